@@ -1,0 +1,11 @@
+# Every library comes from Debian's packages (scripts/deps/*.txt).
+find_package(Qt6 REQUIRED COMPONENTS Core)
+find_package(fmt REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(LibXml2 REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(PkgConfig REQUIRED)

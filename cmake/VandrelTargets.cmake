@@ -1,0 +1,37 @@
+# Helpers that keep the per-folder CMake files to one line each.
+
+set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# One precompiled header, compiled once and reused by every target.
+add_library(vandrel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_precompile_headers(vandrel_pch PUBLIC ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+target_link_libraries(vandrel_pch PUBLIC Qt6::Core fmt::fmt Threads::Threads)
+target_compile_options(vandrel_pch PUBLIC ${VANDREL_WARNINGS})
+target_compile_definitions(vandrel_pch PUBLIC QT_NO_KEYWORDS)
+
+# vandrel_subsystem(NAME dir [DEPS libs...]): a static library of every .cpp below src/<dir>.
+function(vandrel_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  add_library(vandrel_${name} STATIC ${sources})
+  target_include_directories(vandrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vandrel_${name} PUBLIC vandrel_pch ${ARG_DEPS})
+  target_precompile_headers(vandrel_${name} REUSE_FROM vandrel_pch)
+endfunction()
+
+# vandrel_tests(dir [DEPS libs...]): one GoogleTest program of every .cpp below tests/<dir>.
+function(vandrel_tests dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" target "test_${dir}")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE vandrel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM vandrel_pch)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "VANDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};VANDREL_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,39 @@
+#include "app/CWException.h"
+
+CWException::CWException(QString message, int code)
+    : message_(std::move(message)), code_(code), utf8_(message_.toUtf8()) {}
+
+CWException& CWException::setKeep(bool keep) {
+  keep_ = keep;
+  return *this;
+}
+
+CWException& CWException::setRetry(bool retry) {
+  retry_ = retry;
+  return *this;
+}
+
+CWException& CWException::setPath(QString path) {
+  path_ = std::move(path);
+  return *this;
+}
+
+bool CWException::getErrorMessage(QString& text, std::size_t size) const {
+  if (size == 0) return false;
+  text = message_.left(static_cast<qsizetype>(size - 1));
+  return true;
+}
+
+namespace cwexception_detail {
+QString cut(QString text) {
+  if (text.size() > CWException::maxMessageLength) text.truncate(CWException::maxMessageLength);
+  return text;
+}
+}  // namespace cwexception_detail
+
+void throwCode(int code) { throw CWException(QString(), code); }
+
+QString getExceptionText(const std::exception& e) {
+  if (const auto* cw = dynamic_cast<const CWException*>(&e)) return cw->message();
+  return QString::fromUtf8(e.what()).left(1000);
+}

@@ -1,0 +1,82 @@
+// The program's one exception. Workers catch it and decide the fate of the
+// file in work by its flags: retry -> timed retry queue, keep -> ready again,
+// neither -> the failure way. Dialogs show its message at the control whose
+// id is `code`. It may name the file or folder it concerns.
+#pragma once
+
+#include "app/Logs.h"
+#include "platform/Format.h"
+
+#include <QString>
+
+#include <exception>
+
+class CWException : public std::exception {
+ public:
+  static constexpr qsizetype maxMessageLength = 4000;
+
+  CWException() = default;
+  explicit CWException(QString message, int code = 0);
+
+  bool keep() const { return keep_; }
+  bool retry() const { return retry_; }
+  const QString& message() const { return message_; }
+  int code() const { return code_; }
+  const QString& path() const { return path_; }
+
+  CWException& setKeep(bool keep = true);
+  CWException& setRetry(bool retry = true);
+  CWException& setPath(QString path);
+
+  // The error-message query: at most size-1 characters; false when size is 0.
+  bool getErrorMessage(QString& text, std::size_t size) const;
+  const char* what() const noexcept override { return utf8_.constData(); }
+
+ private:
+  bool keep_ = false;
+  bool retry_ = false;
+  QString message_;
+  int code_ = 0;
+  QString path_;
+  QByteArray utf8_;
+};
+
+namespace cwexception_detail {
+QString cut(QString text);
+}
+
+// Formats, traces "throwW %s" and throws.
+template <class... Args>
+[[noreturn]] void throwW(const char* format, const Args&... args) {
+  CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
+  debugLog("throwW %s", e.message());
+  throw e;
+}
+
+// As throwW with the keep flag: the file stays ready for another try.
+template <class... Args>
+[[noreturn]] void throwFW(const char* format, const Args&... args) {
+  CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
+  e.setKeep();
+  debugLog("throwFW %s", e.message());
+  throw e;
+}
+
+// As throwW with the retry flag: the file goes to the timed retry queue.
+template <class... Args>
+[[noreturn]] void throwRW(const char* format, const Args&... args) {
+  CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
+  e.setRetry();
+  debugLog("throwW %s", e.message());
+  throw e;
+}
+
+// Carries an error number or a dialog control id; no trace line.
+[[noreturn]] void throwCode(int code);
+template <class... Args>
+[[noreturn]] void throwCode(int code, const char* format, const Args&... args) {
+  throw CWException(cwexception_detail::cut(platform::formatText(format, args...)), code);
+}
+
+// The text of any exception (a CWException's message, else what()).
+QString getExceptionText(const std::exception& e);

@@ -1,0 +1,215 @@
+#include "app/Logs.h"
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <ctime>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+struct LocalTime {
+  int hour, minute, second, day, month, year;
+};
+
+LocalTime localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+}
+
+unsigned long threadId() { return static_cast<unsigned long>(::gettid()); }
+
+QString tracePrefix(std::uint64_t tick, const char* marker) {
+  const LocalTime t = localNow();
+  return platform::formatText("%02d:%02d:%02d %lu %02d/%02d t%lu %s: ", t.hour, t.minute, t.second, tick, t.day,
+                              t.month, threadId(), marker);
+}
+
+QString datedPrefix() {
+  const LocalTime t = localNow();
+  return platform::formatText("%02d:%02d:%02d %02d/%02d %4d : ", t.hour, t.minute, t.second, t.day, t.month, t.year);
+}
+
+QString userEchoPrefix() {
+  const LocalTime t = localNow();
+  return platform::formatText("%02d:%02d:%02d %02d/%02d : t%lu writelog :", t.hour, t.minute, t.second, t.day,
+                              t.month, threadId());
+}
+
+QString mailEchoPrefix() {
+  const LocalTime t = localNow();
+  return platform::formatText("%02d:%02d:%02d %02d/%02d %4d : maillog :", t.hour, t.minute, t.second, t.day, t.month,
+                              t.year);
+}
+
+QString systemText(int errorNumber) {
+  if (errorNumber == 0) return QStringLiteral("Success");
+  char buffer[512];
+  const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
+  QString result = QString::fromLocal8Bit(text);
+  while (!result.isEmpty() && result.back().unicode() < 32) result.chop(1);
+  return result;
+}
+
+// "name.ext" -> "nameOld.ext"
+QString oldName(const QString& path) {
+  const QFileInfo info(path);
+  const QString suffix = info.suffix();
+  const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+  const QString name = suffix.isEmpty() ? base + QStringLiteral("Old") : base + QStringLiteral("Old.") + suffix;
+  return platform::joinPath(info.path(), name);
+}
+
+}  // namespace
+
+Logs& Logs::instance() {
+  static Logs logs;
+  return logs;
+}
+
+Logs::FileHandle Logs::openForAppend(const QString& path) {
+  if (path.isEmpty()) return nullptr;
+  return FileHandle(std::fopen(QFile::encodeName(path).constData(), "a"));
+}
+
+void Logs::writeLine(std::FILE* file, const QString& prefix, const QString& message) {
+  const QByteArray line = (prefix + message).toUtf8() + '\n';
+  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), file);
+}
+
+void Logs::setFolder(const QString& programFolder) {
+  std::lock_guard lock(mutex_);
+  close();
+  tracePath_ = platform::joinPath(programFolder, QStringLiteral("debugLog.txt"));
+  userLogPath_ = platform::joinPath(programFolder, QStringLiteral("Vandrel.log"));
+  mailLogPath_ = platform::joinPath(programFolder, QStringLiteral("Mail.log"));
+}
+
+void Logs::open() {
+  std::lock_guard lock(mutex_);
+  if (slowLogging_) return;
+  if (!trace_) trace_ = openForAppend(tracePath_);
+  if (!user_) user_ = openForAppend(userLogPath_);
+}
+
+void Logs::close() {
+  std::lock_guard lock(mutex_);
+  trace_.reset();
+  user_.reset();
+  mail_.reset();
+}
+
+void Logs::setTraceOn(bool on) { traceOn_ = on; }
+bool Logs::traceOn() const { return traceOn_; }
+
+void Logs::setSlowLogging(bool on) {
+  std::lock_guard lock(mutex_);
+  slowLogging_ = on;
+  if (on) close();
+}
+
+bool Logs::slowLogging() const { return slowLogging_; }
+
+bool Logs::trace(const QString& message) {
+  if (!traceOn_) return false;
+  const std::uint64_t tick = platform::tickCount();
+  std::lock_guard lock(mutex_);
+  if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
+  if (trace_) {
+    writeLine(trace_.get(), tracePrefix(tick, ""), message);
+    if (slowLogging_) trace_.reset();
+  }
+  return traceOn_;
+}
+
+bool Logs::traceFlush(const QString& message) {
+  if (!traceOn_) return false;
+  const std::uint64_t tick = platform::tickCount();
+  std::lock_guard lock(mutex_);
+  if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
+  if (trace_) {
+    writeLine(trace_.get(), tracePrefix(tick, ""), message);
+    trace_.reset();
+    if (!slowLogging_) trace_ = openForAppend(tracePath_);
+  }
+  return traceOn_;
+}
+
+void Logs::traceExit(const QString& message) {
+  const bool wasOpen = static_cast<bool>(trace_);
+  if (!wasOpen) trace_ = openForAppend(tracePath_);
+  if (!trace_) return;
+  writeLine(trace_.get(), tracePrefix(platform::tickCount(), "(exit)"), message);
+  std::fflush(trace_.get());
+  if (!wasOpen) trace_.reset();
+}
+
+void Logs::user(const QString& message) {
+  std::lock_guard lock(mutex_);
+  if (slowLogging_ || !user_) user_ = openForAppend(userLogPath_);
+  if (user_) writeLine(user_.get(), datedPrefix(), message);
+  if (slowLogging_) {
+    user_.reset();
+    trace_ = openForAppend(tracePath_);
+  }
+  if (trace_ && traceOn_) writeLine(trace_.get(), userEchoPrefix(), message);
+  if (slowLogging_) trace_.reset();
+}
+
+void Logs::mail(const QString& message) {
+  std::lock_guard lock(mutex_);
+  if (slowLogging_ || !mail_) mail_ = openForAppend(mailLogPath_);
+  if (mail_) writeLine(mail_.get(), datedPrefix(), message);
+  if (slowLogging_) {
+    mail_.reset();
+    trace_ = openForAppend(tracePath_);
+  }
+  if (trace_ && traceOn_) writeLine(trace_.get(), mailEchoPrefix(), message);
+  if (slowLogging_) trace_.reset();
+}
+
+void Logs::systemError(QString* output, bool alsoUserLog, int errorNumber, const QString& message) {
+  const QString text = systemText(errorNumber);
+  if (output) {
+    *output = errorNumber == 0 ? text : platform::formatText("Error %i : ", errorNumber) + text;
+  }
+  const QString suffix = platform::formatText("  --  Systemerror : no: %lu  %s", static_cast<unsigned long>(errorNumber), text);
+  std::lock_guard lock(mutex_);
+  // Separate handles, so the line reaches the disk even if the process dies next.
+  if (traceOn_) {
+    if (FileHandle file = openForAppend(tracePath_)) writeLine(file.get(), datedPrefix() + message, suffix);
+  }
+  if (alsoUserLog) {
+    if (FileHandle file = openForAppend(userLogPath_)) writeLine(file.get(), datedPrefix() + message, suffix);
+  }
+}
+
+void Logs::trim(qint64 traceMaxBytes, qint64 userMaxBytes) {
+  std::lock_guard lock(mutex_);
+  const auto trimOne = [](const QString& path, qint64 limit, FileHandle& handle) {
+    if (handle) std::fflush(handle.get());
+    if (path.isEmpty() || QFileInfo(path).size() <= limit) return;
+    const bool wasOpen = static_cast<bool>(handle);
+    handle.reset();
+    const QString old = oldName(path);
+    QFile::remove(old);
+    QFile::rename(path, old);
+    if (wasOpen) handle = openForAppend(path);
+  };
+  trimOne(tracePath_, traceMaxBytes, trace_);
+  trimOne(userLogPath_, userMaxBytes, user_);
+}
+
+bool logHeapUsed() {
+  const struct mallinfo2 info = mallinfo2();
+  return debugLog("heapused : %lu", static_cast<unsigned long>(info.uordblks + info.hblkhd));
+}
+
+void logSizeof(const char* name, std::size_t size) { debugLog("sizeof %s is %lu", name, static_cast<unsigned long>(size)); }

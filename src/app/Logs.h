@@ -1,0 +1,116 @@
+// The three text logs of the program folder: the trace debugLog.txt, the user
+// log Vandrel.log and the mail log Mail.log. One lock serialises all three so
+// lines of different threads never interleave; every user-log and mail-log
+// line is echoed into the trace. Lines are UTF-8 with LF line ends.
+// Nothing here throws: a log that cannot be opened costs only its line.
+#pragma once
+
+#include "platform/Format.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+class Logs {
+ public:
+  static constexpr qint64 traceLimit = 200'000'000;
+  static constexpr qint64 userLogLimit = 20'000'000;
+
+  // The global logs object of the process.
+  static Logs& instance();
+
+  // Sets the three paths inside `programFolder`; closes what was open.
+  void setFolder(const QString& programFolder);
+  // Opens the trace and the user log and keeps them open (not under slow logging).
+  void open();
+  void close();
+
+  void setTraceOn(bool on);
+  bool traceOn() const;
+  void setSlowLogging(bool on);
+  bool slowLogging() const;
+
+  const QString& tracePath() const { return tracePath_; }
+  const QString& userLogPath() const { return userLogPath_; }
+  const QString& mailLogPath() const { return mailLogPath_; }
+
+  bool trace(const QString& message);
+  bool traceFlush(const QString& message);
+  // For the last moments of the process: no lock, no trace-on test.
+  void traceExit(const QString& message);
+  void user(const QString& message);
+  void mail(const QString& message);
+  void systemError(QString* output, bool alsoUserLog, int errorNumber, const QString& message);
+
+  // Renames an over-long log to its name with "Old" before the extension and
+  // starts a new one. Called by the scheduler's clean-up.
+  void trim(qint64 traceMaxBytes = traceLimit, qint64 userMaxBytes = userLogLimit);
+
+  // Held by the crash-dump upload while it closes or moves a log. No other
+  // lock may be taken while it is held.
+  std::recursive_mutex& mutex() { return mutex_; }
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+  static FileHandle openForAppend(const QString& path);
+  static void writeLine(std::FILE* file, const QString& prefix, const QString& message);
+
+  std::recursive_mutex mutex_;
+  QString tracePath_;
+  QString userLogPath_;
+  QString mailLogPath_;
+  FileHandle trace_;
+  FileHandle user_;
+  FileHandle mail_;
+  std::atomic<bool> traceOn_{false};
+  std::atomic<bool> slowLogging_{false};
+};
+
+// The trace; returns whether tracing is on.
+template <class... Args>
+bool debugLog(const char* format, const Args&... args) {
+  if (!Logs::instance().traceOn()) return false;
+  return Logs::instance().trace(platform::formatText(format, args...));
+}
+
+// As debugLog, but the file is flushed and closed after the line (for places
+// where the process may die next).
+template <class... Args>
+bool debugLogFlush(const char* format, const Args&... args) {
+  if (!Logs::instance().traceOn()) return false;
+  return Logs::instance().traceFlush(platform::formatText(format, args...));
+}
+
+template <class... Args>
+void debugLogExit(const char* format, const Args&... args) {
+  Logs::instance().traceExit(platform::formatText(format, args...));
+}
+
+// A line of the user log, echoed into the trace.
+template <class... Args>
+void writelog(const char* format, const Args&... args) {
+  Logs::instance().user(platform::formatText(format, args...));
+}
+
+// A line of the mail log, echoed into the trace.
+template <class... Args>
+void maillog(const char* format, const Args&... args) {
+  Logs::instance().mail(platform::formatText(format, args...));
+}
+
+// Logs a system error (errno) with the system's own text. `output`, when given,
+// receives "Error %i : " and the system text (the text alone for error 0).
+template <class... Args>
+void logSystemError(QString* output, bool alsoUserLog, int errorNumber, const char* format, const Args&... args) {
+  Logs::instance().systemError(output, alsoUserLog, errorNumber, platform::formatText(format, args...));
+}
+
+// Traces "heapused : %lu" with the bytes the allocator has in use.
+bool logHeapUsed();
+void logSizeof(const char* name, std::size_t size);

@@ -1,0 +1,4 @@
+#pragma once
+
+// The build string of the start line, splash picture and crash version files.
+inline constexpr const char* vandrelBuildString = "0,1,0,1 " __DATE__ " " __TIME__;

@@ -1,0 +1,18 @@
+// Writes a whole file so that readers and crashes see either the old or the
+// new content, never a half-written file: a temporary file beside the target,
+// flushed to disk, then renamed over it. Owner-only permissions by default,
+// since settings and data files can hold account data.
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace platform {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool writeFileAtomically(const QString& path, const QByteArray& content,
+                         QFileDevice::Permissions permissions = ownerOnly);
+
+}  // namespace platform

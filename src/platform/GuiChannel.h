@@ -1,0 +1,57 @@
+// The one way workers speak to the main window. Codes are the system's GUI
+// message codes (WM_USER+1 with a code and an object; WM_USER+2 with a record).
+// Implementations: the Qt main window (posted events, blocking invoke for
+// "sent" codes), headless (service mode: logs or ignores), and a recorder in
+// tests. Never send while holding the active-files or the log lock.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// One GUI request record {object, value, data, text}; the receiver owns it.
+struct logEntryType {
+  void* object = nullptr;
+  int value = 0;
+  std::int64_t data = 0;
+  QString text;
+};
+
+namespace platform {
+
+enum class MessageBoxResult : int { ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no = 7 };
+
+class GuiChannel {
+ public:
+  virtual ~GuiChannel() = default;
+
+  // WM_USER+1, posted: returns at once.
+  virtual void post(int code, void* object) = 0;
+  // WM_USER+1, sent: waits for the window's answer (0 when there is no window).
+  virtual std::intptr_t send(int code, void* object) = 0;
+  // WM_USER+2: the record travels to the window, which frees it.
+  virtual void postRecord(int code, std::unique_ptr<logEntryType> record) = 0;
+  // A message box. Blocks only where an operator can answer (the GUI thread of
+  // a window session); elsewhere it returns `fallback` at once.
+  virtual MessageBoxResult messageBox(const QString& text, int style, MessageBoxResult fallback) = 0;
+  // True when a window exists to show things.
+  virtual bool hasWindow() const = 0;
+};
+
+// The channel of the process; headless until the main window installs its own.
+GuiChannel& guiChannel();
+// Installs `channel` (null restores headless) and returns the previous one.
+std::unique_ptr<GuiChannel> setGuiChannel(std::unique_ptr<GuiChannel> channel);
+
+// No window: posts are dropped, sends answer 0, message boxes answer the fallback.
+class HeadlessGuiChannel : public GuiChannel {
+ public:
+  void post(int, void*) override {}
+  std::intptr_t send(int, void*) override { return 0; }
+  void postRecord(int, std::unique_ptr<logEntryType>) override {}
+  MessageBoxResult messageBox(const QString&, int, MessageBoxResult fallback) override { return fallback; }
+  bool hasWindow() const override { return false; }
+};
+
+}  // namespace platform

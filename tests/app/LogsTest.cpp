@@ -1,0 +1,129 @@
+#include "app/Logs.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QRegularExpression tracePrefix(QStringLiteral(R"(^\d\d:\d\d:\d\d \d+ \d\d/\d\d t\d+ : )"));
+const QRegularExpression userPrefix(QStringLiteral(R"(^\d\d:\d\d:\d\d \d\d/\d\d \d{4} : )"));
+const QRegularExpression userEcho(QStringLiteral(R"(^\d\d:\d\d:\d\d \d\d/\d\d : t\d+ writelog :)"));
+const QRegularExpression mailEcho(QStringLiteral(R"(^\d\d:\d\d:\d\d \d\d/\d\d \d{4} : maillog :)"));
+
+// Number of open descriptors of this process that point at `path`.
+int openHandlesTo(const QString& path) {
+  int count = 0;
+  const QString target = QFileInfo(path).canonicalFilePath();
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+    if (fd.symLinkTarget() == target) ++count;
+  }
+  return count;
+}
+
+void writeFromThreads(int threads, int linesEach) {
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([=] {
+      for (int i = 0; i < linesEach; ++i) {
+        debugLog("trace %i %i %s", t, i, QString(200, QLatin1Char('x')));
+        writelog("user %i %i", t, i);
+        maillog("mail %i %i", t, i);
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+}
+
+}  // namespace
+
+TEST(Logs, FourThreadsWriteWholeLinesWithTheirPrefixes) {
+  testsupport::ProgramFolder folder;
+  writeFromThreads(4, 200);
+  Logs::instance().close();
+
+  const QStringList trace = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
+  const QStringList user = testsupport::readLines(folder.file(QStringLiteral("Vandrel.log")));
+  const QStringList mail = testsupport::readLines(folder.file(QStringLiteral("Mail.log")));
+  ASSERT_EQ(user.size(), 800);
+  ASSERT_EQ(mail.size(), 800);
+  ASSERT_EQ(trace.size(), 2400);
+  for (const QString& line : user) EXPECT_TRUE(userPrefix.match(line).hasMatch() && line.contains(QStringLiteral(" : user "))) << line.toStdString();
+  for (const QString& line : mail) EXPECT_TRUE(userPrefix.match(line).hasMatch() && line.contains(QStringLiteral(" : mail "))) << line.toStdString();
+  int traces = 0, echoes = 0, mailEchoes = 0;
+  for (const QString& line : trace) {
+    if (tracePrefix.match(line).hasMatch()) {
+      EXPECT_TRUE(line.endsWith(QString(200, QLatin1Char('x')))) << line.toStdString();
+      ++traces;
+    } else if (userEcho.match(line).hasMatch()) {
+      EXPECT_TRUE(line.contains(QStringLiteral("writelog :user "))) << line.toStdString();
+      ++echoes;
+    } else if (mailEcho.match(line).hasMatch()) {
+      EXPECT_TRUE(line.contains(QStringLiteral("maillog :mail "))) << line.toStdString();
+      ++mailEchoes;
+    } else {
+      ADD_FAILURE() << "unexpected trace line " << line.toStdString();
+    }
+  }
+  EXPECT_EQ(traces, 800);
+  EXPECT_EQ(echoes, 800);
+  EXPECT_EQ(mailEchoes, 800);
+}
+
+TEST(Logs, SlowLoggingKeepsNoFileOpenBetweenLines) {
+  testsupport::ProgramFolder folder;
+  Logs::instance().setSlowLogging(true);
+  for (int i = 0; i < 3; ++i) {
+    debugLog("slow %i", i);
+    writelog("slow user %i", i);
+    maillog("slow mail %i", i);
+    for (const char* name : {"debugLog.txt", "Vandrel.log", "Mail.log"}) {
+      EXPECT_EQ(openHandlesTo(folder.file(QString::fromUtf8(name))), 0) << name;
+    }
+  }
+  Logs::instance().setSlowLogging(false);
+  EXPECT_EQ(testsupport::readLines(folder.file(QStringLiteral("Vandrel.log"))).size(), 3);
+  EXPECT_EQ(testsupport::readLines(folder.file(QStringLiteral("Mail.log"))).size(), 3);
+  EXPECT_EQ(testsupport::readLines(folder.file(QStringLiteral("debugLog.txt"))).size(), 9);
+}
+
+TEST(Logs, TraceOffWritesNothingButUserLogStillWrites) {
+  testsupport::ProgramFolder folder;
+  Logs::instance().setTraceOn(false);
+  EXPECT_FALSE(debugLog("hidden"));
+  writelog("shown");
+  Logs::instance().close();
+  EXPECT_TRUE(testsupport::readLines(folder.file(QStringLiteral("debugLog.txt"))).isEmpty());
+  EXPECT_EQ(testsupport::readLines(folder.file(QStringLiteral("Vandrel.log"))).size(), 1);
+}
+
+TEST(Logs, SystemErrorAddsTheSystemText) {
+  testsupport::ProgramFolder folder;
+  QString output;
+  logSystemError(&output, true, ENOENT, "open %s", QStringLiteral("/x"));
+  Logs::instance().close();
+  EXPECT_EQ(output, QStringLiteral("Error 2 : No such file or directory"));
+  const QStringList user = testsupport::readLines(folder.file(QStringLiteral("Vandrel.log")));
+  ASSERT_EQ(user.size(), 1);
+  EXPECT_TRUE(user[0].endsWith(QStringLiteral(" : open /x  --  Systemerror : no: 2  No such file or directory")))
+      << user[0].toStdString();
+}
+
+TEST(Logs, TrimRenamesAnOverlongLogAndStartsANewOne) {
+  testsupport::ProgramFolder folder;
+  debugLog("%s", QString(100, QLatin1Char('t')));
+  Logs::instance().trim(50, 1'000'000);
+  debugLog("after");
+  Logs::instance().close();
+  EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("debugLogOld.txt"))));
+  const QStringList fresh = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
+  ASSERT_EQ(fresh.size(), 1);
+  EXPECT_TRUE(fresh[0].endsWith(QStringLiteral(" : after")));
+}

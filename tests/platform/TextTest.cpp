@@ -1,0 +1,49 @@
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(TextCodec, Utf16LittleEndianWithTerminator) {
+  const QByteArray bytes = toUtf16LE(QStringLiteral("A\u00e9\u4e2d"), true);
+  EXPECT_EQ(bytes, QByteArray("A\0\xe9\0\x2d\x4e\0\0", 8));
+  EXPECT_EQ(fromUtf16LE(bytes), QStringLiteral("A\u00e9\u4e2d"));
+}
+
+TEST(TextCodec, Windows1252RoundTripsAndReplacesWhatItCannotHold) {
+  const QString text = QStringLiteral("\u20ac caf\u00e9 \u2013 \u4e2d");
+  const QByteArray ansi = toAnsi(text);
+  EXPECT_EQ(ansi, QByteArray("\x80 caf\xe9 \x96 ?"));
+  EXPECT_EQ(fromAnsi(QByteArray("\x80 caf\xe9 \x96")), QStringLiteral("\u20ac caf\u00e9 \u2013"));
+}
+
+TEST(Format, PrintfFormsWithQStringArguments) {
+  EXPECT_EQ(formatText("%02d:%02d %s %lu %hs", 9, 5, QStringLiteral("x\u00e9"), 12345678ul, "narrow"),
+            QStringLiteral("09:05 x\u00e9 12345678 narrow"));
+  EXPECT_EQ(formatText("100%%"), QStringLiteral("100%"));
+}
+
+TEST(Format, WrongArgumentsNeverThrow) {
+  const QString text = formatText("%d and %d", 1);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("%d and %d [format error")));
+}
+
+TEST(Paths, JoinAndSeparators) {
+  EXPECT_EQ(joinPath(QStringLiteral("/a/"), QStringLiteral("/b")), QStringLiteral("/a/b"));
+  EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("b")), QStringLiteral("/b"));
+  EXPECT_EQ(withTrailingSeparator(QStringLiteral("/a")), QStringLiteral("/a/"));
+  EXPECT_EQ(withoutTrailingSeparator(QStringLiteral("/a//")), QStringLiteral("/a"));
+  EXPECT_EQ(fromWindowsPath(QStringLiteral("c:\\Vandrel Data\\Workflow\\")), QStringLiteral("/Vandrel Data/Workflow/"));
+}
+
+TEST(Paths, PlainFileNames) {
+  for (const char* bad : {"", ".", "..", "a/b", "..\\x", "/etc"}) EXPECT_FALSE(isPlainFileName(QString::fromUtf8(bad))) << bad;
+  EXPECT_TRUE(isPlainFileName(QStringLiteral("job..1.pdf")));
+}
+
+TEST(Paths, SameVolumeForMissingPathsUsesTheParent) {
+  EXPECT_TRUE(sameVolume(QStringLiteral("/tmp/does-not-exist/x"), QStringLiteral("/tmp")));
+  EXPECT_FALSE(sameVolume(QStringLiteral("/proc/self"), QStringLiteral("/tmp")));
+}

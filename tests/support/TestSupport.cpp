@@ -1,0 +1,93 @@
+#include "support/TestSupport.h"
+
+#include "app/Logs.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testsupport {
+
+ProgramFolder::ProgramFolder() : path_(dir_.path()), hadHome_(qEnvironmentVariableIsSet("VANDREL_HOME")) {
+  previousHome_ = qgetenv("VANDREL_HOME");
+  qputenv("VANDREL_HOME", path_.toUtf8());
+  Logs& logs = Logs::instance();
+  logs.setFolder(path_);
+  logs.setSlowLogging(false);
+  logs.setTraceOn(true);
+  logs.open();
+}
+
+ProgramFolder::~ProgramFolder() {
+  Logs::instance().close();
+  if (hadHome_) {
+    qputenv("VANDREL_HOME", previousHome_);
+  } else {
+    qunsetenv("VANDREL_HOME");
+  }
+}
+
+QString ProgramFolder::file(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+    throw std::runtime_error("cannot write " + path.toStdString());
+  }
+}
+
+QStringList readLines(const QString& path) {
+  QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  for (QString& line : lines) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  }
+  return lines;
+}
+
+QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(".")); }
+QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(".")); }
+
+void RecordingGuiChannel::post(int code, void* object) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({code, object, false});
+}
+
+std::intptr_t RecordingGuiChannel::send(int code, void* object) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({code, object, true});
+  return 0;
+}
+
+void RecordingGuiChannel::postRecord(int code, std::unique_ptr<logEntryType> record) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back({code, record.get(), false});
+  records_.push_back(std::move(record));
+}
+
+platform::MessageBoxResult RecordingGuiChannel::messageBox(const QString& text, int, platform::MessageBoxResult fallback) {
+  std::lock_guard lock(mutex_);
+  boxes_ << text;
+  return fallback;
+}
+
+std::vector<RecordingGuiChannel::Message> RecordingGuiChannel::messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+QStringList RecordingGuiChannel::boxes() const {
+  std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+}  // namespace testsupport
