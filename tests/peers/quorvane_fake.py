@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""A local stand-in for the Quorvane service and the SMS gateway.
+
+Speaks the HTTP requests the Vandrel client sends (default.rez GET/POST,
+xmlexport.rez, xmlimport.rez, korvendapublish.rez, the SMS query), records
+every request, and can be switched into the service's failure modes.
+
+Prints "READY <port>" on stdout once it listens on 127.0.0.1.
+Control (JSON over HTTP, for tests):
+  POST /__control  {"mode": "...", "update": "<xml>", "gzip": true, ...}
+  GET  /__requests -> JSON list of the recorded requests
+Modes: normal, wrong_length (announces more bytes than it sends), http500,
+hang (answers nothing), badxml, authfail.
+"""
+import argparse
+import base64
+import gzip
+import json
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+AUTHENTICATED = b'<?xml version="1.0" encoding="UTF-8"?>\n<Quorvane authenticated="1"/>\n'
+AUTH_FAILED = b'<?xml version="1.0" encoding="UTF-8"?>\n<Quorvane authenticated="0"/>\n'
+# The import pages answer success with exactly 69 bytes.
+IMPORT_OK = b'<?xml version="1.0" encoding="UTF-8"?>\n<Quorvane result="OK"/>\n'.ljust(69, b' ')
+assert len(IMPORT_OK) == 69
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.requests = []
+        self.settings = {"mode": "normal", "update": None, "gzip": False, "post_reply": None, "meta": None,
+                         "sms_status": 200, "import_reply": None, "hang_seconds": 30}
+
+
+STATE = State()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _record(self, body):
+        parts = urlsplit(self.path)
+        entry = {
+            "method": self.command,
+            "path": parts.path,
+            "query": {k: v[0] for k, v in parse_qs(parts.query, keep_blank_values=True).items()},
+            "headers": {k.lower(): v for k, v in self.headers.items()},
+            "body": base64.b64encode(body).decode(),
+        }
+        with STATE.lock:
+            STATE.requests.append(entry)
+        return parts.path, entry["query"]
+
+    def _send(self, status, body, content_type="text/xml", encode_gzip=False, announce=None):
+        if encode_gzip:
+            body = gzip.compress(body)
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if encode_gzip:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(announce if announce is not None else len(body)))
+        if announce is not None:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+
+    def _read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def _control(self, body):
+        with STATE.lock:
+            STATE.settings.update(json.loads(body or b"{}"))
+        self._send(200, b"{}", "application/json")
+
+    def _answer(self, path, query, body):
+        with STATE.lock:
+            settings = dict(STATE.settings)
+        mode = settings["mode"]
+        if mode == "hang":
+            time.sleep(settings["hang_seconds"])
+            return
+        if mode == "http500":
+            self._send(500, b"<html>Internal Server Error</html>")
+            return
+        if mode == "authfail":
+            self._send(200, AUTH_FAILED)
+            return
+        if mode == "badxml":
+            self._send(200, b"<Quorvane authenticated=\"1\"><unclosed>")
+            return
+        reply = self._reply_for(path, query, body, settings)
+        if mode == "wrong_length":
+            self._send(200, reply, announce=len(reply) + 100)
+            return
+        wants_gzip = settings["gzip"] and "gzip" in self.headers.get("Accept-Encoding", "")
+        self._send(200, reply, encode_gzip=wants_gzip)
+
+    def _reply_for(self, path, query, body, settings):
+        script = path.rsplit("/", 1)[-1]
+        if script == "default.rez":
+            if self.command == "GET":
+                return (settings["update"] or AUTHENTICATED.decode()).encode()
+            return (settings["post_reply"] or AUTHENTICATED.decode()).encode()
+        if script == "xmlexport.rez":
+            return (settings["meta"] or AUTHENTICATED.decode()).encode()
+        if script in ("xmlimport.rez", "korvendapublish.rez"):
+            return (settings["import_reply"] or IMPORT_OK.decode()).encode()
+        return AUTHENTICATED
+
+    def do_GET(self):
+        if self.path == "/__requests":
+            with STATE.lock:
+                data = json.dumps(STATE.requests).encode()
+            self._send(200, data, "application/json")
+            return
+        path, query = self._record(b"")
+        if "to" in query and "message" in query:
+            with STATE.lock:
+                status = STATE.settings["sms_status"]
+            self._send(status, b"OK" if status < 300 else b"ERROR", "text/plain")
+            return
+        self._answer(path, query, b"")
+
+    def do_POST(self):
+        body = self._read_body()
+        if self.path == "/__control":
+            self._control(body)
+            return
+        path, query = self._record(body)
+        self._answer(path, query, body)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    print(f"READY {server.server_address[1]}", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
