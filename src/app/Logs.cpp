@@ -76,7 +76,11 @@ Logs& Logs::instance() {
 
 Logs::FileHandle Logs::openForAppend(const QString& path) {
   if (path.isEmpty()) return nullptr;
-  return FileHandle(std::fopen(QFile::encodeName(path).constData(), "a"));
+  FileHandle file(std::fopen(QFile::encodeName(path).constData(), "a"));
+  // Line-buffered: a line is on disk when its writer returns, for readers
+  // that follow the log and for the last lines before a crash.
+  if (file) std::setvbuf(file.get(), nullptr, _IOLBF, 1 << 16);
+  return file;
 }
 
 void Logs::writeLine(std::FILE* file, const QString& prefix, const QString& message) {

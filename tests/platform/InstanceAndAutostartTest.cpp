@@ -3,13 +3,12 @@
 
 #include "support/TestSupport.h"
 
-#include <QUuid>
 #include <gtest/gtest.h>
 
 using platform::SingleInstanceLock;
 
 TEST(SingleInstanceLock, ExclusiveHolderExcludesEveryoneUntilReleased) {
-  const QString name = QStringLiteral("Global\\Vandrel_test_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString name = QStringLiteral("Global\\Vandrel_test_exclusive");
   SingleInstanceLock first, second;
   ASSERT_TRUE(first.tryAcquire(name));
   EXPECT_FALSE(second.tryAcquire(name));
@@ -19,7 +18,7 @@ TEST(SingleInstanceLock, ExclusiveHolderExcludesEveryoneUntilReleased) {
 }
 
 TEST(SingleInstanceLock, SharedHoldersCoexistAndBlockAnExclusiveOne) {
-  const QString name = QStringLiteral("Global\\Vandrel_test_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString name = QStringLiteral("Global\\Vandrel_test_shared");
   SingleInstanceLock a, b, exclusive;
   ASSERT_TRUE(a.tryAcquire(name, SingleInstanceLock::Mode::shared));
   ASSERT_TRUE(b.tryAcquire(name, SingleInstanceLock::Mode::shared));

@@ -54,8 +54,8 @@ QStringList readLines(const QString& path) {
   return lines;
 }
 
-QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(".")); }
-QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(".")); }
+QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)); }
+QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(VANDREL_BINARY_DIR)); }
 
 void RecordingGuiChannel::post(int code, void* object) {
   std::lock_guard lock(mutex_);

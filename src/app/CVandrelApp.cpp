@@ -1,0 +1,193 @@
+#include "app/CVandrelApp.h"
+
+#include "app/Logs.h"
+#include "app/MessageBox.h"
+#include "app/Version.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+// The stop signals are taken by run() through sigtimedwait; every thread
+// created afterwards inherits the blocked mask, so no worker is interrupted.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+QString currentUserName() {
+  if (const passwd* pw = getpwuid(geteuid())) return QString::fromLocal8Bit(pw->pw_name);
+  return qEnvironmentVariable("USER");
+}
+
+QString hostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return QString::fromLocal8Bit(name);
+}
+
+}  // namespace
+
+CVandrelApp& CVandrelApp::instance() {
+  static CVandrelApp app;
+  return app;
+}
+
+QString CVandrelApp::instanceMutexName() const {
+  QString name = QString::fromLatin1(mutexName);
+  if (switches_.multivandrel) name += QString(paths_.programFolder).replace(QLatin1Char('/'), QLatin1Char('_'));
+  return name;
+}
+
+bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& arguments) {
+  const sigset_t signals = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  Logs& logs = Logs::instance();
+  logs.setTraceOn(true);
+  switches_ = CommandLineSwitches::parse(arguments);
+  paths_ = ProgramPaths::forFolder(platform::programFolder(), programFile);
+  QDir::setCurrent(paths_.programFolder);
+  logs.setSlowLogging(switches_.slowlogging);
+  logs.setFolder(paths_.programFolder);
+  logs.open();
+  profile_ = std::make_unique<platform::IniProfile>(paths_.profile);
+
+  userName_ = currentUserName();
+  computerName_ = hostName();
+  debugLog("username %s on computer %s", userName_, computerName_);
+  if (switches_.superdebug) {
+    // Developer mode only for the accounts listed in the profile.
+    const QStringList developers =
+        profile_->getString(QStringLiteral("Settings"), QStringLiteral("developers")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!developers.contains(userName_)) {
+      switches_.superdebug = false;
+      debugLog("superdebug disabled");
+    }
+  }
+
+  paths_.createFolders();
+  debugLog("Vandrel STARTING====== BUILD %s Command line : %s", vandrelBuildString, switches_.commandLine);
+  autostartMode_ = static_cast<platform::AutostartMode>(
+      profile_->getInt(QStringLiteral("Autostart"), QStringLiteral("value"), 0));
+  debugLog("CVandrelApp::InitInstance Autostart %i", static_cast<int>(autostartMode_));
+  utsname system{};
+  if (uname(&system) == 0) debugLog("Platforminfo :  %s %s (%s)", system.sysname, system.release, system.version);
+  if (switches_.testgui) MBOX("-testgui");
+
+  if (switches_.service) {
+    serviceMode_ = true;
+    autoConnect_ = true;
+  } else if (autostartMode_ == platform::AutostartMode::service) {
+    MBOX("Vandrel is NOT running as Service. Please close Vandrel and start Vandrel from Service Manager if Vandrel "
+         "should run as a Service");
+  }
+
+  if (switches_.crash) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (!acquireInstanceLock()) return false;
+  started_ = true;
+
+  findTools();
+  autoConnect_ = autoConnect_ || switches_.regstart || switches_.crash;
+  // No main window exists in this build: a start without -service runs headless too.
+  if (!serviceMode_) {
+    debugLog("no main window available, running headless");
+    autoConnect_ = true;
+  }
+  debugLog("InitInstace finished");
+  return true;
+}
+
+bool CVandrelApp::acquireInstanceLock() {
+  const QString name = instanceMutexName();
+  for (int attempt = 0; attempt < instanceAttempts; ++attempt) {
+    if (instanceLock_.tryAcquire(name)) {
+      if (switches_.multivandrel) {
+        // Also hold the machine-wide name, shared, so that a plain start waits
+        // while -multivandrel instances run.
+        machineWideLock_.tryAcquire(QString::fromLatin1(mutexName), platform::SingleInstanceLock::Mode::shared);
+      }
+      debugLog("==Vandrel starting, no other instance running, count %lu", static_cast<unsigned long>(attempt));
+      return true;
+    }
+    debugLog("Other Vandrel instance still running, waiting %i seconds", (instanceAttempts - attempt) / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(instanceAttemptPauseMs));
+  }
+  debugLog("==Vandrel Stopping - the application is allready running");
+  if (!serviceMode_) MBOX("An instance of Vandrel is allready running");
+  writelog("An instance of Vandrel is allready running");
+  return false;
+}
+
+void CVandrelApp::findTools() {
+  ghostscriptPath_ = QStandardPaths::findExecutable(QStringLiteral("gs"));
+  if (ghostscriptPath_.isEmpty()) {
+    debugLog("gs not found");
+  } else {
+    debugLog("gs exe : %s", ghostscriptPath_);
+  }
+  imageMagickPath_ = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (imageMagickPath_.isEmpty()) {
+    debugLog("imagemagick: %s not found", QStringLiteral("convert"));
+  } else {
+    debugLog("imagemagick: %s found", imageMagickPath_);
+  }
+}
+
+void CVandrelApp::requestStop() { stopRequested = true; }
+
+int CVandrelApp::run() {
+  if (serviceMode_) debugLog("starting Vandrel as service");
+  if (hooks_.loadConfiguration && !hooks_.loadConfiguration()) {
+    debugLog("exiting without saving");
+    return 1;
+  }
+  if (autoConnect_ && hooks_.startProcessing) hooks_.startProcessing();
+  const sigset_t signals = stopSignals();
+  while (!stopRequested) {
+    const timespec pause{0, 250'000'000};
+    const int signal = sigtimedwait(&signals, nullptr, &pause);
+    if (signal > 0) {
+      debugLog("servicehandle %lu", static_cast<unsigned long>(signal));
+      debugLog("servicehandle stop");
+      break;
+    }
+  }
+  if (hooks_.stopProcessing) hooks_.stopProcessing();
+  if (hooks_.saveSettings) hooks_.saveSettings();
+  return 0;
+}
+
+int CVandrelApp::ExitInstance() {
+  if (!started_) {
+    debugLog("ExitInstance - Vandrel not started");
+    return 0;
+  }
+  debugLog("CVandrelApp::Exitinstance ");
+  if (hooks_.freeModel) hooks_.freeModel();
+  // A clean exit resets the crash counter.
+  profile_->writeInt(QStringLiteral("Crash"), QStringLiteral("restartNumber"), 0);
+  debugLog("Vandrel Stopped");
+  Logs::instance().close();
+  instanceLock_.release();
+  machineWideLock_.release();
+  started_ = false;
+  return 0;
+}

@@ -1,0 +1,80 @@
+// The application object: owns the life of the process. InitInstance fixes
+// the paths, opens the logs, takes the single-instance lock and decides the
+// mode; run() serves until a stop request; ExitInstance undoes it in order.
+// Subsystems that exist only later (loader, scheduler, settings save) plug in
+// through the hooks.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/ProgramPaths.h"
+#include "platform/Autostart.h"
+#include "platform/IniProfile.h"
+#include "platform/SingleInstanceLock.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CVandrelApp {
+ public:
+  static constexpr const char* mutexName = "Global\\Vandrel_REZ_f5bd31e9-5683-40a0-beea-0d2163b76ec4";
+  static constexpr int instanceAttempts = 15;
+  static constexpr int instanceAttemptPauseMs = 500;
+
+  struct Hooks {
+    // Loads the configuration and the data files; false ends the program.
+    std::function<bool()> loadConfiguration;
+    std::function<void()> startProcessing;
+    // Stops every worker in order, waiting for each within its time-out.
+    std::function<void()> stopProcessing;
+    std::function<void()> saveSettings;
+    // Frees the model before the logs close.
+    std::function<void()> freeModel;
+  };
+
+  // The one application object of the process.
+  static CVandrelApp& instance();
+
+  bool InitInstance(const QString& programFile, const QStringList& arguments);
+  // Serves until SIGTERM, SIGINT or requestStop(); returns the exit code.
+  int run();
+  int ExitInstance();
+  void requestStop();
+
+  Hooks& hooks() { return hooks_; }
+  const CommandLineSwitches& switches() const { return switches_; }
+  const ProgramPaths& paths() const { return paths_; }
+  platform::IniProfile& profile() { return *profile_; }
+  bool serviceMode() const { return serviceMode_; }
+  bool autoConnect() const { return autoConnect_; }
+  platform::AutostartMode autostartMode() const { return autostartMode_; }
+  const QString& ghostscriptPath() const { return ghostscriptPath_; }
+  const QString& imageMagickPath() const { return imageMagickPath_; }
+  const QString& userName() const { return userName_; }
+  const QString& computerName() const { return computerName_; }
+
+  // The single-instance name for this start (program folder appended under -multivandrel).
+  QString instanceMutexName() const;
+
+ private:
+  CVandrelApp() = default;
+  bool acquireInstanceLock();
+  void findTools();
+
+  Hooks hooks_;
+  CommandLineSwitches switches_;
+  ProgramPaths paths_;
+  std::unique_ptr<platform::IniProfile> profile_;
+  platform::SingleInstanceLock instanceLock_;
+  platform::SingleInstanceLock machineWideLock_;
+  bool started_ = false;
+  bool serviceMode_ = false;
+  bool autoConnect_ = false;
+  platform::AutostartMode autostartMode_ = platform::AutostartMode::none;
+  QString ghostscriptPath_;
+  QString imageMagickPath_;
+  QString userName_;
+  QString computerName_;
+};
