@@ -83,6 +83,8 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
   bool isRunning() const { return running_.load(); }
   // An abandoned thread of this worker is still alive.
   bool isAbandoned() const { return abandoned_.load(); }
+  // Wall-clock seconds since 1970 of the last start (shown by the monitor views).
+  qint64 startTime() const { return startTime_.load(); }
   // Linux thread id of the current (or last) thread, 0 before the first start.
   unsigned long threadId() const { return threadId_.load(); }
 
