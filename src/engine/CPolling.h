@@ -27,6 +27,8 @@
 #include <memory>
 #include <mutex>
 
+class CPolling;
+
 struct SchedulerSettings {
   // Setting `pollinterval`: milliseconds between passes.
   std::uint32_t pollInterval = 4000;
@@ -44,7 +46,7 @@ struct SchedulerHooks {
   std::function<void()> prepareProcessing;
   // At the begin of the loop and on restart: folder roles, transfer workers
   // (registered in the upload and download slots), file wait starts.
-  std::function<void(class CPolling&)> setupPolling;
+  std::function<void(CPolling&)> setupPolling;
   // After the stop: server-busy records, alert marks, folder error states.
   std::function<void()> cleanup;
   // Activates the timed files due at `nowTick` and returns the earliest

@@ -99,6 +99,7 @@ bool CVandrelThread::stop(bool wait) {
   if (!stopRequested_.exchange(true)) stopTick_ = platform::tickCount();
   stopEvent_.set();
   {
+    // Pairs with the gate's check, so a worker about to park cannot miss the stop.
     std::lock_guard gate(gateMutex_);
   }
   gateChanged_.notify_all();
