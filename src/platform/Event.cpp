@@ -25,13 +25,11 @@ Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), s
 Event::~Event() = default;
 
 void Event::set() {
-  std::vector<Waiter*> toWake;
-  {
-    std::lock_guard lock(mutex_);
-    signalled_ = true;
-    toWake = waiters_;
-  }
-  for (Waiter* waiter : toWake) waiter->notify();
+  // Notify under our lock: a waiter that timed out removes itself (and leaves
+  // its stack frame) only after taking this lock, so no notified waiter is gone.
+  std::lock_guard lock(mutex_);
+  signalled_ = true;
+  for (Waiter* waiter : waiters_) waiter->notify();
 }
 
 void Event::reset() {
