@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -55,7 +56,12 @@ QStringList readLines(const QString& path) {
 }
 
 QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(".")); }
-QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(".")); }
+QString binaryDir() {
+  if (qEnvironmentVariableIsSet("VANDREL_BINARY_DIR")) return qEnvironmentVariable("VANDREL_BINARY_DIR");
+  // Test programs live in <build>/tests.
+  const QFileInfo self(QStringLiteral("/proc/self/exe"));
+  return QFileInfo(self.symLinkTarget()).dir().absoluteFilePath(QStringLiteral(".."));
+}
 
 void RecordingGuiChannel::post(int code, void* object) {
   std::lock_guard lock(mutex_);
