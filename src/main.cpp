@@ -2,6 +2,10 @@
 // now it installs the crash handling, reads its switches, opens its logs in
 // the program folder, recovers from a crash when started with "-crash", and
 // ends.
+#include <QCoreApplication>
+#include <QDir>
+#include <thread>
+
 #include "app/CommandLine.h"
 #include "app/CrashHistory.h"
 #include "app/CrashRecovery.h"
@@ -11,11 +15,6 @@
 #include "app/Version.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
-
-#include <QCoreApplication>
-#include <QDir>
-
-#include <thread>
 
 namespace {
 

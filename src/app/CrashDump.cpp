@@ -1,14 +1,15 @@
 #include "app/CrashDump.h"
 
-#include "app/SignalSafeText.h"
-
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/SignalSafeText.h"
 
 namespace crash_detail {
 
@@ -68,10 +69,14 @@ std::uint64_t parseHex(const char*& text) {
   for (;; ++text) {
     const char c = *text;
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
     value = value * 16 + static_cast<std::uint64_t>(digit);
   }
   return value;
@@ -99,16 +104,21 @@ void writeRegisters(FdWriter& out, const ucontext_t* context) {
   static constexpr struct {
     const char* name;
     int index;
-  } registers[] = {{"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},
-                   {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP}, {"r8", REG_R8},   {"r9", REG_R9},
-                   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
+  } registers[] = {{"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX},    {"rdx", REG_RDX}, {"rsi", REG_RSI},
+                   {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP},    {"r8", REG_R8},   {"r9", REG_R9},
+                   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12},    {"r13", REG_R13}, {"r14", REG_R14},
                    {"r15", REG_R15}, {"rip", REG_RIP}, {"eflags", REG_EFL}, {"err", REG_ERR}, {"trapno", REG_TRAPNO},
                    {"cr2", REG_CR2}};
   for (const auto& r : registers) {
-    out.text("  ").text(r.name).text(" = ").hex(static_cast<std::uint64_t>(context->uc_mcontext.gregs[r.index])).text("\n");
+    out.text("  ")
+        .text(r.name)
+        .text(" = ")
+        .hex(static_cast<std::uint64_t>(context->uc_mcontext.gregs[r.index]))
+        .text("\n");
   }
 #elif defined(__aarch64__)
-  for (int i = 0; i < 31; ++i) out.text("  x").decimal(static_cast<unsigned>(i)).text(" = ").hex(context->uc_mcontext.regs[i]).text("\n");
+  for (int i = 0; i < 31; ++i)
+    out.text("  x").decimal(static_cast<unsigned>(i)).text(" = ").hex(context->uc_mcontext.regs[i]).text("\n");
   out.text("  sp = ").hex(context->uc_mcontext.sp).text("\n");
   out.text("  pc = ").hex(context->uc_mcontext.pc).text("\n");
   out.text("  pstate = ").hex(context->uc_mcontext.pstate).text("\n");
@@ -122,7 +132,11 @@ void writeHeader(FdWriter& out, const FaultContext& fault, const char* title) {
   out.text("Build: ").line(fault.buildString);
   out.text("Process: ").decimal(static_cast<std::uint64_t>(::getpid())).text("\n");
   out.text("Thread: ").decimal(static_cast<std::uint64_t>(fault.thread)).text("\n");
-  out.text("Signal: ").decimal(static_cast<std::uint64_t>(fault.signal)).text(" (").text(signalName(fault.signal)).text(")\n");
+  out.text("Signal: ")
+      .decimal(static_cast<std::uint64_t>(fault.signal))
+      .text(" (")
+      .text(signalName(fault.signal))
+      .text(")\n");
   if (fault.info) {
     out.text("Signal code: ").signedDecimal(fault.info->si_code).text("\n");
     out.text("Fault address: ").hex(reinterpret_cast<std::uintptr_t>(fault.info->si_addr)).text("\n");

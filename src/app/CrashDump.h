@@ -8,9 +8,10 @@
 // memory region holding its stack, and /proc/self/status.
 #pragma once
 
-#include <csignal>
 #include <sys/types.h>
 #include <ucontext.h>
+
+#include <csignal>
 
 namespace crash_detail {
 

@@ -1,11 +1,10 @@
 #include "app/CrashHistory.h"
 
-#include "platform/IniProfile.h"
-
 #include <QStringList>
-
 #include <algorithm>
 #include <optional>
+
+#include "platform/IniProfile.h"
 
 namespace CrashHistory {
 

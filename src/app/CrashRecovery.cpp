@@ -1,14 +1,13 @@
 #include "app/CrashRecovery.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+
 #include "app/CrashHistory.h"
 #include "app/Logs.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <mutex>
 
 namespace {
 
@@ -64,12 +63,8 @@ void CrashRecovery::addToZip(const QString& name, qint64 tailLimit, bool& zipOk,
     result = uploader_.addFile(path, name, skip);
   }
   switch (result.kind) {
-    case CrashReportUploader::AddResult::added:
-      debugLog("Vandrel crash, added file %s to zip", name);
-      break;
-    case CrashReportUploader::AddResult::notFound:
-      debugLog("Vandrel crash, file %s not found", name);
-      break;
+    case CrashReportUploader::AddResult::added: debugLog("Vandrel crash, added file %s to zip", name); break;
+    case CrashReportUploader::AddResult::notFound: debugLog("Vandrel crash, file %s not found", name); break;
     case CrashReportUploader::AddResult::failed:
       debugLog("Vandrel crash, ZipAdd failed %s to zip, code %lu", name, result.code);
       zipOk = false;
@@ -103,8 +98,8 @@ QString CrashRecovery::packDump(const QString& base) {
   for (const char* log : {"Vandrel.log", "finished.log", "failed.log", "xml.log", "publishkorvenda.log"}) {
     addToZip(QString::fromLatin1(log), logTail, zipOk);
   }
-  for (const char* data : {"DB files/storedStatusCodes.dat", "DB files/itemCodes.dat", "DB files/subfolders.dat",
-                           "DB files/files.xml"}) {
+  for (const char* data :
+       {"DB files/storedStatusCodes.dat", "DB files/itemCodes.dat", "DB files/subfolders.dat", "DB files/files.xml"}) {
     addToZip(QString::fromLatin1(data), 0, zipOk);
   }
   addToZip(base + QStringLiteral("xml"), 0, zipOk, ZipContent::settings);

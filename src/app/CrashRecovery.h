@@ -5,11 +5,11 @@
 // "Close (skip upload)" button.
 #pragma once
 
-#include "app/CrashReport.h"
-#include "platform/Event.h"
-
 #include <QDateTime>
 #include <QString>
+
+#include "app/CrashReport.h"
+#include "platform/Event.h"
 
 namespace platform {
 class IniProfile;

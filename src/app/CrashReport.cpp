@@ -2,6 +2,8 @@
 
 #include "app/Logs.h"
 
+#include <cstring>
+
 DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName) {
   DumpServerSettings settings;
   if (!ftpHostName.isEmpty()) settings.host = ftpHostName;

@@ -6,8 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <cstring>
 #include <functional>
 
 namespace platform {

@@ -1,14 +1,11 @@
 #include "app/MiniDumper.h"
 
-#include "app/CWException.h"
-#include "app/CrashDump.h"
-#include "app/Logs.h"
-#include "app/SignalSafeText.h"
-#include "platform/IniProfile.h"
-#include "platform/Paths.h"
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QFile>
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -20,10 +17,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "app/CWException.h"
+#include "app/CrashDump.h"
+#include "app/Logs.h"
+#include "app/SignalSafeText.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
 
 extern char** environ;
 
@@ -65,8 +64,10 @@ struct Prepared {
   Prepared(const CrashSetup& setup, const std::string& name)
       : applicationName(name),
         programFolder(QFile::encodeName(setup.programFolder).toStdString()),
-        settingsPath(QFile::encodeName(platform::joinPath(setup.programFolder, QStringLiteral("Vandrel.XML"))).toStdString()),
-        tracePath(QFile::encodeName(platform::joinPath(setup.programFolder, QStringLiteral("debugLog.txt"))).toStdString()),
+        settingsPath(
+            QFile::encodeName(platform::joinPath(setup.programFolder, QStringLiteral("Vandrel.XML"))).toStdString()),
+        tracePath(
+            QFile::encodeName(platform::joinPath(setup.programFolder, QStringLiteral("debugLog.txt"))).toStdString()),
         buildString(setup.buildString.toStdString()),
         profilePath(setup.profilePath),
         idle(setup.executable, setup.restartArguments),
@@ -74,7 +75,10 @@ struct Prepared {
 };
 
 struct Hooks {
+  // Serialises registrations; `changing` tells the handler a hook is being
+  // replaced (the handler never takes the lock: the crash may be inside it).
   std::mutex mutex;
+  std::atomic<bool> changing{false};
   std::function<bool()> processingRunning;
   std::function<void()> stopWorkers;
   std::function<void()> saveSettings;
@@ -90,7 +94,7 @@ std::unique_ptr<CrashAltStack> mainAltStack;
 
 std::atomic<pid_t> handlingThread{0};
 std::atomic<bool> emergencyEntered{false};
-std::atomic<bool> dumpsWritten{false};
+std::atomic<bool> dumpsAttempted{false};
 std::atomic<bool> processingWasRunning{false};
 Path dumpBase;
 char terminateNote[1024];
@@ -114,8 +118,12 @@ void safeTrace(const char* text, const char* detail = nullptr) {
   FixedText<2048> line;
   line.appendDecimal(static_cast<unsigned>(t.hour), 2).append(':').appendDecimal(static_cast<unsigned>(t.minute), 2);
   line.append(':').appendDecimal(static_cast<unsigned>(t.second), 2).append(' ');
-  line.appendDecimal(static_cast<std::uint64_t>(monotonic.tv_sec) * 1000 + static_cast<std::uint64_t>(monotonic.tv_nsec) / 1000000);
-  line.append(' ').appendDecimal(static_cast<unsigned>(t.day), 2).append('/').appendDecimal(static_cast<unsigned>(t.month), 2);
+  line.appendDecimal(static_cast<std::uint64_t>(monotonic.tv_sec) * 1000 +
+                     static_cast<std::uint64_t>(monotonic.tv_nsec) / 1000000);
+  line.append(' ')
+      .appendDecimal(static_cast<unsigned>(t.day), 2)
+      .append('/')
+      .appendDecimal(static_cast<unsigned>(t.month), 2);
   line.append(" t").appendDecimal(static_cast<std::uint64_t>(currentThread())).append(" : ").append(text);
   if (detail) line.append(detail);
   line.append('\n');
@@ -155,6 +163,8 @@ int createDumpFile(const char* path) { return ::open(path, O_WRONLY | O_CREAT | 
 // reason when the small dump could not be written, else null.
 const char* writeDumps(const crash_detail::FaultContext& fault, bool* smallWritten) {
   *smallWritten = false;
+  // A fault while writing them must not lead to writing them again.
+  dumpsAttempted = true;
   const Path smallPath = pathWithSuffix("dmp");
   const Path fullPath = pathWithSuffix("full.dmp");
   const int small = createDumpFile(smallPath.c_str());
@@ -178,7 +188,6 @@ const char* writeDumps(const crash_detail::FaultContext& fault, bool* smallWritt
     }
     ::close(full);
   }
-  dumpsWritten = true;
   return nullptr;
 }
 
@@ -233,7 +242,7 @@ void keepSettingsFile() {
   if (emergencyEntered.exchange(true)) dieWithDefault(signal);
   safeTrace("MiniDumper crashed again while handling the crash, signal ", crash_detail::signalName(signal));
   if (dumpBase.size() == 0) buildDumpBase();
-  if (!dumpsWritten && haveFirstContext) {
+  if (!dumpsAttempted && haveFirstContext) {
     crash_detail::FaultContext fault;
     fault.signal = firstSignal;
     fault.info = &firstInfo;
@@ -248,16 +257,20 @@ void keepSettingsFile() {
   restart(signal);
 }
 
-// Hooks are skipped when their registration lock is taken (a hook being set
-// at this moment, or the crash inside a registration).
+// Hooks are skipped while one is being replaced (or the crash is inside a
+// registration).
 void callHook(const std::function<void()>& hook) {
-  std::unique_lock lock(hooks.mutex, std::try_to_lock);
-  if (lock.owns_lock() && hook) hook();
+  if (!hooks.changing && hook) hook();
 }
 
-bool askHook(const std::function<bool()>& hook) {
-  std::unique_lock lock(hooks.mutex, std::try_to_lock);
-  return lock.owns_lock() && hook && hook();
+bool askHook(const std::function<bool()>& hook) { return !hooks.changing && hook && hook(); }
+
+template <class Hook>
+void replaceHook(Hook& slot, Hook hook) {
+  std::lock_guard lock(hooks.mutex);
+  hooks.changing = true;
+  slot = std::move(hook);
+  hooks.changing = false;
 }
 
 void closeLogs() {
@@ -291,6 +304,8 @@ void writeProfile(const char* reason) {
   ::alarm(MiniDumper::handlerTimeLimitSeconds);
 
   buildDumpBase();
+  // Lines still buffered go out before the crash lines.
+  closeLogs();
   const Path savedSettings = pathWithSuffix("xml");
   ::rename(prepared->settingsPath.c_str(), savedSettings.c_str());
   processingWasRunning = askHook(hooks.processingRunning);
@@ -392,23 +407,15 @@ void MiniDumper::configure(const CrashSetup& setup) {
 }
 
 void MiniDumper::setProcessingRunningHook(std::function<bool()> hook) {
-  std::lock_guard lock(hooks.mutex);
-  hooks.processingRunning = std::move(hook);
+  replaceHook(hooks.processingRunning, std::move(hook));
 }
 
-void MiniDumper::setStopWorkersHook(std::function<void()> hook) {
-  std::lock_guard lock(hooks.mutex);
-  hooks.stopWorkers = std::move(hook);
-}
+void MiniDumper::setStopWorkersHook(std::function<void()> hook) { replaceHook(hooks.stopWorkers, std::move(hook)); }
 
-void MiniDumper::setSaveSettingsHook(std::function<void()> hook) {
-  std::lock_guard lock(hooks.mutex);
-  hooks.saveSettings = std::move(hook);
-}
+void MiniDumper::setSaveSettingsHook(std::function<void()> hook) { replaceHook(hooks.saveSettings, std::move(hook)); }
 
 void MiniDumper::setReleaseStartLockHook(std::function<void()> hook) {
-  std::lock_guard lock(hooks.mutex);
-  hooks.releaseStartLock = std::move(hook);
+  replaceHook(hooks.releaseStartLock, std::move(hook));
 }
 
 QString MiniDumper::dumpBaseName(const QString& folder, const QString& name, int year, int month, int day, int hour,

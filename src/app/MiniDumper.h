@@ -19,7 +19,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstddef>
 #include <functional>
 

@@ -1,9 +1,8 @@
-#include "app/CrashHistory.h"
+#include <gtest/gtest.h>
 
+#include "app/CrashHistory.h"
 #include "platform/IniProfile.h"
 #include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,22 +29,43 @@ TEST(CrashHistory, CountsCrashesAndStopsAtTheFourthWithinTenMinutes) {
       {"first crash", 0, {}, true, 1, {nowText}},
       {"second crash", 1, {minutesAgo(1)}, true, 2, {minutesAgo(1), nowText}},
       {"third crash", 2, {minutesAgo(2), minutesAgo(1)}, true, 3, {minutesAgo(2), minutesAgo(1), nowText}},
-      {"fourth within 10 minutes", 3, {minutesAgo(9), minutesAgo(2), minutesAgo(1)}, false, 3,
+      {"fourth within 10 minutes",
+       3,
+       {minutesAgo(9), minutesAgo(2), minutesAgo(1)},
+       false,
+       3,
        {minutesAgo(2), minutesAgo(1), nowText}},
-      {"fourth exactly 10 minutes on", 3, {minutesAgo(10), minutesAgo(2), minutesAgo(1)}, true, 3,
+      {"fourth exactly 10 minutes on",
+       3,
+       {minutesAgo(10), minutesAgo(2), minutesAgo(1)},
+       true,
+       3,
        {minutesAgo(2), minutesAgo(1), nowText}},
-      {"fourth 11 minutes after the oldest", 3, {minutesAgo(11), minutesAgo(2), minutesAgo(1)}, true, 3,
+      {"fourth 11 minutes after the oldest",
+       3,
+       {minutesAgo(11), minutesAgo(2), minutesAgo(1)},
+       true,
+       3,
        {minutesAgo(2), minutesAgo(1), nowText}},
-      {"oldest entry unreadable", 3, {QStringLiteral("garbage"), minutesAgo(2), minutesAgo(1)}, true, 3,
+      {"oldest entry unreadable",
+       3,
+       {QStringLiteral("garbage"), minutesAgo(2), minutesAgo(1)},
+       true,
+       3,
        {minutesAgo(2), minutesAgo(1), nowText}},
-      {"counter above the limit", 7, {minutesAgo(3), minutesAgo(2), minutesAgo(1)}, false, 3,
+      {"counter above the limit",
+       7,
+       {minutesAgo(3), minutesAgo(2), minutesAgo(1)},
+       false,
+       3,
        {minutesAgo(2), minutesAgo(1), nowText}},
   };
   for (const Case& c : cases) {
     testsupport::ProgramFolder folder;
     platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
     profile.writeInt(section, QStringLiteral("restartNumber"), c.restartNumber);
-    for (int i = 0; i < c.stored.size(); ++i) profile.writeString(section, QStringLiteral("crash%1").arg(i), c.stored[i]);
+    for (int i = 0; i < c.stored.size(); ++i)
+      profile.writeString(section, QStringLiteral("crash%1").arg(i), c.stored[i]);
 
     EXPECT_EQ(CrashHistory::countCrash(profile, now), c.goesOn) << c.name;
     EXPECT_EQ(profile.getInt(section, QStringLiteral("restartNumber")), c.restartNumberAfter) << c.name;

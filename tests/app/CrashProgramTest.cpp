@@ -1,20 +1,19 @@
 // The crash handling of the real program: a crash leaves its dump files and
 // a new copy started with "-crash"; the crash limit ends the restarts; a
 // fault inside the handler does not loop.
-#include "app/MiniDumper.h"
-
-#include "app/Logs.h"
-#include "platform/IniProfile.h"
-#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <stdexcept>
 #include <thread>
+
+#include "app/Logs.h"
+#include "app/MiniDumper.h"
+#include "platform/IniProfile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -58,7 +57,8 @@ QStringList linesContaining(const QStringList& lines, const QString& text) {
 // leaves "restarted.txt".
 void installForChild(const testsupport::ProgramFolder& folder) {
   MiniDumper::install(QStringLiteral("Vandrel"));
-  const QStringList restart{QStringLiteral("-c"), QStringLiteral("echo restarted > '%1'").arg(folder.file(QStringLiteral("restarted.txt")))};
+  const QStringList restart{QStringLiteral("-c"),
+                            QStringLiteral("echo restarted > '%1'").arg(folder.file(QStringLiteral("restarted.txt")))};
   MiniDumper::configure({folder.path(), QStringLiteral("/bin/sh"), restart, restart, QStringLiteral("test build"),
                          folder.file(QStringLiteral("Vandrel.ini"))});
 }
@@ -144,7 +144,8 @@ TEST(CrashProgramDeathTest, AFaultInsideTheHandlerGoesStraightToTheRestart) {
   EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("restarted.txt"))));
   const QStringList dumps = filesMatching(folder.path(), QStringLiteral("Vandrel*.dmp"));
   ASSERT_EQ(dumps.size(), 2) << dumps.join(' ').toStdString();
-  const QByteArray dump = testsupport::readFile(folder.file(filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.dmp"))[0]));
+  const QByteArray dump =
+      testsupport::readFile(folder.file(filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.dmp"))[0]));
   EXPECT_TRUE(dump.contains("Note: the crash handling faulted before the dump was written"));
   EXPECT_EQ(testsupport::readFile(folder.file(QStringLiteral("Vandrel.XML"))), QByteArray(R"(<vandrel a="1"/>)"));
   const QStringList trace = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));

@@ -1,12 +1,12 @@
-#include "app/CrashRecovery.h"
-
-#include "app/Logs.h"
-#include "platform/IniProfile.h"
-#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
+
+#include "app/CrashRecovery.h"
+#include "app/Logs.h"
+#include "platform/IniProfile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ struct Fixture {
 
   Fixture() {
     profile.writeString(section, QStringLiteral("DumpText"), folder.file(base));
-    for (const char* suffix : {"dmp", "full.dmp", "ver"}) testsupport::writeFile(folder.file(base + QLatin1String(suffix)), suffix);
+    for (const char* suffix : {"dmp", "full.dmp", "ver"})
+      testsupport::writeFile(folder.file(base + QLatin1String(suffix)), suffix);
     testsupport::writeFile(folder.file(base + QStringLiteral("xml")), R"(<vandrel passwordc2="old" a="1"/>)");
     testsupport::writeFile(folder.file(QStringLiteral("Vandrel.XML")), R"(<vandrel ftppasswordc2="new" a="2"/>)");
   }

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "app/CrashReport.h"
 #include "app/MiniDumper.h"
-
-#include <gtest/gtest.h>
 
 TEST(CrashReport, PasswordAttributesLeaveTheSettingsText) {
   const struct {
@@ -10,7 +10,8 @@ TEST(CrashReport, PasswordAttributesLeaveTheSettingsText) {
   } cases[] = {
       {R"(<ftp host="h" ftppasswordc2="QUJD" user="u"/>)", R"(<ftp host="h" user="u"/>)"},
       {R"(<vandrel password="secret" passwordw="wide" quorvanepasswordc2='x' name="n">)", R"(<vandrel name="n">)"},
-      {"<a\n  PASSWORD = \"x\"\n  keep=\"1\">text password=\"stays\"</a>", "<a\n  keep=\"1\">text password=\"stays\"</a>"},
+      {"<a\n  PASSWORD = \"x\"\n  keep=\"1\">text password=\"stays\"</a>",
+       "<a\n  keep=\"1\">text password=\"stays\"</a>"},
       {R"(<a passwordhint="kept" c2x="kept"/>)", R"(<a passwordhint="kept" c2x="kept"/>)"},
       {R"(<!-- <a password="in comment"/> --><?xml version="1.0"?><![CDATA[<b c2="x">]]>)",
        R"(<!-- <a password="in comment"/> --><?xml version="1.0"?><![CDATA[<b c2="x">]]>)"},
@@ -31,7 +32,8 @@ TEST(CrashReport, DumpServerDefaultsAreSettings) {
   EXPECT_EQ(defaults.port, 21);
   EXPECT_TRUE(defaults.passive);
   EXPECT_EQ(DumpServerSettings::forFtpHostName({}).host, QString::fromLatin1(DumpServerSettings::defaultHost));
-  EXPECT_EQ(DumpServerSettings::forFtpHostName(QStringLiteral("ftp.example.org")).host, QStringLiteral("ftp.example.org"));
+  EXPECT_EQ(DumpServerSettings::forFtpHostName(QStringLiteral("ftp.example.org")).host,
+            QStringLiteral("ftp.example.org"));
 }
 
 TEST(CrashReport, DumpBaseNameHasYearMonthDayAndTime) {
