@@ -58,6 +58,7 @@ struct Prepared {
   std::string buildString;
   QString profilePath;
   long utcOffsetSeconds = 0;
+  unsigned handlerTimeLimitSeconds;
   RestartCommand idle;
   RestartCommand processing;
 
@@ -70,6 +71,7 @@ struct Prepared {
             QFile::encodeName(platform::joinPath(setup.programFolder, QStringLiteral("debugLog.txt"))).toStdString()),
         buildString(setup.buildString.toStdString()),
         profilePath(setup.profilePath),
+        handlerTimeLimitSeconds(setup.handlerTimeLimitSeconds),
         idle(setup.executable, setup.restartArguments),
         processing(setup.executable, setup.restartArgumentsWhenProcessing) {}
 };
@@ -301,7 +303,7 @@ void writeProfile(const char* reason) {
   if (info) std::memcpy(&firstInfo, info, sizeof firstInfo);
   if (context) std::memcpy(&firstContext, context, sizeof firstContext);
   haveFirstContext = true;
-  ::alarm(MiniDumper::handlerTimeLimitSeconds);
+  ::alarm(prepared->handlerTimeLimitSeconds);
 
   buildDumpBase();
   // Lines still buffered go out before the crash lines.

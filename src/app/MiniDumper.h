@@ -12,7 +12,7 @@
 // lines and the restart use only async-signal-safe calls. The steps that need
 // more (stopping workers, saving settings, the profile) run through hooks and
 // are guarded: a second fault on the handling thread, or a handler that hangs
-// longer than handlerTimeLimitSeconds, goes straight to the dumps (when not
+// longer than CrashSetup::handlerTimeLimitSeconds, goes straight to the dumps (when not
 // yet written) and the restart. A fault on another thread meanwhile waits for
 // the restart.
 #pragma once
@@ -32,12 +32,12 @@ struct CrashSetup {
   QString buildString;
   // The application profile (Vandrel.ini).
   QString profilePath;
+  // A handler still running after this long is stuck: it restarts at once.
+  unsigned handlerTimeLimitSeconds = 30;
 };
 
 class MiniDumper {
  public:
-  static constexpr unsigned handlerTimeLimitSeconds = 30;
-
   // Installs the handlers for the whole process and an alternate signal stack
   // for the calling thread. `applicationName` starts the dump names ("Vandrel";
   // empty means "Application"). False when already installed.

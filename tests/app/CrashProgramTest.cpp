@@ -55,12 +55,12 @@ QStringList linesContaining(const QStringList& lines, const QString& text) {
 
 // Installs the handler in a forked child whose restart runs a shell that
 // leaves "restarted.txt".
-void installForChild(const testsupport::ProgramFolder& folder) {
+void installForChild(const testsupport::ProgramFolder& folder, unsigned handlerTimeLimitSeconds = 30) {
   MiniDumper::install(QStringLiteral("Vandrel"));
   const QStringList restart{QStringLiteral("-c"),
                             QStringLiteral("echo restarted > '%1'").arg(folder.file(QStringLiteral("restarted.txt")))};
   MiniDumper::configure({folder.path(), QStringLiteral("/bin/sh"), restart, restart, QStringLiteral("test build"),
-                         folder.file(QStringLiteral("Vandrel.ini"))});
+                         folder.file(QStringLiteral("Vandrel.ini")), handlerTimeLimitSeconds});
 }
 
 }  // namespace
@@ -151,6 +151,27 @@ TEST(CrashProgramDeathTest, AFaultInsideTheHandlerGoesStraightToTheRestart) {
   const QStringList trace = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
   EXPECT_EQ(linesContaining(trace, QStringLiteral("MiniDumper crashed again while handling the crash")).size(), 1);
   EXPECT_EQ(linesContaining(trace, QStringLiteral("restarting Vandrel with commandline /bin/sh")).size(), 1);
+}
+
+TEST(CrashProgramDeathTest, AHandlerStuckInItsHooksRestartsAfterItsTimeLimit) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  testsupport::ProgramFolder folder;
+  EXPECT_EXIT(
+      {
+        installForChild(folder, 1);
+        MiniDumper::setStopWorkersHook([] {
+          for (;;) ::pause();
+        });
+        dereferenceNull();
+      },
+      testing::ExitedWithCode(0), "");
+
+  EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("restarted.txt"))));
+  const QStringList small = filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.dmp"));
+  ASSERT_EQ(small.size(), 1);
+  EXPECT_TRUE(testsupport::readFile(folder.file(small[0])).contains("Signal: 11 (SIGSEGV)"));
+  const QStringList trace = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
+  EXPECT_EQ(linesContaining(trace, QStringLiteral("handling the crash, signal SIGALRM")).size(), 1);
 }
 
 TEST(CrashProgramDeathTest, AnUncaughtExceptionIsACrashWithItsText) {

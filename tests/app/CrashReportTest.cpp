@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/CommandLine.h"
 #include "app/CrashReport.h"
 #include "app/MiniDumper.h"
 
@@ -39,4 +40,25 @@ TEST(CrashReport, DumpServerDefaultsAreSettings) {
 TEST(CrashReport, DumpBaseNameHasYearMonthDayAndTime) {
   EXPECT_EQ(MiniDumper::dumpBaseName(QStringLiteral("/p"), QStringLiteral("Vandrel"), 2010, 6, 28, 12, 17, 48),
             QStringLiteral("/p/Vandrel10_0628_121748."));
+}
+
+TEST(CrashReport, TheRestartPassesOnTheSwitchesInUseButNeverTheTestCrash) {
+  const struct {
+    const char* commandLine;
+    bool processingRunning;
+    QStringList expected;
+  } cases[] = {
+      {"-testcrash", false, {"-crash"}},
+      {"-testcrash -regstart", false, {"-crash"}},
+      {"", true, {"-crash", "-regstart"}},
+      {"-slowlogging -smalldump -fastmemory -multivandrel -uploadtodll -logftp -noads",
+       false,
+       {"-crash", "-uploadtodll", "-multivandrel", "-fastmemory", "-smalldump", "-slowlogging"}},
+      {"-superdebug -service", true, {"-crash", "-regstart", "-uploadtodll", "-slowlogging", "-service"}},
+  };
+  for (const auto& c : cases) {
+    const CommandLineSwitches switches =
+        CommandLineSwitches::parse(QString::fromLatin1(c.commandLine).split(u' ', Qt::SkipEmptyParts));
+    EXPECT_EQ(switches.restartArguments(c.processingRunning), c.expected) << c.commandLine;
+  }
 }
