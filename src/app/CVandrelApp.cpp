@@ -1,6 +1,9 @@
 #include "app/CVandrelApp.h"
 
+#include "app/CrashHistory.h"
+#include "app/CrashRecovery.h"
 #include "app/Logs.h"
+#include "app/MiniDumper.h"
 #include "app/MessageBox.h"
 #include "app/Version.h"
 #include "platform/Paths.h"
@@ -69,6 +72,12 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   logs.setFolder(paths_.programFolder);
   logs.open();
   profile_ = std::make_unique<platform::IniProfile>(paths_.profile);
+  MiniDumper::configure({paths_.programFolder, programFile, switches_.restartArguments(false),
+                         switches_.restartArguments(true), QString::fromLatin1(vandrelBuildString), paths_.profile});
+  MiniDumper::setReleaseStartLockHook([this] {
+    instanceLock_.release();
+    machineWideLock_.release();
+  });
 
   userName_ = currentUserName();
   computerName_ = hostName();
@@ -104,8 +113,25 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   if (!acquireInstanceLock()) return false;
   started_ = true;
 
+  if (switches_.crash) {
+    debugLog("starting Vandrel after crash");
+    autoConnect_ = true;
+    UnavailableCrashReportUploader uploader;
+    CrashRecovery recovery(paths_.programFolder, *profile_, uploader, DumpServerSettings{},
+                           [](const QString& line) { debugLog("Crash recovery : %s", line); });
+    // False: the crash limit was reached and the program ends.
+    if (!recovery.run()) {
+      // Ends as "not started", so the crash counter keeps its count.
+      instanceLock_.release();
+      machineWideLock_.release();
+      started_ = false;
+      startFailureExitCode_ = 0;
+      return false;
+    }
+  }
+
   findTools();
-  autoConnect_ = autoConnect_ || switches_.regstart || switches_.crash;
+  autoConnect_ = autoConnect_ || switches_.regstart;
   // No main window exists in this build: a start without -service runs headless too.
   if (!serviceMode_) {
     debugLog("no main window available, running headless");
@@ -182,8 +208,7 @@ int CVandrelApp::ExitInstance() {
   }
   debugLog("CVandrelApp::Exitinstance ");
   if (hooks_.freeModel) hooks_.freeModel();
-  // A clean exit resets the crash counter.
-  profile_->writeInt(QStringLiteral("Crash"), QStringLiteral("restartNumber"), 0);
+  CrashHistory::resetAfterCleanExit(*profile_);
   debugLog("Vandrel Stopped");
   Logs::instance().close();
   instanceLock_.release();

@@ -42,6 +42,10 @@ class CVandrelApp {
   int run();
   int ExitInstance();
   void requestStop();
+  // Exit code after InitInstance returned false: 1 when another instance
+  // runs, 0 when the crash limit ended the start (a service manager must not
+  // restart it and defeat the limit).
+  int startFailureExitCode() const { return startFailureExitCode_; }
 
   Hooks& hooks() { return hooks_; }
   const CommandLineSwitches& switches() const { return switches_; }
@@ -70,6 +74,7 @@ class CVandrelApp {
   platform::SingleInstanceLock instanceLock_;
   platform::SingleInstanceLock machineWideLock_;
   bool started_ = false;
+  int startFailureExitCode_ = 1;
   bool serviceMode_ = false;
   bool autoConnect_ = false;
   platform::AutostartMode autostartMode_ = platform::AutostartMode::none;

@@ -26,13 +26,15 @@ CommandLineSwitches CommandLineSwitches::parse(const QStringList& arguments) {
 }
 
 QStringList CommandLineSwitches::restartArguments(bool processingRunning) const {
+  // Processing that was running starts again by itself, as after a log-on start.
   QStringList args{QStringLiteral("-crash")};
+  if (processingRunning) args << QStringLiteral("-regstart");
   if (uploadtodll) args << QStringLiteral("-uploadtodll");
-  if (smalldump) args << QStringLiteral("-smalldump");
   if (multivandrel) args << QStringLiteral("-multivandrel");
-  if (slowlogging) args << QStringLiteral("-slowlogging");
   if (fastmemory) args << QStringLiteral("-fastmemory");
+  if (smalldump) args << QStringLiteral("-smalldump");
+  if (slowlogging) args << QStringLiteral("-slowlogging");
+  // A service restarts as a service (headless), whatever else it had.
   if (service) args << QStringLiteral("-service");
-  if (regstart && processingRunning) args << QStringLiteral("-regstart");
   return args;
 }

@@ -1,0 +1,47 @@
+// The first steps of a start with "-crash": zip the last dump with the logs
+// and data files, upload it, and count the crash. What the crash-recovery
+// dialog shows arrives as list lines; without a window they go to the trace.
+// The GUI runs run() on its upload thread and sets stopEvent() from its
+// "Close (skip upload)" button.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "app/CrashReport.h"
+#include "platform/Event.h"
+
+namespace platform {
+class IniProfile;
+}
+
+class CrashRecovery {
+ public:
+  static constexpr qint64 fullDumpLimit = 300'000'000;
+  static constexpr qint64 traceTail = 2'000'000;
+  static constexpr qint64 logTail = 100'000;
+
+  CrashRecovery(QString programFolder, platform::IniProfile& profile, CrashReportUploader& uploader,
+                DumpServerSettings server, CrashReportUploader::ListLine list);
+
+  // True when start-up goes on; false at the fourth crash within 10 minutes.
+  bool run(const QDateTime& now = QDateTime::currentDateTime());
+
+  platform::Event& stopEvent() { return stop_; }
+
+ private:
+  // The file to upload, or empty when there is none.
+  QString packDump(const QString& base);
+  // Settings files leave their passwords behind.
+  enum class ZipContent { asIs, settings };
+  void addToZip(const QString& name, qint64 tailLimit, bool& zipOk, ZipContent content = ZipContent::asIs);
+  void uploadDump(const QString& path);
+  QString inFolder(const QString& name) const;
+
+  QString folder_;
+  platform::IniProfile& profile_;
+  CrashReportUploader& uploader_;
+  DumpServerSettings server_;
+  CrashReportUploader::ListLine list_;
+  platform::Event stop_;
+};

@@ -1,0 +1,96 @@
+#include "app/CrashReport.h"
+
+#include "app/Logs.h"
+
+#include <cstring>
+
+DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName) {
+  DumpServerSettings settings;
+  if (!ftpHostName.isEmpty()) settings.host = ftpHostName;
+  return settings;
+}
+
+bool UnavailableCrashReportUploader::upload(const QString& path, const DumpServerSettings&, platform::Event&,
+                                            const ListLine& list) {
+  list(QStringLiteral("Dump upload is not available, %1 stays on disk").arg(path));
+  return false;
+}
+
+namespace {
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+         c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isPasswordName(QByteArrayView name) {
+  const QByteArray lower = name.toByteArray().toLower();
+  return lower.endsWith("c2") || lower.endsWith("password") || lower.endsWith("passwordw");
+}
+
+// Copies a start tag from `start` (at '<'), dropping password attributes;
+// returns the position after the tag.
+qsizetype copyTag(const QByteArray& xml, qsizetype start, QByteArray& out) {
+  const qsizetype size = xml.size();
+  qsizetype i = start + 1;
+  while (i < size && isNameChar(xml[i])) ++i;
+  out.append(xml.constData() + start, i - start);
+  for (;;) {
+    const qsizetype spaceStart = i;
+    while (i < size && isSpace(xml[i])) ++i;
+    if (i >= size || !isNameChar(xml[i])) {
+      // '>', "/>", or something malformed: the rest is copied as it is.
+      out.append(xml.constData() + spaceStart, i - spaceStart);
+      return i;
+    }
+    const qsizetype nameStart = i;
+    while (i < size && isNameChar(xml[i])) ++i;
+    const QByteArrayView name(xml.constData() + nameStart, i - nameStart);
+    while (i < size && isSpace(xml[i])) ++i;
+    if (i < size && xml[i] == '=') {
+      ++i;
+      while (i < size && isSpace(xml[i])) ++i;
+      if (i < size && (xml[i] == '"' || xml[i] == '\'')) {
+        const qsizetype close = xml.indexOf(xml[i], i + 1);
+        i = close < 0 ? size : close + 1;
+      } else {
+        while (i < size && !isSpace(xml[i]) && xml[i] != '>' && xml[i] != '/') ++i;
+      }
+    }
+    if (!isPasswordName(name)) out.append(xml.constData() + spaceStart, i - spaceStart);
+  }
+}
+
+}  // namespace
+
+QByteArray removePasswordAttributes(const QByteArray& xml) {
+  QByteArray out;
+  out.reserve(xml.size());
+  const qsizetype size = xml.size();
+  qsizetype i = 0;
+  while (i < size) {
+    const qsizetype open = xml.indexOf('<', i);
+    if (open < 0) {
+      out.append(xml.constData() + i, size - i);
+      break;
+    }
+    out.append(xml.constData() + i, open - i);
+    // Markup that holds no attributes is copied through to its end.
+    const auto skipTo = [&](const char* opening, const char* closing) -> bool {
+      if (!xml.mid(open, qsizetype(std::strlen(opening))).startsWith(opening)) return false;
+      const qsizetype end = xml.indexOf(closing, open + qsizetype(std::strlen(opening)));
+      const qsizetype stop = end < 0 ? size : end + qsizetype(std::strlen(closing));
+      out.append(xml.constData() + open, stop - open);
+      i = stop;
+      return true;
+    };
+    if (skipTo("<!--", "-->") || skipTo("<![CDATA[", "]]>") || skipTo("<?", "?>") || skipTo("<!", ">") ||
+        skipTo("</", ">")) {
+      continue;
+    }
+    i = copyTag(xml, open, out);
+  }
+  return out;
+}

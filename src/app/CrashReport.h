@@ -1,0 +1,73 @@
+// What the next start after a crash sends home: the dump zipped with the logs
+// and data files, uploaded to the dump FTP server. The zip writer and the FTP
+// client sit behind CrashReportUploader so that the recovery steps do not
+// depend on them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace platform {
+class Event;
+}
+
+// The dump server and its account. The defaults are the built-in values;
+// every one of them is a setting.
+struct DumpServerSettings {
+  static constexpr const char* defaultHost = "ftp.quorvane.com";
+  static constexpr const char* defaultUser = "vandreldumps";
+  static constexpr const char* defaultPassword = "vd5Kq8rT";
+
+  bool uploadDump = true;  // "uploaddmp"
+  QString host = QString::fromLatin1(defaultHost);
+  int port = 21;
+  QString user = QString::fromLatin1(defaultUser);
+  QString password = QString::fromLatin1(defaultPassword);
+  bool passive = true;
+
+  // The server for a configured `ftphostname`: that host when set, else the default.
+  static DumpServerSettings forFtpHostName(const QString& ftpHostName);
+};
+
+class CrashReportUploader {
+ public:
+  struct AddResult {
+    enum Kind { added, notFound, failed } kind = added;
+    unsigned long code = 0;
+  };
+  using ListLine = std::function<void(const QString&)>;
+
+  virtual ~CrashReportUploader() = default;
+
+  // False when the zip cannot be created.
+  virtual bool createZip(const QString& zipPath) = 0;
+  // Adds the file from byte `skipBytes` on (0: whole) under `nameInZip`.
+  virtual AddResult addFile(const QString& path, const QString& nameInZip, qint64 skipBytes) = 0;
+  virtual AddResult addBytes(const QString& nameInZip, const QByteArray& content) = 0;
+  // False when the zip could not be completed.
+  virtual bool closeZip() = 0;
+
+  // Sends the file to the dump server, up to five attempts, listing progress
+  // lines; stops between chunks when `stop` is set. True when the server holds
+  // the whole file afterwards.
+  virtual bool upload(const QString& path, const DumpServerSettings& server, platform::Event& stop,
+                      const ListLine& list) = 0;
+};
+
+// Stands in until the zip writer and the FTP client are wired in: nothing can
+// be zipped or sent, so the dump files stay on disk.
+class UnavailableCrashReportUploader final : public CrashReportUploader {
+ public:
+  bool createZip(const QString&) override { return false; }
+  AddResult addFile(const QString&, const QString&, qint64) override { return {AddResult::failed, 0}; }
+  AddResult addBytes(const QString&, const QByteArray&) override { return {AddResult::failed, 0}; }
+  bool closeZip() override { return false; }
+  bool upload(const QString& path, const DumpServerSettings& server, platform::Event& stop,
+              const ListLine& list) override;
+};
+
+// The settings text without its password attributes (names ending in "c2",
+// "password" or "passwordw", ignoring case). Everything else, comments and
+// character data included, stays byte for byte.
+QByteArray removePasswordAttributes(const QByteArray& xml);

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/CrashRecovery.h"
+#include "app/Logs.h"
+#include "platform/IniProfile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString section = QStringLiteral("Crash");
+const QString base = QStringLiteral("Vandrel10_0628_121748.");
+
+// Records what would go into the zip and what would be sent.
+class RecordingUploader : public CrashReportUploader {
+ public:
+  struct Added {
+    QString name;
+    qint64 skip;
+    QByteArray content;
+  };
+  bool zipCreatable = true;
+  bool zipCloses = true;
+  bool uploadSucceeds = true;
+  QString zipPath;
+  std::vector<Added> added;
+  QStringList uploaded;
+
+  bool createZip(const QString& path) override {
+    zipPath = path;
+    if (zipCreatable) testsupport::writeFile(path, "zip");
+    return zipCreatable;
+  }
+  AddResult addFile(const QString& path, const QString& name, qint64 skip) override {
+    added.push_back({name, skip, testsupport::readFile(path).mid(skip)});
+    return {};
+  }
+  AddResult addBytes(const QString& name, const QByteArray& content) override {
+    added.push_back({name, 0, content});
+    return {};
+  }
+  bool closeZip() override { return zipCloses; }
+  bool upload(const QString& path, const DumpServerSettings&, platform::Event&, const ListLine&) override {
+    uploaded << QFileInfo(path).fileName();
+    return uploadSucceeds;
+  }
+
+  const Added* find(const QString& name) const {
+    for (const Added& a : added) {
+      if (a.name == name) return &a;
+    }
+    return nullptr;
+  }
+};
+
+struct Fixture {
+  testsupport::ProgramFolder folder;
+  platform::IniProfile profile{folder.file(QStringLiteral("Vandrel.ini"))};
+  RecordingUploader uploader;
+  QStringList listed;
+  DumpServerSettings server;
+
+  Fixture() {
+    profile.writeString(section, QStringLiteral("DumpText"), folder.file(base));
+    for (const char* suffix : {"dmp", "full.dmp", "ver"})
+      testsupport::writeFile(folder.file(base + QLatin1String(suffix)), suffix);
+    testsupport::writeFile(folder.file(base + QStringLiteral("xml")), R"(<vandrel passwordc2="old" a="1"/>)");
+    testsupport::writeFile(folder.file(QStringLiteral("Vandrel.XML")), R"(<vandrel ftppasswordc2="new" a="2"/>)");
+  }
+  bool run() {
+    CrashRecovery recovery(folder.path(), profile, uploader, server, [this](const QString& line) { listed << line; });
+    return recovery.run(QDateTime(QDate(2010, 6, 28), QTime(12, 18)));
+  }
+  bool exists(const QString& name) const { return QFile::exists(folder.file(name)); }
+};
+
+}  // namespace
+
+TEST(CrashRecovery, ZipsUploadsAndKeepsThePreCrashSettings) {
+  Fixture f;
+  testsupport::writeFile(f.folder.file(QStringLiteral("DB files/itemCodes.dat")), "items");
+  ASSERT_TRUE(f.run());
+
+  QStringList names;
+  for (const auto& a : f.uploader.added) names << a.name;
+  EXPECT_EQ(names, (QStringList{base + "dmp", base + "full.dmp", base + "ver", "debugLog.txt", "Vandrel.XML",
+                                "Vandrel.ini", "Vandrel.log", "DB files/itemCodes.dat", base + "xml"}))
+      << names.join(' ').toStdString();
+  EXPECT_EQ(f.uploader.find(QStringLiteral("Vandrel.XML"))->content, QByteArray(R"(<vandrel a="2"/>)"));
+  EXPECT_EQ(f.uploader.find(base + "xml")->content, QByteArray(R"(<vandrel a="1"/>)"));
+  EXPECT_EQ(f.uploader.uploaded, QStringList{base + "zip"});
+
+  EXPECT_FALSE(f.exists(base + "dmp"));
+  EXPECT_FALSE(f.exists(base + "full.dmp"));
+  EXPECT_FALSE(f.exists(base + "ver"));
+  EXPECT_FALSE(f.exists(base + "zip"));
+  EXPECT_TRUE(f.exists(base + "xml"));
+  EXPECT_TRUE(f.listed.contains(QStringLiteral("Dumpfile uploaded")));
+  EXPECT_EQ(f.profile.getInt(section, QStringLiteral("restartNumber")), 1);
+}
+
+TEST(CrashRecovery, LogsContributeOnlyTheirTails) {
+  Fixture f;
+  Logs::instance().close();
+  testsupport::writeFile(f.folder.file(QStringLiteral("debugLog.txt")), QByteArray(5'000'000, 'a') + "end");
+  testsupport::writeFile(f.folder.file(QStringLiteral("Vandrel.log")), QByteArray(150'000, 'b'));
+  testsupport::writeFile(f.folder.file(QStringLiteral("failed.log")), QByteArray(100, 'c'));
+  ASSERT_TRUE(f.run());
+  // The trace grows while the recovery traces; what is stored is its last 2,000,000 bytes.
+  const auto* trace = f.uploader.find(QStringLiteral("debugLog.txt"));
+  EXPECT_GE(trace->skip, 3'000'003);
+  EXPECT_EQ(trace->content.size(), CrashRecovery::traceTail);
+  EXPECT_EQ(f.uploader.find(QStringLiteral("Vandrel.log"))->skip, 50'000);
+  EXPECT_EQ(f.uploader.find(QStringLiteral("failed.log"))->skip, 0);
+}
+
+TEST(CrashRecovery, AFullDumpOf300MBIsLeftOut) {
+  Fixture f;
+  QFile full(f.folder.file(base + "full.dmp"));
+  ASSERT_TRUE(full.resize(CrashRecovery::fullDumpLimit));  // sparse
+  ASSERT_TRUE(f.run());
+  EXPECT_EQ(f.uploader.find(base + "full.dmp"), nullptr);
+  EXPECT_NE(f.uploader.find(base + "dmp"), nullptr);
+}
+
+TEST(CrashRecovery, WithoutAZipTheRawDumpIsSentAndTheFilesStay) {
+  Fixture f;
+  f.uploader.zipCreatable = false;
+  f.uploader.uploadSucceeds = false;
+  ASSERT_TRUE(f.run());
+  EXPECT_TRUE(f.listed.contains(QStringLiteral("Could not create dump zip, uploading raw dmp instead")));
+  EXPECT_EQ(f.uploader.uploaded, QStringList{base + "dmp"});
+  for (const char* suffix : {"dmp", "full.dmp", "ver", "xml"}) EXPECT_TRUE(f.exists(base + suffix)) << suffix;
+  EXPECT_EQ(f.profile.getInt(section, QStringLiteral("restartNumber")), 1);
+}
+
+TEST(CrashRecovery, ANoteOfFailureOrSwitchedOffUploadSendsNothingButCounts) {
+  {
+    Fixture f;
+    f.profile.writeString(section, QStringLiteral("DumpFail"), QStringLiteral("could not open file to save dumpfile"));
+    ASSERT_TRUE(f.run());
+    EXPECT_TRUE(f.uploader.added.empty());
+    EXPECT_TRUE(f.uploader.uploaded.isEmpty());
+    EXPECT_EQ(f.profile.getInt(section, QStringLiteral("restartNumber")), 1);
+  }
+  {
+    Fixture f;
+    f.server.uploadDump = false;
+    ASSERT_TRUE(f.run());
+    EXPECT_FALSE(f.uploader.added.empty());
+    EXPECT_TRUE(f.uploader.uploaded.isEmpty());
+    EXPECT_TRUE(f.exists(base + "zip"));
+  }
+}
+
+TEST(CrashRecovery, TheFourthCrashWithinTenMinutesStops) {
+  Fixture f;
+  f.profile.writeInt(section, QStringLiteral("restartNumber"), 3);
+  f.profile.writeString(section, QStringLiteral("crash0"), QStringLiteral("2010:06:28:12:10"));
+  f.profile.writeString(section, QStringLiteral("crash1"), QStringLiteral("2010:06:28:12:12"));
+  f.profile.writeString(section, QStringLiteral("crash2"), QStringLiteral("2010:06:28:12:14"));
+  EXPECT_FALSE(f.run());
+  const QString line = QStringLiteral("Vandrel has crashed too many times in the last 10 minutes to restart");
+  EXPECT_TRUE(f.listed.contains(line));
+  Logs::instance().close();
+  EXPECT_TRUE(testsupport::readFile(f.folder.file(QStringLiteral("Vandrel.log"))).contains(line.toUtf8()));
+}
