@@ -91,6 +91,7 @@ std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, Result* result
   if (!writer->output_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     debugLog("zip: cannot create %s: %s", path, writer->output_.errorString());
     if (result) *result = cantOpenFile;
+    writer->closed_ = true;
     return nullptr;
   }
   writer->seekable_ = !writer->output_.isSequential();
