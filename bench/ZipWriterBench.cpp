@@ -36,7 +36,8 @@ struct MixedFolder {
       while (b.size() < size) {
         b.append(QByteArray::number(generator.bounded(6000) / 10.0, 'f', 1) + ' ' +
                  QByteArray::number(generator.bounded(8000) / 10.0, 'f', 1) + (generator.bounded(3) ? " l\n" : " m\n"));
-        if (generator.bounded(20) == 0) b.append("BT /F1 9 Tf (Sheet " + QByteArray::number(generator.bounded(500)) + ") Tj ET\n");
+        if (generator.bounded(20) == 0)
+          b.append("BT /F1 9 Tf (Sheet " + QByteArray::number(generator.bounded(500)) + ") Tj ET\n");
       }
       b.truncate(size);
       return b;
@@ -82,8 +83,8 @@ void BM_InfoZip6(benchmark::State& state) {
     QFile::remove(archive);
     QProcess zip;
     zip.setWorkingDirectory(f.files);
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-6"), QStringLiteral("-q"), QStringLiteral("-r"), archive,
-                                      QStringLiteral(".")});
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-6"), QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")});
     if (!zip.waitForFinished(-1) || zip.exitCode() != 0) state.SkipWithError("zip failed");
   }
   state.SetBytesProcessed(state.iterations() * f.bytes);

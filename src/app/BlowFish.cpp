@@ -86,8 +86,12 @@ void CBlowFish::decryptBlock(std::uint32_t& left, std::uint32_t& right) const {
   right = l;
 }
 
-void CBlowFish::encrypt(std::uint8_t* buffer, std::size_t size, Mode mode) const { encrypt(buffer, buffer, size, mode); }
-void CBlowFish::decrypt(std::uint8_t* buffer, std::size_t size, Mode mode) const { decrypt(buffer, buffer, size, mode); }
+void CBlowFish::encrypt(std::uint8_t* buffer, std::size_t size, Mode mode) const {
+  encrypt(buffer, buffer, size, mode);
+}
+void CBlowFish::decrypt(std::uint8_t* buffer, std::size_t size, Mode mode) const {
+  decrypt(buffer, buffer, size, mode);
+}
 
 void CBlowFish::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t size, Mode mode) const {
   checkLength(size);
@@ -112,8 +116,10 @@ void CBlowFish::decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t s
     const std::uint64_t cipher = loadBlock(in + at);
     std::uint64_t block = mode == CFB ? chain : cipher;
     auto l = static_cast<std::uint32_t>(block >> 32), r = static_cast<std::uint32_t>(block);
-    if (mode == CFB) encryptBlock(l, r);
-    else decryptBlock(l, r);
+    if (mode == CFB)
+      encryptBlock(l, r);
+    else
+      decryptBlock(l, r);
     block = (std::uint64_t{l} << 32) | r;
     if (mode == CBC || mode == CFB) block ^= mode == CBC ? chain : cipher;
     chain = cipher;

@@ -24,12 +24,12 @@ inline std::uint32_t loadWord(const std::uint8_t* p) {
 #define MD5_F(x, y, z) ((((y) ^ (z)) & (x)) ^ (z))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP(f, a, b, c, d, w, k, s)   \
-  a += f(b, c, d) + (w) + (k);             \
+#define MD5_STEP(f, a, b, c, d, w, k, s) \
+  a += f(b, c, d) + (w) + (k);           \
   a = std::rotl(a, s) + b;
 #define MD5_STEP_G(a, b, c, d, w, k, s) \
-  a += (w) + (k) + ((d) & (b));          \
-  a += ~(d) & (c);                       \
+  a += (w) + (k) + ((d) & (b));         \
+  a += ~(d) & (c);                      \
   a = std::rotl(a, s) + b;
 
 std::uint32_t crcUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
@@ -96,10 +96,9 @@ void Md5Crc::transform(const std::uint8_t* p, std::size_t count) {
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   for (; count > 0; --count, p += 64) {
     const std::uint32_t w0 = loadWord(p), w1 = loadWord(p + 4), w2 = loadWord(p + 8), w3 = loadWord(p + 12),
-                        w4 = loadWord(p + 16), w5 = loadWord(p + 20), w6 = loadWord(p + 24),
-                        w7 = loadWord(p + 28), w8 = loadWord(p + 32), w9 = loadWord(p + 36),
-                        w10 = loadWord(p + 40), w11 = loadWord(p + 44), w12 = loadWord(p + 48),
-                        w13 = loadWord(p + 52), w14 = loadWord(p + 56), w15 = loadWord(p + 60);
+                        w4 = loadWord(p + 16), w5 = loadWord(p + 20), w6 = loadWord(p + 24), w7 = loadWord(p + 28),
+                        w8 = loadWord(p + 32), w9 = loadWord(p + 36), w10 = loadWord(p + 40), w11 = loadWord(p + 44),
+                        w12 = loadWord(p + 48), w13 = loadWord(p + 52), w14 = loadWord(p + 56), w15 = loadWord(p + 60);
     const std::uint32_t aa = a, bb = b, cc = c, dd = d;
 
     MD5_STEP(MD5_F, a, b, c, d, w0, 0xd76aa478, 7)
@@ -190,10 +189,14 @@ std::optional<Md5Digest> hexToMd5(QStringView text) {
     for (int j = 0; j < 2; ++j) {
       const char16_t c = text[2 * i + j].unicode();
       int nibble;
-      if (c >= '0' && c <= '9') nibble = c - '0';
-      else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-      else return std::nullopt;
+      if (c >= '0' && c <= '9')
+        nibble = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        nibble = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        nibble = c - 'A' + 10;
+      else
+        return std::nullopt;
       value = value * 16 + nibble;
     }
     digest[i] = static_cast<std::uint8_t>(value);

@@ -155,8 +155,7 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   entry.dosTime = toDosDateTime(modified);
   entry.modificationTime = times[0];
   const bool readOnly = !(info.permissions() & QFileDevice::WriteOwner);
-  entry.externalAttributes = 0x20 | (readOnly ? 0x01 : 0) | 0x80000000u | 0x01000000u |
-                             (readOnly ? 0 : 0x00800000u) |
+  entry.externalAttributes = 0x20 | (readOnly ? 0x01 : 0) | 0x80000000u | 0x01000000u | (readOnly ? 0 : 0x00800000u) |
                              ((info.permissions() & QFileDevice::ExeOwner) ? 0x00400000u : 0);
   entry.localOffset = static_cast<std::uint32_t>(written_);
 
@@ -205,8 +204,8 @@ Result ZipWriter::copyData(QFile& source, CentralEntry& entry) {
     if (got < 0) return readFailed;
     readTotal += got;
     if (readTotal >= maxClassicSize) return sizeWrong;
-    crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(input.constData()),
-                                              static_cast<uInt>(got)));
+    crc = static_cast<std::uint32_t>(
+        ::crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(got)));
     const bool last = got == 0;
     if (entry.method == 0) {
       if (last) break;

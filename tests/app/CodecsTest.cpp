@@ -49,7 +49,7 @@ TEST(Md5Crc, RfcVectorsAndEmptyText) {
 TEST(Md5Crc, FilesInChunksEqualMd5sumAndZlib) {
   testsupport::ProgramFolder folder;
   constexpr qsizetype chunk = 64000;
-  for (const qsizetype size : {qsizetype{0}, qsizetype{1}, chunk, 3 * chunk + 17}) {
+  for (const qsizetype size : {qsizetype{0}, qsizetype{1}, chunk, 2 * chunk, 3 * chunk + 17}) {
     const QByteArray content = randomBytes(size, static_cast<quint32>(size + 1));
     const QString path = folder.file(QStringLiteral("f%1.bin").arg(size));
     testsupport::writeFile(path, content);
@@ -74,7 +74,8 @@ TEST(Md5Crc, AnyChunkingGivesTheSameResult) {
   const Md5Digest digest = whole.final();
   for (const qsizetype step : {1, 3, 55, 56, 63, 64, 65, 127, 4999}) {
     Md5Crc pieces;
-    for (qsizetype at = 0; at < content.size(); at += step) pieces.update(QByteArrayView(content).sliced(at, std::min(step, content.size() - at)));
+    for (qsizetype at = 0; at < content.size(); at += step)
+      pieces.update(QByteArrayView(content).sliced(at, std::min(step, content.size() - at)));
     EXPECT_EQ(pieces.crc(), crc) << step;
     EXPECT_EQ(pieces.final(), digest) << step;
   }
@@ -96,7 +97,12 @@ TEST(Md5Crc, HexTextRoundTripsAndRejectsOtherText) {
 
 TEST(Base64, EncodesRfcVectorsWithPaddingAndNoLineBreaks) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, text] : vectors) {

@@ -31,7 +31,8 @@ TEST(CBlowFish, MatchesPublishedEcbVectors) {
   };
   for (const auto& [key, plain, cipher] : vectors) {
     const CBlowFish bf(bytesOf(key));
-    std::uint32_t left = static_cast<std::uint32_t>(hex64(plain) >> 32), right = static_cast<std::uint32_t>(hex64(plain));
+    std::uint32_t left = static_cast<std::uint32_t>(hex64(plain) >> 32),
+                  right = static_cast<std::uint32_t>(hex64(plain));
     bf.encryptBlock(left, right);
     EXPECT_EQ((std::uint64_t{left} << 32) | right, hex64(cipher)) << key;
     bf.decryptBlock(left, right);
@@ -41,8 +42,8 @@ TEST(CBlowFish, MatchesPublishedEcbVectors) {
 
 TEST(CBlowFish, VariableKeyLengthsAndChainingModes) {
   const QByteArray longKey = bytesOf("F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677");
-  const std::pair<int, const char*> keyed[] = {{1, "F9AD597C49DB005E"}, {2, "E91D21C1D961A6D6"},
-                                               {8, "E87A244E2CC85E82"}, {24, "05044B62FA52D080"}};
+  const std::pair<int, const char*> keyed[] = {
+      {1, "F9AD597C49DB005E"}, {2, "E91D21C1D961A6D6"}, {8, "E87A244E2CC85E82"}, {24, "05044B62FA52D080"}};
   for (const auto& [length, cipher] : keyed) {
     QByteArray block = bytesOf("FEDCBA9876543210");
     CBlowFish(longKey.left(length)).encrypt(reinterpret_cast<std::uint8_t*>(block.data()), 8);
@@ -68,7 +69,9 @@ TEST(CBlowFish, VariableKeyLengthsAndChainingModes) {
 
 TEST(CBlowFish, EcbHasNoChainingAndBadLengthsChangeNothing) {
   const CBlowFish bf(PasswordCipher::defaultKey());
-  QByteArray twice = bytesOf("0011223344556677" "0011223344556677");
+  QByteArray twice = bytesOf(
+      "0011223344556677"
+      "0011223344556677");
   bf.encrypt(reinterpret_cast<std::uint8_t*>(twice.data()), 16);
   EXPECT_EQ(twice.left(8), twice.mid(8));
 
@@ -116,7 +119,7 @@ TEST(PasswordCipher, HostileLengthFieldsAreRefused) {
   };
   EXPECT_FALSE(decodePassword(withLength(0, body)));
   EXPECT_FALSE(decodePassword(withLength(12, body)));
-  EXPECT_FALSE(decodePassword(withLength(24, body)));          // more than follows
+  EXPECT_FALSE(decodePassword(withLength(24, body)));           // more than follows
   EXPECT_FALSE(decodePassword(withLength(0xFFFFFFF8u, body)));  // would overflow
   EXPECT_FALSE(decodePassword(QStringLiteral("AAA")));
   EXPECT_FALSE(decodePassword(QString()));

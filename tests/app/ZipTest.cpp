@@ -35,8 +35,9 @@ ProcessRun run(const QString& program, const QStringList& arguments, const QStri
 
 // Debian's interpreter, not whatever wrapper comes first on the path.
 ProcessRun python(const char* script, const QStringList& arguments = {}) {
-  static const QString interpreter =
-      QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+  static const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                                         ? QStringLiteral("/usr/bin/python3")
+                                         : QStringLiteral("python3");
   return run(interpreter, QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
 }
 
@@ -102,7 +103,8 @@ TEST(ZipResult, TextsOfTheCodes) {
 }
 
 TEST(ZipWriter, StoredExtensions) {
-  for (const char* name : {"a.zip", "B.ZIP", "x.Z", "x.z", "old.tgz", "dir.v2/a.gz", "a.lzh", "a.arj", "a.zoo", "a.arc"}) {
+  for (const char* name :
+       {"a.zip", "B.ZIP", "x.Z", "x.z", "old.tgz", "dir.v2/a.gz", "a.lzh", "a.arj", "a.zoo", "a.arc"}) {
     EXPECT_TRUE(ZipWriter::isStoredName(QString::fromLatin1(name))) << name;
   }
   for (const char* name : {"a.txt", "noextension", "a.zip.pdf", "a.zipx", "gz"}) {
@@ -145,8 +147,8 @@ TEST(ZipWriter, ArchivesPassUnzipAndPython) {
   // Info-ZIP unpacks the same bytes (its names are read as the archive's code page).
   const QString unpacked = folder.file(QStringLiteral("unpacked"));
   QDir().mkpath(unpacked);
-  const ProcessRun extracted = run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-x"),
-                                                      QStringLiteral("Caf*")}, unpacked);
+  const ProcessRun extracted = run(
+      QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-x"), QStringLiteral("Caf*")}, unpacked);
   EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
   EXPECT_EQ(testsupport::readFile(unpacked + "/text.txt"), sources.at(QStringLiteral("text.txt")));
   EXPECT_EQ(testsupport::readFile(unpacked + "/sub/deeper/noextension"), sources.at(QStringLiteral("noextension")));
@@ -202,7 +204,9 @@ TEST(ZipWriter, HeadersSkipCountAndTimes) {
   EXPECT_EQ(format::get32(p + 10), (1u << 21 | 1u << 16)) << "DOS time clamped to 1980-01-01";
   EXPECT_EQ(format::get32(p + 22), 15u);
   EXPECT_EQ(format::get16(p + 28), 17);
-  EXPECT_EQ(QByteArray(p + 30 + 7, 5), QByteArray::fromHex("5554" "0d00" "07"));
+  EXPECT_EQ(QByteArray(p + 30 + 7, 5), QByteArray::fromHex("5554"
+                                                           "0d00"
+                                                           "07"));
   std::tm clamped = old;
   clamped.tm_year = 70;
   clamped.tm_mon = 0;
@@ -297,10 +301,22 @@ with zipfile.ZipFile(sys.argv[1], "w", method) as z:
     std::function<ProcessRun(const QString&)> make;
   };
   const Maker makers[] = {
-      {"infozip-deflated", [&](const QString& a) { return run("zip", {"-rq", a, "."}, tree); }},
-      {"infozip-stored", [&](const QString& a) { return run("zip", {"-rq0", a, "."}, tree); }},
-      {"python-deflated", [&](const QString& a) { return python(pythonZip, {a, tree, "deflated"}); }},
-      {"python-stored", [&](const QString& a) { return python(pythonZip, {a, tree, "stored"}); }},
+      {"infozip-deflated",
+       [&](const QString& a) {
+         return run("zip", {"-rq", a, "."}, tree);
+       }},
+      {"infozip-stored",
+       [&](const QString& a) {
+         return run("zip", {"-rq0", a, "."}, tree);
+       }},
+      {"python-deflated",
+       [&](const QString& a) {
+         return python(pythonZip, {a, tree, "deflated"});
+       }},
+      {"python-stored",
+       [&](const QString& a) {
+         return python(pythonZip, {a, tree, "stored"});
+       }},
   };
   for (const Maker& maker : makers) {
     const QString archive = folder.file(QString::fromLatin1(maker.name) + ".zip");
@@ -411,15 +427,19 @@ TEST(ZipReader, DamagedArchivesGiveResultCodesAndNoFiles) {
       {"empty file", [] { return QByteArray(); }, corrupt, {}},
       {"cut in half", [&] { return good.left(good.size() / 2); }, corrupt, {}},
       {"flipped stored byte (crc)", [&] { return patched(storedData + 500, "#"); }, ok, {ok, corrupt}},
-      {"flipped deflate bytes", [&] { return patched(30 + 12 + 17 + 200, QByteArray(40, '\xff')); }, ok,
+      {"flipped deflate bytes",
+       [&] { return patched(30 + 12 + 17 + 200, QByteArray(40, '\xff')); },
+       ok,
        {writeFailed, ok}},
       {"central entry signature", [&] { return patched(centralStart, "PK99"); }, ok, {corrupt, corrupt}},
-      {"uncompressed size understated", [&] {
+      {"uncompressed size understated",
+       [&] {
          QByteArray b = patched(22, QByteArray("\x10\x00\x00\x00", 4));
          return b.replace(centralStart + 24, 4, QByteArray("\x10\x00\x00\x00", 4));
-       }, ok, {corrupt, ok}},
-      {"multi-disk end record", [&] { return patched(good.size() - 22 + 4, QByteArray("\x01\x00", 2)); },
-       corrupt, {}},
+       },
+       ok,
+       {corrupt, ok}},
+      {"multi-disk end record", [&] { return patched(good.size() - 22 + 4, QByteArray("\x01\x00", 2)); }, corrupt, {}},
   };
   for (const Damage& damage : cases) {
     const QString path = folder.file(QStringLiteral("damaged.zip"));
