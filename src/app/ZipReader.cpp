@@ -4,6 +4,7 @@
 #include "app/ZipFormat.h"
 #include "platform/TextCodec.h"
 
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <zlib.h>
@@ -21,6 +22,7 @@ using namespace format;
 constexpr qint64 endSearchSpan = 65535 + endRecordSize;
 constexpr std::uint32_t zip64Marker = 0xFFFFFFFF;
 constexpr int unixHost = 3;
+constexpr int macHost = 19;
 
 bool readAt(QFile& file, qint64 pos, char* buffer, qint64 size) {
   return file.seek(pos) && file.read(buffer, size) == size;
@@ -60,6 +62,19 @@ void readTimestamps(QByteArrayView extra, Item& item) {
     }
     at = body + size;
   }
+}
+
+// Names are Windows-1252 unless flagged as UTF-8; Info-ZIP on Unix stores the
+// file system's UTF-8 bytes without the flag, so valid UTF-8 from a Unix host
+// is read as such.
+QString itemName(const QByteArray& raw, std::uint16_t flags, std::uint16_t madeBy) {
+  const int host = madeBy >> 8;
+  if ((flags & flagUtf8) || host == unixHost || host == macHost) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8(raw);
+    if (!utf8.hasError() || (flags & flagUtf8)) return name;
+  }
+  return platform::fromAnsi(raw);
 }
 
 bool isFolderItem(const Item& item) { return (item.attributes & directory) || item.name.endsWith(u'/'); }
@@ -197,7 +212,7 @@ Result ZipReader::readEntry(int index, Entry& entry, Item& item) {
   readTimestamps(extra, item);
   item.compressedSize = entry.compressedSize;
   item.uncompressedSize = entry.uncompressedSize;
-  item.name = (entry.flags & flagUtf8) ? QString::fromUtf8(entry.rawName) : platform::fromAnsi(entry.rawName);
+  item.name = itemName(entry.rawName, entry.flags, entry.madeBy);
 
   cachedIndex_ = index;
   cachedEntry_ = entry;

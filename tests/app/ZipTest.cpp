@@ -28,6 +28,9 @@ ProcessRun run(const QString& program, const QStringList& arguments, const QStri
   QProcess process;
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
   process.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  process.setProcessEnvironment(environment);
   process.start(program, arguments);
   if (!process.waitForFinished(20000)) return {-1, "timed out"};
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
@@ -281,6 +284,7 @@ TEST(ZipReader, ExtractsArchivesOfInfoZipAndPython) {
   QDir().mkpath(tree + "/docs/empty folder");
   const std::map<QString, QByteArray> files = {
       {QStringLiteral("a.txt"), randomText(30000, 11)},
+      {QStringLiteral("docs/Gr\u00F6\u00DFe \u20AC.txt"), randomText(300, 13)},
       {QStringLiteral("docs/b.bin"), randomBytes(20000, 12)},
       {QStringLiteral("docs/c.txt"), QByteArray()},
   };
