@@ -86,6 +86,7 @@ bool ZipWriter::isStoredName(const QString& name) {
 }
 
 std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, Result* result) {
+  ::tzset();  // item times are local times: pick up a changed time zone
   std::unique_ptr<ZipWriter> writer(new ZipWriter());
   writer->output_.setFileName(path);
   if (!writer->output_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
