@@ -1,0 +1,120 @@
+#include "model/XmlText.h"
+
+namespace {
+
+void appendEscaped(QString& out, QChar c, bool controls) {
+  switch (c.unicode()) {
+    case '&': out += QLatin1String("&amp;"); return;
+    case '"': out += QLatin1String("&quot;"); return;
+    case '\'': out += QLatin1String("&apos;"); return;
+    case '<': out += QLatin1String("&lt;"); return;
+    case '>': out += QLatin1String("&gt;"); return;
+    default: break;
+  }
+  const char16_t code = c.unicode();
+  if (controls && code >= 1 && code <= 31) {
+    // Keeps control characters through XML parsers that drop or reject them.
+    out += QLatin1Char('_') + QString::number(code + 0xE000) + QLatin1Char('_');
+    return;
+  }
+  switch (code) {
+    case '\t': out += QLatin1String("&#x9;"); return;
+    case '\n': out += QLatin1String("&#xA;"); return;
+    case '\r': out += QLatin1String("&#xD;"); return;
+    default: out += c;
+  }
+}
+
+}  // namespace
+
+void xmlEscape(QString& text) { text = xmlEscapeCopy(text, false); }
+
+QString xmlEscapeCopy(QStringView value, bool controls) {
+  QString out;
+  out.reserve(value.size() + 16);
+  for (QChar c : value) appendEscaped(out, c, controls);
+  return out;
+}
+
+void writeAttribute(QString& text, QStringView name, QStringView value) {
+  text += QLatin1Char(' ');
+  text += name;
+  text += QLatin1String("=\"");
+  for (QChar c : value) {
+    if (c == QLatin1Char('"')) {
+      text += QLatin1String("&quot;");
+    } else {
+      text += c;
+    }
+  }
+  text += QLatin1String("\" ");
+}
+
+void writePathAttribute(QString& text, QStringView name, QStringView path, QStringView exportBase) {
+  if (!exportBase.isEmpty() && path.startsWith(exportBase) &&
+      (path.size() == exportBase.size() || exportBase.endsWith(QLatin1Char('/')) ||
+       path.at(exportBase.size()) == QLatin1Char('/'))) {
+    writeAttribute(text, name, QLatin1String("?basepath?") + path.mid(exportBase.size()).toString());
+    return;
+  }
+  writeAttribute(text, name, path);
+}
+
+void writeIntListAttribute(QString& text, QStringView name, std::span<const int> values) {
+  if (values.empty()) return;
+  text += QLatin1Char(' ');
+  text += name;
+  text += QLatin1String("=\"");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += QLatin1Char(',');
+    text += QString::number(values[i]);
+  }
+  text += QLatin1String("\" ");
+}
+
+void writeIntAttribute(QString& text, QStringView name, qint64 value) {
+  text += QLatin1Char(' ');
+  text += name;
+  text += QLatin1String("=\"") + QString::number(value) + QLatin1String("\" ");
+}
+
+void writeBoolAttribute(QString& text, QStringView name, bool flag) {
+  if (!flag) return;
+  text += QLatin1Char(' ');
+  text += name;
+  text += QLatin1String("=\"1\" ");
+}
+
+QByteArray xmlText(QStringView value, bool escape) {
+  return escape ? xmlEscapeCopy(value, false).toUtf8() : value.toUtf8();
+}
+
+QString md5ToHex(QByteArrayView digest) {
+  return QString::fromLatin1(digest.toByteArray().toHex().toUpper());
+}
+
+std::optional<QByteArray> hexToMd5(QStringView text) {
+  if (text.size() != 32) return std::nullopt;
+  for (QChar c : text) {
+    if (!isxdigit(c.unicode() < 128 ? static_cast<unsigned char>(c.unicode()) : 'x')) return std::nullopt;
+  }
+  return QByteArray::fromHex(text.toLatin1());
+}
+
+QString makeValidFileName(QStringView name, bool keepDrive, bool remove) {
+  const QLatin1String forbidden = keepDrive ? QLatin1String("/:*?<>|\"") : QLatin1String("\\/:*?<>|\"");
+  const bool driveColon = keepDrive && name.size() > 1 && name.at(1) == QLatin1Char(':');
+  QString out;
+  out.reserve(name.size());
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name.at(i);
+    if (driveColon && i == 1) {
+      out += c;
+    } else if (forbidden.contains(c)) {
+      if (!remove) out += QLatin1Char(' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}

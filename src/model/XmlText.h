@@ -1,0 +1,43 @@
+// Small text functions shared by the writers of the settings and data files:
+// XML escaping, attribute writers, UTF-8 XML text, md5 digests as text, and
+// the cleaning of file names.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <span>
+
+// Escapes & " ' < > and TAB, LF, CR (as character references) in place.
+void xmlEscape(QString& text);
+// An escaped copy. With `controls` every character 1..31 becomes "_<code+0xE000>_"
+// (TAB becomes _57353_) instead of a character reference.
+QString xmlEscapeCopy(QStringView value, bool controls = false);
+
+// Attribute writers: each appends ` name="value" ` (with its blanks).
+// Only the double quote is escaped here; the settings save escapes the rest in
+// one pass over the whole text.
+void writeAttribute(QString& text, QStringView name, QStringView value);
+// As writeAttribute; a path below `exportBase` (a flow export's base folder)
+// is written as "?basepath?" and the rest of the path.
+void writePathAttribute(QString& text, QStringView name, QStringView path, QStringView exportBase = {});
+// ` name="1,2,3" `; nothing for an empty list.
+void writeIntListAttribute(QString& text, QStringView name, std::span<const int> values);
+void writeIntAttribute(QString& text, QStringView name, qint64 value);
+// ` name="1" ` when set, nothing otherwise.
+void writeBoolAttribute(QString& text, QStringView name, bool flag);
+
+// The value as UTF-8, escaped (controls as character references) when asked.
+QByteArray xmlText(QStringView value, bool escape);
+
+// 16 digest bytes as 32 upper-case hexadecimal digits.
+QString md5ToHex(QByteArrayView digest);
+// 32 hexadecimal digits (either case) back to 16 bytes; nothing on bad input.
+std::optional<QByteArray> hexToMd5(QStringView text);
+
+// Replaces \ / : * ? < > | and " by blanks (or removes them with `remove`).
+// With `keepDrive` backslashes stay and a drive colon at position 1 is kept.
+QString makeValidFileName(QStringView name, bool keepDrive = false, bool remove = false);

@@ -1,0 +1,53 @@
+#include "model/XmlText.h"
+
+#include <gtest/gtest.h>
+
+TEST(XmlText, EscapeReplacesMarkupAndLineCharacters) {
+  QString text = QStringLiteral("a&\"'<>\t\n\r");
+  xmlEscape(text);
+  EXPECT_EQ(text, QStringLiteral("a&amp;&quot;&apos;&lt;&gt;&#x9;&#xA;&#xD;"));
+}
+
+TEST(XmlText, EscapeCopyWithControlsUsesPrivateUseCodes) {
+  EXPECT_EQ(xmlEscapeCopy(QStringLiteral("x\x07y\tz&"), true), QStringLiteral("x_57351_y_57353_z&amp;"));
+  EXPECT_EQ(xmlEscapeCopy(QString(QChar(1)), true), QStringLiteral("_57345_"));
+  EXPECT_EQ(xmlEscapeCopy(QStringLiteral("\x07"), false), QStringLiteral("\x07"));
+}
+
+TEST(XmlText, AttributeWriters) {
+  QString text;
+  writeAttribute(text, u"a", u"say \"hi\" <b>");
+  writeIntAttribute(text, u"n", -5);
+  writeBoolAttribute(text, u"f", false);
+  writeBoolAttribute(text, u"t", true);
+  const int none[] = {0};
+  writeIntListAttribute(text, u"empty", std::span<const int>(none, 0));
+  const int ids[] = {3, 14, 15};
+  writeIntListAttribute(text, u"ids", ids);
+  writePathAttribute(text, u"p", u"/base/flow/in", u"/base");
+  writePathAttribute(text, u"q", u"/basement/x", u"/base");
+  EXPECT_EQ(text, QStringLiteral(" a=\"say &quot;hi&quot; <b>\"  n=\"-5\"  t=\"1\"  ids=\"3,14,15\"  "
+                                 "p=\"?basepath?/flow/in\"  q=\"/basement/x\" "));
+}
+
+TEST(XmlText, XmlTextIsUtf8) {
+  EXPECT_EQ(xmlText(u"A&ø", true), QByteArray("A&amp;\xc3\xb8"));
+  EXPECT_EQ(xmlText(u"A&ø", false), QByteArray("A&\xc3\xb8"));
+}
+
+TEST(XmlText, Md5Hex) {
+  const QByteArray digest = QByteArray::fromHex("900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(md5ToHex(digest), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+  EXPECT_EQ(hexToMd5(u"900150983cd24fb0D6963F7D28E17F72"), digest);
+  EXPECT_FALSE(hexToMd5(u"900150983cd24fb0D6963F7D28E17F7g"));
+  EXPECT_FALSE(hexToMd5(u"9001"));
+}
+
+TEST(XmlText, MakeValidFileName) {
+  const QString path = QStringLiteral("C:\\dir\\a:b?.pdf");
+  EXPECT_EQ(makeValidFileName(path, true), QStringLiteral("C:\\dir\\a b .pdf"));
+  EXPECT_EQ(makeValidFileName(path), QStringLiteral("C  dir a b .pdf"));
+  EXPECT_EQ(makeValidFileName(path, false, true), QStringLiteral("Cdirab.pdf"));
+  EXPECT_EQ(makeValidFileName(u"ab:c", true), QStringLiteral("ab c"));
+  EXPECT_EQ(makeValidFileName(u"a|b*\"c/d<e>", false), QStringLiteral("a b  c d e "));
+}
