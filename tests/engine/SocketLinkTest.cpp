@@ -16,6 +16,11 @@
 
 #include <map>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QString knownMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
@@ -23,14 +28,16 @@ const QString knownMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 // The fake component of tests/peers, run for one scripted session.
 class FakeComponent {
  public:
-  FakeComponent(const testsupport::ProgramFolder& folder, const QJsonArray& groups)
+  FakeComponent(const testsupport::ProgramFolder& folder, const QJsonArray& groups, bool startOverHttp = false)
       : scriptPath_(folder.file(QStringLiteral("script.json"))), resultPath_(folder.file(QStringLiteral("result.json"))) {
-    testsupport::writeFile(scriptPath_, QJsonDocument(QJsonObject{{QStringLiteral("groups"), groups}}).toJson());
+    const QJsonObject script{{QStringLiteral("groups"), groups}, {QStringLiteral("start_over_http"), startOverHttp}};
+    testsupport::writeFile(scriptPath_, QJsonDocument(script).toJson());
     process_.start(QStringLiteral("python3"), {testsupport::sourceDir() + QStringLiteral("/tests/peers/fake_socket_component.py"),
                                                scriptPath_, resultPath_});
-    if (!process_.waitForReadyRead(10'000)) throw std::runtime_error("fake component did not start");
-    const QByteArray line = process_.readLine().trimmed();
-    port_ = QString::fromLatin1(line.mid(5));
+    if (!process_.waitForReadyRead(60'000)) throw std::runtime_error("fake component did not start");
+    const QList<QByteArray> words = process_.readLine().trimmed().split(' ');
+    port_ = QString::fromLatin1(words.value(1));
+    httpPort_ = QString::fromLatin1(words.value(3));
   }
   ~FakeComponent() {
     if (process_.state() != QProcess::NotRunning) {
@@ -39,9 +46,10 @@ class FakeComponent {
     }
   }
   const QString& port() const { return port_; }
+  const QString& httpPort() const { return httpPort_; }
   // Waits for the session's end and returns its record.
   QJsonObject result() {
-    EXPECT_TRUE(process_.waitForFinished(30'000));
+    EXPECT_TRUE(process_.waitForFinished(90'000));
     EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(testsupport::readFile(resultPath_)).object();
   }
@@ -51,6 +59,7 @@ class FakeComponent {
   QString resultPath_;
   QProcess process_;
   QString port_;
+  QString httpPort_;
 };
 
 QJsonObject group(const char* mode, const QStringList& requests) {
@@ -163,6 +172,19 @@ void expectGuidReply(const Reply& reply, int status, const QByteArray& text, con
   EXPECT_TRUE(guidReply.match(QString::fromUtf8(rest)).hasMatch()) << reply.data.toStdString();
 }
 
+// A loopback port that nothing listens on.
+int unusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
 class SocketLinkModes : public ::testing::TestWithParam<const char*> {};
 
 }  // namespace
@@ -171,6 +193,12 @@ TEST_P(SocketLinkModes, EveryRequestKindGetsItsExactReply) {
   testsupport::ProgramFolder folder;
   Link link(folder);
   const QString proofName = QStringLiteral("Proof \u00e9 \u20ac.pdf");
+  // A prepared record whose file has gone meanwhile.
+  const QString deletedGuid = QStringLiteral("{6f1c2a3b-0000-4000-8000-00000000abcd}");
+  SocketRequestRecord deleted;
+  deleted.guid = QUuid::fromString(deletedGuid);
+  deleted.path = folder.file(QStringLiteral("Socket_temp/gone.jpg"));
+  link.records.addChangeRequest(deleted);
   FakeComponent component(folder, QJsonArray{
       group(GetParam(), {
           QStringLiteral("<file md5=\"%1\" action=\"download\" filename=\"%2\"/>").arg(knownMd5.toLower(), proofName),
@@ -182,6 +210,7 @@ TEST_P(SocketLinkModes, EveryRequestKindGetsItsExactReply) {
           QStringLiteral("<ping/>"),
           QStringLiteral("<guid text=\"{00000000-0000-0000-0000-000000000001}\"/>"),
           QStringLiteral("<file md5="),
+          QStringLiteral("<guid text=\"%1\"/>").arg(deletedGuid),
       }),
       group(GetParam(), {QStringLiteral("<guid text=\"{guid0}\"/>")}),
   });
@@ -191,7 +220,7 @@ TEST_P(SocketLinkModes, EveryRequestKindGetsItsExactReply) {
   client.waitForRequests();
 
   const std::vector<Reply> got = replies(result);
-  ASSERT_EQ(got.size(), 10u);
+  ASSERT_EQ(got.size(), 11u);
   expectGuidReply(got[0], 3, platform::toAnsi(proofName));
   EXPECT_EQ(got[0].text, QByteArray("Proof \xe9 \x80.pdf"));
   expectReply(got[1], 1, {}, errorReply("Vandrel does not have a file with this md5"));
@@ -203,7 +232,8 @@ TEST_P(SocketLinkModes, EveryRequestKindGetsItsExactReply) {
   expectReply(got[7], 1, {}, errorReply("Guid Error 2 in comm"));
   EXPECT_EQ(got[8].status, 1);
   EXPECT_TRUE(got[8].data.startsWith("<comdll><error code=\"100\">Error reading XML: code 0x")) << got[8].data.toStdString();
-  expectReply(got[9], 3, platform::toAnsi(proofName), "%PDF-1.4 report bytes");
+  expectReply(got[9], 1, {}, errorReply("Could not find a file with guid {6f1c2a3b-0000-4000-8000-00000000abcd}"));
+  expectReply(got[10], 3, platform::toAnsi(proofName), "%PDF-1.4 report bytes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, SocketLinkModes, ::testing::Values("split", "merged", "whole"));
@@ -292,4 +322,39 @@ TEST(SocketLink, StartWithAReportClosesTheTestConnectionAgain) {
   EXPECT_EQ(report, QStringLiteral("Connection succeeded!"));
   EXPECT_FALSE(client.IsRunning());
   component.result();
+}
+
+TEST(SocketLink, AComponentThatDoesNotAnswerIsReportedWithTheUrlError) {
+  testsupport::ProgramFolder folder;
+  Link link(folder);
+  const QString port = QString::number(unusedPort());
+  CSocketClient client = link.client(port);
+  SocketLinkSettings settings = client.settings();
+  settings.httpPort = port;
+  settings.comUrl = QStringLiteral("/vandrelcom/com.dll");
+  client.setSettings(settings);
+  QString report;
+  EXPECT_FALSE(client.start(&report));
+  EXPECT_TRUE(report.startsWith(QStringLiteral("Error connecting to URL (error 7) "))) << report.toStdString();
+  EXPECT_FALSE(client.IsRunning());
+}
+
+TEST(SocketLink, AComponentStartedOverHttpIsReachedOnTheNextStart) {
+  testsupport::ProgramFolder folder;
+  Link link(folder);
+  FakeComponent component(folder, QJsonArray{group("whole", {QStringLiteral("<ping/>")})}, true);
+  CSocketClient client = link.client(component.port());
+  SocketLinkSettings settings = client.settings();
+  settings.httpPort = component.httpPort();
+  settings.comUrl = QStringLiteral("/vandrelcom/com.dll");
+  client.setSettings(settings);
+  QString report;
+  EXPECT_FALSE(client.start(&report));
+  EXPECT_EQ(report, QStringLiteral("Could not start listening"));
+  ASSERT_TRUE(client.start());
+  const QJsonObject result = component.result();
+  EXPECT_EQ(result[QStringLiteral("http_paths")].toArray(),
+            (QJsonArray{QStringLiteral("/vandrelcom/com.dll"), QStringLiteral("/vandrelcom/com.dll?start")}));
+  ASSERT_EQ(replies(result).size(), 1u);
+  expectGuidReply(replies(result)[0], 2, {});
 }

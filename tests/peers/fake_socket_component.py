@@ -6,7 +6,9 @@ on it and records the replies that Vandrel writes on the data connections.
 
     fake_socket_component.py SCRIPT.json RESULT.json
 
-It prints "PORT <n>" once it listens. SCRIPT holds {"groups": [...]}; each
+It prints "PORT <n>" once it listens. With "start_over_http" in SCRIPT it
+listens only after a GET of a URL ending in "?start" on its HTTP port, and
+prints "PORT <n> HTTP <m>"; RESULT then also holds "http_paths". SCRIPT holds {"groups": [...]}; each
 group is {"mode": "split"|"merged"|"whole", "requests": [{"xml": "...",
 "header": 7}], "raw": "<hex>" (bytes sent after the frames), "expect_close":
 bool}. Groups run one after the other; "{guidN}" in a request's XML is
@@ -15,6 +17,7 @@ replaced by the GUID of the N-th reply so far. RESULT receives {"replies":
 "closed": bool}.
 """
 import json
+import threading
 import re
 import select
 import socket
@@ -22,7 +25,7 @@ import struct
 import sys
 import time
 
-TIMEOUT = 10.0
+TIMEOUT = 30.0
 
 
 def frame(header, port, payload):
@@ -99,14 +102,44 @@ def run_group(control, group, replies):
     return False
 
 
+def start_http(server, listening, paths):
+    import http.server  # only this mode needs it, and it is slow to load
+
+    class StartHandler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            paths.append(self.path)
+            if self.path.endswith("?start") and not listening.is_set():
+                server.listen(1)
+                listening.set()
+            self.send_response(200)
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+
+        def log_message(self, *args):
+            pass
+
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), StartHandler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd
+
+
 def main():
     script_path, result_path = sys.argv[1], sys.argv[2]
     with open(script_path, encoding="utf-8") as f:
         script = json.load(f)
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    print("PORT %d" % server.getsockname()[1], flush=True)
+    listening = threading.Event()
+    paths = []
+    if script.get("start_over_http"):
+        httpd = start_http(server, listening, paths)
+        print("PORT %d HTTP %d" % (server.getsockname()[1], httpd.server_address[1]), flush=True)
+        if not listening.wait(TIMEOUT):
+            sys.exit(2)
+    else:
+        server.listen(1)
+        print("PORT %d" % server.getsockname()[1], flush=True)
     server.settimeout(TIMEOUT)
     control, _ = server.accept()
     control.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -115,7 +148,7 @@ def main():
     for group in script["groups"]:
         closed = run_group(control, group, replies) or closed
     with open(result_path, "w", encoding="utf-8") as f:
-        json.dump({"replies": replies, "closed": closed}, f)
+        json.dump({"replies": replies, "closed": closed, "http_paths": paths}, f)
     control.close()
     server.close()
 

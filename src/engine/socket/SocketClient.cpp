@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -131,6 +132,11 @@ bool CSocketClient::IsRunning() const {
 
 void CSocketClient::stop() {
   control_.shutdown();
+  {
+    // Wakes a reader that waits for a free request slot.
+    const std::lock_guard lock(requestsMutex_);
+  }
+  requestEnded_.notify_all();
   if (reader_.joinable()) reader_.join();
   control_.close();
 }
@@ -190,7 +196,11 @@ void CSocketClient::OnEvent(Event event) {
 
 void CSocketClient::startRequest(socketlink::RequestFrame frame) {
   reapFinished();
-  const std::lock_guard lock(requestsMutex_);
+  std::unique_lock lock(requestsMutex_);
+  requestEnded_.wait(lock, [this] {
+    const auto running = std::count_if(requests_.begin(), requests_.end(), [](const RunningRequest& r) { return !r.done; });
+    return static_cast<std::size_t>(running) < maxRunningRequests || !control_.isOpen();
+  });
   RunningRequest& running = requests_.emplace_back();
   running.request = std::make_unique<CSocketSendData>(std::move(frame), peerAddress_, services_, settings_.connectTimeoutMs);
   running.thread = std::thread([this, &running] {
@@ -201,9 +211,14 @@ void CSocketClient::startRequest(socketlink::RequestFrame frame) {
       finished = std::move(running.request);
     }
     finished.reset();
-    running.done = true;
+    {
+      const std::lock_guard lock(requestsMutex_);
+      running.done = true;
+    }
+    requestEnded_.notify_all();
   });
-  debugLog("Thread id %lu CSocket sendfile thread", static_cast<unsigned long>(std::hash<std::thread::id>{}(running.thread.get_id())));
+  debugLog("Thread id %lu CSocket sendfile thread",
+           static_cast<unsigned long>(std::hash<std::thread::id>{}(running.thread.get_id())));
 }
 
 void CSocketClient::reapFinished() {

@@ -13,6 +13,7 @@
 #include "platform/TcpSocket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ class CSocketClient {
   static constexpr std::uint32_t readTimeoutMs = 100;
   static constexpr int readBufferSize = 1'500;
   static constexpr std::uint32_t probeTimeoutMs = 1'000;
+  // More requests at once wait in the control stream, so a flooding peer
+  // cannot make the program start threads without end.
+  static constexpr std::size_t maxRunningRequests = 32;
 
   // Events of the control connection.
   enum Event : std::uint32_t { EVT_CONSUCCESS = 0, EVT_CONFAILURE = 1, EVT_CONDROP = 2, EVT_ZEROLENGTH = 3 };
@@ -59,7 +63,7 @@ class CSocketClient {
   struct RunningRequest {
     std::unique_ptr<CSocketSendData> request;
     std::thread thread;
-    std::atomic<bool> done{false};
+    bool done = false;  // under requestsMutex_
   };
 
   void run();
@@ -79,5 +83,6 @@ class CSocketClient {
   socketlink::RequestFrameReader frames_;
 
   mutable std::mutex requestsMutex_;
+  std::condition_variable requestEnded_;
   std::list<RunningRequest> requests_;
 };
