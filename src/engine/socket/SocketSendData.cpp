@@ -9,7 +9,7 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <atomic>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
