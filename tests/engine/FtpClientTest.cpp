@@ -102,6 +102,7 @@ TEST_F(FtpClientTest, StreamsHashWhatTheyMove) {
   testsupport::writeFile(localFile(QStringLiteral("src.bin")), content);
   auto server = startServer();
   FtpClient client;
+  client.setTcpWindow(64000);
   connectTo(client, server->port());
 
   ftp::Md5Crc32Stage uploaded;

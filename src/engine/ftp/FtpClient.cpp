@@ -499,6 +499,7 @@ FtpResult FtpClient::openData(const QString& commandText, std::uint64_t restartO
                                                           .arg(Socket::addressText(data.socket.peerAddress())));
     }
   }
+  data.socket.setBufferSize(tcpWindow_);
   if (privateData_) {
     const platform::net::TlsSessionRef session = control_.tlsSession();
     data.socket.startTls(*tlsContext_, tlsPeerName_, session.get(), connectMs(), cancel_);

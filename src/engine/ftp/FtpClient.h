@@ -46,6 +46,9 @@ class FtpClient {
   void setPassive(bool passive) { passive_ = passive; }
   void setProxy(const FtpProxySettings& proxy) { proxy_ = proxy; }
   void setTimeouts(const FtpTimeouts& timeouts) { timeouts_ = timeouts; }
+  // Socket buffer size of data connections in bytes; 0 = the system's choice.
+  void setTcpWindow(int bytes) { tcpWindow_ = bytes; }
+  int tcpWindow() const { return tcpWindow_; }
   // Asking for MODE Z is accepted and ignored: this client always transfers uncompressed.
   void setTransferMode(FtpTransferMode) {}
   FtpTransferMode transferMode() const { return FtpTransferMode::Normal; }
@@ -158,6 +161,7 @@ class FtpClient {
   bool passive_ = false;
   FtpProxySettings proxy_;
   FtpTimeouts timeouts_;
+  int tcpWindow_ = 0;
   FtpTls tls_ = FtpTls::None;
   platform::net::TlsOptions tlsOptions_;
   std::unique_ptr<platform::net::TlsContext> tlsContext_;

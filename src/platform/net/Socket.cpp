@@ -289,6 +289,12 @@ void Socket::close() {
   }
 }
 
+void Socket::setBufferSize(int bytes) {
+  if (bytes <= 0 || fd_ < 0) return;
+  ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 sockaddr_storage Socket::localAddress() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;

@@ -86,6 +86,8 @@ class Socket {
   // Sends TLS close_notify (best effort) and closes.
   void close();
 
+  // Kernel buffer sizes (the "TCP window"); 0 leaves the system's choice.
+  void setBufferSize(int bytes);
   bool isOpen() const { return fd_ >= 0; }
   sockaddr_storage localAddress() const;
   sockaddr_storage peerAddress() const;
