@@ -1,0 +1,108 @@
+// A TCP connection on 127.0.0.1 or anywhere else, optionally wrapped in TLS.
+// Every call waits with poll() under a time-out and also wakes when the
+// client's CancelToken is raised, so another thread can always unblock it.
+// Failures throw NetError, whose kind tells time-out, cancel and I/O apart.
+#pragma once
+
+#include "platform/net/CancelToken.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/socket.h>
+
+using SSL = struct ssl_st;
+using SSL_CTX = struct ssl_ctx_st;
+using SSL_SESSION = struct ssl_session_st;
+
+namespace platform::net {
+
+class NetError : public std::runtime_error {
+ public:
+  enum class Kind { Timeout, Cancelled, Resolve, Connect, Io, Tls };
+  NetError(Kind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Certificate checking is on unless the caller turns it off on purpose.
+struct TlsOptions {
+  bool verifyPeer = true;
+  QString caFile;  // trusted certificates in PEM; empty = the system's store
+};
+
+// One OpenSSL client context, shared by a control connection and its data connections.
+class TlsContext {
+ public:
+  explicit TlsContext(const TlsOptions& options);
+  ~TlsContext();
+  TlsContext(const TlsContext&) = delete;
+  TlsContext& operator=(const TlsContext&) = delete;
+  SSL_CTX* get() const { return ctx_; }
+
+ private:
+  SSL_CTX* ctx_;
+};
+
+// Owns a TLS session reference (for data connections that must resume the control session).
+struct SessionFree {
+  void operator()(SSL_SESSION* session) const;
+};
+using TlsSessionRef = std::unique_ptr<SSL_SESSION, SessionFree>;
+
+class Socket {
+ public:
+  Socket() = default;
+  ~Socket();
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  // Resolves `host` and connects to the first address that answers.
+  static Socket connect(const QString& host, quint16 port, int timeoutMs, const CancelToken& cancel);
+  // Listens on an ephemeral port of the given local address (active-mode data).
+  static Socket listenOn(const sockaddr_storage& local);
+  Socket accept(int timeoutMs, const CancelToken& cancel) const;
+
+  // TLS client handshake; `peerName` is checked against the certificate when verifying.
+  void startTls(const TlsContext& context, const QString& peerName, SSL_SESSION* resume, int timeoutMs,
+                const CancelToken& cancel);
+  bool isTls() const { return ssl_ != nullptr; }
+  TlsSessionRef tlsSession() const;
+
+  // Up to `size` bytes; 0 at an orderly end of stream.
+  std::size_t readSome(char* buffer, std::size_t size, int timeoutMs, const CancelToken& cancel);
+  void writeAll(const char* data, std::size_t size, int timeoutMs, const CancelToken& cancel);
+  // Ends an upload: TLS close_notify, then our half of the TCP connection,
+  // then waits for the peer to close. Closing at once could reset the
+  // connection while the peer still reads, and it would lose the tail.
+  void finishSending(int timeoutMs, const CancelToken& cancel);
+  // Sends TLS close_notify (best effort) and closes.
+  void close();
+
+  // Kernel buffer sizes (the "TCP window"); 0 leaves the system's choice.
+  void setBufferSize(int bytes);
+  bool isOpen() const { return fd_ >= 0; }
+  sockaddr_storage localAddress() const;
+  sockaddr_storage peerAddress() const;
+  static QString addressText(const sockaddr_storage& address);
+  static quint16 addressPort(const sockaddr_storage& address);
+
+ private:
+  explicit Socket(int fd) : fd_(fd) {}
+  // Waits until the descriptor is ready for `events`; throws on time-out or cancel.
+  void waitFor(short events, int timeoutMs, const CancelToken& cancel) const;
+  // Handles an SSL_* result that asks to wait; throws on a real failure.
+  void waitForTls(int result, int timeoutMs, const CancelToken& cancel, const char* what);
+
+  int fd_ = -1;
+  SSL* ssl_ = nullptr;
+};
+
+}  // namespace platform::net

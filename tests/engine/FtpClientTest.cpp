@@ -1,0 +1,419 @@
+#include "engine/ftp/FileStreams.h"
+#include "engine/ftp/FtpClient.h"
+
+#include "app/CWException.h"
+#include "support/PeerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using ftp::FtpClient;
+using ftp::FtpFeature;
+using ftp::FtpResult;
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+  for (qsizetype i = size / 4 * 4; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
+  return bytes;
+}
+
+QByteArray md5Of(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  hash.addData(&file);
+  return hash.result().toHex();
+}
+
+class FtpClientTest : public testing::Test {
+ protected:
+  FtpClientTest() { QDir().mkpath(serverRoot()); }
+
+  QString serverRoot() const { return folder_.file(QStringLiteral("server")); }
+  QString serverFile(const QString& name) const { return serverRoot() + QLatin1Char('/') + name; }
+  QString localFile(const QString& name) const { return folder_.file(name); }
+
+  std::unique_ptr<testsupport::PeerProcess> startServer(QStringList extra = {}) {
+    return std::make_unique<testsupport::PeerProcess>(
+        QStringLiteral("ftp_peer.py"), QStringList{QStringLiteral("--root"), serverRoot()} + extra);
+  }
+
+  void configure(FtpClient& client, int port, bool passive = true) {
+    client.setHost(QStringLiteral("127.0.0.1"));
+    client.setPort(port);
+    client.setUsername(QStringLiteral("vandrel"));
+    client.setPassword(QStringLiteral("secret"));
+    client.setPassive(passive);
+    client.setTimeouts({5, 10, 10});
+  }
+
+  void connectTo(FtpClient& client, int port, bool passive = true) {
+    configure(client, port, passive);
+    ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
+  }
+
+  testsupport::ProgramFolder folder_;
+};
+
+class FtpTransferTest : public FtpClientTest, public testing::WithParamInterface<std::tuple<bool, qsizetype>> {};
+
+TEST_P(FtpTransferTest, UploadAndDownloadAreByteExact) {
+  const auto [passive, size] = GetParam();
+  const QByteArray content = randomBytes(size, static_cast<quint32>(size));
+  testsupport::writeFile(localFile(QStringLiteral("out.bin")), content);
+  auto server = startServer();
+  FtpClient client;
+  connectTo(client, server->port(), passive);
+
+  ASSERT_EQ(client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("remote.bin")), FtpResult::Ok)
+      << client.lastError().toStdString();
+  EXPECT_EQ(client.bytesTransferred(), static_cast<std::uint64_t>(size));
+  const QByteArray expectedMd5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+  EXPECT_EQ(md5Of(serverFile(QStringLiteral("remote.bin"))), expectedMd5);
+
+  ASSERT_EQ(client.downloadFile(QStringLiteral("remote.bin"), localFile(QStringLiteral("back.bin"))), FtpResult::Ok)
+      << client.lastError().toStdString();
+  EXPECT_EQ(md5Of(localFile(QStringLiteral("back.bin"))), expectedMd5);
+
+  ASSERT_EQ(client.getMd5(QStringLiteral("remote.bin")), FtpResult::Ok);
+  EXPECT_EQ(client.checksum().toLatin1(), expectedMd5);
+}
+
+INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpTransferTest,
+                         testing::Combine(testing::Bool(), testing::Values(qsizetype{0}, qsizetype{1000}, qsizetype{24 << 20})));
+
+TEST_F(FtpClientTest, StreamsHashWhatTheyMove) {
+  const QByteArray content = randomBytes(3 << 20, 7);
+  testsupport::writeFile(localFile(QStringLiteral("src.bin")), content);
+  auto server = startServer();
+  FtpClient client;
+  client.setTcpWindow(64000);
+  connectTo(client, server->port());
+
+  ftp::Md5Crc32Stage uploaded;
+  {
+    ftp::FileSource source(localFile(QStringLiteral("src.bin")), &uploaded);
+    ASSERT_EQ(client.uploadStream(source, QStringLiteral("s.bin")), FtpResult::Ok) << client.lastError().toStdString();
+  }
+  uploaded.finish();
+  ftp::Md5Crc32Stage downloaded;
+  {
+    ftp::FileSink sink(localFile(QStringLiteral("dst.bin")), &downloaded);
+    ASSERT_EQ(client.downloadStream(QStringLiteral("s.bin"), sink), FtpResult::Ok) << client.lastError().toStdString();
+  }
+  downloaded.finish();
+  const QByteArray expectedMd5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+  EXPECT_EQ(uploaded.md5Hex(), expectedMd5);
+  EXPECT_EQ(downloaded.md5Hex(), expectedMd5);
+  ASSERT_EQ(client.getCrc(QStringLiteral("s.bin")), FtpResult::Ok);
+  EXPECT_EQ(client.checksum(), QStringLiteral("%1").arg(downloaded.crc32(), 8, 16, QLatin1Char('0')));
+}
+
+TEST_F(FtpClientTest, InterruptedDownloadResumesWithRest) {
+  const QByteArray content = randomBytes(5 << 20, 11);
+  testsupport::writeFile(serverFile(QStringLiteral("big.bin")), content);
+  const QString local = localFile(QStringLiteral("big.part"));
+  {
+    auto dropping = startServer({QStringLiteral("--drop-after"), QString::number(2 << 20)});
+    FtpClient client;
+    connectTo(client, dropping->port());
+    EXPECT_NE(client.downloadFile(QStringLiteral("big.bin"), local), FtpResult::Ok);
+    EXPECT_LT(QFileInfo(local).size(), content.size());
+  }
+  // Resume a little before the end of what arrived, as the rollback setting asks.
+  const std::uint64_t offset = static_cast<std::uint64_t>(QFileInfo(local).size()) - 30000;
+  auto server = startServer();
+  FtpClient client;
+  connectTo(client, server->port());
+  ASSERT_EQ(client.downloadFile(QStringLiteral("big.bin"), local, offset), FtpResult::Ok) << client.lastError().toStdString();
+  EXPECT_EQ(client.bytesTransferred(), static_cast<std::uint64_t>(content.size()) - offset);
+  EXPECT_EQ(md5Of(local), QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+TEST_F(FtpClientTest, InterruptedUploadResumesAtTheServersSize) {
+  const QByteArray content = randomBytes(5 << 20, 13);
+  testsupport::writeFile(localFile(QStringLiteral("up.bin")), content);
+  {
+    auto dropping = startServer({QStringLiteral("--drop-after"), QString::number(1 << 20)});
+    FtpClient client;
+    connectTo(client, dropping->port(), false);
+    EXPECT_NE(client.uploadFile(localFile(QStringLiteral("up.bin")), QStringLiteral("up.bin")), FtpResult::Ok);
+  }
+  auto server = startServer();
+  FtpClient client;
+  connectTo(client, server->port(), false);
+  ASSERT_EQ(client.getFileSize(QStringLiteral("up.bin")), FtpResult::Ok);
+  const std::uint64_t offset = client.fileSize();
+  EXPECT_GT(offset, 0u);
+  EXPECT_LT(offset, static_cast<std::uint64_t>(content.size()));
+  ASSERT_EQ(client.uploadFile(localFile(QStringLiteral("up.bin")), QStringLiteral("up.bin"), offset), FtpResult::Ok)
+      << client.lastError().toStdString();
+  EXPECT_EQ(md5Of(serverFile(QStringLiteral("up.bin"))), QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+TEST_F(FtpClientTest, ServerWithoutRestRefusesResume) {
+  testsupport::writeFile(serverFile(QStringLiteral("a.bin")), randomBytes(1000, 1));
+  auto server = startServer({QStringLiteral("--refuse-rest")});
+  FtpClient client;
+  connectTo(client, server->port());
+  EXPECT_FALSE(client.isFeatureSupported(FtpFeature::Rest));
+  EXPECT_EQ(client.downloadFile(QStringLiteral("a.bin"), localFile(QStringLiteral("a.bin")), 100), FtpResult::Refused);
+  EXPECT_EQ(client.lastReplyCode() / 100, 5);
+  EXPECT_TRUE(client.lastError().startsWith(QStringLiteral("REST 100: ")));
+  // The connection stays usable.
+  EXPECT_EQ(client.downloadFile(QStringLiteral("a.bin"), localFile(QStringLiteral("a.bin"))), FtpResult::Ok);
+}
+
+TEST_F(FtpClientTest, DiskFullIsReportedWithTheServersAnswer) {
+  testsupport::writeFile(localFile(QStringLiteral("up.bin")), randomBytes(8 << 20, 3));
+  auto server = startServer({QStringLiteral("--disk-full"), QString::number(1 << 20)});
+  FtpClient client;
+  connectTo(client, server->port());
+  EXPECT_NE(client.uploadFile(localFile(QStringLiteral("up.bin")), QStringLiteral("up.bin")), FtpResult::Ok);
+  EXPECT_EQ(client.lastReplyCode(), 452);
+  EXPECT_TRUE(client.lastError().contains(QStringLiteral("452 Insufficient storage space"))) << client.lastError().toStdString();
+  try {
+    client.throwOnFailure(client.lastResult(), QStringLiteral("upload"));
+    ADD_FAILURE() << "no exception";
+  } catch (const CWException& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("upload: STOR up.bin: 452")));
+  }
+}
+
+TEST_F(FtpClientTest, AbortFromAnotherThreadStopsATransferPromptly) {
+  testsupport::writeFile(serverFile(QStringLiteral("slow.bin")), randomBytes(16 << 20, 5));
+  // 256 KB/s: the whole file would take more than a minute.
+  auto server = startServer({QStringLiteral("--slow"), QString::number(256 * 1024)});
+  FtpClient client;
+  connectTo(client, server->port());
+  std::thread aborter([&client] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    client.abort();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const FtpResult result = client.downloadFile(QStringLiteral("slow.bin"), localFile(QStringLiteral("slow.bin")));
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  aborter.join();
+  EXPECT_EQ(result, FtpResult::Aborted);
+  EXPECT_LT(elapsed, std::chrono::seconds(15));
+  EXPECT_LT(QFileInfo(localFile(QStringLiteral("slow.bin"))).size(), 16 << 20);
+  // The next operation runs normally.
+  EXPECT_EQ(client.printWorkingDirectory(), FtpResult::Ok) << client.lastError().toStdString();
+}
+
+TEST_F(FtpClientTest, FoldersFilesAndTimes) {
+  testsupport::writeFile(serverFile(QStringLiteral("a.txt")), "hello");
+  auto server = startServer();
+  FtpClient client;
+  connectTo(client, server->port());
+
+  ASSERT_EQ(client.makeDirectory(QStringLiteral("Jobs")), FtpResult::Ok);
+  ASSERT_EQ(client.changeDirectory(QStringLiteral("Jobs")), FtpResult::Ok);
+  ASSERT_EQ(client.printWorkingDirectory(), FtpResult::Ok);
+  EXPECT_EQ(client.currentDirectory(), QStringLiteral("/Jobs"));
+  ASSERT_EQ(client.changeToParentDirectory(), FtpResult::Ok);
+  ASSERT_EQ(client.printWorkingDirectory(), FtpResult::Ok);
+  EXPECT_EQ(client.currentDirectory(), QStringLiteral("/"));
+  EXPECT_EQ(client.changeDirectory(QStringLiteral("Missing")), FtpResult::Refused);
+  EXPECT_EQ(client.lastReplyCode(), 550);
+
+  ASSERT_EQ(client.rename(QStringLiteral("a.txt"), QStringLiteral("b file.txt")), FtpResult::Ok);
+  ASSERT_EQ(client.getFileSize(QStringLiteral("b file.txt")), FtpResult::Ok);
+  EXPECT_EQ(client.fileSize(), 5u);
+  const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 14, 15), Qt::UTC);
+  ASSERT_EQ(client.setFileTime(QStringLiteral("b file.txt"), stamp), FtpResult::Ok) << client.lastError().toStdString();
+  ASSERT_EQ(client.getFileTime(QStringLiteral("b file.txt")), FtpResult::Ok);
+  EXPECT_EQ(client.fileTime(), stamp);
+
+  ASSERT_EQ(client.readDirectory(), FtpResult::Ok);
+  std::map<QString, ftp::FtpListEntry> byName;
+  for (const ftp::FtpListEntry& entry : client.listing()) byName[entry.name] = entry;
+  ASSERT_EQ(byName.size(), 2u);
+  EXPECT_EQ(byName[QStringLiteral("Jobs")].type, ftp::FtpListEntry::Directory);
+  EXPECT_EQ(byName[QStringLiteral("b file.txt")].type, ftp::FtpListEntry::File);
+  EXPECT_EQ(byName[QStringLiteral("b file.txt")].size, 5u);
+  ASSERT_EQ(client.saveRawListing(localFile(QStringLiteral("listing.txt"))), FtpResult::Ok);
+  EXPECT_EQ(testsupport::readFile(localFile(QStringLiteral("listing.txt"))), client.rawListing());
+
+  ASSERT_EQ(client.deleteFile(QStringLiteral("b file.txt")), FtpResult::Ok);
+  ASSERT_EQ(client.removeDirectory(QStringLiteral("Jobs")), FtpResult::Ok);
+  ASSERT_EQ(client.readDirectory(), FtpResult::Ok);
+  EXPECT_TRUE(client.listing().empty());
+}
+
+TEST_F(FtpClientTest, FeaturesAsTheServerOffersThem) {
+  auto server = startServer();
+  FtpClient client;
+  connectTo(client, server->port());
+  for (const FtpFeature feature : {FtpFeature::Mdtm, FtpFeature::Rest, FtpFeature::Xcrc, FtpFeature::Xmd5, FtpFeature::Size}) {
+    EXPECT_TRUE(client.isFeatureSupported(feature)) << static_cast<int>(feature);
+  }
+  EXPECT_FALSE(client.isFeatureSupported(FtpFeature::ModeZ));
+  client.setTransferMode(ftp::FtpTransferMode::Compressed);
+  EXPECT_EQ(client.transferMode(), ftp::FtpTransferMode::Normal);
+  EXPECT_EQ(client.serverInfo().replyCode, 220);
+  EXPECT_EQ(client.serverInfo().port, server->port());
+}
+
+TEST_F(FtpClientTest, ProtocolLogMasksThePassword) {
+  auto server = startServer();
+  QStringList lines;  // outlives the client, which logs until it is gone
+  FtpClient client;
+  client.setLogCallback([&lines](const QString& line) { lines << line; });
+  ASSERT_TRUE(client.setLogFile(localFile(QStringLiteral("ftp.log"))));
+  connectTo(client, server->port());
+  client.disconnect();
+  const QString fileLog = QString::fromUtf8(testsupport::readFile(localFile(QStringLiteral("ftp.log"))));
+  EXPECT_EQ(fileLog, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(QStringLiteral("> USER vandrel")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("> PASS ****")));
+  EXPECT_FALSE(fileLog.contains(QStringLiteral("secret")));
+  EXPECT_EQ(QFileInfo(localFile(QStringLiteral("ftp.log"))).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+TEST_F(FtpClientTest, WrongPasswordFailsTheLogin) {
+  auto server = startServer();
+  FtpClient client;
+  configure(client, server->port());
+  client.setPassword(QStringLiteral("wrong"));
+  EXPECT_EQ(client.connect(), FtpResult::LoginFailed);
+  EXPECT_EQ(client.lastReplyCode(), 530);
+  EXPECT_FALSE(client.isConnected());
+  EXPECT_EQ(client.changeDirectory(QStringLiteral("x")), FtpResult::NotConnected);
+}
+
+TEST_F(FtpClientTest, NamesCannotCarryASecondCommand) {
+  testsupport::writeFile(serverFile(QStringLiteral("keep.txt")), "x");
+  auto server = startServer();
+  FtpClient client;
+  connectTo(client, server->port());
+  EXPECT_EQ(client.deleteFile(QStringLiteral("nothing\r\nDELE keep.txt")), FtpResult::InvalidArgument);
+  EXPECT_TRUE(QFile::exists(serverFile(QStringLiteral("keep.txt"))));
+  EXPECT_EQ(client.printWorkingDirectory(), FtpResult::Ok);
+}
+
+TEST_F(FtpClientTest, SilentServerTimesOut) {
+  // A listening socket that never answers: the greeting never comes.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  FtpClient client;
+  configure(client, ntohs(address.sin_port));
+  client.setTimeouts({1, 1, 1});
+  EXPECT_EQ(client.connect(), FtpResult::Timeout);
+  EXPECT_FALSE(client.isConnected());
+  ::close(listener);
+}
+
+// Explicit TLS against a server whose certificate the test makes (for 127.0.0.1).
+class FtpTlsTest : public FtpClientTest {
+ protected:
+  void SetUp() override {
+    cert_ = localFile(QStringLiteral("cert.pem"));
+    key_ = localFile(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), key_, QStringLiteral("-out"), cert_});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  }
+  QString cert_;
+  QString key_;
+};
+
+TEST_F(FtpTlsTest, TransfersArePrivateAndByteExact) {
+  const QByteArray content = randomBytes(4 << 20, 17);
+  testsupport::writeFile(localFile(QStringLiteral("out.bin")), content);
+  auto server = startServer({QStringLiteral("--cert"), cert_, QStringLiteral("--key"), key_});
+  for (const bool passive : {true, false}) {
+    SCOPED_TRACE(passive);
+    QStringList lines;  // outlives the client, which logs until it is gone
+    FtpClient client;
+    client.setLogCallback([&lines](const QString& line) { lines << line; });
+    client.setTls(ftp::FtpTls::Explicit, {true, cert_});
+    connectTo(client, server->port(), passive);
+    EXPECT_TRUE(lines.contains(QStringLiteral("> AUTH TLS")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("> PBSZ 0")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("> PROT P")));
+    ASSERT_EQ(client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("t.bin")), FtpResult::Ok)
+        << client.lastError().toStdString();
+    ASSERT_EQ(client.downloadFile(QStringLiteral("t.bin"), localFile(QStringLiteral("back.bin"))), FtpResult::Ok)
+        << client.lastError().toStdString();
+    EXPECT_EQ(md5Of(localFile(QStringLiteral("back.bin"))), QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    ASSERT_EQ(client.readDirectory(), FtpResult::Ok) << client.lastError().toStdString();
+    EXPECT_EQ(client.listing().size(), 1u);
+  }
+}
+
+TEST_F(FtpTlsTest, UntrustedCertificateIsRefusedByDefault) {
+  auto server = startServer({QStringLiteral("--cert"), cert_, QStringLiteral("--key"), key_});
+  FtpClient client;
+  configure(client, server->port());
+  client.setTls(ftp::FtpTls::Explicit);
+  EXPECT_EQ(client.connect(), FtpResult::TlsFailed);
+  EXPECT_TRUE(client.lastError().contains(QStringLiteral("certificate"))) << client.lastError().toStdString();
+  EXPECT_FALSE(client.isConnected());
+}
+
+}  // namespace
+
+namespace {
+
+// Debian's vsftpd as a second real server (anonymous, uploads allowed, loopback only).
+TEST_F(FtpClientTest, VsftpdTransfersAndListsByteExact) {
+  if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) GTEST_SKIP() << "vsftpd is not installed";
+  const QString config = localFile(QStringLiteral("vsftpd"));
+  QDir().mkpath(config);
+  testsupport::PeerProcess server(QStringLiteral("vsftpd_peer.py"),
+                                  {QStringLiteral("--folder"), config, QStringLiteral("--root"), serverRoot()});
+  const QByteArray content = randomBytes(6 << 20, 23);
+  testsupport::writeFile(localFile(QStringLiteral("out.bin")), content);
+  const QByteArray expectedMd5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+  for (const bool passive : {true, false}) {
+    SCOPED_TRACE(passive);
+    FtpClient client;
+    configure(client, server.port(), passive);
+    client.setUsername(QStringLiteral("anonymous"));
+    client.setPassword(QStringLiteral("vandrel@localhost"));
+    ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
+    EXPECT_TRUE(client.serverInfo().text.contains(QStringLiteral("vsFTPd")));
+    ASSERT_EQ(client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("v.bin")), FtpResult::Ok)
+        << client.lastError().toStdString();
+    EXPECT_EQ(md5Of(serverFile(QStringLiteral("v.bin"))), expectedMd5);
+    ASSERT_EQ(client.downloadFile(QStringLiteral("v.bin"), localFile(QStringLiteral("v.part")), 1000), FtpResult::Ok)
+        << client.lastError().toStdString();
+    EXPECT_EQ(client.bytesTransferred(), static_cast<std::uint64_t>(content.size() - 1000));
+    ASSERT_EQ(client.readDirectory(), FtpResult::Ok) << client.lastError().toStdString();
+    ASSERT_EQ(client.listing().size(), 1u);
+    EXPECT_EQ(client.listing()[0].name, QStringLiteral("v.bin"));
+    EXPECT_EQ(client.listing()[0].size, static_cast<std::uint64_t>(content.size()));
+    ASSERT_EQ(client.getFileSize(QStringLiteral("v.bin")), FtpResult::Ok);
+    EXPECT_EQ(client.fileSize(), static_cast<std::uint64_t>(content.size()));
+    ASSERT_EQ(client.deleteFile(QStringLiteral("v.bin")), FtpResult::Ok);
+  }
+}
+
+}  // namespace
