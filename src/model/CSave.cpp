@@ -1,11 +1,12 @@
 #include "model/CSave.h"
 
+#include "app/Md5Crc.h"
+
 #include "app/Logs.h"
 #include "app/MessageBox.h"
 #include "model/XmlText.h"
 #include "platform/AtomicFile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -84,7 +85,7 @@ void CSave::addBoolAttribute(QStringView name, bool flag) { writeBoolAttribute(t
 void CSave::toUTF8() {
   const qsizetype terminator = text_.indexOf(QChar(0));
   bytes_ = QStringView(text_).left(terminator < 0 ? text_.size() : terminator).toUtf8();
-  digest_ = md5ToHex(QCryptographicHash::hash(bytes_, QCryptographicHash::Md5));
+  digest_ = md5OfBytes(bytes_);
 }
 
 bool CSave::backUp(int mode, const QString& path) {

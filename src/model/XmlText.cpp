@@ -89,18 +89,6 @@ QByteArray xmlText(QStringView value, bool escape) {
   return escape ? xmlEscapeCopy(value, false).toUtf8() : value.toUtf8();
 }
 
-QString md5ToHex(QByteArrayView digest) {
-  return QString::fromLatin1(digest.toByteArray().toHex().toUpper());
-}
-
-std::optional<QByteArray> hexToMd5(QStringView text) {
-  if (text.size() != 32) return std::nullopt;
-  for (QChar c : text) {
-    if (!isxdigit(c.unicode() < 128 ? static_cast<unsigned char>(c.unicode()) : 'x')) return std::nullopt;
-  }
-  return QByteArray::fromHex(text.toLatin1());
-}
-
 QString makeValidFileName(QStringView name, bool keepDrive, bool remove) {
   const QLatin1String forbidden = keepDrive ? QLatin1String("/:*?<>|\"") : QLatin1String("\\/:*?<>|\"");
   const bool driveColon = keepDrive && name.size() > 1 && name.at(1) == QLatin1Char(':');

@@ -33,11 +33,6 @@ void writeBoolAttribute(QString& text, QStringView name, bool flag);
 // The value as UTF-8, escaped (controls as character references) when asked.
 QByteArray xmlText(QStringView value, bool escape);
 
-// 16 digest bytes as 32 upper-case hexadecimal digits.
-QString md5ToHex(QByteArrayView digest);
-// 32 hexadecimal digits (either case) back to 16 bytes; nothing on bad input.
-std::optional<QByteArray> hexToMd5(QStringView text);
-
 // Replaces \ / : * ? < > | and " by blanks (or removes them with `remove`).
 // With `keepDrive` backslashes stay and a drive colon at position 1 is kept.
 QString makeValidFileName(QStringView name, bool keepDrive = false, bool remove = false);

@@ -35,14 +35,6 @@ TEST(XmlText, XmlTextIsUtf8) {
   EXPECT_EQ(xmlText(u"A&ø", false), QByteArray("A&\xc3\xb8"));
 }
 
-TEST(XmlText, Md5Hex) {
-  const QByteArray digest = QByteArray::fromHex("900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(md5ToHex(digest), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
-  EXPECT_EQ(hexToMd5(u"900150983cd24fb0D6963F7D28E17F72"), digest);
-  EXPECT_FALSE(hexToMd5(u"900150983cd24fb0D6963F7D28E17F7g"));
-  EXPECT_FALSE(hexToMd5(u"9001"));
-}
-
 TEST(XmlText, MakeValidFileName) {
   const QString path = QStringLiteral("C:\\dir\\a:b?.pdf");
   EXPECT_EQ(makeValidFileName(path, true), QStringLiteral("C:\\dir\\a b .pdf"));
