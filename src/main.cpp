@@ -3,6 +3,7 @@
 #include "app/CVandrelApp.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
+#include "engine/crash/ZipFtpCrashReportUploader.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
   MiniDumper::install(QStringLiteral("Vandrel"));
   QCoreApplication application(argc, argv);
   CVandrelApp& app = CVandrelApp::instance();
+  app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
   if (!app.InitInstance(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
     app.ExitInstance();
     return app.startFailureExitCode();

@@ -116,8 +116,10 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   if (switches_.crash) {
     debugLog("starting Vandrel after crash");
     autoConnect_ = true;
-    UnavailableCrashReportUploader uploader;
-    CrashRecovery recovery(paths_.programFolder, *profile_, uploader, DumpServerSettings{},
+    std::unique_ptr<CrashReportUploader> uploader;
+    if (hooks_.makeCrashReportUploader) uploader = hooks_.makeCrashReportUploader();
+    if (!uploader) uploader = std::make_unique<UnavailableCrashReportUploader>();
+    CrashRecovery recovery(paths_.programFolder, *profile_, *uploader, DumpServerSettings::fromProfile(*profile_),
                            [](const QString& line) { debugLog("Crash recovery : %s", line); });
     // False: the crash limit was reached and the program ends.
     if (!recovery.run()) {

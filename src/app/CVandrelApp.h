@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/CrashReport.h"
 #include "app/ProgramPaths.h"
 #include "platform/Autostart.h"
 #include "platform/IniProfile.h"
@@ -32,6 +33,8 @@ class CVandrelApp {
     std::function<void()> saveSettings;
     // Frees the model before the logs close.
     std::function<void()> freeModel;
+    // The zip and upload of a crash report (none: the dumps stay on disk).
+    std::function<std::unique_ptr<CrashReportUploader>()> makeCrashReportUploader;
   };
 
   // The one application object of the process.

@@ -1,12 +1,26 @@
 #include "app/CrashReport.h"
 
 #include "app/Logs.h"
+#include "app/PasswordCipher.h"
+#include "platform/IniProfile.h"
 
 #include <cstring>
 
 DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName) {
   DumpServerSettings settings;
   if (!ftpHostName.isEmpty()) settings.host = ftpHostName;
+  return settings;
+}
+
+DumpServerSettings DumpServerSettings::fromProfile(const platform::IniProfile& profile) {
+  DumpServerSettings settings;
+  const QString section = QStringLiteral("Crash");
+  settings.host = profile.getString(section, QStringLiteral("dumphost"), settings.host);
+  settings.port = profile.getInt(section, QStringLiteral("dumpport"), settings.port);
+  settings.user = profile.getString(section, QStringLiteral("dumpuser"), settings.user);
+  const QString storedPassword = profile.getString(section, QStringLiteral("dumppasswordc2"));
+  if (!storedPassword.isEmpty()) settings.password = passwordFromSettings(storedPassword, QString());
+  settings.uploadDump = profile.getInt(section, QStringLiteral("uploaddmp"), 1) != 0;
   return settings;
 }
 

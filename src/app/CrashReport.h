@@ -10,6 +10,7 @@
 
 namespace platform {
 class Event;
+class IniProfile;
 }
 
 // The dump server and its account. The defaults are the built-in values;
@@ -28,6 +29,9 @@ struct DumpServerSettings {
 
   // The server for a configured `ftphostname`: that host when set, else the default.
   static DumpServerSettings forFtpHostName(const QString& ftpHostName);
+  // The defaults, overridden by the profile's section "Crash": "dumphost",
+  // "dumpport", "dumpuser", "dumppasswordc2" (ciphered), "uploaddmp".
+  static DumpServerSettings fromProfile(const platform::IniProfile& profile);
 };
 
 class CrashReportUploader {
