@@ -70,6 +70,7 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   testsupport::ProgramFolder folder;
   Logs::instance().close();
   testsupport::writeFile(folder.file(QStringLiteral("Vandrel.XML")), R"(<vandrel a="1"/>)");
+  platform::IniProfile(folder.file(QStringLiteral("Vandrel.ini"))).writeInt(section, QStringLiteral("uploaddmp"), 0);
   {
     // The restarted copy serves on; it is stopped like a service.
     testsupport::VandrelProcess vandrel(folder.path(), {QStringLiteral("-testcrash"), QStringLiteral("-multivandrel")});
@@ -79,23 +80,27 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
     ASSERT_EQ(vandrel.waitForExit(), 0);
   }
 
-  const QStringList small = filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.dmp"));
-  const QStringList full = filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.full.dmp"));
-  const QStringList version = filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.ver"));
-  ASSERT_EQ(small.size(), 1);
-  ASSERT_EQ(full.size(), 1);
-  ASSERT_EQ(version.size(), 1);
-  const QByteArray dump = testsupport::readFile(folder.file(small[0]));
+  // The next start packed the dump files into one zip and removed them.
+  EXPECT_TRUE(filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.dmp")).isEmpty());
+  const QStringList zips = filesMatching(folder.path(), QStringLiteral("Vandrel??_????_??????.zip"));
+  ASSERT_EQ(zips.size(), 1);
+  const QString base = zips[0].chopped(3);
+  const auto unzipped = [&](const QString& item) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), folder.file(zips[0]), item});
+    unzip.waitForFinished(30'000);
+    return unzip.readAllStandardOutput();
+  };
+  const QByteArray dump = unzipped(base + QStringLiteral("dmp"));
   EXPECT_TRUE(dump.contains("Signal: 11 (SIGSEGV)")) << dump.left(300).constData();
   EXPECT_TRUE(dump.contains("Fault address: 0x0000000000000000"));
   EXPECT_TRUE(dump.contains("Backtrace ("));
   EXPECT_TRUE(dump.contains("Memory map:"));
-  const QByteArray fullDump = testsupport::readFile(folder.file(full[0]));
+  const QByteArray fullDump = unzipped(base + QStringLiteral("full.dmp"));
   EXPECT_TRUE(fullDump.contains("crashed thread"));
   EXPECT_TRUE(fullDump.contains("stack region: "));
-  EXPECT_FALSE(testsupport::readFile(folder.file(version[0])).isEmpty());
+  EXPECT_FALSE(unzipped(base + QStringLiteral("ver")).isEmpty());
   // The settings as they were at the crash, and the file itself still there.
-  const QString base = small[0].chopped(3);
   EXPECT_EQ(testsupport::readFile(folder.file(base + "xml")), QByteArray(R"(<vandrel a="1"/>)"));
   EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("Vandrel.XML"))));
 
