@@ -49,6 +49,10 @@ class ActionNodeBase : public FlowNode {
   // The "wait for status" form of the move/copy-to-folder kind.
   virtual bool waitsForStatusBeforeMove() const = 0;
   virtual ActionFolderLinks folderLinks() const = 0;
+  // Every link of the action to `gone` (destination, alternative, prefix
+  // entries, notification, own target) becomes `replacement`: the folder is
+  // being deleted.
+  virtual void replaceFolder(const FolderNode& gone, FolderNode& replacement) = 0;
 
   bool isMoveCopy() const { return kind() == actionUploadQuorvane || kind() == actionMoveCopyFolder; }
 

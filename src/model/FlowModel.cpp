@@ -1,5 +1,6 @@
 #include "model/FlowModel.h"
 
+#include "model/ActionNodeBase.h"
 #include "model/FlowTree.h"
 #include "model/VirtualAction.h"
 
@@ -47,8 +48,16 @@ void FlowModel::deleteFolder(FolderNode& folder) {
       removeFlowNode(*this, folder, flow, false);
     }
   }
-  // Its templates and links go with it; other folders' links to it fall back.
+  // Its templates and links go with it; every link to it falls back to the no-folder node.
   for (FlowNode* child : std::vector<FlowNode*>(folder.children())) removeFlowNode(*this, *child, nullptr, false);
+  std::vector<FolderNode*> holders{&noFolder_, &defaultFolder_};
+  for (const auto& other : folders_) holders.push_back(other.get());
+  for (FolderNode* holder : holders) {
+    for (FlowNode* child : holder->children()) {
+      if (child->type != nodeTypeTemplate) continue;
+      for (ActionNodeBase* action : static_cast<templateType*>(child)->actions()) action->replaceFolder(folder, noFolder_);
+    }
+  }
   for (const auto& other : folders_) {
     for (const auto& link : other->virtualActions()) {
       if (link->destination == &folder) link->destination = &noFolder_;

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
-FolderNode::FolderNode() : FlowNode(nodeTypeFolder) {}
+FolderNode::FolderNode() : FlowNode(nodeTypeFolder) { stats.feedsReadTotals = true; }
 
 FolderNode::~FolderNode() = default;
 
@@ -144,6 +144,7 @@ void FolderNode::clearFolderError() {
 
 QString FolderNode::getInfoText() const {
   QString info = name + QLatin1Char('\n');
+  if (isSourceFolder()) info += platform::formatText("Read from folder: %s\n", CStatistics::summaryText(stats));
   if (errorType != 0) info += errorText + QLatin1Char('\n');
   if (processingRunning) info += platform::formatText("%i files have passed through since flow was started\n", filesPassed);
   const std::size_t shown = std::min(lastFileCount_, lastFiles_.size());

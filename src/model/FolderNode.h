@@ -13,6 +13,7 @@
 #include "model/ElementWriting.h"
 #include "model/FlowNode.h"
 #include "model/ProxyType.h"
+#include "model/Statistics.h"
 #include "model/SubFolder.h"
 #include "model/XmlAttributes.h"
 
@@ -187,6 +188,7 @@ class FolderNode : public FlowNode {
   std::uint64_t errorStartTick = 0;
   FolderNode* errorReceiver = nullptr;
   bool processingRunning = false;  // set by the scheduler while it runs
+  statsType stats;                 // the files read from the folder
 
   std::vector<FlowPoint> flowPoints;
   std::vector<monitorFile> monitorFiles;

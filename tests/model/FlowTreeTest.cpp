@@ -257,9 +257,12 @@ TEST(FlowTree, DeletingAFolderLeavesNoDanglingLinks) {
   addFlowNode(flow, in);
   addFlowNode(flow, out);
   virtualAction& link = s.link(in, out, flow, true);
+  templateType& node = s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  TestAction& move = s.action(node, actionMoveCopyFolder, false, &out);
   out.virtualSources.push_back(&in);
   s.model.deleteFolder(out);
   EXPECT_EQ(s.model.folders().size(), 1u);
   EXPECT_EQ(flow.children(), std::vector<FlowNode*>{&in});
   EXPECT_EQ(link.destination, &s.model.noFolder());
+  EXPECT_EQ(move.links.destination, &s.model.noFolder());
 }

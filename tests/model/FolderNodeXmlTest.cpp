@@ -219,3 +219,18 @@ TEST(FolderNode, DuplicateAndSameServerRules) {
   EXPECT_TRUE(f.local.hasTempRoom(4'999'999'999ULL));
   EXPECT_FALSE(f.local.hasTempRoom(5'000'000'000ULL));
 }
+
+TEST(FolderNode, TooltipShowsReadsErrorAndLastFiles) {
+  Folders f;
+  FolderNode& in = f.local;
+  f.templateNode(in, f.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  in.setFolderError(QStringLiteral("Cannot read folder"), 2);
+  for (const char* file : {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf", "6.pdf"}) in.addLastFile(QString::fromUtf8(file));
+  const QString info = in.getInfoText();
+  EXPECT_TRUE(info.startsWith(QStringLiteral("/hot/in/\nRead from folder: ")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\nCannot read folder\n")));
+  EXPECT_TRUE(info.endsWith(QStringLiteral("\nLast files processed : 2.pdf , 3.pdf , 4.pdf , 5.pdf , 6.pdf")));
+  EXPECT_FALSE(info.contains(QStringLiteral("files have passed through")));
+  in.clearFolderError();
+  EXPECT_FALSE(in.getInfoText().contains(QStringLiteral("Cannot read folder")));
+}

@@ -21,6 +21,9 @@ class TestAction : public ActionNodeBase {
   bool copies() const override { return copies_; }
   bool waitsForStatusBeforeMove() const override { return waits_; }
   ActionFolderLinks folderLinks() const override { return links; }
+  void replaceFolder(const FolderNode& gone, FolderNode& replacement) override {
+    if (links.destination == &gone) links.destination = &replacement;
+  }
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override {
     std::unique_ptr<TestAction> copy(new TestAction(*this));
