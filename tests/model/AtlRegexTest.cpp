@@ -29,7 +29,9 @@ TEST_P(AtlRegexTable, MatchesNamesWithGroups) {
   ASSERT_TRUE(regex.isValid()) << regex.errorString().toStdString();
   AtlRegex::Match match;
   EXPECT_EQ(regex.match(QString::fromUtf8(c.name), &match), c.matches);
-  if (c.matches) EXPECT_EQ(match.groups, c.groups);
+  if (c.matches) {
+    EXPECT_EQ(match.groups, c.groups);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"Mode0LeavesOldBackup", 0, "ancient", true, "ancient"},
                       BackupCase{"Mode1ReplacesBackup", 1, "ancient", true, "previous"},
                       BackupCase{"Mode1WithoutCurrentKeepsNothingNew", 1, nullptr, false, nullptr},
+                      BackupCase{"Mode1WithoutCurrentKeepsOldBackup", 1, "ancient", false, "ancient"},
                       BackupCase{"Mode2SameSizeKeepsBackup", 2, "twelve bytes", true, "twelve bytes"},
                       BackupCase{"Mode2OtherSizeReplacesBackup", 2, "eleven byte", true, "previous"},
                       BackupCase{"Mode2NoBackupMakesOne", 2, nullptr, true, "previous"}),

@@ -200,3 +200,17 @@ TEST(Statistics, MissingStatDatLeavesZeros) {
   EXPECT_EQ(statistics.processed, statsType());
   EXPECT_EQ(tree.folders[0].stats, statsType());
 }
+
+TEST(Statistics, CountsFromSeveralThreadsAreNotLost) {
+  CStatistics statistics;
+  std::vector<statsType> actions(4);
+  std::vector<std::thread> threads;
+  for (statsType& action : actions) {
+    threads.emplace_back([&statistics, &action] {
+      for (int i = 0; i < 5000; ++i) action.add(2, statsType::actionKind, statistics);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(statistics.processed.totalFiles, 20'000u);
+  EXPECT_EQ(statistics.processed.bytesPerDay[0], 40'000u);
+}
