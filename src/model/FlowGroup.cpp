@@ -33,6 +33,25 @@ QString FlowGroup::getInfoText() const {
   return info;
 }
 
+bool FlowGroup::readXML(const XmlAttributes& element, bool importing) {
+  const auto text = [&](const char* attribute, qsizetype limit) {
+    return element.attribute(QLatin1String(attribute)).value_or(QString()).left(limit);
+  };
+  const auto isOne = [&](const char* attribute) {
+    return element.attribute(QLatin1String(attribute)) == QStringLiteral("1");
+  };
+  name = text("name", 500);
+  link = text("link", 500);
+  linkname = text("linkname", 100);
+  if (!importing) basepath = text("basepath", 1000);
+  background = text("background", 500);
+  stretchbackground = isOne("stretchbackground");
+  stopped = isOne("stopped");
+  id = int(leadingDecimal(text("id", 20)));
+  itemdescription = text("description", 500);
+  return !importing && isOne("active");
+}
+
 void FlowGroup::writeXML(QString& text, const ElementWriteContext& context) const {
   text += platform::formatText("<group id=\"%i\"", id);
   writeAttribute(text, u"name", name);

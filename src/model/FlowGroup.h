@@ -18,6 +18,10 @@ class FlowGroup : public FlowNode {
 
   // The `group` element with the flow forms of its folders in use.
   void writeXML(QString& text, const ElementWriteContext& context) const;
+  // Reads the `group` element; texts longer than their fields are cut.
+  // `importing`: the base path is the import's. Returns whether the element
+  // marks the flow shown in the diagram (active="1", outside an import).
+  bool readXML(const XmlAttributes& element, bool importing);
 
   int id = 0;  // renumbered 1, 2, ... in tab order before every save
   bool stopped = false;

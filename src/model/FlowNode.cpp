@@ -54,6 +54,15 @@ void FlowNode::setReadPosition(int x, int y, int offsetX, int offsetY) {
   }
 }
 
+void FlowNode::readPosition(const XmlAttributes& element, const QString& prefix, int offsetX, int offsetY) {
+  const auto number = [&](const char* name) {
+    return int(leadingDecimal(element.attribute(prefix + QLatin1String(name)).value_or(QString())));
+  };
+  setReadPosition(number("flowx"), number("flowy"), offsetX, offsetY);
+  itemdescription = element.attribute(prefix + QStringLiteral("itemdescription")).value_or(QString());
+  iconpath = storedIconPath(element.attribute(prefix + QStringLiteral("iconpath")).value_or(QString()));
+}
+
 QString FlowNode::storedIconPath(const QString& path) {
   for (const QString& marker : {QStringLiteral("usericons/"), QStringLiteral("usericons\\")}) {
     const qsizetype at = path.indexOf(marker);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/TypedObject.h"
+#include "model/XmlAttributes.h"
 
 #include <QString>
 
@@ -58,6 +59,8 @@ class FlowNode : public TypedObject {
   // Sets the position read from a file: shifted by the import offset and, for
   // every node but template nodes, snapped onto the diagram grid.
   void setReadPosition(int x, int y, int offsetX = 0, int offsetY = 0);
+  // Reads the common attributes (position, `itemdescription`, `iconpath`).
+  void readPosition(const XmlAttributes& element, const QString& prefix = {}, int offsetX = 0, int offsetY = 0);
   // Cuts a stored icon path to the part after "usericons/" (or "usericons\").
   static QString storedIconPath(const QString& path);
   // One coordinate onto the 32-unit grid (the centre of its cell).

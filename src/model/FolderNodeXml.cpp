@@ -162,9 +162,7 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
   if (const auto legacy = get(QStringLiteral("nopccheck"))) s.folderProjectCodeFlag = *legacy == QLatin1String("1") ? 1 : 2;
   s.checkchange = number("checkchange");
 
-  setReadPosition(number("flowx"), number("flowy"), context.offsetX, context.offsetY);
-  itemdescription = get(QStringLiteral("itemdescription")).value_or(QString());
-  iconpath = storedIconPath(get(QStringLiteral("iconpath")).value_or(QString()));
+  readPosition(element, {}, context.offsetX, context.offsetY);
 
   if (const auto ftpfolder = get(QStringLiteral("ftpfolder"))) {
     s.remote = true;

@@ -1,6 +1,8 @@
 #include "model/VirtualAction.h"
 
 #include "model/FlowGroup.h"
+#include "app/Logs.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/XmlText.h"
 #include "platform/Format.h"
@@ -16,6 +18,37 @@ NodeCopy virtualAction::duplicate(FlowModel&, const DuplicateOptions&) const {
 
 QString virtualAction::getInfoText() const {
   return needfile ? name + QStringLiteral(" requires output file") : name;
+}
+
+virtualAction* virtualAction::readXML(const XmlAttributes& element, FlowModel& model) {
+  const auto number = [&](const char* name) {
+    return int(leadingDecimal(element.attribute(QLatin1String(name)).value_or(QString())));
+  };
+  const auto& folders = model.folders();
+  const int destinationId = number("destid");
+  const int sourceId = number("sourceid");
+  FlowGroup* flow = model.importFlow;
+  if (!flow) {
+    const std::vector<FlowGroup*> flows = model.flows();
+    const int flowId = number("groupid");
+    if (flowId >= 1 && flowId <= int(flows.size())) flow = flows[std::size_t(flowId - 1)];
+  }
+  if (destinationId < 1 || destinationId > int(folders.size()) || sourceId < 1 || sourceId > int(folders.size()) ||
+      !flow) {
+    debugLog("virtualaction ignored: folder %i, %i or flow %i is not in the settings", sourceId, destinationId,
+             number("groupid"));
+    return nullptr;
+  }
+  FolderNode& source = *folders[std::size_t(sourceId - 1)];
+  auto link = std::make_unique<virtualAction>(source, folders[std::size_t(destinationId - 1)].get(), flow);
+  link->needfile = element.attribute(QStringLiteral("needfile")) == QStringLiteral("1");
+  link->name = element.attribute(QStringLiteral("text")).value_or(QString());
+  link->readPosition(element, {}, model.importOffsetX, model.importOffsetY);
+  link->flowpt1x = number("flowpt1x") + model.importOffsetX;
+  link->flowpt1y = number("flowpt1y") + model.importOffsetY;
+  link->flowpt2x = number("flowpt2x") + model.importOffsetX;
+  link->flowpt2y = number("flowpt2y") + model.importOffsetY;
+  return &source.addVirtualAction(std::move(link));
 }
 
 FolderNode* virtualAction::source() const { return static_cast<FolderNode*>(parent); }

@@ -20,6 +20,9 @@ class virtualAction : public FlowNode {
 
   // The `virtualaction` element (destination, source and flow by their ids).
   void writeXML(QString& text) const;
+  // Reads a `virtualaction` element into a link held by its source folder.
+  // Null (and a trace line) when its folder or flow number fits no position.
+  static virtualAction* readXML(const XmlAttributes& element, FlowModel& model);
 
   FolderNode* source() const;
 

@@ -266,3 +266,50 @@ TEST(FlowTree, DeletingAFolderLeavesNoDanglingLinks) {
   EXPECT_EQ(link.destination, &s.model.noFolder());
   EXPECT_EQ(move.links.destination, &s.model.noFolder());
 }
+
+TEST(FlowTree, GroupAndVirtualActionElementsReadBack) {
+  SampleFlow s;
+  FlowGroup& flow = s.flow(QStringLiteral("Print"));
+  FolderNode& a = s.folder(QStringLiteral("/a/"));
+  FolderNode& b = s.folder(QStringLiteral("/b/"));
+  flow.id = 1;
+  a.id = 1;
+  b.id = 2;
+
+  XmlAttributeMap group{{"id", "1"}, {"name", QString(600, QLatin1Char('n'))}, {"linkname", QString(150, QLatin1Char('l'))},
+                        {"basepath", "/jobs/"}, {"stopped", "1"}, {"active", "1"}, {"description", "Daily"}};
+  FlowGroup read;
+  EXPECT_TRUE(read.readXML(group, false));
+  EXPECT_EQ(read.name.size(), 500);
+  EXPECT_EQ(read.linkname.size(), 100);
+  EXPECT_EQ(read.basepath, QStringLiteral("/jobs/"));
+  EXPECT_TRUE(read.stopped);
+  EXPECT_EQ(read.itemdescription, QStringLiteral("Daily"));
+  FlowGroup imported;
+  EXPECT_FALSE(imported.readXML(group, true));
+  EXPECT_TRUE(imported.basepath.isEmpty());
+
+  virtualAction& link = s.link(a, b, flow, true);
+  link.name = QStringLiteral("proof");
+  link.flowx = 48;
+  link.flowy = 16;
+  link.flowpt1x = 5;
+  link.flowpt2y = -7;
+  QString text;
+  link.writeXML(text);
+  EXPECT_EQ(text, QStringLiteral("<virtualaction destid=\"2\"  sourceid=\"1\"  groupid=\"1\"  needfile=\"1\"  "
+                                 "text=\"proof\"  flowx=\"48\" flowy=\"16\" itemdescription=\"\" flowpt1x=\"5\" "
+                                 "flowpt1y=\"0\" flowpt2x=\"0\" flowpt2y=\"-7\"/>\n"));
+  XmlAttributeMap element{{"destid", "2"}, {"sourceid", "1"}, {"groupid", "1"}, {"needfile", "1"}, {"text", "proof"},
+                          {"flowx", "48"}, {"flowy", "16"}, {"flowpt1x", "5"}, {"flowpt2y", "-7"}};
+  virtualAction* again = virtualAction::readXML(element, s.model);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(a.virtualActions().size(), 2u);
+  QString textAgain;
+  again->writeXML(textAgain);
+  EXPECT_EQ(textAgain, text);
+
+  element.set("destid", "3");  // no third folder: a damaged file
+  EXPECT_EQ(virtualAction::readXML(element, s.model), nullptr);
+  EXPECT_EQ(a.virtualActions().size(), 2u);
+}
