@@ -1,0 +1,37 @@
+// A flow: one diagram (one tab) holding the hot folders placed in it. The
+// root node is a FlowGroup with type 0, named "Vandrel", whose children are
+// the flows (it owns them). A flow only refers to its folders.
+#pragma once
+
+#include "model/ElementWriting.h"
+#include "model/FlowNode.h"
+
+class FlowGroup : public FlowNode {
+ public:
+  // A new flow is named "New Flow", not stopped, with empty texts.
+  FlowGroup();
+  // The root node.
+  static std::unique_ptr<FlowGroup> makeRoot();
+
+  NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
+  QString getInfoText() const override;
+
+  // The `group` element with the flow forms of its folders in use.
+  void writeXML(QString& text, const ElementWriteContext& context) const;
+  // Reads the `group` element; texts longer than their fields are cut.
+  // `importing`: the base path is the import's. Returns whether the element
+  // marks the flow shown in the diagram (active="1", outside an import).
+  bool readXML(const XmlAttributes& element, bool importing);
+
+  int id = 0;  // renumbered 1, 2, ... in tab order before every save
+  bool stopped = false;
+  bool hasError = false;
+  bool stretchbackground = false;
+  QString background;
+  QString basepath;  // ";"-separated base folders of the flow's relative paths
+  QString link;
+  QString linkname;
+
+ private:
+  FlowGroup(const FlowGroup& other) = default;
+};

@@ -1,0 +1,112 @@
+#include "model/FlowModel.h"
+
+#include "model/ActionNodeBase.h"
+#include "model/FlowTree.h"
+#include "model/VirtualAction.h"
+
+FlowModel::FlowModel() : root_(FlowGroup::makeRoot()) {}
+
+FlowModel::~FlowModel() {
+  // Flows refer to folders and folders to flows: drop the references before
+  // either list goes, so no destructor follows a dangling link.
+  for (const auto& folder : folders_) {
+    folder->flowLink = nullptr;
+    folder->flowPoints.clear();
+  }
+}
+
+FlowModel& FlowModel::instance() {
+  static FlowModel model;
+  return model;
+}
+
+std::vector<FlowGroup*> FlowModel::flows() const {
+  std::vector<FlowGroup*> result;
+  for (FlowNode* child : root_->children()) {
+    if (child->type == nodeTypeFlow) result.push_back(static_cast<FlowGroup*>(child));
+  }
+  return result;
+}
+
+FolderNode& FlowModel::appendFolder(std::unique_ptr<FolderNode> folder) {
+  std::lock_guard lock(foldersLock);
+  folders_.push_back(std::move(folder));
+  return *folders_.back();
+}
+
+FolderNode& FlowModel::newFolder(const QString& path) {
+  std::unique_ptr<FolderNode> folder = defaultFolder_.copySettings();
+  folder->name = path;
+  folder->settings.description.clear();
+  folder->updateSeparator();
+  return appendFolder(std::move(folder));
+}
+
+void FlowModel::deleteFolder(FolderNode& folder) {
+  for (FlowGroup* flow : flows()) {
+    if (std::find(flow->children().begin(), flow->children().end(), &folder) != flow->children().end()) {
+      removeFlowNode(*this, folder, flow, false);
+    }
+  }
+  // Its templates and links go with it; every link to it falls back to the no-folder node.
+  for (FlowNode* child : std::vector<FlowNode*>(folder.children())) removeFlowNode(*this, *child, nullptr, false);
+  std::vector<FolderNode*> holders{&noFolder_, &defaultFolder_};
+  for (const auto& other : folders_) holders.push_back(other.get());
+  for (FolderNode* holder : holders) {
+    for (FlowNode* child : holder->children()) {
+      if (child->type != nodeTypeTemplate) continue;
+      for (ActionNodeBase* action : static_cast<templateType*>(child)->actions()) action->replaceFolder(folder, noFolder_);
+    }
+  }
+  for (const auto& other : folders_) {
+    for (const auto& link : other->virtualActions()) {
+      if (link->destination == &folder) link->destination = &noFolder_;
+    }
+    std::erase(other->virtualSources, &folder);
+    std::erase(other->synchronizeFolders, &folder);
+    if (other->errorReceiver == &folder) other->errorReceiver = nullptr;
+  }
+  std::lock_guard lock(foldersLock);
+  std::erase_if(folders_, [&](const std::unique_ptr<FolderNode>& f) { return f.get() == &folder; });
+}
+
+int FlowModel::folderPosition(const FolderNode& folder) const {
+  for (std::size_t i = 0; i < folders_.size(); ++i) {
+    if (folders_[i].get() == &folder) return int(i) + 1;
+  }
+  return 0;
+}
+
+FolderNode* FlowModel::findFolderByPath(const FolderNode& folder) const {
+  for (const auto& candidate : folders_) {
+    if (candidate->isFtp() != folder.isFtp()) continue;
+    if (candidate->path().compare(folder.path(), Qt::CaseInsensitive) == 0) return candidate.get();
+  }
+  return nullptr;
+}
+
+filenameTemplateType& FlowModel::appendFilenameTemplate(std::unique_ptr<filenameTemplateType> definition) {
+  std::lock_guard lock(filenameTemplatesLock);
+  filenameTemplates_.push_back(std::move(definition));
+  return *filenameTemplates_.back();
+}
+
+std::vector<templateType*> FlowModel::templateNodes() const {
+  std::vector<templateType*> result;
+  std::vector<FlowNode*> pending{root_.get()};
+  // Depth first in child order; a folder in several flows is visited through
+  // its parent flow only.
+  while (!pending.empty()) {
+    FlowNode* node = pending.back();
+    pending.pop_back();
+    if (node->type == nodeTypeTemplate) {
+      result.push_back(static_cast<templateType*>(node));
+      continue;
+    }
+    const auto& children = node->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if ((*it)->parent == node) pending.push_back(*it);
+    }
+  }
+  return result;
+}

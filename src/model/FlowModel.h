@@ -1,0 +1,86 @@
+// The process-wide objects of the flow model: the root node with the flows,
+// the folder list, the filename template list, the list of template nodes,
+// the Quorvane records, the current flow and the two static folder nodes.
+// The lists own their records. Each list has its own lock for the threads
+// that read it while the main thread may change it; the tree itself is only
+// changed on the main thread while processing is stopped.
+#pragma once
+
+#include "model/FilenameTemplate.h"
+#include "model/FlowGroup.h"
+#include "model/FolderNode.h"
+#include "model/QuorvaneRecords.h"
+#include "model/TemplateNode.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class FlowModel {
+ public:
+  FlowModel();
+  ~FlowModel();
+  FlowModel(const FlowModel&) = delete;
+  FlowModel& operator=(const FlowModel&) = delete;
+
+  // The model of the process.
+  static FlowModel& instance();
+
+  FlowGroup& root() { return *root_; }
+  const FlowGroup& root() const { return *root_; }
+  std::vector<FlowGroup*> flows() const;
+
+  // The folder that stands for "no folder" wherever a folder link is unset.
+  FolderNode& noFolder() { return noFolder_; }
+  // The settings new folders copy.
+  FolderNode& defaultFolder() { return defaultFolder_; }
+  bool isPlaceholder(const FolderNode& folder) const { return &folder == &noFolder_ || &folder == &defaultFolder_; }
+
+  // Folder list.
+  FolderNode& appendFolder(std::unique_ptr<FolderNode> folder);
+  // A new folder with the default folder node's settings.
+  FolderNode& newFolder(const QString& path);
+  // Deletes a folder for good (the folder view's delete): it leaves every
+  // flow, every link to it falls back to the no-folder node.
+  void deleteFolder(FolderNode& folder);
+  const std::vector<std::unique_ptr<FolderNode>>& folders() const { return folders_; }
+  // 1-based position in the folder list; 0 when absent.
+  int folderPosition(const FolderNode& folder) const;
+  // The first folder of the same kind (FTP or not) with the same path, ignoring case.
+  FolderNode* findFolderByPath(const FolderNode& folder) const;
+
+  // Filename template list.
+  filenameTemplateType& appendFilenameTemplate(std::unique_ptr<filenameTemplateType> definition);
+  const std::vector<std::unique_ptr<filenameTemplateType>>& filenameTemplates() const { return filenameTemplates_; }
+  // Every template node of the tree, in tree order (rebuilt by renumbering).
+  std::vector<templateType*> templateNodes() const;
+
+  std::vector<std::unique_ptr<statusCodeType>> statusCodes;
+  std::vector<std::unique_ptr<serverFolderType>> projectGroups;
+  std::vector<std::unique_ptr<ProjectType>> projects;
+  // Answered by the project look-ups when nothing fits.
+  ProjectType nullProject;
+  // Paths the configuration check must test.
+  QStringList pathsToTest;
+
+  FlowGroup* currentFlow = nullptr;
+  // During a flow import only.
+  FlowGroup* importFlow = nullptr;
+  int importOffsetX = 0;
+  int importOffsetY = 0;
+
+  // Locks of the lists read by other threads.
+  std::recursive_mutex foldersLock;
+  std::recursive_mutex filenameTemplatesLock;
+  std::recursive_mutex quorvaneListsLock;  // status codes, project groups, projects
+  std::recursive_mutex pathsToTestLock;
+
+ private:
+  std::unique_ptr<FlowGroup> root_;
+  FolderNode noFolder_;
+  FolderNode defaultFolder_;
+  std::vector<std::unique_ptr<FolderNode>> folders_;
+  std::vector<std::unique_ptr<filenameTemplateType>> filenameTemplates_;
+};

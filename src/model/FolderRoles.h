@@ -1,0 +1,28 @@
+// Folder roles and numbering. Whether a folder is used, and as what, is not
+// stored: it is recomputed from the flows before every save, check,
+// scheduler set-up and diagram rebuild. Role levels, highest wins:
+// 0 unused, 1 FTP folder kept for itself, 2 folder of a prefix list, 3 end of
+// a virtual action, 4 target of an action (or its alternative destination or
+// notification), 5 source folder (holds templates).
+// Runs on the thread that changes or saves the configuration; no lock.
+#pragma once
+
+#include <QStringList>
+
+class ActionNodeBase;
+class FlowModel;
+class FlowNode;
+class FolderNode;
+class FlowGroup;
+
+// Numbers the filename template definitions, the template nodes and the
+// flows, then recomputes the roles of all folders.
+void renumberFlowObjects(FlowModel& model);
+// Template nodes and flows below `node` take the next numbers, in tree order.
+void numberNodes(FlowNode& node, int& templateCounter, int& flowCounter);
+// Recomputes roles, monitor patterns and need-file sources for the flows
+// below `node`. With `missingFailFolders` the fail folders that do not exist
+// are collected; with `keepFtp` FTP folders stay in use on their own.
+void updateFolderRoles(FlowModel& model, FlowNode& node, QStringList* missingFailFolders, bool keepFtp);
+void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailFolders);
+void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase& action);
