@@ -240,6 +240,17 @@ TEST(CopyEngine, MoveAcrossFileSystemsIsAVerifiedCopyThenDelete) {
   EXPECT_EQ(testsupport::readFile(request.target), content);
   EXPECT_EQ(readHashStream(request.target)->md5, md5Of(content));
 
+  // A move stopped midway keeps its source and leaves nothing at the target.
+  request.source = f.put(QStringLiteral("w.pdf"), content);
+  request.target = target.filePath(QStringLiteral("w.pdf"));
+  request.knownHash.clear();
+  CopyControl stopAfterOneBlock;
+  stopAfterOneBlock.blockSize = 64'000;
+  int blocks = 0;
+  stopAfterOneBlock.keepGoing = [&] { return ++blocks < 2; };
+  EXPECT_EQ(errorNumberOf([&] { copyFile(request, stopAfterOneBlock); }), 26);
+  EXPECT_EQ(testsupport::readFile(request.source), content);
+
   // A source whose content is not what the file's md5 says stays where it is.
   const QString second = f.put(QStringLiteral("z.pdf"), content);
   request.source = second;

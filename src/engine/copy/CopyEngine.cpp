@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Md5Crc.h"
+#include "engine/copy/BlockHasher.h"
 #include "engine/copy/HashStream.h"
 #include "engine/copy/TempTarget.h"
 #include "engine/copy/UniqueFd.h"
@@ -72,25 +73,30 @@ struct StreamOutcome {
 };
 
 // Reads the source to its end in fixed blocks, hashing and writing each one.
-// Memory stays at one block whatever the file size.
+// With a hash, two blocks alternate: the helper thread hashes one while this
+// thread writes it and reads the next. Memory stays at two blocks whatever
+// the file size.
 StreamOutcome streamCopy(int in, int out, Md5Crc* hash, const CopyControl& control) {
   StreamOutcome outcome;
   const std::size_t blockSize = std::max<std::size_t>(control.blockSize, 4096);
-  const std::unique_ptr<char[]> buffer(new char[blockSize]);
-  for (;;) {
+  const std::unique_ptr<char[]> buffers(new char[hash ? 2 * blockSize : blockSize]);
+  std::optional<BlockHasher> hasher;
+  if (hash) hasher.emplace(*hash);
+  for (int turn = 0;; turn ^= 1) {
     if (control.keepGoing && !control.keepGoing()) {
       outcome.stopped = true;
       return outcome;
     }
-    const ssize_t n = readSome(in, buffer.get(), blockSize);
+    char* const buffer = buffers.get() + (hash ? turn * blockSize : 0);
+    const ssize_t n = readSome(in, buffer, blockSize);
     if (n < 0) {
       outcome.error = errno;
       outcome.readFailed = true;
       return outcome;
     }
     if (n == 0) return outcome;
-    if (hash) hash->update(buffer.get(), static_cast<std::size_t>(n));
-    if (!writeAll(out, buffer.get(), static_cast<std::size_t>(n))) {
+    if (hasher) hasher->submit(buffer, static_cast<std::size_t>(n));
+    if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
       outcome.error = errno;
       return outcome;
     }
