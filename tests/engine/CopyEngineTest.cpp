@@ -1,4 +1,5 @@
 #include "app/CWException.h"
+#include "app/Logs.h"
 #include "app/Md5Crc.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/Delivery.h"
@@ -22,8 +23,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -460,6 +463,14 @@ TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
     r.fromTempFolder = false;
     EXPECT_EQ(errorNumberOf([&] { copyFile(r); }), 35);
   }
+  {  // A target folder that is no folder.
+    CopyRequest r = request(false);
+    testsupport::writeFile(platform::joinPath(f.home.path(), QStringLiteral("plain")), "x");
+    r.target = platform::joinPath(f.home.path(), QStringLiteral("plain/big.pdf"));
+    QString message;
+    EXPECT_EQ(errorNumberOf([&] { copyFile(r); }, &message), 25);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Error 25: Could not open destination file "))) << message.toStdString();
+  }
   {  // A read-only target folder (root writes there anyway: then only the checks above run).
     const CopyRequest r = request(false);
     ASSERT_TRUE(QFile::setPermissions(f.target, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -467,12 +478,36 @@ TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
     QString message;
     const int error = errorNumberOf([&] { copyFile(r); }, &message);
     QFile::setPermissions(f.target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!rootWrites) {
+    if (rootWrites) {
+      std::cout << "[ NOTE     ] running as root: a read-only folder does not stop the copy, case skipped\n";
+    } else {
       EXPECT_EQ(error, 25);
       EXPECT_TRUE(message.startsWith(QStringLiteral("Error 25: Could not open destination file "))) << message.toStdString();
       EXPECT_TRUE(entriesOf(f.target).isEmpty());
     }
   }
+}
+
+TEST(CopyEngine, FileLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
+  Folders f;
+  struct statvfs vfs {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(f.target).constData(), &vfs), 0);
+  const qint64 free = static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
+  const QString source = f.put(QStringLiteral("huge.pdf"), "x");
+  if (::truncate(QFile::encodeName(source).constData(), free + (qint64{1} << 30)) != 0) {
+    GTEST_SKIP() << "the file system cannot hold a sparse file larger than its free space";
+  }
+  CopyRequest request;
+  request.source = source;
+  request.target = platform::joinPath(f.target, QStringLiteral("huge.pdf"));
+  request.move = false;
+  QString message;
+  EXPECT_EQ(errorNumberOf([&] { copyFile(request); }, &message), 27);
+  EXPECT_EQ(message, QStringLiteral("Error 27: Could not write file %1 because the disc is full").arg(request.target));
+  EXPECT_TRUE(entriesOf(f.target).isEmpty());
+  EXPECT_TRUE(testsupport::readLines(Logs::instance().userLogPath())
+                  .filter(QStringLiteral("Could not write file %1 because the disc is full").arg(request.target))
+                  .size() == 1);
 }
 
 TEST(CopyEngine, PlainCopyForConversions) {
