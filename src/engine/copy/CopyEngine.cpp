@@ -1,0 +1,382 @@
+#include "engine/copy/CopyEngine.h"
+
+#include "app/CWException.h"
+#include "app/Md5Crc.h"
+#include "engine/copy/BlockHasher.h"
+#include "engine/copy/HashStream.h"
+#include "engine/copy/TempTarget.h"
+#include "engine/copy/UniqueFd.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+namespace copyengine {
+
+namespace {
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+[[noreturn]] void fail(int number, const QString& text, const QString& path) {
+  CWException e(text, number);
+  e.setPath(path);
+  debugLog("throwW %s", e.message());
+  throw e;
+}
+
+// Bytes free for us in the folder; nothing when it cannot be asked.
+std::optional<std::uint64_t> freeSpace(const QString& folder) {
+  struct statvfs vfs {};
+  if (::statvfs(encoded(folder).constData(), &vfs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+ssize_t readSome(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+struct StreamOutcome {
+  std::uint64_t bytes = 0;
+  bool stopped = false;
+  int error = 0;  // errno of a failed read or write
+  bool readFailed = false;
+};
+
+// Reads the source to its end in fixed blocks, hashing and writing each one.
+// With a hash, two blocks alternate: the helper thread hashes one while this
+// thread writes it and reads the next. Memory stays at two blocks whatever
+// the file size.
+StreamOutcome streamCopy(int in, int out, Md5Crc* hash, const CopyControl& control) {
+  StreamOutcome outcome;
+  const std::size_t blockSize = std::max<std::size_t>(control.blockSize, 4096);
+  const std::unique_ptr<char[]> buffers(new char[hash ? 2 * blockSize : blockSize]);
+  std::optional<BlockHasher> hasher;
+  if (hash) hasher.emplace(*hash);
+  for (int turn = 0;; turn ^= 1) {
+    if (control.keepGoing && !control.keepGoing()) {
+      outcome.stopped = true;
+      return outcome;
+    }
+    char* const buffer = buffers.get() + (hash ? turn * blockSize : 0);
+    const ssize_t n = readSome(in, buffer, blockSize);
+    if (n < 0) {
+      outcome.error = errno;
+      outcome.readFailed = true;
+      return outcome;
+    }
+    if (n == 0) return outcome;
+    if (hasher) hasher->submit(buffer, static_cast<std::size_t>(n));
+    if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
+      outcome.error = errno;
+      return outcome;
+    }
+    outcome.bytes += static_cast<std::uint64_t>(n);
+    if (control.progress) control.progress(outcome.bytes);
+  }
+}
+
+// Carries every user.* attribute over; the others belong to the system.
+void copyUserAttributes(int in, int out, const QString& source, const QString& target) {
+  const ssize_t listSize = ::flistxattr(in, nullptr, 0);
+  if (listSize < 0) {
+    writelog("Could not open %s to copy ADS", source);
+    return;
+  }
+  QByteArray names(listSize, '\0');
+  const ssize_t got = listSize > 0 ? ::flistxattr(in, names.data(), static_cast<std::size_t>(names.size())) : 0;
+  bool any = false;
+  for (const QByteArray& name : names.left(std::max<ssize_t>(got, 0)).split('\0')) {
+    if (!name.startsWith("user.")) continue;
+    any = true;
+    const ssize_t size = ::fgetxattr(in, name.constData(), nullptr, 0);
+    QByteArray value(std::max<ssize_t>(size, 0), '\0');
+    const ssize_t read = size >= 0 ? ::fgetxattr(in, name.constData(), value.data(), static_cast<std::size_t>(value.size())) : -1;
+    if (read < 0) {
+      writelog("Error copying ADS %s", QString::fromUtf8(name));
+      continue;
+    }
+    if (::fsetxattr(out, name.constData(), value.constData(), static_cast<std::size_t>(read), 0) != 0) {
+      debugLog("Could not add alternate data stream %s", QString::fromUtf8(name));
+      continue;
+    }
+    debugLog("ADS %s copied for %s to %s", QString::fromUtf8(name), source, target);
+  }
+  if (!any) debugLog("%s contains no ADS", source);
+}
+
+void writeHashStream(int out, const QString& target, const HashStream& stream) {
+  const std::optional<QByteArray> bytes = encodeHashStream(stream);
+  if (!bytes || ::fsetxattr(out, hashStreamAttribute, bytes->constData(), static_cast<std::size_t>(bytes->size()), 0) != 0) {
+    debugLog("Could not add alternate data stream %s to %s", QString::fromLatin1(hashStreamAttribute), target);
+  }
+}
+
+bool setTimes(int fd, qint64 time) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time), 0}};
+  return ::futimens(fd, times) == 0;
+}
+
+CopyResult renameInPlace(const CopyRequest& request) {
+  const QByteArray from = encoded(request.source);
+  const bool ok = request.replaceExisting ? ::rename(from.constData(), encoded(request.target).constData()) == 0
+                                          : renameNoReplace(request.source, request.target);
+  if (!ok) {
+    const int error = errno;
+    if (error == EEXIST) {
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
+      e.setKeep().setPath(request.target);
+      throw e;
+    }
+    const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : systemText(error);
+    writelog("Could not move file : %s to: %s ,%s error : %s", request.source, request.target, request.source, reason);
+    fail(0, reason, request.source);
+  }
+  qint64 found = 0;
+  if (!setTargetFileTime(request.target, request.modified, &found)) {
+    debugLog("copyfile : rename error %s %s %i", request.source, request.target, errno);
+  }
+  debugLog("copymove rename completed %s to %s", request.source, request.target);
+  CopyResult result;
+  result.target = request.target;
+  result.renamed = true;
+  return result;
+}
+
+CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
+  debugLog("starting copyfile to %s", request.target);
+  const std::uint64_t startTick = platform::tickCount();
+  const QString targetFolder = QFileInfo(request.target).path();
+
+  UniqueFd in(::open(encoded(request.source).constData(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) {
+    const QString reason = systemText(errno);
+    writelog("Could not open source file (%s) in copyfile, %s Error: %s", request.source, request.target, reason);
+    if (request.fromTempFolder) {
+      fail(24, platform::formatText("Error 24: Could not open temporary file in processAction, %s Error: %s",
+                                    request.source, reason), request.source);
+    }
+    fail(35, platform::formatText("Error 35: Could not open source file in processAction, %s Error: %s", request.source,
+                                  reason), request.source);
+  }
+  struct stat sourceStat {};
+  ::fstat(in.get(), &sourceStat);
+  const auto startLength = static_cast<std::uint64_t>(sourceStat.st_size);
+
+  const std::optional<std::uint64_t> free = freeSpace(targetFolder);
+  if (free && startLength > 0 && startLength >= *free) {
+    writelog("Could not write file %s because the disc is full", request.target);
+    fail(27, platform::formatText("Error 27: Could not write file %s because the disc is full", request.target),
+         request.target);
+  }
+
+  TempTarget temp(request.target, sourceStat.st_mode & 0777, request.writeThrough);
+  if (!temp.valid()) {
+    const QString reason = systemText(errno);
+    writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
+             reason);
+    fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target, reason),
+         request.target);
+  }
+  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  Md5Crc hash;
+  const StreamOutcome outcome = streamCopy(in.get(), temp.fd(), &hash, control);
+  const auto interrupted = [&](const QString& reason) {
+    fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), request.target);
+  };
+  if (outcome.error != 0) {
+    const QString reason = systemText(outcome.error);
+    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, reason, outcome.error);
+    interrupted(reason);
+  }
+  ::fstat(in.get(), &sourceStat);
+  const auto endLength = static_cast<std::uint64_t>(sourceStat.st_size);
+  if (outcome.stopped || outcome.bytes != endLength || outcome.bytes < startLength) {
+    debugLog("copyfile : disconnect or abort (%s) t %llu len %llu", request.source, outcome.bytes, endLength);
+    if (outcome.stopped) interrupted(QStringLiteral("processing stopped"));
+    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target,
+             QStringLiteral("the source changed its length during the copy"), 0);
+    interrupted(platform::formatText("%s changed its length during the copy (%llu bytes read of %llu)", request.source,
+                                     outcome.bytes, startLength));
+  }
+
+  CopyResult result;
+  result.target = request.target;
+  result.bytes = outcome.bytes;
+  result.md5 = md5ToHex(hash.final());
+  result.crc32 = hash.crc();
+  if (!request.knownHash.isEmpty() && request.knownHash.compare(result.md5, Qt::CaseInsensitive) != 0) {
+    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target,
+             QStringLiteral("the content does not match its md5"), 0);
+    interrupted(platform::formatText("%s does not match its md5 %s (read %s)", request.source, request.knownHash,
+                                     result.md5));
+  }
+
+  copyUserAttributes(in.get(), temp.fd(), request.source, request.target);
+  if (request.writeHashStream) writeHashStream(temp.fd(), request.target, {result.md5, result.crc32, request.modified});
+  if (!setTimes(temp.fd(), request.modified)) writelog("Could not set filetime for %s", request.target);
+  // The source of a move goes next: its copy must be on disk first.
+  if ((request.move && ::fsync(temp.fd()) != 0) || !temp.close()) {
+    const int error = errno;
+    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, systemText(error), error);
+    interrupted(systemText(error));
+  }
+  if (!temp.commit(request.replaceExisting)) {
+    const int error = errno;
+    if (error == EEXIST) {
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
+      e.setKeep().setPath(request.target);
+      throw e;
+    }
+    writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
+             systemText(error));
+    fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target,
+                                  systemText(error)), request.target);
+  }
+
+  if (request.move) {
+    in.close();
+    int error = 0;
+    if (!deleteWithRetries(request.source, &error)) {
+      writelog("Could not delete temporary file %s Error %s ", request.source, systemText(error));
+      // Undo, so the file is not in work twice; the source is still whole.
+      ::unlink(encoded(request.target).constData());
+      fail(3, platform::formatText("Could not delete file from folder (%s)", QFileInfo(request.source).path()),
+           request.source);
+    }
+  }
+  const double seconds = std::max<double>(static_cast<double>(platform::tickCount() - startTick) / 1000.0, 0.001);
+  debugLog("copymove copy completed %s to %s speed %.0f kb/s", request.source, request.target,
+           static_cast<double>(result.bytes) / 1024.0 / seconds);
+  return result;
+}
+
+}  // namespace
+
+CopyResult copyFile(const CopyRequest& request, const CopyControl& control) {
+  if (request.move && platform::sameVolume(request.source, QFileInfo(request.target).path())) return renameInPlace(request);
+  return blockCopy(request, control);
+}
+
+void copyFile2(const QString& source, const QString& target, const TargetRule& rule, bool move, bool writeThrough,
+               const CopyControl& control) {
+  const PreparedTarget prepared = prepareTarget(rule, target, std::nullopt);
+  if (move && platform::sameVolume(source, QFileInfo(prepared.path).path())) {
+    const bool ok = prepared.replaceExisting ? ::rename(encoded(source).constData(), encoded(prepared.path).constData()) == 0
+                                             : renameNoReplace(source, prepared.path);
+    if (!ok) {
+      const QString reason = systemText(errno);
+      writelog("Could not move file : %s to: %s ,%s error : %s", source, prepared.path, source, reason);
+      fail(0, reason, source);
+    }
+    return;
+  }
+  debugLog("starting copyfile to %s", prepared.path);
+  UniqueFd in(::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) {
+    const QString reason = systemText(errno);
+    writelog("Could not open source file %s in copyfile2, %s Error: %s", source, prepared.path, reason);
+    CWException e(platform::formatText("Could not open file %s, %s", source, reason));
+    e.setKeep().setPath(source);
+    throw e;
+  }
+  struct stat sourceStat {};
+  ::fstat(in.get(), &sourceStat);
+  const auto length = static_cast<std::uint64_t>(sourceStat.st_size);
+  const std::optional<std::uint64_t> free = freeSpace(QFileInfo(prepared.path).path());
+  if (free && length > *free) {
+    fail(27, platform::formatText("Not enough diskspace for file %s (size %llu, free %llu)", source, length, *free),
+         prepared.path);
+  }
+  TempTarget temp(prepared.path, sourceStat.st_mode & 0777, writeThrough);
+  if (!temp.valid()) {
+    const QString reason = systemText(errno);
+    writelog("Could not open destination file %s in copyfile2, Error: %s", prepared.path, reason);
+    fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", prepared.path, reason),
+         prepared.path);
+  }
+  CopyControl plain = control;
+  if (plain.blockSize == defaultBlockSize) plain.blockSize = plainCopyBlockSize;
+  const StreamOutcome outcome = streamCopy(in.get(), temp.fd(), nullptr, plain);
+  ::fstat(in.get(), &sourceStat);
+  if (outcome.error != 0) {
+    const QString reason = outcome.readFailed && outcome.error == ENOENT ? diagnoseCopyError(source, prepared.path)
+                                                                          : systemText(outcome.error);
+    writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, reason, outcome.error);
+    fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), prepared.path);
+  }
+  if (outcome.stopped || outcome.bytes != static_cast<std::uint64_t>(sourceStat.st_size) || outcome.bytes < length) {
+    debugLog("copyfile2 : disconnect or abort %s to %s ", source, prepared.path);
+    fail(26, QStringLiteral("Disconnect or abort"), prepared.path);
+  }
+  if ((move && ::fsync(temp.fd()) != 0) || !temp.close() || !temp.commit(prepared.replaceExisting)) {
+    const int error = errno;
+    writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, systemText(error), error);
+    fail(26, platform::formatText("Error 26: File transfer interrupted %s", systemText(error)), prepared.path);
+  }
+  if (move) {
+    in.close();
+    int error = 0;
+    if (!deleteWithRetries(source, &error)) writelog("Could not delete file2 %s Error %s ", source, systemText(error));
+  }
+}
+
+bool setTargetFileTime(const QString& path, qint64 time, qint64* found) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time), 0}};
+  if (::utimensat(AT_FDCWD, encoded(path).constData(), times, 0) == 0) return true;
+  if (found) {
+    struct stat st {};
+    if (::stat(encoded(path).constData(), &st) == 0) *found = st.st_mtim.tv_sec;
+  }
+  debugLog("Could not set filetime (err 2) for %s", path);
+  return false;
+}
+
+QString diagnoseCopyError(const QString& source, const QString& target) {
+  const QString folder = QFileInfo(target).path();
+  if (!QFileInfo(folder).isDir()) return platform::formatText("Target folder %s not found", folder);
+  if (QFileInfo::exists(source)) return platform::formatText("Unknown path error with filename %s", target);
+  return platform::formatText("Source file %s not found", source);
+}
+
+bool deleteWithRetries(const QString& path, int* error) {
+  const QByteArray name = encoded(path);
+  for (int attempt = 0; attempt < 21; ++attempt) {
+    if (::unlink(name.constData()) == 0 || errno == ENOENT) return true;
+    if (error) *error = errno;
+    if (attempt < 20) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace copyengine

@@ -1,0 +1,40 @@
+#include "engine/copy/Delivery.h"
+
+#include "app/Logs.h"
+#include "engine/copy/TargetNames.h"
+
+#include <QFileInfo>
+
+namespace copyengine {
+
+DeliveryResult deliverFile(const DeliveryRequest& request, const CopyControl& control) {
+  QString target = targetPathIn(request.targetFolder, request.name);
+  bool replace = false;
+  if (request.uniqueNumber) {
+    debugLog("moving file to fail folder (%s) %s", target, request.source);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+      target = makeUniqueName(request.targetFolder, request.name, *request.uniqueNumber);
+    }
+  } else {
+    const PreparedTarget prepared = prepareTarget(request.rule, target, request.modified);
+    target = prepared.path;
+    replace = prepared.replaceExisting;
+  }
+
+  CopyRequest copy;
+  copy.source = request.source;
+  copy.target = target;
+  copy.replaceExisting = replace;
+  copy.move = request.move;
+  copy.fromTempFolder = request.fromTempFolder;
+  copy.modified = request.modified;
+  copy.knownHash = request.knownHash;
+  copy.writeThrough = request.writeThrough;
+  copy.writeHashStream = !request.noads;
+  DeliveryResult result;
+  result.copy = copyFile(copy, control);
+  result.name = QFileInfo(target).fileName();
+  return result;
+}
+
+}  // namespace copyengine

@@ -1,0 +1,127 @@
+#include "engine/copy/TargetPreparation.h"
+
+#include "app/CWException.h"
+#include "engine/copy/TargetNames.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace copyengine {
+
+namespace {
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool pathExists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The first versioned name that is free; with no "$version" in the pattern
+// the one candidate there is.
+QString versionCandidate(const TargetRule& rule, const QString& targetPath, const QDateTime& localTime) {
+  const QFileInfo info(targetPath);
+  const bool numbered = rule.overwriteVersion.contains(QStringLiteral("$version"));
+  for (int version = 1;; ++version) {
+    const QString name = insertBeforeExtension(info.fileName(), versionText(rule.overwriteVersion, version, localTime));
+    const QString candidate = targetPathIn(info.path(), name);
+    if (!numbered || !pathExists(candidate)) return candidate;
+    if (version == 999'999) throwW("Error: no free version name for %s", targetPath);
+  }
+}
+
+void backUpExisting(const QString& targetPath, const QDateTime& localTime) {
+  const QFileInfo info(targetPath);
+  const QString backupFolder = platform::joinPath(info.path(), QStringLiteral(".VandrelBackup"));
+  if (!QFileInfo(backupFolder).isDir() && !QDir().mkdir(backupFolder)) {
+    writelog("Could not create folder %s", backupFolder);
+    throwW("Could not create folder %s", backupFolder);
+  }
+  const QString backupPath = platform::joinPath(backupFolder, timeStampedName(info.fileName(), localTime));
+  if (!renameNoReplace(targetPath, backupPath)) {
+    throwW("Error : Could not move existing file (%s) to backup folder (%s) %s", targetPath, backupFolder,
+           systemText(errno));
+  }
+}
+
+}  // namespace
+
+bool renameNoReplace(const QString& from, const QString& to) {
+  const QByteArray f = QFile::encodeName(from);
+  const QByteArray t = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // File systems without the flag (some network ones): a hard link fails on
+  // an existing name, then the old name goes.
+  if (::link(f.constData(), t.constData()) == 0) {
+    ::unlink(f.constData());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (pathExists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(f.constData(), t.constData()) == 0;
+}
+
+PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
+                             const QDateTime& localTime) {
+  PreparedTarget prepared{targetPath, false};
+  struct stat st {};
+  if (::lstat(QFile::encodeName(targetPath).constData(), &st) != 0) {
+    // Options that accept replacing still do when the file shows up meanwhile.
+    prepared.replaceExisting = rule.overwrite == 1 || rule.overwrite == 2 || rule.overwrite > 5;
+    return prepared;
+  }
+  switch (rule.overwrite) {
+    case 0: {
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
+      e.setKeep().setPath(targetPath);
+      debugLog("throwFW %s", e.message());
+      throw e;
+    }
+    case 2:
+      if (modified && static_cast<qint64>(st.st_mtim.tv_sec) > *modified) {
+        CWException e(QStringLiteral("Error 22: Target file exists and is newer than current file and overwrite "
+                                     "option is overwrite older"),
+                      22);
+        e.setKeep().setPath(targetPath);
+        debugLog("throwFW %s", e.message());
+        throw e;
+      }
+      prepared.replaceExisting = true;
+      break;
+    case 1:
+      prepared.replaceExisting = true;
+      break;
+    case 3:
+      backUpExisting(targetPath, localTime);
+      break;
+    case 4: {
+      const QString candidate = versionCandidate(rule, targetPath, localTime);
+      if (!renameNoReplace(targetPath, candidate)) throwW("Error: rename %s to %s, %s", targetPath, candidate, systemText(errno));
+      break;
+    }
+    case 5:
+      prepared.path = versionCandidate(rule, targetPath, localTime);
+      // A pattern without "$version" has one name per time unit: that version is replaced.
+      prepared.replaceExisting = true;
+      break;
+    default:
+      prepared.replaceExisting = true;
+      break;
+  }
+  return prepared;
+}
+
+}  // namespace copyengine
