@@ -121,27 +121,20 @@ void Logs::setSlowLogging(bool on) {
 
 bool Logs::slowLogging() const { return slowLogging_; }
 
-bool Logs::trace(const QString& message) {
-  if (!traceOn_) return false;
-  const std::uint64_t tick = platform::tickCount();
-  std::lock_guard lock(mutex_);
-  if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
-  if (trace_) {
-    writeLine(trace_.get(), tracePrefix(tick, ""), message);
-    if (slowLogging_) trace_.reset();
-  }
-  return traceOn_;
-}
+bool Logs::trace(const QString& message) { return writeTrace(message, false); }
 
-bool Logs::traceFlush(const QString& message) {
+bool Logs::traceFlush(const QString& message) { return writeTrace(message, true); }
+
+bool Logs::writeTrace(const QString& message, bool toDisk) {
   if (!traceOn_) return false;
   const std::uint64_t tick = platform::tickCount();
   std::lock_guard lock(mutex_);
   if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
   if (trace_) {
     writeLine(trace_.get(), tracePrefix(tick, ""), message);
-    trace_.reset();
-    if (!slowLogging_) trace_ = openForAppend(tracePath_);
+    // Closing puts the line on disk; the trace stays open unless logging is slow.
+    if (slowLogging_ || toDisk) trace_.reset();
+    if (toDisk && !slowLogging_) trace_ = openForAppend(tracePath_);
   }
   return traceOn_;
 }
@@ -155,27 +148,19 @@ void Logs::traceExit(const QString& message) {
   if (!wasOpen) trace_.reset();
 }
 
-void Logs::user(const QString& message) {
-  std::lock_guard lock(mutex_);
-  if (slowLogging_ || !user_) user_ = openForAppend(userLogPath_);
-  if (user_) writeLine(user_.get(), datedPrefix(), message);
-  if (slowLogging_) {
-    user_.reset();
-    trace_ = openForAppend(tracePath_);
-  }
-  if (trace_ && traceOn_) writeLine(trace_.get(), userEchoPrefix(), message);
-  if (slowLogging_) trace_.reset();
-}
+void Logs::user(const QString& message) { writeEchoed(user_, userLogPath_, userEchoPrefix(), message); }
 
-void Logs::mail(const QString& message) {
+void Logs::mail(const QString& message) { writeEchoed(mail_, mailLogPath_, mailEchoPrefix(), message); }
+
+void Logs::writeEchoed(FileHandle& log, const QString& path, const QString& echoPrefix, const QString& message) {
   std::lock_guard lock(mutex_);
-  if (slowLogging_ || !mail_) mail_ = openForAppend(mailLogPath_);
-  if (mail_) writeLine(mail_.get(), datedPrefix(), message);
+  if (slowLogging_ || !log) log = openForAppend(path);
+  if (log) writeLine(log.get(), datedPrefix(), message);
   if (slowLogging_) {
-    mail_.reset();
+    log.reset();
     trace_ = openForAppend(tracePath_);
   }
-  if (trace_ && traceOn_) writeLine(trace_.get(), mailEchoPrefix(), message);
+  if (trace_ && traceOn_) writeLine(trace_.get(), echoPrefix, message);
   if (slowLogging_) trace_.reset();
 }
 

@@ -60,6 +60,10 @@ class Logs {
 
   static FileHandle openForAppend(const QString& path);
   static void writeLine(std::FILE* file, const QString& prefix, const QString& message);
+  // A trace line; `toDisk` closes the file after it (and opens it again).
+  bool writeTrace(const QString& message, bool toDisk);
+  // A dated line in the user or mail log, echoed into the trace.
+  void writeEchoed(FileHandle& log, const QString& path, const QString& echoPrefix, const QString& message);
 
   std::recursive_mutex mutex_;
   QString tracePath_;

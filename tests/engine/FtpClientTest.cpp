@@ -2,6 +2,7 @@
 #include "engine/ftp/FtpClient.h"
 
 #include "app/CWException.h"
+#include "app/Md5Crc.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
@@ -105,23 +106,24 @@ TEST_F(FtpClientTest, StreamsHashWhatTheyMove) {
   client.setTcpWindow(64000);
   connectTo(client, server->port());
 
-  ftp::Md5Crc32Stage uploaded;
+  Md5Crc uploaded;
   {
     ftp::FileSource source(localFile(QStringLiteral("src.bin")), &uploaded);
     ASSERT_EQ(client.uploadStream(source, QStringLiteral("s.bin")), FtpResult::Ok) << client.lastError().toStdString();
   }
   uploaded.finish();
-  ftp::Md5Crc32Stage downloaded;
+  Md5Crc downloaded;
   {
     ftp::FileSink sink(localFile(QStringLiteral("dst.bin")), &downloaded);
     ASSERT_EQ(client.downloadStream(QStringLiteral("s.bin"), sink), FtpResult::Ok) << client.lastError().toStdString();
   }
   downloaded.finish();
   const QByteArray expectedMd5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
-  EXPECT_EQ(uploaded.md5Hex(), expectedMd5);
-  EXPECT_EQ(downloaded.md5Hex(), expectedMd5);
+  const auto md5Hex = [](Md5Crc& stage) { return md5ToHex(stage.final()).toLatin1().toLower(); };
+  EXPECT_EQ(md5Hex(uploaded), expectedMd5);
+  EXPECT_EQ(md5Hex(downloaded), expectedMd5);
   ASSERT_EQ(client.getCrc(QStringLiteral("s.bin")), FtpResult::Ok);
-  EXPECT_EQ(client.checksum(), QStringLiteral("%1").arg(downloaded.crc32(), 8, 16, QLatin1Char('0')));
+  EXPECT_EQ(client.checksum(), QStringLiteral("%1").arg(downloaded.crc(), 8, 16, QLatin1Char('0')));
 }
 
 TEST_F(FtpClientTest, InterruptedDownloadResumesWithRest) {

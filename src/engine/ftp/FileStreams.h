@@ -1,7 +1,10 @@
 // Upload sources and download sinks over local files, each optionally
-// feeding the bytes it moves into a ByteStage (for hashing on the way).
+// feeding the bytes it moves into a ByteStage (for hashing on the way, e.g.
+// Md5Crc). The caller owns the stage and calls its finish(); a stage that
+// fails ends the transfer like a file error.
 #pragma once
 
+#include "app/ByteStage.h"
 #include "engine/ftp/TransferStream.h"
 
 #include <QFile>
@@ -33,23 +36,6 @@ class FileSink final : public DownloadSink {
  private:
   QFile file_;
   ByteStage* stage_;
-};
-
-// md5 and CRC-32 of everything written, as lower-case hex and a number.
-class Md5Crc32Stage final : public ByteStage {
- public:
-  Md5Crc32Stage();
-  ~Md5Crc32Stage() override;
-  void write(const char* data, std::size_t size) override;
-  void finish() override;
-  const QByteArray& md5Hex() const { return md5Hex_; }
-  std::uint32_t crc32() const { return crc_; }
-
- private:
-  struct Context;
-  std::unique_ptr<Context> context_;
-  QByteArray md5Hex_;
-  std::uint32_t crc_;
 };
 
 }  // namespace ftp

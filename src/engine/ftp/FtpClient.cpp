@@ -42,6 +42,15 @@ FtpResult resultOf(const NetError& error) {
   return FtpResult::TransferFailed;
 }
 
+// A cancel or a time-out leaves the server mid-transfer: it is told with ABOR.
+bool interrupted(const NetError& error) {
+  return error.kind() == NetError::Kind::Cancelled || error.kind() == NetError::Kind::Timeout;
+}
+
+QString failureText(const QString& what, const NetError& error) {
+  return QStringLiteral("%1: %2").arg(what, QString::fromUtf8(error.what()));
+}
+
 bool sameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
   return Socket::addressText(a) == Socket::addressText(b);
 }
@@ -126,7 +135,7 @@ FtpResult FtpClient::failNet(const NetError& error, const QString& what) {
   // A reply still owed (time-out, abort) or a broken connection puts the dialogue out of step:
   // the connection is dropped and the caller connects afresh. Transfers resynchronise with ABOR instead.
   control_.close();
-  return fail(resultOf(error), QStringLiteral("%1: %2").arg(what, QString::fromUtf8(error.what())));
+  return fail(resultOf(error), failureText(what, error));
 }
 
 void FtpClient::sendCommand(const QString& command) {
@@ -423,32 +432,27 @@ FtpResult FtpClient::setFileTime(const QString& remoteName, const QDateTime& tim
 }
 
 FtpResult FtpClient::getCrc(const QString& remoteName) {
-  if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
-  try {
-    const Reply reply = command(QStringLiteral("XCRC ") + remoteName);
-    const QString value = reply.text.section(QLatin1Char(' '), -1).trimmed().toLower();
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,8}$"));
-    if (reply.kind() != 2) return failReply(reply, QStringLiteral("XCRC %1").arg(remoteName));
-    if (!hex.match(value).hasMatch()) return fail(FtpResult::ProtocolError, QStringLiteral("XCRC: %1").arg(reply.text));
-    checksum_ = value.rightJustified(8, QLatin1Char('0'));
-    return succeed();
-  } catch (const NetError& error) {
-    return failNet(error, QStringLiteral("XCRC"));
-  }
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,8}$"));
+  return queryChecksum(QStringLiteral("XCRC"), remoteName, hex, 8);
 }
 
 FtpResult FtpClient::getMd5(const QString& remoteName) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+  return queryChecksum(QStringLiteral("XMD5"), remoteName, hex, 32);
+}
+
+FtpResult FtpClient::queryChecksum(const QString& verb, const QString& remoteName, const QRegularExpression& valid,
+                                   int digits) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
   try {
-    const Reply reply = command(QStringLiteral("XMD5 ") + remoteName);
+    const Reply reply = command(verb + QLatin1Char(' ') + remoteName);
     const QString value = reply.text.section(QLatin1Char(' '), -1).trimmed().toLower();
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-    if (reply.kind() != 2) return failReply(reply, QStringLiteral("XMD5 %1").arg(remoteName));
-    if (!hex.match(value).hasMatch()) return fail(FtpResult::ProtocolError, QStringLiteral("XMD5: %1").arg(reply.text));
-    checksum_ = value;
+    if (reply.kind() != 2) return failReply(reply, QStringLiteral("%1 %2").arg(verb, remoteName));
+    if (!valid.match(value).hasMatch()) return fail(FtpResult::ProtocolError, QStringLiteral("%1: %2").arg(verb, reply.text));
+    checksum_ = value.rightJustified(digits, QLatin1Char('0'));
     return succeed();
   } catch (const NetError& error) {
-    return failNet(error, QStringLiteral("XMD5"));
+    return failNet(error, verb);
   }
 }
 
@@ -527,50 +531,62 @@ FtpResult FtpClient::abortTransfer(FtpResult result, const QString& text) {
   return fail(result, text);
 }
 
-FtpResult FtpClient::receive(const QString& commandText, std::uint64_t offset,
-                             const std::function<void(const char*, std::size_t)>& consume) {
+FtpResult FtpClient::transfer(const QString& commandText, std::uint64_t offset, bool upload,
+                              const std::function<void(Socket&)>& move) {
   bytesTransferred_ = 0;
   DataConnection data;
   try {
     if (const FtpResult opened = openData(commandText, offset, data); opened != FtpResult::Ok) return opened;
   } catch (const NetError& error) {
-    if (error.kind() == NetError::Kind::Cancelled || error.kind() == NetError::Kind::Timeout) {
-      data.socket.close();
-      return abortTransfer(resultOf(error), QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
-    }
-    return failNet(error, commandText);
+    if (!interrupted(error)) return failNet(error, commandText);
+    data.socket.close();
+    return abortTransfer(resultOf(error), failureText(commandText, error));
   }
-  std::vector<char> buffer(transferChunk);
   try {
-    for (;;) {
-      const std::size_t done = data.socket.readSome(buffer.data(), buffer.size(), receiveMs(), cancel_);
-      if (done == 0) break;
-      consume(buffer.data(), done);
-      bytesTransferred_ += done;
-    }
+    move(data.socket);
   } catch (const NetError& error) {
     data.socket.close();
-    if (error.kind() == NetError::Kind::Cancelled || error.kind() == NetError::Kind::Timeout) {
-      return abortTransfer(resultOf(error), QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
-    }
-    // The server's own answer says more than a broken socket.
+    if (interrupted(error)) return abortTransfer(resultOf(error), failureText(commandText, error));
+    // The server's own answer (a full disk, say) tells more than a broken data connection.
     try {
       const Reply reply = readReply(receiveMs());
       if (reply.kind() != 2) return failReply(reply, commandText);
     } catch (const NetError&) {
       control_.close();
     }
-    return fail(FtpResult::TransferFailed, QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
+    return fail(FtpResult::TransferFailed, failureText(commandText, error));
   } catch (const CWException& error) {
     data.socket.close();
     return abortTransfer(FtpResult::LocalFileError, error.message());
   }
-  data.socket.close();
+  if (upload) {
+    try {
+      data.socket.finishSending(sendMs(), cancel_);
+    } catch (const NetError& error) {
+      data.socket.close();
+      if (interrupted(error)) return abortTransfer(resultOf(error), failureText(commandText, error));
+    }
+  } else {
+    data.socket.close();
+  }
   try {
     return finishData(commandText);
   } catch (const NetError& error) {
     return failNet(error, commandText);
   }
+}
+
+FtpResult FtpClient::receive(const QString& commandText, std::uint64_t offset,
+                             const std::function<void(const char*, std::size_t)>& consume) {
+  return transfer(commandText, offset, false, [this, &consume](Socket& socket) {
+    std::vector<char> buffer(transferChunk);
+    for (;;) {
+      const std::size_t done = socket.readSome(buffer.data(), buffer.size(), receiveMs(), cancel_);
+      if (done == 0) break;
+      consume(buffer.data(), done);
+      bytesTransferred_ += done;
+    }
+  });
 }
 
 FtpResult FtpClient::readDirectory(const QString& path) {
@@ -623,54 +639,15 @@ FtpResult FtpClient::uploadStream(UploadSource& source, const QString& remoteNam
   } catch (const CWException& error) {
     return fail(FtpResult::LocalFileError, error.message());
   }
-  DataConnection data;
-  try {
-    if (const FtpResult opened = openData(commandText, offset, data); opened != FtpResult::Ok) return opened;
-  } catch (const NetError& error) {
-    if (error.kind() == NetError::Kind::Cancelled || error.kind() == NetError::Kind::Timeout) {
-      data.socket.close();
-      return abortTransfer(resultOf(error), QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
-    }
-    return failNet(error, commandText);
-  }
-  std::vector<char> buffer(transferChunk);
-  try {
+  return transfer(commandText, offset, true, [this, &source](Socket& socket) {
+    std::vector<char> buffer(transferChunk);
     for (;;) {
       const std::size_t done = source.read(buffer.data(), buffer.size());
       if (done == 0) break;
-      data.socket.writeAll(buffer.data(), done, sendMs(), cancel_);
+      socket.writeAll(buffer.data(), done, sendMs(), cancel_);
       bytesTransferred_ += done;
     }
-  } catch (const NetError& error) {
-    data.socket.close();
-    if (error.kind() == NetError::Kind::Cancelled || error.kind() == NetError::Kind::Timeout) {
-      return abortTransfer(resultOf(error), QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
-    }
-    // A server that runs out of room closes the data connection and says why on the control connection.
-    try {
-      const Reply reply = readReply(receiveMs());
-      if (reply.kind() != 2) return failReply(reply, commandText);
-    } catch (const NetError&) {
-      control_.close();
-    }
-    return fail(FtpResult::TransferFailed, QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
-  } catch (const CWException& error) {
-    data.socket.close();
-    return abortTransfer(FtpResult::LocalFileError, error.message());
-  }
-  try {
-    data.socket.finishSending(sendMs(), cancel_);
-  } catch (const NetError& error) {
-    data.socket.close();
-    if (error.kind() == NetError::Kind::Cancelled || error.kind() == NetError::Kind::Timeout) {
-      return abortTransfer(resultOf(error), QStringLiteral("%1: %2").arg(commandText, QString::fromUtf8(error.what())));
-    }
-  }
-  try {
-    return finishData(commandText);
-  } catch (const NetError& error) {
-    return failNet(error, commandText);
-  }
+  });
 }
 
 FtpResult FtpClient::uploadFile(const QString& localPath, const QString& remoteName, std::uint64_t offset) {

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -138,6 +139,8 @@ class FtpClient {
   // Refuses names that would smuggle a second command onto the control connection.
   bool checkArgument(const QString& argument);
   FtpResult simpleCommand(const QString& text, int expectedKind, const QString& what);
+  // XCRC or XMD5: the reply's last word, checked and left-padded with zeros to `digits`.
+  FtpResult queryChecksum(const QString& verb, const QString& remoteName, const QRegularExpression& valid, int digits);
 
   FtpResult login(const FtpLoginPlan& plan);
   void readFeatures();
@@ -147,6 +150,11 @@ class FtpClient {
   FtpResult openData(const QString& command, std::uint64_t restartOffset, DataConnection& data);
   FtpResult finishData(const QString& what);
   FtpResult abortTransfer(FtpResult result, const QString& text);
+  // One transfer: opens the data connection, lets `move` carry the bytes,
+  // ends the connection (an upload with a clean close) and reads the result.
+  // Network and file failures come back as the FtpResult.
+  FtpResult transfer(const QString& command, std::uint64_t offset, bool upload,
+                     const std::function<void(platform::net::Socket&)>& move);
   FtpResult receive(const QString& command, std::uint64_t offset, const std::function<void(const char*, std::size_t)>& consume);
 
   void log(const QString& line);

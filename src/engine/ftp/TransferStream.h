@@ -1,6 +1,7 @@
 // What an FTP transfer reads from and writes to. The client positions the
 // stream at the restart offset once, then moves bytes in order; hashing,
-// counting and progress are stages a stream passes the bytes through.
+// counting and progress are ByteStages (app/ByteStage.h) a stream passes the
+// bytes through.
 #pragma once
 
 #include <QString>
@@ -9,14 +10,6 @@
 #include <cstdint>
 
 namespace ftp {
-
-// One stage of a byte pipeline (hash, count, write): takes bytes, hands them on.
-class ByteStage {
- public:
-  virtual ~ByteStage() = default;
-  virtual void write(const char* data, std::size_t size) = 0;
-  virtual void finish() = 0;
-};
 
 // Data to upload. Throws CWException when the underlying file fails.
 class UploadSource {

@@ -50,8 +50,8 @@ bool CSocketClient::start(QString* report) {
   stop();
   bool reached = false;
   for (bool firstAttempt = true;; firstAttempt = false) {
-    if (control_.connectTo(settings_.server, settings_.listenPort, settings_.connectTimeoutMs)) break;
-    debugLog("CSocketComm WSAGetLastError() %i", control_.errorNumber());
+    if (connectControl()) break;
+    debugLog("CSocketComm WSAGetLastError() %i", connectError_);
     const QString object = firstAttempt ? settings_.comUrl : settings_.comUrl + QStringLiteral("?start");
     debugLog("CSocketClient::start starting url %s", object);
     if (!requestComponentUrl(object, report, reached)) return false;
@@ -67,7 +67,7 @@ bool CSocketClient::start(QString* report) {
                settings_.listenPort);
       return true;
     }
-    peerAddress_ = control_.peerAddress();
+    peerAddress_ = platform::net::Socket::addressText(control_.peerAddress());
     frames_ = {};
     readerRunning_ = true;
     reader_ = std::thread([this] { run(); });
@@ -84,10 +84,24 @@ bool CSocketClient::start(QString* report) {
   }
   debugLog("CSocketClient::start Could not connect to %s %s", settings_.server, settings_.listenPort);
   if (report) {
-    *report = platform::formatText("Could not connect to com dll last socket error %lu (%s)", control_.errorNumber(),
-                                   std::strerror(control_.errorNumber()));
+    *report = platform::formatText("Could not connect to com dll last socket error %lu (%s)", connectError_,
+                                   std::strerror(connectError_));
   }
   return false;
+}
+
+bool CSocketClient::connectControl() {
+  try {
+    // IPv4, where the component listens.
+    control_ = platform::net::Socket::connect(settings_.server, settings_.listenPort, AF_INET,
+                                              settings_.connectTimeLimitMs(), controlEnded_);
+    control_.setKeepAlive();
+    connectError_ = 0;
+    return true;
+  } catch (const platform::net::NetError& failure) {
+    connectError_ = failure.errorNumber();
+    return false;
+  }
 }
 
 bool CSocketClient::requestComponentUrl(const QString& object, QString* report, bool& reached) {
@@ -124,14 +138,19 @@ bool CSocketClient::requestComponentUrl(const QString& object, QString* report, 
 }
 
 bool CSocketClient::IsRunning() const {
-  if (!control_.isOpen() || !readerRunning_) return false;
+  if (!controlOpen() || !readerRunning_) return false;
   if (control_.isWritable(probeTimeoutMs)) return true;
   debugLog("CSocketClient::IsRunning() written %lu", 0);
   return false;
 }
 
-void CSocketClient::stop() {
+void CSocketClient::endControl() {
+  controlEnded_.raise();
   control_.shutdown();
+}
+
+void CSocketClient::stop() {
+  endControl();
   {
     // Wakes a reader that waits for a free request slot.
     const std::lock_guard lock(requestsMutex_);
@@ -139,18 +158,24 @@ void CSocketClient::stop() {
   requestEnded_.notify_all();
   if (reader_.joinable()) reader_.join();
   control_.close();
+  controlEnded_.reset();
 }
 
 void CSocketClient::run() {
   debugLog("CSocketComm::SocketThreadProc starting");
   char buffer[readBufferSize];
-  while (control_.isOpen()) {
-    const int count = control_.readSome(buffer, readBufferSize, readTimeoutMs);
-    if (count == platform::TcpSocket::closed) {
-      if (control_.isOpen()) OnEvent(EVT_CONDROP);
+  while (!controlEnded_.raised()) {
+    std::size_t count = 0;
+    try {
+      count = control_.readSome(buffer, readBufferSize, platform::net::Socket::noTimeLimit, controlEnded_);
+    } catch (const platform::net::NetError&) {
+      // A failed connection counts as dropped, unless it was ended here.
+    }
+    if (count == 0) {
+      if (!controlEnded_.raised()) OnEvent(EVT_CONDROP);
       break;
     }
-    if (count > 0) OnDataReceived(buffer, count);
+    OnDataReceived(buffer, static_cast<int>(count));
   }
   readerRunning_ = false;
   debugLog("CSocketComm::SocketThreadProc stopping");
@@ -168,7 +193,7 @@ void CSocketClient::OnDataReceived(const char* bytes, int count) {
   }
   for (socketlink::RequestFrame& frame : complete) startRequest(std::move(frame));
   // After a bad length the stream has no frame boundary left to find.
-  if (broken) control_.shutdown();
+  if (broken) endControl();
 }
 
 void CSocketClient::OnEvent(Event event) {
@@ -176,7 +201,7 @@ void CSocketClient::OnEvent(Event event) {
     case EVT_CONDROP:
       setStatusText(QStringLiteral("Connection to webserver was dropped by webserver"));
       debugLog("CSocketClient::OnEvent EVT_CONDROP");
-      control_.shutdown();
+      endControl();
       break;
     case EVT_CONSUCCESS:
       debugLog("CSocketClient::OnEvent EVT_CONSUCCESS");
@@ -184,7 +209,7 @@ void CSocketClient::OnEvent(Event event) {
     case EVT_CONFAILURE:
       setStatusText(QStringLiteral("Connection to webserver failed"));
       debugLog("CSocketClient::OnEvent EVT_CONFAILURE");
-      control_.shutdown();
+      endControl();
       break;
     case EVT_ZEROLENGTH:
       debugLog("CSocketClient::OnEvent EVT_ZEROLENGTH");
@@ -199,10 +224,10 @@ void CSocketClient::startRequest(socketlink::RequestFrame frame) {
   std::unique_lock lock(requestsMutex_);
   requestEnded_.wait(lock, [this] {
     const auto running = std::count_if(requests_.begin(), requests_.end(), [](const RunningRequest& r) { return !r.done; });
-    return static_cast<std::size_t>(running) < maxRunningRequests || !control_.isOpen();
+    return static_cast<std::size_t>(running) < maxRunningRequests || !controlOpen();
   });
   RunningRequest& running = requests_.emplace_back();
-  running.request = std::make_unique<CSocketSendData>(std::move(frame), peerAddress_, services_, settings_.connectTimeoutMs);
+  running.request = std::make_unique<CSocketSendData>(std::move(frame), peerAddress_, services_, settings_.connectTimeLimitMs());
   running.thread = std::thread([this, &running] {
     running.request->sendData();
     std::unique_ptr<CSocketSendData> finished;

@@ -5,12 +5,14 @@
 //
 // Requests come only from the control connection this object opened to the
 // configured peer; their data connections go only to that peer's address.
+//
+// start, stop and IsRunning belong to the owner's thread (the scheduler's).
 #pragma once
 
 #include "engine/socket/SocketFrames.h"
 #include "engine/socket/SocketLinkServices.h"
 #include "engine/socket/SocketLinkSettings.h"
-#include "platform/TcpSocket.h"
+#include "platform/net/Socket.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,9 +25,8 @@ class CSocketSendData;
 
 class CSocketClient {
  public:
-  static constexpr std::uint32_t readTimeoutMs = 100;
   static constexpr int readBufferSize = 1'500;
-  static constexpr std::uint32_t probeTimeoutMs = 1'000;
+  static constexpr int probeTimeoutMs = 1'000;
   // More requests at once wait in the control stream, so a flooding peer
   // cannot make the program start threads without end.
   static constexpr std::size_t maxRunningRequests = 32;
@@ -71,13 +72,22 @@ class CSocketClient {
   void OnEvent(Event event);
   void startRequest(socketlink::RequestFrame frame);
   void reapFinished();
+  // Ends the control connection now (from any thread): the reader stops
+  // without reporting a drop and the peer sees the close.
+  void endControl();
+  bool controlOpen() const { return control_.isOpen() && !controlEnded_.raised(); }
+  // Connects the control connection; false with connectError_ set.
+  bool connectControl();
   // GET of the component's URL; false after a transfer failure (report set).
   bool requestComponentUrl(const QString& object, QString* report, bool& reached);
 
   SocketLinkSettings settings_;
   SocketLinkServices services_;
-  platform::TcpSocket control_;
+  platform::net::Socket control_;
+  // Raised by endControl(); wakes the reader at once.
+  platform::net::CancelToken controlEnded_;
   QString peerAddress_;
+  int connectError_ = 0;
   std::thread reader_;
   std::atomic<bool> readerRunning_{false};
   socketlink::RequestFrameReader frames_;

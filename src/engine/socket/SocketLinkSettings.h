@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 struct SocketLinkSettings {
@@ -15,4 +17,7 @@ struct SocketLinkSettings {
   QString comUrl;                     // comurl: requested over HTTP to start the component
   // How long a connection to the component may take before it counts as failed.
   std::uint32_t connectTimeoutMs = 10'000;
+
+  // The same as a socket wait limit.
+  int connectTimeLimitMs() const { return static_cast<int>(std::min<std::uint32_t>(connectTimeoutMs, INT_MAX)); }
 };

@@ -14,7 +14,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -92,7 +91,7 @@ QString previewName(const QString& folder, const QString& name) {
 }  // namespace
 
 CSocketSendData::CSocketSendData(socketlink::RequestFrame frame, QString host, const SocketLinkServices& services,
-                                 std::uint32_t connectTimeoutMs)
+                                 int connectTimeoutMs)
     : frame_(std::move(frame)),
       host_(std::move(host)),
       dataPort_(QString::number(frame_.dataPort)),
@@ -108,7 +107,7 @@ CSocketSendData::~CSocketSendData() {
 
 void CSocketSendData::sendData() {
   try {
-    if (frame_.dataPort == 0 || !dataSocket_.connectTo(host_, dataPort_, connectTimeoutMs_)) {
+    if (frame_.dataPort == 0 || !connectData()) {
       throwW("Error conneting to %s : %s", host_, dataPort_);
     }
     const XmlDoc doc = parseRequest(frame_.payload);
@@ -123,9 +122,30 @@ void CSocketSendData::sendData() {
   dataSocket_.close();
 }
 
+bool CSocketSendData::connectData() {
+  try {
+    dataSocket_ = platform::net::Socket::connect(host_, dataPort_, AF_INET, connectTimeoutMs_, aborted_);
+    dataSocket_.setKeepAlive();
+    return true;
+  } catch (const platform::net::NetError& failure) {
+    debugLog("CSocketSendData data connection: %s", QString::fromUtf8(failure.what()));
+    return false;
+  }
+}
+
+bool CSocketSendData::writeToPeer(const char* bytes, qsizetype size, QString* failure) {
+  try {
+    dataSocket_.writeAll(bytes, static_cast<std::size_t>(size), writeTimeoutMs, aborted_);
+    return true;
+  } catch (const platform::net::NetError& error) {
+    if (failure) *failure = QString::fromUtf8(error.what());
+    return false;
+  }
+}
+
 void CSocketSendData::sendErrorReply(const CWException& failure) {
   writelog("Senddata error : %s", failure.message());
-  if (!dataSocket_.isOpen()) return;
+  if (!dataSocket_.isOpen() || aborted_.raised()) return;
   if (headerSent_) {
     // The header announced other data; error XML in its place would be read
     // as that data. Ending the connection early tells the component instead.
@@ -136,7 +156,7 @@ void CSocketSendData::sendErrorReply(const CWException& failure) {
   setReplyData(socketlink::errorReplyXml(failure.code() + 100, failure.message()));
   try {
     sendReply(true);
-    const bool written = dataSocket_.writeAll(replyBytes_, writeTimeoutMs);
+    const bool written = writeToPeer(replyBytes_);
     socketlink::savePackageCopy(services_.packagesFolder, QStringLiteral("WriteErrorSocket"), replyBytes_);
     debugLog("CSocketSendData::sendData error write %lu %llu", written ? replyBytes_.size() : 0, replyLength_);
   } catch (const CWException& e) {
@@ -271,14 +291,14 @@ void CSocketSendData::sendReply(bool error) {
   const QByteArray text = error || status == 0 ? QByteArray() : platform::toAnsi(record_.text);
   const QByteArray header = socketlink::encodeReplyHeader(replyLength_, status, text);
   headerSent_ = true;
-  if (!dataSocket_.writeAll(header, writeTimeoutMs)) throwFW("Error writing to socket");
+  if (!writeToPeer(header)) throwFW("Error writing to socket");
 }
 
 void CSocketSendData::writeReplyData() {
   while (bytesSent_ < replyLength_) {
     const qsizetype piece = static_cast<qsizetype>(std::min<std::uint64_t>(replyLength_ - bytesSent_, replyPiece));
-    if (!dataSocket_.writeAll(replyBytes_.constData() + bytesSent_, piece, writeTimeoutMs)) {
-      throwW("Writecomm returned -1, error %s", std::strerror(dataSocket_.errorNumber()));
+    if (QString failure; !writeToPeer(replyBytes_.constData() + bytesSent_, piece, &failure)) {
+      throwW("Writecomm returned -1, error %s", failure);
     }
     bytesSent_ += static_cast<std::uint64_t>(piece);
     debugLog("sockey transfered %llu", bytesSent_);
@@ -293,8 +313,8 @@ void CSocketSendData::writeFileData(QFile& file) {
     const qint64 wanted = static_cast<qint64>(std::min<std::uint64_t>(replyLength_ - bytesSent_, fileBlock));
     const qint64 count = file.read(block.data(), wanted);
     if (count <= 0) break;
-    if (!dataSocket_.writeAll(block.constData(), count, writeTimeoutMs)) {
-      throwW("Writecomm returned -1, error %s", std::strerror(dataSocket_.errorNumber()));
+    if (QString failure; !writeToPeer(block.constData(), count, &failure)) {
+      throwW("Writecomm returned -1, error %s", failure);
     }
     bytesSent_ += static_cast<std::uint64_t>(count);
     debugLog("dataSocket.WriteComm %lu", count);

@@ -6,7 +6,7 @@
 
 #include "engine/socket/SocketFrames.h"
 #include "engine/socket/SocketLinkServices.h"
-#include "platform/TcpSocket.h"
+#include "platform/net/Socket.h"
 
 #include <QDateTime>
 
@@ -20,14 +20,15 @@ class CSocketSendData {
  public:
   // Node type code of a socket request among the program's objects.
   static constexpr int nodeType = 8;
-  static constexpr std::uint32_t writeTimeoutMs = 30'000;
+  // A peer that takes nothing for this long ends the write.
+  static constexpr int writeTimeoutMs = 30'000;
   static constexpr qsizetype replyPiece = 8'092;
   static constexpr qsizetype fileBlock = 100'000;
 
   // `host` is the address of the component that sent the frame: the data
   // connection goes there and nowhere else.
   CSocketSendData(socketlink::RequestFrame frame, QString host, const SocketLinkServices& services,
-                  std::uint32_t connectTimeoutMs);
+                  int connectTimeoutMs);
   ~CSocketSendData();
   CSocketSendData(const CSocketSendData&) = delete;
   CSocketSendData& operator=(const CSocketSendData&) = delete;
@@ -35,8 +36,9 @@ class CSocketSendData {
   // The request's work on its own thread; every failure ends as an error
   // reply (when the data connection is open) and a user-log line.
   void sendData();
-  // From another thread: ends the data connection; the writer then stops.
-  void abort() { dataSocket_.shutdown(); }
+  // From another thread: ends the data connection (or its attempt); the
+  // writer then stops.
+  void abort() { aborted_.raise(); }
 
   std::uint32_t headerValue() const { return frame_.headerValue; }
   const QDateTime& arrivalTime() const { return arrivalTime_; }
@@ -48,6 +50,10 @@ class CSocketSendData {
   void handleFile(_xmlNode* element);
   void handleScreenshot();
   void setReplyData(const QString& text);
+  bool connectData();
+  // False when the bytes could not all be written (why in `failure`).
+  bool writeToPeer(const char* bytes, qsizetype size, QString* failure = nullptr);
+  bool writeToPeer(const QByteArray& bytes) { return writeToPeer(bytes.constData(), bytes.size()); }
   void sendReply(bool error);
   void writeReplyData();
   void writeFileData(QFile& file);
@@ -58,8 +64,9 @@ class CSocketSendData {
   QString host_;
   QString dataPort_;
   const SocketLinkServices& services_;
-  const std::uint32_t connectTimeoutMs_;
-  platform::TcpSocket dataSocket_;
+  const int connectTimeoutMs_;
+  platform::net::CancelToken aborted_;
+  platform::net::Socket dataSocket_;
   bool headerSent_ = false;
   SocketRequestRecord record_;
   std::uint64_t replyLength_ = ~std::uint64_t{0};

@@ -89,24 +89,32 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 }
 
 Socket Socket::connect(const QString& host, quint16 port, int timeoutMs, const CancelToken& cancel) {
+  return connect(host, QString::number(port), AF_UNSPEC, timeoutMs, cancel);
+}
+
+Socket Socket::connect(const QString& host, const QString& service, int family, int timeoutMs,
+                       const CancelToken& cancel) {
   addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
+  hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  const QByteArray service = QByteArray::number(port);
-  const int resolved = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
+  const int resolved = ::getaddrinfo(host.toUtf8().constData(), service.toUtf8().constData(), &hints, &found);
   if (resolved != 0) {
-    throw NetError(NetError::Kind::Resolve, QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(resolved))));
+    throw NetError(NetError::Kind::Resolve,
+                   QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(resolved))),
+                   resolved == EAI_SYSTEM ? errno : EHOSTUNREACH);
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
   QString lastFailure = QStringLiteral("no address");
+  int lastError = EHOSTUNREACH;
   for (const addrinfo* entry = list.get(); entry != nullptr; entry = entry->ai_next) {
     Socket socket(::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol));
     if (!socket.isOpen()) continue;
     setNonBlocking(socket.fd_);
     if (::connect(socket.fd_, entry->ai_addr, entry->ai_addrlen) != 0) {
       if (errno != EINPROGRESS) {
-        lastFailure = systemText(errno);
+        lastError = errno;
+        lastFailure = systemText(lastError);
         continue;
       }
       socket.waitFor(POLLOUT, timeoutMs, cancel);
@@ -114,6 +122,7 @@ Socket Socket::connect(const QString& host, quint16 port, int timeoutMs, const C
       socklen_t length = sizeof error;
       ::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &error, &length);
       if (error != 0) {
+        lastError = error;
         lastFailure = systemText(error);
         continue;
       }
@@ -122,7 +131,8 @@ Socket Socket::connect(const QString& host, quint16 port, int timeoutMs, const C
     ::setsockopt(socket.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return socket;
   }
-  throw NetError(NetError::Kind::Connect, QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(lastFailure));
+  throw NetError(NetError::Kind::Connect, QStringLiteral("cannot connect to %1:%2: %3").arg(host, service, lastFailure),
+                 lastError);
 }
 
 Socket Socket::listenOn(const sockaddr_storage& local) {
@@ -154,9 +164,11 @@ void Socket::waitFor(short events, int timeoutMs, const CancelToken& cancel) con
   for (;;) {
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throw NetError(NetError::Kind::Io, systemText(errno));
-    if (fds[1].revents != 0) throw NetError(NetError::Kind::Cancelled, QStringLiteral("aborted"));
-    if (ready == 0) throw NetError(NetError::Kind::Timeout, QStringLiteral("timed out after %1 ms").arg(timeoutMs));
+    if (ready < 0) throw NetError(NetError::Kind::Io, systemText(errno), errno);
+    if (fds[1].revents != 0) throw NetError(NetError::Kind::Cancelled, QStringLiteral("aborted"), ECANCELED);
+    if (ready == 0) {
+      throw NetError(NetError::Kind::Timeout, QStringLiteral("timed out after %1 ms").arg(timeoutMs), ETIMEDOUT);
+    }
     return;  // ready, or an error the next call reports
   }
 }
@@ -287,6 +299,25 @@ void Socket::close() {
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+void Socket::shutdown() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool Socket::isWritable(int timeoutMs) const {
+  if (fd_ < 0) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  pollfd waiting{fd_, POLLOUT, 0};
+  if (::poll(&waiting, 1, timeoutMs) != 1) return false;
+  return (waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0 && (waiting.revents & POLLOUT) != 0;
+}
+
+void Socket::setKeepAlive() {
+  const int on = 1;
+  if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
 }
 
 void Socket::setBufferSize(int bytes) {

@@ -23,11 +23,15 @@ namespace platform::net {
 class NetError : public std::runtime_error {
  public:
   enum class Kind { Timeout, Cancelled, Resolve, Connect, Io, Tls };
-  NetError(Kind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind) {}
+  NetError(Kind kind, const QString& text, int errorNumber = 0)
+      : std::runtime_error(text.toStdString()), kind_(kind), errorNumber_(errorNumber) {}
   Kind kind() const { return kind_; }
+  // The errno behind the failure; 0 when none stands behind it.
+  int errorNumber() const { return errorNumber_; }
 
  private:
   Kind kind_;
+  int errorNumber_;
 };
 
 // Certificate checking is on unless the caller turns it off on purpose.
@@ -64,8 +68,15 @@ class Socket {
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
+  // A time-out that waits until the data, the peer or the cancel token acts.
+  static constexpr int noTimeLimit = -1;
+
   // Resolves `host` and connects to the first address that answers.
   static Socket connect(const QString& host, quint16 port, int timeoutMs, const CancelToken& cancel);
+  // The same with the port as decimal text or a service name, and the
+  // address family to use (AF_INET, AF_INET6 or AF_UNSPEC for either).
+  static Socket connect(const QString& host, const QString& service, int family, int timeoutMs,
+                        const CancelToken& cancel);
   // Listens on an ephemeral port of the given local address (active-mode data).
   static Socket listenOn(const sockaddr_storage& local);
   Socket accept(int timeoutMs, const CancelToken& cancel) const;
@@ -85,9 +96,18 @@ class Socket {
   void finishSending(int timeoutMs, const CancelToken& cancel);
   // Sends TLS close_notify (best effort) and closes.
   void close();
+  // Ends both directions at the TCP level but keeps the descriptor, so it is
+  // never reused under a thread still waiting on it: safe from any thread; a
+  // waiting reader sees the end of the stream. close() releases it later.
+  void shutdown();
+  // True when the connection has no pending error and would take data within
+  // timeoutMs. Sends nothing; safe beside a reader on another thread.
+  bool isWritable(int timeoutMs) const;
 
   // Kernel buffer sizes (the "TCP window"); 0 leaves the system's choice.
   void setBufferSize(int bytes);
+  // TCP keep-alive: a silent, vanished peer then ends the connection on its own.
+  void setKeepAlive();
   bool isOpen() const { return fd_ >= 0; }
   sockaddr_storage localAddress() const;
   sockaddr_storage peerAddress() const;
