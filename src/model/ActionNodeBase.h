@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class FlowModel;
 class FolderNode;
 
 // The action kinds.
@@ -53,6 +54,14 @@ class ActionNodeBase : public FlowNode {
   // entries, notification, own target) becomes `replacement`: the folder is
   // being deleted.
   virtual void replaceFolder(const FolderNode& gone, FolderNode& replacement) = 0;
+  // Appends the action's `action` element (settings and flow files).
+  virtual void writeElement(QString& text) const = 0;
+  // After a settings file is read: turns the folder, status-code and
+  // metadata-field numbers the element held into links of the model.
+  virtual void linkAfterRead(FlowModel& model) { (void)model; }
+  // Before the action's element is written: the numbers it stores for its
+  // folders are taken from the folders it links to (renumbered by the save).
+  virtual void refreshStoredIds() {}
 
   bool isMoveCopy() const { return kind() == actionUploadQuorvane || kind() == actionMoveCopyFolder; }
   // True when the action holds files until the internal status `statusId` is

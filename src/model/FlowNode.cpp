@@ -14,7 +14,20 @@ FlowNode::FlowNode(const FlowNode& other)
       itemdescription(other.itemdescription),
       iconpath(other.iconpath),
       flowx(other.flowx),
-      flowy(other.flowy) {}
+      flowy(other.flowy),
+      keptAttributes(other.keptAttributes) {}
+
+FlowNode& FlowNode::operator=(const FlowNode& other) {
+  if (this == &other) return *this;
+  TypedObject::operator=(other);
+  name = other.name;
+  itemdescription = other.itemdescription;
+  iconpath = other.iconpath;
+  flowx = other.flowx;
+  flowy = other.flowy;
+  keptAttributes = other.keptAttributes;
+  return *this;
+}
 
 FlowGroup* FlowNode::getFlow() const {
   for (const FlowNode* node = this; node; node = node->parent) {

@@ -6,6 +6,7 @@
 // that the folder list owns (a folder may stand in several flows).
 #pragma once
 
+#include "model/KeptXml.h"
 #include "model/TypedObject.h"
 #include "model/XmlAttributes.h"
 
@@ -76,10 +77,14 @@ class FlowNode : public TypedObject {
   bool visitMark = false;
   bool errorMark = false;
   int animationKind = 0;  // 0 none, 1 alert, 2 busy
+  // Attributes of the node's element that belong to records not built yet;
+  // written back unchanged.
+  KeptAttributes keptAttributes;
 
  protected:
   FlowNode(const FlowNode& other);  // copies the fields, not the tree links
-  FlowNode& operator=(const FlowNode&) = delete;
+  // Takes over the fields of another node; the tree links stay as they are.
+  FlowNode& operator=(const FlowNode& other);
 
  private:
   friend FlowNode* insertChild(FlowNode& parent, FlowNode* child, std::unique_ptr<FlowNode> owned,

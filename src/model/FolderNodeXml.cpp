@@ -20,9 +20,9 @@ QString exportPath(const QString& path, const QString& base) {
   return QStringLiteral("?basepath?") + path.mid(base.size());
 }
 
-// ` name="value"`, the value raw (the finished document is repaired as a whole).
+// ` name="value"`, the value escaped.
 void rawAttribute(QString& text, const char* name, const QString& value) {
-  text += platform::formatText(" %s=\"%s\"", name, value);
+  text += platform::formatText(" %s=\"%s\"", name, xmlAttributeValue(value));
 }
 
 // A number as the C library reads it (the leading digits); 0 when absent.
@@ -54,7 +54,7 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
       "writethrough=\"%i\" resetstoredstatuscodes=\"%i\" resetstoredstatuscodespc=\"%i\" monitor=\"%i\" "
       "monitortime=\"%u\" monitortarget=\"%i\" monitortargettime=\"%u\" nomove=\"%i\" ftpsizecheck=\"%i\" "
       "recursivescanonce=\"%i\" maxuploadthreads=\"%i\" macinfoconvert=\"%i\"",
-      id, exportPath(name, context.exportBase), s.replaceexisting, int(s.movefail), int(s.recursive), s.mirror,
+      id, xmlAttributeValue(exportPath(name, context.exportBase)), s.replaceexisting, int(s.movefail), int(s.recursive), s.mirror,
       int(s.writethrough), int(s.resetstoredstatuscodes), int(s.resetstoredstatuscodespc), int(s.monitor),
       unsigned(s.monitortime), int(s.monitortarget), unsigned(s.monitortargettime), int(s.nomove),
       int(s.ftpsizecheck), int(s.recursivescanonce), s.maxuploadthreads, s.macinfoconvert);

@@ -36,17 +36,22 @@ QString xmlEscapeCopy(QStringView value, bool controls) {
   return out;
 }
 
+QString xmlAttributeValue(QStringView value) {
+  QString out;
+  out.reserve(value.size() + 8);
+  for (QChar c : value) {
+    const char16_t code = c.unicode();
+    if (code < 32 && code != '\t' && code != '\n' && code != '\r') continue;
+    appendEscaped(out, c, false);
+  }
+  return out;
+}
+
 void writeAttribute(QString& text, QStringView name, QStringView value) {
   text += QLatin1Char(' ');
   text += name;
   text += QLatin1String("=\"");
-  for (QChar c : value) {
-    if (c == QLatin1Char('"')) {
-      text += QLatin1String("&quot;");
-    } else {
-      text += c;
-    }
-  }
+  text += xmlAttributeValue(value);
   text += QLatin1String("\" ");
 }
 

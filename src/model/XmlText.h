@@ -17,9 +17,14 @@ void xmlEscape(QString& text);
 // (TAB becomes _57353_) instead of a character reference.
 QString xmlEscapeCopy(QStringView value, bool controls = false);
 
-// Attribute writers: each appends ` name="value" ` (with its blanks).
-// Only the double quote is escaped here; the settings save escapes the rest in
-// one pass over the whole text.
+// An attribute value made well-formed: & " ' < > escaped, TAB, LF and CR as
+// character references, other control characters (which XML cannot hold)
+// dropped. Values are escaped when written, so that no value can end its
+// attribute early or look like the start of another one.
+QString xmlAttributeValue(QStringView value);
+
+// Attribute writers: each appends ` name="value" ` (with its blanks), the
+// value escaped by xmlAttributeValue.
 void writeAttribute(QString& text, QStringView name, QStringView value);
 // As writeAttribute; a path below `exportBase` (a flow export's base folder)
 // is written as "?basepath?" and the rest of the path.

@@ -83,7 +83,7 @@ TEST(FolderNodeXml, LocalFolderElementEqualsGoldenText) {
             "monitortime=\"15\" monitortarget=\"0\" monitortargettime=\"10\" nomove=\"0\" ftpsizecheck=\"0\" "
             "recursivescanonce=\"0\" maxuploadthreads=\"2\" macinfoconvert=\"0\""
             " flowx=\"48\" flowy=\"80\" itemdescription=\"In\"  iconpath=\"press.png\" "
-            " description=\"Input \"A\"\""
+            " description=\"Input &quot;A&quot;\""
             " maxage=\"7\" maxsize=\"100\" vandrelmaxage=\"0\" maxagedelete=\"0\"  maxtempsize=\"5000000000\" "
             "cleanuprecursive=\"1\" monitorrecursive=\"1\" "
             " flowpoints=\"2\" flowpointflowid1=\"2\" flowpointx1=\"48\" flowpointy1=\"80\""

@@ -25,6 +25,10 @@ class TestAction : public ActionNodeBase {
     if (links.destination == &gone) links.destination = &replacement;
   }
 
+  void writeElement(QString& text) const override {
+    text += QStringLiteral("<action type=\"test%1\"/>\n").arg(kind_);
+  }
+
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override {
     std::unique_ptr<TestAction> copy(new TestAction(*this));
     if (links.destination) {

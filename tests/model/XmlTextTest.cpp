@@ -26,7 +26,7 @@ TEST(XmlText, AttributeWriters) {
   writeIntListAttribute(text, u"ids", ids);
   writePathAttribute(text, u"p", u"/base/flow/in", u"/base");
   writePathAttribute(text, u"q", u"/basement/x", u"/base");
-  EXPECT_EQ(text, QStringLiteral(" a=\"say &quot;hi&quot; <b>\"  n=\"-5\"  t=\"1\"  ids=\"3,14,15\"  "
+  EXPECT_EQ(text, QStringLiteral(" a=\"say &quot;hi&quot; &lt;b&gt;\"  n=\"-5\"  t=\"1\"  ids=\"3,14,15\"  "
                                  "p=\"?basepath?/flow/in\"  q=\"/basement/x\" "));
 }
 
