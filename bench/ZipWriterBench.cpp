@@ -1,0 +1,96 @@
+// The zip writer over a folder of mixed files (page descriptions, image-like
+// binary data, already compressed archives, many small files) next to
+// Info-ZIP's `zip -6` over the same folder in the same run.
+// VANDREL_BENCH_ZIP_MB sets the folder size (default 64 MiB).
+#include "app/ZipWriter.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct MixedFolder {
+  QTemporaryDir dir;
+  QString files;
+  std::vector<QString> names;
+  qint64 bytes = 0;
+
+  MixedFolder() : files(dir.path() + QStringLiteral("/files")) {
+    bool ok = false;
+    const qint64 mb = qEnvironmentVariableIntValue("VANDREL_BENCH_ZIP_MB", &ok);
+    const qint64 total = (ok && mb > 0 ? mb : 64) << 20;
+    QDir().mkpath(files + QStringLiteral("/small"));
+    QRandomGenerator generator(5);
+    auto binary = [&](qint64 size) {
+      QByteArray b(size, Qt::Uninitialized);
+      for (char& c : b) c = static_cast<char>(generator.generate());
+      return b;
+    };
+    auto page = [&](qint64 size) {
+      QByteArray b;
+      b.reserve(size + 100);
+      while (b.size() < size) {
+        b.append(QByteArray::number(generator.bounded(6000) / 10.0, 'f', 1) + ' ' +
+                 QByteArray::number(generator.bounded(8000) / 10.0, 'f', 1) + (generator.bounded(3) ? " l\n" : " m\n"));
+        if (generator.bounded(20) == 0) b.append("BT /F1 9 Tf (Sheet " + QByteArray::number(generator.bounded(500)) + ") Tj ET\n");
+      }
+      b.truncate(size);
+      return b;
+    };
+    auto put = [&](const QString& name, const QByteArray& content) {
+      QFile file(files + u'/' + name);
+      if (file.open(QIODevice::WriteOnly)) file.write(content);
+      names.push_back(name);
+      bytes += content.size();
+    };
+    int n = 0;
+    while (bytes < total) {
+      ++n;
+      put(QStringLiteral("page%1.ps").arg(n), page(total / 16));
+      put(QStringLiteral("image%1.tif").arg(n), binary(total / 32));
+      put(QStringLiteral("packed%1.gz").arg(n), binary(total / 64));
+      for (int i = 0; i < 32; ++i) put(QStringLiteral("small/n%1_%2.xml").arg(n).arg(i), page(4096));
+    }
+  }
+};
+
+MixedFolder& folder() {
+  static MixedFolder f;
+  return f;
+}
+
+void BM_ZipWriter(benchmark::State& state) {
+  MixedFolder& f = folder();
+  const QString archive = f.dir.path() + QStringLiteral("/ours.zip");
+  for (auto _ : state) {
+    auto writer = zip::ZipWriter::create(archive);
+    for (const QString& name : f.names) writer->add(name, f.files + u'/' + name);
+    writer->close();
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+  state.counters["ratio"] = double(QFileInfo(archive).size()) / double(f.bytes);
+}
+
+void BM_InfoZip6(benchmark::State& state) {
+  MixedFolder& f = folder();
+  const QString archive = f.dir.path() + QStringLiteral("/infozip.zip");
+  for (auto _ : state) {
+    QFile::remove(archive);
+    QProcess zip;
+    zip.setWorkingDirectory(f.files);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-6"), QStringLiteral("-q"), QStringLiteral("-r"), archive,
+                                      QStringLiteral(".")});
+    if (!zip.waitForFinished(-1) || zip.exitCode() != 0) state.SkipWithError("zip failed");
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+  state.counters["ratio"] = double(QFileInfo(archive).size()) / double(f.bytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ZipWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InfoZip6)->Unit(benchmark::kMillisecond)->UseRealTime();
