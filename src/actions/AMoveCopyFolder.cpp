@@ -30,8 +30,8 @@ const XmlAttribute* findAttribute(const AttributeList& list, const QString& name
   return nullptr;
 }
 
-// A clear password from an older file is kept in its stored form once the
-// cipher can make it.
+// Older files hold the e-mail password in clear; it is kept only in its
+// stored form from now on.
 void storeClearPassword(AttributeList& email) {
   const auto clear = std::find_if(email.begin(), email.end(),
                                   [](const XmlAttribute& a) { return a.name == QLatin1String("emailpassword"); });
@@ -39,8 +39,8 @@ void storeClearPassword(AttributeList& email) {
   const bool hasStored = findAttribute(email, QStringLiteral("emailpasswordc2")) != nullptr;
   if (hasStored) {
     email.erase(clear);
-  } else if (const auto stored = encodeStoredPassword(clear->value)) {
-    *clear = {QStringLiteral("emailpasswordc2"), *stored};
+  } else {
+    *clear = {QStringLiteral("emailpasswordc2"), encodeStoredPassword(clear->value)};
   }
 }
 

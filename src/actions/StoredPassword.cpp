@@ -1,10 +1,11 @@
 #include "actions/StoredPassword.h"
 
+#include "app/PasswordCipher.h"
+
 namespace actions {
 
-// The program's cipher is not part of the build yet.
-std::optional<QString> encodeStoredPassword(const QString&) { return std::nullopt; }
+QString encodeStoredPassword(const QString& clear) { return encodePassword(clear); }
 
-std::optional<QString> decodeStoredPassword(const QString&) { return std::nullopt; }
+std::optional<QString> decodeStoredPassword(const QString& stored) { return decodePassword(stored); }
 
 }  // namespace actions

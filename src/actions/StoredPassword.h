@@ -1,6 +1,6 @@
 // The stored form of passwords in the settings file (attributes ending in
 // "c2"). The actions reach the program's password cipher only through this
-// pair, so that switching the cipher is one change here.
+// pair.
 #pragma once
 
 #include <QString>
@@ -9,10 +9,9 @@
 
 namespace actions {
 
-// The "c2" text of a clear password; nothing while no cipher is linked in,
-// in which case the caller keeps what it read.
-std::optional<QString> encodeStoredPassword(const QString& clear);
-// The clear password of a "c2" text; nothing when it cannot be decoded.
+// The "c2" text of a clear password.
+QString encodeStoredPassword(const QString& clear);
+// The clear password of a "c2" text; nothing when it is not a stored password.
 std::optional<QString> decodeStoredPassword(const QString& stored);
 
 }  // namespace actions
