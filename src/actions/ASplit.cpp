@@ -12,6 +12,7 @@ ASplit::ASplit() : ActionNode(kindInfo(kindSplit), false) {
 void ASplit::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
   if (a.has(QStringLiteral("replacepagenumber"))) {
     replacePageNumber = a.isOne(QStringLiteral("replacepagenumber"));
+    a.discard({"insertat", "insertforward"});
   } else if (const auto insertAt = a.take(QStringLiteral("insertat"))) {
     // Older files: the page numbers were inserted at a position of their own.
     pnToText = *insertAt;
@@ -21,6 +22,7 @@ void ASplit::readKindAttributes(ElementAttributes& a, const ActionReadContext&) 
     replacePageNumber = false;
   } else {
     replacePageNumber = true;
+    a.discard({"insertforward"});
   }
   if (const auto v = a.take(QStringLiteral("pageseparator"))) {
     if (!v->isEmpty()) pageSeparator = v->at(0);

@@ -14,6 +14,7 @@ void AXMLQuorvane::readKindAttributes(ElementAttributes& a, const ActionReadCont
   // and the "when it exists" settings were not stored yet.
   if (a.has(QStringLiteral("storeitemcode"))) {
     options[storeItemCode] = a.isOne(QStringLiteral("storeitemcode"));
+    a.discard({"option0", "option1", "option2", "option3", "option4", "option5", "oldstatusid", "olddestfolderid"});
   } else {
     for (int i = 0; i < optionCount; ++i) options[i] = a.isOne(QStringLiteral("option%1").arg(i));
     oldStatusId = a.number(QStringLiteral("oldstatusid"));
@@ -25,6 +26,7 @@ void AXMLQuorvane::readKindAttributes(ElementAttributes& a, const ActionReadCont
   setItemCode = a.number(QStringLiteral("setitemcode"));
   if (const auto v = a.take(QStringLiteral("stylesheettype"))) {
     styleSheetType = leadingNumber(*v);
+    a.discard({"stylesheet", "externalxsl"});
   } else {
     const bool internal = a.isOne(QStringLiteral("stylesheet"));
     const bool external = a.isOne(QStringLiteral("externalxsl"));

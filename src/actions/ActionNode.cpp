@@ -117,6 +117,7 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& conte
   }
   statusIndex = statusId == -1 ? -1 : -2;
   if (info_.altDisplayName) applyCopyFlag(a.take(QStringLiteral("move")) == QStringLiteral("0"));
+  else a.discard({"move"});
   if (const auto v = a.take(QStringLiteral("displaynam"))) label = *v;
   if (const auto v = a.take(QStringLiteral("setstatus"))) setStatus = leadingNumber(*v);
   statusDbCheck = a.isOne(QStringLiteral("statusdbcheck"));
@@ -127,6 +128,8 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& conte
     overwrite = a.number(QStringLiteral("overwrite"));
     if (overwrite > 5) overwrite = 1;
     if (const auto v = a.take(QStringLiteral("overwriteversion"))) overwriteVersion = v->left(100);
+  } else {
+    a.discard({"overwrite", "overwriteversion"});
   }
   altDestinationFolder = folderReference(a, QStringLiteral("altdestinationfolderid"), context);
   if (const auto v = a.take(QStringLiteral("projectgroup_id"))) projectGroupId = leadingNumber(*v);
@@ -145,6 +148,8 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& conte
     statusWaitId = a.number(QStringLiteral("statuswaitid"));
     if (const auto v = a.take(QStringLiteral("waittimeout"))) waitTimeout = leadingNumber(*v);
     if (const auto v = a.take(QStringLiteral("waittimeoutresult"))) waitTimeoutResult = leadingNumber(*v);
+  } else {
+    a.discard({"statuswaitid", "waittimeout", "waittimeoutresult"});
   }
   statusWaitIndex = statusWaitId == -1 ? -1 : -2;
   renameCounter = a.number(QStringLiteral("renamecounter"));
@@ -166,6 +171,8 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& conte
   if (kind <= kindXMLQuorvane) {
     if (a.has(QStringLiteral("quorvaneflowx"))) flowX = a.number(QStringLiteral("quorvaneflowx")) + context.positionOffset;
     if (a.has(QStringLiteral("quorvaneflowy"))) flowY = a.number(QStringLiteral("quorvaneflowy")) + context.positionOffset;
+  } else {
+    a.discard({"quorvaneflowx", "quorvaneflowy"});
   }
 }
 

@@ -123,6 +123,10 @@ void ElementAttributes::idList(const QString& name, std::vector<int>& ids, std::
   }
 }
 
+void ElementAttributes::discard(std::initializer_list<const char*> names) {
+  for (const char* name : names) take(QString::fromLatin1(name));
+}
+
 AttributeList ElementAttributes::takeWhere(const std::function<bool(const QString&)>& test) {
   AttributeList list;
   for (auto& e : entries_) {

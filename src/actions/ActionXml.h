@@ -71,6 +71,9 @@ class ElementAttributes {
   // Reads an id list separated by "," or ";" into ids, skipping ids already
   // there and keeping at most `limit`.
   void idList(const QString& name, std::vector<int>& ids, std::size_t limit);
+  // Marks attributes of the action format as read where a reading rule
+  // leaves them unused, so that they are not handed on.
+  void discard(std::initializer_list<const char*> names);
   // Takes, in document order, every attribute whose name passes the test.
   AttributeList takeWhere(const std::function<bool(const QString&)>& test);
   // Everything not taken yet, in document order.
