@@ -72,8 +72,6 @@ void AMoveCopyFolder::readKindAttributes(ElementAttributes& a, const ActionReadC
   }
   if (const auto v = a.take(QStringLiteral("activatestatusid"))) activateStatusId = leadingNumber(*v);
   if (const auto v = a.take(QStringLiteral("waitactivateselect"))) waitActivateSelect = leadingNumber(*v);
-  // Kept as stored, whatever the folder list holds.
-  if (const auto v = a.peek(QStringLiteral("altdestinationfolderid"))) altDestinationFolder = leadingNumber(*v);
   email = a.takeWhere([](const QString& name) { return emailNames().contains(name); });
   storeClearPassword(email);
 }

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 namespace actions {
 namespace {
 
@@ -61,7 +64,8 @@ void KeptElement::write(CSave& out) const {
 
 int leadingNumber(const QString& text) {
   const QByteArray bytes = text.trimmed().toLatin1();
-  return static_cast<int>(std::strtol(bytes.constData(), nullptr, 10));
+  const long long value = std::strtoll(bytes.constData(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::optional<int> exactNumber(const QString& text) {

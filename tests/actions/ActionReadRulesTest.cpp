@@ -38,6 +38,9 @@ TEST(ActionReadRules, FolderIdsOutsideTheFolderListMeanNoFolder) {
   auto action = read(QStringLiteral(R"xml(<action type="MoveCopyFolder" destinationfolderid="9" altdestinationfolderid="5"/>)xml"), context);
   EXPECT_EQ(action->destinationFolder, noFolderId);
   EXPECT_EQ(action->altDestinationFolder, 5);
+  auto beyond = read(QStringLiteral(R"xml(<action type="MoveCopyFolder" altdestinationfolderid="6"/>)xml"), context);
+  EXPECT_EQ(beyond->altDestinationFolder, noFolderId);
+  EXPECT_FALSE(write(*beyond).contains(QStringLiteral("altdestinationfolderid")));
   EXPECT_EQ(read(QStringLiteral(R"xml(<action type="CREO" destinationfolderid="-1"/>)xml"))->destinationFolder, noFolderId);
 }
 
