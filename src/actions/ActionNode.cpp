@@ -30,8 +30,6 @@ QString positionText(int position, const QString& text) {
   return position >= 0 ? QString::number(position + 1) : text;
 }
 
-void addInt(CSave& out, const char* name, int value) { addIntAttribute(out, name, value); }
-
 }  // namespace
 
 int folderIdInRange(int id, int folderCount) {
@@ -199,6 +197,10 @@ void ActionNode::readChildren(xmlNodePtr element) {
     if (kept.name == QStringLiteral("renamerules")) {
       renameRules = std::move(kept);
     } else if (kept.name == QStringLiteral("prefixes") && destinationPrefixes) {
+      // A distribution without prefixes delivers to its destination folder.
+      const auto used = std::find(kept.attributes.begin(), kept.attributes.end(),
+                                  XmlAttribute{QStringLiteral("useprefix"), QStringLiteral("1")});
+      if (kind == kindPrefix && used == kept.attributes.end()) flags |= capDestinationFolder;
       destinationPrefixes = std::move(kept);
     } else if (kept.name == QStringLiteral("statusprefixes")) {
       statusPrefixes = std::move(kept);
@@ -221,51 +223,51 @@ void ActionNode::writeCommon(CSave& out) const {
   if (flowX != 0 || flowY != 0) out.add(" flowx=\"%i\" flowy=\"%i\"", flowX, flowY);
   out.addAttribute(QStringLiteral("itemdescription"), itemDescription);
   if (!iconPath.isEmpty()) out.addAttribute(QStringLiteral("iconpath"), iconPath);
-  if (statusIndex != -1) addInt(out, "statusid", statusId);
+  if (statusIndex != -1) addIntAttribute(out, "statusid", statusId);
   const unsigned written = flags | writeAttributes(out);
   const auto has = [written](unsigned bit) { return (written & bit) != 0; };
   if (has(capSetsProjectGroup)) {
-    addInt(out, "setprojectgroup", setProjectGroup);
+    addIntAttribute(out, "setprojectgroup", setProjectGroup);
     if (projectGroupId != -1) {
-      addInt(out, "projectgroup_id", projectGroupId);
+      addIntAttribute(out, "projectgroup_id", projectGroupId);
       if (!projectGroupName.isEmpty()) out.addAttribute(QStringLiteral("projectgroupname"), projectGroupName);
     }
   }
-  if (has(capDestinationFolder)) addInt(out, "destinationfolderid", destinationFolder);
+  if (has(capDestinationFolder)) addIntAttribute(out, "destinationfolderid", destinationFolder);
   if (has(capOverwriteRule)) {
-    addInt(out, "overwrite", overwrite);
+    addIntAttribute(out, "overwrite", overwrite);
     out.addAttribute(QStringLiteral("overwriteversion"), overwriteVersion);
   }
-  if (altDestinationFolder != noFolderId) addInt(out, "altdestinationfolderid", altDestinationFolder);
+  if (altDestinationFolder != noFolderId) addIntAttribute(out, "altdestinationfolderid", altDestinationFolder);
   if (kind <= kindXMLQuorvane) {
-    addInt(out, "quorvaneflowx", flowX);
-    addInt(out, "quorvaneflowy", flowY);
+    addIntAttribute(out, "quorvaneflowx", flowX);
+    addIntAttribute(out, "quorvaneflowy", flowY);
   }
   if (has(capPageNumberPosition)) {
-    addInt(out, "left", pnLeft ? 1 : 0);
-    addInt(out, "pnnumberforwards", pnNumberForwards ? 1 : 0);
+    addIntAttribute(out, "left", pnLeft ? 1 : 0);
+    addIntAttribute(out, "pnnumberforwards", pnNumberForwards ? 1 : 0);
     out.addAttribute(QStringLiteral("pnto"), positionText(pnTo, pnToText));
-    addInt(out, "pnforward", pnForward ? 1 : 0);
+    addIntAttribute(out, "pnforward", pnForward ? 1 : 0);
   }
   if (has(capPageNumberFrom)) out.addAttribute(QStringLiteral("pnfrom"), positionText(pnFrom, pnFromText));
-  addInt(out, "setstatus", setStatus);
+  addIntAttribute(out, "setstatus", setStatus);
   out.addBoolAttribute(QStringLiteral("statusdbcheck"), statusDbCheck);
-  if (pageNumberLength != -1) addInt(out, "pagenumlength", pageNumberLength);
+  if (pageNumberLength != -1) addIntAttribute(out, "pagenumlength", pageNumberLength);
   if (statusWait) {
     out.addBoolAttribute(QStringLiteral("enablestatuswait"), true);
-    addInt(out, "statuswaitid", statusWaitId);
-    addInt(out, "waittimeout", waitTimeout);
-    addInt(out, "waittimeoutresult", waitTimeoutResult);
+    addIntAttribute(out, "statuswaitid", statusWaitId);
+    addIntAttribute(out, "waittimeout", waitTimeout);
+    addIntAttribute(out, "waittimeoutresult", waitTimeoutResult);
   }
   actions::writeAttributes(out, notification);
-  addInt(out, "uploadmetadata", metadataMode);
+  addIntAttribute(out, "uploadmetadata", metadataMode);
   out.addBoolAttribute(QStringLiteral("uploademptymeta"), uploadEmptyMeta);
   out.addBoolAttribute(QStringLiteral("resetdbcounter"), resetDbCounter);
   out.addBoolAttribute(QStringLiteral("increasedbcounter"), increaseDbCounter);
   addIdListAttribute(out, "metaids", metaIds);
   if (hasRenameRules()) {
-    addInt(out, "moveinsertprojectcode", moveInsertProjectCode ? 1 : 0);
-    addInt(out, "renamecounter", renameCounter);
+    addIntAttribute(out, "moveinsertprojectcode", moveInsertProjectCode ? 1 : 0);
+    addIntAttribute(out, "renamecounter", renameCounter);
   }
   actions::writeAttributes(out, otherAttributes);
   out.add(">\n");

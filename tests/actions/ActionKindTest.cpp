@@ -77,6 +77,13 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
   const QString text = write(*action);
   auto again = read(text);
   ASSERT_TRUE(again);
+  if (GetParam().kind == kindPrefix) {
+    // Read back, a distribution whose prefix list is not in use delivers to its
+    // destination folder, which it then writes.
+    EXPECT_EQ(again->flags, GetParam().flags | capDestinationFolder);
+    EXPECT_EQ(write(*read(write(*again))), write(*again));
+    return;
+  }
   EXPECT_EQ(write(*again).toStdString(), text.toStdString());
 }
 

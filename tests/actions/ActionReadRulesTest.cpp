@@ -85,6 +85,15 @@ TEST(ActionReadRules, DistributionTypeDecidesCapabilities) {
   EXPECT_TRUE(write(*byText).contains(QStringLiteral(" destinationfolderid=\"2\" ")));
 }
 
+TEST(ActionReadRules, DistributionWithoutPrefixesHasADestinationFolder) {
+  auto unused = read(QStringLiteral(
+      R"xml(<action type="Prefix" destinationfolderid="2"><prefixes useprefix="0"/></action>)xml"));
+  EXPECT_EQ(unused->flags, 0xA06u);
+  EXPECT_EQ(unused->destinationFolder, 2);
+  auto used = read(QStringLiteral(R"xml(<action type="Prefix"><prefixes useprefix="1"/></action>)xml"));
+  EXPECT_EQ(used->flags, 0xA04u);
+}
+
 TEST(ActionReadRules, SettingTheProjectCodeAllowsProjectCodeTemplates) {
   EXPECT_EQ(read(QStringLiteral(R"xml(<action type="XML2Quorvane" setpc="1"/>)xml"))->flags, 0x201u);
   EXPECT_EQ(read(QStringLiteral(R"xml(<action type="XML2Quorvane" setpc="0"/>)xml"))->flags, 0x601u);
