@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class CSave;
@@ -88,7 +89,8 @@ class ActionNode {
   // Takes over every setting of another action of the same kind.
   virtual void copy(const ActionNode& other) = 0;
   // Reads the element's attributes and its child elements.
-  virtual void readXML(xmlNodePtr element, const ActionReadContext& context);
+  void readXML(xmlNodePtr element, const ActionReadContext& context);
+  // Reads the attributes alone (elements assembled in memory).
   void readXML(ElementAttributes& attributes, const ActionReadContext& context);
   void writeXML(CSave& out) const;
   // Runs the action on a file: true when finished for the file.
