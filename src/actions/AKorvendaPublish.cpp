@@ -1,0 +1,20 @@
+#include "actions/ActionFactory.h"
+#include "actions/ActionKinds.h"
+#include "model/CSave.h"
+
+namespace actions {
+
+AKorvendaPublish::AKorvendaPublish() : ActionNode(kindInfo(kindKorvendaPublish), false) {}
+
+void AKorvendaPublish::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+  korvenda = a.takeWhere([](const QString& name) { return name.startsWith(QLatin1String("kv")); });
+}
+
+unsigned AKorvendaPublish::writeAttributes(CSave& out) const {
+  actions::writeAttributes(out, korvenda);
+  return 0;
+}
+
+bool AKorvendaPublish::doAction(File&) { failNotAvailable(); }
+
+}  // namespace actions

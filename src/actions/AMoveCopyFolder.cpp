@@ -1,0 +1,99 @@
+#include "actions/ActionFactory.h"
+#include "actions/ActionKinds.h"
+#include "actions/StoredPassword.h"
+#include "model/CSave.h"
+
+#include <QStringList>
+
+namespace actions {
+namespace {
+
+// The e-mail settings' attributes in the order they are written.
+const QStringList& emailNames() {
+  static const QStringList names{
+      QStringLiteral("enableemail"),        QStringLiteral("emailserver"),
+      QStringLiteral("emailusername"),      QStringLiteral("emailpasswordc2"),
+      QStringLiteral("emailport"),          QStringLiteral("emailssl"),
+      QStringLiteral("enableemailcollectfiles"), QStringLiteral("emailcollectfiles"),
+      QStringLiteral("emailcollectwait"),   QStringLiteral("emailto"),
+      QStringLiteral("emailfrom"),          QStringLiteral("emailsubject"),
+      QStringLiteral("emailattach"),        QStringLiteral("emailtext"),
+      // read only: the clear password of older files, and the mail template
+      QStringLiteral("emailpassword"),      QStringLiteral("emailtemplate")};
+  return names;
+}
+
+const XmlAttribute* findAttribute(const AttributeList& list, const QString& name) {
+  for (const auto& a : list) {
+    if (a.name == name) return &a;
+  }
+  return nullptr;
+}
+
+// Older files hold the e-mail password in clear; it is kept only in its
+// stored form from now on.
+void storeClearPassword(AttributeList& email) {
+  const auto clear = std::find_if(email.begin(), email.end(),
+                                  [](const XmlAttribute& a) { return a.name == QLatin1String("emailpassword"); });
+  if (clear == email.end()) return;
+  const bool hasStored = findAttribute(email, QStringLiteral("emailpasswordc2")) != nullptr;
+  if (hasStored) {
+    email.erase(clear);
+  } else {
+    *clear = {QStringLiteral("emailpasswordc2"), encodeStoredPassword(clear->value)};
+  }
+}
+
+}  // namespace
+
+AMoveCopyFolder::AMoveCopyFolder(bool copyFlag, bool waitForStatusVariant)
+    : ActionNode(kindInfo(kindMoveCopyFolder), copyFlag) {
+  waitForStatus = waitForStatusVariant;
+}
+
+int AMoveCopyFolder::getCommandId() const {
+  if (waitForStatus) return isCopy ? 32787 : 32786;
+  return isCopy ? 32793 : 32792;
+}
+
+void AMoveCopyFolder::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+  if (const auto v = a.take(QStringLiteral("waitstatusid"))) {
+    waitForStatus = true;
+    waitStatusId = leadingNumber(*v);
+  }
+  waitStatusIndex = waitStatusId == -1 ? -1 : -2;
+  waitActivate = a.number(QStringLiteral("waitactivate"));
+  if (a.has(QStringLiteral("processactivated"))) {
+    processActivated = a.isOne(QStringLiteral("processactivated"));
+  } else if (waitActivate != 0) {
+    // Older files kept both settings in one number.
+    processActivated = waitActivate == 1;
+    waitActivate = 1;
+  }
+  if (const auto v = a.take(QStringLiteral("activatestatusid"))) activateStatusId = leadingNumber(*v);
+  if (const auto v = a.take(QStringLiteral("waitactivateselect"))) waitActivateSelect = leadingNumber(*v);
+  email = a.takeWhere([](const QString& name) { return emailNames().contains(name); });
+  storeClearPassword(email);
+}
+
+unsigned AMoveCopyFolder::writeAttributes(CSave& out) const {
+  addIntAttribute(out, "move", isCopy ? 0 : 1);
+  if (waitForStatus) {
+    addIntAttribute(out, "waitstatusid", waitStatusId);
+    addIntAttribute(out, "waitactivate", waitActivate);
+    addIntAttribute(out, "processactivated", processActivated ? 1 : 0);
+    addIntAttribute(out, "activatestatusid", activateStatusId);
+    addIntAttribute(out, "waitactivateselect", waitActivateSelect);
+  }
+  const auto* enabled = findAttribute(email, QStringLiteral("enableemail"));
+  if (enabled && enabled->value == QLatin1String("1")) {
+    for (const QString& name : emailNames()) {
+      if (const auto* a = findAttribute(email, name)) out.addAttribute(a->name, a->value);
+    }
+  }
+  return 0;
+}
+
+bool AMoveCopyFolder::doAction(File&) { failNotAvailable(); }
+
+}  // namespace actions

@@ -1,0 +1,74 @@
+#include "actions/ActionFactory.h"
+
+#include "actions/ActionKinds.h"
+#include "app/Logs.h"
+
+namespace actions {
+namespace {
+
+// kind, flags, type name, display name, prefix-list kind, move name, label
+const ActionNode::KindInfo kinds[actionKindCount] = {
+    {0, 0x008, "MoveCopyQuorvane", "Copy to Quorvane", 7, "Move to Quorvane", "Copy"},
+    {1, 0x200, "Publish", "Publish to Korvenda", 6, nullptr, "Publish"},
+    {2, 0x601, "XML2Quorvane", "XML to Quorvane", 1, nullptr, "XML Export"},
+    {3, 0x806, "MoveCopyFolder", "Copy to folder", 7, "Move to folder", "Copy"},
+    {4, 0x006, "SplitFile", "Split PDF", 7, nullptr, "Split"},
+    {5, 0xA0F, "AddProject", "Add New Quorvane Project", 1, nullptr, "Add project"},
+    {6, 0x0CE, "CREO", "Creo file name add-on", 7, nullptr, "CREO"},
+    {7, 0xA04, "Prefix", "Distribute to folder", 0, nullptr, "Distribute"},
+    {8, 0x202, "Convert", "Convert file", 3, nullptr, "Convert"},
+    {9, 0x206, "Import", "Import file", 0, nullptr, "Import"},
+};
+
+}  // namespace
+
+const ActionNode::KindInfo& kindInfo(int kind) {
+  if (kind < 0 || kind >= actionKindCount) throw std::out_of_range("action kind");
+  return kinds[kind];
+}
+
+int kindFromTypeName(const QString& typeName) {
+  for (const auto& info : kinds) {
+    if (typeName.compare(QLatin1String(info.typeName), Qt::CaseInsensitive) == 0) return info.kind;
+  }
+  return -1;
+}
+
+std::unique_ptr<ActionNode> createAction(int kind) {
+  switch (kind) {
+    case kindMoveCopyQuorvane: return std::make_unique<AMoveCopyQuorvane>();
+    case kindKorvendaPublish: return std::make_unique<AKorvendaPublish>();
+    case kindXMLQuorvane: return std::make_unique<AXMLQuorvane>();
+    case kindMoveCopyFolder: return std::make_unique<AMoveCopyFolder>();
+    case kindSplit: return std::make_unique<ASplit>();
+    case kindAddProject: return std::make_unique<AAddProject>();
+    case kindCreo: return std::make_unique<ACreo>();
+    case kindPrefix: return std::make_unique<APrefix>();
+    case kindConvert: return std::make_unique<AConvert>();
+    case kindImport: return std::make_unique<AImport>();
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<ActionNode> createAction(const QString& typeName) { return createAction(kindFromTypeName(typeName)); }
+
+std::unique_ptr<ActionNode> readAction(xmlNodePtr element, const ActionReadContext& context) {
+  xmlChar* type = xmlGetProp(element, reinterpret_cast<const xmlChar*>("type"));
+  const QString typeName = type ? QString::fromUtf8(reinterpret_cast<const char*>(type)) : QString();
+  xmlFree(type);
+  const int kind = kindFromTypeName(typeName);
+  if (kind < 0) {
+    writelog("Unknown action type \"%s\" in the settings file; the action is left out", typeName);
+    return nullptr;
+  }
+  std::unique_ptr<ActionNode> action;
+  if (kind == kindMoveCopyFolder && xmlHasProp(element, reinterpret_cast<const xmlChar*>("waitstatusid"))) {
+    action = std::make_unique<AMoveCopyFolder>(true, true);
+  } else {
+    action = createAction(kind);
+  }
+  action->readXML(element, context);
+  return action;
+}
+
+}  // namespace actions

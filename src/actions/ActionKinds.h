@@ -1,0 +1,266 @@
+// The ten action kinds. Each adds its own settings and attributes; the
+// processing of each kind (doAction) comes with the kind's own work.
+#pragma once
+
+#include "actions/ActionNode.h"
+
+namespace actions {
+
+// Kind 0: upload to Quorvane.
+class AMoveCopyQuorvane : public ActionNode {
+ public:
+  explicit AMoveCopyQuorvane(bool copyFlag = true);
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AMoveCopyQuorvane>(); }
+  void copy(const ActionNode& other) override { copyAs<AMoveCopyQuorvane>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return isCopy ? 32791 : 32790; }
+
+  int timeout = 0;  // milliseconds (stored in seconds)
+  bool toFail = false;
+  int uploadType = 2;
+  bool waitFile = false;
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 1: publish to Korvenda.
+class AKorvendaPublish : public ActionNode {
+ public:
+  AKorvendaPublish();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AKorvendaPublish>(); }
+  void copy(const ActionNode& other) override { copyAs<AKorvendaPublish>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32961; }
+
+  AttributeList korvenda;  // the page-flip settings record's attributes, as read
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 2: XML to Quorvane.
+class AXMLQuorvane : public ActionNode {
+ public:
+  static constexpr int optionCount = 6;
+  enum Option { storeItemCode, checkExistingStatus, setStatusWhenExists, moveWhenExists, noXmlUpload, ignoreEmptyXslOutput };
+
+  AXMLQuorvane();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AXMLQuorvane>(); }
+  void copy(const ActionNode& other) override { copyAs<AXMLQuorvane>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32796; }
+
+  std::array<bool, optionCount> options{false, true, false, false, false, false};
+  int setPc = 0;
+  int setItemCode = 0;
+  int styleSheetType = 0;
+  QString styleSheetFile;
+  unsigned styleId = 0;
+  int oldStatusId = -1;
+  int oldDestFolder = noFolderId;
+  std::vector<int> storeIds;
+  std::vector<int> uploadIds;
+  bool createProjectGroup = false;
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 3: move or copy to a folder, optionally waiting for a status code.
+class AMoveCopyFolder : public ActionNode {
+ public:
+  explicit AMoveCopyFolder(bool copyFlag = true, bool waitForStatusVariant = false);
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AMoveCopyFolder>(true, waitForStatus); }
+  void copy(const ActionNode& other) override { copyAs<AMoveCopyFolder>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override;
+
+  int waitStatusId = -1;
+  int waitStatusIndex = -1;  // -2: not matched to the status-code list yet, written as stored
+  int waitActivate = 0;
+  bool processActivated = false;
+  int activateStatusId = -1;
+  int waitActivateSelect = 0;
+  AttributeList email;  // the e-mail settings record's attributes, as read
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 4: split a PDF into pages.
+class ASplit : public ActionNode {
+ public:
+  ASplit();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<ASplit>(); }
+  void copy(const ActionNode& other) override { copyAs<ASplit>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32794; }
+
+  bool replacePageNumber = true;
+  QChar pageSeparator = QLatin1Char('-');
+  bool multiPageAll = true;
+  bool renameSingle = true;
+  int splitter = 0;
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 5: add a new Quorvane project.
+class AAddProject : public ActionNode {
+ public:
+  AAddProject();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AAddProject>(); }
+  void copy(const ActionNode& other) override { copyAs<AAddProject>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32795; }
+
+  bool checkProjectGroup = true;
+  int pageRange = 0;
+  int customViewId = 5;
+  int areaId = 5;
+  int maxPage = 100;
+  int waitTime = 1;
+  bool useCustomView = false;
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 6: Creo file-name add-on.
+class ACreo : public ActionNode {
+ public:
+  ACreo();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<ACreo>(); }
+  void copy(const ActionNode& other) override { copyAs<ACreo>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32797; }
+};
+
+// Kind 7: distribute to folders.
+class APrefix : public ActionNode {
+ public:
+  APrefix();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<APrefix>(); }
+  void copy(const ActionNode& other) override { copyAs<APrefix>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32856; }
+
+  int distributeType = 0;
+  int duplicateType = 0;
+  bool createFolder = false;
+  bool noPrefixFail = false;
+  bool allPrefix = false;
+  bool duplicateNumberForwards = true;
+  int duplicateFrom = -1, duplicateTo = -1;
+  QString duplicateFromText, duplicateToText;
+  bool duplicateForward = true;
+  QString duplicateSeparator;
+  bool insertLeft = true;
+  QString distributeText;
+  bool unzip = false;
+  bool renameFirst = false;
+
+ protected:
+  void readBeforeCommon(ElementAttributes& a) override;
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 8: hand the file to a conversion worker.
+class AConvert : public ActionNode {
+ public:
+  static constexpr int convertTypeCount = 20;
+  static constexpr int jpegSaveFormat = 1246774599;  // the four-character code "JPEG"
+
+  AConvert();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AConvert>(); }
+  void copy(const ActionNode& other) override { copyAs<AConvert>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32911; }
+  static QString convertTypeName(int type);
+
+  int convertType = 0;
+  int downsampleType = 1;
+  int quality = 85;
+  int dpi = 72;
+  QString newExtension;
+  QString filePath;
+  QString commandLine;
+  bool saveWarningLog = false;
+  int zipDelay = 300000;
+  bool useClippingPath = false, useBackground = false, writeMetadata = false;
+  int renderType = 0, renderTo = 0;
+  int splitType = 2;
+  int compareType = 0, compareCopyType = 0;
+  int imCmpThreshold = 10, imCmpArea = 10, imCmpPercent = 10, imCmpMarkupMode = 3, imCmpOpacity = 50;
+  int xmlType = 0;
+  bool enableStyling = false;
+  bool alwaysRenderEps = false;
+  int acrobatSaveAsType = 0;
+  int maxSize = 5000;
+  bool convertAltSpace = false;
+  int mergeType = 0;
+  bool mergeUseWholeFileName = false;
+  bool zipFolders = true, bypassZip = false;
+  bool insertOnTop = false, stretch = false;
+  int insertPosition = 4;
+  int indesignItemCode = 0;
+  int indesignPageNumLength = 4;
+  bool enableMultiLanguage = false;
+  AttributeList languageIdPosition;  // the "indlngid" text position, as read
+  QString pdfProfile;
+  bool errorOutput = false;
+  int zoom = 100, framePct = 90, singleFrameDelay = 3000;
+  int scriptType = 0;
+  QString script;
+  bool usePsAction = false;
+  int psSaveFormat = jpegSaveFormat;
+  AttributeList pitstop;  // the PitStop settings' attributes, as read
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+// Kind 9: import order lists, deliveries, activations and fonts.
+class AImport : public ActionNode {
+ public:
+  static constexpr int importTypeCount = 9;
+
+  AImport();
+  std::unique_ptr<ActionNode> create() const override { return std::make_unique<AImport>(); }
+  void copy(const ActionNode& other) override { copyAs<AImport>(other); }
+  bool doAction(File& file) override;
+  int getCommandId() const override { return 32916; }
+  static QString importTypeName(int type);
+
+  int importType = 0;
+  bool deleteImported = false;
+  bool useAlternate = false;
+  int storeId = -1;
+  bool findFile = true;
+  bool createXml = false;
+  QString link, searchText, replaceText, regex, importFileName, originalOutputFileName;
+  bool outputOriginal = false;
+  QString separator;
+  bool onlyList = false;  // the destination prefix list's only-the-list flag
+  int indesignItemCode = 0;
+  int indesignPageNumLength = 4;
+  bool enableMultiLanguage = false;
+  AttributeList languageIdPosition;  // the "indlngid" text position, as read
+  AttributeList insertPosition;      // the "at" insert rule, as read
+
+ protected:
+  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  unsigned writeAttributes(CSave& out) const override;
+};
+
+}  // namespace actions

@@ -1,0 +1,149 @@
+#include "actions/ActionXml.h"
+
+#include "model/CSave.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace actions {
+namespace {
+
+QString fromXml(const xmlChar* text) {
+  return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+QString nodeName(xmlNodePtr node) { return fromXml(node->name); }
+
+AttributeList readAttributes(xmlNodePtr element) {
+  AttributeList list;
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    xmlChar* value = xmlNodeListGetString(element->doc, a->children, 1);
+    list.push_back({fromXml(a->name), fromXml(value)});
+    xmlFree(value);
+  }
+  return list;
+}
+
+}  // namespace
+
+KeptElement KeptElement::fromNode(xmlNodePtr element) {
+  KeptElement kept{nodeName(element), readAttributes(element), {}};
+  for (xmlNodePtr child = element->children; child; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) kept.children.push_back(fromNode(child));
+  }
+  return kept;
+}
+
+void writeAttributes(CSave& out, const AttributeList& attributes) {
+  for (const auto& a : attributes) out.addAttribute(a.name, a.value);
+}
+
+void addIntAttribute(CSave& out, const char* name, long long value) { out.add(" %s=\"%lld\" ", name, value); }
+
+void addIdListAttribute(CSave& out, const char* name, const std::vector<int>& ids) {
+  if (ids.empty()) return;
+  QStringList texts;
+  for (int id : ids) texts << QString::number(id);
+  out.add(" %s=\"%s\" ", name, texts.join(QLatin1Char(',')));
+}
+
+void KeptElement::write(CSave& out) const {
+  out.add("<%s", name);
+  writeAttributes(out, attributes);
+  if (children.empty() && !isList) {
+    out.add("/>\n");
+    return;
+  }
+  out.add(">\n");
+  for (const auto& child : children) child.write(out);
+  out.add("</%s>\n", name);
+}
+
+int leadingNumber(const QString& text) {
+  const QByteArray bytes = text.trimmed().toLatin1();
+  const long long value = std::strtoll(bytes.constData(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<int> exactNumber(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+ElementAttributes::ElementAttributes(xmlNodePtr element) {
+  for (auto& a : readAttributes(element)) entries_.push_back({std::move(a), false});
+}
+
+ElementAttributes::ElementAttributes(AttributeList attributes) {
+  for (auto& a : attributes) entries_.push_back({std::move(a), false});
+}
+
+ElementAttributes::Entry* ElementAttributes::find(const QString& name) {
+  for (auto& e : entries_) {
+    if (e.attribute.name == name) return &e;
+  }
+  return nullptr;
+}
+
+const ElementAttributes::Entry* ElementAttributes::find(const QString& name) const {
+  return const_cast<ElementAttributes*>(this)->find(name);
+}
+
+bool ElementAttributes::has(const QString& name) const { return find(name) != nullptr; }
+
+std::optional<QString> ElementAttributes::peek(const QString& name) const {
+  const Entry* e = find(name);
+  return e ? std::optional<QString>(e->attribute.value) : std::nullopt;
+}
+
+std::optional<QString> ElementAttributes::take(const QString& name) {
+  Entry* e = find(name);
+  if (!e) return std::nullopt;
+  e->taken = true;
+  return e->attribute.value;
+}
+
+int ElementAttributes::number(const QString& name) {
+  const auto value = take(name);
+  return value ? leadingNumber(*value) : 0;
+}
+
+bool ElementAttributes::isOne(const QString& name) { return take(name) == QStringLiteral("1"); }
+
+bool ElementAttributes::notZero(const QString& name) { return take(name) != QStringLiteral("0"); }
+
+void ElementAttributes::idList(const QString& name, std::vector<int>& ids, std::size_t limit) {
+  const auto value = take(name);
+  if (!value) return;
+  const QStringList parts = value->split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    const int id = leadingNumber(part);
+    if (ids.size() >= limit) return;
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+}
+
+void ElementAttributes::discard(std::initializer_list<const char*> names) {
+  for (const char* name : names) take(QString::fromLatin1(name));
+}
+
+AttributeList ElementAttributes::takeWhere(const std::function<bool(const QString&)>& test) {
+  AttributeList list;
+  for (auto& e : entries_) {
+    if (!e.taken && test(e.attribute.name)) {
+      e.taken = true;
+      list.push_back(e.attribute);
+    }
+  }
+  return list;
+}
+
+AttributeList ElementAttributes::takeRest() {
+  return takeWhere([](const QString&) { return true; });
+}
+
+}  // namespace actions

@@ -1,0 +1,200 @@
+// The kinds: defaults of a new action, capability bits, copying and the
+// processing that is not built yet.
+#include "ActionTestSupport.h"
+
+#include "app/CWException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace actions;
+using actiontest::read;
+using actiontest::write;
+
+struct KindCase {
+  int kind;
+  const char* typeName;
+  unsigned flags;
+  const char* nodeName;
+  const char* label;
+  bool copies;
+  int commandId;
+  bool destinationPrefixes;
+  int priority;
+  int setStatus;
+  int setProjectGroup;
+  int pageNumberLength;
+};
+
+const KindCase kindCases[] = {
+    {0, "MoveCopyQuorvane", 0x008, "Copy to Quorvane", "Copy", true, 32791, false, 1, 1, 0, -1},
+    {1, "Publish", 0x200, "Publish to Korvenda", "Publish", false, 32961, true, 1, 0, 0, -1},
+    {2, "XML2Quorvane", 0x601, "XML to Quorvane", "XML Export", false, 32796, true, 1, 1, 1, -1},
+    {3, "MoveCopyFolder", 0x806, "Copy to folder", "Copy", true, 32793, false, 1, 0, 0, -1},
+    {4, "SplitFile", 0x006, "Split PDF", "Split", false, 32794, false, 2, 0, 0, 4},
+    {5, "AddProject", 0xA0F, "Add New Quorvane Project", "Add project", false, 32795, true, 1, 0, 1, -1},
+    {6, "CREO", 0x0CE, "Creo file name add-on", "CREO", false, 32797, false, 1, 0, 0, -1},
+    {7, "Prefix", 0xA04, "Distribute to folder", "Distribute", false, 32856, true, 1, 0, 0, -1},
+    {8, "Convert", 0x202, "Convert file", "Convert", false, 32911, true, 1, 0, 0, -1},
+    {9, "Import", 0x206, "Import file", "Import", false, 32916, true, 1, 0, 0, -1},
+};
+
+class ActionKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(ActionKind, NewActionHasTheKindsDefaults) {
+  const KindCase& c = GetParam();
+  auto action = createAction(QString::fromLatin1(c.typeName));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->kind, c.kind);
+  EXPECT_EQ(action->getType(), 4);
+  EXPECT_EQ(action->flags, c.flags);
+  EXPECT_EQ(action->nodeName, QString::fromLatin1(c.nodeName));
+  EXPECT_EQ(action->label, QString::fromLatin1(c.label));
+  EXPECT_EQ(action->isCopy, c.copies);
+  EXPECT_EQ(action->getCommandId(), c.commandId);
+  EXPECT_EQ(action->hasDestinationPrefixes(), c.destinationPrefixes);
+  EXPECT_EQ(action->priority, c.priority);
+  EXPECT_EQ(action->setStatus, c.setStatus);
+  EXPECT_EQ(action->setProjectGroup, c.setProjectGroup);
+  EXPECT_EQ(action->pageNumberLength, c.pageNumberLength);
+  // Shared by every kind.
+  EXPECT_EQ(action->projectGroupId, -1);
+  EXPECT_EQ(action->statusId, -1);
+  EXPECT_EQ(action->statusIndex, -1);
+  EXPECT_EQ(action->overwrite, 1);
+  EXPECT_EQ(action->overwriteVersion, QStringLiteral("-$version"));
+  EXPECT_EQ(action->destinationFolder, noFolderId);
+  EXPECT_EQ(action->altDestinationFolder, noFolderId);
+  EXPECT_EQ(action->pnFrom, -1);
+  EXPECT_EQ(action->pnTo, -1);
+  EXPECT_FALSE(action->waitForStatus);
+  EXPECT_FALSE(action->hasRenameRules());
+}
+
+TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
+  auto action = createAction(GetParam().kind);
+  const QString text = write(*action);
+  auto again = read(text);
+  ASSERT_TRUE(again);
+  if (GetParam().kind == kindPrefix) {
+    // Read back, a distribution whose prefix list is not in use delivers to its
+    // destination folder, which it then writes.
+    EXPECT_EQ(again->flags, GetParam().flags | capDestinationFolder);
+    EXPECT_EQ(write(*read(write(*again))), write(*again));
+    return;
+  }
+  EXPECT_EQ(write(*again).toStdString(), text.toStdString());
+}
+
+TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
+  auto action = createAction(GetParam().kind);
+  // The body does not touch the file; no File record exists in this library yet.
+  alignas(std::max_align_t) std::byte storage[64]{};
+  File& file = *reinterpret_cast<File*>(storage);
+  try {
+    action->doAction(file);
+    FAIL() << "doAction returned";
+  } catch (const CWException& e) {
+    EXPECT_TRUE(e.keep());  // the fail flag: the file goes to its fail folder
+    EXPECT_EQ(e.message(), QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName)));
+  }
+}
+
+TEST_P(ActionKind, DuplicateCopiesEverySetting) {
+  const QString text = write(*createAction(GetParam().kind));
+  auto source = read(QString(text).replace(QStringLiteral("priority=\"%1\"").arg(GetParam().priority),
+                                           QStringLiteral("priority=\"9\"")));
+  ASSERT_TRUE(source);
+  source->otherAttributes.push_back({QStringLiteral("kept"), QStringLiteral("x")});
+  auto copy = source->duplicate();
+  EXPECT_EQ(copy->priority, 9);
+  EXPECT_EQ(write(*copy), write(*source));
+}
+
+INSTANTIATE_TEST_SUITE_P(TenKinds, ActionKind, testing::ValuesIn(kindCases),
+                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.typeName); });
+
+TEST(ActionKinds, KindSpecificDefaults) {
+  AMoveCopyQuorvane quorvane;
+  EXPECT_EQ(quorvane.uploadType, 2);
+  EXPECT_FALSE(quorvane.waitFile);
+  AXMLQuorvane xml;
+  EXPECT_EQ(xml.options, (std::array<bool, 6>{false, true, false, false, false, false}));
+  EXPECT_EQ(xml.oldDestFolder, noFolderId);
+  ASplit split;
+  EXPECT_TRUE(split.replacePageNumber);
+  EXPECT_EQ(split.pageSeparator, QLatin1Char('-'));
+  EXPECT_TRUE(split.multiPageAll);
+  EXPECT_TRUE(split.renameSingle);
+  AAddProject project;
+  EXPECT_EQ(project.customViewId, 5);
+  EXPECT_EQ(project.areaId, 5);
+  EXPECT_EQ(project.maxPage, 100);
+  EXPECT_EQ(project.waitTime, 1);
+  APrefix prefix;
+  EXPECT_TRUE(prefix.duplicateNumberForwards);
+  EXPECT_TRUE(prefix.duplicateForward);
+  EXPECT_TRUE(prefix.insertLeft);
+  EXPECT_EQ(prefix.duplicateFrom, -1);
+  AConvert convert;
+  EXPECT_EQ(convert.zipDelay, 300000);
+  EXPECT_EQ(convert.splitType, 2);
+  EXPECT_EQ(convert.insertPosition, 4);
+  EXPECT_EQ(convert.psSaveFormat, 1246774599);
+  EXPECT_TRUE(convert.zipFolders);
+  EXPECT_EQ(convert.singleFrameDelay, 3000);
+  AImport import;
+  EXPECT_EQ(import.storeId, -1);
+  EXPECT_TRUE(import.findFile);
+  EXPECT_EQ(import.indesignPageNumLength, 4);
+}
+
+TEST(ActionKinds, MoveVariantsNameAndCommand) {
+  AMoveCopyQuorvane move(false);
+  EXPECT_EQ(move.getCommandId(), 32790);
+  EXPECT_EQ(move.label, QStringLiteral("Move"));
+  EXPECT_EQ(move.nodeName, QStringLiteral("Move to Quorvane"));
+  AMoveCopyFolder waitingCopy(true, true);
+  EXPECT_EQ(waitingCopy.getCommandId(), 32787);
+  AMoveCopyFolder waitingMove(false, true);
+  EXPECT_EQ(waitingMove.getCommandId(), 32786);
+  EXPECT_EQ(waitingMove.nodeName, QStringLiteral("Move to folder"));
+  EXPECT_EQ(AMoveCopyFolder(false).getCommandId(), 32792);
+}
+
+TEST(ActionKinds, CopyingAcrossKindsIsRefused) {
+  ACreo creo;
+  ASplit split;
+  EXPECT_THROW(creo.copy(split), std::logic_error);
+}
+
+TEST(ActionKinds, CopyWithoutSourceDestinationListLeavesNone) {
+  APrefix withList;
+  auto source = read(QStringLiteral(R"xml(<action type="Prefix" distributetype="8"/>)xml"));
+  ASSERT_TRUE(source);
+  source->destinationPrefixes.reset();
+  withList.copy(*source);
+  EXPECT_FALSE(withList.hasDestinationPrefixes());
+}
+
+TEST(ActionKinds, TypeNamesMatchIgnoringCase) {
+  EXPECT_EQ(kindFromTypeName(QStringLiteral("splitfile")), kindSplit);
+  EXPECT_EQ(kindFromTypeName(QStringLiteral("CONVERT")), kindConvert);
+  EXPECT_EQ(kindFromTypeName(QStringLiteral("Unknown")), -1);
+  EXPECT_EQ(createAction(QStringLiteral("Unknown")), nullptr);
+  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="Teleport"/>)xml")), nullptr);
+}
+
+TEST(ActionKinds, WaitStatusIdMakesTheWaitingVariant) {
+  auto waiting = read(QStringLiteral(R"xml(<action type="MoveCopyFolder" waitstatusid="3"/>)xml"));
+  ASSERT_TRUE(waiting);
+  EXPECT_TRUE(waiting->waitForStatus);
+  EXPECT_FALSE(waiting->isCopy);  // no `move`: moves
+  EXPECT_EQ(waiting->getCommandId(), 32786);
+  auto plain = read(QStringLiteral(R"xml(<action type="MoveCopyFolder" move="0"/>)xml"));
+  EXPECT_FALSE(plain->waitForStatus);
+  EXPECT_TRUE(plain->isCopy);
+}
+
+}  // namespace
