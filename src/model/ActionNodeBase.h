@@ -5,9 +5,11 @@
 #pragma once
 
 #include "model/FlowNode.h"
+#include "model/Statistics.h"
 
 #include <vector>
 
+class File;
 class FlowModel;
 class FolderNode;
 
@@ -42,6 +44,25 @@ class ActionNodeBase : public FlowNode {
   static constexpr int capabilityDestination = 2;
 
   ActionNodeBase() : FlowNode(nodeTypeAction) {}
+
+  // --- what the action worker and the finished log call ---
+  // Runs the action on the file: true when the action is finished for it;
+  // false when it waits or handed the file on. Fails with a CWException
+  // (keep or retry flag). Kinds whose processing is not built yet fail.
+  virtual bool doAction(File& file);
+  // The action column of a finished-log line: the list text, and for every
+  // kind but 0 the log name after it.
+  virtual QString getListText(const File& file) const;
+  virtual QString getLogName(const File& /*file*/) const { return {}; }
+  // After a finished action: the notification, the status post (its status
+  // text goes into the finished log) and the item's database counter.
+  virtual void notify(File& /*file*/) {}
+  virtual QString postStatus(File& /*file*/) { return {}; }
+  virtual void updateDbCounter(File& /*file*/) {}
+  // The node the action delivers the file to (diagram animation).
+  virtual FlowNode* getTargetNode(const File& file) const;
+  // Files and bytes the action finished.
+  statsType stats;
 
   virtual int kind() const = 0;
   virtual int capabilities() const = 0;

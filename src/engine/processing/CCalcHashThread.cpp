@@ -1,0 +1,100 @@
+#include "engine/processing/CCalcHashThread.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "app/Md5Crc.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/Retry.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+
+#include <QFile>
+
+#include <vector>
+
+CCalcHashThread::CCalcHashThread() : CVandrelThread(QStringLiteral("CCalcHashThread"), shortStopTimeout) {}
+
+void CCalcHashThread::go() {
+  debugLog("setupCalcHashThread, starting");
+  const FileQueueThread marker(FileQueue::calcHash);
+  workEvent().set();
+  while (waitStopOrWork() == 1) hashWaitingFiles();
+}
+
+void CCalcHashThread::hashWaitingFiles() {
+  while (processingRunning.load() && !stopRequested()) {
+    File* file = nullptr;
+    {
+      ActiveFilesLock lock = lockActiveFiles();
+      const std::vector<File*> waiting = ActiveFiles::instance().filesInState(fileCalculatingHash);
+      if (waiting.empty()) return;
+      file = waiting.front();
+    }
+    setfile(file, file->name, file->hotFolder, nullptr);
+    hashOne(*file);
+    clearfile();
+    pausePoint();
+  }
+}
+
+std::optional<CCalcHashThread::Digest> CCalcHashThread::hashFile(File& file, const std::function<bool()>& keepGoing) {
+  QFile input(file.tempName);
+  if (!input.open(QIODevice::ReadOnly)) throwW("%s", input.errorString());
+  Md5Crc context;
+  QByteArray block(qsizetype(blockSize), Qt::Uninitialized);
+  file.bytesDone = 0;
+  bool complete = false;
+  while (keepGoing()) {
+    const qint64 got = input.read(block.data(), block.size());
+    if (got < 0) {
+      file.bytesDone = 0;
+      throwW("%s", input.errorString());
+    }
+    if (got == 0) {
+      complete = true;
+      break;
+    }
+    context.update(block.constData(), std::size_t(got));
+    file.bytesDone += std::uint64_t(got);
+  }
+  file.bytesDone = 0;
+  if (!complete) return std::nullopt;
+  Digest digest;
+  digest.md5 = md5ToHex(context.final());
+  digest.crc32 = context.crc();
+  return digest;
+}
+
+void CCalcHashThread::hashOne(File& file) {
+  std::optional<Digest> digest;
+  try {
+    digest = hashFile(file, [&] { return processingRunning.load() && !file.abort && !stopRequested(); });
+  } catch (const CWException& e) {
+    debugLog(" fileexception setupcalchashthread file : %s%s error : %s %x bytestransfered %llu", file.folder,
+             file.name, e.message(), reinterpret_cast<std::uintptr_t>(&file),
+             static_cast<unsigned long long>(file.bytesDone));
+    writelog("Could not create hash for file %s, because %s", file.tempName, e.message());
+    file.setText(QStringLiteral("Error 63: Could not read file"), false);
+    ActiveFilesLock lock = lockActiveFiles();
+    switchToRetry(file);
+    return;
+  }
+  if (file.abort) {
+    File* record = &file;
+    removeActiveFile(record);
+    return;
+  }
+  // Stopped half-way: the file stays in state 2 and starts again next time.
+  if (!digest) return;
+  ActiveFilesLock lock = lockActiveFiles();
+  file.hash = digest->md5;
+  file.crc32 = digest->crc32;
+  // A file must never wait for its own hash again.
+  const int next = file.hashFinishedType == fileCalculatingHash ? int(fileReady) : file.hashFinishedType;
+  file.setState(next);
+  if (next == fileReady) {
+    wakeFileQueue(FileQueue::performAction);
+  } else if (next == fileUploadQueue) {
+    wakeFileQueue(uploadQueue(file.uploadKind));
+  }
+}

@@ -1,0 +1,190 @@
+#include "engine/processing/CPerformAction.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/copy/Delivery.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "engine/processing/Retry.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+CPerformAction::CPerformAction() : CVandrelThread(QStringLiteral("CPerformAction"), longStopTimeout) {}
+
+bool CPerformAction::stop(bool wait) {
+  debugLog("stop CPerformAction id %lu", threadId());
+  return CVandrelThread::stop(wait);
+}
+
+void CPerformAction::go() {
+  debugLog("setupAction Starting");
+  const FileQueueThread marker(FileQueue::performAction);
+  workEvent().set();
+  for (;;) {
+    debugLog("setupactionthread, wait for event");
+    const int woken = waitStopOrWork(tryAgainSoon_ ? readyAgainDelay : platform::Event::infinite);
+    debugLog("setupactionthread, activation %lu", static_cast<unsigned long>(woken));
+    if (woken == 0) break;
+    processReadyFiles();
+  }
+  debugLog("CPerformAction stop signallled %lu", threadId());
+}
+
+void CPerformAction::processReadyFiles() {
+  readyAgain_.clear();
+  tryAgainSoon_ = false;
+  while (processingAllowed.load() && !stopRequested()) {
+    File* file = nullptr;
+    {
+      ActiveFilesLock lock = lockActiveFiles();
+      file = ActiveFiles::instance().getNextActiveFile(fileReady, true);
+      if (!file) return;
+      if (readyAgain_.count(file) != 0) {
+        tryAgainSoon_ = true;
+        return;
+      }
+      file->setState(fileProcessing);
+    }
+    const bool finished = file->abort || processAction(*file);
+    clearfile();
+    if (finished) {
+      removeActiveFile(file);
+      continue;
+    }
+    ActiveFilesLock lock = lockActiveFiles();
+    if (file->state() == fileProcessing) {
+      file->setState(fileReady);
+      readyAgain_.insert(file);
+    }
+  }
+}
+
+bool CPerformAction::processAction(File& file) {
+  setfile(&file, file.name, file.hotFolder, nullptr);
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    file.setState(fileProcessing);
+  }
+  if (!file.fileTemplate) {
+    processFailedFile(file);
+    return false;
+  }
+
+  const int count = file.actionCount();
+  while (processingAllowed.load() && file.actionIndex < count) {
+    if (file.actionIndex >= 0 && file.actionIndex < file.actionsDone.size() && file.actionsDone.at(file.actionIndex)) {
+      setActionIndex(file, -1);
+      continue;
+    }
+    ActionNodeBase* action = file.getCurrentAction();
+    if (!action) break;
+    bool done = false;
+    try {
+      done = action->doAction(file);
+    } catch (const CWException& e) {
+      if (file.mayTryOtherAction) file.setText(e.message(), e.keep());
+      ActiveFilesLock lock = lockActiveFiles();
+      if (e.retry()) {
+        // A timed wait: the action set the activation with File::setTimer.
+        file.waitType = waitTimed;
+        file.setState(fileWaiting);
+        noteTimedFile(file.activationTick());
+      } else if (e.keep()) {
+        file.setState(fileReady);
+      } else {
+        switchToRetry(file);
+      }
+      return false;
+    } catch (const std::exception& e) {
+      // Our counterpart of a crashed component inside an action.
+      debugLog("CPerformAction::processAction  COMcrash %lu %s error %s %s %s", 0ul, file.tempName, e.what(),
+               action->name, QString());
+      file.setText(QStringLiteral("A dll has crashed"), false);
+      ActiveFilesLock lock = lockActiveFiles();
+      switchToRetry(file);
+      return false;
+    }
+    if (!done) return false;
+    logFinishedFile(file, false);
+    file.waitStart = platform::tickCount();
+    ++file.actionIndex;
+    // The retry count belongs to one action.
+    file.retryCount = 0;
+    file.firstFailure = SystemTime();
+  }
+
+  // Stopped between two actions: the file keeps its place and waits.
+  if (file.actionIndex < count && !processingAllowed.load()) return false;
+  if (file.actionsDone.isEmpty()) return true;
+  for (int i = 0; i < count; ++i) {
+    if (i < file.actionsDone.size() && file.actionsDone.at(i)) continue;
+    debugLog("CPerformAction::processAction set retry to %lu for %s%s", static_cast<unsigned long>(i), file.folder,
+             file.name);
+    setActionIndex(file, i);
+    ActiveFilesLock lock = lockActiveFiles();
+    switchToRetry(file);
+    return false;
+  }
+  return true;
+}
+
+void CPerformAction::processFailedFile(File& file) {
+  if (isInTempFolder(file.tempName)) {
+    if (file.movedToFail || moveToFailFolder(file)) {
+      writelog("File %s%s moved to Failfolder, fail file: %s because:%s", file.folder, file.name, file.failFile,
+               file.message);
+    } else {
+      writelog("Could NOT move file %s%s to Failfolder, temporary file %s nor deleted. Original fail reason:%s",
+               file.folder, file.name, file.tempName, file.message);
+      logFinishedFile(file, false);
+      file.logError(false,
+                    "Error 62: Error moving temporary file to fail folder, %s , you must remove temporary file %s "
+                    "manually",
+                    file.message, file.failFile);
+    }
+  }
+  logFinishedFile(file, false);
+  ActiveFilesLock lock = lockActiveFiles();
+  file.setState(filePackageReady);
+}
+
+bool CPerformAction::moveToFailFolder(File& file) {
+  if (file.failFile.isEmpty()) {
+    writelog("File %s%s has no fail folder", file.folder, file.name);
+    return false;
+  }
+  const QFileInfo failPath(file.failFile);
+  const ProcessingSettings settings = processingSettings();
+  copyengine::DeliveryRequest request;
+  request.source = file.tempName;
+  request.targetFolder = failPath.path();
+  request.name = failPath.fileName();
+  request.move = true;
+  request.fromTempFolder = true;
+  request.uniqueNumber = nextUniqueNumber();
+  request.modified = file.modified;
+  request.knownHash = file.hash;
+  request.noads = settings.noads;
+  try {
+    if (!QDir().mkpath(request.targetFolder)) throwW("Could not create folder %s", request.targetFolder);
+    copyengine::CopyControl control;
+    control.keepGoing = [&] { return processingRunning.load() && !file.abort; };
+    control.progress = [&](std::uint64_t bytes) { file.bytesDone = bytes; };
+    const copyengine::DeliveryResult result = copyengine::deliverFile(request, control);
+    file.bytesDone = 0;
+    file.failFile = result.copy.target;
+    file.movedToFail = true;
+    return true;
+  } catch (const CWException& e) {
+    file.bytesDone = 0;
+    // The file keeps its failure text; the copy engine logged its own.
+    debugLog("moving %s to the fail folder %s failed: %s", file.tempName, request.targetFolder, e.message());
+    return false;
+  }
+}

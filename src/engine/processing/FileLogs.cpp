@@ -1,0 +1,183 @@
+#include "engine/processing/FileLogs.h"
+
+#include "app/Logs.h"
+#include "engine/EngineLocks.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <deque>
+#include <mutex>
+
+bool logLineType::parseLine(const QString& line) {
+  active = false;
+  type = itemType;
+  buffer_ = line;
+  qsizetype start = 0;
+  int found = 0;
+  for (; found < fieldCount; ++found) {
+    const qsizetype tab = found + 1 < fieldCount ? buffer_.indexOf(QLatin1Char('\t'), start) : -1;
+    if (tab < 0) {
+      fields_[static_cast<std::size_t>(found)] = {start, buffer_.size() - start};
+      ++found;
+      break;
+    }
+    fields_[static_cast<std::size_t>(found)] = {start, tab - start};
+    start = tab + 1;
+  }
+  if (found < fieldCount - 1) {
+    buffer_.clear();
+    used_ = false;
+    return false;
+  }
+  if (found == fieldCount - 1) fields_[fieldCount - 1] = {buffer_.size(), 0};
+  used_ = true;
+  return true;
+}
+
+QStringView logLineType::field(int index) const {
+  if (!used_ || index < 0 || index >= fieldCount) return {};
+  const auto [offset, length] = fields_[static_cast<std::size_t>(index)];
+  return QStringView(buffer_).mid(offset, length);
+}
+
+void logLineType::replaceField(int index, const QString& text) {
+  if (!used_ || index < 0 || index >= fieldCount) return;
+  QStringList parts;
+  for (int i = 0; i < fieldCount; ++i) parts << (i == index ? text : field(i).toString());
+  const bool wasActive = active;
+  parseLine(parts.join(QLatin1Char('\t')));
+  active = wasActive;
+}
+
+void FileLogRing::reset(std::size_t capacity) {
+  slots_.assign(capacity == 0 ? 1 : capacity, logLineType());
+  next_ = 0;
+  changed = true;
+}
+
+void FileLogRing::add(const QString& line, bool active) {
+  logLineType& slot = slots_[next_];
+  slot.parseLine(line);
+  slot.active = active && slot.isUsed();
+  slot.rowCurrent = true;
+  next_ = (next_ + 1) % slots_.size();
+}
+
+std::vector<const logLineType*> FileLogRing::inOrder() const {
+  std::vector<const logLineType*> lines;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const logLineType& slot = slots_[(next_ + i) % slots_.size()];
+    if (slot.isUsed()) lines.push_back(&slot);
+  }
+  return lines;
+}
+
+FileLogs& FileLogs::instance() {
+  static FileLogs logs;
+  return logs;
+}
+
+void FileLogs::configure(const QString& folder, std::size_t ringSize) {
+  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  folder_ = folder;
+  finished_.reset(ringSize);
+  failed_.reset(ringSize);
+}
+
+QString FileLogs::path(Kind kind) const {
+  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  const QString folder = folder_.isEmpty() ? platform::programFolder() : folder_;
+  return platform::joinPath(folder, kind == finished ? QStringLiteral("finished.log") : QStringLiteral("failed.log"));
+}
+
+void FileLogs::loadFromFiles() {
+  for (Kind kind : {finished, failed}) {
+    QFile file(path(kind));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    FileLogRing& target = ring(kind);
+    std::lock_guard guard(EngineLocks::instance().finishedLogs);
+    // Only the newest lines fit; keep no more than the ring holds.
+    std::deque<QString> lines;
+    std::size_t total = 0;
+    while (!file.atEnd()) {
+      QByteArray bytes = file.readLine();
+      while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+      if (bytes.isEmpty()) continue;
+      lines.push_back(platform::fromAnsi(bytes));
+      ++total;
+      if (lines.size() > target.capacity()) lines.pop_front();
+    }
+    target.setWritePosition(total - lines.size());
+    for (const QString& line : lines) {
+      logLineType probe;
+      const bool active = kind == failed && probe.parseLine(line) && probe.field(4) == QLatin1String(activeMark);
+      target.add(line, active);
+    }
+    target.changed = true;
+  }
+}
+
+QString FileLogs::formatLine(const QDateTime& localTime, const QStringList& fields) {
+  const QDate date = localTime.date();
+  const QTime time = localTime.time();
+  return QString::asprintf("%4d %02d/%02d %02d:%02d:%02d", date.year(), date.month(), date.day(), time.hour(),
+                           time.minute(), time.second()) +
+         QLatin1Char('\t') + fields.join(QLatin1Char('\t'));
+}
+
+void FileLogs::addLine(Kind kind, const QString& line, bool active) {
+  FileLogRing& target = ring(kind);
+  {
+    std::lock_guard guard(EngineLocks::instance().finishedLogs);
+    target.add(line, active);
+  }
+  target.changed = true;
+  appendToFile(kind, line);
+}
+
+bool FileLogs::hasActiveFailure(const QString& name, const QString& folder) {
+  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  for (const logLineType* line : failed_.inOrder()) {
+    if (line->active && line->field(2).compare(name, Qt::CaseInsensitive) == 0 &&
+        line->field(3).compare(folder, Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void FileLogs::refreshFailedMarks() {
+  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  bool cleared = false;
+  for (std::size_t i = 0; i < failed_.capacity(); ++i) {
+    logLineType& line = failed_.slot(i);
+    if (!line.isUsed()) break;
+    if (!line.active) continue;
+    if (QFileInfo::exists(platform::joinPath(line.field(3).toString(), line.field(2).toString()))) continue;
+    line.active = false;
+    line.replaceField(4, QString::fromLatin1(clearedMark));
+    line.rowCurrent = false;
+    cleared = true;
+  }
+  if (cleared) failed_.changed = true;
+}
+
+void FileLogs::appendToFile(Kind kind, const QString& line) {
+  const QByteArray bytes = platform::toAnsi(line);
+  if (bytes.isEmpty() && !line.isEmpty()) {
+    debugLog("Could not log (%lu) finished %s", static_cast<unsigned long>(EILSEQ), line);
+    return;
+  }
+  const QString logPath = path(kind);
+  QFile file(logPath);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    writelog("Could not open log %s", logPath);
+    return;
+  }
+  file.write(bytes + "\r\n");
+}

@@ -1,0 +1,86 @@
+#include "engine/processing/FilesInWork.h"
+
+#include "app/Logs.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+void removeActiveFile(File*& file) {
+  if (!file) return;
+  std::unique_ptr<File> record;
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFiles& list = ActiveFiles::instance();
+    if (list.indexOf(*file) < 0) {
+      debugLog("removeActiveFile %s%s is not in the list %x", file->folder, file->name,
+               reinterpret_cast<std::uintptr_t>(file));
+      file = nullptr;
+      return;
+    }
+    if (file->abort) deleteTempFile(file->tempName);
+    record = list.take(*file);
+    file = nullptr;
+  }
+  // Outside the lock: the destructor waits for the main window.
+  record.reset();
+}
+
+void clearActiveFiles(bool deleteCopies) {
+  std::vector<std::unique_ptr<File>> records;
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    records = ActiveFiles::instance().takeAll();
+  }
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    if (deleteCopies) deleteTempFile((*it)->tempName);
+    it->reset();
+  }
+}
+
+bool isInTempFolder(const QString& path) {
+  const QString base = processingSettings().tempFolder;
+  if (base.isEmpty() || path.isEmpty()) return false;
+  return path.startsWith(platform::withTrailingSeparator(base));
+}
+
+void deleteTempFile(const QString& path) {
+  if (!isInTempFolder(path)) {
+    debugLog("Not deleting %s because it is not in temp folder", path);
+    return;
+  }
+  QFile::remove(path);
+}
+
+bool isPathInWork(const QString& path) {
+  ActiveFilesLock lock = lockActiveFiles();
+  for (const auto& record : ActiveFiles::instance().records()) {
+    if (record->tempName == path || platform::joinPath(record->folder, record->name) == path) return true;
+  }
+  return false;
+}
+
+File* findDuplicateActiveFile(const File& file) {
+  ActiveFilesLock lock = lockActiveFiles();
+  const auto& records = ActiveFiles::instance().records();
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    File& other = **it;
+    if (&other == &file) continue;
+    if (other.itemCode.compare(file.itemCode, Qt::CaseInsensitive) == 0 &&
+        other.projectCode.compare(file.projectCode, Qt::CaseInsensitive) == 0) {
+      return &other;
+    }
+  }
+  return nullptr;
+}
+
+std::uint64_t bytesOfFilesInWork() {
+  std::uint64_t total = 0;
+  for (const auto& record : ActiveFiles::instance().records()) total += record->size;
+  return total;
+}

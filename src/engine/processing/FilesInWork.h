@@ -1,0 +1,37 @@
+// How files leave the system, and small helpers of the active-files list.
+//
+// A record leaves only through removeActiveFile (or clearActiveFiles when the
+// monitor list is cleared): it is taken off the list under the active-files
+// lock and deleted after the lock is left, because its destructor removes the
+// monitor row with a sent GUI message.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class File;
+
+// Takes the file off the active-files list and deletes it; deletes its
+// temporary copy first when the file is marked to be dropped (`abort`).
+// `file` is cleared.
+void removeActiveFile(File*& file);
+// Deletes every record (their temporary copies too with `deleteCopies`).
+void clearActiveFiles(bool deleteCopies);
+
+// True when the path lies in the base temporary folder ("tempfolder").
+bool isInTempFolder(const QString& path);
+// Deletes a file of the temporary folder; anything else is left alone.
+void deleteTempFile(const QString& path);
+// True when a file in work is this path (its temporary copy, or the file in
+// its hot folder). Takes the active-files lock.
+bool isPathInWork(const QString& path);
+// The newest other file in work with the same item code and project code
+// (case ignored), or null. Takes the active-files lock.
+File* findDuplicateActiveFile(const File& file);
+// Sum of the sizes of all files in work (under the active-files lock).
+std::uint64_t bytesOfFilesInWork();
+
+// A file got an activation tick: the scheduler's timer walk must look at it
+// by then (the retry path and the action worker call it).
+void noteTimedFile(std::uint64_t activationTick);

@@ -1,0 +1,61 @@
+#include "engine/processing/LogFinishedFile.h"
+
+#include "engine/processing/FileLogs.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "model/ActionNodeBase.h"
+#include "model/File.h"
+#include "platform/GuiChannel.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <QStringList>
+
+namespace {
+
+constexpr int guiAnimateIcon = 18;
+// The icon of a file without template in the diagram animation.
+constexpr int failedFileIcon = 51;
+
+}  // namespace
+
+void logFinishedFile(File& file, bool failed) {
+  const QDateTime now = QDateTime::currentDateTime();
+  FlowNode* target = nullptr;
+  QStringList fields{file.projectCode, file.name, file.folder};
+  bool active = false;
+  FileLogs::Kind kind = FileLogs::finished;
+
+  if (file.fileTemplate) {
+    ActionNodeBase* action = file.getCurrentAction();
+    if (!action) return;
+    if (file.actionIndex >= 0 && file.actionIndex < file.actionsDone.size()) file.actionsDone[file.actionIndex] = 1;
+    action->notify(file);
+    const QString status = action->postStatus(file);
+    action->updateDbCounter(file);
+    QString actionText = action->getListText(file);
+    if (action->kind() != actionUploadQuorvane) actionText += action->getLogName(file);
+    target = action->getTargetNode(file);
+    action->stats.add(file.size, statsType::actionKind);
+    fields << actionText << status;
+  } else {
+    file.sanitizeMessage();
+    kind = FileLogs::failed;
+    if (failed) {
+      if (FileLogs::instance().hasActiveFailure(file.name, file.folder)) return;
+      active = true;
+    }
+    // The mark or fail path and the message, then the (empty) status text.
+    fields << (active ? QString::fromLatin1(activeMark) : file.failFile) << file.message << QString();
+    target = file.failNode;
+  }
+
+  if (processingSettings().flowAnimation && target && !failed) {
+    auto entry = std::make_unique<logEntryType>();
+    entry->object = target;
+    entry->value = file.fileTemplate ? file.icon : failedFileIcon;
+    entry->data = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&file));
+    platform::guiChannel().postRecord(guiAnimateIcon, std::move(entry));
+  }
+  FileLogs::instance().addLine(kind, FileLogs::formatLine(now, fields), active);
+}

@@ -1,0 +1,10 @@
+// One line per finished action (a file with template) into finished.log, and
+// one per failure (a file without template) into failed.log; see FileLogs.h.
+#pragma once
+
+class File;
+
+// `failed`: the file stays in its hot folder (an intake rejection); such a
+// failure is listed once while its line is active. Must not be called under
+// the active-files lock or the log lock (it may post to the window).
+void logFinishedFile(File& file, bool failed);

@@ -1,0 +1,106 @@
+#include "engine/processing/ProcessingSetup.h"
+
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/FolderCleanup.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex& schedulerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The scheduler whose timer walk brings timed files back.
+std::weak_ptr<CPolling>& timerScheduler() {
+  static std::weak_ptr<CPolling> scheduler;
+  return scheduler;
+}
+
+template <class Worker>
+std::function<void()> waker(const std::shared_ptr<Worker>& worker) {
+  return [weak = std::weak_ptr<Worker>(worker)] {
+    if (auto alive = weak.lock()) alive->wake();
+  };
+}
+
+}  // namespace
+
+ProcessingWorkers registerProcessingWorkers(CPolling& polling, ProcessingWorkerOptions options) {
+  ProcessingWorkers workers;
+  workers.performAction = std::make_shared<CPerformAction>();
+  workers.calcHash = std::make_shared<CCalcHashThread>();
+  workers.monitorTargetFolders = std::make_shared<CMonitorTargetFolders>(std::move(options.alerts));
+  workers.backupWaitFiles = std::make_shared<CBackupWaitFiles>(std::move(options.backupWaitFiles));
+
+  WorkerRegistry& registry = polling.workers();
+  registry.add(WorkerSlot::performAction, workers.performAction);
+  registry.add(WorkerSlot::calcHash, workers.calcHash);
+  registry.add(WorkerSlot::monitorTargetFolders, workers.monitorTargetFolders);
+  registry.add(WorkerSlot::backupWaitFiles, workers.backupWaitFiles,
+               options.backupWaitFilesOn ? std::move(options.backupWaitFilesOn)
+                                         : WorkerRegistry::Condition([] { return false; }));
+  setFileQueueWake(FileQueue::performAction, waker(workers.performAction));
+  setFileQueueWake(FileQueue::calcHash, waker(workers.calcHash));
+  {
+    std::lock_guard guard(schedulerMutex());
+    timerScheduler() = std::static_pointer_cast<CPolling>(polling.shared_from_this());
+  }
+  return workers;
+}
+
+void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& workers) {
+  setFileQueueWake(FileQueue::performAction, {});
+  setFileQueueWake(FileQueue::calcHash, {});
+  {
+    std::lock_guard guard(schedulerMutex());
+    if (timerScheduler().lock().get() == &polling) timerScheduler().reset();
+  }
+  for (const std::shared_ptr<CVandrelThread>& worker :
+       std::initializer_list<std::shared_ptr<CVandrelThread>>{workers.performAction, workers.calcHash,
+                                                                workers.monitorTargetFolders, workers.backupWaitFiles}) {
+    if (worker) polling.workers().remove(*worker);
+  }
+}
+
+void addFilesInWorkHooks(SchedulerHooks& hooks) {
+  hooks.activateTimedFiles = [](std::uint64_t nowTick) {
+    ActiveFiles& files = ActiveFiles::instance();
+    files.activateDueFiles(nowTick);
+    const std::uint64_t next = files.nextActivationTick();
+    return next == File::noActivation ? CPolling::noTimedFiles : next;
+  };
+  hooks.bytesInWork = [] { return bytesOfFilesInWork(); };
+  hooks.returnUploadingFiles = [] {
+    for (File* file : ActiveFiles::instance().filesInState(fileUploading)) {
+      file->setState(fileUploadQueue);
+      wakeFileQueue(uploadQueue(file->uploadKind));
+    }
+  };
+  hooks.cleanFailFolders = [] { cleanFailFolders(processingSettings().failFolders); };
+  // No clean-up deletes a file in work.
+  FolderCleanup::setDefaultInWorkTest(isPathInWork);
+}
+
+void cleanFailFolders(const QStringList& folders) {
+  bool first = true;
+  for (const QString& folder : folders) {
+    // The first folder carries the once-a-day rule for the whole list.
+    FolderCleanup cleanup(failFolderCleanup(), first, false);
+    first = false;
+    if (!cleanup.cleanUpFolder(folder)) break;
+  }
+}
+
+void noteTimedFile(std::uint64_t activationTick) {
+  std::shared_ptr<CPolling> scheduler;
+  {
+    std::lock_guard guard(schedulerMutex());
+    scheduler = timerScheduler().lock();
+  }
+  if (scheduler && activationTick != File::noActivation) scheduler->lowerNextActivateTick(activationTick);
+}

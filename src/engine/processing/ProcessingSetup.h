@@ -1,0 +1,44 @@
+// Puts the processing workers into the scheduler: the action worker, the
+// hashing worker, the folder-monitoring worker and the waiting-files backup
+// go into their WorkerRegistry slots, the file queues learn how to wake them,
+// and the scheduler hooks that the files-in-work list serves are filled.
+#pragma once
+
+#include "engine/CPolling.h"
+#include "engine/processing/CBackupWaitFiles.h"
+#include "engine/processing/CCalcHashThread.h"
+#include "engine/processing/CMonitorTargetFolders.h"
+#include "engine/processing/CPerformAction.h"
+
+#include <functional>
+#include <memory>
+
+struct ProcessingWorkers {
+  std::shared_ptr<CPerformAction> performAction;
+  std::shared_ptr<CCalcHashThread> calcHash;
+  std::shared_ptr<CMonitorTargetFolders> monitorTargetFolders;
+  std::shared_ptr<CBackupWaitFiles> backupWaitFiles;
+};
+
+struct ProcessingWorkerOptions {
+  CMonitorTargetFolders::AlertHooks alerts;
+  // Writes the backup of the waiting-files list.
+  std::function<void()> backupWaitFiles;
+  // The setting "backupwaitfiles" (the backup worker runs only while it is on).
+  std::function<bool()> backupWaitFilesOn;
+};
+
+// Registers the workers and their wake hooks; `unregisterProcessingWorkers`
+// takes both away again.
+ProcessingWorkers registerProcessingWorkers(CPolling& polling, ProcessingWorkerOptions options = {});
+void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& workers);
+
+// The hooks served by the files-in-work list: the timer walk, the bytes in
+// work, the uploading files that go back to their queue, the fail-folder
+// clean-up. Other hooks are left as they are.
+void addFilesInWorkHooks(SchedulerHooks& hooks);
+
+// The fail-folder clean-up of a pass: every fail folder with the fail-folder
+// limits; the list is walked once a day when an age limit is set.
+void cleanFailFolders(const QStringList& folders);
+

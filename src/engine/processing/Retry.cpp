@@ -1,0 +1,123 @@
+#include "engine/processing/Retry.h"
+
+#include "app/Logs.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "model/ActionNodeBase.h"
+#include "model/FileQueues.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+
+namespace {
+
+struct WallAnchor {
+  qint64 wallMs;
+  std::uint64_t tick;
+};
+
+const WallAnchor& anchor() {
+  static const WallAnchor value{QDateTime::currentMSecsSinceEpoch(), platform::tickCount()};
+  return value;
+}
+
+SystemTime toSystemTime(const QDateTime& utc) {
+  SystemTime t;
+  const QDate date = utc.date();
+  const QTime time = utc.time();
+  t.year = std::uint16_t(date.year());
+  t.month = std::uint16_t(date.month());
+  t.dayOfWeek = std::uint16_t(date.dayOfWeek() % 7);
+  t.day = std::uint16_t(date.day());
+  t.hour = std::uint16_t(time.hour());
+  t.minute = std::uint16_t(time.minute());
+  t.second = std::uint16_t(time.second());
+  t.milliseconds = std::uint16_t(time.msec());
+  return t;
+}
+
+QDateTime fromSystemTime(const SystemTime& t) {
+  return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.milliseconds), Qt::UTC);
+}
+
+std::uintptr_t record(const File& file) { return reinterpret_cast<std::uintptr_t>(&file); }
+
+}  // namespace
+
+QDateTime retryClockNow() {
+  const WallAnchor& a = anchor();
+  const qint64 elapsed = qint64(platform::tickCount()) - qint64(a.tick);
+  return QDateTime::fromMSecsSinceEpoch(a.wallMs + elapsed, Qt::UTC);
+}
+
+std::int64_t minutesSinceFirstFailure(const File& file) {
+  const QDateTime first = fromSystemTime(file.firstFailure);
+  if (!first.isValid()) return 0;
+  return first.msecsTo(retryClockNow()) / 60'000;
+}
+
+void setActionIndex(File& file, int index) {
+  file.actionIndex = index == -1 ? file.actionIndex + 1 : index;
+  file.uploadName.clear();
+  file.retryCount = 0;
+  file.firstFailure = SystemTime();
+}
+
+void switchToRetry(File& file) {
+  const ProcessingSettings settings = processingSettings();
+  if (file.fileTemplate) {
+    const int next = file.actionIndex + 1;
+    const int count = file.actionCount();
+    if (!file.statusCodeChange.isEmpty()) {
+      for (int i = next; i <= count - 2 && i < file.statusCodeChange.size(); ++i) {
+        if (file.statusCodeChange.at(i) == 0) continue;
+        debugLog("switching to copy action because of failure %s%s to retry queue because %s %x", file.folder,
+                 file.name, file.message, record(file));
+        setActionIndex(file, i);
+        file.setState(fileReady);
+        wakeFileQueue(FileQueue::performAction);
+        return;
+      }
+    } else if (file.mayTryOtherAction) {
+      if (file.actionsDone.isEmpty()) {
+        file.actionsDone = QByteArray(count, '\0');
+        for (int i = 0; i < next - 2 && i < count; ++i) file.actionsDone[i] = 1;
+      }
+      for (int i = next; i <= count - 1 && i < file.actionsDone.size(); ++i) {
+        if (file.actionsDone.at(i) != 0) continue;
+        debugLog("switching to other action (%lu) because (%lu failed : %s) %s%s to retry queue because %s %x",
+                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex), file.message,
+                 file.folder, file.name, file.message, record(file));
+        setActionIndex(file, i);
+        file.queueForWorker();
+        return;
+      }
+    }
+    file.mayTryOtherAction = true;
+  }
+
+  file.sanitizeMessage();
+  debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.message, record(file));
+  if (file.retryCount == 0) file.firstFailure = toSystemTime(retryClockNow());
+  const std::uint32_t before = file.retryCount++;
+  if (before >= settings.minRetries && minutesSinceFirstFailure(file) > std::int64_t(settings.failTime)) {
+    ActionNodeBase* action = file.getCurrentAction();
+    if (action && action->waitsForStatusBeforeMove() && action->copies()) {
+      file.retryCount = 0;
+      const FolderNode* destination = action->folderLinks().destination;
+      writelog("%s%s could not be copied to %s, because %s", file.folder, file.name,
+               destination ? destination->path() : QString(), file.message);
+      for (int i = 0; i <= file.actionIndex && i < file.statusCodeChange.size(); ++i) file.statusCodeChange[i] = 0;
+    } else {
+      file.fileTemplate = nullptr;
+    }
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+    return;
+  }
+  file.setState(fileRetryWait);
+  file.setTimer(settings.retryTime, true, waitTimed);
+  noteTimedFile(file.activationTick());
+}

@@ -1,0 +1,112 @@
+#include "engine/processing/FileLogs.h"
+
+#include "EngineTestWorkers.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+QStringList fieldsOf(const logLineType& line) {
+  QStringList fields;
+  for (int i = 0; i < logLineType::fieldCount; ++i) fields << line.field(i).toString();
+  return fields;
+}
+
+TEST(LogLine, ParsesSixOrSevenFieldsAndRefusesFewer) {
+  struct Case {
+    const char* line;
+    bool ok;
+    QStringList fields;
+  };
+  const Case cases[] = {
+      {"2026 03/04 05:06:07\tP1\tjob.pdf\t/hot/\tCopy to folder\tOK", true,
+       {"2026 03/04 05:06:07", "P1", "job.pdf", "/hot/", "Copy to folder", "OK", ""}},
+      {"2026 03/04 05:06:07\tP1\tjob.pdf\t/hot/\t/fail/job.pdf\tError 63\t", true,
+       {"2026 03/04 05:06:07", "P1", "job.pdf", "/hot/", "/fail/job.pdf", "Error 63", ""}},
+      {"d\t\t\t\t\t\tseven\tand\tmore", true, {"d", "", "", "", "", "", "seven\tand\tmore"}},
+      {"d\tp\tn\tf\ta", false, {"", "", "", "", "", "", ""}},
+      {"", false, {"", "", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    logLineType line;
+    EXPECT_EQ(line.parseLine(QString::fromUtf8(c.line)), c.ok) << c.line;
+    EXPECT_EQ(line.isUsed(), c.ok);
+    EXPECT_EQ(fieldsOf(line), c.fields) << c.line;
+    EXPECT_EQ(line.type, 7);
+  }
+}
+
+TEST(LogLine, TheFormatIsTheLocalTimeAndTabs) {
+  const QDateTime time(QDate(2026, 3, 4), QTime(5, 6, 7));
+  EXPECT_EQ(FileLogs::formatLine(time, {"P", "N", "F", "A", "S"}), QStringLiteral("2026 03/04 05:06:07\tP\tN\tF\tA\tS"));
+}
+
+TEST(LogRing, KeepsTheNewestLinesAndWraps) {
+  FileLogRing ring(3);
+  for (int i = 1; i <= 4; ++i) ring.add(QStringLiteral("d\tp\tline%1\tf\ta\ts").arg(i), false);
+  EXPECT_EQ(ring.writePosition(), 1u);
+  QStringList names;
+  for (const logLineType* line : ring.inOrder()) names << line->field(2).toString();
+  EXPECT_EQ(names, (QStringList{"line2", "line3", "line4"}));
+}
+
+class FileLogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FileLogs::instance().configure(logged.folder.path(), 500); }
+  void TearDown() override { FileLogs::instance().configure(QString(), 500); }
+  LoggedTest logged;
+};
+
+TEST_F(FileLogsTest, LinesGoToTheFileInWindows1252WithCrLf) {
+  FileLogs& logs = FileLogs::instance();
+  logs.addLine(FileLogs::finished, QStringLiteral("2026 03/04 05:06:07\tP\tcaf\u00e9.pdf\t/hot/\tA\tS"), false);
+  logs.addLine(FileLogs::failed, QStringLiteral("2026 03/04 05:06:08\tP\tx.pdf\t/hot/\t/fail/x.pdf\tbad\t"), false);
+  EXPECT_EQ(testsupport::readFile(logs.path(FileLogs::finished)),
+            QByteArray("2026 03/04 05:06:07\tP\tcaf\xe9.pdf\t/hot/\tA\tS\r\n"));
+  EXPECT_EQ(testsupport::readFile(logs.path(FileLogs::failed)),
+            QByteArray("2026 03/04 05:06:08\tP\tx.pdf\t/hot/\t/fail/x.pdf\tbad\t\r\n"));
+  EXPECT_TRUE(logs.ring(FileLogs::finished).changed.load());
+}
+
+TEST_F(FileLogsTest, AnActiveFailureIsListedUntilItsFileHasGone) {
+  FileLogs& logs = FileLogs::instance();
+  const QString hot = platform::withTrailingSeparator(platform::joinPath(logged.folder.path(), QStringLiteral("hot")));
+  QDir().mkpath(hot);
+  testsupport::writeFile(hot + QStringLiteral("late.pdf"), "x");
+  logs.addLine(FileLogs::failed, FileLogs::formatLine(QDateTime::currentDateTime(),
+                                                      {"P", "late.pdf", hot, activeMark, "rejected", ""}),
+               true);
+  EXPECT_TRUE(logs.hasActiveFailure(QStringLiteral("LATE.PDF"), hot));
+  logs.refreshFailedMarks();
+  EXPECT_TRUE(logs.hasActiveFailure(QStringLiteral("late.pdf"), hot));
+  QFile::remove(hot + QStringLiteral("late.pdf"));
+  logs.refreshFailedMarks();
+  EXPECT_FALSE(logs.hasActiveFailure(QStringLiteral("late.pdf"), hot));
+  EXPECT_EQ(logs.ring(FileLogs::failed).slot(0).field(4), QLatin1String(clearedMark));
+}
+
+TEST_F(FileLogsTest, LoadingKeepsTheNewestLinesAndContinuesTheWritePosition) {
+  QByteArray finished;
+  for (int i = 0; i < 1200; ++i) finished += "d\tp\tfile" + QByteArray::number(i) + "\tf\ta\ts\r\n";
+  testsupport::writeFile(platform::joinPath(logged.folder.path(), QStringLiteral("finished.log")), finished);
+  testsupport::writeFile(platform::joinPath(logged.folder.path(), QStringLiteral("failed.log")),
+                         "d\tp\ta.pdf\t/hot/\tYes\tm\t\r\nd\tp\tb.pdf\t/hot/\t/fail/b.pdf\tm\t\r\n");
+  FileLogs& logs = FileLogs::instance();
+  logs.loadFromFiles();
+  FileLogRing& ring = logs.ring(FileLogs::finished);
+  EXPECT_EQ(ring.writePosition(), 200u);
+  const auto lines = ring.inOrder();
+  ASSERT_EQ(lines.size(), 500u);
+  EXPECT_EQ(lines.front()->field(2), QLatin1String("file700"));
+  EXPECT_EQ(lines.back()->field(2), QLatin1String("file1199"));
+  EXPECT_TRUE(logs.ring(FileLogs::failed).slot(0).active);
+  EXPECT_FALSE(logs.ring(FileLogs::failed).slot(1).active);
+}
+
+}  // namespace
