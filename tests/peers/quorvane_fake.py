@@ -11,11 +11,18 @@ Control (JSON over HTTP, for tests):
   GET  /__requests -> JSON list of the recorded requests
 Modes: normal, wrong_length (announces more bytes than it sends), http500,
 hang (answers nothing), badxml, authfail.
+Further settings:
+  updates          list of replies served in turn to GET default.rez (then "update")
+  receipts         true: a posted PACKAGE message is answered with a PACKAGE
+                   document holding the PACKAGERECEIPT of its packageid
+  reject_containing  import posts whose body holds this text are refused
+                   (HTTP 200 with a reply that is not the 69-byte success)
 """
 import argparse
 import base64
 import gzip
 import json
+import re
 import sys
 import threading
 import time
@@ -34,7 +41,8 @@ class State:
         self.lock = threading.Lock()
         self.requests = []
         self.settings = {"mode": "normal", "update": None, "gzip": False, "post_reply": None, "meta": None,
-                         "sms_status": 200, "import_reply": None, "hang_seconds": 30}
+                         "sms_status": 200, "import_reply": None, "hang_seconds": 30,
+                         "updates": [], "receipts": False, "reject_containing": None}
 
 
 STATE = State()
@@ -110,11 +118,21 @@ class Handler(BaseHTTPRequestHandler):
         script = path.rsplit("/", 1)[-1]
         if script == "default.rez":
             if self.command == "GET":
-                return (settings["update"] or AUTHENTICATED.decode()).encode()
+                with STATE.lock:
+                    queued = STATE.settings["updates"].pop(0) if STATE.settings["updates"] else None
+                return (queued or settings["update"] or AUTHENTICATED.decode()).encode()
+            if settings["receipts"]:
+                match = re.search(rb'<vandrel type="PACKAGE" packageid="([^"]+)"', body)
+                if match:
+                    return (b'<?xml version="1.0" encoding="UTF-8"?>\n<Quorvane authenticated="1" type="PACKAGE">'
+                            b'<PACKAGERECEIPT packageid="' + match.group(1) + b'"/></Quorvane>\n')
             return (settings["post_reply"] or AUTHENTICATED.decode()).encode()
         if script == "xmlexport.rez":
             return (settings["meta"] or AUTHENTICATED.decode()).encode()
         if script in ("xmlimport.rez", "korvendapublish.rez"):
+            reject = settings["reject_containing"]
+            if reject and reject.encode() in body:
+                return b"<error>Item does not exist</error>"
             return (settings["import_reply"] or IMPORT_OK.decode()).encode()
         return AUTHENTICATED
 

@@ -1,0 +1,147 @@
+// The Quorvane client: everything the engine exchanges with Quorvane over
+// HTTP(S). Fetching updates and packages (getupdate), the CONNECT message,
+// the PACKAGE message of the files ready to be reported (processmessages),
+// metadata (getMetaData), the XML posts of the actions (postXMLFile, postXML)
+// with the queue of failed posts, the upload-confirmation report, error
+// reports, SMS and the packages folder. It is the scheduler's QuorvanePass.
+//
+// Locks: every request runs under the Quorvane mutex
+// (EngineLocks::quorvane); processmessages takes the active-files lock after
+// it. The password never reaches a log: traced paths show it masked.
+#pragma once
+
+#include "engine/QuorvanePass.h"
+#include "engine/quorvane/CVandrelInternetSession.h"
+#include "engine/quorvane/PackagesFolder.h"
+#include "engine/quorvane/QueuedPackages.h"
+#include "engine/quorvane/SmsGateway.h"
+#include "model/QuorvaneDocuments.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CPolling;
+class File;
+class FlowModel;
+
+struct QuorvaneClientSettings {
+  QuorvaneEndpoint endpoint;
+  QString programFolder;   // Projects.XML, Incoming_Packages
+  QString dbFilesFolder;   // queudpackages.dat; ends with a separator
+  QString packagesFolder;  // saved copies of messages and replies
+  QString backupFolder;    // with backups on: Projects.XML is copied here too
+  // Client identification: "Vandrel;build;program folder;computer;user;pid".
+  QString buildText;
+  QString computerName;
+  QString userName;
+  // Settings `maxpackagesize` and `maxpackagefiles`.
+  int maxPackageSize = 100;
+  int maxPackageFiles = 1000;
+  // Refusals of a queued post by Quorvane before it is set aside.
+  int maxQueuedRejections = QueuedPackages::defaultMaxRejections;
+  bool superdebug = false;
+  SmsGatewaySettings sms;
+  // Run after a new project list under the active-files lock (folder
+  // counters, waiting files, item-code lists, files in work).
+  std::function<void()> afterNewProjects;
+  // Records an internal status for an item once its post went through (the
+  // status-code list's activateWaiting).
+  std::function<void(const QString& itemCode, const QString& projectCode, int status)> recordStatus;
+};
+
+class QuorvaneClient : public QuorvanePass {
+ public:
+  // Connection states shown by the main window.
+  enum ConnectionState : int { connecting = 0, refused = 1, connected = 2, failed = 3 };
+  // Texts of postQuorvaneError by index.
+  static QString errorText(int index);
+
+  // `scheduler` (may be null) is stopped on an authentication failure and
+  // suspended while a project list is applied.
+  QuorvaneClient(QuorvaneClientSettings settings, FlowModel& model, CPolling* scheduler);
+  ~QuorvaneClient() override;
+
+  // --- QuorvanePass ---
+  void getUpdate(const QString& localFile) override { getupdate(localFile); }
+  bool hasQueuedPackages() override { return !queue_.empty(); }
+  bool postQueuedPackages() override;
+  bool uploadStateOk() override { return uploadStateOk_.load(); }
+  void processMessages() override { processmessages(); }
+  void checkUploadConfirmations() override;
+  void sendSMS() override;
+  void cleanupPackages() override { cleanupFiles(); }
+  void closeConnection() override;
+
+  // --- requests ---
+  // Fetches updates and packages; `localFile` (a file of Incoming_Packages)
+  // instead of Quorvane when given. False after a transfer failure.
+  bool getupdate(const QString& localFile = {}, bool fromUpdate = true);
+  // Posts the CONNECT message and, once authenticated, gets the project list.
+  bool sendConnect();
+  // Posts one PACKAGE message with the receipts and the files in state 6 and 9.
+  void processmessages();
+  // Saves the message under `name` and posts it to default.rez; true when
+  // Quorvane answered with a document it accepted.
+  bool postText(const QString& message, bool stamped, const QString& name);
+  bool postUpdate(const QByteArray& bytes);
+  // Metadata of an item (xmlexport.rez), read for `file`.
+  bool getMetaData(const QString& projectCode, const QString& itemCode, int requestType, File* file);
+  // One XML post of an action (xmlimport.rez, korvendapublish.rez for kind 2).
+  // Success is a reply of exactly 69 bytes with an HTTP status below 300.
+  // `rejected` tells a refusal by Quorvane from a failed transfer.
+  bool postXMLFile(const QByteArray& data, int kind, QString& error, bool retry, bool* rejected = nullptr);
+  // The queued posts first, then this one; on failure the post is queued
+  // (with `queueOnFailure`) and the error text thrown as CWException.
+  void postXML(const postRecordType& post, bool queueOnFailure);
+  bool postQueuedPackages(QString& error);
+
+  // --- state ---
+  bool authenticated() const { return authenticated_.load(); }
+  int connectionState() const { return connectionState_.load(); }
+  QString statusText() const;
+  void setUploadStateOk(bool ok) { uploadStateOk_ = ok; }
+  std::uint64_t lastUpdateTick() const { return lastUpdateTick_.load(); }
+
+  // Error reports to the trace (and the user log).
+  void postQuorvaneError(int index, const QString& text);
+  // Keeps the newest `maxpackagefiles` files of the packages folder.
+  int cleanupFiles();
+
+  QuorvaneDocuments& documents() { return documents_; }
+  QueuedPackages& queue() { return queue_; }
+  SmsGateway& sms() { return sms_; }
+  const PackagesFolder& packages() const { return packages_; }
+  const QuorvaneClientSettings& settings() const { return settings_; }
+
+ private:
+  QString openFile(const QString& status, const QString& script, const QString& extraQuery);
+  CVandrelInternetSession& session();
+  void setStatus(const QString& text);
+  void reportInternetError(const InternetError& e, const char* where);
+  void authenticationFailed();
+  bool understood(int result) const;
+  void noteAuthenticated(int result);
+
+  QuorvaneClientSettings settings_;
+  CPolling* scheduler_;
+  QuorvaneDocuments documents_;
+  QueuedPackages queue_;
+  PackagesFolder packages_;
+  SmsGateway sms_;
+  std::unique_ptr<CVandrelInternetSession> session_;
+  std::atomic<bool> allowWhileStopped_{false};
+  std::atomic<bool> authenticated_{false};
+  std::atomic<bool> uploadStateOk_{true};
+  std::atomic<bool> lastPostReached_{false};
+  std::atomic<int> connectionState_{connecting};
+  std::atomic<std::uint64_t> lastUpdateTick_{0};
+  mutable std::mutex statusMutex_;
+  QString statusText_;
+  QString savedReplyName_;  // under the Quorvane mutex
+};

@@ -1,0 +1,34 @@
+// What the Quorvane documents and the package message need to know of an
+// action, as hooks that the action classes install: which status code the
+// action waits for, whether it keeps the file once the status arrived,
+// whether it sets a status, and its part of a PACKAGE message. Until the
+// actions install them, actions wait for nothing and write no package part.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class ActionNodeBase;
+class File;
+
+struct QuorvaneActionTraits {
+  // The status-code id the action waits for; -1 when it does not wait.
+  std::function<int(const ActionNodeBase&)> waitStatusId;
+  // The file stays at the action after its status arrived.
+  std::function<bool(const ActionNodeBase&)> keepsFile;
+  // A move/copy-to-folder action that sets a status (it is reported).
+  std::function<bool(const ActionNodeBase&)> setsStatus;
+  // The action's package entry; may set the package kind used in the name
+  // under which the message is saved.
+  std::function<QString(const ActionNodeBase&, File&, QString& packageKind, const QDateTime& time)> writePackageAction;
+
+  int waitStatus(const ActionNodeBase* action) const;
+  bool waits(const ActionNodeBase* action) const { return waitStatus(action) != -1; }
+  bool keeps(const ActionNodeBase* action) const;
+  bool sets(const ActionNodeBase* action) const;
+};
+
+// The process-wide traits.
+QuorvaneActionTraits& quorvaneActionTraits();

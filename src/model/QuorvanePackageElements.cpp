@@ -1,0 +1,315 @@
+#include "model/QuorvanePackageElements.h"
+
+#include "app/Logs.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/ModelLookups.h"
+#include "model/PackageReceipts.h"
+#include "model/QuorvaneActionTraits.h"
+#include "model/QuorvaneDocuments.h"
+#include "model/QuorvaneReply.h"
+#include "model/TemplateNode.h"
+#include "model/WaitFiles.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+
+namespace quorvanepackages {
+
+namespace {
+
+// The waiting file that the last PACKAGE without a direct match activated.
+File*& currentPackageFile() {
+  static File* file = nullptr;
+  return file;
+}
+
+// Item codes become part of file names: only plain names are taken.
+bool acceptableItemCode(const QString& code) {
+  return !code.isEmpty() && platform::isPlainFileName(code) && !code.contains(QStringLiteral(".."));
+}
+
+File* findDirectMatch(const QString& fileName, const QString& folder, const QString& hash, const CGuid& guid) {
+  ActiveFiles& active = ActiveFiles::instance();
+  if (!guid.isNull()) {
+    for (const auto& record : active.records()) {
+      if (record->waitGuid != guid) continue;
+      if (record->hash.compare(hash, Qt::CaseInsensitive) != 0) {
+        debugLog("QuorvanePackage: hashvalue %s for %s%s guid %s differs from package hash %s file %x parent %x",
+                 record->hash, record->folder, record->name, guid.toString(), hash, 0, 0);
+      }
+      return record.get();
+    }
+  }
+  for (const auto& record : active.records()) {
+    File& file = *record;
+    const bool named = file.packageName.compare(fileName, Qt::CaseInsensitive) == 0 ||
+                       file.name.compare(fileName, Qt::CaseInsensitive) == 0;
+    if (!named || file.folder.compare(folder, Qt::CaseInsensitive) != 0) continue;
+    if (file.hash == hash && file.fileTemplate != nullptr) return &file;
+    QString why;
+    if (file.hash != hash) why += platform::formatText("hash does not match existing file (with hash %s)", file.hash);
+    if (file.fileTemplate == nullptr) why += QStringLiteral(" parent is NULL");
+    debugLog("QuorvanePackage: %s", why);
+  }
+  return nullptr;
+}
+
+void renameItemCode(File& file, const QString& newCode) {
+  if (!acceptableItemCode(newCode)) {
+    writelog("QuorvanePackage: itemcode \"%s\" for %s%s refused, it is no plain file name", newCode, file.folder, file.name);
+    return;
+  }
+  const int start = file.itemCodeStart;
+  const int end = file.itemCodeEnd;
+  if (start < 0 || end < start || end >= file.name.size()) {
+    writelog("QuorvanePackage: the itemcode of %s%s has no known place in its name, not renamed", file.folder, file.name);
+    return;
+  }
+  const QString newName = file.name.left(start) + newCode + file.name.mid(end + 1);
+  debugLog("QuorvanePackage: renaming waiting file %s%s to %s", file.folder, file.name, newName);
+  if (file.waitFile != nullptr) {
+    std::lock_guard lock(waitFilesType::instance().mutex());
+    file.waitFile->name = newName;
+    file.waitFile->itemCode = newCode;
+    waitFilesType::instance().resort(file.waitFile);
+  }
+  file.packageName = file.name;
+  file.itemCode = newCode;
+  file.name = newName;
+  file.itemCodeEnd = start + int(newCode.size()) - 1;
+}
+
+void statusArrived(File& file, int status) {
+  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  debugLog(" found waiting File! %x", 0);
+  const std::vector<ActionNodeBase*> actions = file.fileTemplate ? file.fileTemplate->actions() : std::vector<ActionNodeBase*>{};
+  int found = -1;
+  for (int i = int(actions.size()) - 1; i >= 0; --i) {
+    if (traits.waitStatus(actions[std::size_t(i)]) == status) {
+      found = i;
+      break;
+    }
+  }
+  if (found == -1) {
+    debugLog("QuorvanePackage: WITHOUT matching wait status!");
+    return;
+  }
+  debugLog(" WITH matching wait status: %i!", status);
+  if (found < file.statusCodeChange.size()) file.statusCodeChange[found] = 1;
+  const bool keeps = traits.keeps(actions[std::size_t(found)]);
+  if (!keeps && file.waitFile != nullptr) {
+    file.waitFile->deleteBackUpFile();
+    waitFilesType::instance().remove(file.waitFile);
+    file.waitFile = nullptr;
+  }
+  const int state = file.state();
+  if (state != fileWaiting && state != fileRetryWait && state != fileUploadQueue) return;
+  if (state == fileWaiting || keeps) {
+    file.actionIndex = found;
+    file.waitType = waitNone;
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+  } else {
+    writelog("QuorvanePackage: Could not activate file %s%s because it is in upload or retry queue", file.folder, file.name);
+  }
+}
+
+void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, std::vector<std::unique_ptr<File>>& leaving) {
+  documents.noteConfirmation(platform::tickCount());
+  if (file.state() == fileAwaitingReceipt) {
+    debugLog("QuorvanePackage: no packagereceipt for this file %s%s %i", file.folder, file.name, file.state());
+    file.setState(fileWaiting);
+  }
+  if (file.state() != fileWaiting) {
+    debugLog("QuorvanePackage: file is in wrong state %s%s %i", file.folder, file.name, file.state());
+    file.waitType = waitNone;
+    file.setState(fileUploadQueue);
+    wakeFileQueue(uploadQueue(0));
+    return;
+  }
+  debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
+  if (!confirmed) return;
+  if (quorvaneActionTraits().keeps(file.getCurrentAction())) {
+    ++file.actionIndex;
+    file.waitType = waitNone;
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+  } else {
+    if (!file.tempName.isEmpty() && QFile::exists(file.tempName) && !QFile::remove(file.tempName)) {
+      writelog("Could not delete temporary file %s", file.tempName);
+    }
+    leaving.push_back(ActiveFiles::instance().take(file));
+  }
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lockFiles() { return lockActiveFiles(); }
+
+bool receiptKnown(const QString& packageId) { return packageReceiptsType::instance().add(packageId); }
+
+void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
+  if (element.intAttribute(QStringLiteral("type"), 0) == 2) {
+    // An item moved between projects on Quorvane.
+    FlowModel& model = documents.model();
+    const int source = element.intAttribute(QStringLiteral("ref_source_project_id"));
+    const int target = element.intAttribute(QStringLiteral("ref_destination_project_id"));
+    const QString oldCode = element.attribute(QStringLiteral("ref_source_item_alias")).value_or(QString());
+    const QString newCode = element.attribute(QStringLiteral("ref_destination_item_alias")).value_or(QString());
+    debugLog("QuorvanePackage: type 2 package ref_source_project_id=%i ref_destination_project_id=%i "
+             "ref_source_item_alias=%s newItemCode=%s",
+             source, target, oldCode, newCode);
+    if (&findProjectById(model, source) == &model.nullProject) {
+      writelog("In move package from Quorvane source project is not defined in Quorvane id : %i", source);
+    } else if (&findProjectById(model, target) == &model.nullProject) {
+      writelog("In move package from Quorvane target project is not defined in Quorvane id : %i", target);
+    } else if (oldCode.isEmpty()) {
+      writelog("In move package from Quorvane source itemcode is empty");
+    } else if (newCode.isEmpty()) {
+      writelog("In move package from Quorvane destination itemcode is empty");
+    } else {
+      writelog("In move package from Quorvane itemcode %s to %s: moving waiting files between projects is not done "
+               "by this version",
+               oldCode, newCode);
+    }
+    return;
+  }
+  const QString fileName = element.attribute(QStringLiteral("filename")).value_or(QString());
+  const QString folder = element.attribute(QStringLiteral("name")).value_or(QString());
+  const QString hash = element.attribute(QStringLiteral("hash")).value_or(QString());
+  const CGuid guid = CGuid::fromString(element.attribute(QStringLiteral("guid")).value_or(QString()));
+  const int status = element.intAttribute(QStringLiteral("statuscode"), 0);
+  std::vector<std::unique_ptr<File>> leaving;
+  {
+    auto files = lockActiveFiles();
+    debugLog("QuorvanePackage: package found, %s%s hash %s", folder, fileName, hash);
+    File* match = findDirectMatch(fileName, folder, hash, guid);
+    if (match == nullptr && status >= 1) {
+      File* activated = nullptr;
+      if (WaitFile* waiting = waitFilesType::instance().find(guid, fileName, folder, hash)) {
+        activated = waiting->activate(nullptr, true);
+      }
+      currentPackageFile() = activated;
+      match = activated;
+    }
+    if (match == nullptr) {
+      debugLog("QuorvanePackage: no Matching file");
+      return;
+    }
+    if (const auto itemCode = element.attribute(QStringLiteral("itemcode"));
+        itemCode && itemCode->compare(match->itemCode, Qt::CaseInsensitive) != 0) {
+      renameItemCode(*match, *itemCode);
+    }
+    if (status >= 1 && !match->statusCodeChange.isEmpty()) {
+      statusArrived(*match, status);
+    } else if (const auto confirmation = element.attribute(QStringLiteral("uploadconfirmation"));
+               confirmation && match->getCurrentAction() != nullptr &&
+               match->getCurrentAction()->kind() == actionUploadQuorvane) {
+      uploadConfirmed(documents, *match, *confirmation == QStringLiteral("1"), leaving);
+    }
+    if (!leaving.empty() && currentPackageFile() == leaving.front().get()) currentPackageFile() = nullptr;
+  }
+  // Deleted outside the lock: a File removes its monitor row as it goes.
+  leaving.clear();
+}
+
+void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element) {
+  const QString id = element.attribute(QStringLiteral("packageid")).value_or(QString());
+  if (!id.isEmpty() && id.compare(documents.awaitedPackageId(), Qt::CaseInsensitive) == 0) {
+    documents.setAwaitedPackageId(QString());
+  }
+  packageReceiptsType::instance().removeConfirmed(id);
+  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  std::vector<std::unique_ptr<File>> leaving;
+  {
+    auto files = lockActiveFiles();
+    ActiveFiles& active = ActiveFiles::instance();
+    for (File* file : active.filesInState(fileAwaitingReceipt)) {
+      if (file->guid != id) continue;
+      if (file->fileTemplate == nullptr) {
+        leaving.push_back(active.take(*file));
+        continue;
+      }
+      file->statusPackage = true;
+      ActionNodeBase* action = file->getCurrentAction();
+      const int kind = action ? action->kind() : -1;
+      if (kind == actionUploadQuorvane || kind == actionAddProject) {
+        file->setState(fileWaiting);
+      } else if (traits.waits(action)) {
+        file->setState(fileWaiting);
+        bool resumed = false;
+        if (!file->statusCodeChange.isEmpty()) {
+          if (file->actionIndex < file->actionCount()) {
+            if (file->actionIndex < file->statusCodeChange.size()) file->statusCodeChange[file->actionIndex] = 0;
+            for (int i = 0; i < file->statusCodeChange.size(); ++i) {
+              if (file->statusCodeChange[i] != 0) {
+                file->actionIndex = i;
+                file->setState(fileReady);
+                wakeFileQueue(FileQueue::performAction);
+                resumed = true;
+                break;
+              }
+            }
+          }
+        } else {
+          const int replaceMode = file->hotFolder ? file->hotFolder->settings.replaceexisting : 0;
+          waitFilesType::instance().addWaitFile(*file, replaceMode);
+        }
+        if (!resumed) leaving.push_back(active.take(*file));
+      } else {
+        ++file->actionIndex;
+        if (file->actionIndex < file->actionCount()) {
+          file->setState(fileReady);
+          wakeFileQueue(FileQueue::performAction);
+        } else {
+          leaving.push_back(active.take(*file));
+        }
+      }
+    }
+    for (const auto& gone : leaving) {
+      if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
+    }
+  }
+  leaving.clear();
+}
+
+void replacement(const QuorvaneElement& element) {
+  auto files = lockActiveFiles();
+  File* file = currentPackageFile();
+  if (file == nullptr || ActiveFiles::instance().indexOf(*file) < 0) {
+    debugLog("No wait file to insert replacenment into");
+    return;
+  }
+  // The text change is kept in its XML form for the PDF tools.
+  QString text = QStringLiteral("<replacement");
+  for (const QString& key : {QStringLiteral("search"), QStringLiteral("replace"), QStringLiteral("page")}) {
+    if (const auto value = element.attribute(key)) text += QStringLiteral(" %1=\"%2\"").arg(key, *value);
+  }
+  file->replacements.push_back(text + QStringLiteral("/>"));
+}
+
+void itemProperty(const QuorvaneElement& element, File* metaFile) {
+  const int id = element.intAttribute(QStringLiteral("item_property_id"), 0);
+  if (id < 1 || metaFile == nullptr) return;
+  debugLog("item_property %s %s %i %s", metaFile->itemCode, metaFile->projectCode, id,
+           element.attribute(QStringLiteral("data")).value_or(QString()));
+}
+
+void repointProjects(FlowModel& model) {
+  ActiveFiles& active = ActiveFiles::instance();
+  for (const auto& record : active.records()) {
+    ProjectType& project = findProjectByCode(model, record->projectCode);
+    record->project = &project;
+    record->projectGroup = getServerFolder(model, project);
+  }
+  for (WaitFile* entry : waitFilesType::instance().entries()) {
+    entry->project = &findProjectByCode(model, entry->projectCode);
+  }
+}
+
+}  // namespace quorvanepackages

@@ -1,0 +1,29 @@
+// The elements of Quorvane documents that change files in work, waiting files
+// and the receipts list: `packages`, `PACKAGE`, `PACKAGERECEIPT`,
+// `replacement` and `item_property`. Used by QuorvaneDocuments.
+#pragma once
+
+#include <QString>
+
+#include <mutex>
+
+class File;
+class FlowModel;
+class QuorvaneDocuments;
+struct QuorvaneElement;
+
+namespace quorvanepackages {
+
+// The active-files lock for the whole read of a project list.
+std::unique_lock<std::recursive_mutex> lockFiles();
+// Notes a received package id; true when it was received before.
+bool receiptKnown(const QString& packageId);
+void package(QuorvaneDocuments& documents, const QuorvaneElement& element);
+void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element);
+void replacement(const QuorvaneElement& element);
+void itemProperty(const QuorvaneElement& element, File* metaFile);
+// After a new project list: files in work and waiting files take the new
+// project records (by project code).
+void repointProjects(FlowModel& model);
+
+}  // namespace quorvanepackages

@@ -1,0 +1,138 @@
+// Files that wait for a status code from Quorvane. Once Quorvane confirmed the
+// package that carried a file, its File record becomes a small WaitFile and
+// the file itself stays in the temporary folder; when the status arrives the
+// entry is activated: a new File goes back into the files in work at the
+// action that waits. The list is kept sorted (project code, name, folder,
+// ignoring case) and survives restarts in waitFiles.dat.
+//
+// Each waiting file carries the extended attribute "user.VandrelBackup"
+// ("1", a line end and its waitFiles.dat line, CR LF): it identifies a stray
+// copy to an operator; the program never reads it back.
+//
+// Locks: the list lock guards both vectors and every entry. Activation takes
+// the active-files lock before the list lock, never the other way round.
+#pragma once
+
+#include "app/Guid.h"
+#include "model/File.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CSave;
+class FolderNode;
+class ProjectType;
+class templateType;
+
+struct WaitFile : MonitorItemHead {
+  static constexpr int nodeTypeWaitFile = 26;
+
+  WaitFile() : MonitorItemHead(nodeTypeWaitFile) {}
+
+  // Copies the identity of `file` (the caller then deletes the File).
+  void initFromFile(const File& file);
+  // From the reader's current line: at least 9 fields; the GUID only with exactly 10.
+  bool readRecord(const CSave& reader);
+  // The entry's waitFiles.dat line without its line end.
+  QString recordLine() const;
+  void formatRecord(CSave& writer) const;
+
+  FolderNode* findFolder() const;
+  // The first template of the folder whose name pattern matches the name.
+  templateType* findTemplate() const;
+
+  // The backup copy under the backup folder: files/<temporary sub folder>/<name>.
+  QString getBackupPath() const;
+  void backUp();
+  // Writes the backup stream onto `path` (the temporary path when empty).
+  void saveBackupInfo(const QString& path = {}) const;
+  void deleteBackUpFile();
+
+  // Builds a File in work from the entry (see waitFilesType::activate).
+  File* activate(const QString* reason, bool keepWaiting);
+
+  QString name;
+  QString folder;  // ends with a separator
+  QString projectCode;
+  QString itemCode;
+  QString tempPath;
+  QString md5;
+  CGuid waitGuid;
+  std::int64_t size = 0;
+  bool backedUp = false;
+  bool busy = false;
+  std::uint64_t time = 0;  // seconds since 1970
+  ProjectType* project = nullptr;
+};
+
+struct WaitFilesSettings {
+  QString dbFilesFolder;       // waitFiles.dat; ends with a separator
+  QString backupFolder;        // empty: no backup copies; ends with a separator
+  bool backupFolderInUse = false;  // the settings save also writes the list there
+  QString defaultFailFolder;   // ends with a separator
+  QString tempFolder;          // the temporary folder of the files in work
+};
+
+class waitFilesType {
+ public:
+  static waitFilesType& instance();
+
+  void setSettings(const WaitFilesSettings& settings);
+  WaitFilesSettings settings() const;
+  std::recursive_mutex& mutex() { return mutex_; }
+
+  void setPending();
+  bool changed() const;
+  bool viewChanged() const;
+  void clearViewChanged();
+
+  // A new entry for `file` (replace mode of its folder); null when it was a
+  // duplicate whose file has been deleted.
+  WaitFile* addWaitFile(const File& file, int replaceMode);
+  WaitFile* find(const CGuid& guid, const QString& name, const QString& folder, const QString& md5);
+  WaitFile* findByItemCode(const QString& itemCode, const QString* projectCode, const QString* name);
+  WaitFile* findByHash(const QString& md5);
+  std::size_t size() const;
+  // A copy of the entry pointers in list order (valid while they are listed).
+  std::vector<WaitFile*> entries() const;
+
+  void remove(WaitFile* entry);
+  void removeAt(std::size_t index);
+  void purgeRemoved();
+  void resort(WaitFile* entry);
+  // Deletes every entry's temporary file (when it lies in the temporary folder) and every entry.
+  void clear();
+
+  bool load();
+  bool save();
+
+  // Fails entries whose project is gone (with `removeUnknown`); resolves projects.
+  void validateProjects(bool removeUnknown);
+  // Fails entries whose folder, template or waiting action is gone.
+  void validateFolders();
+  // Turns old waiting files in work (state 7 with status flags) into entries.
+  void addOldWaitFiles();
+  // Copies every entry without a backup copy (the backup worker's body).
+  void backUpAll();
+
+ private:
+  std::size_t sortedPlace(const QString& projectCode, const QString& name, const QString& folder, bool* exists) const;
+  void moveToRemoved(std::size_t index);
+
+  mutable std::recursive_mutex mutex_;
+  std::vector<std::unique_ptr<WaitFile>> entries_;
+  std::vector<std::unique_ptr<WaitFile>> removed_;
+  bool changed_ = false;
+  bool viewChanged_ = false;
+  WaitFilesSettings settings_;
+};
+
+// The hook through which the backup worker is woken (installed by the engine).
+void setWaitFilesBackupWake(std::function<void()> wake);
+// Backup copies go on while this answers true (the engine installs "processing runs").
+void setWaitFilesCopyingAllowed(std::function<bool()> allowed);

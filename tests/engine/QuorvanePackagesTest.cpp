@@ -1,0 +1,276 @@
+#include "engine/quorvane/QuorvaneClient.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "model/PackageReceipts.h"
+#include "model/QuorvaneActionTraits.h"
+#include "model/TemplateNode.h"
+#include "model/WaitFiles.h"
+
+#include "EngineTestWorkers.h"
+#include "app/Base64.h"
+#include "model/TestAction.h"
+#include "support/PeerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+namespace {
+
+constexpr int awaitedStatus = 5;
+
+// A hot folder with one template of the given actions, in the process's model.
+struct Flow {
+  FolderNode* folder = nullptr;
+  templateType* node = nullptr;
+  std::vector<TestAction*> actions;
+};
+
+Flow makeFlow(const QString& path, std::vector<std::unique_ptr<TestAction>> actions) {
+  FlowModel& model = FlowModel::instance();
+  Flow flow;
+  flow.folder = &model.newFolder(path);
+  auto definition = std::make_unique<filenameTemplateType>();
+  definition->settings.extension = QStringLiteral("*.PDF");
+  definition->compile();
+  auto node = std::make_unique<templateType>();
+  node->filenameTemplate = &model.appendFilenameTemplate(std::move(definition));
+  flow.node = static_cast<templateType*>(&addFlowNode(*flow.folder, std::move(node)));
+  for (auto& action : actions) {
+    flow.actions.push_back(action.get());
+    addFlowNode(*flow.node, std::move(action));
+  }
+  return flow;
+}
+
+class QuorvanePackages : public ::testing::Test {
+ protected:
+  QuorvanePackages() : fake_(QStringLiteral("quorvane_fake.py")) {
+    Logs::instance().setSlowLogging(true);
+    Logs::instance().setTraceOn(true);
+    Logs::instance().setFolder(folder_.path());
+    processingRunning = true;
+    processingAllowed = true;
+    QDir().mkpath(folder_.file(QStringLiteral("DB files")));
+    QDir().mkpath(folder_.file(QStringLiteral("TEMP/0001")));
+    WaitFilesSettings waiting;
+    waiting.dbFilesFolder = folder_.file(QStringLiteral("DB files/"));
+    waiting.defaultFailFolder = folder_.file(QStringLiteral("FAIL/"));
+    waiting.tempFolder = folder_.file(QStringLiteral("TEMP"));
+    waitFilesType::instance().setSettings(waiting);
+    QuorvaneActionTraits& traits = quorvaneActionTraits();
+    traits.waitStatusId = [](const ActionNodeBase& a) { return a.waitsForStatusBeforeMove() ? awaitedStatus : -1; };
+    traits.keepsFile = [](const ActionNodeBase&) { return false; };
+    traits.setsStatus = [](const ActionNodeBase&) { return true; };
+    traits.writePackageAction = [](const ActionNodeBase&, File& file, QString& kind, const QDateTime&) {
+      kind = QStringLiteral("STATUS");
+      return QStringLiteral("<package filename=\"%1\" name=\"%2\">\n<action name=\"STATUS\" />\n</package>\n")
+          .arg(file.name, file.folder);
+    };
+    setFileQueueWake(FileQueue::performAction, [this] { ++actionWakes_; });
+  }
+  ~QuorvanePackages() override {
+    setFileQueueWake(FileQueue::performAction, {});
+    quorvaneActionTraits() = {};
+    {
+      auto files = lockActiveFiles();
+      leftovers_ = ActiveFiles::instance().takeAll();
+    }
+    leftovers_.clear();
+    waitFilesType::instance().clear();
+    processingRunning = false;
+    processingAllowed = false;
+    Logs::instance().close();
+    Logs::instance().setSlowLogging(false);
+  }
+
+  QuorvaneClientSettings settings() const {
+    QuorvaneClientSettings s;
+    s.endpoint.hostname = QStringLiteral("127.0.0.1");
+    s.endpoint.port = fake_.port();
+    s.endpoint.quorvanefolder = QStringLiteral("/vandrel/");
+    s.endpoint.password = QStringLiteral("pw");
+    s.programFolder = folder_.path();
+    s.dbFilesFolder = folder_.file(QStringLiteral("DB files/"));
+    s.packagesFolder = folder_.file(QStringLiteral("packages"));
+    return s;
+  }
+
+  void control(const QByteArray& json) {
+    QuorvaneEndpoint e;
+    e.hostname = QStringLiteral("127.0.0.1");
+    e.port = fake_.port();
+    CVandrelInternetSession(QStringLiteral("test"), e).post(QStringLiteral("/__control"), json);
+  }
+
+  QList<QByteArray> posted() {
+    QuorvaneEndpoint e;
+    e.hostname = QStringLiteral("127.0.0.1");
+    e.port = fake_.port();
+    QList<QByteArray> bodies;
+    const QJsonArray all =
+        QJsonDocument::fromJson(CVandrelInternetSession(QStringLiteral("test"), e).get(QStringLiteral("/__requests")).body)
+            .array();
+    for (const QJsonValue& request : all) {
+      if (request.toObject().value(QStringLiteral("method")).toString() == QStringLiteral("POST")) {
+        bodies << base64::decodeExact(request.toObject().value(QStringLiteral("body")).toString().toLatin1());
+      }
+    }
+    return bodies;
+  }
+
+  File& addFile(const QString& name, templateType* node, int state, int actionIndex) {
+    auto file = std::make_unique<File>();
+    file->name = name;
+    file->folder = folder_.file(QStringLiteral("hot/"));
+    file->fileTemplate = node;
+    file->actionIndex = actionIndex;
+    file->hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    file->tempName = folder_.file(QStringLiteral("TEMP/0001/") + name);
+    testsupport::writeFile(file->tempName, "%PDF-1.4 " + name.toUtf8());
+    file->size = 9 + std::uint64_t(name.size());
+    file->itemCode = QStringLiteral("12345");
+    file->projectCode = QStringLiteral("SPR");
+    file->setState(state);
+    auto files = lockActiveFiles();
+    return ActiveFiles::instance().append(std::move(file));
+  }
+
+  testsupport::ProgramFolder folder_;
+  testsupport::PeerProcess fake_;
+  std::vector<std::unique_ptr<File>> leftovers_;
+  std::atomic<int> actionWakes_{0};
+};
+
+TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMovesThemOn) {
+  std::vector<std::unique_ptr<TestAction>> actions;
+  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, true));
+  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false));
+  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot/")), std::move(actions));
+  File& first = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, filePackageReady, 0);
+  File& second = addFile(QStringLiteral("AB12346CD.pdf"), flow.node, filePackageReady, 0);
+  File& failed = addFile(QStringLiteral("broken.pdf"), nullptr, filePackageReady, 0);
+  failed.message = QStringLiteral("Error 5: no \"item\" code");
+  failed.failFile = QStringLiteral("/fail/broken.pdf");
+  File& untouched = addFile(QStringLiteral("busy.pdf"), flow.node, fileProcessing, 0);
+  packageReceiptsType::instance().add(QStringLiteral("incoming-1"));
+
+  control(R"({"receipts": true})");
+  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  client.processmessages();
+
+  const QList<QByteArray> bodies = posted();
+  ASSERT_EQ(bodies.size(), 1);
+  const QByteArray& message = bodies[0];
+  EXPECT_TRUE(message.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"PACKAGE\" packageid=\""));
+  EXPECT_TRUE(message.contains("\">\n<packagereceipts>\n<packagereceipt packageid=\"incoming-1\"/></packagereceipts>\n<packages>\n"));
+  EXPECT_TRUE(message.contains("<package filename=\"AB12345CD.pdf\""));
+  EXPECT_TRUE(message.contains("<package filename=\"AB12346CD.pdf\""));
+  EXPECT_TRUE(message.contains("<action name=\"FAIL\" failreason=\"Error 5: no &quot;item&quot; code\" failfile=\"/fail/broken.pdf\"/></package>\n"));
+  EXPECT_FALSE(message.contains("busy.pdf"));
+  EXPECT_TRUE(message.endsWith("</packages>\n</vandrel>\n"));
+
+  // Quorvane's receipt moved the files on to their next action.
+  auto files = lockActiveFiles();
+  EXPECT_EQ(first.state(), fileReady);
+  EXPECT_EQ(first.actionIndex, 1);
+  EXPECT_EQ(second.state(), fileReady);
+  EXPECT_EQ(untouched.state(), fileProcessing);
+  EXPECT_EQ(ActiveFiles::instance().size(), 3u);  // the failed file left
+  EXPECT_GE(actionWakes_.load(), 1);
+  EXPECT_TRUE(packageReceiptsType::instance().entries().empty());
+  EXPECT_TRUE(client.documents().awaitedPackageId().isEmpty());
+}
+
+TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgain) {
+  std::vector<std::unique_ptr<TestAction>> actions;
+  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, true));
+  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot2/")), std::move(actions));
+  File& file = addFile(QStringLiteral("AB1.pdf"), flow.node, filePackageReady, 0);
+  control(R"({"mode": "http500"})");
+  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  client.processmessages();
+  auto files = lockActiveFiles();
+  EXPECT_EQ(file.state(), filePackageReady);
+}
+
+TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
+  std::vector<std::unique_ptr<TestAction>> actions;
+  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false, nullptr, true));
+  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot/")), std::move(actions));
+  File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
+  file.guid = QStringLiteral("PKG1");
+  file.itemCodeStart = 2;
+  file.itemCodeEnd = 6;
+  const QString tempPath = file.tempName;
+
+  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  ASSERT_EQ(client.documents().read(
+                "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGERECEIPT packageid=\"PKG1\"/></Quorvane>", true),
+            quorvanePackage);
+  // Confirmed: the file waits in the list of waiting files, not in work.
+  {
+    auto files = lockActiveFiles();
+    EXPECT_EQ(ActiveFiles::instance().size(), 0u);
+  }
+  ASSERT_EQ(waitFilesType::instance().size(), 1u);
+  const QString line = waitFilesType::instance().entries()[0]->recordLine();
+  QByteArray stream(4096, '\0');
+  const ssize_t length = ::getxattr(QFile::encodeName(tempPath).constData(), "user.VandrelBackup", stream.data(), 4096);
+  ASSERT_GT(length, 0);
+  stream.truncate(length);
+  EXPECT_EQ(stream, "1\r\n" + line.toUtf8() + "\r\n");
+
+  // A restart while it waits.
+  ASSERT_TRUE(waitFilesType::instance().save());
+  ASSERT_TRUE(waitFilesType::instance().load());
+  ASSERT_EQ(waitFilesType::instance().size(), 1u);
+  EXPECT_EQ(waitFilesType::instance().entries()[0]->recordLine(), line);
+
+  // Quorvane sends the status: the file is back in work at its waiting action, renamed by its new item code.
+  const QByteArray update = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><packages packageid=\"in-2\">"
+                            "<PACKAGE filename=\"AB12345CD.pdf\" name=\"" + folder_.file(QStringLiteral("hot/")).toUtf8() +
+                            "\" hash=\"0123456789ABCDEF0123456789ABCDEF\" statuscode=\"5\" itemcode=\"999\"/></packages></Quorvane>";
+  control(R"({"updates": [")" + QByteArray(update).replace("\"", "\\\"") + R"("]})");
+  EXPECT_TRUE(client.getupdate());
+  auto files = lockActiveFiles();
+  ASSERT_EQ(ActiveFiles::instance().size(), 1u);
+  File& back = ActiveFiles::instance().at(0);
+  EXPECT_EQ(back.state(), fileReady);
+  EXPECT_EQ(back.actionIndex, 0);
+  EXPECT_EQ(back.statusCodeChange, QByteArray(1, '\1'));
+  EXPECT_EQ(back.tempName, tempPath);
+  EXPECT_EQ(back.name, QStringLiteral("AB999CD.pdf"));
+  EXPECT_EQ(back.itemCodeEnd, 4);
+  EXPECT_EQ(waitFilesType::instance().size(), 0u);  // the action does not keep the file
+  EXPECT_GE(actionWakes_.load(), 1);
+}
+
+TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
+  std::vector<std::unique_ptr<TestAction>> actions;
+  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false, nullptr, true));
+  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot3/")), std::move(actions));
+  File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileWaiting, 0);
+  file.folder = folder_.file(QStringLiteral("hot3/"));
+  file.itemCodeStart = 2;
+  file.itemCodeEnd = 6;
+  file.statusCodeChange = QByteArray(1, '\0');
+  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  for (const char* code : {"../../etc", "a/b", ".."}) {
+    const QByteArray document = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGE filename=\"AB12345CD.pdf\" name=\"" +
+                                file.folder.toUtf8() + "\" hash=\"0123456789ABCDEF0123456789ABCDEF\" itemcode=\"" +
+                                code + "\"/></Quorvane>";
+    client.documents().read(document, true);
+    auto files = lockActiveFiles();
+    EXPECT_EQ(file.name, QStringLiteral("AB12345CD.pdf")) << code;
+  }
+}
+
+}  // namespace
