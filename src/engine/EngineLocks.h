@@ -11,11 +11,14 @@
 // of a persistent list or of the text builder.
 #pragma once
 
+#include "model/ActiveFiles.h"
+
 #include <mutex>
 
 struct EngineLocks {
-  // The active-files list and the state of its files.
-  std::recursive_mutex activeFiles;
+  // The active-files list and the state of its files: the model owns this
+  // lock (model/ActiveFiles.h), since the model's own operations take it.
+  std::recursive_mutex& activeFiles = activeFilesMutex();
   // finished.log, failed.log and their rings in the monitor lists.
   std::recursive_mutex finishedLogs;
   // One request to Quorvane at a time; the only lock held across network calls.

@@ -62,6 +62,18 @@ class ActionNodeBase : public FlowNode {
   virtual void replaceFolder(const FolderNode& gone, FolderNode& replacement) = 0;
 
   bool isMoveCopy() const { return kind() == actionUploadQuorvane || kind() == actionMoveCopyFolder; }
+  // True when the action holds files until the internal status `statusId` is
+  // set for their item (the status-code list releases them).
+  virtual bool waitsForInternalStatus(int /*statusId*/) const { return false; }
+
+  // A higher value is served first by the job pickers.
+  int priority = 0;
+  // The convert type (Convert) or the import type (Import); 0 for other kinds.
+  int convertType = 0;
+  // Upload to Quorvane: when a wait for a similar upload times out, the file's
+  // message is set from this format (project code, item code, target path, 1).
+  bool setTimeoutMessage = false;
+  QString timeoutMessageText;
 
  protected:
   ActionNodeBase(const ActionNodeBase& other) = default;

@@ -4,7 +4,21 @@
 #include "model/FlowTree.h"
 #include "model/VirtualAction.h"
 
-FlowModel::FlowModel() : root_(FlowGroup::makeRoot()) {}
+namespace {
+
+void makePlaceholder(ProjectType& project, const char* name, int id) {
+  project.name = QString::fromLatin1(name);
+  project.id = id;
+  project.project_group_id = -1;
+}
+
+}  // namespace
+
+FlowModel::FlowModel() : root_(FlowGroup::makeRoot()) {
+  makePlaceholder(nullProject, "Undefined Project", -1);
+  makePlaceholder(xmlPackageProject, "XML to Quorvane", -2);
+  makePlaceholder(noProject, "No Project", -3);
+}
 
 FlowModel::~FlowModel() {
   // Flows refer to folders and folders to flows: drop the references before

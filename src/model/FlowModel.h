@@ -60,8 +60,16 @@ class FlowModel {
   std::vector<std::unique_ptr<statusCodeType>> statusCodes;
   std::vector<std::unique_ptr<serverFolderType>> projectGroups;
   std::vector<std::unique_ptr<ProjectType>> projects;
-  // Answered by the project look-ups when nothing fits.
+  // Answered by the project look-ups when nothing fits ("Undefined Project", ids -1).
   ProjectType nullProject;
+  // A new file in work starts with it; used when project codes are not checked ("No Project", -3).
+  ProjectType noProject;
+  // Files of a template with an XML-to-Quorvane action ("XML to Quorvane", -2).
+  ProjectType xmlPackageProject;
+  // True for the three placeholder records.
+  bool isPlaceholder(const ProjectType& project) const {
+    return &project == &nullProject || &project == &noProject || &project == &xmlPackageProject;
+  }
   // Paths the configuration check must test.
   QStringList pathsToTest;
 

@@ -1,0 +1,119 @@
+// Picking the next file of a state and the timer walk, which run on every
+// worker wake, with up to 100,000 files in work.
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "platform/Clock.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class BenchAction : public ActionNodeBase {
+ public:
+  explicit BenchAction(int priority) { this->priority = priority; }
+  int kind() const override { return actionMoveCopyFolder; }
+  int capabilities() const override { return 0; }
+  bool copies() const override { return true; }
+  bool waitsForStatusBeforeMove() const override { return false; }
+  ActionFolderLinks folderLinks() const override { return {}; }
+  void replaceFolder(const FolderNode&, FolderNode&) override {}
+  NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
+};
+
+// A flow with one folder and four templates of different action priorities,
+// and `count` files spread over them.
+struct Work {
+  FlowModel model;
+  ActiveFiles list;
+  std::vector<templateType*> templates;
+  ActiveFilesLock lock = lockActiveFiles();
+
+  // Every `readyEvery`-th file is ready (state 0), the others wait (state 7).
+  Work(int count, int readyEvery) {
+    auto flow = std::make_unique<FlowGroup>();
+    FlowNode& flowNode = addFlowNode(model.root(), std::move(flow));
+    FolderNode& folder = model.newFolder(QStringLiteral("/hot/in/"));
+    addFlowNode(flowNode, folder);
+    for (int t = 0; t < 4; ++t) {
+      auto node = std::make_unique<templateType>();
+      auto& added = static_cast<templateType&>(addFlowNode(folder, std::move(node)));
+      for (int a = 0; a < 3; ++a) addFlowNode(added, std::make_unique<BenchAction>(t));
+      templates.push_back(&added);
+    }
+    list.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+      auto file = std::make_unique<File>();
+      file->fileTemplate = templates[std::size_t(i) % templates.size()];
+      file->actionIndex = i % 3;
+      file->setState(i % readyEvery == 0 ? fileReady : fileWaiting);
+      list.append(std::move(file));
+    }
+  }
+  ~Work() { list.takeAll(); }
+};
+
+void BM_GetNextActiveFile(benchmark::State& state) {
+  Work work(int(state.range(0)), int(state.range(1)));
+  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  state.SetComplexityN(state.range(0));
+}
+// 1% of the files ready (the usual picture) and all of them ready (the worst).
+BENCHMARK(BM_GetNextActiveFile)
+    ->ArgsProduct({{1'000, 10'000, 100'000}, {100}})
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_GetNextActiveFile)
+    ->ArgsProduct({{1'000, 10'000, 100'000}, {1}})
+    ->Complexity(benchmark::oN);
+
+void BM_TakeNextAndQueueAgain(benchmark::State& state) {
+  Work work(int(state.range(0)), 100);
+  for (auto _ : state) {
+    File* file = work.list.getNextActiveFile(fileReady, false);
+    file->setState(fileProcessing);
+    file->setState(fileWaiting);
+    file->setState(fileReady);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TakeNextAndQueueAgain)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+// Every file waits on a timer; each wake walks the timer queue, and 100 files
+// come due per walk.
+void BM_TimerWalk(benchmark::State& state) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  const int count = int(state.range(0));
+  Work work(count, count + 1);
+  for (int i = 0; i < count; ++i) {
+    File& file = work.list.at(std::size_t(i));
+    file.setTimer(1'000'000 + std::uint64_t(i), true, waitTimed);
+  }
+  std::uint64_t now = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 100; ++i) {
+      File& file = work.list.at(std::size_t((now + std::uint64_t(i) * 997) % std::uint64_t(count)));
+      file.setTimer(0, true, waitTimed);
+      file.setState(fileWaiting);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(work.list.activateDueFiles(++now));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TimerWalk)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+void BM_TimerWalkNothingDue(benchmark::State& state) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  const int count = int(state.range(0));
+  Work work(count, count + 1);
+  for (int i = 0; i < count; ++i) work.list.at(std::size_t(i)).setTimer(1'000'000 + std::uint64_t(i), true, waitTimed);
+  for (auto _ : state) benchmark::DoNotOptimize(work.list.activateDueFiles(10));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TimerWalkNothingDue)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The active-files list: every file in work, in the order it entered, owned
+// here, with the active-files lock that guards the list and the state of its
+// files.
+//
+// The lock lives in the model (not the engine) because the model's own
+// operations (queueing, the status-code list, files.xml) take it; the
+// engine's EngineLocks::activeFiles is this same mutex. Lock order: Quorvane
+// mutex, folder lock, active-files lock, log lock; the active-files lock
+// before any list lock and before the CSave lock. It is recursive.
+//
+// Beside the list it keeps an index per state (list order) and a timer index
+// (activation tick), so that picking the next file of a state and the timer
+// walk cost what the matching files cost, not what the whole list costs.
+#pragma once
+
+#include "model/File.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+using ActiveFilesLock = std::unique_lock<std::recursive_mutex>;
+
+std::recursive_mutex& activeFilesMutex();
+// Enters the active-files lock for the guard's lifetime.
+[[nodiscard]] ActiveFilesLock lockActiveFiles();
+// Leaves it early.
+void unlockActiveFiles(ActiveFilesLock& lock);
+
+class ActiveFiles {
+ public:
+  ActiveFiles() = default;
+  ~ActiveFiles();
+  ActiveFiles(const ActiveFiles&) = delete;
+  ActiveFiles& operator=(const ActiveFiles&) = delete;
+
+  // The list of the process.
+  static ActiveFiles& instance();
+
+  // Everything below: under the active-files lock.
+
+  // Appends the record (it keeps its state; queue it separately).
+  File& append(std::unique_ptr<File> file);
+  // Takes the record off the list and hands it back. Delete it only after
+  // leaving the lock: its destructor removes its monitor row synchronously.
+  std::unique_ptr<File> take(File& file);
+  // Empties the list, handing back every record in list order.
+  std::vector<std::unique_ptr<File>> takeAll();
+  void reserve(std::size_t count) { files_.reserve(count); }
+
+  std::size_t size() const { return files_.size(); }
+  bool empty() const { return files_.empty(); }
+  File& at(std::size_t index) const { return *files_[index]; }
+  const std::vector<std::unique_ptr<File>>& records() const { return files_; }
+  // Position in the list; -1 when the record is not on it.
+  std::ptrdiff_t indexOf(const File& file) const;
+  std::size_t countInState(int state) const;
+  // The files in `state`, in list order.
+  std::vector<File*> filesInState(int state) const;
+
+  // The file of `state` whose current action has the highest priority (first
+  // in list order among equals). Files of a stopped flow or a deactivated
+  // folder are skipped; a file without current action counts with priority 1
+  // and only when `allowWithoutAction`.
+  File* getNextActiveFile(int state, bool allowWithoutAction) const;
+
+  // --- timer queue ---
+  // The earliest activation tick of the timed files (File::noActivation: none).
+  std::uint64_t nextActivationTick() const;
+  // The tick of the last timer walk.
+  std::uint64_t lastTimerPass() const { return lastTimerPass_; }
+  // The timer walk: every file in state 7 or 10 with wait type 1, 9 or 10
+  // whose activation tick is not later than `now` is activated
+  // (File::activateFromTimer). Returns how many were.
+  int activateDueFiles(std::uint64_t now);
+
+ private:
+  friend class File;
+  struct BySequence {
+    bool operator()(const File* a, const File* b) const { return a->listSequence_ < b->listSequence_; }
+  };
+  struct ByActivation {
+    bool operator()(const File* a, const File* b) const {
+      if (a->activationTick_ != b->activationTick_) return a->activationTick_ < b->activationTick_;
+      return a->listSequence_ < b->listSequence_;
+    }
+  };
+  using StateIndex = std::set<File*, BySequence>;
+
+  static std::size_t bucket(int state);
+  void stateChanging(File& file, int newState);
+  void timerChanging(File& file, std::uint64_t newTick);
+
+  std::vector<std::unique_ptr<File>> files_;  // ascending listSequence_
+  std::vector<StateIndex> byState_ = std::vector<StateIndex>(fileStateCount + 1);
+  std::set<File*, ByActivation> timers_;
+  std::uint64_t nextSequence_ = 1;
+  std::uint64_t lastTimerPass_ = 0;
+};

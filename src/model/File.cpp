@@ -1,0 +1,260 @@
+#include "model/File.h"
+
+#include "app/Logs.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/TemplateNode.h"
+#include "platform/Clock.h"
+#include "platform/GuiChannel.h"
+
+#include <QDateTime>
+#include <QtEndian>
+
+#include <algorithm>
+
+#include <atomic>
+
+namespace {
+
+// GUI code: remove the file's monitor row.
+constexpr int guiDeleteFileRow = 7;
+
+std::atomic<bool> statusWait{false};
+std::atomic<FileTypeImageLookup> imageLookup{nullptr};
+
+QStringView extensionOf(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
+}
+
+QStringView withoutExtension(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QStringView(name) : QStringView(name).left(dot);
+}
+
+bool sameText(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+void setFileTypeImageLookup(FileTypeImageLookup lookup) { imageLookup.store(lookup); }
+
+int fileTypeIconIndex(const QString& name) {
+  const FileTypeImageLookup lookup = imageLookup.load();
+  return lookup ? lookup(extensionOf(name)) : 0;
+}
+
+bool statusWaitFlag() { return statusWait.load(); }
+void setStatusWaitFlag(bool on) { statusWait.store(on); }
+
+SystemTime SystemTime::nowLocal() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  SystemTime s;
+  s.year = std::uint16_t(d.year());
+  s.month = std::uint16_t(d.month());
+  s.dayOfWeek = std::uint16_t(d.dayOfWeek() % 7);  // Sunday 0
+  s.day = std::uint16_t(d.day());
+  s.hour = std::uint16_t(t.hour());
+  s.minute = std::uint16_t(t.minute());
+  s.second = std::uint16_t(t.second());
+  s.milliseconds = std::uint16_t(t.msec());
+  return s;
+}
+
+QByteArray SystemTime::toBytes() const {
+  QByteArray bytes(16, '\0');
+  const std::uint16_t fields[8] = {year, month, dayOfWeek, day, hour, minute, second, milliseconds};
+  for (int i = 0; i < 8; ++i) qToLittleEndian(fields[i], bytes.data() + 2 * i);
+  return bytes;
+}
+
+SystemTime SystemTime::fromBytes(const QByteArray& bytes) {
+  SystemTime s;
+  if (bytes.size() < 16) return s;
+  std::uint16_t* fields[8] = {&s.year, &s.month, &s.dayOfWeek, &s.day, &s.hour, &s.minute, &s.second, &s.milliseconds};
+  for (int i = 0; i < 8; ++i) *fields[i] = qFromLittleEndian<std::uint16_t>(bytes.constData() + 2 * i);
+  return s;
+}
+
+File::File() : MonitorItemHead(nodeTypeFile), project(&FlowModel::instance().noProject) { groupKey = &projectCode; }
+
+File::~File() {
+  if (hasRow) {
+    debugLog("delete file1 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
+    platform::guiChannel().send(guiDeleteFileRow, this);
+    debugLog("delete file2 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
+  }
+}
+
+void File::setState(int state) {
+  if (list_) list_->stateChanging(*this, state);
+  state_ = state;
+}
+
+int File::actionCount() const {
+  if (!fileTemplate) return 0;
+  int count = 0;
+  for (const FlowNode* child : fileTemplate->children()) {
+    if (child->type == nodeTypeAction) ++count;
+  }
+  return count;
+}
+
+ActionNodeBase* File::getCurrentAction() const {
+  if (!fileTemplate || actionIndex < 0) return nullptr;
+  int index = 0;
+  for (FlowNode* child : fileTemplate->children()) {
+    if (child->type != nodeTypeAction) continue;
+    if (index++ == actionIndex) return static_cast<ActionNodeBase*>(child);
+  }
+  return nullptr;
+}
+
+void File::queueForWorker() {
+  const ActionNodeBase* action = getCurrentAction();
+  const int kind = action ? action->kind() : actionMoveCopyFolder;
+  const int subType = action ? action->convertType : 0;
+  FileQueue queue = FileQueue::performAction;
+  int next = fileReady;
+  if ((kind == actionImport && (subType == importInDesignDocument || subType == importInDesignLanguageId)) ||
+      (kind == actionConvert && subType == convertPdfFromInDesign)) {
+    next = fileInDesignQueue;
+    queue = FileQueue::inDesign;
+  } else if (kind == actionConvert) {
+    switch (subType) {
+      case convertPhotoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
+      case convertPitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
+      default: next = fileConvertQueue; queue = FileQueue::convert; break;
+    }
+  }
+  setState(next);
+  // The action worker takes its next file itself.
+  if (queue == FileQueue::performAction && runsOnQueueThread(FileQueue::performAction)) return;
+  wakeFileQueue(queue);
+}
+
+void File::setTimer(std::uint64_t delayMs, bool restart, int type) {
+  waitType = type;
+  const std::uint64_t now = platform::tickCount();
+  if (restart) waitStart = now;
+  const std::uint64_t tick = delayMs >= noActivation - now ? noActivation - 1 : now + delayMs;
+  setActivationTick(tick);
+}
+
+void File::setActivationTick(std::uint64_t tick) {
+  if (list_) {
+    list_->timerChanging(*this, tick);
+  } else {
+    activationTick_ = tick;
+  }
+}
+
+std::uint32_t File::secondsToActivation() const {
+  if (activationTick_ == noActivation) return 0;
+  const std::uint64_t lastPass = list_ ? list_->lastTimerPass() : platform::tickCount();
+  if (activationTick_ <= lastPass) return 0;
+  return std::uint32_t(std::min<std::uint64_t>((activationTick_ - lastPass) / 1000, 0xFFFFFFFFu));
+}
+
+void File::activateFromTimer() {
+  setActivationTick(noActivation);
+  timerActivated = true;
+  waitType = waitNone;
+  const ActionNodeBase* action = getCurrentAction();
+  if (state_ != fileWaiting || !action || action->kind() != actionUploadQuorvane) {
+    queueForWorker();
+    return;
+  }
+  const FolderNode* target = action->folderLinks().destination;
+  if (list_) {
+    for (const auto& record : list_->records()) {
+      File& other = *record;
+      if (&other == this || other.waitType != waitNone || !other.fileTemplate) continue;
+      const ActionNodeBase* otherAction = other.getCurrentAction();
+      if (!otherAction || otherAction->kind() != actionUploadQuorvane ||
+          otherAction->folderLinks().destination != target || !other.matchesUpload(*this)) {
+        continue;
+      }
+      debugLog("moved a waiting file %s%s (move/copy to Quorvane) from timer queue to file queue %x", other.folder,
+               other.name, reinterpret_cast<std::uintptr_t>(&other));
+      break;
+    }
+  }
+  waitType = waitSimilarUploadTimedOut;
+  setState(fileReady);
+  debugLog("timeout on a waiting file %s%s (move/copy to Quorvane) %x", folder, name,
+           reinterpret_cast<std::uintptr_t>(this));
+  if (action->setTimeoutMessage) {
+    const QString path = target ? target->path() : QString();
+    logError(true, action->timeoutMessageText.toUtf8().constData(), projectCode, itemCode, path, 1);
+  }
+  wakeFileQueue(FileQueue::performAction);
+}
+
+void File::chooseFailNode() {
+  failNode = nullptr;
+  const ActionNodeBase* action = getCurrentAction();
+  if (!action || !action->getFlow()) return;
+  const int kind = action->kind();
+  if (kind == actionUploadQuorvane || kind == actionPublish || kind == actionXmlToQuorvane) {
+    failNode = const_cast<ActionNodeBase*>(action);
+  } else if (hotFolder) {
+    failNode = hotFolder;
+  } else {
+    failNode = action->folderLinks().destination;
+  }
+}
+
+void File::setText(const QString& text, bool detach) {
+  if (detach) {
+    chooseFailNode();
+    fileTemplate = nullptr;
+  }
+  message = text.left(maxMessage);
+}
+
+void File::sanitizeMessage() {
+  for (QChar& c : message) {
+    if (c == QLatin1Char('"')) {
+      c = QLatin1Char('\'');
+    } else if (c.unicode() < 32) {
+      c = QLatin1Char(' ');
+    }
+  }
+}
+
+bool File::matchesUpload(const File& other) const {
+  return other.fileTemplate && sameText(projectCode, other.projectCode) && sameText(itemCode, other.itemCode) &&
+         sameText(extensionOf(name), extensionOf(other.name));
+}
+
+bool File::isSameUpload(const File& other, int keyKind, bool sameTemplate) const {
+  if (&other == this || (sameTemplate && fileTemplate != other.fileTemplate)) return false;
+  switch (keyKind) {
+    case 0: return sameText(itemCode, other.itemCode);
+    case 1: return sameText(projectCode, other.projectCode);
+    case 2: return sameText(itemCode, other.itemCode) && sameText(projectCode, other.projectCode);
+    case 3: return sameText(withoutExtension(name), withoutExtension(other.name));
+    default: return false;
+  }
+}
+
+bool File::hasActionsLeft() const {
+  if (!fileTemplate) return false;
+  if (actionsDone.isEmpty()) {
+    const ActionNodeBase* action = getCurrentAction();
+    return action && !action->copies();
+  }
+  const std::vector<ActionNodeBase*> actions = fileTemplate->actions();
+  const auto notDone = std::count(actionsDone.begin(), actionsDone.end(), '\0');
+  if (notDone != 1 || actions.empty()) return false;
+  return !actions.back()->copies();
+}
+
+bool File::isWritable() const {
+  return state_ != fileDownloading && (!fileTemplate || actionIndex < actionCount());
+}

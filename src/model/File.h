@@ -1,0 +1,258 @@
+// A file in work: one record per file that a hot folder handed to the system,
+// from intake until it leaves. The active-files list (ActiveFiles.h) owns the
+// records; a FoundFile owns the record made from it in mirror folders.
+//
+// `state()` says which worker queue holds the file; it is read and changed
+// only under the active-files lock (setState keeps the list's per-state index
+// current). The other fields belong to whichever worker holds the file.
+#pragma once
+
+#include "app/Guid.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class ActionNodeBase;
+class ActiveFiles;
+class CSave;
+class FlowNode;
+class FolderNode;
+class ProjectType;
+class XmlAttributes;
+class serverFolderType;
+class templateType;
+struct WaitFile;
+
+// The states of a file in work: the queue it is in.
+enum FileState : int {
+  fileReady = 0,              // CPerformAction queue
+  fileProcessing = 1,
+  fileCalculatingHash = 2,    // CCalcHashThread queue
+  fileUploading = 3,
+  fileDownloading = 4,
+  fileDownloadInterrupted = 5,
+  filePackageReady = 6,       // to be reported to Quorvane
+  fileWaiting = 7,            // see FileWaitType
+  fileUploadQueue = 8,
+  fileAwaitingReceipt = 9,
+  fileRetryWait = 10,
+  fileConvertQueue = 11,
+  fileConverting = 12,
+  fileInDesignQueue = 13,
+  fileInDesignProcessing = 14,
+  filePhotoshopQueue = 15,
+  filePhotoshopProcessing = 16,
+  filePitstopQueue = 17,
+  filePitstopProcessing = 18,
+  fileSendMailQueue = 19,
+  fileSendingMail = 20,
+  fileStateCount = 21,
+};
+
+// Why a file in state 7 waits.
+enum FileWaitType : int {
+  waitNone = 0,
+  waitTimed = 1,                // indefinite when no activation tick is set
+  waitSimilarUploadTimedOut = 2,
+  waitSimilarUpload = 3,
+  waitUploadConfirmation = 4,
+  waitProjectCode = 5,
+  waitRenameRuleData = 6,
+  waitInternalStatus = 7,
+  waitRemainingPages = 8,
+  waitOwnText = 9,
+  waitCustomProject = 10,
+};
+
+// Convert types and import types that go to their own workers.
+enum : int {
+  importInDesignDocument = 3,
+  importInDesignLanguageId = 7,
+  convertPdfFromInDesign = 13,
+  convertPhotoshopAction = 17,
+  convertPitstopPreflight = 18,
+};
+
+// A local date and time in the Windows SYSTEMTIME layout; files.xml stores
+// its 16 bytes (eight little-endian 16-bit fields) in Base64.
+struct SystemTime {
+  std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
+  std::uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+
+  static SystemTime nowLocal();
+  QByteArray toBytes() const;
+  // Nothing read (all zero) when `bytes` holds fewer than 16 bytes.
+  static SystemTime fromBytes(const QByteArray& bytes);
+  friend bool operator==(const SystemTime&, const SystemTime&) = default;
+};
+
+// The head that every monitor-list item shares.
+struct MonitorItemHead {
+  explicit MonitorItemHead(int type) : type(type) {}
+  int type;
+  bool rowCurrent = true;  // the row's texts are current
+  const QString* groupKey = nullptr;
+};
+
+class File : public MonitorItemHead {
+ public:
+  static constexpr int nodeTypeFile = 16;
+  static constexpr std::uint64_t noActivation = std::numeric_limits<std::uint64_t>::max();
+  static constexpr qsizetype maxMessage = 1024;
+
+  File();
+  // Removes its monitor row first (GUI code 7, sent): the caller must hold
+  // neither the active-files lock nor the log lock.
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // --- state (under the active-files lock) ---
+  int state() const { return state_; }
+  void setState(int state);
+  // The list that owns the record, or null.
+  ActiveFiles* list() const { return list_; }
+
+  // --- actions ---
+  // The template's action at actionIndex; null without template or past the end.
+  ActionNodeBase* getCurrentAction() const;
+  // Number of actions of the template; 0 without template.
+  int actionCount() const;
+  // Sets the state for the current action and wakes the worker that serves it
+  // (under the active-files lock).
+  void queueForWorker();
+
+  // --- timers (64-bit ticks) ---
+  std::uint64_t activationTick() const { return activationTick_; }
+  // Sets the wait type and the activation tick `delayMs` from now; the caller
+  // sets the state (7, or 10 for a retry).
+  void setTimer(std::uint64_t delayMs, bool restart, int waitType);
+  // Restores an activation tick as it was (noActivation = none).
+  void setActivationTick(std::uint64_t tick);
+  // Whole seconds until the activation; 0 when none or already due at the
+  // timer queue's last pass.
+  std::uint32_t secondsToActivation() const;
+  // A timed file whose time has come leaves the timer queue.
+  void activateFromTimer();
+
+  // --- messages ---
+  // Copies at most 1,024 characters into `message`; with `detach` the file
+  // first loses its template (a failed file) and its failure is attributed.
+  void setText(const QString& text, bool detach);
+  template <class... Args>
+  void logError(bool detach, const char* format, const Args&... args);
+  // `message` with double quotes as single quotes and controls as blanks.
+  void sanitizeMessage();
+
+  // Replaces %WW, the date conversions (with `formatDate`) and the $ variables;
+  // with `escape` the values are escaped for a regular expression.
+  QString expandVariables(const QString& text, bool formatDate, bool escape) const;
+
+  // --- comparisons ---
+  bool matchesUpload(const File& other) const;
+  bool isSameUpload(const File& other, int keyKind, bool sameTemplate) const;
+  bool hasActionsLeft() const;
+
+  // --- files.xml ---
+  // True when the file is to be written (not downloading, an action left).
+  bool isWritable() const;
+  void writeXML(CSave& out) const;
+  // A new record from a `file` element; "templateid" counts in `templates`
+  // (the template nodes in tree order; the model's list when not given). A
+  // template number that names no template gives a failed file.
+  static std::unique_ptr<File> readXML(const XmlAttributes& element);
+  static std::unique_ptr<File> readXML(const XmlAttributes& element, const std::vector<templateType*>& templates);
+
+  int icon = 0;
+  QString name;
+  QString folder;  // ends with a separator
+  QString projectCode;
+  QString projectGroupCode;
+  QString uploadName;
+  QString packageName;
+  std::uint64_t size = 0;
+  ProjectType* project;  // never null: a placeholder when there is no project
+  serverFolderType* projectGroup = nullptr;
+  void* groupRow = nullptr;  // the monitor list's group row
+  templateType* fileTemplate = nullptr;  // null: a failed file
+  FlowNode* failNode = nullptr;
+  SystemTime created;
+  std::int64_t modified = 0;  // seconds since 1970
+  QString message;
+  QByteArray statusCodeChange;  // one byte per action; empty: none
+  QByteArray actionsDone;       // one byte per action, 1 done; empty: all before actionIndex done
+  bool mayTryOtherAction = true;
+  bool activated = false;
+  WaitFile* waitFile = nullptr;
+  CGuid waitGuid;
+  int actionIndex = 0;
+  std::uint64_t bytesDone = 0;
+  std::uint64_t resumeOffset = 0;
+  int waitType = waitNone;
+  std::uint64_t waitStart = 0;
+  int hashFinishedType = 0;
+  QString tempName;
+  bool movedToFail = false;
+  QString itemCode;
+  int itemCodeStart = 0;
+  int itemCodeEnd = 0;
+  QString hash;  // 32 hexadecimal digits; empty until hashed
+  std::uint32_t crc32 = 0;
+  SystemTime firstFailure;
+  QString guid;
+  QString failFile;
+  bool statusPackage = false;
+  bool emailSent = false;
+  bool timerActivated = false;
+  bool metaPosted = false;
+  int uploadKind = 0;
+  bool hasRow = false;
+  int retryMode = 0;
+  std::uint32_t retryCount = 0;
+  FolderNode* hotFolder = nullptr;
+  const QString* statusWord = nullptr;
+  QByteArray postData;  // empty: none
+  bool xmlLogged = false;
+  std::vector<QString> replacements;
+  std::uint32_t postDataLength = 0;
+  QString uploadStatus;
+  // Working flags of single workers, 0 at creation.
+  bool addProjectFlag = false;
+  int convertCounter = 0;
+  bool copyFlag = false;
+  bool intakeFlag = false;
+  bool compareVersionFlag = false;
+  bool abort = false;  // set when a newer file replaces this one while a worker holds it
+
+ private:
+  friend class ActiveFiles;
+  void chooseFailNode();
+
+  int state_ = fileReady;
+  std::uint64_t activationTick_ = noActivation;
+  ActiveFiles* list_ = nullptr;
+  std::uint64_t listSequence_ = 0;  // order on the list
+};
+
+// The monitor views' image number of a file type, by the name's extension;
+// the window installs the look-up (0 until then).
+using FileTypeImageLookup = int (*)(QStringView extension);
+void setFileTypeImageLookup(FileTypeImageLookup lookup);
+int fileTypeIconIndex(const QString& name);
+
+// The process-wide flag that files wait for status-code changes.
+bool statusWaitFlag();
+void setStatusWaitFlag(bool on);
+
+#include "platform/Format.h"
+
+template <class... Args>
+void File::logError(bool detach, const char* format, const Args&... args) {
+  setText(platform::formatText(format, args...).left(10'000), detach);
+}

@@ -1,0 +1,204 @@
+// The `file` element of files.xml: one line per file in work.
+#include "app/Base64.h"
+#include "app/Logs.h"
+#include "model/ActionNodeBase.h"
+#include "model/CSave.h"
+#include "model/File.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/TemplateNode.h"
+#include "model/XmlAttributes.h"
+#include "model/XmlText.h"
+
+namespace {
+
+QString text(const XmlAttributes& element, const char* name) {
+  return element.attribute(QString::fromLatin1(name)).value_or(QString());
+}
+
+bool flag(const XmlAttributes& element, const char* name) { return text(element, name) == QLatin1String("1"); }
+
+// The leading decimal digits as an unsigned 64-bit number (as strtoull).
+std::uint64_t unsignedValue(const QString& value) {
+  const QStringView trimmed = QStringView(value).trimmed();
+  qsizetype digits = 0;
+  while (digits < trimmed.size() && trimmed[digits].isDigit()) ++digits;
+  bool ok = false;
+  const std::uint64_t number = trimmed.left(digits).toULongLong(&ok);
+  return ok ? number : 0;
+}
+
+const char* queueWord(int state) {
+  switch (state) {
+    case fileReady:
+    case fileProcessing: return "action";
+    case fileCalculatingHash: return "calchash";
+    case filePackageReady: return "message";
+    case fileWaiting: return "wait";
+    case fileUploadQueue: return "upload";
+    case fileAwaitingReceipt: return "send";
+    case fileRetryWait: return "retry";
+    default: return nullptr;
+  }
+}
+
+QString cleanedMessage(QString message) {
+  for (QChar& c : message) {
+    if (c == QLatin1Char('"')) c = QLatin1Char('\'');
+    else if (c.unicode() < 32) c = QLatin1Char(' ');
+  }
+  return message;
+}
+
+}  // namespace
+
+void File::writeXML(CSave& out) const {
+  if (!isWritable()) return;
+  out.add("<file ");
+  out.addAttribute(u"name", name);
+  out.addAttribute(u"tempname", tempName);
+  out.addAttribute(u"folder", folder);
+  out.addAttribute(u"projectcode", projectCode);
+  out.addAttribute(u"projectgroupcode", projectGroupCode);
+  out.add("hash=\"%s\" crc32=\"%u\" failfile=\"%s\"", xmlEscapeCopy(hash), crc32, xmlEscapeCopy(failFile));
+  out.addBoolAttribute(u"movedtofail", movedToFail);
+  out.addBoolAttribute(u"emailsent", emailSent);
+  out.addBoolAttribute(u"xmllogged", xmlLogged);
+  out.addBoolAttribute(u"Vandrelactivated", activated);
+  out.addBoolAttribute(u"metaposted", metaPosted);
+  if (!waitGuid.isNull()) out.add(" waitguid=\"%s\"", waitGuid.toString());
+  if (fileTemplate) {
+    out.add(" modified=\"%lli\" size=\"%llu\" page=\"%s\" iaction=\"%i\" projectid=\"%i\" templateid=\"%i\"",
+            static_cast<long long>(modified), static_cast<unsigned long long>(size), xmlEscapeCopy(itemCode),
+            actionIndex, project->id, fileTemplate->orderNumber);
+    if (!actionsDone.isEmpty()) {
+      QString notDone;
+      for (int i = 0; i < actionIndex && i < actionsDone.size(); ++i) {
+        if (actionsDone[i] == 0) notDone += (notDone.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(i);
+      }
+      // Set apart by a blank: glued to the previous attribute it is not XML.
+      if (!notDone.isEmpty()) out.add(" actionsnotdone=\"%s\"", notDone);
+    }
+    if (state_ == fileWaiting) out.add(" waittype=\"%i\"", waitType);
+    if (!statusCodeChange.isEmpty()) out.add(" statuscodechange=\"%s\"", base64::encode(statusCodeChange));
+    if (!uploadName.isEmpty()) out.addAttribute(u"uploadname", uploadName);
+    if (!packageName.isEmpty()) out.addAttribute(u"packagename", packageName);
+  } else {
+    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(message)));
+  }
+  if (!guid.isEmpty()) out.add(" guid=\"%s\"", xmlEscapeCopy(guid));
+  if (const char* word = queueWord(state_)) {
+    out.add(" queue=\"%s\"", word);
+    if (state_ == fileCalculatingHash) out.add(" hashFinishedType=\"%i\"", hashFinishedType);
+  } else {
+    out.add(" queue=\"error%i\"", state_);
+  }
+  out.add(" time=\"%s\"", base64::encode(created.toBytes()));
+  if (!postData.isEmpty()) out.add(" postdatalen=\"%u\" postdata=\"%s\"", postDataLength, base64::encode(postData));
+  out.addLine("/>");
+}
+
+std::unique_ptr<File> File::readXML(const XmlAttributes& element) {
+  return readXML(element, FlowModel::instance().templateNodes());
+}
+
+std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vector<templateType*>& templates) {
+  auto file = std::make_unique<File>();
+  FlowModel& model = FlowModel::instance();
+  file->tempName = text(element, "tempname");
+  file->name = text(element, "name");
+  file->folder = text(element, "folder");
+  file->projectCode = text(element, "projectcode");
+  file->projectGroupCode = text(element, "projectgroupcode");
+  file->hash = text(element, "hash");
+  file->icon = fileTypeIconIndex(file->name);
+  file->crc32 = std::uint32_t(unsignedValue(text(element, "crc32")));
+  file->size = unsignedValue(text(element, "size"));
+  file->modified = leadingDecimal(text(element, "modified"));
+  file->movedToFail = flag(element, "movedtofail");
+  file->uploadName = text(element, "uploadname");
+  file->packageName = text(element, "packagename");
+  file->failFile = text(element, "failfile");
+  file->guid = text(element, "guid");
+  file->hashFinishedType = int(leadingDecimal(text(element, "hashFinishedType")));
+  file->emailSent = flag(element, "emailsent");
+  file->xmlLogged = flag(element, "xmllogged");
+  file->activated = flag(element, "Vandrelactivated");
+  file->metaPosted = flag(element, "metaposted");
+  if (const auto guid = element.attribute(QStringLiteral("waitguid"))) file->waitGuid.parse(*guid);
+
+  if (const auto time = element.attribute(QStringLiteral("time"))) {
+    file->created = SystemTime::fromBytes(base64::decodeExact(time->toLatin1()));
+  } else {
+    file->created = SystemTime::nowLocal();
+  }
+  if (const auto data = element.attribute(QStringLiteral("postdata"))) {
+    file->postData = base64::decodeExact(data->toLatin1());
+    file->postDataLength = std::uint32_t(unsignedValue(text(element, "postdatalen")));
+  }
+
+  if (flag(element, "fail")) {
+    file->project = &model.nullProject;
+    file->message = text(element, "failtext").left(maxMessage);
+    return file;
+  }
+
+  const qint64 templateId = leadingDecimal(text(element, "templateid"));
+  if (templateId < 1 || templateId > qint64(templates.size())) {
+    // Kept as a failed file, so that it is shown and can be dealt with.
+    writelog("File : %s%s names template %lli, which does not exist; kept as a failed file", file->folder,
+             file->name, static_cast<long long>(templateId));
+    file->project = &model.nullProject;
+    file->message = platform::formatText("The template of this file (number %lli) no longer exists",
+                                         static_cast<long long>(templateId));
+    return file;
+  }
+  file->fileTemplate = templates[std::size_t(templateId - 1)];
+  file->actionIndex = int(leadingDecimal(text(element, "iaction")));
+  // The check against the template sets it again; until then the file keeps it.
+  file->itemCode = text(element, "page");
+
+  const QString queue = text(element, "queue");
+  if (queue == QLatin1String("send")) file->state_ = fileAwaitingReceipt;
+  else if (queue == QLatin1String("wait")) file->state_ = fileWaiting;
+  else if (queue == QLatin1String("message")) file->state_ = filePackageReady;
+  else if (queue == QLatin1String("upload")) file->state_ = fileUploadQueue;
+  else if (queue == QLatin1String("calchash")) file->state_ = fileCalculatingHash;
+  else file->queueForWorker();
+
+  if (const auto wait = element.attribute(QStringLiteral("waittype"))) {
+    file->waitType = int(leadingDecimal(*wait));
+    if (file->waitType == waitTimed || file->waitType == waitCustomProject) file->state_ = fileReady;
+    else if (file->waitType == waitOwnText) file->state_ = fileConvertQueue;
+  } else if (flag(element, "uploadfinished")) {
+    file->waitType = waitUploadConfirmation;
+  }
+
+  const int actions = file->actionCount();
+  if (const auto notDone = element.attribute(QStringLiteral("actionsnotdone"))) {
+    file->actionsDone = QByteArray(actions, '\0');
+    for (int i = 0; i < actions && i < file->actionIndex; ++i) file->actionsDone[i] = 1;
+    for (const QString& part : notDone->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      const qint64 index = leadingDecimal(part);
+      if (index >= 0 && index < actions) file->actionsDone[qsizetype(index)] = 0;
+    }
+  }
+  if (const auto change = element.attribute(QStringLiteral("statuscodechange"))) {
+    QByteArray bytes = base64::decodeExact(change->toLatin1());
+    if (bytes.size() != actions) {
+      debugLog("File : %s%s statuscodechange holds %i bytes for %i actions", file->folder, file->name,
+               int(bytes.size()), actions);
+    }
+    bytes.resize(actions, '\0');
+    file->statusCodeChange = bytes;
+    if (file->state_ == fileWaiting) setStatusWaitFlag(true);
+  }
+  if (file->state_ == fileUploadQueue) {
+    const ActionNodeBase* action = file->getCurrentAction();
+    const FolderNode* target = action ? action->folderLinks().destination : nullptr;
+    if (action && action->kind() == actionUploadQuorvane) file->uploadKind = 0;
+    else if (target && target->isFtp()) file->uploadKind = 1;
+    else file->uploadKind = 2;
+  }
+  return file;
+}

@@ -1,0 +1,137 @@
+// The two persistent lists keyed by item code: the item-code list (project
+// and stored metadata per item, itemCodes.dat) and the status-code list
+// (internal status ids set per item, storedStatusCodes.dat).
+//
+// Entries are sorted by item code, then project code, both ignoring case.
+// The project code takes part in the key unless it is empty or, for the
+// item-code list, the option `itemcodeunique` is on.
+//
+// Every operation takes the list lock (recursive) except save(), which takes
+// it too here so that a save never sees a half-made change. When the
+// active-files lock is also needed, it is taken first.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class File;
+class FlowModel;
+
+class itemCodeEntry {
+ public:
+  static constexpr int itemCounterField = 128;
+
+  // The text of the newest pair with that id; "0" for the item counter
+  // without a pair; nothing otherwise.
+  std::optional<QString> getMeta(int id) const;
+  // Replaces the newest pair with that id (controls become blanks).
+  void setMeta(int id, const QString& text);
+  void removeMeta(int id);
+
+  QString itemCode;
+  QString projectCode;
+  int projectId = -1;
+  std::int64_t time = 0;  // seconds since 1970
+  std::vector<int> statusIds;
+  std::vector<std::pair<QString, int>> metadata;  // (text, id), oldest first
+};
+
+class storedItemCodesType {
+ public:
+  enum Kind { itemCodes = 0, statusCodes = 1 };
+  static constexpr int defaultDaysToKeep = 365;
+
+  // `model` answers the project look-ups (the process model when null).
+  explicit storedItemCodesType(Kind kind, FlowModel* model = nullptr);
+  ~storedItemCodesType();
+  storedItemCodesType(const storedItemCodesType&) = delete;
+  storedItemCodesType& operator=(const storedItemCodesType&) = delete;
+
+  // The two lists of the process.
+  static storedItemCodesType& itemCodeList();
+  static storedItemCodesType& statusCodeList();
+
+  void enterC() { mutex_.lock(); }
+  void leaveC() { mutex_.unlock(); }
+  std::recursive_mutex& mutex() { return mutex_; }
+
+  // Adds an entry; returns it, or the entry of the same key that stays.
+  // `index` is the sorted place when the caller knows it (-1: search);
+  // `time` 0 means now (a new entry) and otherwise marks loading (appended).
+  itemCodeEntry* store(const QString& itemCode, const QString& projectCode, int index = -1, int projectId = -1,
+                       std::int64_t time = 0, bool log = true);
+  // Binary search; `index` is the sorted place either way.
+  bool find(const QString& itemCode, const QString* projectCode, int& index) const;
+  // The entry of the key; with `create` and a project code a new one when
+  // there is none. The pointer stays valid until the entry is removed.
+  itemCodeEntry* lookup(const QString& itemCode, const QString& projectCode, bool create);
+  bool changeItemCode(const QString& oldItemCode, const QString& projectCode, const QString& newItemCode,
+                      const QString* newProjectCode, bool add);
+  void deleteAllEntriesWPC(const QString& projectCode);
+  void getProjectCodes(QStringList& out, const QString& itemCode) const;
+  std::optional<QString> findFullItemCode(const QString& partial, const QString& projectCode) const;
+  bool fillFile(File& file);
+  int count(const QString& projectCode) const;
+  // Records an internal status for the item and releases the files that wait
+  // for it (status-code list).
+  void activateWaiting(const QString& itemCode, const QString& projectCode, int statusId);
+  bool ignoresProjectCode(const QString& projectCode) const;
+
+  // The list's file "<name>.dat" in `dbFolder` (a trailing separator).
+  bool load(const QString& dbFolder);
+  // Writes it (with a .OLD copy) and, when `backupFolder` is not empty, a copy
+  // under "<backupFolder>DB Files/".
+  bool save(const QString& dbFolder, const QString& backupFolder = {});
+  void validate();
+
+  const QString& name() const { return name_; }
+  Kind kind() const { return kind_; }
+  bool changed() const { return changed_; }
+  std::size_t size() const;
+  // A copy of the entry at `index` (tests and views).
+  itemCodeEntry entryAt(std::size_t index) const;
+
+  // Option `itemcodeunique` (item-code list only).
+  std::atomic<bool> itemCodeUnique{false};
+  // Days to keep entries; 0 keeps them while their project exists.
+  std::atomic<int> daysToKeep{defaultDaysToKeep};
+
+  // The waiting-file list releases its files for a status through this hook
+  // (item code, project code, status id).
+  using WaitingFilesActivation = std::function<void(const QString&, const QString&, int)>;
+  static void setWaitingFilesActivation(WaitingFilesActivation hook);
+
+ private:
+  struct Key;
+  Key keyOf(const QString& itemCode, const QString* projectCode) const;
+  int lowerBound(const Key& key) const;
+  bool matches(const itemCodeEntry& entry, const Key& key) const;
+  int projectIdFor(const QString& projectCode) const;
+  // The id to store: a given id that does not belong to the project code is
+  // replaced by the code's project (or the no-project record's id).
+  int checkedProjectId(const QString& itemCode, const QString& projectCode, int projectId);
+  itemCodeEntry* appendLoaded(std::unique_ptr<itemCodeEntry> entry);
+  void insertSorted(std::unique_ptr<itemCodeEntry> entry);
+  void writeLine(class CSave& out, const itemCodeEntry& entry) const;
+  FlowModel& model() const;
+
+  const Kind kind_;
+  const QString name_;
+  FlowModel* model_;
+  mutable std::recursive_mutex mutex_;
+  std::vector<std::unique_ptr<itemCodeEntry>> entries_;
+  bool changed_ = false;
+};
+
+// Seconds since 1970 now; tests replace it.
+using SecondsClock = std::int64_t (*)();
+void setStoredItemCodesClock(SecondsClock clock);

@@ -1,0 +1,278 @@
+#include "SampleFlow.h"
+
+#include "app/Logs.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "model/PackageReceipts.h"
+#include "model/StoredItemCodes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::int64_t fixedNow() { return 1'700'000'000; }
+
+struct ClockFixture {
+  ClockFixture() { setStoredItemCodesClock(&fixedNow); }
+  ~ClockFixture() { setStoredItemCodesClock(nullptr); }
+};
+
+QByteArray userLog(const testsupport::ProgramFolder& folder) {
+  Logs::instance().close();
+  return testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")));
+}
+
+ProjectType& addProject(FlowModel& model, const QString& code, int id) {
+  auto project = std::make_unique<ProjectType>();
+  project->filename_text = code;
+  project->id = id;
+  model.projects.push_back(std::move(project));
+  return *model.projects.back();
+}
+
+class WaitingAction : public TestAction {
+ public:
+  WaitingAction() : TestAction(actionMoveCopyFolder, false) {}
+  bool waitsForInternalStatus(int statusId) const override { return statusId == 12; }
+};
+
+}  // namespace
+
+TEST(StoredItemCodes, UniqueItemCodesReplaceOtherProjectsButKeepTheSameOne) {
+  ClockFixture clock;
+  SampleFlow s;
+  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  list.itemCodeUnique = true;
+  itemCodeEntry* first = list.store(QStringLiteral("I1"), QStringLiteral("P1"));
+  first->setMeta(3, QStringLiteral("kept"));
+  EXPECT_EQ(list.store(QStringLiteral("i1"), QStringLiteral("p1")), first);
+  EXPECT_EQ(list.size(), 1u);
+  itemCodeEntry* second = list.store(QStringLiteral("I1"), QStringLiteral("P2"));
+  EXPECT_NE(second, first);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.entryAt(0).projectCode, QStringLiteral("P2"));
+
+  storedItemCodesType status(storedItemCodesType::statusCodes, &s.model);
+  status.store(QStringLiteral("I1"), QStringLiteral("P1"));
+  status.store(QStringLiteral("I1"), QStringLiteral("P2"));
+  EXPECT_EQ(status.size(), 2u);  // the status list always keys on the project code
+}
+
+TEST(StoredItemCodes, SortedSearchLookupAndRename) {
+  ClockFixture clock;
+  SampleFlow s;
+  addProject(s.model, QStringLiteral("P1"), 41);
+  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  for (const char* item : {"c", "A", "b"}) list.store(QString::fromLatin1(item), QStringLiteral("P1"));
+  EXPECT_EQ(list.entryAt(0).itemCode, QStringLiteral("A"));
+  EXPECT_EQ(list.entryAt(1).itemCode, QStringLiteral("b"));
+  EXPECT_EQ(list.entryAt(0).projectId, 41);
+  int index = -1;
+  const QString p1 = QStringLiteral("P1");
+  EXPECT_TRUE(list.find(QStringLiteral("B"), &p1, index));
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(list.find(QStringLiteral("bb"), nullptr, index));
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(list.lookup(QStringLiteral("zz"), QString(), true), nullptr);  // no project code: nothing made
+  EXPECT_NE(list.lookup(QStringLiteral("zz"), QStringLiteral("P9"), true), nullptr);
+  EXPECT_EQ(list.lookup(QStringLiteral("zz"), QStringLiteral("P9"), false)->projectId, -1);
+  EXPECT_EQ(list.findFullItemCode(QStringLiteral("z"), QStringLiteral("P9")), QStringLiteral("zz"));
+  EXPECT_FALSE(list.findFullItemCode(QStringLiteral("Z"), QStringLiteral("P9")));
+  EXPECT_EQ(list.count(QStringLiteral("p1")), 3);
+
+  list.lookup(QStringLiteral("A"), p1, false)->setMeta(1, QStringLiteral("from A"));
+  itemCodeEntry* b = list.lookup(QStringLiteral("b"), p1, false);
+  b->setMeta(1, QStringLiteral("from b"));
+  b->setMeta(2, QStringLiteral("only b"));
+  EXPECT_TRUE(list.changeItemCode(QStringLiteral("A"), p1, QStringLiteral("B"), nullptr, false));
+  ASSERT_EQ(list.count(p1), 2);  // merged into one
+  const itemCodeEntry* merged = list.lookup(QStringLiteral("B"), p1, false);
+  EXPECT_EQ(merged->getMeta(1), QStringLiteral("from A"));
+  EXPECT_EQ(merged->getMeta(2), QStringLiteral("only b"));
+  EXPECT_FALSE(list.changeItemCode(QStringLiteral("none"), p1, QStringLiteral("new"), nullptr, true));
+  EXPECT_NE(list.lookup(QStringLiteral("new"), p1, false), nullptr);
+}
+
+TEST(StoredItemCodes, MetadataKeepsTheColumnsIntact) {
+  itemCodeEntry entry;
+  entry.setMeta(5, QStringLiteral("a\tb\nc"));
+  EXPECT_EQ(entry.getMeta(5), QStringLiteral("a b c"));
+  entry.setMeta(5, QStringLiteral("new"));
+  EXPECT_EQ(entry.metadata.size(), 1u);
+  EXPECT_EQ(entry.getMeta(128), QStringLiteral("0"));
+  EXPECT_FALSE(entry.getMeta(6));
+  entry.removeMeta(5);
+  EXPECT_FALSE(entry.getMeta(5));
+}
+
+TEST(StoredItemCodes, FilesRoundTripExactly) {
+  testsupport::ProgramFolder folder;
+  ClockFixture clock;
+  SampleFlow s;
+  const QString db = folder.path() + QStringLiteral("/");
+  storedItemCodesType items(storedItemCodesType::itemCodes, &s.model);
+  itemCodeEntry* entry = items.store(QStringLiteral("Ä1"), QStringLiteral("P1"));
+  entry->setMeta(3, QStringLiteral("three"));
+  entry->setMeta(1, QString());
+  items.store(QStringLiteral("B2"), QString());
+  for (int i = 0; i < 60; ++i) entry->setMeta(100 + i, QString::number(i));  // past 99 fields
+  storedItemCodesType statuses(storedItemCodesType::statusCodes, &s.model);
+  itemCodeEntry* status = statuses.store(QStringLiteral("I1"), QStringLiteral("P1"));
+  for (int i = 0; i < 120; ++i) status->statusIds.push_back(i - 3);
+  ASSERT_TRUE(items.save(db, db + QStringLiteral("backup/")));
+  ASSERT_TRUE(statuses.save(db));
+  EXPECT_TRUE(items.save(db));  // unchanged lists are skipped
+  const QByteArray itemBytes = testsupport::readFile(db + QStringLiteral("itemCodes.dat"));
+  const QByteArray statusBytes = testsupport::readFile(db + QStringLiteral("storedStatusCodes.dat"));
+  EXPECT_EQ(testsupport::readFile(db + QStringLiteral("backup/DB Files/itemCodes.dat")), itemBytes);
+  EXPECT_TRUE(itemBytes.startsWith("000002\r\nB2\t\t-1\t1700000000\nÄ1\tP1\t-1\t1700000000\t3\tthree\t1\t\t100\t0"))
+      << itemBytes.left(80).toStdString();
+
+  storedItemCodesType items2(storedItemCodesType::itemCodes, &s.model);
+  storedItemCodesType statuses2(storedItemCodesType::statusCodes, &s.model);
+  ASSERT_TRUE(items2.load(db));
+  ASSERT_TRUE(statuses2.load(db));
+  EXPECT_EQ(statuses2.entryAt(0).statusIds.size(), 120u);
+  items2.store(QStringLiteral("tmp"), QStringLiteral("x"));  // mark changed, then remove again
+  items2.deleteAllEntriesWPC(QStringLiteral("x"));
+  statuses2.store(QStringLiteral("tmp"), QStringLiteral("x"));
+  statuses2.deleteAllEntriesWPC(QStringLiteral("x"));
+  const QString again = db + QStringLiteral("again/");
+  QDir().mkpath(again);
+  ASSERT_TRUE(items2.save(again));
+  ASSERT_TRUE(statuses2.save(again));
+  EXPECT_EQ(testsupport::readFile(again + QStringLiteral("itemCodes.dat")), itemBytes);
+  EXPECT_EQ(testsupport::readFile(again + QStringLiteral("storedStatusCodes.dat")), statusBytes);
+}
+
+TEST(StoredItemCodes, BadLinesAreLoggedAndSoundOnesKept) {
+  testsupport::ProgramFolder folder;
+  ClockFixture clock;
+  SampleFlow s;
+  const QString db = folder.path() + QStringLiteral("/");
+  testsupport::writeFile(db + QStringLiteral("itemCodes.dat"),
+                         "000005\r\n"
+                         "B\tP\t-1\t1700000000\t1\tone\n"
+                         "short\tline\n"
+                         "A\tP\t-1\t1700000000\t2\ttwo\t9\n"    // out of order, dangling field number
+                         "B\tP\t-1\t1700000000\t3\tthree\n"     // listed twice: merged
+                         "old\tP\t-1\t1668464000\t1\tx\n");     // 365 days old exactly: dropped
+  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  ASSERT_TRUE(list.load(db));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.entryAt(0).itemCode, QStringLiteral("A"));
+  EXPECT_EQ(list.entryAt(1).getMeta(1), QStringLiteral("one"));
+  EXPECT_EQ(list.entryAt(1).getMeta(3), QStringLiteral("three"));
+  const QByteArray log = userLog(folder);
+  EXPECT_TRUE(log.contains("line 2 has 2 fields")) << log.toStdString();
+  EXPECT_TRUE(log.contains("the number 9 is dropped")) << log.toStdString();
+  EXPECT_TRUE(log.contains("listed twice")) << log.toStdString();
+
+  storedItemCodesType missing(storedItemCodesType::statusCodes, &s.model);
+  EXPECT_FALSE(missing.load(db + QStringLiteral("nowhere/")));
+  EXPECT_EQ(missing.size(), 0u);
+}
+
+TEST(StoredItemCodes, ValidateDropsExpiredAndVanishedProjects) {
+  ClockFixture clock;
+  SampleFlow s;
+  addProject(s.model, QStringLiteral("P1"), 41);
+  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  list.store(QStringLiteral("exact"), QStringLiteral("P1"), -1, 41, fixedNow() - 365 * 86400, false);
+  list.store(QStringLiteral("older"), QStringLiteral("P1"), -1, 41, fixedNow() - 366 * 86400, false);
+  list.store(QStringLiteral("pending"), QStringLiteral("P2"), -1, -1, fixedNow(), false);
+  list.store(QStringLiteral("vanished"), QStringLiteral("P3"), -1, 77, fixedNow(), false);  // id -> no project
+  addProject(s.model, QStringLiteral("P2"), 42);
+  list.validate();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.entryAt(0).itemCode, QStringLiteral("exact"));  // as old as the limit: kept
+  EXPECT_EQ(list.entryAt(1).projectId, 42);
+}
+
+TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
+  ClockFixture clock;
+  SampleFlow s;
+  int wakes = 0;
+  int hookCalls = 0;
+  setFileQueueWake(FileQueue::performAction, [&] { ++wakes; });
+  storedItemCodesType::setWaitingFilesActivation([&](const QString&, const QString&, int) { ++hookCalls; });
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  templateType& node = s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  addFlowNode(node, std::make_unique<WaitingAction>());
+  storedItemCodesType& list = storedItemCodesType::statusCodeList();
+  auto lock = lockActiveFiles();
+  auto make = [&](const char* item) -> File& {
+    auto file = std::make_unique<File>();
+    file->fileTemplate = &node;
+    file->itemCode = QString::fromLatin1(item);
+    file->projectCode = QStringLiteral("p1");
+    file->waitType = waitInternalStatus;
+    file->setState(fileWaiting);
+    return ActiveFiles::instance().append(std::move(file));
+  };
+  File& waiting = make("I1");
+  File& otherItem = make("i1");  // item codes compare with case
+  unlockActiveFiles(lock);
+
+  list.activateWaiting(QStringLiteral("I1"), QStringLiteral("P1"), 11);
+  EXPECT_EQ(waiting.state(), fileWaiting);
+  list.activateWaiting(QStringLiteral("I1"), QStringLiteral("P1"), 12);
+  EXPECT_EQ(waiting.state(), fileReady);
+  EXPECT_EQ(waiting.waitType, waitNone);
+  EXPECT_EQ(otherItem.state(), fileWaiting);
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(hookCalls, 2);
+  waiting.setState(fileWaiting);
+  list.activateWaiting(QStringLiteral("I1"), QStringLiteral("P1"), 12);  // already recorded: nothing
+  EXPECT_EQ(waiting.state(), fileWaiting);
+  EXPECT_EQ(hookCalls, 2);
+
+  lock = lockActiveFiles();
+  ActiveFiles::instance().takeAll();
+  unlockActiveFiles(lock);
+  list.deleteAllEntriesWPC(QStringLiteral("P1"));
+  setFileQueueWake(FileQueue::performAction, {});
+  storedItemCodesType::setWaitingFilesActivation({});
+}
+
+TEST(PackageReceipts, AcknowledgeUntilConfirmedAndRoundTrip) {
+  testsupport::ProgramFolder folder;
+  const QString db = folder.path() + QStringLiteral("/");
+  packageReceiptsType receipts;
+  EXPECT_FALSE(receipts.add(QStringLiteral("pkg-1")));
+  EXPECT_TRUE(receipts.add(QStringLiteral("PKG-1")));  // a second copy is recognised
+  EXPECT_FALSE(receipts.add(QStringLiteral("pkg-2") + QString(200, QLatin1Char('x'))));
+  QString text;
+  receipts.writeXML(text, QStringLiteral("out-1"));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("<packagereceipts>\n<packagereceipt packageid=\"pkg-2xxx")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\"/><packagereceipt packageid=\"pkg-1\"/></packagereceipts>\n")));
+  receipts.removeConfirmed(QStringLiteral("nothing"));
+  EXPECT_EQ(receipts.entries().size(), 2u);
+  EXPECT_FALSE(receipts.add(QStringLiteral("pkg-3")));
+  text.clear();
+  receipts.writeXML(text, QStringLiteral("out-2"));  // the unconfirmed ones travel again
+  EXPECT_EQ(text.count(QStringLiteral("<packagereceipt ")), 3);
+  receipts.removeConfirmed(QStringLiteral("OUT-1"));  // re-marked by out-2: kept
+  EXPECT_EQ(receipts.entries().size(), 3u);
+
+  ASSERT_TRUE(receipts.save(db));
+  const QByteArray bytes = testsupport::readFile(db + QStringLiteral("Quorvanereceipts.dat"));
+  EXPECT_TRUE(bytes.startsWith("000003\r\npkg-1\tout-2\n"));
+  EXPECT_EQ(receipts.entries()[1].packageId.size(), 99);
+  packageReceiptsType again;
+  again.load(db);
+  ASSERT_TRUE(again.save(db + QStringLiteral("x")));
+  EXPECT_EQ(testsupport::readFile(db + QStringLiteral("xQuorvanereceipts.dat")), bytes);
+  again.removeConfirmed(QStringLiteral("out-2"));
+  EXPECT_TRUE(again.entries().empty());
+  text.clear();
+  again.writeXML(text, QStringLiteral("out-3"));
+  EXPECT_TRUE(text.isEmpty());
+
+  testsupport::writeFile(db + QStringLiteral("Quorvanereceipts.dat"), "000002\r\nonly-id\nok\tm\n");
+  packageReceiptsType damaged;
+  damaged.load(db);
+  EXPECT_EQ(damaged.entries().size(), 1u);
+  EXPECT_TRUE(userLog(folder).contains("packageReceiptsType::load Could not load only-id"));
+}
