@@ -66,6 +66,13 @@ class ActionNodeBase : public FlowNode {
 
   virtual int kind() const = 0;
   virtual int capabilities() const = 0;
+  // How the action places a file where one of the same name exists:
+  // `overwrite` 0 refuse, 1 replace, 2 replace older, 3 back up, 4 rename the
+  // old one, 5 version the new one; `overwriteversion` names the versions.
+  virtual int overwriteMode() const { return 1; }
+  virtual QString overwriteVersion() const { return QStringLiteral("-$version"); }
+  // A distribution that creates missing target folders (`createfolder`).
+  virtual bool createsFolders() const { return false; }
   // True when the action copies (the file goes on to the next action).
   virtual bool copies() const = 0;
   // The "wait for status" form of the move/copy-to-folder kind.

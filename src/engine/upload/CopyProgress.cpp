@@ -1,0 +1,52 @@
+#include "engine/upload/CopyProgress.h"
+
+#include "app/Logs.h"
+#include "model/File.h"
+#include "platform/Clock.h"
+
+copyProgressType::copyProgressType(QString name, FolderNode* serviceFolder)
+    : CVandrelThread(std::move(name), longStopTimeout, true), serviceFolder_(serviceFolder) {}
+
+copyProgressType::~copyProgressType() {
+  debugLog("~copyProgressType() %s thread %i", name(), threadNumber_);
+}
+
+bool copyProgressType::initFtp(const FtpRootSettings& root) {
+  debugLog("initFtp %s %i", name(), threadNumber_);
+  auto client = std::make_unique<ftp::FtpClient>();
+  if (root.logFtp && !client->setLogFile(ftpLogPath(root.programFolder, name(), threadNumber_))) {
+    debugLog("could not open the FTP protocol log of %s %i", name(), threadNumber_);
+  }
+  {
+    std::lock_guard guard(connectionMutex_);
+    connection_ = std::move(client);
+  }
+  debugLog("initFtp2 %s %i", name(), threadNumber_);
+  return true;
+}
+
+bool copyProgressType::stop(bool wait) {
+  {
+    std::lock_guard guard(connectionMutex_);
+    if (connection_) {
+      debugLog("copyProgressType::stop (%i) %s , aborting ftp threadnum %i thread id %lu ", wait ? 1 : 0, name(),
+               threadNumber_, threadId());
+      connection_->abort();
+    }
+  }
+  return CVandrelThread::stop(wait);
+}
+
+serverBusyType& copyProgressType::busyRecord(const FolderNode& folder) const {
+  if (&folder == serviceFolder_) return ServerBusyTable::instance().serviceRecord();
+  return ServerBusyTable::instance().recordFor(folder);
+}
+
+void copyProgressType::stampAlive(FolderNode* folder, bool tickOnly) {
+  if (folder != nullptr) busyRecord(*folder).stamp(this, tickOnly, platform::tickCount());
+}
+
+void copyProgressType::setFile(File* file, FolderNode* folder, void* action) {
+  std::lock_guard guard(lock());
+  setfile(file, file ? file->name : QString(), folder, action);
+}

@@ -1,0 +1,41 @@
+#include "engine/upload/ServerBusy.h"
+
+#include "model/FolderNode.h"
+
+void serverBusyType::stamp(const void* user, bool tickOnly, std::uint64_t now) {
+  lastUseTick = now;
+  lastUser = tickOnly ? nullptr : user;
+}
+
+bool serverBusyType::isBusyFor(const void* user, int busyMs, std::uint64_t now) const {
+  const void* last = lastUser.load();
+  if (last == nullptr || last == user) return false;
+  const std::uint64_t since = lastUseTick.load();
+  return now <= since || now - since <= static_cast<std::uint64_t>(busyMs);
+}
+
+std::uint64_t serverBusyType::retryWait(int busyMs, std::uint64_t now) const {
+  const std::uint64_t since = lastUseTick.load();
+  const std::uint64_t elapsed = now > since ? now - since : 0;
+  const auto busy = static_cast<std::uint64_t>(busyMs);
+  return (elapsed < busy ? busy - elapsed : 0) + 10;
+}
+
+ServerBusyTable& ServerBusyTable::instance() {
+  static ServerBusyTable table;
+  return table;
+}
+
+serverBusyType& ServerBusyTable::recordFor(const FolderNode& folder) {
+  const QString key = folder.settings.ftphostname.toLower() + QLatin1Char(':') + QString::number(folder.settings.ftpport);
+  std::lock_guard guard(mutex_);
+  auto& record = records_[key];
+  if (!record) record = std::make_unique<serverBusyType>();
+  return *record;
+}
+
+void ServerBusyTable::clear() {
+  std::lock_guard guard(mutex_);
+  for (auto& [key, record] : records_) record->stamp(nullptr, true, 0);
+  service_.stamp(nullptr, true, 0);
+}

@@ -1,0 +1,62 @@
+// What the upload workers share: the settings they read, the service's FTP
+// folder record, the wake events of the three upload kinds, the service-upload
+// flag, and the operations of the files-in-work code that decide where a file
+// goes after its upload (retry path, removal, finished log).
+#pragma once
+
+#include "engine/upload/FtpCleanUp.h"
+#include "engine/upload/FtpSession.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ActionNodeBase;
+class File;
+class FolderNode;
+class uploadProgress;
+
+enum UploadKind : int {
+  uploadToQuorvane = 0,   // the service's FTP server
+  uploadToFtpFolder = 1,  // an FTP hot folder with server settings of its own
+  uploadCopyToFolder = 2, // an FTP folder reached through its path: the copy engine
+  uploadKindCount = 3,
+};
+
+// The wake event of an upload kind: process-wide, auto-reset, one signal wakes
+// one worker. Set by whoever puts a file of that kind into the upload queue.
+platform::Event& uploadWakeEvent(int kind);
+
+// Set when a kind-0 worker finds its queue empty or starts an upload to
+// Quorvane, cleared when such an upload fails; the scheduler posts packages
+// to Quorvane only while it is set.
+extern std::atomic<bool> serviceUploadFlag;
+
+// The steps after an upload that belong to the files-in-work code.
+struct UploadOutcomes {
+  // The file has left the system: off the list, temporary copy deleted when
+  // it carries the abort mark, record deleted. The reference is cleared.
+  std::function<void(File*& file)> removeActiveFile;
+  // The failure way of a file (retry queue or fail folder).
+  std::function<void(File& file)> switchToRetry;
+  // The line of a finished action in finished.log.
+  std::function<void(File& file, ActionNodeBase& action)> logFinishedFile;
+  // A file goes on to its next action (state 0) and the action worker wakes.
+  std::function<void(File& file)> advanceToNextAction;
+};
+
+struct UploadEnvironment {
+  FtpRootSettings ftp;
+  int uploadThreads = 2;  // workers per kind
+  // The service's FTP server: a folder record holding the Options FTP settings.
+  FolderNode* serviceFolder = nullptr;
+  // Clean-up of ".VandrelBackup" on the server after a backup of a replaced file.
+  cleanUpSettings backupCleanUp;
+  // -noads: the copies of kind 2 get no hash attribute.
+  bool noads = false;
+  UploadOutcomes outcomes;
+  // Every upload worker, by thread number (filled once, before they start).
+  std::vector<std::weak_ptr<uploadProgress>> workers;
+};

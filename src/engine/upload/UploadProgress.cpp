@@ -1,0 +1,488 @@
+#include "engine/upload/UploadProgress.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/copy/Delivery.h"
+#include "engine/upload/FtpCleanUp.h"
+#include "engine/upload/UploadNames.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/FileQueues.h"
+#include "model/FolderNode.h"
+#include "platform/Clock.h"
+#include "platform/GuiChannel.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// GUI codes of an upload to Quorvane: clear (WM_USER+1) and raise (WM_USER+2)
+// the folder error of the action.
+constexpr int guiClearActionError = 13;
+constexpr int guiActionError = 11;
+constexpr int folderErrorUploading = 4;
+
+FolderNode* folderOf(const ActionNodeBase& action) {
+  FlowNode* node = action.getGrandParent();
+  return node != nullptr && node->type == nodeTypeFolder ? static_cast<FolderNode*>(node) : nullptr;
+}
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+unsigned long long u64(std::uint64_t v) { return v; }
+
+}  // namespace
+
+const ftp::FtpListEntry* findListingEntry(const std::vector<ftp::FtpListEntry>& listing, const QString& name) {
+  for (auto entry = listing.rbegin(); entry != listing.rend(); ++entry) {
+    if (entry->type == ftp::FtpListEntry::File && entry->name.compare(name, Qt::CaseInsensitive) == 0) return &*entry;
+  }
+  return nullptr;
+}
+
+bool waitsForStatusCode(const ActionNodeBase& action, const File& file) {
+  return action.waitsForStatusBeforeMove() && !file.activated;
+}
+
+uploadProgress::uploadProgress(int kind, int threadNumber, std::shared_ptr<UploadEnvironment> environment)
+    : copyProgressType(QStringLiteral(" upload "), environment->serviceFolder), kind_(kind),
+      environment_(std::move(environment)) {
+  setThreadNumber(threadNumber);
+}
+
+bool uploadProgress::isTransferring() const { return currentFile() != nullptr && uploadFolder() != nullptr; }
+
+void uploadProgress::go() {
+  debugLog("setup upload Thread starting %i id %lu", threadNumber(), threadId());
+  if (!initTransfers()) return;
+  std::uint32_t wait = processQueue();
+  for (;;) {
+    const int signalled = waitEvents({&stopEvent(), &uploadWakeEvent(kind_)}, wait);
+    if (signalled == 0 || stopRequested()) break;
+    wait = processQueue();
+    uploadFolder_ = nullptr;
+  }
+  debugLog("setupFTPThread stopping number %i, type %i", threadNumber(), kind_);
+}
+
+bool uploadProgress::initTransfers() {
+  if (kind_ == uploadCopyToFolder) return true;
+  if (!initFtp(environment_->ftp)) return false;
+  connection().setTimeouts(environment_->ftp.timeouts);
+  return true;
+}
+
+int uploadProgress::workersOn(const FolderNode& target) const {
+  int count = 0;
+  for (const auto& weak : environment_->workers) {
+    const auto worker = weak.lock();
+    if (!worker) continue;
+    if (worker.get() != this && worker->kind() == uploadCopyToFolder) continue;
+    if (worker->uploadFolder() == &target) ++count;
+  }
+  return count;
+}
+
+uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
+  Pick pick;
+  int bestPriority = -1;
+  auto lock = lockActiveFiles();
+  transferFile_ = nullptr;
+  for (File* file : ActiveFiles::instance().filesInState(fileUploadQueue)) {
+    if (file->fileTemplate == nullptr || file->uploadKind != kind_) continue;
+    ActionNodeBase* action = file->getCurrentAction();
+    if (action == nullptr || action->priority <= bestPriority || action->isFlowStopped()) continue;
+    const FolderNode* source = folderOf(*action);
+    if (source != nullptr && source->settings.deactivated) continue;
+    FolderNode* target = kind_ == uploadToQuorvane ? environment_->serviceFolder : action->folderLinks().destination;
+    if (target == nullptr) continue;
+
+    uploadFolder_ = target;
+    const int limit = target->settings.maxuploadthreads;
+    const std::uint64_t now = platform::tickCount();
+    const serverBusyType& record = busyRecord(*target);
+    const bool full = limit != 0 && workersOn(*target) > limit;
+    const bool busy = kind_ != uploadCopyToFolder && record.isBusyFor(this, target->settings.ftpbusy, now);
+    if (full || busy) {
+      shortestWait = std::min(shortestWait, record.retryWait(target->settings.ftpbusy, now));
+      continue;
+    }
+    if (pick.file != nullptr) pick.file->setState(fileUploadQueue);
+    file->setState(fileUploading);
+    pick = {file, target, action};
+    transferFile_ = file;
+    if (kind_ != uploadCopyToFolder) stampAlive(target, false);
+    bestPriority = action->priority;
+  }
+  // The limits of the other workers must see the folder of the file taken,
+  // not the last one looked at.
+  uploadFolder_ = pick.target;
+  return pick;
+}
+
+std::uint32_t uploadProgress::processQueue() {
+  debugLog("upload %i", threadNumber());
+  std::uint64_t shortestWait = noWait;
+  connected_ = nullptr;
+  while (processingRunning.load() && !stopRequested()) {
+    const Pick pick = pickFile(shortestWait);
+    if (pick.file == nullptr) {
+      if (kind_ == uploadToQuorvane) serviceUploadFlag = true;
+      break;
+    }
+    const bool ok = kind_ == uploadCopyToFolder ? copyToFolder(pick) : uploadByFtp(pick);
+    finishFile(ok, pick);
+  }
+  disconnect();
+  if (shortestWait != noWait) {
+    debugLog("all FTP servers are busy Upload thread %i waiting to try again %lu ", threadNumber(), u64(shortestWait));
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(shortestWait, noWait));
+}
+
+bool uploadProgress::copyToFolder(const Pick& pick) {
+  File& file = *pick.file;
+  setFile(&file, pick.target, pick.action);
+  try {
+    copyengine::DeliveryRequest request;
+    request.source = file.tempName;
+    request.targetFolder = pick.target->path();
+    request.name = file.uploadName.isEmpty() ? file.name : file.uploadName;
+    request.move = !pick.action->copies();
+    request.rule = {pick.action->overwriteMode(), pick.action->overwriteVersion()};
+    request.modified = file.modified;
+    request.knownHash = file.hash;
+    request.writeThrough = pick.target->settings.writethrough;
+    request.noads = environment_->noads;
+    copyengine::deliverFile(request);
+    FolderNode* source = folderOf(*pick.action);
+    if (source != nullptr && source->settings.monitortarget) source->replaceMonitorFile(file.folder, file.name);
+    return true;
+  } catch (const CWException& error) {
+    auto lock = lockActiveFiles();
+    file.setText(error.message(), false);
+    if (error.retry()) {
+      file.setTimer(copyRetryDelay, true, waitTimed);
+      file.setState(fileWaiting);
+    } else if (error.keep()) {
+      file.setState(fileReady);
+    } else {
+      unlockActiveFiles(lock);
+      if (environment_->outcomes.switchToRetry) environment_->outcomes.switchToRetry(file);
+    }
+    // The copy's own handling decided the file's way: nothing more to do.
+    transferFile_ = nullptr;
+    return false;
+  }
+}
+
+void uploadProgress::disconnect() {
+  if (connected_ != nullptr || (hasConnection() && connection().isConnected())) connection().disconnect();
+  connected_ = nullptr;
+}
+
+void uploadProgress::connectTo(FolderNode& target, ActionNodeBase& action) {
+  ftp::FtpClient& client = connection();
+  disconnect();
+  prepareConnection(client, target, environment_->ftp);
+  const int window = target.settings.tcpwindow * 1000;
+  if (window != 0 && client.tcpWindow() != window) client.setTcpWindow(window);
+  lastResult_ = client.connect();
+  if (lastResult_ != ftp::FtpResult::Ok) throwW("Could not connect to FTP %s (%i)", target.name, static_cast<int>(lastResult_));
+  if (client.isFeatureSupported(ftp::FtpFeature::ModeZ)) client.setTransferMode(ftp::FtpTransferMode::Compressed);
+  enterRemoteFolder(target, action);
+}
+
+void uploadProgress::enterRemoteFolder(FolderNode& target, ActionNodeBase& action) {
+  ftp::FtpClient& client = connection();
+  const QString& folder = target.settings.ftpfolder;
+  if (folder.isEmpty() || client.changeDirectory(folder) == ftp::FtpResult::Ok) return;
+  if (action.kind() != actionPrefix || !action.createsFolders()) {
+    throwW("Error 50: Could not access remote folder on FTP %s", target.name);
+  }
+  const QChar separator = target.settings.separator;
+  if (folder.startsWith(separator) && client.changeDirectory(QString(separator)) != ftp::FtpResult::Ok) {
+    throwW("Error 50: Could not access remote folder on FTP %s", target.name);
+  }
+  for (const QString& segment : folder.split(separator, Qt::SkipEmptyParts)) {
+    if (client.changeDirectory(segment) == ftp::FtpResult::Ok) continue;
+    if (client.makeDirectory(segment) != ftp::FtpResult::Ok) throwFW("Could not create subfolder %s on %s", segment, target.name);
+    if (client.changeDirectory(segment) != ftp::FtpResult::Ok) throwFW("Could not access subfolder %s on %s", segment, target.name);
+  }
+}
+
+bool uploadProgress::uploadByFtp(const Pick& pick) {
+  File& file = *pick.file;
+  FolderNode& target = *pick.target;
+  ActionNodeBase& action = *pick.action;
+  try {
+    const bool newConnection = connected_ != &target;
+    if (newConnection) connectTo(target, action);
+    debugLog("upload file: %s%s to %s %x uploadThread %i", file.folder, file.name, target.name, address(&file),
+             threadNumber());
+    if (action.kind() == actionUploadQuorvane) serviceUploadFlag = true;
+    connected_ = &target;
+    stampAlive(&target, false);
+    if (kind_ == uploadToQuorvane) {
+      platform::guiChannel().post(guiClearActionError, &action);
+    } else {
+      target.clearFolderError();
+    }
+    if (kind_ == uploadToQuorvane && file.uploadName.isEmpty()) file.uploadName = quorvaneUploadName(file.name);
+
+    const std::uint64_t offset = prepareRemoteName(file, target, action);
+    setFile(&file, &target, &action);
+    if (!transfer(file, target, offset)) return false;
+    afterUpload(file, target);
+    return true;
+  } catch (const CWException& error) {
+    handleFailure(error, file, target, action);
+    return false;
+  }
+}
+
+std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, ActionNodeBase& action) {
+  ftp::FtpClient& client = connection();
+  const QString remote = remoteNameFor(file.uploadName);
+  if ((lastResult_ = client.readDirectory()) != ftp::FtpResult::Ok) throwW("Could not read FTP folder");
+  const ftp::FtpListEntry* existing = findListingEntry(client.listing(), remote);
+  if (existing == nullptr) {
+    file.bytesDone = 0;
+    return 0;
+  }
+  std::uint64_t existingSize = existing->size;
+  const qint64 existingTime = existing->modified.isValid() ? existing->modified.toSecsSinceEpoch() : 0;
+  stampAlive(&target, false);
+  debugLog("a file with %s with the same name exixts on the FTP server %s %x uploadThread %i", remote, target.name,
+           address(&file), threadNumber());
+  const bool canResume = client.isFeatureSupported(ftp::FtpFeature::Rest);
+  if (!canResume) file.bytesDone = 0;
+  if (file.bytesDone != 0) {
+    // Our own partial file: continue it, `ftprollback` bytes before its end
+    // (a remote file longer than ours cannot be ours: start again).
+    const std::uint64_t rollback = environment_->ftp.rollback;
+    if (existingSize > file.size || existingSize < rollback) return 0;
+    return existingSize - rollback;
+  }
+  if (existingSize == 0) return 0;
+
+  bool remove = false;
+  int mode = action.overwriteMode();
+  if (mode < 0 || mode > 5) mode = 1;
+  switch (mode) {
+    case 0:
+      throwFW("Error 43: Could not write file to FTP because target file exist and overwrite is false");
+    case 1:
+      remove = true;
+      break;
+    case 2:
+      if (existingTime > file.modified) {
+        throwFW("Error 43: Could not write file to FTP because target file exist and is newer than current file and "
+                "overwrite option is overwrite older");
+      }
+      remove = true;
+      break;
+    case 3:
+      backupRemoteFile(file, target);
+      break;
+    default: {
+      const auto& listing = client.listing();
+      const QString candidate = versionedName(remote, action.overwriteVersion(), [&](const QString& name) {
+        return findListingEntry(listing, name) != nullptr;
+      });
+      if (mode == 4) {
+        if ((lastResult_ = client.rename(remote, candidate)) != ftp::FtpResult::Ok) {
+          throwW("Error: rename %s to %s,(%lu) %s", remote, candidate, static_cast<unsigned long>(lastResult_),
+                 client.lastReplyText());
+        }
+      } else {
+        file.uploadName = candidate;
+      }
+      break;
+    }
+  }
+  if (remove) deleteRemoteFile(file, target);
+  return 0;
+}
+
+void uploadProgress::deleteRemoteFile(File& file, FolderNode& target) {
+  const QString remote = remoteNameFor(file.uploadName);
+  if ((lastResult_ = connection().deleteFile(remote)) != ftp::FtpResult::Ok) {
+    const QString failed = file.uploadName;
+    if (kind_ == uploadToQuorvane) {
+      writelog("Partial file %s uploaded to %s, the file could not be resumed or deleted", failed, target.name);
+      file.uploadName = quorvaneUploadName(file.name);
+    }
+    throwW("Error 42: File %s on FTP %s exists and could not be deleted", failed, target.name);
+  }
+  debugLog("Deleting %s from ftp %s uploadThread %i", remote, target.name, threadNumber());
+}
+
+void uploadProgress::backupRemoteFile(File& file, FolderNode& target) {
+  ftp::FtpClient& client = connection();
+  const QString remote = remoteNameFor(file.uploadName);
+  const QString backupFolder = QStringLiteral(".VandrelBackup");
+  const QString backupName = remoteBackupName(remote, target.settings.separator);
+  if ((lastResult_ = client.rename(remote, backupName)) != ftp::FtpResult::Ok) {
+    const QString reply = client.lastReplyText();
+    if (client.changeDirectory(backupFolder) == ftp::FtpResult::Ok) {
+      client.changeToParentDirectory();
+      throwW("could not move existing file to backup folder (%s)", reply);
+    }
+    if (client.makeDirectory(backupFolder) != ftp::FtpResult::Ok) throwW("could not access or create backup folder");
+    if ((lastResult_ = client.rename(remote, backupName)) != ftp::FtpResult::Ok) {
+      throwW("could not move existing file to backup folder (%s)", backupName);
+    }
+  }
+  if (client.changeDirectory(backupFolder) == ftp::FtpResult::Ok) {
+    FtpCleanUp(environment_->backupCleanUp, false, true).cleanUpFTPFolder(client);
+    client.changeToParentDirectory();
+  }
+}
+
+bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offset) {
+  ftp::FtpClient& client = connection();
+  const QString remote = remoteNameFor(file.uploadName);
+  stampAlive(&target, false);
+  transferStartTick_ = platform::tickCount();
+  transferStartBytes_ = offset;
+  stream_.openForUpload(offset);
+  lastResult_ = client.uploadStream(stream_, remote, offset);
+  if (file.bytesDone != file.size) debugLog("error uploading %s %s to %s", file.name, remote, target.name);
+  bool ok = lastResult_ == ftp::FtpResult::Ok && file.bytesDone == file.size;
+  stream_.close(ok);
+  stampAlive(&target, false);
+  if (!ok) {
+    throwW("Error 44: Could not transfer file %s%s to FTP server %s (file size %llu)", file.folder, file.name, target.name,
+           u64(file.size));
+  }
+
+  if (kind_ == uploadToFtpFolder && client.isFeatureSupported(ftp::FtpFeature::Mdtm)) {
+    client.setFileTime(remote, QDateTime::fromSecsSinceEpoch(file.modified, Qt::UTC));
+  }
+  std::uint64_t remoteSize = file.size;
+  if (&target != environment_->serviceFolder && target.settings.ftpsizecheck) {
+    const std::uint64_t elapsed = platform::tickCount() - busyRecord(target).lastUseTick.load();
+    const auto busy = static_cast<std::uint64_t>(std::max(target.settings.ftpbusy, 0));
+    if (elapsed > busy) {
+      const std::uint64_t wait = (elapsed - busy) * 2 / 3;
+      debugLog("waiting %lu ms in upload thread %i %lu folder %s file %s because of actual transfere check", u64(wait),
+               threadNumber(), u64(elapsed), target.name, file.name);
+      stopEvent().wait(static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, noWait - 1)));
+    }
+    stampAlive(&target, false);
+    if (!ftpRemoteFileSize(client, remote, remoteSize)) remoteSize = file.size;
+  }
+  // A resumed file is only as good as the part that stayed on the server:
+  // when the server can tell, its md5 must be the file's.
+  if (offset != 0 && !file.hash.isEmpty() && client.isFeatureSupported(ftp::FtpFeature::Xmd5) &&
+      client.getMd5(remote) == ftp::FtpResult::Ok && client.checksum().compare(file.hash, Qt::CaseInsensitive) != 0) {
+    file.bytesDone = 0;
+    throwW("Error 44: Could not transfer file %s%s to FTP server %s (file size %llu)", file.folder, file.name, target.name,
+           u64(file.size));
+  }
+  if (remoteSize != file.size) {
+    throwW("Error 44: Could not transfer file %s%s to FTP server %s (transfered %llu bytes size check on FTP %llu, "
+           "correct file size %llu)",
+           file.folder, file.name, target.name, u64(file.bytesDone), u64(remoteSize), u64(file.size));
+  }
+  debugLog("file uploaded with success :%s%s to %s %x uploadThread %i err %i %llu", file.folder, file.name, target.name,
+           address(&file), threadNumber(), static_cast<int>(lastResult_), u64(remoteSize));
+  return true;
+}
+
+void uploadProgress::afterUpload(File& file, FolderNode& target) {
+  ActionNodeBase* action = file.getCurrentAction();
+  if (kind_ == uploadToFtpFolder && action != nullptr && !action->copies() && !file.tempName.isEmpty()) {
+    QFile::remove(file.tempName);
+  }
+  if (kind_ == uploadToQuorvane) {
+    auto lock = lockActiveFiles();
+    file.waitType = waitUploadConfirmation;
+    file.setState(filePackageReady);
+  }
+  stampAlive(&target, false);
+  if (!target.isSourceFolder()) {
+    cleanUpSettings& record = folderCleanUpRecord(target);
+    FtpCleanUp(record, true, false).cleanUpFTPFolder(connection());
+  }
+}
+
+void uploadProgress::handleFailure(const CWException& error, File& file, FolderNode& target, ActionNodeBase& action) {
+  stampAlive(&target, true);
+  file.waitStart = busyRecord(target).lastUseTick.load();
+  ftp::FtpClient& client = connection();
+  if (processingRunning.load() && !stopRequested()) {
+    const QString message = ftpFailureText(error.message(), client);
+    writelog("error in upload (%s) , servername %s %s, error num  %i  %s to %s, remotename %s threadnum %i", message,
+             target.settings.ftphostname, target.settings.ftpfolder, static_cast<int>(lastResult_), file.name, target.name,
+             file.uploadName, threadNumber());
+    auto lock = lockActiveFiles();
+    file.setText(message, false);
+    if (error.keep()) {
+      file.setState(fileReady);
+      transferFile_ = nullptr;
+      unlockActiveFiles(lock);
+      wakeFileQueue(FileQueue::performAction);
+    } else if (lastResult_ != ftp::FtpResult::Aborted) {
+      unlockActiveFiles(lock);
+      const QString text = platform::formatText("Error uploading (%s)", file.message);
+      if (kind_ == uploadToQuorvane) {
+        serviceUploadFlag = false;
+        auto record = std::make_unique<logEntryType>();
+        record->object = &action;
+        record->value = folderErrorUploading;
+        record->data = static_cast<std::int64_t>(address(&file));
+        record->text = text;
+        platform::guiChannel().postRecord(guiActionError, std::move(record));
+      } else {
+        target.setFolderError(text, folderErrorUploading, &action);
+      }
+    }
+  } else {
+    const std::uint64_t elapsed = std::max<std::uint64_t>(platform::tickCount() - transferStartTick_, 1);
+    const std::uint64_t moved = file.bytesDone > transferStartBytes_ ? file.bytesDone - transferStartBytes_ : 0;
+    const int percent = file.size == 0 ? 100 : static_cast<int>(file.bytesDone * 100 / file.size);
+    auto lock = lockActiveFiles();
+    file.setState(fileUploadQueue);
+    file.uploadStatus = platform::formatText(
+        "Upload interrupted, will try to resume. %i%% processed (%.0f kb/s) %llu KB of %llu KB", percent,
+        static_cast<double>(moved) / static_cast<double>(elapsed), u64(file.bytesDone / 1000), u64(file.size / 1000));
+  }
+  connected_ = nullptr;
+  client.disconnect();
+}
+
+void uploadProgress::finishFile(bool ok, const Pick& pick) {
+  clearfile();
+  File* file = transferFile_;
+  transferFile_ = nullptr;
+  if (file == nullptr) return;
+  const UploadOutcomes& outcomes = environment_->outcomes;
+  if (ok) {
+    file->bytesDone = 0;
+    file->resumeOffset = 0;
+    if (kind_ == uploadToQuorvane) return;
+    pick.target->clearFolderError();
+    if (waitsForStatusCode(*pick.action, *file)) {
+      auto lock = lockActiveFiles();
+      file->setState(filePackageReady);
+      return;
+    }
+    if (outcomes.logFinishedFile) outcomes.logFinishedFile(*file, *pick.action);
+    if (pick.action->copies()) {
+      if (outcomes.advanceToNextAction) outcomes.advanceToNextAction(*file);
+    } else if (outcomes.removeActiveFile) {
+      outcomes.removeActiveFile(file);
+    }
+    return;
+  }
+  if (file->abort) {
+    if (outcomes.removeActiveFile) outcomes.removeActiveFile(file);
+  } else if (file->fileTemplate != nullptr && outcomes.switchToRetry) {
+    outcomes.switchToRetry(*file);
+  }
+}
