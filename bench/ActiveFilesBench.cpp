@@ -20,6 +20,7 @@ class BenchAction : public ActionNodeBase {
   ActionFolderLinks folderLinks() const override { return {}; }
   void replaceFolder(const FolderNode&, FolderNode&) override {}
   NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
+  void writeElement(QString&) const override {}
 };
 
 // A flow with one folder and four templates of different action priorities,
