@@ -54,6 +54,10 @@ class ActionNodeBase : public FlowNode {
   // being deleted.
   virtual void replaceFolder(const FolderNode& gone, FolderNode& replacement) = 0;
 
+  // The kind's own checks (with the icon check where the kind does it).
+  // The base reports nothing.
+  void check(CErrorCheck&) override {}
+
   bool isMoveCopy() const { return kind() == actionUploadQuorvane || kind() == actionMoveCopyFolder; }
 
  protected:
