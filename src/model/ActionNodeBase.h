@@ -42,6 +42,14 @@ class ActionNodeBase : public FlowNode {
 
   ActionNodeBase() : FlowNode(nodeTypeAction) {}
 
+  // Settings that intake and the move/copy step read of every kind.
+  int overwrite = 1;  // what happens to an existing target (copy engine's TargetRule)
+  QString overwriteVersion = QStringLiteral("-$version");
+  bool enableStatusWait = false;  // `enablestatuswait`
+  int setStatus = 0;              // `setstatus`
+  int statusIndex = -1;           // the set status code in the status-code list
+  int waitStatusIndex = -1;       // the awaited status code (`waitstatusid`)
+
   virtual int kind() const = 0;
   virtual int capabilities() const = 0;
   // True when the action copies (the file goes on to the next action).
