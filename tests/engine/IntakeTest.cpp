@@ -303,8 +303,11 @@ TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
     f.hot->process(intakeHooks());
     ASSERT_EQ(f.activeFiles().size(), 1u);
     File& file = *f.activeFiles()[0];
-    QFile(existing).setFileTime(QDateTime::fromSecsSinceEpoch(file.modified + c.targetAgeSeconds),
-                                QFileDevice::FileModificationTime);
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::fromSecsSinceEpoch(file.modified + c.targetAgeSeconds),
+                                QFileDevice::FileModificationTime));
+    old.close();
     if (c.error) {
       try {
         f.action->run(file);
