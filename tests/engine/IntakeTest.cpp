@@ -44,7 +44,9 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   EXPECT_EQ(file.size, 10'000u);
   EXPECT_EQ(file.fileTemplate, f.templateNode);
   EXPECT_EQ(file.state(), fileReady);
-  EXPECT_EQ(f.hot->rootSubFolder.files.size(), 0u);  // the moved file left the listing
+  f.hot->process(intakeHooks());
+  EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing
+  EXPECT_EQ(f.activeFiles().size(), 1u);
 }
 
 TEST(Intake, AMovedFileReachesTheTargetWithItsHashRecord) {
