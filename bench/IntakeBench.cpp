@@ -11,6 +11,7 @@
 #include "engine/CVandrelThread.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "engine/intake/TempFolder.h"
+#include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
