@@ -6,6 +6,7 @@
 #include "actions/MoveCopyFolder.h"
 #include "engine/CVandrelThread.h"
 #include "engine/intake/TempFolder.h"
+#include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
