@@ -98,7 +98,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
       if (beingWritten) {
         result = &stored;
       } else {
-        writelog("outside program ?? changed size of file %s %s from %I64u to %I64u", pathText(), scanned->name,
+        writelog("outside program ?? changed size of file %s %s from %llu to %llu", pathText(), scanned->name,
                  stored.size, scanned->size);
         // The changed file becomes a new entry (its stability clock starts
         // again); the old one is dropped at the end of the listing.
@@ -119,10 +119,10 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   if (insert) {
     findPosition(*scanned, position);
     if (files.empty()) {
-      debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %I64u ,%I64u size subFiles list is empty",
+      debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %llu ,%llu size subFiles list is empty",
                pathText(), scanned->name, scanned->time, scanned->size);
     } else {
-      debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %I64u ,%I64u size insert at %i/%lu entry 0 : %s time %I64u ,%I64u",
+      debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %llu ,%llu size insert at %i/%lu entry 0 : %s time %llu ,%llu",
                pathText(), scanned->name, scanned->time, scanned->size, int(position), files.size(), files[0]->name,
                files[0]->time, files[0]->size);
     }

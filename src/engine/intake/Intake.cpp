@@ -333,7 +333,7 @@ bool checkProject(File& file) {
       const qint64 days = created.isValid() ? created.daysTo(QDateTime::currentDateTime()) : 0;
       if (days > hot->settings.vandrelmaxage) {
         if (hot->settings.maxagedelete) file.abort = true;
-        throwW("Error 11: File is to old (%I64i days)", days);
+        throwW("Error 11: File is to old (%lli days)", days);
       }
     }
     if (hot && !hot->settings.recursive && file.folder != withSlash(hot->path())) {
@@ -367,7 +367,7 @@ File& addFile(std::unique_ptr<File> file, bool addRow) {
 File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName,
                   QString* failureText) {
   const QString sourceFolder = sub ? sub->pathText() : withSlash(folder.path());
-  debugLog("processFile, file %s : %s : %s (size %I64u) time %I64u", QString(), sourceFolder, found.name, found.size,
+  debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
            found.time);
   if (found.size == 0) return nullptr;
   if (sub) sub->toDelete = false;
