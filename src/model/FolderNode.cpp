@@ -7,10 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
-FolderNode::FolderNode() : FlowNode(nodeTypeFolder) {
-  stats.feedsReadTotals = true;
-  for (int kind = 0; kind < int(alerts.size()); ++kind) alerts[std::size_t(kind)].init(kind);
-}
+FolderNode::FolderNode() : FlowNode(nodeTypeFolder) { stats.feedsReadTotals = true; }
 
 FolderNode::~FolderNode() = default;
 
@@ -23,13 +20,6 @@ std::unique_ptr<FolderNode> FolderNode::copySettings() const {
   copy->flowx = flowx;
   copy->flowy = flowy;
   copy->settings = settings;
-  for (std::size_t i = 0; i < alerts.size(); ++i) {
-    folderAlertStruct& alert = copy->alerts[i];
-    alert.options = alerts[i].options;
-    alert.text = alerts[i].text;
-    alert.to = alerts[i].to;
-    alert.delay = alerts[i].delay;
-  }
   return copy;
 }
 
@@ -140,22 +130,13 @@ void FolderNode::setFolderError(const QString& message, int type, FlowNode* conc
     return;
   }
   errorText = message.left(maxErrorText);
-  if (errorType == 0) {
-    errorStartTick = platform::tickCount();
-    for (folderAlertStruct& alert : alerts) alert.lastSent = 0;
-  }
+  if (errorType == 0) errorStartTick = platform::tickCount();
   errorType = type;
   FlowGroup* flow = (concerning ? concerning : this)->getFlow();
   if (flow) flow->errorMark = true;
-  for (folderAlertStruct& alert : alerts) alert.raise(this);
 }
 
 void FolderNode::clearFolderError() {
-  if (errorType != 0) {
-    alerts[alertEmail].queueClear(*this);
-    alerts[alertSms].queueClear(*this);
-    alerts[alertUrl].clear(*this);
-  }
   errorType = 0;
   errorText.clear();
   errorStartTick = 0;

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "model/ElementWriting.h"
-#include "model/FolderAlert.h"
 #include "model/FlowNode.h"
 #include "model/ProxyType.h"
 #include "model/Statistics.h"
@@ -127,8 +126,6 @@ class FolderNode : public FlowNode {
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
-  // The folder's options, its mail fetch and synchronize folders, its links.
-  void check(CErrorCheck& check) override;
 
   // The full `folder` element (flow null) or the flow form inside a `group`.
   void writeXML(QString& text, const ElementWriteContext& context, const FlowGroup* flow = nullptr) const;
@@ -164,9 +161,7 @@ class FolderNode : public FlowNode {
   // Deletes the links drawn in `flow` (every link when flow is null).
   void deleteVirtualActions(const FlowGroup* flow);
 
-  // The folder error: passed on to the error receiver when one is set. Its
-  // begin resets the alerts; every call raises them (each alert decides
-  // whether it is due), and its end clears them.
+  // The folder error: passed on to the error receiver when one is set.
   void setFolderError(const QString& text, int errorType, FlowNode* concerning = nullptr);
   void clearFolderError();
   // The monitoring check of the target-folder monitor; returns the problems found.
@@ -175,8 +170,6 @@ class FolderNode : public FlowNode {
   void addLastFile(const QString& fileName);
 
   FolderSettings settings;
-  // In kind order: e-mail, SMS, sound, URL call.
-  std::array<folderAlertStruct, 4> alerts;
 
   // Run-time state.
   bool scanned = false;
@@ -208,6 +201,3 @@ class FolderNode : public FlowNode {
   std::size_t lastFileCount_ = 0;
   std::vector<std::unique_ptr<virtualAction>> virtualActions_;
 };
-
-// The folder's alert attributes (the ElementWriteContext::writeAlerts writer).
-void writeFolderAlerts(QString& text, const FolderNode& folder);

@@ -199,11 +199,6 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
   s.readhiddensystem = flag("readhiddensystem");
   s.extractfonts = flag("extractfonts");
   s.enableactivation = flag("enableactivation");
-  for (folderAlertStruct& alert : alerts) alert.readXML(element);
   ids.id = number("id");
   return ids;
-}
-
-void writeFolderAlerts(QString& text, const FolderNode& folder) {
-  for (const folderAlertStruct& alert : folder.alerts) alert.writeXML(text);
 }
