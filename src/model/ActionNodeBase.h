@@ -63,6 +63,11 @@ class ActionNodeBase : public FlowNode {
   virtual FlowNode* getTargetNode(const File& file) const;
   // Files and bytes the action finished.
   statsType stats;
+  // Settings that intake and the move/copy step read of every kind.
+  bool enableStatusWait = false;  // `enablestatuswait`
+  int setStatus = 0;              // `setstatus`
+  int statusIndex = -1;           // the set status code in the status-code list
+  int waitStatusIndex = -1;       // the awaited status code (`waitstatusid`)
 
   virtual int kind() const = 0;
   virtual int capabilities() const = 0;

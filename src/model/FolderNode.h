@@ -169,6 +169,17 @@ class FolderNode : public FlowNode {
   // Records a file processed from this folder (the tooltip shows the last five).
   void addLastFile(const QString& fileName);
 
+  // --- scanning (FolderScan.cpp) ---
+  // One scan: the priority sub folders first, then the tree from the root.
+  void process(const ScanHooks& hooks);
+  // Asks for a scan soon, of `sub` first when given (any thread).
+  void pollNow(subFolderType* sub = nullptr);
+  // Wakes the scanner of local folders; installed by the folder monitor.
+  static void setLocalPollWake(std::function<void()> wake);
+  // The sub folder of this tree that stands for `directory` (a path inside
+  // this folder); created when missing and `create` is set; null otherwise.
+  subFolderType* findTargetFolder(const QString& directory, bool create);
+
   FolderSettings settings;
 
   // Run-time state.
@@ -195,6 +206,10 @@ class FolderNode : public FlowNode {
   std::vector<FolderNode*> virtualSources;
   std::vector<FolderNode*> synchronizeFolders;
   subFolderType rootSubFolder{this};
+  // Sub folders to scan before the others; changed under rootSubFolder.lock().
+  std::vector<subFolderType*> priorityFolders;
+  // A Convert action of type "ZIP files or folders" reads this folder.
+  bool feedsZip = false;
 
  private:
   std::array<QString, 5> lastFiles_;

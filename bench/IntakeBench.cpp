@@ -1,0 +1,193 @@
+// The road of many small files: dropped at once into a hot folder, taken in by
+// the folder monitor (change notices plus the periodic scan) and moved into
+// the target folder by the move action (a small stand-in loop plays the
+// action worker). Also the pickup latency of one file dropped into an idle
+// folder: the time until it is a file in work.
+//   VANDREL_BENCH_INTAKE_FILES  files dropped at once (default 2000; the figure is 10000)
+//   VANDREL_BENCH_INTAKE_KB     size of each file in KB (default 10)
+//   VANDREL_BENCH_INTAKE_DROPS  single drops for the latency median (default 15)
+// Counters: files_per_s (drop to all in the target), median_pickup_ms.
+#include "actions/MoveCopyFolder.h"
+#include "engine/CVandrelThread.h"
+#include "engine/intake/CMonitorFolders.h"
+#include "engine/intake/TempFolder.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int setting(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value > 0 ? value : fallback;
+}
+
+class BenchMoveAction : public ActionNodeBase {
+ public:
+  explicit BenchMoveAction(FolderNode* destination) { links.destination = destination; }
+  int kind() const override { return actionMoveCopyFolder; }
+  int capabilities() const override { return capabilityDestination; }
+  bool copies() const override { return false; }
+  bool waitsForStatusBeforeMove() const override { return false; }
+  ActionFolderLinks folderLinks() const override { return links; }
+  void replaceFolder(const FolderNode&, FolderNode&) override {}
+  NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
+  void writeElement(QString&) const override {}
+  ActionFolderLinks links;
+};
+
+struct Road {
+  QTemporaryDir dir;
+  QString hot, target, staging, temp;
+  FlowModel model;
+  FolderNode* hotFolder = nullptr;
+  BenchMoveAction* action = nullptr;
+  std::shared_ptr<CMonitorFolders> monitor;
+  std::atomic<bool> runnerGo{true};
+  std::atomic<int> delivered{0};
+  std::thread runner;
+
+  Road() {
+    hot = dir.path() + QStringLiteral("/hot/");
+    target = dir.path() + QStringLiteral("/target/");
+    staging = dir.path() + QStringLiteral("/staging/");
+    temp = dir.path() + QStringLiteral("/temp/");
+    for (const QString& p : {hot, target, staging, temp}) QDir().mkpath(p);
+    intake::TempFolder::instance().setBase(temp);
+    intake::TempFolder::instance().setCurrent(temp);
+    auto& flow = addFlowNode(model.root(), std::make_unique<FlowGroup>());
+    hotFolder = &model.newFolder(hot);
+    FolderNode& targetFolder = model.newFolder(target);
+    addFlowNode(flow, *hotFolder);
+    addFlowNode(flow, targetFolder);
+    auto def = std::make_unique<filenameTemplateType>();
+    def->settings.name = QStringLiteral("PDF");
+    filenameTemplateType& definition = model.appendFilenameTemplate(std::move(def));
+    definition.compile();
+    auto node = std::make_unique<templateType>();
+    node->filenameTemplate = &definition;
+    auto& templateNode = addFlowNode(*hotFolder, std::move(node), &definition.settings.name);
+    action = &static_cast<BenchMoveAction&>(addFlowNode(templateNode, std::make_unique<BenchMoveAction>(&targetFolder)));
+
+    processingRunning = true;
+    processingAllowed = true;
+    monitor = std::make_shared<CMonitorFolders>();
+    FolderNode* folder = hotFolder;
+    monitor->setFolderSource([folder] { return std::vector<FolderNode*>{folder}; });
+    monitor->start();
+    runner = std::thread([this] { runActions(); });
+  }
+
+  ~Road() {
+    runnerGo = false;
+    runner.join();
+    monitor->stop(true);
+    processingRunning = false;
+    auto lock = lockActiveFiles();
+    auto rest = ActiveFiles::instance().takeAll();
+    lock.unlock();
+  }
+
+  // Stands in for the action worker: runs the move of every ready file.
+  void runActions() {
+    const actions::MoveCopyFolderSettings settings;
+    while (runnerGo) {
+      File* file = nullptr;
+      {
+        auto lock = lockActiveFiles();
+        const auto ready = ActiveFiles::instance().filesInState(fileReady);
+        if (!ready.empty()) {
+          file = ready.front();
+          file->setState(fileProcessing);
+        }
+      }
+      if (!file) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      actions::moveCopyFolderAction(*action, settings, *file);
+      std::unique_ptr<File> done;
+      {
+        auto lock = lockActiveFiles();
+        done = ActiveFiles::instance().take(*file);
+      }
+      ++delivered;
+    }
+  }
+
+  void stage(const QString& name, const QByteArray& data) {
+    QFile out(staging + name);
+    out.open(QIODevice::WriteOnly);
+    out.write(data);
+  }
+  void drop(const QString& name) { QFile::rename(staging + name, hot + name); }
+};
+
+void BM_IntakeManyFilesToTarget(benchmark::State& state) {
+  const int count = setting("VANDREL_BENCH_INTAKE_FILES", 2000);
+  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'v');
+  for (auto _ : state) {
+    Road road;
+    for (int i = 0; i < count; ++i) road.stage(QStringLiteral("f%1.pdf").arg(i), data);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) road.drop(QStringLiteral("f%1.pdf").arg(i));
+    const auto deadline = start + std::chrono::minutes(10);
+    while (road.delivered.load() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["files"] = road.delivered.load();
+    state.counters["in_target"] = double(QDir(road.target).entryList(QDir::Files).size());
+    state.counters["files_per_s"] = road.delivered.load() / seconds;
+  }
+}
+BENCHMARK(BM_IntakeManyFilesToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IntakePickupLatency(benchmark::State& state) {
+  const int drops = setting("VANDREL_BENCH_INTAKE_DROPS", 15);
+  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'l');
+  for (auto _ : state) {
+    Road road;
+    std::vector<double> latencies;
+    for (int i = 0; i < drops; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle folder
+      const int before = road.delivered.load();
+      road.stage(QStringLiteral("one%1.pdf").arg(i), data);
+      const auto start = std::chrono::steady_clock::now();
+      road.drop(QStringLiteral("one%1.pdf").arg(i));
+      // Picked up = in work (or already delivered).
+      for (;;) {
+        bool inWork = road.delivered.load() > before;
+        if (!inWork) {
+          auto lock = lockActiveFiles();
+          inWork = !ActiveFiles::instance().empty();
+        }
+        if (inWork || std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies[latencies.size() / 2];
+    state.SetIterationTime(median / 1000.0);
+    state.counters["median_pickup_ms"] = median;
+    state.counters["max_pickup_ms"] = latencies.back();
+  }
+}
+BENCHMARK(BM_IntakePickupLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "actions/MoveCopyFolder.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/MoveCopy.h"
+#include "model/ActionNodeBase.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+
+namespace actions {
+
+bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file) {
+  debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex,
+           file.tempName, reinterpret_cast<std::uintptr_t>(&file));
+  if (!file.postData.isEmpty()) {
+    throwFW("Posting the file's activation document to Quorvane is not available yet");
+  }
+  if (settings.enableEmail && !file.emailSent) {
+    throwFW("Mailing the file before it is moved is not available yet");
+  }
+  if (action.enableStatusWait) {
+    throwFW("Waiting for a status code before the file is moved is not available yet");
+  }
+  if (action.waitsForStatusBeforeMove()) {
+    throwFW("Waiting for the activation of the file by Quorvane is not available yet");
+  }
+  if (settings.uploadMetadata != 0) {
+    throwFW("Metadata exchange with Quorvane before the file is moved is not available yet");
+  }
+  if (settings.hasRenameRules) {
+    throwFW("Rename rules are not available yet");
+  }
+  if (!file.replacements.empty()) {
+    const FolderNode* target = action.folderLinks().destination;
+    if (target && (target->isFtp() || target->settings.remote)) throwFW("Target folder cannot be ftp when a pdf is edited");
+    throwFW("Changing the text of a PDF is not available yet");
+  }
+  return doMC(action, file, file.name);
+}
+
+}  // namespace actions

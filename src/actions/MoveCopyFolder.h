@@ -1,0 +1,27 @@
+// The body of the move-or-copy-to-folder action (kind 3): delivers a file in
+// work to the action's destination folder with the overwrite rule of the
+// action (doMC). The action class calls it from its doAction.
+//
+// The holds before delivery (mail first, status-code wait, activation by
+// Quorvane, metadata from Quorvane, rename rules, PDF text changes) need
+// parts that are not built yet: a file that needs one of them fails with a
+// message that says so (keep flag: it goes to its fail folder), never
+// passes silently.
+#pragma once
+
+class ActionNodeBase;
+class File;
+
+namespace actions {
+
+// The kind-3 settings this body reads besides the common ones of the action.
+struct MoveCopyFolderSettings {
+  bool enableEmail = false;    // `enableemail`
+  int uploadMetadata = 0;      // `uploadmetadata`
+  bool hasRenameRules = false;  // the `renamerules` list is not empty
+};
+
+// True when the action is finished for the file.
+bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file);
+
+}  // namespace actions

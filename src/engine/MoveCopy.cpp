@@ -1,0 +1,170 @@
+#include "engine/MoveCopy.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/CVandrelThread.h"
+#include "engine/copy/Delivery.h"
+#include "engine/copy/HashStream.h"
+#include "engine/copy/TargetNames.h"
+#include "engine/intake/Intake.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "model/FilenameTemplate.h"
+#include "model/FolderNode.h"
+#include "model/FoundFile.h"
+#include "model/TemplateNode.h"
+
+#include <QFile>
+
+#include <atomic>
+
+#include <sys/xattr.h>
+
+namespace {
+
+std::atomic<bool> noAds{false};
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// The folder error that belongs to a copy engine error number.
+void raiseFolderError(FolderNode& target, const File& file, const CWException& e) {
+  FlowNode* concerning = file.getCurrentAction();
+  switch (e.code()) {
+    case 27: target.setFolderError(QStringLiteral("Disc is out of space"), 2, concerning); break;
+    case 25:
+    case 26:
+      target.setFolderError(QStringLiteral("Error while copying a file (%1)").arg(file.name), 4, concerning);
+      break;
+    case 3:
+      if (file.hotFolder) {
+        file.hotFolder->setFolderError(QStringLiteral("Could not delete file from folder (%1)").arg(file.name), 3,
+                                       concerning);
+      }
+      break;
+    default: break;
+  }
+}
+
+// A file moved by rename keeps its attributes; it also gets the hash record
+// when its md5 is known, so every delivered file carries it.
+void writeHashAfterRename(const QString& path, const File& file) {
+  if (noAds.load() || file.hash.size() != 32) return;
+  const auto bytes = copyengine::encodeHashStream({file.hash.toUpper(), file.crc32, file.modified});
+  if (!bytes) return;
+  if (::setxattr(QFile::encodeName(path).constData(), copyengine::hashStreamAttribute, bytes->constData(),
+                 std::size_t(bytes->size()), 0) != 0) {
+    debugLog("Could not add alternate data stream %s", QStringLiteral("VandrelHash"));
+  }
+}
+
+// The first template of the folder whose name rule matches; -1 when none.
+int firstMatchingTemplate(const FolderNode& folder, const QString& name) {
+  int index = 0;
+  for (const FlowNode* child : folder.children()) {
+    const auto* node = dynamic_cast<const templateType*>(child);
+    if (!node) continue;
+    if (node->filenameTemplate && node->filenameTemplate->matchFileName(name)) return index;
+    ++index;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void setNoAdsSwitch(bool noads) { noAds = noads; }
+
+bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const ActionNodeBase& action, bool move) {
+  // Hand-over: a watched target folder takes the file straight from its
+  // temporary copy; the road starts again there without a copy.
+  if (target.isSourceFolder() && move && target.settings.mirror == 0 && !target.settings.deactivated &&
+      !target.isFlowStopped()) {
+    const QString targetPath = copyengine::targetPathIn(target.path(), name);
+    const int index = firstMatchingTemplate(target, name);
+    if (index >= 0) {
+      FoundFile described(targetPath, file.size, file.modified);
+      described.templateIndex = std::uint32_t(index);
+      const QString tempName = file.tempName;
+      if (File* handed = intake::processfile(described, target, nullptr, &tempName)) {
+        handed->hash = file.hash;
+        handed->crc32 = file.crc32;
+        // The temporary copy now belongs to the new record.
+        file.tempName.clear();
+        return true;
+      }
+    }
+  }
+
+  if (target.settings.remote || target.isFtp()) {
+    auto lock = lockActiveFiles();
+    file.uploadStatus.clear();
+    file.uploadKind = target.isFtp() ? 1 : 2;
+    file.setState(fileUploadQueue);
+    wakeFileQueue(uploadQueue(file.uploadKind));
+    return false;
+  }
+
+  debugLog("starting copy/move %x", address(&file));
+  copyengine::DeliveryRequest request;
+  request.source = file.tempName;
+  request.targetFolder = target.path();
+  request.name = name;
+  request.move = move;
+  request.fromTempFolder = true;
+  request.rule = {action.overwriteMode(), action.overwriteVersion()};
+  request.modified = file.modified;
+  request.knownHash = file.hash;
+  request.writeThrough = target.settings.writethrough;
+  request.noads = noAds.load();
+  copyengine::CopyControl control;
+  control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };
+  try {
+    const copyengine::DeliveryResult done = copyengine::deliverFile(request, control);
+    file.bytesDone = 0;
+    if (!done.copy.md5.isEmpty() && file.hash.isEmpty()) {
+      file.hash = done.copy.md5;
+      file.crc32 = done.copy.crc32;
+    }
+    if (done.copy.renamed) writeHashAfterRename(done.copy.target, file);
+    file.uploadName = done.name;
+    if (move) file.tempName.clear();  // the copy left the temporary folder
+  } catch (const CWException& e) {
+    file.bytesDone = 0;
+    if (!e.keep()) {
+      file.setText(e.message(), false);
+      raiseFolderError(target, file, e);
+    }
+    throw;
+  }
+  if (target.errorType != 0) target.clearFolderError();
+  return true;
+}
+
+bool doMC(ActionNodeBase& action, File& file, const QString& name) {
+  debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex,
+           address(&file));
+  FolderNode* target = action.folderLinks().destination;
+  if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
+  file.uploadName = name;
+  const bool wait = action.waitsForStatusBeforeMove() && !file.activated;
+  const bool move = file.hasActionsLeft();
+  if (move && wait && file.hash.isEmpty()) {
+    // The md5 must be known before the file waits for its status.
+    auto lock = lockActiveFiles();
+    file.hashFinishedType = fileReady;
+    file.setState(fileCalculatingHash);
+    wakeFileQueue(FileQueue::calcHash);
+    return false;
+  }
+  if (!moveCopyToFolder(file, *target, name, action, move)) return false;
+  if (!target->settings.remote && !target->isFtp() && target->settings.monitortarget) {
+    target->replaceMonitorFile(file.folder, file.name);
+  }
+  if (wait) {
+    auto lock = lockActiveFiles();
+    file.setState(filePackageReady);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,101 @@
+#include "engine/intake/CMonitorFolders.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/WorkerRegistry.h"
+#include "engine/intake/FolderWatcher.h"
+#include "engine/intake/Intake.h"
+#include "engine/intake/TempFolder.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Every directory of the tree gets a watch (inotify watches one directory).
+void watchTree(intake::FolderWatcher& watcher, const subFolderType& sub) {
+  watcher.watch(sub.pathText());
+  std::lock_guard guard(sub.lock());
+  for (const auto& child : sub.children) watchTree(watcher, *child);
+}
+
+}  // namespace
+
+CMonitorFolders::CMonitorFolders() : CVandrelThread(QStringLiteral("CMonitorFolders"), longStopTimeout) {}
+
+CMonitorFolders::~CMonitorFolders() = default;
+
+std::vector<FolderNode*> CMonitorFolders::localFolders() {
+  FlowModel& model = FlowModel::instance();
+  std::lock_guard guard(model.foldersLock);
+  std::vector<FolderNode*> list;
+  for (const auto& folder : model.folders()) {
+    if (folder->isSourceFolder() && !folder->isFtp() && !folder->settings.remote && !folder->isFlowStopped()) {
+      list.push_back(folder.get());
+    }
+  }
+  return list;
+}
+
+std::shared_ptr<CMonitorFolders> CMonitorFolders::registerIn(WorkerRegistry& registry) {
+  auto worker = std::make_shared<CMonitorFolders>();
+  registry.add(WorkerSlot::monitorFolders, worker);
+  return worker;
+}
+
+void CMonitorFolders::setFolderSource(FolderSource source) { folderSource_ = std::move(source); }
+
+void CMonitorFolders::go() {
+  debugLog("setupFolderMonitoring starting, poll local %s", "true");
+  const std::vector<FolderNode*> folders = folderSource_ ? folderSource_() : localFolders();
+
+  std::weak_ptr<CVandrelThread> self = weak_from_this();
+  auto wakeMe = [self] {
+    if (auto worker = self.lock()) worker->wake();
+  };
+  intake::FolderWatcher watcher(wakeMe);
+  FolderNode::setLocalPollWake(wakeMe);
+  struct ClearWake {
+    ~ClearWake() { FolderNode::setLocalPollWake({}); }
+  } clearWake;
+
+  ScanHooks hooks;
+  hooks.running = [] { return processingRunning.load(); };
+  hooks.discAccessMs = discAccessTime.load();
+  hooks.folderLogging = folderLogging.load();
+  hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  hooks.offer = [](FoundFile& entry, subFolderType& where) {
+    try {
+      intake::processfile(entry, *where.owner, &where);
+    } catch (const CWException& e) {
+      writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
+    }
+  };
+
+  while (processingRunning.load()) {
+    const std::uint64_t started = platform::tickCount();
+    for (FolderNode* folder : folders) {
+      if (!processingRunning.load()) break;
+      hooks.tempHasRoom = [folder] { return folder->hasTempRoom(intake::TempFolder::instance().bytesInWork.load()); };
+      folder->process(hooks);
+      watchTree(watcher, folder->rootSubFolder);
+    }
+    ++rounds_;
+    const std::uint64_t elapsed = platform::tickCount() - started;
+    const std::uint32_t interval = remotePollInterval.load();
+    std::uint32_t wait = 0;
+    if (elapsed < interval) {
+      wait = std::uint32_t(interval - elapsed);
+      nextLocalPoll_ = started + interval;
+    } else {
+      debugLog("local poll interval exceeded poll took %lu", elapsed);
+    }
+    if (waitStopOrWork(wait) == 0) {
+      debugLog("setupFolderMonitoring monitorstop");
+      break;
+    }
+  }
+}

@@ -1,0 +1,48 @@
+// The folder monitor: scans every local hot folder of a running flow every
+// `remotePollInterval` ms and hands complete files to intake. Change notices
+// (inotify) and FolderNode::pollNow wake it for a scan at once; the periodic
+// full scan stays, since notices are only hints.
+//
+// Registered in the scheduler's monitor-folders slot; one instance.
+#pragma once
+
+#include "engine/CVandrelThread.h"
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class FolderNode;
+class WorkerRegistry;
+
+class CMonitorFolders : public CVandrelThread {
+ public:
+  using FolderSource = std::function<std::vector<FolderNode*>()>;
+
+  CMonitorFolders();
+  ~CMonitorFolders() override;
+
+  // The local hot folders that have templates and whose flow runs, in list order.
+  static std::vector<FolderNode*> localFolders();
+  // Creates the worker and puts it into the registry's monitor-folders slot.
+  static std::shared_ptr<CMonitorFolders> registerIn(WorkerRegistry& registry);
+
+  // Replaces the folder list (tests; the default is localFolders()).
+  void setFolderSource(FolderSource source);
+  // The tick of the next periodic scan (shown in the folders' info text).
+  std::uint64_t nextLocalPoll() const { return nextLocalPoll_.load(); }
+  // Completed scan rounds since the start of the process.
+  std::uint64_t rounds() const { return rounds_.load(); }
+
+  std::atomic<std::uint32_t> remotePollInterval{10'000};  // setting "remotepollinterval"
+  std::atomic<std::uint32_t> discAccessTime{150};         // setting "discaccesstime"
+  std::atomic<bool> folderLogging{false};                 // -folderlogging
+
+ protected:
+  void go() override;
+
+ private:
+  FolderSource folderSource_;
+  std::atomic<std::uint64_t> nextLocalPoll_{0};
+  std::atomic<std::uint64_t> rounds_{0};
+};

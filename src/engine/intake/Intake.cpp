@@ -1,0 +1,431 @@
+#include "engine/intake/Intake.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/CVandrelThread.h"
+#include "engine/copy/CopyEngine.h"
+#include "engine/copy/TargetNames.h"
+#include "engine/intake/TempFolder.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/FoundFile.h"
+#include "model/ModelLookups.h"
+#include "model/SubFolder.h"
+#include "model/TemplateNode.h"
+#include "platform/Clock.h"
+#include "platform/GuiChannel.h"
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace intake {
+namespace {
+
+constexpr int guiAddFile = 4;
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+std::vector<templateType*> templatesOf(const FolderNode& folder) {
+  std::vector<templateType*> list;
+  for (FlowNode* child : folder.children()) {
+    if (auto* node = dynamic_cast<templateType*>(child)) list.push_back(node);
+  }
+  return list;
+}
+
+bool matches(const templateType& node, const QString& name) {
+  return node.filenameTemplate && node.filenameTemplate->matchFileName(name);
+}
+
+QString withSlash(QString path) {
+  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  return path;
+}
+
+// A rejected file is logged once while it stays unchanged in its folder.
+void logRejectedOnce(const File& file) {
+  static std::mutex mutex;
+  static std::set<QString> logged;
+  const QString key = file.folder + file.name + QLatin1Char('\t') + QString::number(file.modified);
+  std::lock_guard guard(mutex);
+  if (logged.size() > 10'000) logged.clear();
+  if (!logged.insert(key).second) return;
+  writelog("File %s%s not taken in: %s", file.folder, file.name, file.message);
+}
+
+std::mutex& loggerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::function<void(const File&)>& rejectedLogger() {
+  static std::function<void(const File&)> logger = logRejectedOnce;
+  return logger;
+}
+
+void logRejected(const File& file) {
+  std::function<void(const File&)> logger;
+  {
+    std::lock_guard guard(loggerMutex());
+    logger = rejectedLogger();
+  }
+  if (logger) logger(file);
+}
+
+bool anyAction(const templateType& node, const std::function<bool(const ActionNodeBase&)>& test) {
+  for (const ActionNodeBase* action : node.actions()) {
+    if (action && test(*action)) return true;
+  }
+  return false;
+}
+
+// Holds a read lease on a file for as long as it lives: while it is held no
+// other process has the file open for writing, and a writer that opens it
+// meanwhile waits until the lease is released.
+class ReadLease {
+ public:
+  explicit ReadLease(const QString& path) {
+    static std::once_flag ignoreSigio;
+    // A lease break is announced with SIGIO, whose default action ends the
+    // process; we only hold leases for moments and need no notice.
+    std::call_once(ignoreSigio, [] { std::signal(SIGIO, SIG_IGN); });
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) {
+      result_ = errno == ENOENT ? WriteCheck::gone : (errno == EWOULDBLOCK ? WriteCheck::busy : WriteCheck::unknown);
+      return;
+    }
+    if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+      leased_ = true;
+      result_ = WriteCheck::free;
+    } else {
+      result_ = errno == EAGAIN ? WriteCheck::busy : WriteCheck::unknown;
+    }
+  }
+  ~ReadLease() {
+    if (leased_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadLease(const ReadLease&) = delete;
+  ReadLease& operator=(const ReadLease&) = delete;
+  WriteCheck result() const { return result_; }
+
+ private:
+  int fd_ = -1;
+  bool leased_ = false;
+  WriteCheck result_ = WriteCheck::unknown;
+};
+
+// The older file that a new one replaces: marked for abort while a worker
+// may hold it, else removed with its temporary copy (under the active-files lock).
+std::unique_ptr<File> removeReplacedFile(ActiveFiles& list, File& old) {
+  if (old.state() >= fileReady && old.state() <= fileDownloading) {
+    old.abort = true;
+    return nullptr;
+  }
+  if (!old.tempName.isEmpty()) QFile::remove(old.tempName);
+  return list.take(old);
+}
+
+void replaceOlderFiles(const File& file, const FolderNode& folder) {
+  const int mode = folder.settings.replaceexisting;
+  if (mode != 1 && mode != 2) return;
+  std::unique_ptr<File> removed;
+  {
+    auto lock = lockActiveFiles();
+    ActiveFiles& list = ActiveFiles::instance();
+    for (const auto& record : list.records()) {
+      File& old = *record;
+      if (&old == &file) continue;
+      if (mode == 2) {
+        if (old.projectCode.isEmpty() || old.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0 ||
+            !old.matchesUpload(file) || old.fileTemplate != file.fileTemplate) {
+          continue;
+        }
+        writelog("File %s%s removed from temporary folder because a new file (%s) with the same project and item code has appeared",
+                 old.folder, old.name, file.name);
+      } else {
+        if (old.name.compare(file.name, Qt::CaseInsensitive) != 0 || old.folder != file.folder) continue;
+        writelog("File %s%s removed from temporary folder because a new file with the same name has appeared",
+                 old.folder, old.name);
+      }
+      removed = removeReplacedFile(list, old);
+      break;
+    }
+  }
+  // Deleted outside the lock: the record's destructor removes its monitor row.
+  removed.reset();
+}
+
+// Moves (or copies) the source into the temporary folder. False when the file
+// stays where it is (busy, gone, or an error that was logged).
+bool bringIn(File& file, const FolderNode& folder, const QString& source) {
+  const int mirror = folder.settings.mirror;
+  const ReadLease lease(source);
+  if (lease.result() == WriteCheck::busy || lease.result() == WriteCheck::gone) {
+    // Still being written (or already gone): the next scan looks again.
+    debugLog("processfile could not open file %s%s", file.folder, file.name);
+    return false;
+  }
+  if (mirror == 3) {
+    file.tempName = source;
+    return true;
+  }
+  if (mirror != 0 || !platform::sameVolume(source, file.tempName)) {
+    copyengine::CopyRequest request;
+    request.source = source;
+    request.target = file.tempName;
+    request.replaceExisting = false;
+    request.move = mirror == 0;
+    request.fromTempFolder = false;
+    request.modified = file.modified;
+    try {
+      const copyengine::CopyResult done = copyengine::copyFile(request);
+      if (!done.md5.isEmpty() && file.hash.isEmpty()) {
+        file.hash = done.md5;
+        file.crc32 = done.crc32;
+      }
+    } catch (const CWException& e) {
+      file.setText(e.message(), false);
+      file.abort = true;
+      return false;
+    }
+    TempFolder::instance().bytesInWork += file.size;
+    debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
+    return true;
+  }
+  if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(file.tempName).constData()) != 0) {
+    const int error = errno;
+    writelog("Could not move file %s%s to temporary folder Error (%i) : %s", folder.path(), file.tempName, error,
+             QString::fromLocal8Bit(std::strerror(error)));
+    return false;
+  }
+  QFile::setPermissions(file.tempName, QFile::permissions(file.tempName) | QFile::ReadOwner | QFile::WriteOwner);
+  debugLog("RENAME OK file %s to tempfolder %s", source, file.tempName);
+  return true;
+}
+
+}  // namespace
+
+void setRejectedFileLogger(std::function<void(const File&)> logger) {
+  std::lock_guard guard(loggerMutex());
+  rejectedLogger() = logger ? std::move(logger) : std::function<void(const File&)>(logRejectedOnce);
+}
+
+WriteCheck checkNotBeingWritten(const QString& path) { return ReadLease(path).result(); }
+
+bool checkfile(File& file, const QString& fullName, subFolderType* sub, const filenameTemplateType* definition) {
+  FlowModel& model = FlowModel::instance();
+  file.project = &model.nullProject;
+  if (!file.fileTemplate) return true;
+  try {
+    templateType& node = *file.fileTemplate;
+    file.itemCode.clear();
+    const filenameTemplateType* rules = definition ? definition : node.filenameTemplate;
+    file.projectCode.clear();
+    file.projectGroupCode.clear();
+    file.name = fullName.left(500);
+    file.failFile = (node.failfolder + file.name).left(499);
+    if (fullName.size() > maxFileNameLength) throwW("Maximum filename length in Vandrel is %i", maxFileNameLength);
+    if (file.folder.isEmpty()) {
+      const auto* hot = dynamic_cast<FolderNode*>(node.parent);
+      file.folder = sub ? sub->pathText() : withSlash(hot ? hot->path() : QString());
+    }
+    const QString name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!rules) throwW("Error 3: Filename template is invalid");
+    FileNameParts parts = rules->cutFileName(name);
+    if (!parts.error.isEmpty()) throwW("%s", parts.error);
+    file.projectCode = parts.projectCode;
+    file.projectGroupCode = parts.projectGroupCode;
+    file.itemCode = parts.itemCode;
+    file.itemCodeStart = parts.itemStart;
+    file.itemCodeEnd = parts.itemEnd;
+    const bool usesStatus = anyAction(node, [](const ActionNodeBase& a) {
+      return a.enableStatusWait || a.waitsForStatusBeforeMove() || a.setStatus != 0;
+    });
+    if (file.itemCode.isEmpty() && usesStatus) throwW("Error 13: Itemcode/pagenumber cannot be empty");
+    if (anyAction(node, [](const ActionNodeBase& a) { return a.kind() == actionXmlToQuorvane; })) {
+      file.project = &model.xmlPackageProject;
+    } else if (!rules->settings.nopccheck) {
+      file.project = &findProjectByCode(model, file.projectCode);
+    } else {
+      file.project = &model.noProject;
+    }
+    if (file.project->hasPages()) {
+      const bool strict = anyAction(node, [](const ActionNodeBase& a) { return a.setStatus != 0; });
+      parts = rules->cutFileName(name, true, strict);
+      if (!parts.error.isEmpty()) throwW("%s", parts.error);
+      file.itemCode = parts.itemCode;
+    }
+    return true;
+  } catch (const CWException& e) {
+    file.setText(e.message(), true);
+    return false;
+  }
+}
+
+bool checkProject(File& file) {
+  if (!file.fileTemplate) return true;
+  FlowModel& model = FlowModel::instance();
+  try {
+    templateType& node = *file.fileTemplate;
+    const ProjectType& project = *file.project;
+    if (project.hasPages() && node.filenameTemplate && node.filenameTemplate->settings.checkpagenumber &&
+        !anyAction(node, [](const ActionNodeBase& a) { return a.kind() == actionSplitFile; })) {
+      bool numeric = false;
+      const int page = file.itemCode.toInt(&numeric);
+      bool inside = false;
+      for (std::size_t i = 0; numeric && i < project.pagefrom.size() && i < project.pageto.size(); ++i) {
+        inside = inside || (page >= project.pagefrom[i] && page <= project.pageto[i]);
+      }
+      if (!inside) throwW("Error 2: the page number '%i' is not valid in this project", page);
+    }
+    if (node.errorMark) throwW("Error 3: Filename template is invalid");
+    if (const ActionNodeBase* action = file.getCurrentAction()) {
+      if (action->kind() == actionAddProject || file.waitType == waitProjectCode) {
+        debugLog("checkfile file waiting for project %s%s itemtype %i", file.folder, file.name, file.state());
+      } else if (&project == &model.nullProject) {
+        throwW("Error 4: The file does not match any existing project");
+      }
+      auto allowed = [&](int index) {
+        return index >= 0 && std::size_t(index) < project.allowedStatusCodes.size() &&
+               project.allowedStatusCodes[std::size_t(index)] == 1;
+      };
+      auto statusName = [&](int index) {
+        std::lock_guard guard(model.quorvaneListsLock);
+        return index >= 0 && std::size_t(index) < model.statusCodes.size() ? model.statusCodes[std::size_t(index)]->name
+                                                                             : QString::number(index);
+      };
+      const bool placeholderExempt = &project == &model.xmlPackageProject || &project == &model.nullProject;
+      for (const ActionNodeBase* a : node.actions()) {
+        if (a->waitStatusIndex >= 0 && !allowed(a->waitStatusIndex)) {
+          throwW("Error 5: the statuscode %s (set in wait for status action) is not valid in this project",
+                 statusName(a->waitStatusIndex));
+        }
+        if (a->setStatus == 1 && !placeholderExempt && !allowed(a->statusIndex)) {
+          throwW("Error 6: the statuscode %s is not valid in this project", statusName(a->statusIndex));
+        }
+      }
+    }
+    if (!file.projectGroupCode.isEmpty()) {
+      const int group = findServerFolderByName(model, file.projectGroupCode);
+      if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.projectGroupCode);
+      std::lock_guard guard(model.quorvaneListsLock);
+      if (std::size_t(group) < model.projectGroups.size()) file.projectGroup = model.projectGroups[std::size_t(group)].get();
+    }
+    const auto* hot = file.hotFolder;
+    if (hot && hot->settings.vandrelmaxage != 0) {
+      const QDateTime created(QDate(file.created.year, file.created.month, file.created.day),
+                              QTime(file.created.hour, file.created.minute, file.created.second));
+      const qint64 days = created.isValid() ? created.daysTo(QDateTime::currentDateTime()) : 0;
+      if (days > hot->settings.vandrelmaxage) {
+        if (hot->settings.maxagedelete) file.abort = true;
+        throwW("Error 11: File is to old (%lli days)", days);
+      }
+    }
+    if (hot && !hot->settings.recursive && file.folder != withSlash(hot->path())) {
+      throwW("Error 8: The file's folder has been changed from %s to %s", file.folder, hot->path());
+    }
+    return true;
+  } catch (const CWException& e) {
+    file.setText(e.message(), true);
+    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, address(&file), file.message);
+    return false;
+  }
+}
+
+File& addFile(std::unique_ptr<File> file, bool addRow) {
+  debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, address(file.get()));
+  if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(guiAddFile, file.get());
+  FolderNode* hot = file->hotFolder;
+  if (file->fileTemplate && hot) hot->addLastFile(file->name);
+  auto lock = lockActiveFiles();
+  ActiveFiles& list = ActiveFiles::instance();
+  if (hot && (hot->settings.monitor || hot->settings.monitortarget)) hot->removeMonitorFile(file->folder, file->name);
+  File& added = list.append(std::move(file));
+  added.waitStart = platform::tickCount();
+  const ActionNodeBase* action = added.getCurrentAction();
+  const bool waitsForStatus = (added.state() == filePackageReady || added.state() == fileWaiting) && action &&
+                              (action->waitsForStatusBeforeMove() || action->enableStatusWait);
+  if (!waitsForStatus) added.queueForWorker();
+  return added;
+}
+
+File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName,
+                  QString* failureText) {
+  const QString sourceFolder = sub ? sub->pathText() : withSlash(folder.path());
+  debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
+           found.time);
+  if (found.size == 0) return nullptr;
+  if (sub) sub->toDelete = false;
+  std::unique_ptr<File> linked = found.releaseFile();
+  const std::vector<templateType*> templates = templatesOf(folder);
+  std::unique_ptr<File> file;
+  std::size_t index = found.templateIndex;
+  while (index < templates.size()) {
+    std::size_t next = index + 1;
+    while (next < templates.size() && !matches(*templates[next], found.name)) ++next;
+    file = linked ? std::move(linked) : std::make_unique<File>();
+    file->size = found.size;
+    file->modified = found.time;
+    file->icon = fileTypeIconIndex(found.name);
+    file->fileTemplate = templates[index];
+    file->hotFolder = &folder;
+    file->created = SystemTime::nowLocal();
+    if (file->folder.isEmpty()) file->folder = sourceFolder;
+    const bool checked = checkfile(*file, found.name, sub);
+    const bool accepted = (checked && (checkProject(*file) || folder.settings.movefail)) ||
+                          (!checked && folder.settings.movefail && next >= templates.size());
+    if (accepted) break;
+    debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, address(file.get()));
+    logRejected(*file);
+    if (failureText) *failureText = file->message;
+    file.reset();
+    index = next;
+  }
+  if (!file) {
+    debugLog("folder->filesInFolder++ folder %s file %s %i %u", folder.path(), found.name, int(index),
+             unsigned(templates.size()));
+    ++folder.filesThisScan;
+    return nullptr;
+  }
+
+  TempFolder& temp = TempFolder::instance();
+  const QString source = file->folder + file->name;
+  if (tempName) {
+    file->tempName = *tempName;
+    debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
+             file->folder, file->name, file->tempName, address(file.get()));
+  } else {
+    if (file->tempName.isEmpty()) {
+      const QString current = temp.current();
+      platform::ensureFolder(current);
+      file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
+    }
+    if (!bringIn(*file, folder, source)) return nullptr;
+    if (sub) sub->raiseChangeStamp(platform::tickCount());
+    file->size = std::uint64_t(QFileInfo(file->tempName).size());
+  }
+  found.scanState = scanHandled;
+  folder.stats.add(file->size, 0);
+
+  replaceOlderFiles(*file, folder);
+  File& added = addFile(std::move(file), true);
+  if (!tempName) temp.countIntake([] { return processingRunning.load(); });
+  return &added;
+}
+
+}  // namespace intake

@@ -1,0 +1,59 @@
+// File intake: a complete file found in a hot folder becomes a file in work.
+// `processfile` offers it to the folder's filename templates (`checkfile`
+// cuts project code, project group and item code out of the name,
+// `checkProject` validates them), brings it into the temporary folder
+// (moved, copied or left in place by the folder's mirror type) and `addFile`
+// appends it to the active-files list and queues it for the worker of its
+// current action.
+//
+// Runs on the folder monitor's thread (and on any thread that takes files in);
+// it holds no lock while it checks, moves or copies, and takes the
+// active-files lock only for the replacement of older files and in addFile.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class File;
+class FolderNode;
+class FoundFile;
+class filenameTemplateType;
+class subFolderType;
+
+namespace intake {
+
+// The longest file name taken in.
+inline constexpr int maxFileNameLength = 400;
+
+// Takes a found file in. `tempName` is given by callers whose file is in
+// the system already (it becomes the file's temporary name, nothing is moved).
+// Returns the new file (owned by the active-files list), or null when the
+// file was not taken: not complete yet, busy, rejected by every template
+// (`failureText` then gets the last rejection's message) or not movable.
+File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName = nullptr,
+                  QString* failureText = nullptr);
+
+// True when the name satisfies the template (the argument, else the file's
+// own template's definition). On failure the file's message holds the
+// numbered error and the file has lost its template.
+bool checkfile(File& file, const QString& name, subFolderType* sub, const filenameTemplateType* definition = nullptr);
+// True when the extracted values suit the project, the folder and the file's age.
+bool checkProject(File& file);
+
+// Appends the file to the active-files list (after adding its monitor row when
+// `addRow`) and queues it for the worker of its current action.
+File& addFile(std::unique_ptr<File> file, bool addRow);
+
+// Who logs a file that every template rejected (the finished/failed logs
+// install theirs); the default writes one user-log line.
+void setRejectedFileLogger(std::function<void(const File&)> logger);
+
+// Is another process still writing the file? `busy` when it is open for
+// writing somewhere; `unknown` when the file system cannot tell (the
+// stability rule alone decides then).
+enum class WriteCheck { free, busy, unknown, gone };
+WriteCheck checkNotBeingWritten(const QString& path);
+
+}  // namespace intake

@@ -1,0 +1,92 @@
+#include "engine/intake/TempFolder.h"
+
+#include "app/Logs.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <chrono>
+#include <thread>
+
+namespace intake {
+namespace {
+
+QString withSlash(QString path) {
+  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  return path;
+}
+
+// Sleeps up to `ms`, in short slices, while `keepGoing` holds.
+bool waitWhile(std::uint32_t ms, const std::function<bool()>& keepGoing) {
+  const std::uint64_t end = platform::tickCount() + ms;
+  while (platform::tickCount() < end) {
+    if (keepGoing && !keepGoing()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(50, end - platform::tickCount())));
+  }
+  return !keepGoing || keepGoing();
+}
+
+}  // namespace
+
+TempFolder& TempFolder::instance() {
+  static TempFolder folder;
+  return folder;
+}
+
+void TempFolder::setBase(const QString& base) {
+  std::lock_guard guard(mutex_);
+  base_ = withSlash(base);
+  if (current_.isEmpty()) current_ = base_;
+}
+
+QString TempFolder::base() const {
+  std::lock_guard guard(mutex_);
+  return base_;
+}
+
+QString TempFolder::current() const {
+  std::lock_guard guard(mutex_);
+  return current_;
+}
+
+void TempFolder::setCurrent(const QString& folder) {
+  std::lock_guard guard(mutex_);
+  current_ = withSlash(folder);
+}
+
+void TempFolder::countIntake(const std::function<bool()>& keepGoing) {
+  const std::int64_t previous = intakeCounter_.fetch_add(1);
+  if (previous % 100 != 0) return;
+  const QDir dir(current());
+  const qsizetype count = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
+  if (count > maxFiles.load() - 100) rotateTempFolder(keepGoing);
+}
+
+bool TempFolder::rotateTempFolder(const std::function<bool()>& keepGoing) {
+  const QString root = base();
+  if (root.isEmpty()) return false;
+  const int rounds = std::max(1, retryRounds.load());
+  for (int round = 0; round < rounds; ++round) {
+    QDir baseDir(root);
+    for (const QString& sub : baseDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+      baseDir.rmdir(sub);  // only empty ones go
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = platform::formatText("%hu%02hu%02hu_%02hu%02hu", now.date().year(), now.date().month(),
+                                              now.date().day(), now.time().hour(), now.time().minute());
+    for (const QString& candidate : {name, name + QStringLiteral("_1")}) {
+      if (baseDir.mkdir(candidate)) {
+        setCurrent(root + candidate + QLatin1Char('/'));
+        return true;
+      }
+    }
+    debugLog("new current temp folder error waiting ");
+    if (round + 1 < rounds && !waitWhile(retryDelayMs.load(), keepGoing)) break;
+  }
+  writelog("Could not create a new temporary folder in %s, going on with %s", root, current());
+  return false;
+}
+
+}  // namespace intake

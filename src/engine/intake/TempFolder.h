@@ -1,0 +1,60 @@
+// The temporary folder of intake: files in work live in a dated sub folder of
+// the configured base folder (setting "tempfolder"), which is replaced by a
+// new one when it holds too many files. One instance per process; every
+// member is safe to use from the threads that take files in.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace intake {
+
+class TempFolder {
+ public:
+  static constexpr int defaultMaxFiles = 2000;
+  static constexpr std::uint32_t defaultRetryDelayMs = 120'000;
+  static constexpr int defaultRetryRounds = 5;
+
+  static TempFolder& instance();
+
+  // The base folder (ends with '/').
+  void setBase(const QString& base);
+  QString base() const;
+  // The folder new files go to (ends with '/'); the base until a rotation.
+  QString current() const;
+  void setCurrent(const QString& folder);
+
+  // The next number for unique names (wraps at 65,536).
+  std::uint16_t nextNumber() { return number_.fetch_add(1); }
+  void setNumber(std::uint16_t number) { number_.store(number); }
+  std::uint16_t number() const { return number_.load(); }
+
+  // Counts one file brought in; every hundredth counts the current folder
+  // and rotates it when it is close to `maxFiles`.
+  void countIntake(const std::function<bool()>& keepGoing);
+
+  // Makes a new dated current folder, removing the empty old ones. When the
+  // folder cannot be created it waits `retryDelayMs` and tries again, at most
+  // `retryRounds` times and only while `keepGoing` holds; false when no new
+  // folder was made (the current one stays).
+  bool rotateTempFolder(const std::function<bool()>& keepGoing = {});
+
+  std::atomic<int> maxFiles{defaultMaxFiles};
+  std::atomic<std::uint32_t> retryDelayMs{defaultRetryDelayMs};
+  std::atomic<int> retryRounds{defaultRetryRounds};
+  // The sum of the sizes of the files in work (set by the scheduler, raised by intake).
+  std::atomic<std::uint64_t> bytesInWork{0};
+
+ private:
+  mutable std::mutex mutex_;
+  QString base_;
+  QString current_;
+  std::atomic<std::uint16_t> number_{0};
+  std::atomic<std::int64_t> intakeCounter_{0};
+};
+
+}  // namespace intake

@@ -1,0 +1,88 @@
+#include "IntakeFixture.h"
+
+#include "EngineTestWorkers.h"
+#include "app/Md5Crc.h"
+#include "engine/copy/HashStream.h"
+#include "engine/intake/CMonitorFolders.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using intaketest::IntakeFixture;
+
+namespace {
+
+std::shared_ptr<CMonitorFolders> startMonitor(IntakeFixture& f, std::uint32_t interval) {
+  auto monitor = std::make_shared<CMonitorFolders>();
+  FolderNode* hot = f.hot;
+  monitor->setFolderSource([hot] { return std::vector<FolderNode*>{hot}; });
+  monitor->remotePollInterval = interval;
+  monitor->discAccessTime = 0;
+  monitor->start();
+  return monitor;
+}
+
+}  // namespace
+
+TEST(FolderMonitor, ADroppedFileIsTakenAtOnceAndMovedToTheTarget) {
+  IntakeFixture f;
+  // A long poll interval: only the change notice can make the pickup quick.
+  auto monitor = startMonitor(f, 600'000);
+  ASSERT_TRUE(enginetest::eventually([&] { return monitor->rounds() >= 1; }));
+  const QByteArray data(50'000, 'd');
+  testsupport::writeFile(f.hotPath + QStringLiteral("drop.pdf"), data);
+  ASSERT_TRUE(enginetest::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
+  File& file = *f.activeFiles()[0];
+  EXPECT_EQ(file.state(), fileReady);
+  EXPECT_TRUE(f.action->run(file));
+  EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("drop.pdf")), data);
+  if (!intaketest::sameFileSystem(f.tempBase, f.targetPath)) {
+    const auto record = copyengine::readHashStream(f.targetPath + QStringLiteral("drop.pdf"));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->md5, md5OfBytes(data));
+  }
+  monitor->stop(true);
+}
+
+TEST(FolderMonitor, ASlowWriterIsNotPickedUpBeforeItFinishes) {
+  IntakeFixture f;  // checkchange 0: only the write check protects the file
+  auto monitor = startMonitor(f, 50);
+  const QString path = f.hotPath + QStringLiteral("slow.pdf");
+  constexpr int pieces = 25;
+  constexpr int pieceSize = 200'000;
+  QProcess writer;
+  writer.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, time\n"
+                               "with open(sys.argv[1], 'wb') as out:\n"
+                               "    for i in range(%1):\n"
+                               "        out.write(bytes([65 + i % 26]) * %2)\n"
+                               "        out.flush()\n"
+                               "        time.sleep(0.12)\n")
+                    .arg(pieces)
+                    .arg(pieceSize),
+                path});
+  ASSERT_TRUE(writer.waitForStarted());
+  bool takenEarly = false;
+  while (!writer.waitForFinished(20)) {
+    const qint64 written = QFileInfo(path).size();
+    if (written > 0 && written < qint64(pieces) * pieceSize && !f.activeFiles().empty()) takenEarly = true;
+  }
+  EXPECT_FALSE(takenEarly);
+  ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+  ASSERT_TRUE(enginetest::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
+  const File& file = *f.activeFiles()[0];
+  EXPECT_EQ(file.size, std::uint64_t(pieces) * pieceSize);
+  EXPECT_EQ(QFileInfo(file.tempName).size(), qint64(pieces) * pieceSize);
+  monitor->stop(true);
+}
+
+TEST(FolderMonitor, StopEndsTheMonitorPromptly) {
+  IntakeFixture f;
+  auto monitor = startMonitor(f, 600'000);
+  ASSERT_TRUE(enginetest::eventually([&] { return monitor->rounds() >= 1; }));
+  EXPECT_TRUE(monitor->stop(true));
+  EXPECT_FALSE(monitor->isRunning());
+}

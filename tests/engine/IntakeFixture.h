@@ -1,0 +1,136 @@
+// A hot folder with one template and a move-or-copy action, built in memory
+// through the model classes, with real folders on disk; the temporary folder
+// and the active-files list are reset for each test.
+#pragma once
+
+#include "actions/MoveCopyFolder.h"
+#include "engine/CVandrelThread.h"
+#include "engine/intake/TempFolder.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace intaketest {
+
+// A kind-3 action as the action classes will hand it over.
+class MoveCopyTestAction : public ActionNodeBase {
+ public:
+  MoveCopyTestAction(FolderNode* destination, bool copies) : copies_(copies) { links.destination = destination; }
+
+  int kind() const override { return actionMoveCopyFolder; }
+  int capabilities() const override { return capabilityDestination; }
+  bool copies() const override { return copies_; }
+  bool waitsForStatusBeforeMove() const override { return waits; }
+  ActionFolderLinks folderLinks() const override { return links; }
+  void replaceFolder(const FolderNode& gone, FolderNode& replacement) override {
+    if (links.destination == &gone) links.destination = &replacement;
+  }
+  NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
+  void writeElement(QString&) const override {}
+  int overwriteMode() const override { return overwriteSetting; }
+
+  int overwriteSetting = 1;
+  bool run(File& file) { return actions::moveCopyFolderAction(*this, settings, file); }
+
+  ActionFolderLinks links;
+  actions::MoveCopyFolderSettings settings;
+  bool waits = false;
+
+ private:
+  bool copies_;
+};
+
+inline bool sameFileSystem(const QString& a, const QString& b) {
+  struct stat sa{}, sb{};
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev;
+}
+
+struct IntakeFixture {
+  explicit IntakeFixture(bool copies = false, const QString& pattern = QStringLiteral("*.PDF")) {
+    root = program.path() + QStringLiteral("/work/");
+    hotPath = root + QStringLiteral("hot/");
+    targetPath = root + QStringLiteral("target/");
+    QDir().mkpath(hotPath);
+    QDir().mkpath(targetPath);
+    // The temporary folder lies on another file system when there is one,
+    // so that intake and delivery copy (and hash) instead of renaming.
+    if (QDir(QStringLiteral("/dev/shm")).exists() && !sameFileSystem(QStringLiteral("/dev/shm"), root) &&
+        shm.isValid()) {
+      tempBase = shm.path() + QLatin1Char('/');
+    } else {
+      tempBase = root + QStringLiteral("temp/");
+    }
+    QDir().mkpath(tempBase);
+    intake::TempFolder::instance().setCurrent({});
+    intake::TempFolder::instance().setBase(tempBase);
+    intake::TempFolder::instance().setCurrent(tempBase);
+
+    flow = &static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+    hot = &model.newFolder(hotPath);
+    target = &model.newFolder(targetPath);
+    addFlowNode(*flow, *hot);
+    addFlowNode(*flow, *target);
+    auto def = std::make_unique<filenameTemplateType>();
+    def->settings.name = QStringLiteral("PDF");
+    def->settings.extension = pattern;
+    definition = &model.appendFilenameTemplate(std::move(def));
+    definition->compile();
+    auto node = std::make_unique<templateType>();
+    node->filenameTemplate = definition;
+    node->failfolder = root + QStringLiteral("fail/");
+    templateNode = &static_cast<templateType&>(addFlowNode(*hot, std::move(node), &definition->settings.name));
+    action = &static_cast<MoveCopyTestAction&>(
+        addFlowNode(*templateNode, std::make_unique<MoveCopyTestAction>(target, copies)));
+    processingRunning = true;
+    processingAllowed = true;
+  }
+
+  ~IntakeFixture() {
+    processingRunning = false;
+    std::vector<std::unique_ptr<File>> records;
+    {
+      auto lock = lockActiveFiles();
+      records = ActiveFiles::instance().takeAll();
+    }
+  }
+
+  // The files in work, under the lock.
+  std::vector<File*> activeFiles() const {
+    auto lock = lockActiveFiles();
+    std::vector<File*> list;
+    for (const auto& f : ActiveFiles::instance().records()) list.push_back(f.get());
+    return list;
+  }
+
+  // Takes a finished file off the list (what the action worker does).
+  void finish(File& file) {
+    std::unique_ptr<File> record;
+    {
+      auto lock = lockActiveFiles();
+      record = ActiveFiles::instance().take(file);
+    }
+  }
+
+  testsupport::ProgramFolder program;
+  QTemporaryDir shm{QStringLiteral("/dev/shm/vandrel-intake-XXXXXX")};
+  QString root, hotPath, targetPath, tempBase;
+  FlowModel model;
+  FlowGroup* flow = nullptr;
+  FolderNode* hot = nullptr;
+  FolderNode* target = nullptr;
+  filenameTemplateType* definition = nullptr;
+  templateType* templateNode = nullptr;
+  MoveCopyTestAction* action = nullptr;
+};
+
+}  // namespace intaketest

@@ -1,0 +1,377 @@
+#include "IntakeFixture.h"
+
+#include "app/CWException.h"
+#include "app/Md5Crc.h"
+#include "engine/MoveCopy.h"
+#include "engine/copy/HashStream.h"
+#include "engine/intake/Intake.h"
+#include "model/FoundFile.h"
+#include "model/QuorvaneRecords.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using intaketest::IntakeFixture;
+
+namespace {
+
+ScanHooks intakeHooks(QString* failure = nullptr) {
+  ScanHooks hooks;
+  hooks.offer = [failure](FoundFile& entry, subFolderType& where) {
+    intake::processfile(entry, *where.owner, &where, nullptr, failure);
+  };
+  return hooks;
+}
+
+QByteArray content(int size, char fill = 'x') { return QByteArray(size, fill); }
+
+}  // namespace
+
+TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
+  IntakeFixture f;
+  testsupport::writeFile(f.hotPath + QStringLiteral("a.pdf"), content(10'000));
+  f.hot->process(intakeHooks());
+  const std::vector<File*> files = f.activeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const File& file = *files[0];
+  EXPECT_FALSE(QFile::exists(f.hotPath + QStringLiteral("a.pdf")));
+  EXPECT_TRUE(file.tempName.startsWith(f.tempBase));
+  EXPECT_EQ(testsupport::readFile(file.tempName), content(10'000));
+  EXPECT_EQ(file.name, QStringLiteral("a.pdf"));
+  EXPECT_EQ(file.folder, f.hotPath);
+  EXPECT_EQ(file.size, 10'000u);
+  EXPECT_EQ(file.fileTemplate, f.templateNode);
+  EXPECT_EQ(file.state(), fileReady);
+  f.hot->process(intakeHooks());
+  EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing
+  EXPECT_EQ(f.activeFiles().size(), 1u);
+}
+
+TEST(Intake, AMovedFileReachesTheTargetWithItsHashRecord) {
+  IntakeFixture f;
+  if (intaketest::sameFileSystem(f.tempBase, f.targetPath)) GTEST_SKIP() << "needs a second file system";
+  const QByteArray data = content(123'456, 'q');
+  testsupport::writeFile(f.hotPath + QStringLiteral("job.PDF"), data);
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  File& file = *f.activeFiles()[0];
+  const QString temp = file.tempName;
+  EXPECT_TRUE(f.action->run(file));
+  EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("job.PDF")), data);
+  EXPECT_FALSE(QFile::exists(temp));
+  const auto record = copyengine::readHashStream(f.targetPath + QStringLiteral("job.PDF"));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->md5, md5OfBytes(data));
+}
+
+TEST(Intake, ACopyActionLeavesTheTemporaryCopyForTheNextAction) {
+  IntakeFixture f(true);
+  testsupport::writeFile(f.hotPath + QStringLiteral("c.pdf"), content(500));
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  File& file = *f.activeFiles()[0];
+  EXPECT_TRUE(f.action->run(file));
+  EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("c.pdf")), content(500));
+  EXPECT_EQ(testsupport::readFile(file.tempName), content(500));
+}
+
+TEST(Intake, AFileTheTemplateRejectsStaysWithItsErrorNumber) {
+  IntakeFixture f;
+  f.definition->settings.nopccheck = false;  // the project code runs up to the first "_"
+  f.definition->settings.pcfrom = {0, {}};
+  f.definition->settings.pcto = {-1, QStringLiteral("_")};
+  testsupport::writeFile(f.hotPath + QStringLiteral("nocode.pdf"), content(10));
+  QString failure;
+  f.hot->process(intakeHooks(&failure));
+  EXPECT_TRUE(f.activeFiles().empty());
+  EXPECT_TRUE(QFile::exists(f.hotPath + QStringLiteral("nocode.pdf")));
+  EXPECT_EQ(failure, QStringLiteral("Error 9: Could not extract project code from filename"));
+}
+
+TEST(Intake, AFileOpenForWritingIsLeftAloneUntilItIsClosed) {
+  IntakeFixture f;
+  QFile writer(f.hotPath + QStringLiteral("busy.pdf"));
+  ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+  writer.write(content(100));
+  writer.flush();
+  EXPECT_EQ(intake::checkNotBeingWritten(writer.fileName()), intake::WriteCheck::busy);
+  f.hot->process(intakeHooks());
+  EXPECT_TRUE(f.activeFiles().empty());
+  EXPECT_TRUE(QFile::exists(writer.fileName()));
+  writer.write(content(100));
+  writer.close();
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  EXPECT_EQ(f.activeFiles()[0]->size, 200u);
+}
+
+TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
+  IntakeFixture f;
+  f.hot->settings.replaceexisting = 1;
+  testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "first");
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  File* older = f.activeFiles()[0];
+  const QString olderTemp = older->tempName;
+  {
+    auto lock = lockActiveFiles();
+    older->setState(fileWaiting);
+  }
+  testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "second");
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  EXPECT_EQ(testsupport::readFile(f.activeFiles()[0]->tempName), QByteArray("second"));
+  EXPECT_FALSE(QFile::exists(olderTemp));
+}
+
+namespace {
+
+struct CheckCase {
+  const char* name;
+  std::function<void(IntakeFixture&, File&)> setup;
+  const char* fileName;
+  const char* expected;  // the start of the message
+};
+
+}  // namespace
+
+TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
+  FlowModel& global = FlowModel::instance();
+  auto project = std::make_unique<ProjectType>();
+  project->filename_text = QStringLiteral("P100");
+  project->pagefrom = {1};
+  project->pageto = {10};
+  project->allowedStatusCodes = {0};
+  ProjectType* paged = project.get();
+  global.projects.push_back(std::move(project));
+
+  auto codeRule = [](IntakeFixture& f) {
+    f.definition->settings.nopccheck = false;
+    f.definition->settings.pcfrom = {0, {}};
+    f.definition->settings.pcto = {-1, QStringLiteral("_")};
+    f.definition->settings.pnall = false;
+    f.definition->settings.pnfrom = {-1, QStringLiteral("_")};
+    f.definition->settings.pnto = {-1, QStringLiteral(".")};
+  };
+  const std::vector<CheckCase> cases = {
+      {"no project code", [&](IntakeFixture& f, File&) { codeRule(f); }, "nocode.pdf",
+       "Error 9: Could not extract project code from filename"},
+      {"no item code", [&](IntakeFixture& f, File&) {
+         f.definition->settings.pnall = false;
+         f.definition->settings.pnfrom = {-1, QStringLiteral("#")};
+         f.definition->settings.pnto = {-1, QStringLiteral(".")};
+       }, "x.pdf", "Error 12: Could not extract itemcode/pagenumber"},
+      {"empty item code", [&](IntakeFixture& f, File&) {
+         f.definition->settings.pnall = false;
+         f.definition->settings.pnfrom = {3, {}};
+         f.definition->settings.pnto = {1, {}};
+         f.action->enableStatusWait = true;
+       }, "abcdef.pdf", "Error 13: Itemcode/pagenumber cannot be empty"},
+      {"unknown project", [&](IntakeFixture& f, File&) { codeRule(f); }, "NOPE_7.pdf",
+       "Error 4: The file does not match any existing project"},
+      {"illegal page character", [&](IntakeFixture& f, File&) {
+         codeRule(f);
+         f.definition->settings.checkpagenumber = true;
+       }, "P100_7a.pdf", "Error 1: Illegal character in page number a, page number text : 7a"},
+      {"page outside the project", [&](IntakeFixture& f, File&) {
+         codeRule(f);
+         f.definition->settings.checkpagenumber = true;
+       }, "P100_020.pdf", "Error 2: the page number '20' is not valid in this project"},
+      {"template in error", [&](IntakeFixture& f, File&) { f.templateNode->errorMark = true; }, "a.pdf",
+       "Error 3: Filename template is invalid"},
+      {"status not valid", [&](IntakeFixture& f, File&) {
+         codeRule(f);
+         f.action->waitStatusIndex = 0;
+       }, "P100_3.pdf", "Error 5: the statuscode 0 (set in wait for status action) is not valid in this project"},
+      {"unknown project group", [&](IntakeFixture& f, File&) {
+         f.definition->settings.pgcheck = true;
+         f.definition->settings.pgfrom = {0, {}};
+         f.definition->settings.pgto = {2, {}};
+       }, "grp.pdf", "Error 7: The file does not match any project group (Project Group text grp)"},
+      {"folder changed", [&](IntakeFixture&, File& file) { file.folder = QStringLiteral("/elsewhere/"); }, "a.pdf",
+       "Error 8: The file's folder has been changed from /elsewhere/ to "},
+      {"too old", [&](IntakeFixture& f, File& file) {
+         f.hot->settings.vandrelmaxage = 1;
+         const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+         file.created.year = std::uint16_t(old.date().year());
+         file.created.month = std::uint16_t(old.date().month());
+         file.created.day = std::uint16_t(old.date().day());
+       }, "a.pdf", "Error 11: File is to old (3 days)"},
+      {"name too long", [&](IntakeFixture&, File&) {}, nullptr, "Maximum filename length in Vandrel is 400"},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntakeFixture f;
+    File file;
+    file.fileTemplate = f.templateNode;
+    file.hotFolder = f.hot;
+    file.created = SystemTime::nowLocal();
+    c.setup(f, file);
+    const QString name = c.fileName ? QString::fromUtf8(c.fileName) : QString(401, QLatin1Char('n')) + ".pdf";
+    const bool passed = intake::checkfile(file, name, &f.hot->rootSubFolder) && intake::checkProject(file);
+    EXPECT_FALSE(passed);
+    EXPECT_TRUE(file.message.startsWith(QString::fromUtf8(c.expected))) << file.message.toStdString();
+    EXPECT_EQ(file.fileTemplate, nullptr);  // a failed file
+  }
+  std::erase_if(global.projects, [&](const auto& p) { return p.get() == paged; });
+}
+
+TEST(Intake, PageNumbersLoseTheirLeadingZeros) {
+  FlowModel& global = FlowModel::instance();
+  auto project = std::make_unique<ProjectType>();
+  project->filename_text = QStringLiteral("P200");
+  project->pagefrom = {1};
+  project->pageto = {10};
+  ProjectType* paged = project.get();
+  global.projects.push_back(std::move(project));
+  IntakeFixture f;
+  f.definition->settings.nopccheck = false;
+  f.definition->settings.pcfrom = {0, {}};
+  f.definition->settings.pcto = {-1, QStringLiteral("_")};
+  f.definition->settings.pnall = false;
+  f.definition->settings.pnfrom = {-1, QStringLiteral("_")};
+  f.definition->settings.pnto = {-1, QStringLiteral(".")};
+  File file;
+  file.fileTemplate = f.templateNode;
+  file.hotFolder = f.hot;
+  file.created = SystemTime::nowLocal();
+  EXPECT_TRUE(intake::checkfile(file, QStringLiteral("P200_007.pdf"), &f.hot->rootSubFolder));
+  EXPECT_TRUE(intake::checkProject(file));
+  EXPECT_EQ(file.projectCode, QStringLiteral("P200"));
+  EXPECT_EQ(file.itemCode, QStringLiteral("7"));
+  EXPECT_EQ(file.project, paged);
+  std::erase_if(global.projects, [&](const auto& p) { return p.get() == paged; });
+}
+
+TEST(Intake, TempFolderRotationMakesADatedFolderAndGivesUpWhenItCannot) {
+  IntakeFixture f;
+  intake::TempFolder& temp = intake::TempFolder::instance();
+  QDir(f.tempBase).mkdir(QStringLiteral("empty-old"));
+  QDir(f.tempBase).mkdir(QStringLiteral("full-old"));
+  testsupport::writeFile(f.tempBase + QStringLiteral("full-old/x"), "x");
+  ASSERT_TRUE(temp.rotateTempFolder());
+  EXPECT_TRUE(temp.current().startsWith(f.tempBase));
+  EXPECT_TRUE(QDir(temp.current()).exists());
+  EXPECT_FALSE(QDir(f.tempBase + QStringLiteral("empty-old")).exists());
+  EXPECT_TRUE(QDir(f.tempBase + QStringLiteral("full-old")).exists());
+
+  // A base that is a plain file: no folder can be made in it.
+  testsupport::writeFile(f.root + QStringLiteral("plain"), "x");
+  temp.setBase(f.root + QStringLiteral("plain"));
+  const QString before = temp.current();
+  temp.retryDelayMs = 5;
+  temp.retryRounds = 3;
+  EXPECT_FALSE(temp.rotateTempFolder());
+  EXPECT_EQ(temp.current(), before);
+  // A stop ends the waiting at once.
+  temp.retryDelayMs = 600'000;
+  EXPECT_FALSE(temp.rotateTempFolder([] { return false; }));
+  temp.retryDelayMs = intake::TempFolder::defaultRetryDelayMs;
+  temp.retryRounds = intake::TempFolder::defaultRetryRounds;
+}
+
+namespace {
+
+struct OverwriteCase {
+  int overwrite;
+  qint64 targetAgeSeconds;  // the existing target's time relative to the new file's
+  const char* error;        // the start of the thrown text; null when delivered
+  QByteArray targetAfter;
+  const char* otherFile;    // where the old content went (relative to the target folder), or null
+};
+
+}  // namespace
+
+TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
+  const std::vector<OverwriteCase> cases = {
+      {0, -100, "Error 20: Could not write file because target file exist and overwrite is false", "old", nullptr},
+      {1, -100, nullptr, "new", nullptr},
+      {2, +100, "Error 22: Target file exists and is newer", "old", nullptr},
+      {2, -100, nullptr, "new", nullptr},
+      {3, -100, nullptr, "new", ".VandrelBackup"},
+      {4, -100, nullptr, "new", "o-001.pdf"},
+      {5, -100, nullptr, "old", nullptr},
+  };
+  for (const OverwriteCase& c : cases) {
+    SCOPED_TRACE(c.overwrite);
+    IntakeFixture f;
+    f.action->overwriteSetting = c.overwrite;
+    const QString existing = f.targetPath + QStringLiteral("o.pdf");
+    testsupport::writeFile(existing, "old");
+    testsupport::writeFile(f.hotPath + QStringLiteral("o.pdf"), "new");
+    f.hot->process(intakeHooks());
+    ASSERT_EQ(f.activeFiles().size(), 1u);
+    File& file = *f.activeFiles()[0];
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::fromSecsSinceEpoch(file.modified + c.targetAgeSeconds),
+                                QFileDevice::FileModificationTime));
+    old.close();
+    if (c.error) {
+      try {
+        f.action->run(file);
+        ADD_FAILURE() << "no error";
+      } catch (const CWException& e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
+        EXPECT_TRUE(e.keep());
+      }
+    } else {
+      EXPECT_TRUE(f.action->run(file));
+    }
+    EXPECT_EQ(testsupport::readFile(existing), c.targetAfter);
+    if (c.otherFile && QString::fromUtf8(c.otherFile) == QStringLiteral(".VandrelBackup")) {
+      const QStringList backups = QDir(f.targetPath + c.otherFile).entryList(QDir::Files);
+      ASSERT_EQ(backups.size(), 1);
+      EXPECT_EQ(testsupport::readFile(f.targetPath + c.otherFile + "/" + backups[0]), QByteArray("old"));
+    } else if (c.otherFile) {
+      EXPECT_EQ(testsupport::readFile(f.targetPath + c.otherFile), QByteArray("old"));
+    }
+    if (c.overwrite == 5) EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("o-001.pdf")), "new");
+  }
+}
+
+TEST(Intake, ANameFromOutsideNeverLeavesTheTargetFolder) {
+  IntakeFixture f;
+  testsupport::writeFile(f.hotPath + QStringLiteral("h.pdf"), "data");
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  File& file = *f.activeFiles()[0];
+  EXPECT_THROW(doMC(*f.action, file, QStringLiteral("../escaped.pdf")), CWException);
+  EXPECT_THROW(doMC(*f.action, file, QStringLiteral("sub/escaped.pdf")), CWException);
+  EXPECT_FALSE(QFile::exists(f.root + QStringLiteral("escaped.pdf")));
+  EXPECT_TRUE(QFile::exists(file.tempName));
+}
+
+TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
+  IntakeFixture f;
+  testsupport::writeFile(f.hotPath + QStringLiteral("m.pdf"), "data");
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  File& file = *f.activeFiles()[0];
+  const std::vector<std::function<void()>> setups = {
+      [&] { f.action->settings.enableEmail = true; },
+      [&] { f.action->enableStatusWait = true; },
+      [&] { f.action->waits = true; },
+      [&] { f.action->settings.uploadMetadata = 2; },
+      [&] { f.action->settings.hasRenameRules = true; },
+      [&] { file.replacements.push_back(QStringLiteral("text")); },
+  };
+  for (std::size_t i = 0; i < setups.size(); ++i) {
+    SCOPED_TRACE(i);
+    f.action->settings = {};
+    f.action->enableStatusWait = false;
+    f.action->waits = false;
+    file.replacements.clear();
+    setups[i]();
+    try {
+      f.action->run(file);
+      ADD_FAILURE() << "passed";
+    } catch (const CWException& e) {
+      EXPECT_TRUE(e.keep());
+      EXPECT_TRUE(e.message().contains(QStringLiteral("not available yet"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
+  }
+}
