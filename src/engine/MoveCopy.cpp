@@ -13,6 +13,7 @@
 #include "model/FilenameTemplate.h"
 #include "model/FolderNode.h"
 #include "model/FoundFile.h"
+#include "model/SubFolder.h"
 #include "model/TemplateNode.h"
 
 #include <QFile>
@@ -58,18 +59,6 @@ void writeHashAfterRename(const QString& path, const File& file) {
   }
 }
 
-// The first template of the folder whose name rule matches; -1 when none.
-int firstMatchingTemplate(const FolderNode& folder, const QString& name) {
-  int index = 0;
-  for (const FlowNode* child : folder.children()) {
-    const auto* node = dynamic_cast<const templateType*>(child);
-    if (!node) continue;
-    if (node->filenameTemplate && node->filenameTemplate->matchFileName(name)) return index;
-    ++index;
-  }
-  return -1;
-}
-
 }  // namespace
 
 void setNoAdsSwitch(bool noads) { noAds = noads; }
@@ -80,7 +69,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   if (target.isSourceFolder() && move && target.settings.mirror == 0 && !target.settings.deactivated &&
       !target.isFlowStopped()) {
     const QString targetPath = copyengine::targetPathIn(target.path(), name);
-    const int index = firstMatchingTemplate(target, name);
+    const int index = matchingTemplate(target, name);
     if (index >= 0) {
       FoundFile described(targetPath, file.size, file.modified);
       described.templateIndex = std::uint32_t(index);

@@ -141,7 +141,7 @@ void CStatistics::load(StatisticsTree& tree, const QString& dbFolder, platform::
                    action < tree.actionCount(f, static_cast<int>(templ))) {
           readRecord(reader, tree.actionStats(f, static_cast<int>(templ), static_cast<int>(action)));
         } else {
-          debugLog("CStatistics::load() illegal action specification tnum %lu f has %lu  templates action num %lu",
+          debugLog("CStatistics::load() illegal action reference tnum %lu f has %lu  templates action num %lu",
                    static_cast<quint32>(templ), tree.templateCount(f), static_cast<quint32>(action));
         }
       }

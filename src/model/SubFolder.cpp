@@ -27,6 +27,8 @@ int compareEntries(const FoundFile& a, const FoundFile& b) {
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+}  // namespace
+
 // The index of the folder's first template whose name rule matches; -1 when none.
 int matchingTemplate(const FolderNode& folder, const QString& name) {
   int index = 0;
@@ -38,8 +40,6 @@ int matchingTemplate(const FolderNode& folder, const QString& name) {
   }
   return -1;
 }
-
-}  // namespace
 
 bool isIgnoredFileName(const QString& name, bool readHidden) {
   if (!name.startsWith(QLatin1Char('.'))) return false;

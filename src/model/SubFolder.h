@@ -120,5 +120,7 @@ class subFolderType : public TypedObject {
 // Names a scan never takes: the copy engine's temporary targets
 // ".<name>.<random>.vdtmp" and, without `readHidden`, every hidden (dot) file.
 bool isIgnoredFileName(const QString& name, bool readHidden);
+// The index of the folder's first template whose name rule matches; -1 when none.
+int matchingTemplate(const FolderNode& folder, const QString& name);
 // The reserved directory of backups inside hot folders.
 bool isBackupFolderName(const QString& name);

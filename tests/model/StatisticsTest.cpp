@@ -187,7 +187,7 @@ TEST(Statistics, BadLinesAreTracedAndSkipped) {
   const QByteArray trace = testsupport::readFile(folder.file(QStringLiteral("debugLog.txt")));
   EXPECT_TRUE(trace.contains("CStatistics::load() illegal folder id 5"));
   EXPECT_TRUE(trace.contains("CStatistics::load() illegal folder id 0"));
-  EXPECT_TRUE(trace.contains("CStatistics::load() illegal action specification tnum 2 f has 2  templates action num 0"));
+  EXPECT_TRUE(trace.contains("CStatistics::load() illegal action reference tnum 2 f has 2  templates action num 0"));
 }
 
 TEST(Statistics, MissingStatDatLeavesZeros) {
