@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps"
-"$top/scripts/build" vandrel
+"$top/scripts/build" --target vandrel
 export VANDREL_HOME="$top/demo-home"
 "$top/scripts/demo-setup" "$VANDREL_HOME"
 exec "${VANDREL_BUILD:-$top/build}/src/vandrel" -service "$@"

@@ -1,9 +1,12 @@
 // The vandrel program: crash handling first, then the application object's
-// start, service loop and exit.
+// start, service loop and exit, with the engine plugged into its hooks.
 #include "app/CVandrelApp.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
+#include "app/Version.h"
+#include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "engine/startup/VandrelEngine.h"
 
 #include <QCoreApplication>
 
@@ -24,13 +27,45 @@ namespace {
   std::abort();
 }
 
+// Plugs the engine into the application's start-up and shut-down, and into
+// the crash handling (which stops the workers without waiting and saves).
+void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
+  CVandrelApp::Hooks& hooks = app.hooks();
+  hooks.loadConfiguration = [&app, &engine] {
+    engine = std::make_unique<VandrelEngine>(
+        app.paths(), app.switches(), app.profile(),
+        EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
+    return engine->load();
+  };
+  hooks.startProcessing = [&engine] { engine->startProcessing(); };
+  hooks.stopProcessing = [&engine] {
+    if (engine) engine->stopProcessing();
+  };
+  hooks.saveSettings = [&engine] {
+    if (engine) engine->save();
+  };
+  hooks.freeModel = [&engine] {
+    if (engine) engine->freeModel();
+    engine.reset();
+  };
+  MiniDumper::setProcessingRunningHook([] { return processingRunning.load(); });
+  MiniDumper::setStopWorkersHook([&engine] {
+    if (engine && engine->scheduler()) engine->scheduler()->stopThreads(true, false);
+  });
+  MiniDumper::setSaveSettingsHook([&engine] {
+    if (engine) engine->save(true);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   MiniDumper::install(QStringLiteral("Vandrel"));
   QCoreApplication application(argc, argv);
   CVandrelApp& app = CVandrelApp::instance();
+  std::unique_ptr<VandrelEngine> engine;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
+  connectEngine(app, engine);
   if (!app.InitInstance(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
     app.ExitInstance();
     return app.startFailureExitCode();

@@ -61,6 +61,8 @@ struct SettingsHooks {
   std::function<void(const _xmlNode*)> readFile;
   // The `file` elements of the files in work; unset: files.xml is not written.
   std::function<void(QString&)> writeFilesInWork;
+  // files.xml on disk now lists every file that writeFilesInWork wrote.
+  std::function<void()> filesInWorkSaved;
   // Starts a new current temporary folder (the settings named a base folder).
   std::function<void()> startNewTempFolder;
   // The data files a save writes besides Vandrel.XML, in order (receipts,

@@ -136,6 +136,7 @@ void SettingsFile::saveFilesInWork() {
   const QString digest = md5OfBytes(bytes);
   if (digest == filesDigest_) {
     debugLog("savesettings not saving files.xml because it has not changed");
+    if (hooks_.filesInWorkSaved) hooks_.filesInWorkSaved();
     return;
   }
   CSave& writer = CSave::global();
@@ -144,6 +145,7 @@ void SettingsFile::saveFilesInWork() {
   writer.toUTF8();
   if (writer.saveFile(CSave::backupUnlessSameSize, inFolder(dbFolder_, QStringLiteral("files.xml")))) {
     filesDigest_ = digest;
+    if (hooks_.filesInWorkSaved) hooks_.filesInWorkSaved();
   }
 }
 

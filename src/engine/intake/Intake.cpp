@@ -5,6 +5,7 @@
 #include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
+#include "engine/intake/IntakeJournal.h"
 #include "engine/intake/TempFolder.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
@@ -184,6 +185,8 @@ bool bringIn(File& file, const FolderNode& folder, const QString& source) {
     file.tempName = source;
     return true;
   }
+  // Only this temporary copy will be left once the hot folder's file is moved.
+  if (mirror == 0) IntakeJournal::instance().record(file.tempName, source);
   if (mirror != 0 || !platform::sameVolume(source, file.tempName)) {
     copyengine::CopyRequest request;
     request.source = source;

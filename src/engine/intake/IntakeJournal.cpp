@@ -1,0 +1,154 @@
+#include "engine/intake/IntakeJournal.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/copy/CopyEngine.h"
+#include "engine/copy/TargetNames.h"
+#include "engine/copy/UniqueFd.h"
+#include "engine/intake/TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+namespace intake {
+namespace {
+
+// Names may hold tabs and line ends: each field is percent-encoded.
+QByteArray encodeField(const QString& text) { return text.toUtf8().toPercentEncoding("/ "); }
+QString decodeField(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
+
+QByteArray lineOf(const IntakeJournal::Entry& entry) {
+  return encodeField(entry.tempName) + '\t' + encodeField(entry.source) + '\n';
+}
+
+bool appendBytes(const QString& path, const QByteArray& bytes) {
+  const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.valid()) return false;
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += n;
+  }
+  return true;
+}
+
+void readEntries(const QString& path, std::vector<IntakeJournal::Entry>& entries) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine();
+    // A line cut by the kill has no line end: its move had not begun.
+    if (!line.endsWith('\n')) break;
+    const QList<QByteArray> fields = line.chopped(1).split('\t');
+    if (fields.size() != 2) continue;
+    entries.push_back({decodeField(fields[0]), decodeField(fields[1])});
+  }
+}
+
+// Moves a journaled temporary file back to where intake found it.
+bool putBack(const IntakeJournal::Entry& entry) {
+  const QFileInfo source(entry.source);
+  const QString folder = source.absolutePath() + QLatin1Char('/');
+  if (!QFileInfo(folder).isDir()) {
+    writelog("File %s stays in the temporary folder: its hot folder %s is gone", entry.tempName, folder);
+    return false;
+  }
+  QString target = entry.source;
+  if (QFileInfo::exists(target)) {
+    target = copyengine::makeUniqueName(folder, source.fileName(), TempFolder::instance().nextNumber());
+  }
+  copyengine::CopyRequest request;
+  request.source = entry.tempName;
+  request.target = target;
+  request.replaceExisting = false;
+  request.move = true;
+  request.modified = QFileInfo(entry.tempName).lastModified().toSecsSinceEpoch();
+  try {
+    copyengine::copyFile(request);
+  } catch (const CWException& e) {
+    writelog("File %s could not be put back into %s: %s", entry.tempName, folder, e.message());
+    return false;
+  }
+  writelog("File %s was in the temporary folder when Vandrel stopped unexpectedly: put back as %s", entry.tempName,
+           target);
+  return true;
+}
+
+}  // namespace
+
+IntakeJournal& IntakeJournal::instance() {
+  static IntakeJournal journal;
+  return journal;
+}
+
+void IntakeJournal::setFolder(const QString& dbFolder) {
+  std::lock_guard lock(mutex_);
+  folder_ = dbFolder;
+  if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
+}
+
+QString IntakeJournal::path() const { return folder_ + QStringLiteral("intake.journal"); }
+QString IntakeJournal::oldPath() const { return folder_ + QStringLiteral("intake.journal.old"); }
+
+void IntakeJournal::record(const QString& tempName, const QString& source) {
+  std::lock_guard lock(mutex_);
+  if (folder_.isEmpty()) return;
+  if (!appendBytes(path(), lineOf({tempName, source}))) {
+    logSystemError(nullptr, true, errno, "intake journal not written for %s: ", source);
+  }
+}
+
+void IntakeJournal::checkpoint() {
+  std::lock_guard lock(mutex_);
+  if (folder_.isEmpty() || !QFileInfo::exists(path())) return;
+  if (!QFileInfo::exists(oldPath())) {
+    QFile::rename(path(), oldPath());
+    return;
+  }
+  // The last files.xml was not written: the old entries stay needed.
+  QFile current(path());
+  if (current.open(QIODevice::ReadOnly) && appendBytes(oldPath(), current.readAll())) QFile::remove(path());
+}
+
+void IntakeJournal::checkpointWritten() {
+  std::lock_guard lock(mutex_);
+  if (!folder_.isEmpty()) QFile::remove(oldPath());
+}
+
+std::vector<IntakeJournal::Entry> IntakeJournal::entries() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Entry> list;
+  if (folder_.isEmpty()) return list;
+  readEntries(oldPath(), list);
+  readEntries(path(), list);
+  return list;
+}
+
+int IntakeJournal::recover(const std::function<bool(const QString&)>& inWork) {
+  const std::vector<Entry> list = entries();
+  std::lock_guard lock(mutex_);
+  if (folder_.isEmpty()) return 0;
+  int putBackCount = 0;
+  QByteArray kept;
+  for (const Entry& entry : list) {
+    if (!QFileInfo::exists(entry.tempName) || inWork(entry.tempName)) continue;
+    if (putBack(entry)) {
+      ++putBackCount;
+    } else {
+      kept += lineOf(entry);
+    }
+  }
+  QFile::remove(oldPath());
+  QFile::remove(path());
+  // What could not go back is tried again at the next start.
+  if (!kept.isEmpty()) appendBytes(path(), kept);
+  return putBackCount;
+}
+
+}  // namespace intake

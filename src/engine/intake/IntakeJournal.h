@@ -1,0 +1,58 @@
+// The record of files moved from hot folders into the temporary folder since
+// files.xml was last written. Intake moves a file out of its hot folder long
+// before the periodic save lists it in files.xml; after a hard kill the
+// journal is the only trace of where such a file came from, so the next start
+// puts it back into its hot folder and takes it in again.
+//
+// Each move is appended (one write, before the rename) to "intake.journal" in
+// the DB files folder. When the files in work are saved, the journal so far
+// becomes "intake.journal.old" (under the active-files lock, so the saved list
+// and the rotation see the same files) and is deleted once files.xml is
+// written.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace intake {
+
+class IntakeJournal {
+ public:
+  struct Entry {
+    QString tempName;
+    QString source;
+  };
+
+  static IntakeJournal& instance();
+
+  // Starts journaling into `dbFolder` (empty: journaling off, for tests).
+  void setFolder(const QString& dbFolder);
+  // Appends the move of `source` to `tempName`; written through to the file
+  // system before it returns.
+  void record(const QString& tempName, const QString& source);
+  // The files in work are about to be written: the entries so far move to the
+  // old journal (added to it when the last write of files.xml failed).
+  void checkpoint();
+  // files.xml now lists every file the old journal names.
+  void checkpointWritten();
+
+  // Every entry of both journals, oldest first.
+  std::vector<Entry> entries() const;
+  // Start-up, after files.xml was read: every journaled file still in the
+  // temporary folder that `inWork` does not know goes back to its hot folder
+  // (under a free name when the name is taken). Then both journals are
+  // emptied. Returns the number of files put back.
+  int recover(const std::function<bool(const QString& tempName)>& inWork);
+
+ private:
+  QString path() const;
+  QString oldPath() const;
+
+  mutable std::mutex mutex_;
+  QString folder_;
+};
+
+}  // namespace intake

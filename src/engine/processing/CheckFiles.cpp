@@ -1,0 +1,37 @@
+#include "engine/processing/CheckFiles.h"
+
+#include "app/Logs.h"
+#include "engine/intake/Intake.h"
+#include "engine/processing/Retry.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+
+#include <cstdint>
+
+void checkfiles() {
+  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFiles& files = ActiveFiles::instance();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    File& file = files.at(i);
+    if (!file.fileTemplate) continue;
+    if (!intake::checkfile(file, file.name, nullptr) || !intake::checkProject(file)) {
+      writelog("File %s%s no longer fits its template: %s", file.folder, file.name, file.message);
+      file.queueForWorker();
+      continue;
+    }
+    if (file.state() != fileRetryWait) continue;
+    debugLog("reenactivating %s%s from retry queue in checkfiles() %x", file.folder, file.name,
+             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&file)));
+    if (!file.statusCodeChange.isEmpty()) {
+      // A status change sends the file back to the first action it flagged.
+      for (int action = 0; action < file.actionIndex && action < file.statusCodeChange.size(); ++action) {
+        if (file.statusCodeChange.at(action)) {
+          setActionIndex(file, action);
+          break;
+        }
+      }
+    }
+    file.waitType = 0;
+    file.queueForWorker();
+  }
+}

@@ -1,0 +1,166 @@
+#include "engine/startup/EngineSettings.h"
+
+#include "app/CommandLine.h"
+#include "app/Logs.h"
+#include "app/ProgramPaths.h"
+#include "engine/intake/IntakeJournal.h"
+#include "engine/intake/TempFolder.h"
+#include "engine/processing/FileLogs.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "engine/processing/Retry.h"
+#include "engine/startup/VandrelEngine.h"
+#include "model/ActiveFiles.h"
+#include "model/FolderNode.h"
+#include "model/RootSettings.h"
+#include "model/WaitFiles.h"
+#include "platform/IniProfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString withSlash(QString folder) {
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+const QString dataSection = QStringLiteral("Data");
+
+}  // namespace
+
+void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
+                         const CommandLineSwitches& switches) {
+  const QString tempFolder = withSlash(settings.tempfolder.isEmpty() ? paths.tempFolder : settings.tempfolder);
+  ProcessingSettings processing;
+  processing.minRetries = settings.minretries;
+  processing.retryTime = ProcessingSettings::retryTimeFromSetting(settings.retrytime);
+  processing.failTime = std::uint64_t(std::max(settings.failtime, 0));
+  processing.tempFolder = tempFolder;
+  processing.flowAnimation = settings.flowanimation;
+  processing.noads = switches.noads;
+  processing.failFolders = failFolders;
+  processing.remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
+  setProcessingSettings(processing);
+
+  intake::TempFolder::instance().maxFiles = int(settings.maxfiles);
+  intake::IntakeJournal::instance().setFolder(paths.dbFilesFolder);
+
+  WaitFilesSettings waiting;
+  waiting.dbFilesFolder = withSlash(paths.dbFilesFolder);
+  waiting.backupFolder = settings.enablebackup ? withSlash(settings.backupfolder) : QString();
+  waiting.backupFolderInUse = settings.enablebackup && settings.backupwaitfiles && !settings.backupfolder.isEmpty();
+  waiting.defaultFailFolder = withSlash(settings.defaultfailfolder);
+  waiting.tempFolder = tempFolder;
+  waitFilesType::instance().setSettings(waiting);
+
+  FileLogs::instance().configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
+}
+
+SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches) {
+  SchedulerSettings scheduler;
+  scheduler.pollInterval = std::uint32_t(std::max(settings.pollinterval, 100));
+  scheduler.superdebug = switches.superdebug;
+  return scheduler;
+}
+
+void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile) {
+  intake::TempFolder& temp = intake::TempFolder::instance();
+  const QString base = withSlash(baseFolder);
+  QDir().mkpath(base);
+  temp.setBase(base);
+  if (const int number = profile.getInt(dataSection, QStringLiteral("currenttempnumber"), 0); number != 0) {
+    temp.setNumber(std::uint16_t(number));
+  }
+  const QString kept = withSlash(profile.getString(dataSection, QStringLiteral("currenttempfolder")));
+  if (!kept.isEmpty() && kept.startsWith(base) && QFileInfo(kept).isDir()) {
+    temp.setCurrent(kept);
+    debugLog("current temp folder %s", kept);
+    return;
+  }
+  temp.setCurrent(base);
+  temp.rotateTempFolder();
+}
+
+void writeTempFolderProfileValues(platform::IniProfile& profile) {
+  const intake::TempFolder& temp = intake::TempFolder::instance();
+  profile.writeInt(dataSection, QStringLiteral("currenttempnumber"), temp.number());
+  profile.writeString(dataSection, QStringLiteral("currenttempfolder"), temp.current());
+}
+
+std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
+                                                         const CommandLineSwitches& switches,
+                                                         FolderNode& serviceFolder) {
+  FolderSettings& ftp = serviceFolder.settings;
+  ftp.ftpServer = true;
+  ftp.remote = true;
+  ftp.ftphostname = settings.ftphostname;
+  ftp.ftpusername = settings.ftpusername;
+  ftp.ftppassword = settings.ftppassword;
+  ftp.ftpfolder = settings.ftpfolder.isEmpty() ? QStringLiteral("/") : settings.ftpfolder;
+  ftp.ftpport = settings.ftpport;
+  ftp.passiveftp = settings.passiveftp;
+  ftp.ftpbusy = settings.ftpbusy;
+
+  auto environment = std::make_shared<UploadEnvironment>();
+  environment->ftp.timeouts = {int(settings.ftpTimeOuts.connect), int(settings.ftpTimeOuts.send),
+                               int(settings.ftpTimeOuts.receive)};
+  environment->ftp.rollback = settings.ftprollback;
+  environment->ftp.proxy = settings.ftpProxy;
+  environment->ftp.logFtp = switches.logftp;
+  environment->ftp.programFolder = paths.programFolder;
+  environment->uploadThreads = int(std::max(settings.uploadthreads, 1u));
+  environment->serviceFolder = &serviceFolder;
+  environment->backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
+  environment->backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
+  environment->noads = switches.noads;
+  UploadOutcomes& outcomes = environment->outcomes;
+  outcomes.removeActiveFile = [](File*& file) { removeActiveFile(file); };
+  outcomes.switchToRetry = [](File& file) {
+    ActiveFilesLock lock = lockActiveFiles();
+    switchToRetry(file);
+  };
+  outcomes.logFinishedFile = [](File& file, ActionNodeBase&) { logFinishedFile(file, false); };
+  outcomes.advanceToNextAction = [](File& file) {
+    ActiveFilesLock lock = lockActiveFiles();
+    setActionIndex(file, -1);
+    file.queueForWorker();
+  };
+  return environment;
+}
+
+QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
+                                              const EngineIdentity& identity, const CommandLineSwitches& switches) {
+  QuorvaneClientSettings client;
+  QuorvaneEndpoint& endpoint = client.endpoint;
+  endpoint.hostname = settings.hostname;
+  endpoint.port = settings.port;
+  endpoint.secure = settings.secure;
+  endpoint.quorvanefolder = settings.quorvanefolder;
+  endpoint.username = settings.username;
+  endpoint.password = settings.password;
+  endpoint.proxy.enabled = settings.httpProxy.enabled;
+  endpoint.proxy.host = settings.httpProxy.host;
+  endpoint.proxy.port = settings.httpProxy.port;
+  endpoint.proxy.authenticate = settings.httpProxy.authentication;
+  endpoint.proxy.username = settings.httpProxy.user;
+  endpoint.proxy.password = settings.httpProxy.password;
+  endpoint.connectTimeout = int(settings.httpTimeOuts.connect);
+  endpoint.receiveTimeout = int(settings.httpTimeOuts.receive);
+  endpoint.sendTimeout = int(settings.httpTimeOuts.send);
+  client.programFolder = paths.programFolder;
+  client.dbFilesFolder = withSlash(paths.dbFilesFolder);
+  client.packagesFolder = paths.packagesFolder;
+  client.backupFolder = settings.enablebackup ? settings.backupfolder : QString();
+  client.buildText = identity.buildText;
+  client.computerName = identity.computerName;
+  client.userName = identity.userName;
+  client.maxPackageSize = settings.maxpackagesize;
+  client.maxPackageFiles = settings.maxpackagefiles;
+  client.superdebug = switches.superdebug;
+  client.sms.username = settings.alertsmsusername;
+  client.sms.password = settings.alertsmspassword;
+  return client;
+}

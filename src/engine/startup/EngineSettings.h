@@ -1,0 +1,40 @@
+// Hands the settings read from Vandrel.XML to the parts of the engine that
+// keep their own copy: the processing settings, the temporary folder, the
+// waiting-files list, the finished and failed logs and the scheduler.
+#pragma once
+
+#include "engine/CPolling.h"
+
+#include "engine/quorvane/QuorvaneClient.h"
+#include "engine/upload/UploadEnvironment.h"
+
+#include <memory>
+
+class FolderNode;
+struct CommandLineSwitches;
+struct EngineIdentity;
+struct ProgramPaths;
+struct RootSettings;
+
+namespace platform {
+class IniProfile;
+}
+
+// Applies `settings`; `failFolders` are the template fail folders the reader found.
+void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
+                         const CommandLineSwitches& switches);
+SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches);
+
+// The temporary folder of this run: the one the profile names when it still
+// lies in the base folder (files in work may be in it), else a new dated one.
+void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile);
+// Profile section "Data": the temporary-folder counter and folder (every save).
+void writeTempFolderProfileValues(platform::IniProfile& profile);
+
+// The upload workers' shared settings; `serviceFolder` receives the Options
+// FTP account (the service's FTP server) and must outlive the workers.
+std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
+                                                         const CommandLineSwitches& switches,
+                                                         FolderNode& serviceFolder);
+QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
+                                              const EngineIdentity& identity, const CommandLineSwitches& switches);

@@ -1,0 +1,219 @@
+#include "engine/startup/VandrelEngine.h"
+
+#include "app/Logs.h"
+#include "app/MessageBox.h"
+#include "engine/CPolling.h"
+#include "engine/intake/CMonitorFolders.h"
+#include "engine/intake/IntakeJournal.h"
+#include "engine/processing/CheckFiles.h"
+#include "engine/processing/FileLogs.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "engine/processing/Retry.h"
+#include "engine/quorvane/QuorvaneClient.h"
+#include "engine/startup/EngineSettings.h"
+#include "engine/startup/FilesInWorkLoader.h"
+#include "engine/upload/UploadEnvironment.h"
+#include "engine/upload/UploadSetup.h"
+#include "model/ActiveFiles.h"
+#include "model/CSave.h"
+#include "model/FlowGroup.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "model/FolderNode.h"
+#include "model/ModelStatistics.h"
+#include "model/PackageReceipts.h"
+#include "model/QuorvaneDocuments.h"
+#include "model/SettingsFile.h"
+#include "model/Statistics.h"
+#include "model/StoredItemCodes.h"
+#include "model/WaitFiles.h"
+#include "platform/IniProfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString inFolder(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+RootSettings currentSettings() {
+  SettingsFile& file = SettingsFile::global();
+  std::lock_guard lock(file.settingsLock());
+  return file.settings();
+}
+
+// The backup folder that the lists copy themselves into; empty when backups are off.
+QString backupDataFolder() {
+  const RootSettings settings = currentSettings();
+  return settings.enablebackup ? settings.backupfolder : QString();
+}
+
+}  // namespace
+
+VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, platform::IniProfile& profile,
+                             EngineIdentity identity)
+    : paths_(std::move(paths)), switches_(std::move(switches)), profile_(profile), identity_(std::move(identity)) {
+  SettingsFile::configureGlobal(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
+                                paths_.tempFolder);
+  installSettingsHooks();
+}
+
+VandrelEngine::~VandrelEngine() {
+  if (polling_) {
+    stopProcessing();
+    unregisterProcessingWorkers(*polling_, processing_);
+  }
+}
+
+void VandrelEngine::installSettingsHooks() {
+  SettingsHooks& hooks = SettingsFile::global().hooks();
+  hooks.writeFilesInWork = [](QString& text) {
+    ActiveFilesLock lock = lockActiveFiles();
+    CSave out;
+    for (const auto& file : ActiveFiles::instance().records()) file->writeXML(out);
+    text += out.text();
+    // The list just written covers every file the journal names so far.
+    intake::IntakeJournal::instance().checkpoint();
+  };
+  hooks.filesInWorkSaved = [] { intake::IntakeJournal::instance().checkpointWritten(); };
+  hooks.processingRunning = [] { return processingRunning.load(); };
+  hooks.writeProfileValues = [this] { writeTempFolderProfileValues(profile_); };
+  const QString db = paths_.dbFilesFolder;
+  hooks.dataFiles = {
+      {QStringLiteral("Quorvanereceipts.dat"), [db](bool) { return packageReceiptsType::instance().save(db); }},
+      {QStringLiteral("waitFiles.dat"), [](bool) { return waitFilesType::instance().save(); }},
+      {QStringLiteral("itemCodes.dat"),
+       [db](bool) { return storedItemCodesType::itemCodeList().save(db, backupDataFolder()); }},
+      {QStringLiteral("storedStatusCodes.dat"),
+       [db](bool) { return storedItemCodesType::statusCodeList().save(db, backupDataFolder()); }},
+      {QStringLiteral("stat.dat"),
+       [this, db](bool) {
+         ModelStatistics tree(FlowModel::instance());
+         return CStatistics::global().save(tree, db, profile_, CSave::global());
+       }},
+      {QStringLiteral("queudpackages.dat"),
+       [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
+  };
+}
+
+bool VandrelEngine::load() {
+  // Projects first: the settings refer to its status codes and groups.
+  const QString projects = inFolder(paths_.programFolder, QStringLiteral("Projects.XML"));
+  projectsPresent_ = QFileInfo::exists(projects);
+  if (projectsPresent_) {
+    debugLog("start load projects.xml");
+    QuorvaneDocumentHooks documentHooks;
+    documentHooks.projectsFile = projects;
+    QuorvaneDocuments(FlowModel::instance(), documentHooks).loadProjectsFile();
+    debugLog("end load projects.xml");
+  }
+  if (!loadSettings()) return false;
+  const RootSettings settings = currentSettings();
+  const std::vector<QString>& failFolders = SettingsFile::global().failFolders();
+  applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_);
+  startTempFolder(processingSettings().tempFolder, profile_);
+  loadFilesInWork();
+  loadLogsAndLists();
+  createScheduler();
+  createQuorvaneClient();
+  return true;
+}
+
+bool VandrelEngine::loadSettings() {
+  SettingsFile& file = SettingsFile::global();
+  const QString path = inFolder(paths_.programFolder, QStringLiteral("Vandrel.XML"));
+  if (!file.loadSettingsFile(path)) return false;
+  FlowModel& model = FlowModel::instance();
+  if (model.flows().empty()) addFlowNode(model.root(), std::make_unique<FlowGroup>());
+  if (!projectsPresent_ && !currentSettings().hostname.isEmpty() && !switches_.install) {
+    writelog("Projects.XML not found, Vandrel retrieves this file automatically from Quorvane when you connect to a "
+             "Quorvane server");
+  }
+  return true;
+}
+
+void VandrelEngine::loadFilesInWork() {
+  loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), SettingsFile::global().templatesRead());
+  const int putBack = intake::IntakeJournal::instance().recover(isPathInWork);
+  if (putBack > 0) writelog("%i files went back to their hot folders after an unexpected stop", putBack);
+}
+
+void VandrelEngine::loadLogsAndLists() {
+  FileLogs& logs = FileLogs::instance();
+  debugLog("Loading failed and finished files logs");
+  logs.loadFromFiles();
+  logs.refreshFailedMarks();
+
+  ModelStatistics tree(FlowModel::instance());
+  CStatistics::global().load(tree, paths_.dbFilesFolder, profile_, CSave::global());
+  CStatistics::global().dayChange(tree);
+  packageReceiptsType::instance().load(paths_.dbFilesFolder);
+  waitFilesType& waiting = waitFilesType::instance();
+  waiting.load();
+  if (switches_.resendwaitpackages) {
+    const std::vector<WaitFile*> entries = waiting.entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (*entry)->activate(nullptr, false);
+  }
+  storedItemCodesType::itemCodeList().load(paths_.dbFilesFolder);
+  storedItemCodesType::statusCodeList().load(paths_.dbFilesFolder);
+}
+
+void VandrelEngine::createScheduler() {
+  const RootSettings settings = currentSettings();
+  SchedulerHooks hooks;
+  addFilesInWorkHooks(hooks);
+  hooks.saveSettings = [this] { save(); };
+  hooks.statisticsDayChange = [] {
+    ModelStatistics tree(FlowModel::instance());
+    CStatistics::global().dayChange(tree);
+  };
+  polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
+
+  ProcessingWorkerOptions options;
+  options.backupWaitFiles = [] { waitFilesType::instance().backUpAll(); };
+  options.backupWaitFilesOn = [] { return currentSettings().backupwaitfiles; };
+  processing_ = registerProcessingWorkers(*polling_, std::move(options));
+
+  monitorFolders_ = CMonitorFolders::registerIn(polling_->workers());
+  monitorFolders_->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
+  monitorFolders_->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
+  monitorFolders_->folderLogging = switches_.folderlogging;
+
+  serviceFolder_ = std::make_unique<FolderNode>();
+  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, *serviceFolder_);
+  uploads_ = setupUploadWorkers(polling_->workers(), uploadEnvironment_);
+}
+
+void VandrelEngine::createQuorvaneClient() {
+  const RootSettings settings = currentSettings();
+  if (settings.hostname.isEmpty()) {
+    writelog("No Quorvane server is set: Vandrel works without Quorvane");
+    return;
+  }
+  quorvane_ = std::make_shared<QuorvaneClient>(quorvaneClientSettings(settings, paths_, identity_, switches_),
+                                               FlowModel::instance(), polling_.get());
+  quorvane_->queue().load();
+  quorvane_->documents().setProjectsLoaded(projectsPresent_);
+  polling_->setQuorvane(quorvane_);
+  // Nothing is known of Quorvane yet: introduce this installation.
+  if (FlowModel::instance().statusCodes.empty()) quorvane_->sendConnect();
+}
+
+bool VandrelEngine::startProcessing() {
+  if (!polling_) return false;
+  checkfiles();
+  waitFilesType::instance().validateFolders();
+  return polling_->connect();
+}
+
+void VandrelEngine::stopProcessing() {
+  if (polling_ && polling_->isRunning()) polling_->stop(true);
+}
+
+void VandrelEngine::save(bool crashSave) { SettingsFile::global().saveSettings(crashSave); }
+
+void VandrelEngine::freeModel() {
+  clearActiveFiles(false);
+}

@@ -1,0 +1,79 @@
+// The program's engine as one object: it loads the persistent state at
+// start-up (settings, projects, files in work, logs, lists), assembles the
+// scheduler with every worker and the Quorvane client, starts and stops
+// processing, and saves everything at the end and periodically.
+//
+// Start-up and shut-down call it from one thread (the main or service
+// thread); the workers it starts run on their own.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/ProgramPaths.h"
+#include "engine/processing/ProcessingSetup.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CMonitorFolders;
+class FolderNode;
+class CPolling;
+class QuorvaneClient;
+class uploadProgress;
+struct UploadEnvironment;
+
+namespace platform {
+class IniProfile;
+}
+
+struct EngineIdentity {
+  QString buildText;
+  QString computerName;
+  QString userName;
+};
+
+class VandrelEngine {
+ public:
+  VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, platform::IniProfile& profile,
+                EngineIdentity identity);
+  ~VandrelEngine();
+  VandrelEngine(const VandrelEngine&) = delete;
+  VandrelEngine& operator=(const VandrelEngine&) = delete;
+
+  // Loads everything; false when the program must end without saving.
+  bool load();
+  // Checks the files in work and starts the scheduler with its workers.
+  bool startProcessing();
+  // Stops the scheduler and every worker, each within its time-out.
+  void stopProcessing();
+  // Saves the settings and the data files (`crashSave` from the crash handling).
+  void save(bool crashSave = false);
+  // Empties the files in work and the flow model before the logs close.
+  void freeModel();
+
+  CPolling* scheduler() const { return polling_.get(); }
+  QuorvaneClient* quorvane() const { return quorvane_.get(); }
+
+ private:
+  void installSettingsHooks();
+  bool loadSettings();
+  void loadFilesInWork();
+  void loadLogsAndLists();
+  void createScheduler();
+  void createQuorvaneClient();
+
+  ProgramPaths paths_;
+  CommandLineSwitches switches_;
+  platform::IniProfile& profile_;
+  EngineIdentity identity_;
+  bool projectsPresent_ = false;
+
+  std::shared_ptr<CPolling> polling_;
+  ProcessingWorkers processing_;
+  std::shared_ptr<CMonitorFolders> monitorFolders_;
+  std::unique_ptr<FolderNode> serviceFolder_;
+  std::shared_ptr<UploadEnvironment> uploadEnvironment_;
+  std::vector<std::shared_ptr<uploadProgress>> uploads_;
+  std::shared_ptr<QuorvaneClient> quorvane_;
+};
