@@ -1,6 +1,7 @@
 // The vandrel program: crash handling first, then the application object's
 // start, service loop and exit.
 #include "app/CVandrelApp.h"
+#include "app/FlowCommands.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
@@ -29,6 +30,7 @@ namespace {
 int main(int argc, char* argv[]) {
   MiniDumper::install(QStringLiteral("Vandrel"));
   QCoreApplication application(argc, argv);
+  if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) return *code;
   CVandrelApp& app = CVandrelApp::instance();
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
   if (!app.InitInstance(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {

@@ -425,16 +425,11 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
     debugLog("action %s outside a template skipped", typeName);
     return;
   }
-  std::unique_ptr<ActionNodeBase> action;
-  if (hooks_.readAction) {
-    ActionElementContext context;
-    context.templateStatusId = static_cast<templateType*>(parent)->statusid;
-    context.positionOffset = positionOffset_;
-    context.folderCount = int(model_.folders().size());
-    action = hooks_.readAction(element, context);
-  } else if (KeptActionNode::kindOfTypeName(typeName) != -1) {
-    action = std::make_unique<KeptActionNode>(KeptElement::fromNode(element));
-  }
+  ActionElementContext context;
+  context.templateStatusId = static_cast<templateType*>(parent)->statusid;
+  context.positionOffset = positionOffset_;
+  context.folderCount = int(model_.folders().size());
+  std::unique_ptr<ActionNodeBase> action = makeAction(element, context);
   if (!action) {
     debugLog("action type %s unknown, element ignored", typeName);
     return;
@@ -443,6 +438,13 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
   // The file holds the actions in their order: they are appended as read.
   FlowNode* node = action.get();
   insertChild(*parent, node, std::move(action), parent->children().size());
+}
+
+std::unique_ptr<ActionNodeBase> SettingsFile::makeAction(const _xmlNode* element, const ActionElementContext& context) {
+  if (hooks_.readAction) return hooks_.readAction(element, context);
+  const QString typeName = LibXmlAttributes(element).attribute(QStringLiteral("type")).value_or(QString());
+  if (KeptActionNode::kindOfTypeName(typeName) == -1) return nullptr;
+  return std::make_unique<KeptActionNode>(KeptElement::fromNode(element));
 }
 
 void SettingsFile::linkAfterRead(ReadLinks& links, bool flowFile) {
