@@ -40,7 +40,7 @@ FlowCommand parseCommand(const QStringList& arguments) {
       if (!command.name.isEmpty()) command.error = QStringLiteral("one flow command at a time");
       command.name = argument;
     } else if (argument == QLatin1String("-basepath")) {
-      if (++i == arguments.size()) {
+      if (++i == arguments.size() || arguments[i].startsWith(QLatin1Char('-'))) {
         command.error = QStringLiteral("-basepath needs a folder");
         break;
       }

@@ -57,10 +57,6 @@ ActionReferenceRules ActionReferenceRules::of(const KeptAttributes& attributes) 
   return rules;
 }
 
-ActionReferenceRules ActionReferenceRules::of(const _xmlNode* action) {
-  return of(elementAttributes(action));
-}
-
 ActionReference ActionReferenceRules::destinationList() const {
   switch (kind) {
     case actionPrefix:

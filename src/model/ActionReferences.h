@@ -26,7 +26,6 @@ struct ActionReferenceRules {
 
   // From the `type` and `distributetype` attributes of the element.
   static ActionReferenceRules of(const KeptAttributes& attributes);
-  static ActionReferenceRules of(const _xmlNode* action);
 
   // The reference an attribute of the action element holds.
   ActionReference attribute(QStringView name) const;

@@ -162,6 +162,10 @@ TEST(FlowImport, RelativePathsNeedAnImportFolder) {
   options.importFolder.clear();
   EXPECT_EQ(c.importError(printFlowFile(), options),
             QStringLiteral("Flow uses relative paths, please select flow import folder in options->temp"));
+  // A flow exported on Windows separates the rest of its paths with backslashes.
+  options.importFolder = c.path(QStringLiteral("target/"));
+  FlowImport windows(c.file, QByteArray(printFlowFile()).replace("?basepath?in/", "?basepath?in\\sub\\"), options);
+  EXPECT_EQ(windows.folders().front().imported->name, c.path(QStringLiteral("target/in/sub")));
   options.importFolder = QStringLiteral("relative/folder");
   EXPECT_TRUE(c.importError(printFlowFile(), options).contains(QStringLiteral("must be an absolute path")));
 }
