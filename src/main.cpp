@@ -2,6 +2,7 @@
 // start, service loop and exit, with the engine plugged into its hooks.
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
+#include "app/FlowCommands.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
 #include "app/Version.h"
@@ -37,7 +38,6 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
     engine = std::make_unique<VandrelEngine>(
         app.paths(), app.switches(), app.profile(),
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
-    actions::installActionReader(SettingsFile::global().hooks());
     return engine->load();
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -65,6 +65,9 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
 int main(int argc, char* argv[]) {
   MiniDumper::install(QStringLiteral("Vandrel"));
   QCoreApplication application(argc, argv);
+  // Every reader of settings files (start-up, flow import) builds real actions.
+  actions::installActionReader(SettingsFile::global().hooks());
+  if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) return *code;
   CVandrelApp& app = CVandrelApp::instance();
   std::unique_ptr<VandrelEngine> engine;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };

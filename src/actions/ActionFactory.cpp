@@ -31,12 +31,7 @@ const ActionNode::KindInfo& kindInfo(int kind) {
   return kinds[kind];
 }
 
-int kindFromTypeName(const QString& typeName) {
-  for (const auto& info : kinds) {
-    if (typeName.compare(QLatin1String(info.typeName), Qt::CaseInsensitive) == 0) return info.kind;
-  }
-  return -1;
-}
+int kindFromTypeName(const QString& typeName) { return actionKindOfTypeName(typeName); }
 
 std::unique_ptr<ActionNode> createAction(int kind) {
   switch (kind) {

@@ -27,6 +27,10 @@ enum ActionKind : int {
   actionImport = 9,
 };
 
+// The kind of a settings-file type name ("MoveCopyFolder", ...), ignoring
+// case; -1 for none.
+int actionKindOfTypeName(const QString& typeName);
+
 // The folders an action puts files into; null where the action has none.
 struct ActionFolderLinks {
   FolderNode* notificationFolder = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "model/ProxyType.h"
 
@@ -14,8 +15,9 @@ class FolderNode;
 class templateType;
 
 struct ElementWriteContext {
-  // During a flow export: paths below this folder are written as "?basepath?...".
-  QString exportBase;
+  // During a flow export: paths below one of these folders are written as
+  // "?basepath?..." (see exportedPath).
+  QStringList exportBases;
   // The stored ("c2") form of a password. Without it no password is written.
   PasswordEncoder encodePassword;
   // Appends one template node's element to the text (the settings writer's).

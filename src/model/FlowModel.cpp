@@ -84,6 +84,28 @@ void FlowModel::deleteFolder(FolderNode& folder) {
   std::erase_if(folders_, [&](const std::unique_ptr<FolderNode>& f) { return f.get() == &folder; });
 }
 
+std::unique_ptr<FolderNode> FlowModel::takeFolder(const FolderNode& folder) {
+  std::lock_guard lock(foldersLock);
+  for (auto it = folders_.begin(); it != folders_.end(); ++it) {
+    if (it->get() != &folder) continue;
+    std::unique_ptr<FolderNode> taken = std::move(*it);
+    folders_.erase(it);
+    return taken;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<filenameTemplateType> FlowModel::takeFilenameTemplate(const filenameTemplateType& definition) {
+  std::lock_guard lock(filenameTemplatesLock);
+  for (auto it = filenameTemplates_.begin(); it != filenameTemplates_.end(); ++it) {
+    if (it->get() != &definition) continue;
+    std::unique_ptr<filenameTemplateType> taken = std::move(*it);
+    filenameTemplates_.erase(it);
+    return taken;
+  }
+  return nullptr;
+}
+
 int FlowModel::folderPosition(const FolderNode& folder) const {
   for (std::size_t i = 0; i < folders_.size(); ++i) {
     if (folders_[i].get() == &folder) return int(i) + 1;

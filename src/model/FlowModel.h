@@ -46,6 +46,9 @@ class FlowModel {
   // flow, every link to it falls back to the no-folder node.
   void deleteFolder(FolderNode& folder);
   const std::vector<std::unique_ptr<FolderNode>>& folders() const { return folders_; }
+  // Takes a folder out of the list and hands it over (a flow import moves
+  // folders between models); null when the list does not hold it.
+  std::unique_ptr<FolderNode> takeFolder(const FolderNode& folder);
   // 1-based position in the folder list; 0 when absent.
   int folderPosition(const FolderNode& folder) const;
   // The first folder of the same kind (FTP or not) with the same path, ignoring case.
@@ -54,6 +57,7 @@ class FlowModel {
   // Filename template list.
   filenameTemplateType& appendFilenameTemplate(std::unique_ptr<filenameTemplateType> definition);
   const std::vector<std::unique_ptr<filenameTemplateType>>& filenameTemplates() const { return filenameTemplates_; }
+  std::unique_ptr<filenameTemplateType> takeFilenameTemplate(const filenameTemplateType& definition);
   // Every template node of the tree, in tree order (rebuilt by renumbering).
   std::vector<templateType*> templateNodes() const;
 

@@ -11,15 +11,6 @@
 
 namespace {
 
-// A path below the flow export's base folder becomes "?basepath?" and the rest.
-QString exportPath(const QString& path, const QString& base) {
-  if (base.isEmpty() || !path.startsWith(base)) return path;
-  if (path.size() != base.size() && !base.endsWith(QLatin1Char('/')) && path.at(base.size()) != QLatin1Char('/')) {
-    return path;
-  }
-  return QStringLiteral("?basepath?") + path.mid(base.size());
-}
-
 // ` name="value"`, the value escaped.
 void rawAttribute(QString& text, const char* name, const QString& value) {
   text += platform::formatText(" %s=\"%s\"", name, xmlAttributeValue(value));
@@ -54,7 +45,7 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
       "writethrough=\"%i\" resetstoredstatuscodes=\"%i\" resetstoredstatuscodespc=\"%i\" monitor=\"%i\" "
       "monitortime=\"%u\" monitortarget=\"%i\" monitortargettime=\"%u\" nomove=\"%i\" ftpsizecheck=\"%i\" "
       "recursivescanonce=\"%i\" maxuploadthreads=\"%i\" macinfoconvert=\"%i\"",
-      id, xmlAttributeValue(exportPath(name, context.exportBase)), s.replaceexisting, int(s.movefail), int(s.recursive), s.mirror,
+      id, xmlAttributeValue(exportedPath(name, context.exportBases)), s.replaceexisting, int(s.movefail), int(s.recursive), s.mirror,
       int(s.writethrough), int(s.resetstoredstatuscodes), int(s.resetstoredstatuscodespc), int(s.monitor),
       unsigned(s.monitortime), int(s.monitortarget), unsigned(s.monitortargettime), int(s.nomove),
       int(s.ftpsizecheck), int(s.recursivescanonce), s.maxuploadthreads, s.macinfoconvert);
@@ -81,7 +72,9 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
     writeIntAttribute(text, QStringLiteral("synchronizefolderid%1").arg(i), synchronizeFolders[std::size_t(i)]->id);
   }
   if (s.remote) {
-    rawAttribute(text, "ftpfolder", exportPath(s.ftpfolder, context.exportBase));
+    // A path on an FTP server is never below a local base folder; that of a
+    // network-drive folder may be.
+    rawAttribute(text, "ftpfolder", s.ftpServer ? s.ftpfolder : exportedPath(s.ftpfolder, context.exportBases));
     if (s.ftpServer) {
       rawAttribute(text, "ftphostname", s.ftphostname);
       rawAttribute(text, "ftpusername", s.ftpusername);

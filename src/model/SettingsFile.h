@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -110,8 +111,9 @@ class SettingsFile {
 
   // --- writing ---
   // Appends the XML of a node by its type: the whole document for the root,
-  // a `group` for a flow, the template node's element, an action's element.
-  bool writeSettingsXML(const FlowNode& node, QString& text, const QString& exportBase = {});
+  // a `group` for a flow, the full `folder` element, the template node's
+  // element, an action's element. `exportBases`: a flow export's base folders.
+  bool writeSettingsXML(const FlowNode& node, QString& text, const QStringList& exportBases = {});
   // The template definition element.
   static void writeTemplateDefinition(QString& text, const filenameTemplateType& definition);
   // The whole settings document as saved (renumbered, repaired, UTF-8).
@@ -134,6 +136,9 @@ class SettingsFile {
   // cannot be opened shows "Could not open %s" and gives 29.
   int loadXMLFile(const QString& path, QString* digest = nullptr);
   int loadXMLData(const QByteArray& bytes, FlowNode* parent = nullptr);
+  // The action an `action` element describes (the action reader of the
+  // hooks, else the element kept as read); null for an unknown type.
+  std::unique_ptr<ActionNodeBase> makeAction(const _xmlNode* element, const ActionElementContext& context);
   // The loader's choice of file: Vandrel.XML, else VandrelOld.XML; an
   // unreadable Vandrel.XML is copied aside and the backup is read. False
   // when the program must end without saving (saving is then switched off).
@@ -156,7 +161,7 @@ class SettingsFile {
   void linkAfterRead(ReadLinks& links, bool flowFile);
   void writeDocument(QString& text);
   void writeTemplateNode(QString& text, const templateType& node, const ElementWriteContext& context) const;
-  ElementWriteContext writeContext(const QString& exportBase) const;
+  ElementWriteContext writeContext(const QStringList& exportBases) const;
   bool writeSettingsFile(const QByteArray& bytes);
   void saveFilesInWork();
 

@@ -435,7 +435,7 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
   context.positionOffset = positionOffset_;
   context.folderCount = int(model_.folders().size());
   context.fields = &fields_;
-  std::unique_ptr<ActionNodeBase> action = hooks_.readAction(element, context);
+  std::unique_ptr<ActionNodeBase> action = makeAction(element, context);
   if (!action) {
     debugLog("action type %s unknown, element ignored", typeName);
     return;
@@ -444,6 +444,10 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
   // The file holds the actions in their order: they are appended as read.
   FlowNode* node = action.get();
   insertChild(*parent, node, std::move(action), parent->children().size());
+}
+
+std::unique_ptr<ActionNodeBase> SettingsFile::makeAction(const _xmlNode* element, const ActionElementContext& context) {
+  return hooks_.readAction ? hooks_.readAction(element, context) : nullptr;
 }
 
 void SettingsFile::linkAfterRead(ReadLinks& links, bool flowFile) {

@@ -58,7 +58,7 @@ void SettingsFile::writeTemplateNode(QString& text, const templateType& node,
   text += platform::formatText("<template orgid=\"%i\" expanded=\"%i\"",
                                node.filenameTemplate ? node.filenameTemplate->settings.id : 0, node.expanded);
   node.writePosition(text);
-  if (!node.failfolder.isEmpty()) writePathAttribute(text, u"failfolder", node.failfolder, context.exportBase);
+  if (!node.failfolder.isEmpty()) writePathAttribute(text, u"failfolder", node.failfolder, context.exportBases);
   // The status of the template's own wait; dropping it would lose the setting.
   if (node.statusid != -1) writeIntAttribute(text, u"statusid", node.statusid);
   writeKeptAttributes(text, node.keptAttributes);
@@ -72,13 +72,13 @@ void SettingsFile::writeTemplateNode(QString& text, const templateType& node,
   text += QStringLiteral("</template>\n");
 }
 
-ElementWriteContext SettingsFile::writeContext(const QString& exportBase) const {
+ElementWriteContext SettingsFile::writeContext(const QStringList& exportBases) const {
   ElementWriteContext context;
-  context.exportBase = exportBase;
+  context.exportBases = exportBases;
   context.encodePassword = encodePassword;
-  context.writeTemplate = [this, exportBase](QString& text, const templateType& node) {
+  context.writeTemplate = [this, exportBases](QString& text, const templateType& node) {
     ElementWriteContext inner;
-    inner.exportBase = exportBase;
+    inner.exportBases = exportBases;
     writeTemplateNode(text, node, inner);
   };
   context.writeAlerts = [](QString& text, const FolderNode& folder) {
@@ -91,16 +91,19 @@ ElementWriteContext SettingsFile::writeContext(const QString& exportBase) const 
   return context;
 }
 
-bool SettingsFile::writeSettingsXML(const FlowNode& node, QString& text, const QString& exportBase) {
+bool SettingsFile::writeSettingsXML(const FlowNode& node, QString& text, const QStringList& exportBases) {
   switch (node.type) {
     case nodeTypeRoot:
       writeDocument(text);
       break;
     case nodeTypeFlow:
-      static_cast<const FlowGroup&>(node).writeXML(text, writeContext(exportBase));
+      static_cast<const FlowGroup&>(node).writeXML(text, writeContext(exportBases));
+      break;
+    case nodeTypeFolder:
+      static_cast<const FolderNode&>(node).writeXML(text, writeContext(exportBases));
       break;
     case nodeTypeTemplate:
-      writeTemplateNode(text, static_cast<const templateType&>(node), writeContext(exportBase));
+      writeTemplateNode(text, static_cast<const templateType&>(node), writeContext(exportBases));
       break;
     case nodeTypeAction:
       static_cast<const ActionNodeBase&>(node).writeElement(text);

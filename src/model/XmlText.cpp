@@ -55,14 +55,19 @@ void writeAttribute(QString& text, QStringView name, QStringView value) {
   text += QLatin1String("\" ");
 }
 
-void writePathAttribute(QString& text, QStringView name, QStringView path, QStringView exportBase) {
-  if (!exportBase.isEmpty() && path.startsWith(exportBase) &&
-      (path.size() == exportBase.size() || exportBase.endsWith(QLatin1Char('/')) ||
-       path.at(exportBase.size()) == QLatin1Char('/'))) {
-    writeAttribute(text, name, QLatin1String("?basepath?") + path.mid(exportBase.size()).toString());
-    return;
+QString exportedPath(const QString& path, const QStringList& exportBases) {
+  for (auto it = exportBases.crbegin(); it != exportBases.crend(); ++it) {
+    if (it->isEmpty()) continue;
+    const QString base = it->endsWith(QLatin1Char('/')) ? *it : *it + QLatin1Char('/');
+    // Paths are case-sensitive here: /Jobs and /jobs are different folders.
+    if (path.startsWith(base)) return QStringLiteral("?basepath?") + path.mid(base.size());
+    if (path == QStringView(base).chopped(1)) return QStringLiteral("?basepath?");
   }
-  writeAttribute(text, name, path);
+  return path;
+}
+
+void writePathAttribute(QString& text, QStringView name, const QString& path, const QStringList& exportBases) {
+  writeAttribute(text, name, exportedPath(path, exportBases));
 }
 
 void writeIntListAttribute(QString& text, QStringView name, std::span<const int> values) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -26,9 +27,12 @@ QString xmlAttributeValue(QStringView value);
 // Attribute writers: each appends ` name="value" ` (with its blanks), the
 // value escaped by xmlAttributeValue.
 void writeAttribute(QString& text, QStringView name, QStringView value);
-// As writeAttribute; a path below `exportBase` (a flow export's base folder)
-// is written as "?basepath?" and the rest of the path.
-void writePathAttribute(QString& text, QStringView name, QStringView path, QStringView exportBase = {});
+// A path as a flow export writes it: below one of the base folders (tried
+// from the last to the first, each ending with "/") it becomes "?basepath?"
+// and the rest of the path; otherwise it stays as it is.
+QString exportedPath(const QString& path, const QStringList& exportBases);
+// As writeAttribute, the path passed through exportedPath.
+void writePathAttribute(QString& text, QStringView name, const QString& path, const QStringList& exportBases = {});
 // ` name="1,2,3" `; nothing for an empty list.
 void writeIntListAttribute(QString& text, QStringView name, std::span<const int> values);
 void writeIntAttribute(QString& text, QStringView name, qint64 value);

@@ -24,10 +24,30 @@ TEST(XmlText, AttributeWriters) {
   writeIntListAttribute(text, u"empty", std::span<const int>(none, 0));
   const int ids[] = {3, 14, 15};
   writeIntListAttribute(text, u"ids", ids);
-  writePathAttribute(text, u"p", u"/base/flow/in", u"/base");
-  writePathAttribute(text, u"q", u"/basement/x", u"/base");
+  writePathAttribute(text, u"p", QStringLiteral("/base/flow/in"), {QStringLiteral("/base")});
+  writePathAttribute(text, u"q", QStringLiteral("/basement/x"), {QStringLiteral("/base")});
   EXPECT_EQ(text, QStringLiteral(" a=\"say &quot;hi&quot; &lt;b&gt;\"  n=\"-5\"  t=\"1\"  ids=\"3,14,15\"  "
-                                 "p=\"?basepath?/flow/in\"  q=\"/basement/x\" "));
+                                 "p=\"?basepath?flow/in\"  q=\"/basement/x\" "));
+}
+
+TEST(XmlText, ExportedPathTriesTheBaseFoldersFromTheLast) {
+  const QStringList bases{QStringLiteral("/work"), QStringLiteral("/work/jobs/"), QStringLiteral("/srv/Jobs")};
+  const struct {
+    const char* path;
+    const char* written;
+  } cases[] = {
+      {"/work/jobs/in/", "?basepath?in/"},    // the later base wins over its parent
+      {"/work/other/", "?basepath?other/"},
+      {"/srv/Jobs/", "?basepath?"},
+      {"/srv/Jobs", "?basepath?"},
+      {"/srv/jobs/in/", "/srv/jobs/in/"},     // case counts on this file system
+      {"/workshop/in/", "/workshop/in/"},     // a name that only begins like a base
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exportedPath(QString::fromUtf8(c.path), bases), QString::fromUtf8(c.written)) << c.path;
+  }
+  EXPECT_EQ(exportedPath(QStringLiteral("/work/in/"), {}), QStringLiteral("/work/in/"));
 }
 
 TEST(XmlText, XmlTextIsUtf8) {

@@ -1,0 +1,20 @@
+// The command-line forms that export or import a flow on the settings of the
+// program folder instead of serving:
+//
+//   vandrel -exportflow <flow name> <file> [-basepath <folders>] [-overwrite]
+//   vandrel -importflow <file> [-basepath <folder>]
+//
+// `-multivandrel` names the single-instance lock as a start does. An import
+// refuses to run while Vandrel runs in the program folder; it writes
+// Vandrel.XML only after the whole import succeeded.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The exit code when `arguments` ask for a flow command (0 done, 1 failed, 2
+// wrong use, each with its message on the standard output or error); nothing
+// when they ask for something else.
+std::optional<int> runFlowCommand(const QString& programFile, const QStringList& arguments);

@@ -1,0 +1,175 @@
+// The flow commands of the real program on settings files of the test's own.
+#include "model/FlowFiles.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::VandrelProcess;
+
+namespace {
+
+QByteArray projectsFile(const QByteArray& entries) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n" + entries +
+         "</Quorvane>\n";
+}
+
+// A program folder with its Vandrel.XML ("@" standing for the folder) and Projects.XML.
+struct ProgramFolder {
+  QTemporaryDir dir;
+  QString path() const { return dir.path(); }
+  QString file(const char* name) const { return QDir(dir.path()).filePath(QLatin1String(name)); }
+  void settings(QByteArray text, const QByteArray& projects) {
+    text.replace('@', path().toUtf8());
+    testsupport::writeFile(file("Vandrel.XML"), text);
+    testsupport::writeFile(file("Projects.XML"), projectsFile(projects));
+  }
+  QString log() const { return QString::fromUtf8(testsupport::readFile(file("Vandrel.log"))); }
+};
+
+int run(const ProgramFolder& folder, QStringList arguments) {
+  arguments.append(QStringLiteral("-multivandrel"));
+  VandrelProcess vandrel(folder.path(), arguments);
+  return vandrel.waitForExit();
+}
+
+// The importing side: a flow of its own, the flow's target folder already
+// there, other ids for the same status codes and project groups, a custom
+// metadata field.
+QByteArray targetSettings() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<vandrel type="vandrel_setup" gridsize="32">
+<custommetadatas>
+<custommeta id="2001" data="Order"/>
+</custommetadatas>
+<templatelist>
+<template name="Images" id="1" extension="*.JPG" pnall="1" nopccheck="1"/>
+</templatelist>
+<folders>
+<folder id="1" name="@/mine/in/" flowx="48" flowy="48"/>
+<folder id="2" name="@/work/out/" flowx="176" flowy="48"/>
+</folders>
+<groups>
+<group id="1" name="Mine"><folders>
+<folder orgid="1"><templates>
+<template orgid="1" expanded="1">
+<actions>
+<action type="MoveCopyFolder" displaynam="Keep" destinationfolderid="2"/>
+</actions>
+</template>
+</templates>
+</folder>
+<folder orgid="2"><templates>
+</templates>
+</folder>
+</folders></group>
+</groups>
+</vandrel>
+)";
+}
+
+const QByteArray targetProjects = "<STATUSCODE name=\"Approved\" id=\"50\"/><STATUSCODE name=\"Waiting\" id=\"70\"/>"
+                                  "<PROJECTGROUP name=\"Magazines\" id=\"80\"/><PROJECTGROUP name=\"Books\" id=\"90\"/>";
+
+// Exports flow "Print" of a configuration of its own into `flowFile`.
+void exportPrintFlow(const QString& flowFile) {
+  ProgramFolder source;
+  source.settings(printSettings(), "<STATUSCODE name=\"Approved\" id=\"5\"/><STATUSCODE name=\"Waiting\" id=\"7\"/>"
+                                   "<PROJECTGROUP name=\"Magazines\" id=\"8\"/><PROJECTGROUP name=\"Books\" id=\"9\"/>");
+  const QByteArray before = testsupport::readFile(source.file("Vandrel.XML"));
+  ASSERT_EQ(run(source, {QStringLiteral("-exportflow"), QStringLiteral("Print"), flowFile, QStringLiteral("-basepath"),
+                         source.path() + QStringLiteral("/jobs")}),
+            0);
+  EXPECT_EQ(testsupport::readFile(source.file("Vandrel.XML")), before) << "an export changes no settings";
+  EXPECT_TRUE(source.log().contains(QStringLiteral("Exported flow Print to ") + flowFile));
+}
+
+}  // namespace
+
+TEST(FlowCommands, ExportedFlowImportsIntoAnotherConfigurationWithItsIds) {
+  QTemporaryDir exchange;
+  const QString flowFile = exchange.filePath(QStringLiteral("Print.xml"));
+  exportPrintFlow(flowFile);
+  ASSERT_TRUE(testsupport::readFile(flowFile).contains("name=\"?basepath?in/\""));
+
+  ProgramFolder target;
+  target.settings(targetSettings(), targetProjects);
+  const QByteArray before = testsupport::readFile(target.file("Vandrel.XML"));
+  ASSERT_EQ(run(target, {QStringLiteral("-importflow"), flowFile, QStringLiteral("-basepath"),
+                         target.path() + QStringLiteral("/work")}),
+            0);
+  EXPECT_TRUE(target.log().contains(QStringLiteral("Imported flow Print from ") + flowFile));
+  EXPECT_EQ(testsupport::readFile(target.file("VandrelOLD.XML")), before);
+  EXPECT_TRUE(QFileInfo::exists(target.path() + QStringLiteral("/work/in")));
+
+  // The saved settings, read back: the same flow on this configuration's records.
+  Configuration check;
+  ASSERT_EQ(check.file.loadXMLFile(target.file("Vandrel.XML")), settingsReadSettings);
+  ASSERT_EQ(check.model.flows().size(), 2u);
+  EXPECT_EQ(check.model.currentFlow, check.flow(QStringLiteral("Print")));
+  ASSERT_EQ(check.model.folders().size(), 4u);
+  EXPECT_EQ(check.model.folders()[2]->name, target.path() + QStringLiteral("/work/in/"));
+  EXPECT_EQ(check.model.folders()[2]->description(), QStringLiteral("Incoming"));
+  EXPECT_EQ(check.model.folders()[2]->parent, check.flow(QStringLiteral("Print")));
+  EXPECT_EQ(check.fields.fields().size(), std::size_t(MetaFieldList::builtInCount + 1)) << "custom fields stay";
+  const QString saved = QString::fromUtf8(testsupport::readFile(target.file("Vandrel.XML")));
+  for (const char* expected : {
+           R"(<template name="PDF" id="2" extension="*.PDF")",
+           R"(<template orgid="2" expanded="1" flowx="50" flowy="91" itemdescription=""  failfolder="@/work/fail/"  statusid="70" >)",
+           R"(statusid="50"  move="1"  destinationfolderid="2"  overwrite="0"  overwriteversion="-$version"  altdestinationfolderid="4" )",
+           R"(setprojectgroup="1"  projectgroup_id="80" )",
+           R"(<prefix prefix="B"  prefixfolder="90" />)",
+       }) {
+    EXPECT_TRUE(saved.contains(QString::fromUtf8(expected).replace(QLatin1Char('@'), target.path()))) << expected;
+  }
+}
+
+TEST(FlowCommands, BadFlowFileIsRefusedAndTheSettingsStay) {
+  QTemporaryDir exchange;
+  const QString flowFile = exchange.filePath(QStringLiteral("Print.xml"));
+  exportPrintFlow(flowFile);
+  testsupport::writeFile(flowFile, testsupport::readFile(flowFile).replace("?basepath?in/", "?basepath?../../etc/"));
+
+  ProgramFolder target;
+  target.settings(targetSettings(), targetProjects);
+  const QByteArray before = testsupport::readFile(target.file("Vandrel.XML"));
+  EXPECT_EQ(run(target, {QStringLiteral("-importflow"), flowFile}), 1);
+  EXPECT_EQ(testsupport::readFile(target.file("Vandrel.XML")), before);
+  EXPECT_FALSE(QFileInfo::exists(target.file("VandrelOLD.XML")));
+  EXPECT_TRUE(target.log().contains(
+      QStringLiteral("-importflow failed: The path ?basepath?../../etc/ of the flow file leads out of the import folder")));
+
+  EXPECT_EQ(run(target, {QStringLiteral("-importflow"), exchange.filePath(QStringLiteral("missing.xml"))}), 1);
+  EXPECT_TRUE(target.log().contains(QStringLiteral("-importflow failed: Could not open ")));
+  EXPECT_EQ(testsupport::readFile(target.file("Vandrel.XML")), before);
+}
+
+TEST(FlowCommands, ImportWaitsUntilVandrelStopsInThatFolder) {
+  QTemporaryDir exchange;
+  const QString flowFile = exchange.filePath(QStringLiteral("Print.xml"));
+  exportPrintFlow(flowFile);
+  ProgramFolder target;
+  target.settings(targetSettings(), targetProjects);
+  const QByteArray before = testsupport::readFile(target.file("Vandrel.XML"));
+
+  VandrelProcess serving(target.path(), {QStringLiteral("-service"), QStringLiteral("-multivandrel")});
+  ASSERT_TRUE(serving.waitForTrace(QStringLiteral("InitInstace finished")));
+  EXPECT_EQ(run(target, {QStringLiteral("-importflow"), flowFile, QStringLiteral("-basepath"), exchange.path()}), 1);
+  EXPECT_TRUE(target.log().contains(QStringLiteral("Vandrel is running; stop it before importing a flow")));
+  EXPECT_EQ(testsupport::readFile(target.file("Vandrel.XML")), before);
+  serving.terminate();
+  EXPECT_EQ(serving.waitForExit(), 0);
+}
+
+TEST(FlowCommands, WrongUseEndsWithTwo) {
+  ProgramFolder folder;
+  EXPECT_EQ(run(folder, {QStringLiteral("-importflow")}), 2);
+  EXPECT_EQ(run(folder, {QStringLiteral("-exportflow"), QStringLiteral("Print")}), 2);
+  EXPECT_EQ(run(folder, {QStringLiteral("-importflow"), QStringLiteral("a.xml"), QStringLiteral("-basepath")}), 2);
+  EXPECT_EQ(run(folder, {QStringLiteral("-exportflow"), QStringLiteral("Print"), QStringLiteral("a.xml")}), 1)
+      << "no settings to export from";
+  EXPECT_FALSE(QFileInfo::exists(folder.file("a.xml")));
+}
