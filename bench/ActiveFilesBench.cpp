@@ -1,5 +1,6 @@
 // Picking the next file of a state and the timer walk, which run on every
-// worker wake, with up to 100,000 files in work.
+// worker wake, with up to 100,000 files in work; and what keeping the pick's
+// order costs when a file changes state or moves to its next action.
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
@@ -23,8 +24,9 @@ class BenchAction : public ActionNodeBase {
   void writeElement(QString&) const override {}
 };
 
-// A flow with one folder and four templates of different action priorities,
-// and `count` files spread over them.
+// A flow with one folder holding `templateCount` templates of
+// `actionsPerTemplate` actions each, and `count` files spread over all the
+// actions. With `mixed` the actions have priorities 0 to 6, else all 1.
 struct Work {
   FlowModel model;
   ActiveFiles list;
@@ -32,22 +34,24 @@ struct Work {
   ActiveFilesLock lock = lockActiveFiles();
 
   // Every `readyEvery`-th file is ready (state 0), the others wait (state 7).
-  Work(int count, int readyEvery) {
+  Work(int count, int readyEvery, int templateCount = 4, int actionsPerTemplate = 3, bool mixed = true) {
     auto flow = std::make_unique<FlowGroup>();
     FlowNode& flowNode = addFlowNode(model.root(), std::move(flow));
     FolderNode& folder = model.newFolder(QStringLiteral("/hot/in/"));
     addFlowNode(flowNode, folder);
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < templateCount; ++t) {
       auto node = std::make_unique<templateType>();
       auto& added = static_cast<templateType&>(addFlowNode(folder, std::move(node)));
-      for (int a = 0; a < 3; ++a) addFlowNode(added, std::make_unique<BenchAction>(t));
+      for (int a = 0; a < actionsPerTemplate; ++a) {
+        addFlowNode(added, std::make_unique<BenchAction>(mixed ? (t * actionsPerTemplate + a) % 7 : 1));
+      }
       templates.push_back(&added);
     }
     list.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
       auto file = std::make_unique<File>();
-      file->fileTemplate = templates[std::size_t(i) % templates.size()];
-      file->actionIndex = i % 3;
+      file->setFileTemplate(templates[std::size_t(i) % templates.size()]);
+      file->setActionIndex((i / templateCount) % actionsPerTemplate);
       file->setState(i % readyEvery == 0 ? fileReady : fileWaiting);
       list.append(std::move(file));
     }
@@ -55,18 +59,50 @@ struct Work {
   ~Work() { list.takeAll(); }
 };
 
-void BM_GetNextActiveFile(benchmark::State& state) {
-  Work work(int(state.range(0)), int(state.range(1)));
+// The pick with all files in one state: one action of one priority, twelve
+// actions of mixed priorities, and a thousand actions of mixed priorities.
+void BM_PickAllReadyOnePriority(benchmark::State& state) {
+  Work work(int(state.range(0)), 1, 1, 1, false);
   for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
   state.SetComplexityN(state.range(0));
 }
-// 1% of the files ready (the usual picture) and all of them ready (the worst).
-BENCHMARK(BM_GetNextActiveFile)
-    ->ArgsProduct({{1'000, 10'000, 100'000}, {100}})
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_GetNextActiveFile)
-    ->ArgsProduct({{1'000, 10'000, 100'000}, {1}})
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_PickAllReadyOnePriority)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+void BM_PickAllReadyMixedPriorities(benchmark::State& state) {
+  Work work(int(state.range(0)), 1);
+  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PickAllReadyMixedPriorities)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+void BM_PickAllReadyThousandActions(benchmark::State& state) {
+  Work work(int(state.range(0)), 1, 250, 4);
+  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PickAllReadyThousandActions)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+// 1% of the files ready (the usual picture), mixed priorities.
+void BM_PickOnePercentReady(benchmark::State& state) {
+  Work work(int(state.range(0)), 100);
+  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PickOnePercentReady)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+// A file moving on to its next action and back: what keeping the pick's
+// order costs each finished action.
+void BM_MoveToNextAction(benchmark::State& state) {
+  Work work(int(state.range(0)), 1);
+  File& file = work.list.at(work.list.size() / 2);
+  const int index = file.actionIndex();
+  for (auto _ : state) {
+    file.setActionIndex(index + 1);
+    file.setActionIndex(index);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MoveToNextAction)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
 
 void BM_TakeNextAndQueueAgain(benchmark::State& state) {
   Work work(int(state.range(0)), 100);

@@ -131,7 +131,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
 }
 
 bool doMC(ActionNodeBase& action, File& file, const QString& name) {
-  debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex,
+  debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex(),
            address(&file));
   FolderNode* target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");

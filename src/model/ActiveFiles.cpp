@@ -35,13 +35,35 @@ std::size_t ActiveFiles::bucket(int state) {
   return state >= 0 && state < fileStateCount ? std::size_t(state) : std::size_t(fileStateCount);
 }
 
+ActiveFiles::ActionKey ActiveFiles::actionKey(const File& file) {
+  // Without a template the index names no action: one group for them all.
+  return {file.fileTemplate_, file.fileTemplate_ ? file.actionIndex_ : 0};
+}
+
+void ActiveFiles::addToGroup(File& file) {
+  if (bucket(file.state_) == std::size_t(fileStateCount)) return;
+  byAction_[std::size_t(file.state_)][actionKey(file)].emplace(file.listSequence_, &file);
+}
+
+void ActiveFiles::removeFromGroup(File& file) {
+  if (bucket(file.state_) == std::size_t(fileStateCount)) return;
+  ActionGroups& groups = byAction_[std::size_t(file.state_)];
+  const auto group = groups.find(actionKey(file));
+  if (group == groups.end()) return;
+  group->second.erase(file.listSequence_);
+  if (group->second.empty()) groups.erase(group);
+}
+
 File& ActiveFiles::append(std::unique_ptr<File> file) {
   File& record = *file;
   record.list_ = this;
   record.listSequence_ = nextSequence_++;
   files_.push_back(std::move(file));
-  byState_[bucket(record.state_)].insert(&record);
-  if (record.activationTick_ != File::noActivation) timers_.insert(&record);
+  byState_[bucket(record.state_)].emplace(record.listSequence_, &record);
+  addToGroup(record);
+  if (record.activationTick_ != File::noActivation) {
+    timers_.emplace(TimerKey{record.activationTick_, record.listSequence_}, &record);
+  }
   return record;
 }
 
@@ -56,8 +78,9 @@ std::ptrdiff_t ActiveFiles::indexOf(const File& file) const {
 std::unique_ptr<File> ActiveFiles::take(File& file) {
   const std::ptrdiff_t index = indexOf(file);
   if (index < 0) return nullptr;
-  byState_[bucket(file.state_)].erase(&file);
-  timers_.erase(&file);
+  byState_[bucket(file.state_)].erase(file.listSequence_);
+  removeFromGroup(file);
+  timers_.erase(TimerKey{file.activationTick_, file.listSequence_});
   std::unique_ptr<File> record = std::move(files_[std::size_t(index)]);
   files_.erase(files_.begin() + index);
   record->list_ = nullptr;
@@ -66,6 +89,7 @@ std::unique_ptr<File> ActiveFiles::take(File& file) {
 
 std::vector<std::unique_ptr<File>> ActiveFiles::takeAll() {
   for (auto& index : byState_) index.clear();
+  for (auto& groups : byAction_) groups.clear();
   timers_.clear();
   for (const auto& file : files_) file->list_ = nullptr;
   return std::exchange(files_, {});
@@ -74,24 +98,27 @@ std::vector<std::unique_ptr<File>> ActiveFiles::takeAll() {
 std::size_t ActiveFiles::countInState(int state) const { return byState_[bucket(state)].size(); }
 
 std::vector<File*> ActiveFiles::filesInState(int state) const {
+  // States outside 0 to 20 share one bucket.
+  const bool shared = bucket(state) == std::size_t(fileStateCount);
   const StateIndex& index = byState_[bucket(state)];
-  if (bucket(state) == std::size_t(fileStateCount)) {
-    std::vector<File*> result;
-    for (File* file : index) {
-      if (file->state_ == state) result.push_back(file);
-    }
-    return result;
+  std::vector<File*> result;
+  result.reserve(index.size());
+  for (const auto& [sequence, file] : index) {
+    if (!shared || file->state_ == state) result.push_back(file);
   }
-  return {index.begin(), index.end()};
+  return result;
 }
 
 File* ActiveFiles::getNextActiveFile(int state, bool allowWithoutAction) const {
+  if (bucket(state) == std::size_t(fileStateCount)) return nullptr;
   File* best = nullptr;
   int bestPriority = 0;
-  for (File* file : byState_[bucket(state)]) {
-    if (file->state_ != state) continue;
+  // The files of a group share their action, so one look at the group's first
+  // file (its first in list order) stands for all of them.
+  for (const auto& [key, files] : byAction_[std::size_t(state)]) {
+    File* first = files.begin()->second;
     int priority = 1;
-    if (const ActionNodeBase* action = file->getCurrentAction()) {
+    if (const ActionNodeBase* action = first->getCurrentAction()) {
       if (action->isFlowStopped()) continue;
       const FlowNode* folder = action->getGrandParent();
       if (folder && folder->type == nodeTypeFolder && static_cast<const FolderNode*>(folder)->settings.deactivated) continue;
@@ -99,8 +126,8 @@ File* ActiveFiles::getNextActiveFile(int state, bool allowWithoutAction) const {
     } else if (!allowWithoutAction) {
       continue;
     }
-    if (!best || priority > bestPriority) {
-      best = file;
+    if (!best || priority > bestPriority || (priority == bestPriority && first->listSequence_ < best->listSequence_)) {
+      best = first;
       bestPriority = priority;
     }
   }
@@ -110,42 +137,56 @@ File* ActiveFiles::getNextActiveFile(int state, bool allowWithoutAction) const {
 void ActiveFiles::stateChanging(File& file, int newState) {
   const std::size_t from = bucket(file.state_);
   const std::size_t to = bucket(newState);
-  if (from != to) {
-    byState_[from].erase(&file);
-    byState_[to].insert(&file);
+  if (file.state_ != newState) {
+    removeFromGroup(file);
+    if (from != to) {
+      byState_[from].erase(file.listSequence_);
+      byState_[to].emplace(file.listSequence_, &file);
+    }
+    file.state_ = newState;
+    addToGroup(file);
   }
   // A timed file that the last walk dropped (it was not waiting then) is
   // looked at again once it waits.
-  if (file.activationTick_ != File::noActivation) timers_.insert(&file);
+  if (file.activationTick_ != File::noActivation) {
+    timers_.emplace(TimerKey{file.activationTick_, file.listSequence_}, &file);
+  }
+}
+
+void ActiveFiles::actionChanging(File& file, templateType* newTemplate, int newIndex) {
+  removeFromGroup(file);
+  file.fileTemplate_ = newTemplate;
+  file.actionIndex_ = newIndex;
+  addToGroup(file);
 }
 
 void ActiveFiles::timerChanging(File& file, std::uint64_t newTick) {
-  timers_.erase(&file);
+  timers_.erase(TimerKey{file.activationTick_, file.listSequence_});
   file.activationTick_ = newTick;
-  if (newTick != File::noActivation) timers_.insert(&file);
+  if (newTick != File::noActivation) timers_.emplace(TimerKey{newTick, file.listSequence_}, &file);
 }
 
 std::uint64_t ActiveFiles::nextActivationTick() const {
-  return timers_.empty() ? File::noActivation : (*timers_.begin())->activationTick_;
+  return timers_.empty() ? File::noActivation : timers_.begin()->first.first;
 }
 
 int ActiveFiles::activateDueFiles(std::uint64_t now) {
   lastTimerPass_ = now;
-  std::vector<File*> due;
-  for (auto it = timers_.begin(); it != timers_.end() && (*it)->activationTick_ <= now;) {
-    File* file = *it;
+  std::vector<std::pair<std::uint64_t, File*>> due;  // list sequence, record
+  for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now;) {
+    File* file = it->second;
     const bool timedWait = file->waitType == waitTimed || file->waitType == waitOwnText ||
                            file->waitType == waitCustomProject;
     const bool waiting = file->state_ == fileWaiting || file->state_ == fileRetryWait;
     if (timedWait && waiting) {
-      due.push_back(file);
+      due.emplace_back(it->first.second, file);
       ++it;
     } else {
       it = timers_.erase(it);  // not waiting now; setState brings it back
     }
   }
   // Activate in list order, as a walk of the list would.
-  std::sort(due.begin(), due.end(), BySequence{});
-  for (File* file : due) file->activateFromTimer();
+  std::sort(due.begin(), due.end());
+  for (const auto& [sequence, file] : due) file->activateFromTimer();
   return int(due.size());
 }

@@ -8,17 +8,21 @@
 // mutex, folder lock, active-files lock, log lock; the active-files lock
 // before any list lock and before the CSave lock. It is recursive.
 //
-// Beside the list it keeps an index per state (list order) and a timer index
-// (activation tick), so that picking the next file of a state and the timer
-// walk cost what the matching files cost, not what the whole list costs.
+// Beside the list it keeps an index per state (list order), the files of each
+// state grouped by their current action (template and action index, list
+// order within a group), and a timer index (activation tick). Picking the next
+// file of a state looks once at each group, so its cost follows the number of
+// actions that have files in that state, not the number of files; the timer
+// walk costs what the due files cost.
 #pragma once
 
 #include "model/File.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <utility>
 #include <vector>
 
 using ActiveFilesLock = std::unique_lock<std::recursive_mutex>;
@@ -63,7 +67,9 @@ class ActiveFiles {
   // The file of `state` whose current action has the highest priority (first
   // in list order among equals). Files of a stopped flow or a deactivated
   // folder are skipped; a file without current action counts with priority 1
-  // and only when `allowWithoutAction`.
+  // and only when `allowWithoutAction`. Priorities, stopped flows and
+  // deactivated folders are read as they are now, so an edited action or a
+  // restarted flow counts at once. Null for a state outside 0 to 20.
   File* getNextActiveFile(int state, bool allowWithoutAction) const;
 
   // --- timer queue ---
@@ -78,24 +84,29 @@ class ActiveFiles {
 
  private:
   friend class File;
-  struct BySequence {
-    bool operator()(const File* a, const File* b) const { return a->listSequence_ < b->listSequence_; }
-  };
-  struct ByActivation {
-    bool operator()(const File* a, const File* b) const {
-      if (a->activationTick_ != b->activationTick_) return a->activationTick_ < b->activationTick_;
-      return a->listSequence_ < b->listSequence_;
-    }
-  };
-  using StateIndex = std::set<File*, BySequence>;
+  // The indexes key their entries by the records' list sequence (and tick),
+  // so that keeping them in order needs no look into the records themselves.
+  using StateIndex = std::map<std::uint64_t, File*>;  // list order
+  // A current action as the file names it: its template (null for a failed
+  // file) and its action index. Keyed so, not by the action record, the groups
+  // stay right when a template's actions or their priorities are edited.
+  using ActionKey = std::pair<const templateType*, int>;
+  using ActionGroups = std::map<ActionKey, StateIndex>;
+  using TimerKey = std::pair<std::uint64_t, std::uint64_t>;  // activation tick, list sequence
 
   static std::size_t bucket(int state);
+  static ActionKey actionKey(const File& file);
+  void addToGroup(File& file);
+  void removeFromGroup(File& file);
   void stateChanging(File& file, int newState);
+  void actionChanging(File& file, templateType* newTemplate, int newIndex);
   void timerChanging(File& file, std::uint64_t newTick);
 
   std::vector<std::unique_ptr<File>> files_;  // ascending listSequence_
   std::vector<StateIndex> byState_ = std::vector<StateIndex>(fileStateCount + 1);
-  std::set<File*, ByActivation> timers_;
+  // Per state 0 to 20; no empty groups.
+  std::vector<ActionGroups> byAction_ = std::vector<ActionGroups>(fileStateCount);
+  std::map<TimerKey, File*> timers_;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t lastTimerPass_ = 0;
 };

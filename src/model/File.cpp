@@ -91,25 +91,43 @@ File::~File() {
 }
 
 void File::setState(int state) {
-  if (list_) list_->stateChanging(*this, state);
-  state_ = state;
+  if (list_) {
+    list_->stateChanging(*this, state);
+  } else {
+    state_ = state;
+  }
 }
 
+void File::setCurrentAction(templateType* newTemplate, int newIndex) {
+  if (newTemplate == fileTemplate_ && newIndex == actionIndex_) return;
+  if (!list_) {
+    fileTemplate_ = newTemplate;
+    actionIndex_ = newIndex;
+    return;
+  }
+  const ActiveFilesLock lock = lockActiveFiles();
+  list_->actionChanging(*this, newTemplate, newIndex);
+}
+
+void File::setFileTemplate(templateType* newTemplate) { setCurrentAction(newTemplate, actionIndex_); }
+
+void File::setActionIndex(int newIndex) { setCurrentAction(fileTemplate_, newIndex); }
+
 int File::actionCount() const {
-  if (!fileTemplate) return 0;
+  if (!fileTemplate_) return 0;
   int count = 0;
-  for (const FlowNode* child : fileTemplate->children()) {
+  for (const FlowNode* child : fileTemplate_->children()) {
     if (child->type == nodeTypeAction) ++count;
   }
   return count;
 }
 
 ActionNodeBase* File::getCurrentAction() const {
-  if (!fileTemplate || actionIndex < 0) return nullptr;
+  if (!fileTemplate_ || actionIndex_ < 0) return nullptr;
   int index = 0;
-  for (FlowNode* child : fileTemplate->children()) {
+  for (FlowNode* child : fileTemplate_->children()) {
     if (child->type != nodeTypeAction) continue;
-    if (index++ == actionIndex) return static_cast<ActionNodeBase*>(child);
+    if (index++ == actionIndex_) return static_cast<ActionNodeBase*>(child);
   }
   return nullptr;
 }
@@ -173,7 +191,7 @@ void File::activateFromTimer() {
   if (list_) {
     for (const auto& record : list_->records()) {
       File& other = *record;
-      if (&other == this || other.waitType != waitNone || !other.fileTemplate) continue;
+      if (&other == this || other.waitType != waitNone || !other.fileTemplate_) continue;
       const ActionNodeBase* otherAction = other.getCurrentAction();
       if (!otherAction || otherAction->kind() != actionUploadQuorvane ||
           otherAction->folderLinks().destination != target || !other.matchesUpload(*this)) {
@@ -212,7 +230,7 @@ void File::chooseFailNode() {
 void File::setText(const QString& text, bool detach) {
   if (detach) {
     chooseFailNode();
-    fileTemplate = nullptr;
+    setFileTemplate(nullptr);
   }
   message = text.left(maxMessage);
 }
@@ -228,12 +246,12 @@ void File::sanitizeMessage() {
 }
 
 bool File::matchesUpload(const File& other) const {
-  return other.fileTemplate && sameText(projectCode, other.projectCode) && sameText(itemCode, other.itemCode) &&
+  return other.fileTemplate_ && sameText(projectCode, other.projectCode) && sameText(itemCode, other.itemCode) &&
          sameText(extensionOf(name), extensionOf(other.name));
 }
 
 bool File::isSameUpload(const File& other, int keyKind, bool sameTemplate) const {
-  if (&other == this || (sameTemplate && fileTemplate != other.fileTemplate)) return false;
+  if (&other == this || (sameTemplate && fileTemplate_ != other.fileTemplate_)) return false;
   switch (keyKind) {
     case 0: return sameText(itemCode, other.itemCode);
     case 1: return sameText(projectCode, other.projectCode);
@@ -244,17 +262,17 @@ bool File::isSameUpload(const File& other, int keyKind, bool sameTemplate) const
 }
 
 bool File::hasActionsLeft() const {
-  if (!fileTemplate) return false;
+  if (!fileTemplate_) return false;
   if (actionsDone.isEmpty()) {
     const ActionNodeBase* action = getCurrentAction();
     return action && !action->copies();
   }
-  const std::vector<ActionNodeBase*> actions = fileTemplate->actions();
+  const std::vector<ActionNodeBase*> actions = fileTemplate_->actions();
   const auto notDone = std::count(actionsDone.begin(), actionsDone.end(), '\0');
   if (notDone != 1 || actions.empty()) return false;
   return !actions.back()->copies();
 }
 
 bool File::isWritable() const {
-  return state_ != fileDownloading && (!fileTemplate || actionIndex < actionCount());
+  return state_ != fileDownloading && (!fileTemplate_ || actionIndex_ < actionCount());
 }

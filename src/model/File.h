@@ -4,7 +4,10 @@
 //
 // `state()` says which worker queue holds the file; it is read and changed
 // only under the active-files lock (setState keeps the list's per-state index
-// current). The other fields belong to whichever worker holds the file.
+// current). The template and the action index decide the file's current
+// action, and with it its priority in the job pickers: they change only
+// through their setters, which keep the list's index current. The other
+// fields belong to whichever worker holds the file.
 #pragma once
 
 #include "app/Guid.h"
@@ -120,6 +123,15 @@ class File : public MonitorItemHead {
   ActiveFiles* list() const { return list_; }
 
   // --- actions ---
+  // The template that recognised the file; null: a failed file.
+  templateType* fileTemplate() const { return fileTemplate_; }
+  // The index of the current action in the template's action list.
+  int actionIndex() const { return actionIndex_; }
+  // These two take the active-files lock while the file is on a list (the
+  // list orders its files by their current action): never call them while
+  // holding a lock that comes after it (log, list or CSave lock).
+  void setFileTemplate(templateType* fileTemplate);
+  void setActionIndex(int actionIndex);
   // The template's action at actionIndex; null without template or past the end.
   ActionNodeBase* getCurrentAction() const;
   // Number of actions of the template; 0 without template.
@@ -180,7 +192,6 @@ class File : public MonitorItemHead {
   ProjectType* project;  // never null: a placeholder when there is no project
   serverFolderType* projectGroup = nullptr;
   void* groupRow = nullptr;  // the monitor list's group row
-  templateType* fileTemplate = nullptr;  // null: a failed file
   FlowNode* failNode = nullptr;
   SystemTime created;
   std::int64_t modified = 0;  // seconds since 1970
@@ -191,7 +202,6 @@ class File : public MonitorItemHead {
   bool activated = false;
   WaitFile* waitFile = nullptr;
   CGuid waitGuid;
-  int actionIndex = 0;
   std::uint64_t bytesDone = 0;
   std::uint64_t resumeOffset = 0;
   int waitType = waitNone;
@@ -233,8 +243,11 @@ class File : public MonitorItemHead {
  private:
   friend class ActiveFiles;
   void chooseFailNode();
+  void setCurrentAction(templateType* fileTemplate, int actionIndex);
 
   int state_ = fileReady;
+  templateType* fileTemplate_ = nullptr;
+  int actionIndex_ = 0;
   std::uint64_t activationTick_ = noActivation;
   ActiveFiles* list_ = nullptr;
   std::uint64_t listSequence_ = 0;  // order on the list

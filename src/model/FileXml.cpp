@@ -67,13 +67,13 @@ void File::writeXML(CSave& out) const {
   out.addBoolAttribute(u"Vandrelactivated", activated);
   out.addBoolAttribute(u"metaposted", metaPosted);
   if (!waitGuid.isNull()) out.add(" waitguid=\"%s\"", waitGuid.toString());
-  if (fileTemplate) {
+  if (fileTemplate_) {
     out.add(" modified=\"%lli\" size=\"%llu\" page=\"%s\" iaction=\"%i\" projectid=\"%i\" templateid=\"%i\"",
             static_cast<long long>(modified), static_cast<unsigned long long>(size), xmlEscapeCopy(itemCode),
-            actionIndex, project->id, fileTemplate->orderNumber);
+            actionIndex_, project->id, fileTemplate_->orderNumber);
     if (!actionsDone.isEmpty()) {
       QString notDone;
-      for (int i = 0; i < actionIndex && i < actionsDone.size(); ++i) {
+      for (int i = 0; i < actionIndex_ && i < actionsDone.size(); ++i) {
         if (actionsDone[i] == 0) notDone += (notDone.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(i);
       }
       // Set apart by a blank: glued to the previous attribute it is not XML.
@@ -153,8 +153,22 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
                                          static_cast<long long>(templateId));
     return file;
   }
-  file->fileTemplate = templates[std::size_t(templateId - 1)];
-  file->actionIndex = int(leadingDecimal(text(element, "iaction")));
+  templateType* const fileTemplate = templates[std::size_t(templateId - 1)];
+  const qint64 actionIndex = leadingDecimal(text(element, "iaction"));
+  const int actions = int(fileTemplate->actions().size());
+  if (actionIndex < 0 || actionIndex >= actions) {
+    // Never written so (a finished file is left out): an edited line. Taken
+    // as it stands, the file would leave work as finished without its
+    // remaining actions; as a failed file it goes to its fail folder.
+    writelog("File : %s%s names action %lli of a template with %i actions; kept as a failed file", file->folder,
+             file->name, static_cast<long long>(actionIndex), actions);
+    file->project = &model.nullProject;
+    file->message = platform::formatText("The action of this file (number %lli) no longer exists",
+                                         static_cast<long long>(actionIndex));
+    return file;
+  }
+  file->setFileTemplate(fileTemplate);
+  file->setActionIndex(int(actionIndex));
   // The check against the template sets it again; until then the file keeps it.
   file->itemCode = text(element, "page");
 
@@ -174,10 +188,9 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     file->waitType = waitUploadConfirmation;
   }
 
-  const int actions = file->actionCount();
   if (const auto notDone = element.attribute(QStringLiteral("actionsnotdone"))) {
     file->actionsDone = QByteArray(actions, '\0');
-    for (int i = 0; i < actions && i < file->actionIndex; ++i) file->actionsDone[i] = 1;
+    for (int i = 0; i < actions && i < file->actionIndex_; ++i) file->actionsDone[i] = 1;
     for (const QString& part : notDone->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       const qint64 index = leadingDecimal(part);
       if (index >= 0 && index < actions) file->actionsDone[qsizetype(index)] = 0;

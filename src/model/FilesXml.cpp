@@ -5,6 +5,8 @@
 #include "model/CSave.h"
 #include "model/XmlAttributes.h"
 
+#include <QSet>
+
 #include <libxml/xmlreader.h>
 
 namespace {
@@ -34,12 +36,34 @@ std::vector<std::unique_ptr<File>> readFilesXml(const QByteArray& document, cons
   }
   xmlTextReaderSetErrorHandler(reader.get(), [](void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {},
                                nullptr);
+  // A file is known by its temporary copy and the moment it entered work: a
+  // second element with both is the same file listed twice (an edited file),
+  // which would otherwise be worked on twice.
+  QSet<QString> seen;
   int result = 0;
   while ((result = xmlTextReaderRead(reader.get())) == 1) {
     if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT) continue;
     const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
     if (!name || QString::fromUtf8(name).compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) continue;
-    const LibXmlAttributes element(xmlTextReaderExpand(reader.get()));
+    // The attributes straight from the start tag: expanding the element would
+    // read past it, and fails when the document ends right after it.
+    XmlAttributeMap element;
+    while (xmlTextReaderMoveToNextAttribute(reader.get()) == 1) {
+      element.set(QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()))),
+                  QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()))));
+    }
+    xmlTextReaderMoveToElement(reader.get());
+    const QString tempName = element.attribute(QStringLiteral("tempname")).value_or(QString());
+    const QString created = element.attribute(QStringLiteral("time")).value_or(QString());
+    if (!tempName.isEmpty() && !created.isEmpty()) {
+      const QString key = tempName + QLatin1Char('\n') + created;
+      if (seen.contains(key)) {
+        writelog("%s lists the file with the temporary copy %s twice; the second entry near line %i is dropped",
+                 sourceName, tempName, xmlTextReaderGetParserLineNumber(reader.get()));
+        continue;
+      }
+      seen.insert(key);
+    }
     files.push_back(File::readXML(element, templates));
   }
   if (result < 0) {

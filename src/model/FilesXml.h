@@ -22,6 +22,7 @@ void writeFilesXml(CSave& out, const ActiveFiles& files);
 // The records of a files.xml document, in document order, with the template
 // list that "templateid" counts in. What cannot be read (a truncated or broken
 // document) ends the reading at that point: the records before it are kept,
-// and the user log says where it stopped and why.
+// and the user log says where it stopped and why. A second element for the
+// same file (same temporary copy and entry time) is dropped and logged.
 std::vector<std::unique_ptr<File>> readFilesXml(const QByteArray& document, const QString& sourceName,
                                                 const std::vector<templateType*>& templates);

@@ -50,10 +50,10 @@ File* findDirectMatch(const QString& fileName, const QString& folder, const QStr
     const bool named = file.packageName.compare(fileName, Qt::CaseInsensitive) == 0 ||
                        file.name.compare(fileName, Qt::CaseInsensitive) == 0;
     if (!named || file.folder.compare(folder, Qt::CaseInsensitive) != 0) continue;
-    if (file.hash == hash && file.fileTemplate != nullptr) return &file;
+    if (file.hash == hash && file.fileTemplate() != nullptr) return &file;
     QString why;
     if (file.hash != hash) why += platform::formatText("hash does not match existing file (with hash %s)", file.hash);
-    if (file.fileTemplate == nullptr) why += QStringLiteral(" parent is NULL");
+    if (file.fileTemplate() == nullptr) why += QStringLiteral(" parent is NULL");
     debugLog("QuorvanePackage: %s", why);
   }
   return nullptr;
@@ -87,7 +87,8 @@ void renameItemCode(File& file, const QString& newCode) {
 void statusArrived(File& file, int status) {
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   debugLog(" found waiting File! %x", 0);
-  const std::vector<ActionNodeBase*> actions = file.fileTemplate ? file.fileTemplate->actions() : std::vector<ActionNodeBase*>{};
+  const std::vector<ActionNodeBase*> actions =
+      file.fileTemplate() ? file.fileTemplate()->actions() : std::vector<ActionNodeBase*>{};
   int found = -1;
   for (int i = int(actions.size()) - 1; i >= 0; --i) {
     if (traits.waitStatus(actions[std::size_t(i)]) == status) {
@@ -110,7 +111,7 @@ void statusArrived(File& file, int status) {
   const int state = file.state();
   if (state != fileWaiting && state != fileRetryWait && state != fileUploadQueue) return;
   if (state == fileWaiting || keeps) {
-    file.actionIndex = found;
+    file.setActionIndex(found);
     file.waitType = waitNone;
     file.setState(fileReady);
     wakeFileQueue(FileQueue::performAction);
@@ -135,7 +136,7 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
   debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
   if (!confirmed) return;
   if (quorvaneActionTraits().keeps(file.getCurrentAction())) {
-    ++file.actionIndex;
+    file.setActionIndex(file.actionIndex() + 1);
     file.waitType = waitNone;
     file.setState(fileReady);
     wakeFileQueue(FileQueue::performAction);
@@ -231,7 +232,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
     ActiveFiles& active = ActiveFiles::instance();
     for (File* file : active.filesInState(fileAwaitingReceipt)) {
       if (file->guid != id) continue;
-      if (file->fileTemplate == nullptr) {
+      if (file->fileTemplate() == nullptr) {
         leaving.push_back(active.take(*file));
         continue;
       }
@@ -244,11 +245,11 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
         file->setState(fileWaiting);
         bool resumed = false;
         if (!file->statusCodeChange.isEmpty()) {
-          if (file->actionIndex < file->actionCount()) {
-            if (file->actionIndex < file->statusCodeChange.size()) file->statusCodeChange[file->actionIndex] = 0;
+          if (file->actionIndex() < file->actionCount()) {
+            if (file->actionIndex() < file->statusCodeChange.size()) file->statusCodeChange[file->actionIndex()] = 0;
             for (int i = 0; i < file->statusCodeChange.size(); ++i) {
               if (file->statusCodeChange[i] != 0) {
-                file->actionIndex = i;
+                file->setActionIndex(i);
                 file->setState(fileReady);
                 wakeFileQueue(FileQueue::performAction);
                 resumed = true;
@@ -262,8 +263,8 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
         }
         if (!resumed) leaving.push_back(active.take(*file));
       } else {
-        ++file->actionIndex;
-        if (file->actionIndex < file->actionCount()) {
+        file->setActionIndex(file->actionIndex() + 1);
+        if (file->actionIndex() < file->actionCount()) {
           file->setState(fileReady);
           wakeFileQueue(FileQueue::performAction);
         } else {

@@ -7,12 +7,12 @@
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
-#include "model/XmlAttributes.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -37,6 +37,15 @@ int compareFolded(QStringView a, QStringView b) {
 }
 
 bool sameFolded(QStringView a, QStringView b) { return compareFolded(a, b) == 0; }
+
+// A number field as the list writes it ("%i"); nothing for an edited field
+// that holds no such number, which would otherwise read as 0.
+std::optional<qint64> numberField(QStringView field) {
+  bool ok = false;
+  const qint64 value = field.trimmed().toLongLong(&ok, 10);
+  if (!ok) return std::nullopt;
+  return value;
+}
 
 bool hasMetaPair(const itemCodeEntry& entry, int id) {
   return std::any_of(entry.metadata.begin(), entry.metadata.end(), [&](const auto& pair) { return pair.second == id; });
@@ -436,7 +445,17 @@ bool storedItemCodesType::load(const QString& dbFolder) {
     }
     const QString itemCode = fields[0].toString();
     const QString projectCode = fields[1].toString();
-    const std::int64_t time = leadingDecimal(fields[3]);
+    const std::optional<qint64> storedTime = numberField(fields[3]);
+    if (!storedTime) {
+      writelog("%s.dat line %i has no valid time (%s); the entry is kept as stored now", name_, lineNumber,
+               fields[3].toString());
+    }
+    const std::int64_t time = storedTime.value_or(now);
+    const std::optional<qint64> storedId = numberField(fields[2]);
+    if (!storedId) {
+      writelog("%s.dat line %i has no valid project id (%s); the project is found by its code", name_, lineNumber,
+               fields[2].toString());
+    }
     if (days != 0 && double(now - time) / 86400.0 >= days) {
       debugLog("storedItemCodesType itemcode %s with projectcode %s discarded from itemcodes.dat because it was too "
                "old (%i now %i)", itemCode, projectCode, int(time), int(now));
@@ -445,19 +464,31 @@ bool storedItemCodesType::load(const QString& dbFolder) {
     auto made = std::make_unique<itemCodeEntry>();
     made->itemCode = itemCode;
     made->projectCode = projectCode;
-    made->projectId = checkedProjectId(itemCode, projectCode, int(leadingDecimal(fields[2])));
+    made->projectId = checkedProjectId(itemCode, projectCode, int(storedId.value_or(-1)));
     made->time = time;
     itemCodeEntry* entry = appendLoaded(std::move(made));
     if (kind_ == statusCodes) {
       for (qsizetype i = 4; i < fields.size(); ++i) {
-        const int status = int(leadingDecimal(fields[i]));
+        const std::optional<qint64> number = numberField(fields[i]);
+        if (!number) {
+          writelog("%s.dat line %i holds the status id %s, which is not a number; it is dropped", name_, lineNumber,
+                   fields[i].toString());
+          continue;
+        }
+        const int status = int(*number);
         if (std::find(entry->statusIds.begin(), entry->statusIds.end(), status) == entry->statusIds.end()) {
           entry->statusIds.push_back(status);
         }
       }
     } else {
       for (qsizetype i = 4; i + 1 < fields.size(); i += 2) {
-        const int id = int(leadingDecimal(fields[i]));
+        const std::optional<qint64> number = numberField(fields[i]);
+        if (!number) {
+          writelog("%s.dat line %i holds the field number %s, which is not a number; the field is dropped", name_,
+                   lineNumber, fields[i].toString());
+          continue;
+        }
+        const int id = int(*number);
         if (hasMetaPair(*entry, id)) {
           writelog("%s.dat line %i holds field %i twice; the later value is kept", name_, lineNumber, id);
         }

@@ -238,7 +238,7 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
   debugLog("WaitFile::activate (%s) %s%s", reason ? *reason : QString(), name, folder);
 
   if (reason != nullptr) {
-    file->fileTemplate = nullptr;
+    file->setFileTemplate(nullptr);
     file->setText(*reason, false);
     file->failFile = waitFilesType::instance().settings().defaultFailFolder + name;
     deleteBackUpFile();
@@ -270,14 +270,14 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
                tempPath, folder, name);
       return nullptr;
     }
-    file->fileTemplate = accepted;
+    file->setFileTemplate(accepted);
     // Where the item code stands in the name, for a later rename by Quorvane.
     const qsizetype at = itemCode.isEmpty() ? -1 : name.indexOf(itemCode);
     file->itemCodeStart = int(at);
     file->itemCodeEnd = at < 0 ? -1 : int(at + itemCode.size() - 1);
     file->emailSent = true;
     file->icon = fileTypeIconIndex(name);
-    file->actionIndex = waitingAction;
+    file->setActionIndex(waitingAction);
     if (keepWaiting) {
       file->waitFile = this;
       file->statusCodeChange = QByteArray(file->actionCount(), '\0');

@@ -42,7 +42,7 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   EXPECT_EQ(file.name, QStringLiteral("a.pdf"));
   EXPECT_EQ(file.folder, f.hotPath);
   EXPECT_EQ(file.size, 10'000u);
-  EXPECT_EQ(file.fileTemplate, f.templateNode);
+  EXPECT_EQ(file.fileTemplate(), f.templateNode);
   EXPECT_EQ(file.state(), fileReady);
   f.hot->process(intakeHooks());
   EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing
@@ -205,7 +205,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
     SCOPED_TRACE(c.name);
     IntakeFixture f;
     File file;
-    file.fileTemplate = f.templateNode;
+    file.setFileTemplate(f.templateNode);
     file.hotFolder = f.hot;
     file.created = SystemTime::nowLocal();
     c.setup(f, file);
@@ -213,7 +213,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
     const bool passed = intake::checkfile(file, name, &f.hot->rootSubFolder) && intake::checkProject(file);
     EXPECT_FALSE(passed);
     EXPECT_TRUE(file.message.startsWith(QString::fromUtf8(c.expected))) << file.message.toStdString();
-    EXPECT_EQ(file.fileTemplate, nullptr);  // a failed file
+    EXPECT_EQ(file.fileTemplate(), nullptr);  // a failed file
   }
   std::erase_if(global.projects, [&](const auto& p) { return p.get() == paged; });
 }
@@ -234,7 +234,7 @@ TEST(Intake, PageNumbersLoseTheirLeadingZeros) {
   f.definition->settings.pnfrom = {-1, QStringLiteral("_")};
   f.definition->settings.pnto = {-1, QStringLiteral(".")};
   File file;
-  file.fileTemplate = f.templateNode;
+  file.setFileTemplate(f.templateNode);
   file.hotFolder = f.hot;
   file.created = SystemTime::nowLocal();
   EXPECT_TRUE(intake::checkfile(file, QStringLiteral("P200_007.pdf"), &f.hot->rootSubFolder));

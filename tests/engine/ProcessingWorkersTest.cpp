@@ -99,7 +99,7 @@ class ProcessingTest : public ::testing::Test {
     file->folder = hot;
     file->tempName = temp + name;
     file->projectCode = QStringLiteral("P1");
-    file->fileTemplate = node;
+    file->setFileTemplate(node);
     file->failFile = fail + name;
     file->size = std::uint64_t(content.size());
     ActiveFilesLock lock = lockActiveFiles();
@@ -149,7 +149,7 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
   worker->processReadyFiles();
   EXPECT_EQ(action->calls.load(), 4);
   EXPECT_EQ(stateOf(file), filePackageReady);
-  EXPECT_EQ(file.fileTemplate, nullptr);
+  EXPECT_EQ(file.fileTemplate(), nullptr);
   EXPECT_TRUE(file.movedToFail);
   EXPECT_EQ(testsupport::readFile(fail + QStringLiteral("job.pdf")), QByteArray("PDF-content"));
   EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("job.pdf")));
@@ -178,7 +178,7 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
   QDir().mkpath(fail);
   testsupport::writeFile(fail + QStringLiteral("lost.pdf"), "older failure");
   File& file = addFile(QStringLiteral("lost.pdf"), "new");
-  file.fileTemplate = nullptr;
+  file.setFileTemplate(nullptr);
   file.message = QStringLiteral("No \"template\"\tmatches");
   auto worker = std::make_shared<CPerformAction>();
   worker->processReadyFiles();
@@ -225,7 +225,7 @@ TEST_F(ProcessingTest, TheExceptionFlagsDecideWhereTheFileGoes) {
     auto worker = std::make_shared<CPerformAction>();
     EXPECT_FALSE(worker->processAction(file)) << c.title;
     EXPECT_EQ(stateOf(file), c.state) << c.title;
-    EXPECT_EQ(file.fileTemplate != nullptr, c.keepsTemplate) << c.title;
+    EXPECT_EQ(file.fileTemplate() != nullptr, c.keepsTemplate) << c.title;
     if (c.retry) {
       EXPECT_EQ(file.waitType, waitTimed);
     }

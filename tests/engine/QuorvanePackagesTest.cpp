@@ -130,8 +130,8 @@ class QuorvanePackages : public ::testing::Test {
     auto file = std::make_unique<File>();
     file->name = name;
     file->folder = folder_.file(QStringLiteral("hot/"));
-    file->fileTemplate = node;
-    file->actionIndex = actionIndex;
+    file->setFileTemplate(node);
+    file->setActionIndex(actionIndex);
     file->hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
     file->tempName = folder_.file(QStringLiteral("TEMP/0001/") + name);
     testsupport::writeFile(file->tempName, "%PDF-1.4 " + name.toUtf8());
@@ -180,7 +180,7 @@ TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMoves
   // Quorvane's receipt moved the files on to their next action.
   auto files = lockActiveFiles();
   EXPECT_EQ(first.state(), fileReady);
-  EXPECT_EQ(first.actionIndex, 1);
+  EXPECT_EQ(first.actionIndex(), 1);
   EXPECT_EQ(second.state(), fileReady);
   EXPECT_EQ(untouched.state(), fileProcessing);
   EXPECT_EQ(ActiveFiles::instance().size(), 3u);  // the failed file left
@@ -244,7 +244,7 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
   ASSERT_EQ(ActiveFiles::instance().size(), 1u);
   File& back = ActiveFiles::instance().at(0);
   EXPECT_EQ(back.state(), fileReady);
-  EXPECT_EQ(back.actionIndex, 0);
+  EXPECT_EQ(back.actionIndex(), 0);
   EXPECT_EQ(back.statusCodeChange, QByteArray(1, '\1'));
   EXPECT_EQ(back.tempName, tempPath);
   EXPECT_EQ(back.name, QStringLiteral("AB999CD.pdf"));

@@ -90,7 +90,7 @@ class UploadWorkerTest : public testing::Test {
     outcomes.logFinishedFile = [this](File& file, ActionNodeBase&) { finished_.push_back(file.name); };
     outcomes.advanceToNextAction = [](File& file) {
       auto lock = lockActiveFiles();
-      ++file.actionIndex;
+      file.setActionIndex(file.actionIndex() + 1);
       file.setState(fileReady);
     };
     workers_ = setupUploadWorkers(registry_, environment_);
@@ -134,8 +134,8 @@ class UploadWorkerTest : public testing::Test {
     testsupport::writeFile(file->tempName, content);
     file->size = static_cast<std::uint64_t>(content.size());
     file->modified = 1'700'000'000;
-    file->fileTemplate = templateNode_;
-    file->actionIndex = actionIndex;
+    file->setFileTemplate(templateNode_);
+    file->setActionIndex(actionIndex);
     file->uploadKind = kind;
     file->uploadName = kind == uploadToQuorvane ? QString() : name;
     File& added = *file;
@@ -322,7 +322,7 @@ TEST_F(UploadWorkerTest, HigherPriorityGoesFirstAndOtherKindsAreLeft) {
   worker(1).processQueue();
   EXPECT_EQ(finished_, (std::vector<QString>{"high.pdf", "low.pdf"}));
   EXPECT_EQ(stateOf(high), fileReady) << "a copying action: on to the next action";
-  EXPECT_EQ(high.actionIndex, indexOf(copy_) + 1);
+  EXPECT_EQ(high.actionIndex(), indexOf(copy_) + 1);
   EXPECT_EQ(removed_, std::vector<QString>{"low.pdf"});
   (void)low;
   EXPECT_EQ(stateOf(other), fileUploadQueue);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -43,7 +44,7 @@ struct FileFixture {
     auto f = std::make_unique<File>();
     f->name = name;
     f->folder = QStringLiteral("/hot/in/");
-    f->fileTemplate = templ;
+    f->setFileTemplate(templ);
     return f;
   }
 };
@@ -129,9 +130,9 @@ TEST(File, SetTextCutsAndDetaches) {
   auto file = f.file(QStringLiteral("a.pdf"), &f.node);
   file->logError(false, "Error %i : %s", 5, QString(2000, QLatin1Char('x')));
   EXPECT_EQ(file->message.size(), 1024);
-  EXPECT_EQ(file->fileTemplate, &f.node);
+  EXPECT_EQ(file->fileTemplate(), &f.node);
   file->setText(QStringLiteral("gone"), true);
-  EXPECT_EQ(file->fileTemplate, nullptr);
+  EXPECT_EQ(file->fileTemplate(), nullptr);
   EXPECT_EQ(file->message, QStringLiteral("gone"));
   ASSERT_NE(file->failNode, nullptr);
   EXPECT_EQ(file->failNode->type, nodeTypeAction);  // uploads are blamed on the action
@@ -146,7 +147,7 @@ TEST(File, ComparisonsIgnoreCase) {
   a->itemCode = QStringLiteral("x1");
   b->itemCode = QStringLiteral("X1");
   EXPECT_TRUE(a->matchesUpload(*b));
-  b->fileTemplate = nullptr;
+  b->setFileTemplate(nullptr);
   EXPECT_FALSE(a->matchesUpload(*b));
   EXPECT_TRUE(a->isSameUpload(*b, 2, false));
   EXPECT_FALSE(a->isSameUpload(*b, 2, true));
@@ -191,7 +192,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   ready->size = 5'000'000'000ull;
   ready->modified = 1'700'000'000;
   ready->itemCode = QStringLiteral("0042");
-  ready->actionIndex = 2;
+  ready->setActionIndex(2);
   ready->actionsDone = QByteArray("\x01\x00\x00", 3);
   ready->statusCodeChange = QByteArray("\x00\x01\x00", 3);
   ready->uploadName = QStringLiteral("up.pdf");
@@ -234,7 +235,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(again.at(1).state(), fileWaiting);
   EXPECT_EQ(again.at(1).waitType, waitInternalStatus);
   EXPECT_EQ(again.at(2).hashFinishedType, 8);
-  EXPECT_EQ(again.at(3).fileTemplate, nullptr);
+  EXPECT_EQ(again.at(3).fileTemplate(), nullptr);
   EXPECT_EQ(again.at(3).state(), fileReady);
   EXPECT_EQ(again.at(3).project, &FlowModel::instance().nullProject);
   EXPECT_EQ(again.at(3).message, QStringLiteral("Could not 'move' file"));
@@ -255,10 +256,10 @@ TEST(FilesXml, DownloadingAndFinishedFilesAreNotWritten) {
   file->writeXML(out);
   EXPECT_TRUE(out.text().isEmpty());
   file->setState(fileReady);
-  file->actionIndex = 1;  // past the only action
+  file->setActionIndex(1);  // past the only action
   file->writeXML(out);
   EXPECT_TRUE(out.text().isEmpty());
-  file->actionIndex = 0;
+  file->setActionIndex(0);
   file->writeXML(out);
   EXPECT_FALSE(out.text().isEmpty());
 }
@@ -295,68 +296,215 @@ TEST(FilesXml, QueueWordsAndWaitTypesReadBack) {
 }
 
 TEST(FilesXml, BadDocumentsKeepWhatIsSound) {
-  testsupport::ProgramFolder folder;
-  FileFixture f;
-  f.s.action(f.node, actionMoveCopyFolder, true);
-  const std::vector<templateType*> templates{&f.node};
-  const QByteArray truncated =
-      "<?xml version=\"1.0\"?>\n<files>\n<file name=\"a.pdf\" templateid=\"1\" queue=\"action\"/>\n"
-      "<file name=\"b.pdf\" templateid=\"1\" queue=\"action\"/>\n<file name=\"c.pdf\" templ";
-  auto files = readFilesXml(truncated, QStringLiteral("files.xml"), templates);
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[1]->name, QStringLiteral("b.pdf"));
-
-  // A template number that names no template keeps the file as a failed one.
-  const QByteArray unknown = "<files><file name=\"x.pdf\" templateid=\"9\"/><file name=\"y.pdf\"/></files>";
-  files = readFilesXml(unknown, QStringLiteral("files.xml"), templates);
-  ASSERT_EQ(files.size(), 2u);
-  for (const auto& file : files) {
-    EXPECT_EQ(file->fileTemplate, nullptr);
-    EXPECT_FALSE(file->message.isEmpty());
+  struct Case {
+    const char* title;
+    QByteArray document;
+    QStringList kept;    // names read back, in order
+    QStringList failed;  // those of them read back as failed files
+    const char* logged;  // in the user log; null: nothing
+  };
+  const QByteArray head = "<?xml version=\"1.0\"?>\n<files>\n";
+  const QByteArray a =
+      "<file name=\"a.pdf\" tempname=\"/tmp/1.pdf\" templateid=\"1\" queue=\"action\" time=\"AQ==\"/>\n";
+  const QByteArray b =
+      "<file name=\"b.pdf\" tempname=\"/tmp/2.pdf\" templateid=\"1\" iaction=\"1\" queue=\"action\"/>\n";
+  const Case cases[] = {
+      {"cut off inside an element", head + a + b + "<file name=\"c.pdf\" templ", {"a.pdf", "b.pdf"}, {},
+       "damaged near line 5: the 2 files before that point were read"},
+      {"cut off between elements", head + a, {"a.pdf"}, {}, "damaged"},
+      {"a template number that names no template",
+       head + "<file name=\"x.pdf\" templateid=\"9\"/><file name=\"y.pdf\"/></files>", {"x.pdf", "y.pdf"},
+       {"x.pdf", "y.pdf"}, "names template 9"},
+      {"an action index past the template's actions",
+       head + b + "<file name=\"p.pdf\" templateid=\"1\" iaction=\"2\"/></files>", {"b.pdf", "p.pdf"}, {"p.pdf"},
+       "names action 2 of a template with 2 actions"},
+      {"a negative action index", head + "<file name=\"n.pdf\" templateid=\"1\" iaction=\"-1\"/></files>",
+       {"n.pdf"}, {"n.pdf"}, "names action -1"},
+      {"the same file listed twice", head + a + b + a + "</files>", {"a.pdf", "b.pdf"}, {},
+       "lists the file with the temporary copy /tmp/1.pdf twice"},
+      {"the same copy entered twice at different times is two files",
+       head + a + QByteArray(a).replace("AQ==", "Ag==") + "</files>", {"a.pdf", "a.pdf"}, {}, nullptr},
+      {"numbers and Base64 that are not", head + "<file name=\"z.pdf\" templateid=\"1\" crc32=\"x\" size=\"-\" "
+       "time=\"!!\" statuscodechange=\"%%\" postdata=\"?\" actionsnotdone=\"a,,9\" queue=\"nonsense\"/></files>",
+       {"z.pdf"}, {}, nullptr},
+      {"other elements and text are passed over", head + "<note>hi</note>text<file name=\"o.pdf\"/></files>",
+       {"o.pdf"}, {"o.pdf"}, "names template 0"},
+      {"not XML", "garbage<<", {}, {}, "damaged"},
+      {"empty", "", {}, {}, "damaged near line 1"},
+  };
+  for (const Case& c : cases) {
+    testsupport::ProgramFolder folder;
+    FileFixture f;
+    f.s.action(f.node, actionMoveCopyFolder, true);
+    f.s.action(f.node, actionMoveCopyFolder, true);
+    const auto files = readFilesXml(c.document, QStringLiteral("files.xml"), {&f.node});
+    QStringList kept;
+    QStringList failed;
+    for (const auto& file : files) {
+      kept << file->name;
+      if (!file->fileTemplate()) {
+        failed << file->name;
+        EXPECT_FALSE(file->message.isEmpty()) << c.title;
+      }
+    }
+    EXPECT_EQ(kept, c.kept) << c.title;
+    EXPECT_EQ(failed, c.failed) << c.title;
+    Logs::instance().close();  // flushes
+    const QByteArray log = testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")));
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << c.title << ": " << log.toStdString();
+    } else {
+      EXPECT_TRUE(log.isEmpty()) << c.title << ": " << log.toStdString();
+    }
   }
-  Logs::instance().close();  // flushes
-  const QByteArray log = testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")));
-  EXPECT_TRUE(log.contains("names template 9")) << log.toStdString();
-  EXPECT_TRUE(log.contains("damaged")) << log.toStdString();
-
-  EXPECT_TRUE(readFilesXml("", QStringLiteral("files.xml"), templates).empty());
-  EXPECT_TRUE(readFilesXml("garbage<<", QStringLiteral("files.xml"), templates).empty());
 }
 
-TEST(ActiveFiles, NextFileIsTheHighestPriorityFirstInListOrder) {
-  FileFixture f;
-  TestAction& low = f.s.action(f.node, actionMoveCopyFolder, true);
-  templateType& other = f.s.templateNode(f.in, f.s.definition(QStringLiteral("EPS"), QStringLiteral("*.EPS")));
-  TestAction& high = f.s.action(other, actionMoveCopyFolder, true);
-  low.priority = 1;
-  high.priority = 5;
+namespace {
+
+// Two flows: Prepress holds /hot/in/ with a PDF template (actions of priority
+// 1 and 5) and an EPS template (priority 3); Proof holds /hot/proof/ with a
+// TIF template (priority 5). Files are appended in the order of `names`.
+struct PickerFixture {
+  SampleFlow s;
+  FlowGroup& prepress = s.flow(QStringLiteral("Prepress"));
+  FlowGroup& proof = s.flow(QStringLiteral("Proof"));
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  FolderNode& proofIn = s.folder(QStringLiteral("/hot/proof/"));
+  templateType& pdf = placed(prepress, in, QStringLiteral("PDF"));
+  templateType& eps = placed(prepress, in, QStringLiteral("EPS"));
+  templateType& tif = placed(proof, proofIn, QStringLiteral("TIF"));
+  TestAction& pdfFirst = action(pdf, 1);
+  TestAction& pdfSecond = action(pdf, 5);
+  TestAction& epsOnly = action(eps, 3);
+  TestAction& tifOnly = action(tif, 5);
   ActiveFiles list;
-  auto lock = lockActiveFiles();
-  File& a = list.append(f.file(QStringLiteral("a.pdf"), &f.node));
-  File& noAction = list.append(f.file(QStringLiteral("n.pdf"), nullptr));
-  File& b = list.append(f.file(QStringLiteral("b.eps"), &other));
-  File& c = list.append(f.file(QStringLiteral("c.eps"), &other));
-  EXPECT_EQ(list.getNextActiveFile(fileReady, false), &b);
-  b.setState(fileProcessing);
-  EXPECT_EQ(list.getNextActiveFile(fileReady, false), &c);
-  EXPECT_EQ(list.countInState(fileReady), 3u);
-  c.setState(fileProcessing);
-  EXPECT_EQ(list.getNextActiveFile(fileReady, false), &a);
-  f.in.settings.deactivated = true;
-  EXPECT_EQ(list.getNextActiveFile(fileReady, false), nullptr);
-  EXPECT_EQ(list.getNextActiveFile(fileReady, true), &noAction);
-  f.in.settings.deactivated = false;
-  f.flow.stopped = true;
-  EXPECT_EQ(list.getNextActiveFile(fileReady, false), nullptr);
-  EXPECT_EQ(list.getNextActiveFile(fileProcessing, false), nullptr);
-  f.flow.stopped = false;
-  EXPECT_EQ(list.getNextActiveFile(fileProcessing, false), &b);
-  auto taken = list.take(b);
-  EXPECT_EQ(taken.get(), &b);
-  EXPECT_EQ(list.getNextActiveFile(fileProcessing, false), &c);
-  EXPECT_EQ(list.indexOf(c), 2);
-  EXPECT_EQ(list.indexOf(b), -1);
-  list.takeAll();
+  ActiveFilesLock lock = lockActiveFiles();
+  std::map<QString, File*> files;
+  std::unique_ptr<File> off;  // a record a case took off the list
+
+  PickerFixture() {
+    // name, template, action index, state
+    add(QStringLiteral("p0.pdf"), &pdf, 0, fileReady);
+    add(QStringLiteral("failed.pdf"), nullptr, 0, fileReady);
+    add(QStringLiteral("e0.eps"), &eps, 0, fileReady);
+    add(QStringLiteral("p1.pdf"), &pdf, 1, fileReady);
+    add(QStringLiteral("t0.tif"), &tif, 0, fileReady);
+    add(QStringLiteral("busy.pdf"), &pdf, 1, fileProcessing);
+    add(QStringLiteral("timed.pdf"), &pdf, 1, fileWaiting).setTimer(60'000, true, waitTimed);
+    add(QStringLiteral("finished.pdf"), &pdf, 2, fileReady);  // past the last action
+    add(QStringLiteral("retry.pdf"), &pdf, 1, fileRetryWait);
+    add(QStringLiteral("p1b.pdf"), &pdf, 1, fileReady);
+  }
+  ~PickerFixture() { list.takeAll(); }
+
+  templateType& placed(FlowGroup& flow, FolderNode& folder, const QString& name) {
+    if (folder.children().empty()) addFlowNode(flow, folder);
+    return s.templateNode(folder, s.definition(name, QStringLiteral("*.") + name));
+  }
+  TestAction& action(templateType& node, int priority) {
+    TestAction& made = s.action(node, actionMoveCopyFolder, true);
+    made.priority = priority;
+    return made;
+  }
+  File& add(const QString& name, templateType* node, int actionIndex, int state) {
+    auto file = std::make_unique<File>();
+    file->name = name;
+    file->setFileTemplate(node);
+    file->setActionIndex(actionIndex);
+    file->setState(state);
+    File& added = list.append(std::move(file));
+    files[name] = &added;
+    return added;
+  }
+
+  // Picks until nothing is left, taking each picked file out of `state`.
+  QStringList pickAll(int state, bool allowWithoutAction) {
+    QStringList order;
+    while (File* next = list.getNextActiveFile(state, allowWithoutAction)) {
+      order << next->name;
+      next->setState(fileSendingMail);
+      if (order.size() > 20) break;
+    }
+    return order;
+  }
+};
+
+}  // namespace
+
+TEST(ActiveFiles, PickerServesPriorityThenArrivalAndSkipsHeldFiles) {
+  struct Case {
+    const char* title;
+    std::function<void(PickerFixture&)> change;
+    int state;
+    bool allowWithoutAction;
+    QStringList order;
+  };
+  const auto none = [](PickerFixture&) {};
+  const Case cases[] = {
+      {"highest priority first, arrival order among equals", none, fileReady, false,
+       {"p1.pdf", "t0.tif", "p1b.pdf", "e0.eps", "p0.pdf"}},
+      {"files without action count with priority 1 when allowed", none, fileReady, true,
+       {"p1.pdf", "t0.tif", "p1b.pdf", "e0.eps", "p0.pdf", "failed.pdf", "finished.pdf"}},
+      {"only the asked state: busy, timed and retrying files stay", none, fileProcessing, true, {"busy.pdf"}},
+      {"the timed file is picked in its own state", none, fileWaiting, false, {"timed.pdf"}},
+      {"a stopped flow holds its files", [](PickerFixture& f) { f.proof.stopped = true; }, fileReady, false,
+       {"p1.pdf", "p1b.pdf", "e0.eps", "p0.pdf"}},
+      {"a deactivated folder holds its files, not those without action",
+       [](PickerFixture& f) { f.in.settings.deactivated = true; }, fileReady, true,
+       {"t0.tif", "failed.pdf", "finished.pdf"}},
+      {"an action whose priority is raised is served first at once",
+       [](PickerFixture& f) { f.epsOnly.priority = 9; }, fileReady, false,
+       {"e0.eps", "p1.pdf", "t0.tif", "p1b.pdf", "p0.pdf"}},
+      {"a file that moves to its next action takes that action's place",
+       [](PickerFixture& f) { f.files["p0.pdf"]->setActionIndex(1); }, fileReady, false,
+       {"p0.pdf", "p1.pdf", "t0.tif", "p1b.pdf", "e0.eps"}},
+      {"a file that moves past its last action waits for the without-action pick",
+       [](PickerFixture& f) { f.files["p1.pdf"]->setActionIndex(2); }, fileReady, false,
+       {"t0.tif", "p1b.pdf", "e0.eps", "p0.pdf"}},
+      {"a file that fails loses its template and its priority",
+       [](PickerFixture& f) { f.files["t0.tif"]->setText(QStringLiteral("broken"), true); }, fileReady, true,
+       {"p1.pdf", "p1b.pdf", "e0.eps", "p0.pdf", "failed.pdf", "t0.tif", "finished.pdf"}},
+      {"a file given another template takes its action's priority",
+       [](PickerFixture& f) { f.files["failed.pdf"]->setFileTemplate(&f.tif); }, fileReady, false,
+       {"failed.pdf", "p1.pdf", "t0.tif", "p1b.pdf", "e0.eps", "p0.pdf"}},
+      {"a file queued again keeps its place in arrival order",
+       [](PickerFixture& f) {
+         f.files["busy.pdf"]->setState(fileReady);
+         f.files["p1.pdf"]->setState(fileProcessing);
+         f.files["p1.pdf"]->setState(fileReady);
+       },
+       fileReady, false, {"p1.pdf", "t0.tif", "busy.pdf", "p1b.pdf", "e0.eps", "p0.pdf"}},
+      {"a file taken off the list is no longer picked",
+       [](PickerFixture& f) { f.off = f.list.take(*f.files["p1.pdf"]); }, fileReady, false,
+       {"t0.tif", "p1b.pdf", "e0.eps", "p0.pdf"}},
+      {"no state outside the table", none, 25, true, {}},
+  };
+  for (const Case& c : cases) {
+    PickerFixture f;
+    c.change(f);
+    EXPECT_EQ(f.pickAll(c.state, c.allowWithoutAction), c.order) << c.title;
+  }
+}
+
+TEST(ActiveFiles, IndexFollowsRecordsOnAndOffTheList) {
+  PickerFixture f;
+  File& p0 = *f.files["p0.pdf"];
+  EXPECT_EQ(f.list.countInState(fileReady), 7u);
+  EXPECT_EQ(f.list.indexOf(p0), 0);
+  std::unique_ptr<File> taken = f.list.take(p0);
+  EXPECT_EQ(f.list.indexOf(p0), -1);
+  // Off the list the setters only change the record.
+  taken->setActionIndex(1);
+  taken->setFileTemplate(&f.eps);
+  EXPECT_EQ(taken->getCurrentAction(), nullptr);
+  taken->setActionIndex(0);
+  EXPECT_EQ(taken->getCurrentAction(), &f.epsOnly);
+  f.epsOnly.priority = 7;
+  File& back = f.list.append(std::move(taken));
+  EXPECT_EQ(f.list.getNextActiveFile(fileReady, false), f.files["e0.eps"]);
+  f.files["e0.eps"]->setState(fileProcessing);
+  EXPECT_EQ(f.list.getNextActiveFile(fileReady, false), &back);  // arrived last, but the only one of priority 7
+  EXPECT_EQ(f.list.filesInState(fileProcessing), (std::vector<File*>{f.files["e0.eps"], f.files["busy.pdf"]}));
 }
 
 TEST(ActiveFiles, TimerWalkActivatesOnlyDueTimedWaits) {

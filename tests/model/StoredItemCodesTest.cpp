@@ -146,32 +146,99 @@ TEST(StoredItemCodes, FilesRoundTripExactly) {
   EXPECT_EQ(testsupport::readFile(again + QStringLiteral("storedStatusCodes.dat")), statusBytes);
 }
 
-TEST(StoredItemCodes, BadLinesAreLoggedAndSoundOnesKept) {
-  testsupport::ProgramFolder folder;
-  ClockFixture clock;
-  SampleFlow s;
-  const QString db = folder.path() + QStringLiteral("/");
-  testsupport::writeFile(db + QStringLiteral("itemCodes.dat"),
-                         "000005\r\n"
-                         "B\tP\t-1\t1700000000\t1\tone\n"
-                         "short\tline\n"
-                         "A\tP\t-1\t1700000000\t2\ttwo\t9\n"    // out of order, dangling field number
-                         "B\tP\t-1\t1700000000\t3\tthree\n"     // listed twice: merged
-                         "old\tP\t-1\t1668464000\t1\tx\n");     // 365 days old exactly: dropped
-  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
-  ASSERT_TRUE(list.load(db));
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list.entryAt(0).itemCode, QStringLiteral("A"));
-  EXPECT_EQ(list.entryAt(1).getMeta(1), QStringLiteral("one"));
-  EXPECT_EQ(list.entryAt(1).getMeta(3), QStringLiteral("three"));
-  const QByteArray log = userLog(folder);
-  EXPECT_TRUE(log.contains("line 2 has 2 fields")) << log.toStdString();
-  EXPECT_TRUE(log.contains("the number 9 is dropped")) << log.toStdString();
-  EXPECT_TRUE(log.contains("listed twice")) << log.toStdString();
+namespace {
 
-  storedItemCodesType missing(storedItemCodesType::statusCodes, &s.model);
-  EXPECT_FALSE(missing.load(db + QStringLiteral("nowhere/")));
+// "item/project id time: status ids" or "...: id=text" per metadata pair.
+QString dump(const itemCodeEntry& entry) {
+  QString text =
+      QStringLiteral("%1/%2 %3 %4:").arg(entry.itemCode, entry.projectCode).arg(entry.projectId).arg(entry.time);
+  for (const int status : entry.statusIds) text += QStringLiteral(" %1").arg(status);
+  for (const auto& [value, id] : entry.metadata) text += QStringLiteral(" %1=%2").arg(id).arg(value);
+  return text;
+}
+
+}  // namespace
+
+TEST(StoredItemCodes, EditedFilesKeepWhatIsSoundAndLogWhatIsDropped) {
+  using Kind = storedItemCodesType::Kind;
+  constexpr Kind items = storedItemCodesType::itemCodes;
+  constexpr Kind statuses = storedItemCodesType::statusCodes;
+  // Longer lines than the 99 fields the format was once read with.
+  QByteArray manyPairs = "M\tP\t-1\t1700000000";
+  QString manyPairsDump = QStringLiteral("M/P -1 1700000000:");
+  for (int i = 0; i < 120; ++i) {
+    manyPairs += "\t" + QByteArray::number(i) + "\tv" + QByteArray::number(i);
+    manyPairsDump += QStringLiteral(" %1=v%1").arg(i);
+  }
+  QByteArray manyIds = "S\tP\t-1\t1700000000";
+  QString manyIdsDump = QStringLiteral("S/P -1 1700000000:");
+  for (int i = 0; i < 200; ++i) {
+    manyIds += "\t" + QByteArray::number(i - 5);
+    manyIdsDump += QStringLiteral(" %1").arg(i - 5);
+  }
+  struct Case {
+    const char* title;
+    Kind kind;
+    QByteArray lines;
+    QStringList entries;
+    QStringList logged;  // empty: nothing in the user log
+  };
+  const Case cases[] = {
+      {"a line of fewer than four fields is dropped", items, "short\tline\nA\tP\t-1\t1700000000\t1\tone\n",
+       {"A/P -1 1700000000: 1=one"}, {"line 1 has 2 fields, at least 4 are needed; line dropped: short\tline"}},
+      {"metadata beyond the old field limit are kept", items, manyPairs + "\n", {manyPairsDump}, {}},
+      {"status ids beyond the old field limit are kept", statuses, manyIds + "\n", {manyIdsDump}, {}},
+      {"a field number without its text is dropped", items, "A\tP\t-1\t1700000000\t2\ttwo\t9\n",
+       {"A/P -1 1700000000: 2=two"}, {"line 1 ends in a field number without its text; the number 9 is dropped"}},
+      {"a field given twice keeps the later value", items, "A\tP\t-1\t1700000000\t2\tx\t2\ty\n",
+       {"A/P -1 1700000000: 2=y"}, {"line 1 holds field 2 twice"}},
+      {"a field number that is not a number drops its field", items, "A\tP\t-1\t1700000000\tx\tlost\t3\tkept\n",
+       {"A/P -1 1700000000: 3=kept"}, {"holds the field number x, which is not a number"}},
+      {"a status id that is not a number is dropped", statuses, "S\tP\t-1\t1700000000\t4\tfour\t5\n",
+       {"S/P -1 1700000000: 4 5"}, {"holds the status id four, which is not a number"}},
+      {"a status id listed twice is kept once", statuses, "S\tP\t-1\t1700000000\t4\t4\n",
+       {"S/P -1 1700000000: 4"}, {}},
+      {"an item listed twice is merged", items, "B\tP\t-1\t1700000000\t1\tone\nB\tp\t-1\t1700000000\t3\tthree\n",
+       {"B/P -1 1700000000: 1=one 3=three"}, {"item code B with project code p is listed twice; the lines are merged"}},
+      {"statuses of an item listed twice are merged", statuses, "S\tP\t-1\t1700000000\t4\nS\tP\t-1\t1700000000\t5\t4\n",
+       {"S/P -1 1700000000: 4 5"}, {"listed twice"}},
+      {"lines out of order are put in order", items, "B\tP\t-1\t1700000000\nA\tP\t-1\t1700000000\n",
+       {"A/P -1 1700000000:", "B/P -1 1700000000:"}, {}},
+      {"a time that is not a number keeps the entry as stored now", items, "T\tP\t-1\tsoon\t1\tx\n",
+       {"T/P -1 1700000000: 1=x"}, {"line 1 has no valid time (soon); the entry is kept as stored now"}},
+      {"a project id that is not a number is found by its code", items, "I\tP\tabc\t1700000000\n",
+       {"I/P -1 1700000000:"}, {"line 1 has no valid project id (abc)"}},
+      {"an expired entry is left out without complaint", items, "old\tP\t-1\t1668464000\t1\tx\n", {}, {}},
+      {"an empty list", statuses, "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    testsupport::ProgramFolder folder;
+    ClockFixture clock;
+    SampleFlow s;
+    const QString db = folder.path() + QStringLiteral("/");
+    storedItemCodesType list(c.kind, &s.model);
+    const QString file =
+        db + (c.kind == items ? QStringLiteral("itemCodes.dat") : QStringLiteral("storedStatusCodes.dat"));
+    testsupport::writeFile(file, "000001\r\n" + c.lines);
+    ASSERT_TRUE(list.load(db)) << c.title;
+    QStringList entries;
+    for (std::size_t i = 0; i < list.size(); ++i) entries << dump(list.entryAt(i));
+    EXPECT_EQ(entries, c.entries) << c.title;
+    const QByteArray log = userLog(folder);
+    for (const QString& line : c.logged) {
+      EXPECT_TRUE(log.contains(line.toUtf8())) << c.title << ": " << log.toStdString();
+    }
+    if (c.logged.isEmpty()) {
+      EXPECT_TRUE(log.isEmpty()) << c.title << ": " << log.toStdString();
+    }
+  }
+
+  testsupport::ProgramFolder folder;
+  SampleFlow s;
+  storedItemCodesType missing(statuses, &s.model);
+  EXPECT_FALSE(missing.load(folder.path() + QStringLiteral("/nowhere/")));
   EXPECT_EQ(missing.size(), 0u);
+  EXPECT_TRUE(userLog(folder).contains("Could not open file with itemcodes"));
 }
 
 TEST(StoredItemCodes, ValidateDropsExpiredAndVanishedProjects) {
@@ -204,7 +271,7 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   auto lock = lockActiveFiles();
   auto make = [&](const char* item) -> File& {
     auto file = std::make_unique<File>();
-    file->fileTemplate = &node;
+    file->setFileTemplate(&node);
     file->itemCode = QString::fromLatin1(item);
     file->projectCode = QStringLiteral("p1");
     file->waitType = waitInternalStatus;

@@ -153,7 +153,7 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
       if (&old == &file) continue;
       if (mode == 2) {
         if (old.projectCode.isEmpty() || old.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0 ||
-            !old.matchesUpload(file) || old.fileTemplate != file.fileTemplate) {
+            !old.matchesUpload(file) || old.fileTemplate() != file.fileTemplate()) {
           continue;
         }
         writelog("File %s%s removed from temporary folder because a new file (%s) with the same project and item code has appeared",
@@ -233,9 +233,9 @@ WriteCheck checkNotBeingWritten(const QString& path) { return ReadLease(path).re
 bool checkfile(File& file, const QString& fullName, subFolderType* sub, const filenameTemplateType* definition) {
   FlowModel& model = FlowModel::instance();
   file.project = &model.nullProject;
-  if (!file.fileTemplate) return true;
+  if (!file.fileTemplate()) return true;
   try {
-    templateType& node = *file.fileTemplate;
+    templateType& node = *file.fileTemplate();
     file.itemCode.clear();
     const filenameTemplateType* rules = definition ? definition : node.filenameTemplate;
     file.projectCode.clear();
@@ -281,10 +281,10 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
 }
 
 bool checkProject(File& file) {
-  if (!file.fileTemplate) return true;
+  if (!file.fileTemplate()) return true;
   FlowModel& model = FlowModel::instance();
   try {
-    templateType& node = *file.fileTemplate;
+    templateType& node = *file.fileTemplate();
     const ProjectType& project = *file.project;
     if (project.hasPages() && node.filenameTemplate && node.filenameTemplate->settings.checkpagenumber &&
         !anyAction(node, [](const ActionNodeBase& a) { return a.kind() == actionSplitFile; })) {
@@ -354,7 +354,7 @@ File& addFile(std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, address(file.get()));
   if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(guiAddFile, file.get());
   FolderNode* hot = file->hotFolder;
-  if (file->fileTemplate && hot) hot->addLastFile(file->name);
+  if (file->fileTemplate() && hot) hot->addLastFile(file->name);
   auto lock = lockActiveFiles();
   ActiveFiles& list = ActiveFiles::instance();
   if (hot && (hot->settings.monitor || hot->settings.monitortarget)) hot->removeMonitorFile(file->folder, file->name);
@@ -385,7 +385,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     file->size = found.size;
     file->modified = found.time;
     file->icon = fileTypeIconIndex(found.name);
-    file->fileTemplate = templates[index];
+    file->setFileTemplate(templates[index]);
     file->hotFolder = &folder;
     file->created = SystemTime::nowLocal();
     if (file->folder.isEmpty()) file->folder = sourceFolder;

@@ -71,14 +71,15 @@ bool CPerformAction::processAction(File& file) {
     ActiveFilesLock lock = lockActiveFiles();
     file.setState(fileProcessing);
   }
-  if (!file.fileTemplate) {
+  if (!file.fileTemplate()) {
     processFailedFile(file);
     return false;
   }
 
   const int count = file.actionCount();
-  while (processingAllowed.load() && file.actionIndex < count) {
-    if (file.actionIndex >= 0 && file.actionIndex < file.actionsDone.size() && file.actionsDone.at(file.actionIndex)) {
+  while (processingAllowed.load() && file.actionIndex() < count) {
+    const int index = file.actionIndex();
+    if (index >= 0 && index < file.actionsDone.size() && file.actionsDone.at(index)) {
       setActionIndex(file, -1);
       continue;
     }
@@ -113,14 +114,14 @@ bool CPerformAction::processAction(File& file) {
     if (!done) return false;
     logFinishedFile(file, false);
     file.waitStart = platform::tickCount();
-    ++file.actionIndex;
+    file.setActionIndex(file.actionIndex() + 1);
     // The retry count belongs to one action.
     file.retryCount = 0;
     file.firstFailure = SystemTime();
   }
 
   // Stopped between two actions: the file keeps its place and waits.
-  if (file.actionIndex < count && !processingAllowed.load()) return false;
+  if (file.actionIndex() < count && !processingAllowed.load()) return false;
   if (file.actionsDone.isEmpty()) return true;
   for (int i = 0; i < count; ++i) {
     if (i < file.actionsDone.size() && file.actionsDone.at(i)) continue;

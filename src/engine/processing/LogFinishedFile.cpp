@@ -26,10 +26,11 @@ void logFinishedFile(File& file, bool failed) {
   bool active = false;
   FileLogs::Kind kind = FileLogs::finished;
 
-  if (file.fileTemplate) {
+  if (file.fileTemplate()) {
     ActionNodeBase* action = file.getCurrentAction();
     if (!action) return;
-    if (file.actionIndex >= 0 && file.actionIndex < file.actionsDone.size()) file.actionsDone[file.actionIndex] = 1;
+    const int index = file.actionIndex();
+    if (index >= 0 && index < file.actionsDone.size()) file.actionsDone[index] = 1;
     action->notify(file);
     const QString status = action->postStatus(file);
     action->updateDbCounter(file);
@@ -53,7 +54,7 @@ void logFinishedFile(File& file, bool failed) {
   if (processingSettings().flowAnimation && target && !failed) {
     auto entry = std::make_unique<logEntryType>();
     entry->object = target;
-    entry->value = file.fileTemplate ? file.icon : failedFileIcon;
+    entry->value = file.fileTemplate() ? file.icon : failedFileIcon;
     entry->data = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&file));
     platform::guiChannel().postRecord(guiAnimateIcon, std::move(entry));
   }

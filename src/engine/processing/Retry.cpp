@@ -59,7 +59,7 @@ std::int64_t minutesSinceFirstFailure(const File& file) {
 }
 
 void setActionIndex(File& file, int index) {
-  file.actionIndex = index == -1 ? file.actionIndex + 1 : index;
+  file.setActionIndex(index == -1 ? file.actionIndex() + 1 : index);
   file.uploadName.clear();
   file.retryCount = 0;
   file.firstFailure = SystemTime();
@@ -67,8 +67,8 @@ void setActionIndex(File& file, int index) {
 
 void switchToRetry(File& file) {
   const ProcessingSettings settings = processingSettings();
-  if (file.fileTemplate) {
-    const int next = file.actionIndex + 1;
+  if (file.fileTemplate()) {
+    const int next = file.actionIndex() + 1;
     const int count = file.actionCount();
     if (!file.statusCodeChange.isEmpty()) {
       for (int i = next; i <= count - 2 && i < file.statusCodeChange.size(); ++i) {
@@ -88,7 +88,7 @@ void switchToRetry(File& file) {
       for (int i = next; i <= count - 1 && i < file.actionsDone.size(); ++i) {
         if (file.actionsDone.at(i) != 0) continue;
         debugLog("switching to other action (%lu) because (%lu failed : %s) %s%s to retry queue because %s %x",
-                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex), file.message,
+                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex()), file.message,
                  file.folder, file.name, file.message, record(file));
         setActionIndex(file, i);
         file.queueForWorker();
@@ -109,9 +109,9 @@ void switchToRetry(File& file) {
       const FolderNode* destination = action->folderLinks().destination;
       writelog("%s%s could not be copied to %s, because %s", file.folder, file.name,
                destination ? destination->path() : QString(), file.message);
-      for (int i = 0; i <= file.actionIndex && i < file.statusCodeChange.size(); ++i) file.statusCodeChange[i] = 0;
+      for (int i = 0; i <= file.actionIndex() && i < file.statusCodeChange.size(); ++i) file.statusCodeChange[i] = 0;
     } else {
-      file.fileTemplate = nullptr;
+      file.setFileTemplate(nullptr);
     }
     file.setState(fileReady);
     wakeFileQueue(FileQueue::performAction);

@@ -26,8 +26,8 @@ constexpr std::uint64_t confirmationLimitMs = 480'000;
 // long as the file waits at an action for a status code.
 void writeFileActions(File& file, QString& message, QString& packageKind, const QDateTime& now) {
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
-  const std::vector<ActionNodeBase*> actions = file.fileTemplate->actions();
-  int index = file.actionIndex;
+  const std::vector<ActionNodeBase*> actions = file.fileTemplate()->actions();
+  int index = file.actionIndex();
   if (index > 0 && index < int(actions.size()) && traits.waits(actions[std::size_t(index)]) && !file.statusPackage &&
       file.statusCodeChange.isEmpty()) {
     --index;
@@ -71,7 +71,7 @@ void QuorvaneClient::processmessages() {
       if (count >= settings_.maxPackageSize) break;
       if (file->state() != filePackageReady && file->state() != fileAwaitingReceipt) continue;
       file->guid = packageId;
-      if (file->fileTemplate == nullptr) {
+      if (file->fileTemplate() == nullptr) {
         message += QStringLiteral("<package filename=\"%1\" name=\"%2\">\n").arg(xmlEscapeCopy(file->name), xmlEscapeCopy(file->folder));
         message += QStringLiteral("<action name=\"FAIL\" failreason=\"%1\" failfile=\"%2\"/></package>\n")
                        .arg(xmlEscapeCopy(file->message), xmlEscapeCopy(file->failFile));

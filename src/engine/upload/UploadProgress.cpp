@@ -92,7 +92,7 @@ uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
   auto lock = lockActiveFiles();
   transferFile_ = nullptr;
   for (File* file : ActiveFiles::instance().filesInState(fileUploadQueue)) {
-    if (file->fileTemplate == nullptr || file->uploadKind != kind_) continue;
+    if (file->fileTemplate() == nullptr || file->uploadKind != kind_) continue;
     ActionNodeBase* action = file->getCurrentAction();
     if (action == nullptr || action->priority <= bestPriority || action->isFlowStopped()) continue;
     const FolderNode* source = folderOf(*action);
@@ -482,7 +482,7 @@ void uploadProgress::finishFile(bool ok, const Pick& pick) {
   }
   if (file->abort) {
     if (outcomes.removeActiveFile) outcomes.removeActiveFile(file);
-  } else if (file->fileTemplate != nullptr && outcomes.switchToRetry) {
+  } else if (file->fileTemplate() != nullptr && outcomes.switchToRetry) {
     outcomes.switchToRetry(*file);
   }
 }
