@@ -92,7 +92,7 @@ TEST(LoadedFlow, AKindWithoutItsProcessingSendsTheFileToItsFailFolder) {
   CPerformAction worker;
   worker.processReadyFiles();
   EXPECT_EQ(file.message.toStdString(), "The action 'Creo file name add-on' is not available yet");
-  EXPECT_EQ(file.fileTemplate, nullptr);  // detached from its template: its next pass fails it
+  EXPECT_EQ(file.fileTemplate(), nullptr);  // detached from its template: its next pass fails it
   worker.processReadyFiles();
   EXPECT_TRUE(file.movedToFail);
   EXPECT_EQ(testsupport::readFile(f.root + QStringLiteral("fail/page.pdf")), QByteArray("PDF"));

@@ -13,7 +13,7 @@ void checkfiles() {
   ActiveFiles& files = ActiveFiles::instance();
   for (std::size_t i = 0; i < files.size(); ++i) {
     File& file = files.at(i);
-    if (!file.fileTemplate) continue;
+    if (!file.fileTemplate()) continue;
     if (!intake::checkfile(file, file.name, nullptr) || !intake::checkProject(file)) {
       writelog("File %s%s no longer fits its template: %s", file.folder, file.name, file.message);
       file.queueForWorker();
@@ -24,7 +24,7 @@ void checkfiles() {
              static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&file)));
     if (!file.statusCodeChange.isEmpty()) {
       // A status change sends the file back to the first action it flagged.
-      for (int action = 0; action < file.actionIndex && action < file.statusCodeChange.size(); ++action) {
+      for (int action = 0; action < file.actionIndex() && action < file.statusCodeChange.size(); ++action) {
         if (file.statusCodeChange.at(action)) {
           setActionIndex(file, action);
           break;
