@@ -4,9 +4,9 @@
 
 namespace actions {
 
-AAddProject::AAddProject() : ActionNode(kindInfo(kindAddProject), false) { setProjectGroup = 1; }
+AAddProject::AAddProject() : ActionNode(kindInfo(actionAddProject), false) { setProjectGroup = 1; }
 
-void AAddProject::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+void AAddProject::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   checkProjectGroup = a.notZero(QStringLiteral("checkprojectgroup"));
   pageRange = a.number(QStringLiteral("pagerange"));
   customViewId = a.number(QStringLiteral("customviewid"));

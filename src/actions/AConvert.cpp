@@ -21,15 +21,15 @@ bool isLanguageIdPosition(const QString& name) { return name.startsWith(QLatin1S
 
 }  // namespace
 
-AConvert::AConvert() : ActionNode(kindInfo(kindConvert), false) {}
+AConvert::AConvert() : ActionNode(kindInfo(actionConvert), false) {}
 
 QString AConvert::convertTypeName(int type) {
   return type >= 0 && type < convertTypeCount ? QString::fromLatin1(convertTypeNames[type]) : QString();
 }
 
-void AConvert::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   convertType = a.number(QStringLiteral("converttype"));
-  nodeName = QStringLiteral("Convert - %1").arg(convertTypeName(convertType));
+  name = QStringLiteral("Convert - %1").arg(convertTypeName(convertType));
   downsampleType = a.number(QStringLiteral("downsampletype"));
   quality = a.number(QStringLiteral("quality"));
   dpi = a.number(QStringLiteral("dpi"));

@@ -3,7 +3,7 @@
 
 namespace actions {
 
-ACreo::ACreo() : ActionNode(kindInfo(kindCreo), false) {}
+ACreo::ACreo() : ActionNode(kindInfo(actionCreo), false) {}
 
 bool ACreo::doAction(File&) { failNotAvailable(); }
 

@@ -15,17 +15,17 @@ bool isInsertRule(const QString& name) {
 
 }  // namespace
 
-AImport::AImport() : ActionNode(kindInfo(kindImport), false) {}
+AImport::AImport() : ActionNode(kindInfo(actionImport), false) {}
 
 QString AImport::importTypeName(int type) {
   return type >= 0 && type < importTypeCount ? QString::fromLatin1(importTypeNames[type]) : QString();
 }
 
-void AImport::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
-  importType = a.number(QStringLiteral("importtype"));
-  nodeName = QStringLiteral("Import - %1").arg(importTypeName(importType));
+void AImport::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
+  convertType = a.number(QStringLiteral("importtype"));
+  name = QStringLiteral("Import - %1").arg(importTypeName(importType()));
   deleteImported = a.isOne(QStringLiteral("deleteimported"));
-  useAlternate = a.isOne(QStringLiteral("usealternate")) || altDestinationFolder != noFolderId;
+  useAlternate = a.isOne(QStringLiteral("usealternate")) || altDestinationFolderId != noFolderId;
   storeId = a.number(QStringLiteral("storeid"));
   findFile = a.isOne(QStringLiteral("findfile"));
   createXml = a.isOne(QStringLiteral("createxml"));
@@ -46,7 +46,7 @@ void AImport::readKindAttributes(ElementAttributes& a, const ActionReadContext&)
 }
 
 unsigned AImport::writeAttributes(CSave& out) const {
-  addIntAttribute(out, "importtype", importType);
+  addIntAttribute(out, "importtype", importType());
   addIntAttribute(out, "deleteimported", deleteImported ? 1 : 0);
   addIntAttribute(out, "usealternate", useAlternate ? 1 : 0);
   addIntAttribute(out, "storeid", storeId);

@@ -4,9 +4,9 @@
 
 namespace actions {
 
-AKorvendaPublish::AKorvendaPublish() : ActionNode(kindInfo(kindKorvendaPublish), false) {}
+AKorvendaPublish::AKorvendaPublish() : ActionNode(kindInfo(actionPublish), false) {}
 
-void AKorvendaPublish::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+void AKorvendaPublish::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   korvenda = a.takeWhere([](const QString& name) { return name.startsWith(QLatin1String("kv")); });
 }
 

@@ -1,7 +1,9 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
-#include "actions/StoredPassword.h"
+#include "actions/MoveCopyFolder.h"
+#include "app/PasswordCipher.h"
 #include "model/CSave.h"
+#include "model/ModelLookups.h"
 
 #include <QStringList>
 
@@ -23,7 +25,7 @@ const QStringList& emailNames() {
   return names;
 }
 
-const XmlAttribute* findAttribute(const AttributeList& list, const QString& name) {
+const KeptAttribute* findAttribute(const KeptAttributes& list, const QString& name) {
   for (const auto& a : list) {
     if (a.name == name) return &a;
   }
@@ -32,22 +34,22 @@ const XmlAttribute* findAttribute(const AttributeList& list, const QString& name
 
 // Older files hold the e-mail password in clear; it is kept only in its
 // stored form from now on.
-void storeClearPassword(AttributeList& email) {
+void storeClearPassword(KeptAttributes& email) {
   const auto clear = std::find_if(email.begin(), email.end(),
-                                  [](const XmlAttribute& a) { return a.name == QLatin1String("emailpassword"); });
+                                  [](const KeptAttribute& a) { return a.name == QLatin1String("emailpassword"); });
   if (clear == email.end()) return;
   const bool hasStored = findAttribute(email, QStringLiteral("emailpasswordc2")) != nullptr;
   if (hasStored) {
     email.erase(clear);
   } else {
-    *clear = {QStringLiteral("emailpasswordc2"), encodeStoredPassword(clear->value)};
+    *clear = {QStringLiteral("emailpasswordc2"), encodePassword(clear->value)};
   }
 }
 
 }  // namespace
 
 AMoveCopyFolder::AMoveCopyFolder(bool copyFlag, bool waitForStatusVariant)
-    : ActionNode(kindInfo(kindMoveCopyFolder), copyFlag) {
+    : ActionNode(kindInfo(actionMoveCopyFolder), copyFlag) {
   waitForStatus = waitForStatusVariant;
 }
 
@@ -56,7 +58,7 @@ int AMoveCopyFolder::getCommandId() const {
   return isCopy ? 32793 : 32792;
 }
 
-void AMoveCopyFolder::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+void AMoveCopyFolder::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   if (const auto v = a.take(QStringLiteral("waitstatusid"))) {
     waitForStatus = true;
     waitStatusId = leadingNumber(*v);
@@ -94,6 +96,15 @@ unsigned AMoveCopyFolder::writeAttributes(CSave& out) const {
   return 0;
 }
 
-bool AMoveCopyFolder::doAction(File&) { failNotAvailable(); }
+void AMoveCopyFolder::linkKind(FlowModel& model) { waitStatusIndex = findStatusCodeIndex(model, waitStatusId); }
+
+bool AMoveCopyFolder::doAction(File& file) {
+  MoveCopyFolderSettings settings;
+  const auto* enabled = findAttribute(email, QStringLiteral("enableemail"));
+  settings.enableEmail = enabled && enabled->value == QLatin1String("1");
+  settings.uploadMetadata = metadataMode;
+  settings.hasRenameRules = hasRenameRules();
+  return moveCopyFolderAction(*this, settings, file);
+}
 
 }  // namespace actions

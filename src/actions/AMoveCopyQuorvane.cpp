@@ -4,13 +4,13 @@
 
 namespace actions {
 
-AMoveCopyQuorvane::AMoveCopyQuorvane(bool copyFlag) : ActionNode(kindInfo(kindMoveCopyQuorvane), copyFlag) {
+AMoveCopyQuorvane::AMoveCopyQuorvane(bool copyFlag) : ActionNode(kindInfo(actionUploadQuorvane), copyFlag) {
   setStatus = 1;
-  overwrite = 1;
+  overwriteRule = 1;
 }
 
-void AMoveCopyQuorvane::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
-  overwrite = 1;
+void AMoveCopyQuorvane::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
+  overwriteRule = 1;
   timeout = a.number(QStringLiteral("timeout")) * 1000;
   toFail = a.isOne(QStringLiteral("tofail"));
   const auto note = a.take(QStringLiteral("note"));

@@ -19,7 +19,7 @@ void readDuplicatePosition(ElementAttributes& a, const QString& name, int& posit
 
 }  // namespace
 
-APrefix::APrefix() : ActionNode(kindInfo(kindPrefix), false) {}
+APrefix::APrefix() : ActionNode(kindInfo(actionPrefix), false) {}
 
 // The distribution type decides which common attributes the action has.
 void APrefix::readBeforeCommon(ElementAttributes& a) {
@@ -32,7 +32,7 @@ void APrefix::readBeforeCommon(ElementAttributes& a) {
   }
 }
 
-void APrefix::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+void APrefix::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   duplicateType = a.number(QStringLiteral("duplicatetype"));
   createFolder = a.isOne(QStringLiteral("createfolder"));
   noPrefixFail = a.isOne(QStringLiteral("noprefixfail"));

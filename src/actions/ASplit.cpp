@@ -4,12 +4,12 @@
 
 namespace actions {
 
-ASplit::ASplit() : ActionNode(kindInfo(kindSplit), false) {
+ASplit::ASplit() : ActionNode(kindInfo(actionSplitFile), false) {
   priority = 2;
   pageNumberLength = 4;
 }
 
-void ASplit::readKindAttributes(ElementAttributes& a, const ActionReadContext&) {
+void ASplit::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   if (a.has(QStringLiteral("replacepagenumber"))) {
     replacePageNumber = a.isOne(QStringLiteral("replacepagenumber"));
     a.discard({"insertat", "insertforward"});

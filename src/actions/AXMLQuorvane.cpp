@@ -4,12 +4,12 @@
 
 namespace actions {
 
-AXMLQuorvane::AXMLQuorvane() : ActionNode(kindInfo(kindXMLQuorvane), false) {
+AXMLQuorvane::AXMLQuorvane() : ActionNode(kindInfo(actionXmlToQuorvane), false) {
   setStatus = 1;
   setProjectGroup = 1;
 }
 
-void AXMLQuorvane::readKindAttributes(ElementAttributes& a, const ActionReadContext& context) {
+void AXMLQuorvane::readKindAttributes(ElementAttributes& a, const ActionElementContext& context) {
   // Older files: `storeitemcode` stands for option 0 and the other options
   // and the "when it exists" settings were not stored yet.
   if (a.has(QStringLiteral("storeitemcode"))) {
@@ -18,7 +18,7 @@ void AXMLQuorvane::readKindAttributes(ElementAttributes& a, const ActionReadCont
   } else {
     for (int i = 0; i < optionCount; ++i) options[i] = a.isOne(QStringLiteral("option%1").arg(i));
     oldStatusId = a.number(QStringLiteral("oldstatusid"));
-    oldDestFolder = folderReference(a, QStringLiteral("olddestfolderid"), context);
+    oldDestFolderId = folderReference(a, QStringLiteral("olddestfolderid"), context);
   }
   if (a.has(QStringLiteral("statuscheckexisting"))) options[checkExistingStatus] = a.isOne(QStringLiteral("statuscheckexisting"));
   setPc = a.number(QStringLiteral("setpc"));
@@ -54,13 +54,34 @@ unsigned AXMLQuorvane::writeAttributes(CSave& out) const {
   out.addAttribute(QStringLiteral("stylesheetfile"), styleSheetFile);
   addIntAttribute(out, "styleid", styleId);
   addIntAttribute(out, "oldstatusid", oldStatusId);
-  addIntAttribute(out, "olddestfolderid", oldDestFolder);
+  addIntAttribute(out, "olddestfolderid", oldDestFolderId);
   addIdListAttribute(out, "storeids", storeIds);
   addIdListAttribute(out, "uploadids", uploadIds);
   out.addBoolAttribute(QStringLiteral("noxmlupload"), options[noXmlUpload]);
   out.addBoolAttribute(QStringLiteral("createprojectgroup"), createProjectGroup);
   out.addBoolAttribute(QStringLiteral("ignoreemptyxsloutput"), options[ignoreEmptyXslOutput]);
   return 0;
+}
+
+ActionFolderLinks AXMLQuorvane::folderLinks() const {
+  ActionFolderLinks links = ActionNode::folderLinks();
+  links.ownTarget = oldDestFolder;
+  return links;
+}
+
+std::vector<int> AXMLQuorvane::metadataFieldIds() const {
+  std::vector<int> ids = metaIds;
+  ids.insert(ids.end(), storeIds.begin(), storeIds.end());
+  ids.insert(ids.end(), uploadIds.begin(), uploadIds.end());
+  return ids;
+}
+
+void AXMLQuorvane::linkKind(FlowModel& model) { oldDestFolder = folderOfId(model, oldDestFolderId); }
+
+void AXMLQuorvane::refreshKindIds() { oldDestFolderId = idOfFolder(oldDestFolder, oldDestFolderId); }
+
+void AXMLQuorvane::replaceKindFolder(const FolderNode& gone, FolderNode& replacement) {
+  if (oldDestFolder == &gone) oldDestFolder = &replacement;
 }
 
 bool AXMLQuorvane::doAction(File&) { failNotAvailable(); }

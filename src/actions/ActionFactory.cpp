@@ -2,6 +2,10 @@
 
 #include "actions/ActionKinds.h"
 #include "app/Logs.h"
+#include "model/MetaFields.h"
+#include "model/SettingsFile.h"
+
+#include <libxml/tree.h>
 
 namespace actions {
 namespace {
@@ -36,23 +40,23 @@ int kindFromTypeName(const QString& typeName) {
 
 std::unique_ptr<ActionNode> createAction(int kind) {
   switch (kind) {
-    case kindMoveCopyQuorvane: return std::make_unique<AMoveCopyQuorvane>();
-    case kindKorvendaPublish: return std::make_unique<AKorvendaPublish>();
-    case kindXMLQuorvane: return std::make_unique<AXMLQuorvane>();
-    case kindMoveCopyFolder: return std::make_unique<AMoveCopyFolder>();
-    case kindSplit: return std::make_unique<ASplit>();
-    case kindAddProject: return std::make_unique<AAddProject>();
-    case kindCreo: return std::make_unique<ACreo>();
-    case kindPrefix: return std::make_unique<APrefix>();
-    case kindConvert: return std::make_unique<AConvert>();
-    case kindImport: return std::make_unique<AImport>();
+    case actionUploadQuorvane: return std::make_unique<AMoveCopyQuorvane>();
+    case actionPublish: return std::make_unique<AKorvendaPublish>();
+    case actionXmlToQuorvane: return std::make_unique<AXMLQuorvane>();
+    case actionMoveCopyFolder: return std::make_unique<AMoveCopyFolder>();
+    case actionSplitFile: return std::make_unique<ASplit>();
+    case actionAddProject: return std::make_unique<AAddProject>();
+    case actionCreo: return std::make_unique<ACreo>();
+    case actionPrefix: return std::make_unique<APrefix>();
+    case actionConvert: return std::make_unique<AConvert>();
+    case actionImport: return std::make_unique<AImport>();
     default: return nullptr;
   }
 }
 
 std::unique_ptr<ActionNode> createAction(const QString& typeName) { return createAction(kindFromTypeName(typeName)); }
 
-std::unique_ptr<ActionNode> readAction(xmlNodePtr element, const ActionReadContext& context) {
+std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElementContext& context) {
   xmlChar* type = xmlGetProp(element, reinterpret_cast<const xmlChar*>("type"));
   const QString typeName = type ? QString::fromUtf8(reinterpret_cast<const char*>(type)) : QString();
   xmlFree(type);
@@ -62,13 +66,24 @@ std::unique_ptr<ActionNode> readAction(xmlNodePtr element, const ActionReadConte
     return nullptr;
   }
   std::unique_ptr<ActionNode> action;
-  if (kind == kindMoveCopyFolder && xmlHasProp(element, reinterpret_cast<const xmlChar*>("waitstatusid"))) {
+  if (kind == actionMoveCopyFolder && xmlHasProp(element, reinterpret_cast<const xmlChar*>("waitstatusid"))) {
     action = std::make_unique<AMoveCopyFolder>(true, true);
   } else {
     action = createAction(kind);
   }
   action->readXML(element, context);
   return action;
+}
+
+void installActionReader(SettingsHooks& hooks) {
+  hooks.readAction = [](const _xmlNode* element,
+                        const ActionElementContext& context) -> std::unique_ptr<ActionNodeBase> {
+    std::unique_ptr<ActionNode> action = readAction(element, context);
+    if (action && context.fields) {
+      for (int id : action->metadataFieldIds()) context.fields->registerId(id);
+    }
+    return action;
+  };
 }
 
 }  // namespace actions

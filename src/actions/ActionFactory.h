@@ -1,8 +1,10 @@
-// The table of action kinds and the creation of an action from its kind or
-// from its settings-file type name.
+// The table of action kinds, the creation of an action from its kind or
+// from its settings-file type name, and the settings reader's action hook.
 #pragma once
 
 #include "actions/ActionNode.h"
+
+struct SettingsHooks;
 
 namespace actions {
 
@@ -21,6 +23,11 @@ std::unique_ptr<ActionNode> createAction(const QString& typeName);
 // Builds the action an <action> element describes, as the settings reader
 // does: the kind from `type` (kind 3 waits for a status when `waitstatusid` is
 // present), then its readXML. An unknown type gives nullptr and a log line.
-std::unique_ptr<ActionNode> readAction(xmlNodePtr element, const ActionReadContext& context);
+std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElementContext& context);
+
+// Lets a settings file build real actions from its `action` elements
+// (readAction), registering the metadata-field ids they name that the field
+// list lacks. Start-up calls it for SettingsFile::global().hooks().
+void installActionReader(SettingsHooks& hooks);
 
 }  // namespace actions

@@ -21,7 +21,7 @@ class AMoveCopyQuorvane : public ActionNode {
   bool waitFile = false;
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 
@@ -34,10 +34,10 @@ class AKorvendaPublish : public ActionNode {
   bool doAction(File& file) override;
   int getCommandId() const override { return 32961; }
 
-  AttributeList korvenda;  // the page-flip settings record's attributes, as read
+  KeptAttributes korvenda;  // the page-flip settings record's attributes, as read
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 
@@ -60,14 +60,21 @@ class AXMLQuorvane : public ActionNode {
   QString styleSheetFile;
   unsigned styleId = 0;
   int oldStatusId = -1;
-  int oldDestFolder = noFolderId;
+  int oldDestFolderId = noFolderId;
+  FolderNode* oldDestFolder = nullptr;  // where a file whose item code exists goes
   std::vector<int> storeIds;
   std::vector<int> uploadIds;
   bool createProjectGroup = false;
 
+  ActionFolderLinks folderLinks() const override;
+  std::vector<int> metadataFieldIds() const override;
+
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
+  void linkKind(FlowModel& model) override;
+  void refreshKindIds() override;
+  void replaceKindFolder(const FolderNode& gone, FolderNode& replacement) override;
 };
 
 // Kind 3: move or copy to a folder, optionally waiting for a status code.
@@ -79,17 +86,17 @@ class AMoveCopyFolder : public ActionNode {
   bool doAction(File& file) override;
   int getCommandId() const override;
 
-  int waitStatusId = -1;
-  int waitStatusIndex = -1;  // -2: not matched to the status-code list yet, written as stored
+  int waitStatusId = -1;  // its index is ActionNodeBase::waitStatusIndex
   int waitActivate = 0;
   bool processActivated = false;
   int activateStatusId = -1;
   int waitActivateSelect = 0;
-  AttributeList email;  // the e-mail settings record's attributes, as read
+  KeptAttributes email;  // the e-mail settings record's attributes, as read
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
+  void linkKind(FlowModel& model) override;
 };
 
 // Kind 4: split a PDF into pages.
@@ -108,7 +115,7 @@ class ASplit : public ActionNode {
   int splitter = 0;
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 
@@ -130,7 +137,7 @@ class AAddProject : public ActionNode {
   bool useCustomView = false;
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 
@@ -168,9 +175,11 @@ class APrefix : public ActionNode {
   bool unzip = false;
   bool renameFirst = false;
 
+  bool createsFolders() const override { return createFolder; }
+
  protected:
   void readBeforeCommon(ElementAttributes& a) override;
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 
@@ -187,7 +196,7 @@ class AConvert : public ActionNode {
   int getCommandId() const override { return 32911; }
   static QString convertTypeName(int type);
 
-  int convertType = 0;
+  // The convert type is ActionNodeBase::convertType.
   int downsampleType = 1;
   int quality = 85;
   int dpi = 72;
@@ -215,7 +224,7 @@ class AConvert : public ActionNode {
   int indesignItemCode = 0;
   int indesignPageNumLength = 4;
   bool enableMultiLanguage = false;
-  AttributeList languageIdPosition;  // the "indlngid" text position, as read
+  KeptAttributes languageIdPosition;  // the "indlngid" text position, as read
   QString pdfProfile;
   bool errorOutput = false;
   int zoom = 100, framePct = 90, singleFrameDelay = 3000;
@@ -223,10 +232,10 @@ class AConvert : public ActionNode {
   QString script;
   bool usePsAction = false;
   int psSaveFormat = jpegSaveFormat;
-  AttributeList pitstop;  // the PitStop settings' attributes, as read
+  KeptAttributes pitstop;  // the PitStop settings' attributes, as read
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 
@@ -241,8 +250,9 @@ class AImport : public ActionNode {
   bool doAction(File& file) override;
   int getCommandId() const override { return 32916; }
   static QString importTypeName(int type);
+  // The import type, held in ActionNodeBase::convertType where the workers look for it.
+  int importType() const { return convertType; }
 
-  int importType = 0;
   bool deleteImported = false;
   bool useAlternate = false;
   int storeId = -1;
@@ -255,11 +265,11 @@ class AImport : public ActionNode {
   int indesignItemCode = 0;
   int indesignPageNumLength = 4;
   bool enableMultiLanguage = false;
-  AttributeList languageIdPosition;  // the "indlngid" text position, as read
-  AttributeList insertPosition;      // the "at" insert rule, as read
+  KeptAttributes languageIdPosition;  // the "indlngid" text position, as read
+  KeptAttributes insertPosition;      // the "at" insert rule, as read
 
  protected:
-  void readKindAttributes(ElementAttributes& a, const ActionReadContext& context) override;
+  void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };
 

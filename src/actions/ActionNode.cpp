@@ -2,9 +2,16 @@
 
 #include "app/CWException.h"
 #include "model/CSave.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/ModelLookups.h"
+#include "model/QuorvaneRecords.h"
+#include "model/SettingsFile.h"
 #include "model/XmlText.h"
 
 #include <QStringList>
+
+#include <libxml/tree.h>
 
 namespace actions {
 namespace {
@@ -18,7 +25,7 @@ const QStringList& notificationNames() {
 
 // A position attribute pair: the text as written and, when it is a number n,
 // the 0-based position n-1.
-void readPosition(ElementAttributes& attributes, const QString& name, int& position, QString& text) {
+void readPagePosition(ElementAttributes& attributes, const QString& name, int& position, QString& text) {
   const auto value = attributes.take(name);
   if (!value) return;
   text = *value;
@@ -30,6 +37,36 @@ QString positionText(int position, const QString& text) {
   return position >= 0 ? QString::number(position + 1) : text;
 }
 
+const QString& prefixFolderName() {
+  static const QString name = QStringLiteral("prefixfolder");
+  return name;
+}
+
+const QString& notificationFolderName() {
+  static const QString name = QStringLiteral("notificationfolderid");
+  return name;
+}
+
+bool isDefaultEntry(const KeptElement& entry) { return keptValue(entry.attributes, u"default") == QStringLiteral("1"); }
+
+// Writes a folder id into a kept attribute; an id of 0 ("no folder") is not
+// written by the records that own these attributes.
+void storeFolderId(KeptAttributes& attributes, const QString& name, int id) {
+  if (id != noFolderId) {
+    setKeptValue(attributes, name, QString::number(id));
+  } else {
+    std::erase_if(attributes, [&name](const KeptAttribute& a) { return a.name == name; });
+  }
+}
+
+void replaceLink(FolderNode*& link, const FolderNode& gone, FolderNode& replacement) {
+  if (link == &gone) link = &replacement;
+}
+
+FolderNode* duplicateFolder(FolderNode* folder, FlowModel& model, const DuplicateOptions& options) {
+  return folder ? static_cast<FolderNode*>(folder->duplicate(model, options).node) : nullptr;
+}
+
 }  // namespace
 
 int folderIdInRange(int id, int folderCount) {
@@ -38,8 +75,17 @@ int folderIdInRange(int id, int folderCount) {
   return id;
 }
 
+FolderNode* folderOfId(FlowModel& model, int id) {
+  std::lock_guard lock(model.foldersLock);
+  const auto& folders = model.folders();
+  return id >= 1 && id <= int(folders.size()) ? folders[std::size_t(id - 1)].get() : nullptr;
+}
+
+int idOfFolder(const FolderNode* folder, int storedId) { return folder ? folder->id : storedId; }
+
 ActionNode::ActionNode(const KindInfo& info, bool copyFlag)
-    : label(QString::fromLatin1(info.label)), isCopy(copyFlag), flags(info.flags), kind(info.kind), info_(info) {
+    : label(QString::fromLatin1(info.label)), isCopy(copyFlag), flags(info.flags), info_(info) {
+  priority = 1;
   statusPrefixes.name = QStringLiteral("statusprefixes");
   statusPrefixes.isList = true;
   renameRules.name = QStringLiteral("renamerules");
@@ -47,62 +93,159 @@ ActionNode::ActionNode(const KindInfo& info, bool copyFlag)
   if (hasCapability(capDestinationPrefixes) && info.prefixListKind != noPrefixList) {
     createDestinationPrefixes(info.prefixListKind);
   }
-  nodeName = QString::fromLatin1(info.displayName);
+  name = QString::fromLatin1(info.displayName);
   if (info.altDisplayName) applyCopyFlag(copyFlag);
 }
 
 void ActionNode::applyCopyFlag(bool copyFlag) {
   isCopy = copyFlag;
-  nodeName = QString::fromLatin1(copyFlag || !info_.altDisplayName ? info_.displayName : info_.altDisplayName);
+  name = QString::fromLatin1(copyFlag || !info_.altDisplayName ? info_.displayName : info_.altDisplayName);
   label = copyFlag ? QStringLiteral("Copy") : QStringLiteral("Move");
 }
 
 void ActionNode::createDestinationPrefixes(int listKind) {
   // An empty list as the prefix-list writer writes it.
-  destinationPrefixes = KeptElement{QStringLiteral("prefixes"),
-                                    {{QStringLiteral("useprefix"), QStringLiteral("0")},
-                                     {QStringLiteral("synchronizelist"), QString()},
-                                     {QStringLiteral("usedefaultprefix"), QStringLiteral("0")},
-                                     {QStringLiteral("enablesynchronize"), QStringLiteral("0")}},
-                                    {},
-                                    true};
+  KeptElement list;
+  list.name = QStringLiteral("prefixes");
+  list.attributes = {{QStringLiteral("useprefix"), QStringLiteral("0")},
+                     {QStringLiteral("synchronizelist"), QString()},
+                     {QStringLiteral("usedefaultprefix"), QStringLiteral("0")},
+                     {QStringLiteral("enablesynchronize"), QStringLiteral("0")}};
+  list.isList = true;
+  destinationPrefixes = std::move(list);
   destinationPrefixListKind = listKind;
+  prefixEntryFolders.clear();
 }
 
-std::unique_ptr<ActionNode> ActionNode::duplicate() const {
-  auto action = create();
+NodeCopy ActionNode::duplicate(FlowModel& model, const DuplicateOptions& options) const {
+  std::unique_ptr<ActionNode> action = create();
   action->copy(*this);
-  return action;
+  if (hasCapability(capDestinationFolder)) action->destinationFolder = duplicateFolder(destinationFolder, model, options);
+  if (kind() == actionPrefix) {
+    for (FolderNode*& folder : action->prefixEntryFolders) folder = duplicateFolder(folder, model, options);
+  }
+  FlowNode* node = action.get();
+  return {std::move(action), node};
+}
+
+ActionFolderLinks ActionNode::folderLinks() const {
+  ActionFolderLinks links;
+  links.notificationFolder = notificationFolder;
+  links.destination = destinationFolder;
+  links.alternativeDestination = altDestinationFolder;
+  links.usesFolderPrefixList = hasFolderPrefixList();
+  if (links.usesFolderPrefixList) {
+    const auto& entries = destinationPrefixes->children;
+    for (std::size_t i = 0; i < entries.size() && i < prefixEntryFolders.size(); ++i) {
+      if (isDefaultEntry(entries[i])) {
+        links.prefixDefaultFolder = prefixEntryFolders[i];
+      } else if (prefixEntryFolders[i]) {
+        links.prefixFolders.push_back(prefixEntryFolders[i]);
+      }
+    }
+    for (const auto& [attribute, folder] : legacyPrefixFolders) {
+      if (folder) links.prefixFolders.push_back(folder);
+    }
+  }
+  return links;
+}
+
+void ActionNode::replaceFolder(const FolderNode& gone, FolderNode& replacement) {
+  replaceLink(destinationFolder, gone, replacement);
+  replaceLink(altDestinationFolder, gone, replacement);
+  replaceLink(notificationFolder, gone, replacement);
+  for (FolderNode*& folder : prefixEntryFolders) replaceLink(folder, gone, replacement);
+  for (auto& [attribute, folder] : legacyPrefixFolders) replaceLink(folder, gone, replacement);
+  replaceKindFolder(gone, replacement);
+}
+
+void ActionNode::linkAfterRead(FlowModel& model) {
+  destinationFolder = folderOfId(model, destinationFolderId);
+  altDestinationFolder = folderOfId(model, altDestinationFolderId);
+  if (const auto id = keptValue(notification, notificationFolderName())) {
+    notificationFolder = folderOfId(model, leadingNumber(*id));
+  }
+  prefixEntryFolders.clear();
+  legacyPrefixFolders.clear();
+  if (hasFolderPrefixList()) {
+    for (const KeptElement& entry : destinationPrefixes->children) {
+      const auto id = keptValue(entry.attributes, prefixFolderName());
+      prefixEntryFolders.push_back(id ? folderOfId(model, leadingNumber(*id)) : nullptr);
+    }
+    // The older entries stored on the action itself: `prefixfolder0`, ...
+    // below `numfolders`.
+    const int count = leadingNumber(keptValue(keptAttributes, u"numfolders").value_or(QString()));
+    for (const KeptAttribute& attribute : keptAttributes) {
+      if (!attribute.name.startsWith(prefixFolderName())) continue;
+      const auto entry = exactNumber(attribute.name.mid(prefixFolderName().size()));
+      if (entry && *entry >= 0 && *entry < count) {
+        legacyPrefixFolders.emplace_back(attribute.name, folderOfId(model, leadingNumber(attribute.value)));
+      }
+    }
+  }
+  linkKind(model);
+
+  statusIndex = findStatusCodeIndex(model, statusId);
+  statusWaitIndex = findStatusCodeIndex(model, statusWaitId);
+  if (projectGroupId != -1) {
+    projectGroupIndex = findServerFolderIndex(model, projectGroupId);
+    std::lock_guard lock(model.quorvaneListsLock);
+    if (projectGroupIndex >= 0 && projectGroupIndex < int(model.projectGroups.size())) {
+      projectGroupName = model.projectGroups[std::size_t(projectGroupIndex)]->name;
+    }
+  }
+}
+
+void ActionNode::refreshStoredIds() {
+  destinationFolderId = idOfFolder(destinationFolder, destinationFolderId);
+  altDestinationFolderId = idOfFolder(altDestinationFolder, altDestinationFolderId);
+  if (notificationFolder) storeFolderId(notification, notificationFolderName(), notificationFolder->id);
+  if (hasFolderPrefixList()) {
+    auto& entries = destinationPrefixes->children;
+    for (std::size_t i = 0; i < entries.size() && i < prefixEntryFolders.size(); ++i) {
+      if (prefixEntryFolders[i]) storeFolderId(entries[i].attributes, prefixFolderName(), prefixEntryFolders[i]->id);
+    }
+  }
+  for (const auto& [attribute, folder] : legacyPrefixFolders) {
+    if (folder) setKeptValue(keptAttributes, attribute, QString::number(folder->id));
+  }
+  refreshKindIds();
+}
+
+void ActionNode::writeElement(QString& text) const {
+  CSave out;
+  writeXML(out);
+  text += out.text();
 }
 
 [[noreturn]] void ActionNode::failNotAvailable() const {
   throwFW("The action \"%s\" is not available yet", QString::fromLatin1(info_.displayName));
 }
 
-int ActionNode::folderReference(ElementAttributes& attributes, const QString& name, const ActionReadContext& context) {
+int ActionNode::folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context) {
   return folderIdInRange(attributes.number(name), context.folderCount);
 }
 
-void ActionNode::readXML(xmlNodePtr element, const ActionReadContext& context) {
+void ActionNode::readXML(const _xmlNode* element, const ActionElementContext& context) {
   ElementAttributes attributes(element);
   readXML(attributes, context);
   readChildren(element);
 }
 
-void ActionNode::readXML(ElementAttributes& attributes, const ActionReadContext& context) {
+void ActionNode::readXML(ElementAttributes& attributes, const ActionElementContext& context) {
   readBeforeCommon(attributes);
   readCommon(attributes, context);
   readKindAttributes(attributes, context);
   attributes.take(QStringLiteral("type"));
-  otherAttributes = attributes.takeRest();
+  keptAttributes = attributes.takeRest();
 }
 
-void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& context) {
+void ActionNode::readCommon(ElementAttributes& a, const ActionElementContext& context) {
   if (const auto v = a.take(QStringLiteral("priority"))) priority = leadingNumber(*v);
-  flowX = a.number(QStringLiteral("flowx")) + context.positionOffset;
-  flowY = a.number(QStringLiteral("flowy")) + context.positionOffset;
-  itemDescription = a.text(QStringLiteral("itemdescription"));
-  iconPath = a.text(QStringLiteral("iconpath"));
+  flowx = a.number(QStringLiteral("flowx")) + context.positionOffset;
+  flowy = a.number(QStringLiteral("flowy")) + context.positionOffset;
+  itemdescription = a.text(QStringLiteral("itemdescription"));
+  iconpath = a.text(QStringLiteral("iconpath"));
   static const char* const pointNames[] = {"flowpt1x", "flowpt1y", "flowpt2x", "flowpt2y"};
   for (int i = 0; i < 4; ++i) {
     const int value = a.number(QString::fromLatin1(pointNames[i]));
@@ -120,29 +263,29 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& conte
   if (const auto v = a.take(QStringLiteral("setstatus"))) setStatus = leadingNumber(*v);
   statusDbCheck = a.isOne(QStringLiteral("statusdbcheck"));
   if (const auto v = a.take(QStringLiteral("setprojectgroup"))) setProjectGroup = leadingNumber(*v);
-  if (kind == kindAddProject && setProjectGroup == 0) setProjectGroup = 1;
-  destinationFolder = folderReference(a, QStringLiteral("destinationfolderid"), context);
+  if (kind() == actionAddProject && setProjectGroup == 0) setProjectGroup = 1;
+  destinationFolderId = folderReference(a, QStringLiteral("destinationfolderid"), context);
   if (hasCapability(capOverwriteRule)) {
-    overwrite = a.number(QStringLiteral("overwrite"));
-    if (overwrite > 5) overwrite = 1;
-    if (const auto v = a.take(QStringLiteral("overwriteversion"))) overwriteVersion = v->left(100);
+    overwriteRule = a.number(QStringLiteral("overwrite"));
+    if (overwriteRule > 5) overwriteRule = 1;
+    if (const auto v = a.take(QStringLiteral("overwriteversion"))) versionSuffix = v->left(100);
   } else {
     a.discard({"overwrite", "overwriteversion"});
   }
-  altDestinationFolder = folderReference(a, QStringLiteral("altdestinationfolderid"), context);
+  altDestinationFolderId = folderReference(a, QStringLiteral("altdestinationfolderid"), context);
   if (const auto v = a.take(QStringLiteral("projectgroup_id"))) projectGroupId = leadingNumber(*v);
   projectGroupName = a.text(QStringLiteral("projectgroupname"));
   pnLeft = a.isOne(QStringLiteral("left"));
   pnNumberForwards = pnLeft;
   if (a.has(QStringLiteral("pnnumberforwards"))) pnNumberForwards = a.isOne(QStringLiteral("pnnumberforwards"));
-  readPosition(a, QStringLiteral("pnfrom"), pnFrom, pnFromText);
-  readPosition(a, QStringLiteral("pnto"), pnTo, pnToText);
+  readPagePosition(a, QStringLiteral("pnfrom"), pnFrom, pnFromText);
+  readPagePosition(a, QStringLiteral("pnto"), pnTo, pnToText);
   if (const auto v = a.take(QStringLiteral("pagenumlength"))) pageNumberLength = leadingNumber(*v);
   pnForward = a.notZero(QStringLiteral("pnforward"));
   numberForwards = a.isOne(QStringLiteral("numberforwards"));
   readLegacyPrefixBlock(a);
-  statusWait = a.isOne(QStringLiteral("enablestatuswait"));
-  if (statusWait) {
+  enableStatusWait = a.isOne(QStringLiteral("enablestatuswait"));
+  if (enableStatusWait) {
     statusWaitId = a.number(QStringLiteral("statuswaitid"));
     if (const auto v = a.take(QStringLiteral("waittimeout"))) waitTimeout = leadingNumber(*v);
     if (const auto v = a.take(QStringLiteral("waittimeoutresult"))) waitTimeoutResult = leadingNumber(*v);
@@ -166,9 +309,9 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionReadContext& conte
   uploadEmptyMeta = a.isOne(QStringLiteral("uploademptymeta"));
   resetDbCounter = a.isOne(QStringLiteral("resetdbcounter"));
   increaseDbCounter = a.isOne(QStringLiteral("increasedbcounter"));
-  if (kind <= kindXMLQuorvane) {
-    if (a.has(QStringLiteral("quorvaneflowx"))) flowX = a.number(QStringLiteral("quorvaneflowx")) + context.positionOffset;
-    if (a.has(QStringLiteral("quorvaneflowy"))) flowY = a.number(QStringLiteral("quorvaneflowy")) + context.positionOffset;
+  if (kind() <= actionXmlToQuorvane) {
+    if (a.has(QStringLiteral("quorvaneflowx"))) flowx = a.number(QStringLiteral("quorvaneflowx")) + context.positionOffset;
+    if (a.has(QStringLiteral("quorvaneflowy"))) flowy = a.number(QStringLiteral("quorvaneflowy")) + context.positionOffset;
   } else {
     a.discard({"quorvaneflowx", "quorvaneflowy"});
   }
@@ -184,12 +327,12 @@ void ActionNode::readLegacyPrefixBlock(ElementAttributes& a) {
   const bool usePrefix = isOne("useprefix");
   if (usePrefix && hasCapability(capSetsProjectGroup)) setProjectGroup = 2;
   if (isOne("insertprojectgroup")) setProjectGroup = 1;
-  if (kind == kindPrefix && !usePrefix) flags |= capDestinationFolder;
+  if (kind() == actionPrefix && !usePrefix) flags |= capDestinationFolder;
   removePrefix = isOne("removeprefix");
 }
 
-void ActionNode::readChildren(xmlNodePtr element) {
-  for (xmlNodePtr child = element->children; child; child = child->next) {
+void ActionNode::readChildren(const _xmlNode* element) {
+  for (const xmlNode* child = element->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
     KeptElement kept = KeptElement::fromNode(child);
     kept.isList = kept.name == QLatin1String("renamerules") || kept.name == QLatin1String("prefixes") ||
@@ -199,8 +342,8 @@ void ActionNode::readChildren(xmlNodePtr element) {
     } else if (kept.name == QStringLiteral("prefixes") && destinationPrefixes) {
       // A distribution without prefixes delivers to its destination folder.
       const auto used = std::find(kept.attributes.begin(), kept.attributes.end(),
-                                  XmlAttribute{QStringLiteral("useprefix"), QStringLiteral("1")});
-      if (kind == kindPrefix && used == kept.attributes.end()) flags |= capDestinationFolder;
+                                  KeptAttribute{QStringLiteral("useprefix"), QStringLiteral("1")});
+      if (kind() == actionPrefix && used == kept.attributes.end()) flags |= capDestinationFolder;
       destinationPrefixes = std::move(kept);
     } else if (kept.name == QStringLiteral("statusprefixes")) {
       statusPrefixes = std::move(kept);
@@ -220,9 +363,9 @@ void ActionNode::writeCommon(CSave& out) const {
   out.add("<action displaynam=\"%s\" type=\"%s\" priority=\"%i\" flowpt1x=\"%i\" flowpt1y=\"%i\" flowpt2x=\"%i\" flowpt2y=\"%i\" ",
           xmlEscapeCopy(label, false), QString::fromLatin1(info_.typeName), priority, flowPoints[0], flowPoints[1],
           flowPoints[2], flowPoints[3]);
-  if (flowX != 0 || flowY != 0) out.add(" flowx=\"%i\" flowy=\"%i\"", flowX, flowY);
-  out.addAttribute(QStringLiteral("itemdescription"), itemDescription);
-  if (!iconPath.isEmpty()) out.addAttribute(QStringLiteral("iconpath"), iconPath);
+  if (flowx != 0 || flowy != 0) out.add(" flowx=\"%i\" flowy=\"%i\"", flowx, flowy);
+  out.addAttribute(QStringLiteral("itemdescription"), itemdescription);
+  if (!iconpath.isEmpty()) out.addAttribute(QStringLiteral("iconpath"), iconpath);
   if (statusIndex != -1) addIntAttribute(out, "statusid", statusId);
   const unsigned written = flags | writeAttributes(out);
   const auto has = [written](unsigned bit) { return (written & bit) != 0; };
@@ -233,15 +376,15 @@ void ActionNode::writeCommon(CSave& out) const {
       if (!projectGroupName.isEmpty()) out.addAttribute(QStringLiteral("projectgroupname"), projectGroupName);
     }
   }
-  if (has(capDestinationFolder)) addIntAttribute(out, "destinationfolderid", destinationFolder);
+  if (has(capDestinationFolder)) addIntAttribute(out, "destinationfolderid", destinationFolderId);
   if (has(capOverwriteRule)) {
-    addIntAttribute(out, "overwrite", overwrite);
-    out.addAttribute(QStringLiteral("overwriteversion"), overwriteVersion);
+    addIntAttribute(out, "overwrite", overwriteRule);
+    out.addAttribute(QStringLiteral("overwriteversion"), versionSuffix);
   }
-  if (altDestinationFolder != noFolderId) addIntAttribute(out, "altdestinationfolderid", altDestinationFolder);
-  if (kind <= kindXMLQuorvane) {
-    addIntAttribute(out, "quorvaneflowx", flowX);
-    addIntAttribute(out, "quorvaneflowy", flowY);
+  if (altDestinationFolderId != noFolderId) addIntAttribute(out, "altdestinationfolderid", altDestinationFolderId);
+  if (kind() <= actionXmlToQuorvane) {
+    addIntAttribute(out, "quorvaneflowx", flowx);
+    addIntAttribute(out, "quorvaneflowy", flowy);
   }
   if (has(capPageNumberPosition)) {
     addIntAttribute(out, "left", pnLeft ? 1 : 0);
@@ -253,7 +396,7 @@ void ActionNode::writeCommon(CSave& out) const {
   addIntAttribute(out, "setstatus", setStatus);
   out.addBoolAttribute(QStringLiteral("statusdbcheck"), statusDbCheck);
   if (pageNumberLength != -1) addIntAttribute(out, "pagenumlength", pageNumberLength);
-  if (statusWait) {
+  if (enableStatusWait) {
     out.addBoolAttribute(QStringLiteral("enablestatuswait"), true);
     addIntAttribute(out, "statuswaitid", statusWaitId);
     addIntAttribute(out, "waittimeout", waitTimeout);
@@ -269,13 +412,13 @@ void ActionNode::writeCommon(CSave& out) const {
     addIntAttribute(out, "moveinsertprojectcode", moveInsertProjectCode ? 1 : 0);
     addIntAttribute(out, "renamecounter", renameCounter);
   }
-  actions::writeAttributes(out, otherAttributes);
+  actions::writeAttributes(out, keptAttributes);
   out.add(">\n");
 }
 
 void ActionNode::writeChildren(CSave& out) const {
-  if (hasRenameRules()) renameRules.write(out);
-  if (destinationPrefixes) destinationPrefixes->write(out);
+  if (hasRenameRules()) writeKept(out, renameRules);
+  if (destinationPrefixes) writeKept(out, *destinationPrefixes);
   // An empty status list that is neither used nor synchronised is not written.
   const auto isSet = [this](const char* name) {
     for (const auto& a : statusPrefixes.attributes) {
@@ -283,8 +426,10 @@ void ActionNode::writeChildren(CSave& out) const {
     }
     return false;
   };
-  if (!statusPrefixes.children.empty() || isSet("useprefix") || isSet("enablesynchronize")) statusPrefixes.write(out);
-  for (const auto& child : otherChildren) child.write(out);
+  if (!statusPrefixes.children.empty() || isSet("useprefix") || isSet("enablesynchronize")) {
+    writeKept(out, statusPrefixes);
+  }
+  for (const auto& child : otherChildren) writeKept(out, child);
 }
 
 }  // namespace actions

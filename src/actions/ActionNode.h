@@ -2,19 +2,21 @@
 // recognises. ActionNode holds the settings every kind shares and the
 // <action> element's common attributes; one class per kind adds its own.
 //
-// Folders, status codes, project groups and metadata fields are kept here as
-// the ids the settings file stores; the settings reader resolves them after
-// reading. Parts of the element that other records own (prefix lists, rename
-// rules, the notification, and a kind's records such as the e-mail or
-// Korvenda settings) are kept verbatim until those records exist, so nothing
-// is lost between a load and a save.
+// The element stores folders, status codes, project groups and metadata
+// fields as ids. Reading keeps them as read (an action read on its own
+// writes them back unchanged); linkAfterRead turns them into links and
+// indexes of the model once the whole settings file is read, and
+// refreshStoredIds takes the folder ids back from the links after the save
+// has renumbered the folders. Parts of the element that other records own
+// (prefix lists, rename rules, the notification, and a kind's records such as
+// the e-mail or Korvenda settings) are kept verbatim until those records
+// exist, so nothing is lost between a load and a save.
 #pragma once
 
 #include "actions/ActionXml.h"
+#include "model/ActionNodeBase.h"
 
 #include <QString>
-
-#include <libxml/tree.h>
 
 #include <array>
 #include <memory>
@@ -24,6 +26,10 @@
 
 class CSave;
 class File;
+class FolderNode;
+class FlowModel;
+class MetaFieldList;
+struct ActionElementContext;
 
 namespace actions {
 
@@ -40,34 +46,16 @@ enum ActionCapability : unsigned {
   capRenamePage = 0x800,
 };
 
-enum ActionKind : int {
-  kindMoveCopyQuorvane = 0,
-  kindKorvendaPublish = 1,
-  kindXMLQuorvane = 2,
-  kindMoveCopyFolder = 3,
-  kindSplit = 4,
-  kindAddProject = 5,
-  kindCreo = 6,
-  kindPrefix = 7,
-  kindConvert = 8,
-  kindImport = 9,
-};
-
 // Prefix-list kind of a kind without a destination prefix list.
 constexpr int noPrefixList = 7;
+// Prefix-list kind whose entries name folders.
+constexpr int folderPrefixList = 0;
 // The folder id that stands for the no-folder node.
 constexpr int noFolderId = 0;
 // At most this many ids are kept per id list.
 constexpr std::size_t maxIdListLength = 30;
 
-// What the settings reader knows when it hands an <action> element over.
-struct ActionReadContext {
-  int templateStatusId = -1;  // `statusid` of the enclosing template
-  int positionOffset = 0;     // added to every diagram position read
-  int folderCount = -1;       // folders in the settings file; -1: not known yet, keep every positive id
-};
-
-class ActionNode {
+class ActionNode : public ActionNodeBase {
  public:
   // The constant description of one kind.
   struct KindInfo {
@@ -80,22 +68,36 @@ class ActionNode {
     const char* label;           // for kinds with a move variant: the copy label
   };
 
-  virtual ~ActionNode() = default;
+  // --- what the flow model asks of every action ---
+  int kind() const override { return info_.kind; }
+  int capabilities() const override { return int(flags); }
+  int overwriteMode() const override { return overwriteRule; }
+  QString overwriteVersion() const override { return versionSuffix; }
+  bool copies() const override { return isCopy; }
+  bool waitsForStatusBeforeMove() const override { return waitForStatus; }
+  ActionFolderLinks folderLinks() const override;
+  void replaceFolder(const FolderNode& gone, FolderNode& replacement) override;
+  // A new action with the same settings; with a destination folder (and, for
+  // a distribution, the folders of its prefix entries) duplicated as the
+  // options say.
+  NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
+  void writeElement(QString& text) const override;
+  void linkAfterRead(FlowModel& model) override;
+  void refreshStoredIds() override;
 
-  // --- the virtual operations ---
-  int getType() const { return 4; }
+  // --- the kind's own operations ---
   virtual std::unique_ptr<ActionNode> create() const = 0;
-  std::unique_ptr<ActionNode> duplicate() const;
-  // Takes over every setting of another action of the same kind.
+  // Takes over every setting of another action of the same kind (its
+  // statistics and its place in the tree stay its own).
   virtual void copy(const ActionNode& other) = 0;
   // Reads the element's attributes and its child elements.
-  void readXML(xmlNodePtr element, const ActionReadContext& context);
+  void readXML(const _xmlNode* element, const ActionElementContext& context);
   // Reads the attributes alone (elements assembled in memory).
-  void readXML(ElementAttributes& attributes, const ActionReadContext& context);
+  void readXML(ElementAttributes& attributes, const ActionElementContext& context);
   void writeXML(CSave& out) const;
-  // Runs the action on a file: true when finished for the file.
-  virtual bool doAction(File& file) = 0;
   virtual int getCommandId() const = 0;
+  // The metadata-field ids the action names (`metaids` and the kind's lists).
+  virtual std::vector<int> metadataFieldIds() const { return metaIds; }
 
   // --- the kind ---
   const KindInfo& info() const { return info_; }
@@ -106,46 +108,35 @@ class ActionNode {
   bool hasDestinationPrefixes() const { return destinationPrefixes.has_value(); }
   bool hasRenameRules() const { return !renameRules.children.empty(); }
 
-  // --- flow-node part (diagram and names) ---
-  QString nodeName;
-  int flowX = 0, flowY = 0;
-  QString itemDescription;
-  QString iconPath;
-
   // --- owned records, kept as read ---
   std::optional<KeptElement> destinationPrefixes;  // `prefixes`
   int destinationPrefixListKind = noPrefixList;
   KeptElement statusPrefixes;                      // `statusprefixes`, list kind 2
   KeptElement renameRules;                         // `renamerules`
-  AttributeList notification;                      // the notification attributes
+  KeptAttributes notification;                     // the notification attributes
   std::vector<KeptElement> otherChildren;          // child elements no record claims
-  AttributeList otherAttributes;                   // attributes nothing interprets
 
-  // --- common settings ---
+  // --- common settings (the rest are ActionNodeBase's) ---
   QString label;
   bool statusDbCheck = false;
   std::array<int, 4> flowPoints{};
   bool isCopy = false;
   unsigned flags = 0;
-  int kind = 0;
   int projectGroupId = -1;
-  int projectGroupIndex = -1;
-  QString projectGroupName;  // as last written; refreshed when the group is resolved
-  int setStatus = 0;
+  int projectGroupIndex = -1;  // in the model's project groups; -1 none or not found
+  QString projectGroupName;    // as last written; refreshed when the group is found
   int setProjectGroup = 0;
   int metadataMode = 0;
   std::vector<int> metaIds;
   bool uploadEmptyMeta = false, resetDbCounter = false, increaseDbCounter = false;
-  int destinationFolder = noFolderId;
-  int altDestinationFolder = noFolderId;
-  int overwrite = 1;
-  QString overwriteVersion = QStringLiteral("-$version");
-  int priority = 1;
-  bool statusWait = false;
+  int destinationFolderId = noFolderId;
+  int altDestinationFolderId = noFolderId;
+  int overwriteRule = 1;
+  QString versionSuffix = QStringLiteral("-$version");
+  // statusWaitIndex and ActionNodeBase's status indexes: -2 while the id is
+  // not matched to the status-code list (it is written back as stored).
   int statusWaitId = -1, statusWaitIndex = -1;
-  // statusIndex -2: the id is not (yet) matched to the status-code list and is
-  // written back as stored.
-  int statusId = -1, statusIndex = -1;
+  int statusId = -1;
   int waitTimeoutResult = 0, waitTimeout = 0;
   bool moveInsertProjectCode = false;
   int renameCounter = 0;
@@ -156,43 +147,67 @@ class ActionNode {
   QString pnFromText, pnToText;
   bool pnForward = false, pnNumberForwards = false, removePrefix = false, numberForwards = false;
 
+  // --- links into the model (null until linked or when unset) ---
+  FolderNode* destinationFolder = nullptr;
+  FolderNode* altDestinationFolder = nullptr;
+  FolderNode* notificationFolder = nullptr;
+  // Folder prefix lists: the folder of each `prefix` child of the destination
+  // list (by child position), and of the older entries on the action itself.
+  std::vector<FolderNode*> prefixEntryFolders;
+  std::vector<std::pair<QString, FolderNode*>> legacyPrefixFolders;  // attribute name, folder
+
  protected:
   ActionNode(const KindInfo& info, bool copyFlag);
   ActionNode(const ActionNode&) = default;
   ActionNode& operator=(const ActionNode&) = default;
 
   // Reads what must be known before the common attributes are read.
-  virtual void readBeforeCommon(ElementAttributes& attributes) {}
+  virtual void readBeforeCommon(ElementAttributes& /*attributes*/) {}
   // Reads the kind's own attributes after the common ones.
-  virtual void readKindAttributes(ElementAttributes& attributes, const ActionReadContext& context) {}
+  virtual void readKindAttributes(ElementAttributes& /*attributes*/, const ActionElementContext& /*context*/) {}
   // Appends the kind's own attributes; returns capability bits for this write.
-  virtual unsigned writeAttributes(CSave& out) const { return 0; }
+  virtual unsigned writeAttributes(CSave& /*out*/) const { return 0; }
+  // Links and ids of the kind's own references.
+  virtual void linkKind(FlowModel& /*model*/) {}
+  virtual void refreshKindIds() {}
+  virtual void replaceKindFolder(const FolderNode& /*gone*/, FolderNode& /*replacement*/) {}
   // Fails the file: the kind's processing is not built yet.
   [[noreturn]] void failNotAvailable() const;
 
   // Node name and label after the copy flag (kinds with a move variant).
   void applyCopyFlag(bool copyFlag);
-  int folderReference(ElementAttributes& attributes, const QString& name, const ActionReadContext& context);
+  int folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context);
   void createDestinationPrefixes(int listKind);
+  bool hasFolderPrefixList() const {
+    return destinationPrefixes.has_value() && destinationPrefixListKind == folderPrefixList;
+  }
 
   template <class Kind>
   void copyAs(const ActionNode& other) {
     const auto* source = dynamic_cast<const Kind*>(&other);
-    if (!source || other.kind != kind) throw std::logic_error("ActionNode::copy across kinds");
+    if (!source || other.kind() != kind()) throw std::logic_error("ActionNode::copy across kinds");
+    if (source == this) return;
+    const statsType ownStats = stats;
     static_cast<Kind&>(*this) = *source;
+    stats = ownStats;
   }
 
  private:
-  void readCommon(ElementAttributes& attributes, const ActionReadContext& context);
+  void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
   void readLegacyPrefixBlock(ElementAttributes& attributes);
-  void readChildren(xmlNodePtr element);
+  void readChildren(const _xmlNode* element);
   void writeCommon(CSave& out) const;
   void writeChildren(CSave& out) const;
 
   KindInfo info_;
 };
 
-// A folder id as read: ids outside 1..folderCount stand for no folder.
+// A folder id as read: ids outside 1..folderCount (folderCount -1: any
+// positive id) stand for no folder.
 int folderIdInRange(int id, int folderCount);
+// The folder of a 1-based folder id; null for ids outside the folder list.
+FolderNode* folderOfId(FlowModel& model, int id);
+// The id a folder link is written with (its number from the last renumbering).
+int idOfFolder(const FolderNode* folder, int storedId);
 
 }  // namespace actions

@@ -9,36 +9,15 @@
 #include <limits>
 
 namespace actions {
-namespace {
 
-QString fromXml(const xmlChar* text) {
-  return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
-}
-
-QString nodeName(xmlNodePtr node) { return fromXml(node->name); }
-
-AttributeList readAttributes(xmlNodePtr element) {
-  AttributeList list;
-  for (xmlAttrPtr a = element->properties; a; a = a->next) {
-    xmlChar* value = xmlNodeListGetString(element->doc, a->children, 1);
-    list.push_back({fromXml(a->name), fromXml(value)});
-    xmlFree(value);
-  }
-  return list;
-}
-
-}  // namespace
-
-KeptElement KeptElement::fromNode(xmlNodePtr element) {
-  KeptElement kept{nodeName(element), readAttributes(element), {}};
-  for (xmlNodePtr child = element->children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) kept.children.push_back(fromNode(child));
-  }
-  return kept;
-}
-
-void writeAttributes(CSave& out, const AttributeList& attributes) {
+void writeAttributes(CSave& out, const KeptAttributes& attributes) {
   for (const auto& a : attributes) out.addAttribute(a.name, a.value);
+}
+
+void writeKept(CSave& out, const KeptElement& element) {
+  QString text;
+  element.write(text, KeptSpacing::padded);
+  out.append(text);
 }
 
 void addIntAttribute(CSave& out, const char* name, long long value) { out.add(" %s=\"%lld\" ", name, value); }
@@ -48,18 +27,6 @@ void addIdListAttribute(CSave& out, const char* name, const std::vector<int>& id
   QStringList texts;
   for (int id : ids) texts << QString::number(id);
   out.add(" %s=\"%s\" ", name, texts.join(QLatin1Char(',')));
-}
-
-void KeptElement::write(CSave& out) const {
-  out.add("<%s", name);
-  writeAttributes(out, attributes);
-  if (children.empty() && !isList) {
-    out.add("/>\n");
-    return;
-  }
-  out.add(">\n");
-  for (const auto& child : children) child.write(out);
-  out.add("</%s>\n", name);
 }
 
 int leadingNumber(const QString& text) {
@@ -74,11 +41,11 @@ std::optional<int> exactNumber(const QString& text) {
   return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-ElementAttributes::ElementAttributes(xmlNodePtr element) {
-  for (auto& a : readAttributes(element)) entries_.push_back({std::move(a), false});
+ElementAttributes::ElementAttributes(const _xmlNode* element) {
+  for (auto& a : elementAttributes(element)) entries_.push_back({std::move(a), false});
 }
 
-ElementAttributes::ElementAttributes(AttributeList attributes) {
+ElementAttributes::ElementAttributes(KeptAttributes attributes) {
   for (auto& a : attributes) entries_.push_back({std::move(a), false});
 }
 
@@ -131,8 +98,8 @@ void ElementAttributes::discard(std::initializer_list<const char*> names) {
   for (const char* name : names) take(QString::fromLatin1(name));
 }
 
-AttributeList ElementAttributes::takeWhere(const std::function<bool(const QString&)>& test) {
-  AttributeList list;
+KeptAttributes ElementAttributes::takeWhere(const std::function<bool(const QString&)>& test) {
+  KeptAttributes list;
   for (auto& e : entries_) {
     if (!e.taken && test(e.attribute.name)) {
       e.taken = true;
@@ -142,7 +109,7 @@ AttributeList ElementAttributes::takeWhere(const std::function<bool(const QStrin
   return list;
 }
 
-AttributeList ElementAttributes::takeRest() {
+KeptAttributes ElementAttributes::takeRest() {
   return takeWhere([](const QString&) { return true; });
 }
 

@@ -1,11 +1,12 @@
 // Reading side of the <action> element: an element's attributes taken one by
-// one, and the parts of the element that other records own, kept verbatim so
-// that a configuration loads and saves without loss.
+// one, and the writers of the parts of the element that other records own,
+// kept verbatim (model/KeptXml.h) so that a configuration loads and saves
+// without loss.
 #pragma once
 
-#include <QString>
+#include "model/KeptXml.h"
 
-#include <libxml/tree.h>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -15,29 +16,10 @@ class CSave;
 
 namespace actions {
 
-struct XmlAttribute {
-  QString name;
-  QString value;
-  bool operator==(const XmlAttribute&) const = default;
-};
-using AttributeList = std::vector<XmlAttribute>;
-
-// An element kept as read (name, attributes in document order, child
-// elements); text content is not part of the settings file's elements.
-struct KeptElement {
-  QString name;
-  AttributeList attributes;
-  std::vector<KeptElement> children;
-  // Lists write a start and an end tag even when empty.
-  bool isList = false;
-
-  static KeptElement fromNode(xmlNodePtr element);
-  // "<name a="v" ...>" with its children, or "<name a="v" .../>", each tag on its own line.
-  void write(CSave& out) const;
-  bool operator==(const KeptElement&) const = default;
-};
-
-void writeAttributes(CSave& out, const AttributeList& attributes);
+// Kept attributes and elements as the action writers write them: a blank on
+// both sides of every attribute, lists with start and end tag.
+void writeAttributes(CSave& out, const KeptAttributes& attributes);
+void writeKept(CSave& out, const KeptElement& element);
 // ' name="value" ' with a decimal number.
 void addIntAttribute(CSave& out, const char* name, long long value);
 // ' name="1,2,3" '; nothing for an empty list.
@@ -53,9 +35,9 @@ std::optional<int> exactNumber(const QString& text);
 // is left over is handed on untouched.
 class ElementAttributes {
  public:
-  explicit ElementAttributes(xmlNodePtr element);
+  explicit ElementAttributes(const _xmlNode* element);
   // Built from a list, for elements assembled in memory.
-  explicit ElementAttributes(AttributeList attributes);
+  explicit ElementAttributes(KeptAttributes attributes);
 
   bool has(const QString& name) const;
   // The value without marking it as read (it stays for whoever owns it).
@@ -75,13 +57,13 @@ class ElementAttributes {
   // leaves them unused, so that they are not handed on.
   void discard(std::initializer_list<const char*> names);
   // Takes, in document order, every attribute whose name passes the test.
-  AttributeList takeWhere(const std::function<bool(const QString&)>& test);
+  KeptAttributes takeWhere(const std::function<bool(const QString&)>& test);
   // Everything not taken yet, in document order.
-  AttributeList takeRest();
+  KeptAttributes takeRest();
 
  private:
   struct Entry {
-    XmlAttribute attribute;
+    KeptAttribute attribute;
     bool taken = false;
   };
   Entry* find(const QString& name);

@@ -3,12 +3,12 @@
 // distribution expressions).
 #include "model/File.h"
 #include "model/FileVariables.h"
+
 #include "model/StoredItemCodes.h"
+#include "platform/TimeFormat.h"
 
 #include <QDateTime>
 
-#include <cwchar>
-#include <ctime>
 
 namespace {
 
@@ -32,23 +32,7 @@ QString escaped(const QString& value, bool escape) {
 
 // The C library's time formatting of the whole text for `now`.
 QString formatDateText(const QString& text, const QDateTime& now) {
-  std::tm parts{};
-  const QDate d = now.date();
-  const QTime t = now.time();
-  parts.tm_year = d.year() - 1900;
-  parts.tm_mon = d.month() - 1;
-  parts.tm_mday = d.day();
-  parts.tm_hour = t.hour();
-  parts.tm_min = t.minute();
-  parts.tm_sec = t.second();
-  parts.tm_wday = d.dayOfWeek() % 7;
-  parts.tm_yday = d.dayOfYear() - 1;
-  parts.tm_isdst = -1;
-  const std::wstring format = text.toStdWString();
-  wchar_t buffer[dateLimit];
-  const std::size_t length = std::wcsftime(buffer, dateLimit, format.c_str(), &parts);
-  if (length == 0) return {};
-  return QString::fromWCharArray(buffer, qsizetype(length));
+  return platform::formatLocalTime(text, now, dateLimit);
 }
 
 }  // namespace

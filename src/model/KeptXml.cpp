@@ -59,10 +59,32 @@ KeptAttributes RecordingAttributes::unread() const {
   return rest;
 }
 
-void writeKeptAttributes(QString& text, const KeptAttributes& attributes) {
+void writeKeptAttributes(QString& text, const KeptAttributes& attributes, KeptSpacing spacing) {
   for (const KeptAttribute& attribute : attributes) {
-    text += QLatin1Char(' ') + attribute.name + QLatin1String("=\"") + xmlAttributeValue(attribute.value) + QLatin1Char('"');
+    if (spacing == KeptSpacing::padded) {
+      writeAttribute(text, attribute.name, attribute.value);
+    } else {
+      text += QLatin1Char(' ') + attribute.name + QLatin1String("=\"") + xmlAttributeValue(attribute.value) +
+              QLatin1Char('"');
+    }
   }
+}
+
+std::optional<QString> keptValue(const KeptAttributes& attributes, QStringView name) {
+  for (const KeptAttribute& attribute : attributes) {
+    if (attribute.name == name) return attribute.value;
+  }
+  return std::nullopt;
+}
+
+void setKeptValue(KeptAttributes& attributes, const QString& name, const QString& value) {
+  for (KeptAttribute& attribute : attributes) {
+    if (attribute.name == name) {
+      attribute.value = value;
+      return;
+    }
+  }
+  attributes.push_back({name, value});
 }
 
 KeptElement KeptElement::fromNode(const _xmlNode* node) {
@@ -80,16 +102,16 @@ KeptElement KeptElement::fromNode(const _xmlNode* node) {
   return element;
 }
 
-void KeptElement::write(QString& out) const {
+void KeptElement::write(QString& out, KeptSpacing spacing) const {
   out += QLatin1Char('<') + name;
-  writeKeptAttributes(out, attributes);
-  if (children.empty() && text.isEmpty()) {
+  writeKeptAttributes(out, attributes, spacing);
+  if (children.empty() && text.isEmpty() && !isList) {
     out += QLatin1String("/>\n");
     return;
   }
   out += QLatin1Char('>');
-  if (!children.empty()) out += QLatin1Char('\n');
+  if (spacing == KeptSpacing::padded || !children.empty()) out += QLatin1Char('\n');
   out += escapeContent(text);
-  for (const KeptElement& child : children) child.write(out);
+  for (const KeptElement& child : children) child.write(out, spacing);
   out += QLatin1String("</") + name + QLatin1String(">\n");
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct KeptAttribute {
@@ -36,8 +37,17 @@ class RecordingAttributes : public XmlAttributes {
   mutable std::vector<QString> asked_;
 };
 
-// ` name="value"` per attribute, values escaped.
-void writeKeptAttributes(QString& text, const KeptAttributes& attributes);
+// How kept attributes are spaced when written: ` a="v"` (the settings
+// file's own elements) or ` a="v" ` (the action records, whose writers put a
+// blank on both sides of every attribute).
+enum class KeptSpacing { compact, padded };
+
+// ` name="value"` per attribute (` name="value" ` when padded), values escaped.
+void writeKeptAttributes(QString& text, const KeptAttributes& attributes, KeptSpacing spacing = KeptSpacing::compact);
+// The value of the first attribute of that name; nothing when absent.
+std::optional<QString> keptValue(const KeptAttributes& attributes, QStringView name);
+// Sets the value of the first attribute of that name; appends it when absent.
+void setKeptValue(KeptAttributes& attributes, const QString& name, const QString& value);
 
 // An element kept whole: attributes in document order, child elements and
 // its text.
@@ -46,9 +56,12 @@ struct KeptElement {
   KeptAttributes attributes;
   std::vector<KeptElement> children;
   QString text;
+  // A list writes its start and end tag even when it is empty.
+  bool isList = false;
 
   static KeptElement fromNode(const _xmlNode* node);
-  // "<name a="v"/>" or "<name a="v">" LF, children, "</name>" LF.
-  void write(QString& out) const;
+  // "<name a="v"/>" LF, or "<name a="v">", children and text, "</name>" LF.
+  // Padded elements put LF after every start tag.
+  void write(QString& out, KeptSpacing spacing = KeptSpacing::compact) const;
   bool operator==(const KeptElement&) const = default;
 };

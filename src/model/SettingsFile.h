@@ -50,12 +50,17 @@ enum SettingsReadResult : int {
 struct ActionElementContext {
   int templateStatusId = -1;  // `statusid` of the enclosing template node
   int positionOffset = 0;     // added to every diagram position read
-  int folderCount = 0;        // hot folders read so far
+  int folderCount = -1;       // hot folders read so far; -1: not known, every positive id is kept
+  // Where metadata-field ids the action names but the list lacks are
+  // registered; none: they are not registered.
+  MetaFieldList* fields = nullptr;
 };
 
 struct SettingsHooks {
   // Builds the action an `action` element describes (its children included);
-  // null for an unknown type. Unset: actions are kept as read.
+  // null for an unknown type. Start-up installs it (actions::installActionReader);
+  // without it actions cannot be read, and saving is switched off so that a
+  // save does not drop them.
   std::function<std::unique_ptr<ActionNodeBase>(const _xmlNode*, const ActionElementContext&)> readAction;
   // A `file` element of files.xml (a file in work).
   std::function<void(const _xmlNode*)> readFile;

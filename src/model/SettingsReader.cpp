@@ -10,7 +10,6 @@
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
-#include "model/KeptActionNode.h"
 #include "model/MetaFields.h"
 #include "model/TemplateNode.h"
 #include "model/VirtualAction.h"
@@ -425,16 +424,18 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
     debugLog("action %s outside a template skipped", typeName);
     return;
   }
-  std::unique_ptr<ActionNodeBase> action;
-  if (hooks_.readAction) {
-    ActionElementContext context;
-    context.templateStatusId = static_cast<templateType*>(parent)->statusid;
-    context.positionOffset = positionOffset_;
-    context.folderCount = int(model_.folders().size());
-    action = hooks_.readAction(element, context);
-  } else if (KeptActionNode::kindOfTypeName(typeName) != -1) {
-    action = std::make_unique<KeptActionNode>(KeptElement::fromNode(element));
+  if (!hooks_.readAction) {
+    // A save would drop the action: the settings are not written again.
+    writelog("Action %s cannot be read without the action classes; the settings will not be saved", typeName);
+    savingAllowed_ = false;
+    return;
   }
+  ActionElementContext context;
+  context.templateStatusId = static_cast<templateType*>(parent)->statusid;
+  context.positionOffset = positionOffset_;
+  context.folderCount = int(model_.folders().size());
+  context.fields = &fields_;
+  std::unique_ptr<ActionNodeBase> action = hooks_.readAction(element, context);
   if (!action) {
     debugLog("action type %s unknown, element ignored", typeName);
     return;

@@ -3,6 +3,8 @@
 #include "ActionTestSupport.h"
 
 #include "app/CWException.h"
+#include "model/File.h"
+#include "model/FlowModel.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +48,10 @@ TEST_P(ActionKind, NewActionHasTheKindsDefaults) {
   const KindCase& c = GetParam();
   auto action = createAction(QString::fromLatin1(c.typeName));
   ASSERT_TRUE(action);
-  EXPECT_EQ(action->kind, c.kind);
+  EXPECT_EQ(action->kind(), c.kind);
   EXPECT_EQ(action->getType(), 4);
   EXPECT_EQ(action->flags, c.flags);
-  EXPECT_EQ(action->nodeName, QString::fromLatin1(c.nodeName));
+  EXPECT_EQ(action->name, QString::fromLatin1(c.nodeName));
   EXPECT_EQ(action->label, QString::fromLatin1(c.label));
   EXPECT_EQ(action->isCopy, c.copies);
   EXPECT_EQ(action->getCommandId(), c.commandId);
@@ -62,10 +64,10 @@ TEST_P(ActionKind, NewActionHasTheKindsDefaults) {
   EXPECT_EQ(action->projectGroupId, -1);
   EXPECT_EQ(action->statusId, -1);
   EXPECT_EQ(action->statusIndex, -1);
-  EXPECT_EQ(action->overwrite, 1);
-  EXPECT_EQ(action->overwriteVersion, QStringLiteral("-$version"));
-  EXPECT_EQ(action->destinationFolder, noFolderId);
-  EXPECT_EQ(action->altDestinationFolder, noFolderId);
+  EXPECT_EQ(action->overwriteRule, 1);
+  EXPECT_EQ(action->versionSuffix, QStringLiteral("-$version"));
+  EXPECT_EQ(action->destinationFolderId, noFolderId);
+  EXPECT_EQ(action->altDestinationFolderId, noFolderId);
   EXPECT_EQ(action->pnFrom, -1);
   EXPECT_EQ(action->pnTo, -1);
   EXPECT_FALSE(action->waitForStatus);
@@ -77,7 +79,7 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
   const QString text = write(*action);
   auto again = read(text);
   ASSERT_TRUE(again);
-  if (GetParam().kind == kindPrefix) {
+  if (GetParam().kind == actionPrefix) {
     // Read back, a distribution whose prefix list is not in use delivers to its
     // destination folder, which it then writes.
     EXPECT_EQ(again->flags, GetParam().flags | capDestinationFolder);
@@ -89,15 +91,18 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   auto action = createAction(GetParam().kind);
-  // The body does not touch the file; no File record exists in this library yet.
-  alignas(std::max_align_t) std::byte storage[64]{};
-  File& file = *reinterpret_cast<File*>(storage);
+  File file;
+  // The move-or-copy body runs: without a destination it fails the file too.
+  const QString expected =
+      GetParam().kind == actionMoveCopyFolder
+          ? QStringLiteral("The action has no destination folder")
+          : QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName));
   try {
     action->doAction(file);
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
     EXPECT_TRUE(e.keep());  // the fail flag: the file goes to its fail folder
-    EXPECT_EQ(e.message(), QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName)));
+    EXPECT_EQ(e.message(), expected);
   }
 }
 
@@ -106,10 +111,13 @@ TEST_P(ActionKind, DuplicateCopiesEverySetting) {
   auto source = read(QString(text).replace(QStringLiteral("priority=\"%1\"").arg(GetParam().priority),
                                            QStringLiteral("priority=\"9\"")));
   ASSERT_TRUE(source);
-  source->otherAttributes.push_back({QStringLiteral("kept"), QStringLiteral("x")});
-  auto copy = source->duplicate();
-  EXPECT_EQ(copy->priority, 9);
-  EXPECT_EQ(write(*copy), write(*source));
+  source->keptAttributes.push_back({QStringLiteral("kept"), QStringLiteral("x")});
+  FlowModel model;
+  NodeCopy duplicated = source->duplicate(model, {});
+  ASSERT_TRUE(duplicated.owned);
+  const auto& copy = dynamic_cast<const ActionNode&>(*duplicated.node);
+  EXPECT_EQ(copy.priority, 9);
+  EXPECT_EQ(write(copy), write(*source));
 }
 
 INSTANTIATE_TEST_SUITE_P(TenKinds, ActionKind, testing::ValuesIn(kindCases),
@@ -121,7 +129,7 @@ TEST(ActionKinds, KindSpecificDefaults) {
   EXPECT_FALSE(quorvane.waitFile);
   AXMLQuorvane xml;
   EXPECT_EQ(xml.options, (std::array<bool, 6>{false, true, false, false, false, false}));
-  EXPECT_EQ(xml.oldDestFolder, noFolderId);
+  EXPECT_EQ(xml.oldDestFolderId, noFolderId);
   ASplit split;
   EXPECT_TRUE(split.replacePageNumber);
   EXPECT_EQ(split.pageSeparator, QLatin1Char('-'));
@@ -154,12 +162,12 @@ TEST(ActionKinds, MoveVariantsNameAndCommand) {
   AMoveCopyQuorvane move(false);
   EXPECT_EQ(move.getCommandId(), 32790);
   EXPECT_EQ(move.label, QStringLiteral("Move"));
-  EXPECT_EQ(move.nodeName, QStringLiteral("Move to Quorvane"));
+  EXPECT_EQ(move.name, QStringLiteral("Move to Quorvane"));
   AMoveCopyFolder waitingCopy(true, true);
   EXPECT_EQ(waitingCopy.getCommandId(), 32787);
   AMoveCopyFolder waitingMove(false, true);
   EXPECT_EQ(waitingMove.getCommandId(), 32786);
-  EXPECT_EQ(waitingMove.nodeName, QStringLiteral("Move to folder"));
+  EXPECT_EQ(waitingMove.name, QStringLiteral("Move to folder"));
   EXPECT_EQ(AMoveCopyFolder(false).getCommandId(), 32792);
 }
 
@@ -179,8 +187,8 @@ TEST(ActionKinds, CopyWithoutSourceDestinationListLeavesNone) {
 }
 
 TEST(ActionKinds, TypeNamesMatchIgnoringCase) {
-  EXPECT_EQ(kindFromTypeName(QStringLiteral("splitfile")), kindSplit);
-  EXPECT_EQ(kindFromTypeName(QStringLiteral("CONVERT")), kindConvert);
+  EXPECT_EQ(kindFromTypeName(QStringLiteral("splitfile")), actionSplitFile);
+  EXPECT_EQ(kindFromTypeName(QStringLiteral("CONVERT")), actionConvert);
   EXPECT_EQ(kindFromTypeName(QStringLiteral("Unknown")), -1);
   EXPECT_EQ(createAction(QStringLiteral("Unknown")), nullptr);
   EXPECT_EQ(read(QStringLiteral(R"xml(<action type="Teleport"/>)xml")), nullptr);

@@ -2,7 +2,7 @@
 // that change a value on the way in.
 #include "ActionTestSupport.h"
 
-#include "actions/StoredPassword.h"
+#include "app/PasswordCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +81,10 @@ TEST(ActionLegacy, ClearMailPasswordIsStoredCipheredOnly) {
   EXPECT_FALSE(text.contains(QStringLiteral(" emailpassword=")));
   const auto& email = dynamic_cast<const actions::AMoveCopyFolder&>(*action).email;
   const auto stored = std::find_if(email.begin(), email.end(),
-                                   [](const actions::XmlAttribute& a) { return a.name == QLatin1String("emailpasswordc2"); });
+                                   [](const KeptAttribute& a) { return a.name == QLatin1String("emailpasswordc2"); });
   ASSERT_NE(stored, email.end());
   EXPECT_TRUE(text.contains(QStringLiteral(" emailserver=\"smtp.local\"  emailpasswordc2=\"%1\" ").arg(stored->value)));
-  EXPECT_EQ(actions::decodeStoredPassword(stored->value), QStringLiteral("s3cret & more"));
+  EXPECT_EQ(decodePassword(stored->value), QStringLiteral("s3cret & more"));
 }
 
 TEST(ActionLegacy, MailSettingsAreWrittenOnlyWhenMailIsOn) {

@@ -18,8 +18,8 @@ TEST(ActionReadRules, MoveAbsentMovesAndZeroCopies) {
 }
 
 TEST(ActionReadRules, OverwriteAboveFiveReadsAsOverwrite) {
-  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="7"/>)xml"))->overwrite, 1);
-  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="5"/>)xml"))->overwrite, 5);
+  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="7"/>)xml"))->overwriteRule, 1);
+  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="5"/>)xml"))->overwriteRule, 5);
 }
 
 TEST(ActionReadRules, PageNumberPositionsAreOneBasedInTheFile) {
@@ -33,19 +33,19 @@ TEST(ActionReadRules, PageNumberPositionsAreOneBasedInTheFile) {
 }
 
 TEST(ActionReadRules, FolderIdsOutsideTheFolderListMeanNoFolder) {
-  ActionReadContext context;
+  ActionElementContext context;
   context.folderCount = 5;
   auto action = read(QStringLiteral(R"xml(<action type="MoveCopyFolder" destinationfolderid="9" altdestinationfolderid="5"/>)xml"), context);
-  EXPECT_EQ(action->destinationFolder, noFolderId);
-  EXPECT_EQ(action->altDestinationFolder, 5);
+  EXPECT_EQ(action->destinationFolderId, noFolderId);
+  EXPECT_EQ(action->altDestinationFolderId, 5);
   auto beyond = read(QStringLiteral(R"xml(<action type="MoveCopyFolder" altdestinationfolderid="6"/>)xml"), context);
-  EXPECT_EQ(beyond->altDestinationFolder, noFolderId);
+  EXPECT_EQ(beyond->altDestinationFolderId, noFolderId);
   EXPECT_FALSE(write(*beyond).contains(QStringLiteral("altdestinationfolderid")));
-  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="CREO" destinationfolderid="-1"/>)xml"))->destinationFolder, noFolderId);
+  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="CREO" destinationfolderid="-1"/>)xml"))->destinationFolderId, noFolderId);
 }
 
 TEST(ActionReadRules, MissingStatusIdTakesTheTemplates) {
-  ActionReadContext context;
+  ActionElementContext context;
   context.templateStatusId = 6;
   auto action = read(QStringLiteral(R"xml(<action type="CREO"/>)xml"), context);
   EXPECT_EQ(action->statusId, 6);
@@ -54,14 +54,14 @@ TEST(ActionReadRules, MissingStatusIdTakesTheTemplates) {
 }
 
 TEST(ActionReadRules, PositionOffsetMovesEveryPositionButZeroPoints) {
-  ActionReadContext context;
+  ActionElementContext context;
   context.positionOffset = 4;
   auto action = read(QStringLiteral(
       R"xml(<action type="XML2Quorvane" flowpt1x="10" flowpt1y="0" flowx="1" flowy="2" quorvaneflowx="50" quorvaneflowy="60"/>)xml"),
                      context);
   EXPECT_EQ(action->flowPoints, (std::array<int, 4>{14, 0, 0, 0}));
-  EXPECT_EQ(action->flowX, 54);
-  EXPECT_EQ(action->flowY, 64);
+  EXPECT_EQ(action->flowx, 54);
+  EXPECT_EQ(action->flowy, 64);
 }
 
 TEST(ActionReadRules, RenameCounterIsWrittenOnlyWithRenameRules) {
@@ -89,7 +89,7 @@ TEST(ActionReadRules, DistributionWithoutPrefixesHasADestinationFolder) {
   auto unused = read(QStringLiteral(
       R"xml(<action type="Prefix" destinationfolderid="2"><prefixes useprefix="0"/></action>)xml"));
   EXPECT_EQ(unused->flags, 0xA06u);
-  EXPECT_EQ(unused->destinationFolder, 2);
+  EXPECT_EQ(unused->destinationFolderId, 2);
   auto used = read(QStringLiteral(R"xml(<action type="Prefix"><prefixes useprefix="1"/></action>)xml"));
   EXPECT_EQ(used->flags, 0xA04u);
 }
@@ -116,12 +116,12 @@ TEST(ActionReadRules, AddProjectAlwaysAssignsAGroup) {
 TEST(ActionReadRules, ImportWithAlternativeFolderUsesIt) {
   auto action = read(QStringLiteral(R"xml(<action type="Import" importtype="4" altdestinationfolderid="3"/>)xml"));
   EXPECT_TRUE(dynamic_cast<AImport&>(*action).useAlternate);
-  EXPECT_EQ(action->nodeName, QStringLiteral("Import - Activation XML"));
+  EXPECT_EQ(action->name, QStringLiteral("Import - Activation XML"));
 }
 
 TEST(ActionReadRules, ConvertNamesItsType) {
   auto action = read(QStringLiteral(R"xml(<action type="Convert" converttype="11"/>)xml"));
-  EXPECT_EQ(action->nodeName, QStringLiteral("Convert - ZIP files or folders"));
+  EXPECT_EQ(action->name, QStringLiteral("Convert - ZIP files or folders"));
 }
 
 TEST(ActionReadRules, ElementsAndAttributesOfOtherRecordsAreKept) {

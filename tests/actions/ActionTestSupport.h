@@ -4,6 +4,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
 #include "model/CSave.h"
+#include "model/SettingsFile.h"
 
 #include <libxml/parser.h>
 
@@ -25,7 +26,7 @@ struct XmlDocument {
   xmlDocPtr doc = nullptr;
 };
 
-inline std::unique_ptr<actions::ActionNode> read(const QString& text, const actions::ActionReadContext& context = {}) {
+inline std::unique_ptr<actions::ActionNode> read(const QString& text, const ActionElementContext& context = {}) {
   XmlDocument document(text);
   if (!document.root()) return nullptr;
   return actions::readAction(document.root(), context);

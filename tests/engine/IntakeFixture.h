@@ -1,6 +1,5 @@
-// A hot folder with one template and a move-or-copy action, built in memory
-// through the model classes, with real folders on disk; the temporary folder
-// and the active-files list are reset for each test.
+// Intake test fixtures: real folders on disk, and a hot folder with one
+// template and a move-or-copy action built in memory through the model classes.
 #pragma once
 
 #include "actions/MoveCopyFolder.h"
@@ -21,7 +20,7 @@
 
 namespace intaketest {
 
-// A kind-3 action as the action classes will hand it over.
+// A kind-3 action whose settings the tests set directly.
 class MoveCopyTestAction : public ActionNodeBase {
  public:
   MoveCopyTestAction(FolderNode* destination, bool copies) : copies_(copies) { links.destination = destination; }
@@ -55,8 +54,11 @@ inline bool sameFileSystem(const QString& a, const QString& b) {
          sa.st_dev == sb.st_dev;
 }
 
-struct IntakeFixture {
-  explicit IntakeFixture(bool copies = false, const QString& pattern = QStringLiteral("*.PDF")) {
+// Real folders on disk for intake tests (hot, target and temporary folder)
+// around a model of the test's own; the temporary folder and the active-files
+// list are reset for each test.
+struct IntakeFolders {
+  IntakeFolders() {
     root = program.path() + QStringLiteral("/work/");
     hotPath = root + QStringLiteral("hot/");
     targetPath = root + QStringLiteral("target/");
@@ -74,28 +76,11 @@ struct IntakeFixture {
     intake::TempFolder::instance().setCurrent({});
     intake::TempFolder::instance().setBase(tempBase);
     intake::TempFolder::instance().setCurrent(tempBase);
-
-    flow = &static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
-    hot = &model.newFolder(hotPath);
-    target = &model.newFolder(targetPath);
-    addFlowNode(*flow, *hot);
-    addFlowNode(*flow, *target);
-    auto def = std::make_unique<filenameTemplateType>();
-    def->settings.name = QStringLiteral("PDF");
-    def->settings.extension = pattern;
-    definition = &model.appendFilenameTemplate(std::move(def));
-    definition->compile();
-    auto node = std::make_unique<templateType>();
-    node->filenameTemplate = definition;
-    node->failfolder = root + QStringLiteral("fail/");
-    templateNode = &static_cast<templateType&>(addFlowNode(*hot, std::move(node), &definition->settings.name));
-    action = &static_cast<MoveCopyTestAction&>(
-        addFlowNode(*templateNode, std::make_unique<MoveCopyTestAction>(target, copies)));
     processingRunning = true;
     processingAllowed = true;
   }
 
-  ~IntakeFixture() {
+  ~IntakeFolders() {
     processingRunning = false;
     std::vector<std::unique_ptr<File>> records;
     {
@@ -125,6 +110,30 @@ struct IntakeFixture {
   QTemporaryDir shm{QStringLiteral("/dev/shm/vandrel-intake-XXXXXX")};
   QString root, hotPath, targetPath, tempBase;
   FlowModel model;
+};
+
+// A hot folder with one template and a move-or-copy action, built in memory
+// through the model classes.
+struct IntakeFixture : IntakeFolders {
+  explicit IntakeFixture(bool copies = false, const QString& pattern = QStringLiteral("*.PDF")) {
+    flow = &static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+    hot = &model.newFolder(hotPath);
+    target = &model.newFolder(targetPath);
+    addFlowNode(*flow, *hot);
+    addFlowNode(*flow, *target);
+    auto def = std::make_unique<filenameTemplateType>();
+    def->settings.name = QStringLiteral("PDF");
+    def->settings.extension = pattern;
+    definition = &model.appendFilenameTemplate(std::move(def));
+    definition->compile();
+    auto node = std::make_unique<templateType>();
+    node->filenameTemplate = definition;
+    node->failfolder = root + QStringLiteral("fail/");
+    templateNode = &static_cast<templateType&>(addFlowNode(*hot, std::move(node), &definition->settings.name));
+    action = &static_cast<MoveCopyTestAction&>(
+        addFlowNode(*templateNode, std::make_unique<MoveCopyTestAction>(target, copies)));
+  }
+
   FlowGroup* flow = nullptr;
   FolderNode* hot = nullptr;
   FolderNode* target = nullptr;

@@ -1,5 +1,6 @@
 #include "model/SettingsFile.h"
 
+#include "actions/ActionFactory.h"
 #include "app/Logs.h"
 #include "app/PasswordCipher.h"
 #include "model/ActionNodeBase.h"
@@ -31,7 +32,10 @@ struct Settings {
   MetaFieldList fields;
   SettingsFile file{model, fields, folder.path(), folder.path(), folder.file(QStringLiteral("Vandrel.ini"))};
 
-  Settings() { fields.makeBuiltIns(); }
+  Settings() {
+    fields.makeBuiltIns();
+    actions::installActionReader(file.hooks());
+  }
   QString path(const char* name) const { return folder.file(QLatin1String(name)); }
   QByteArray trace() {
     Logs::instance().close();

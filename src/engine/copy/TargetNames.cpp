@@ -2,12 +2,12 @@
 
 #include "app/CWException.h"
 #include "platform/Paths.h"
+#include "platform/TimeFormat.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 namespace copyengine {
@@ -42,28 +42,7 @@ bool parseTimeStampedName(const QString& name, QDateTime& localTime) {
 }
 
 QString versionText(const QString& pattern, int version, const QDateTime& localTime) {
-  QString text;
-  if (!pattern.isEmpty()) {
-    const std::tm tm = [&] {
-      std::tm value{};
-      const QDate d = localTime.date();
-      const QTime t = localTime.time();
-      value.tm_year = d.year() - 1900;
-      value.tm_mon = d.month() - 1;
-      value.tm_mday = d.day();
-      value.tm_hour = t.hour();
-      value.tm_min = t.minute();
-      value.tm_sec = t.second();
-      value.tm_wday = d.dayOfWeek() % 7;
-      value.tm_yday = d.dayOfYear() - 1;
-      value.tm_isdst = -1;
-      return value;
-    }();
-    const QByteArray format = pattern.toUtf8();
-    char buffer[1024];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, format.constData(), &tm);
-    text = QString::fromUtf8(buffer, static_cast<qsizetype>(n));
-  }
+  QString text = pattern.isEmpty() ? QString() : platform::formatLocalTime(pattern, localTime, 1024);
   return text.replace(QStringLiteral("$version"), QString::asprintf("%03i", version));
 }
 
