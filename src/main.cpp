@@ -1,5 +1,6 @@
 // The vandrel program: crash handling first, then the application object's
 // start, service loop and exit, with the engine plugged into its hooks.
+#include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
@@ -7,6 +8,7 @@
 #include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/startup/VandrelEngine.h"
+#include "model/SettingsFile.h"
 
 #include <QCoreApplication>
 
@@ -35,6 +37,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
     engine = std::make_unique<VandrelEngine>(
         app.paths(), app.switches(), app.profile(),
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
+    actions::installActionReader(SettingsFile::global().hooks());
     return engine->load();
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };

@@ -50,6 +50,10 @@ const QByteArray summerList =
     " <PROJECT name=\"Summer\" filename_text=\"SUM\" id=\"12\" project_group_id=\"7\" statuscodes=\"3,4\"/>\n"
     "</Quorvane>\n";
 
+const QByteArray allFiles = "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>";
+const QByteArray moveToOut =
+    "<action type=\"MoveCopyFolder\" name=\"Move to Out\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>";
+
 bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000) {
   QElapsedTimer timer;
   timer.start();
@@ -139,7 +143,8 @@ class ServiceHome : public ::testing::Test {
   QString out() const { return path(QStringLiteral("demo/Out")); }
   QString db(const QString& name) const { return path(QStringLiteral("DB files/") + name); }
 
-  void writeSettings(int port) const {
+  // `action` is the template's one action.
+  void writeSettings(int port, const QByteArray& action = moveToOut, const QByteArray& definition = allFiles) const {
     const QByteArray home = home_.path().toUtf8();
     for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging"}) {
       QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
@@ -147,10 +152,10 @@ class ServiceHome : public ::testing::Test {
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
-        "username=\"vandrel\" passwordc2=\"CIPHER\" defaultfailfolder=\"HOME/demo/Failed/\" pollinterval=\"200\" "
-        "remotepollinterval=\"200\">\n"
+        "username=\"vandrel\" passwordc2=\"CIPHER\" defaultfailfolder=\"HOME/demo/Failed/\" pollinterval=\"100\" "
+        "remotepollinterval=\"100\">\n"
         "<templatelist>\n"
-        "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>\n"
+        "DEFINITION\n"
         "</templatelist>\n"
         "<folders>\n"
         "<folder id=\"1\" name=\"HOME/demo/In/\" flowx=\"48\" flowy=\"80\"/>\n"
@@ -161,7 +166,7 @@ class ServiceHome : public ::testing::Test {
         "<folder orgid=\"1\"><templates>\n"
         "<template orgid=\"1\" expanded=\"1\" failfolder=\"HOME/demo/Failed/\">\n"
         "<actions>\n"
-        "<action type=\"MoveCopyFolder\" name=\"Move to Out\" copy=\"0\" destfolder=\"2\" overwrite=\"1\"/>\n"
+        "ACTION\n"
         "</actions>\n"
         "</template>\n"
         "</templates>\n"
@@ -172,7 +177,7 @@ class ServiceHome : public ::testing::Test {
         "</folders></group>\n"
         "</groups>\n"
         "</vandrel>\n";
-    xml.replace("HOME", home).replace("PORT", QByteArray::number(port)).replace("CIPHER", encodePassword(password).toLatin1());
+    xml.replace("DEFINITION", definition).replace("ACTION", action).replace("HOME", home).replace("PORT", QByteArray::number(port)).replace("CIPHER", encodePassword(password).toLatin1());
     testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), xml);
   }
 
@@ -237,7 +242,7 @@ TEST_F(ServiceHome, ConnectIsSentAndProjectListsPlainAndGzipBecomeTheProjectsFil
     // The workers were paused for the new list and run on.
     EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("CPolling::resumeAll")));
     drop(QStringLiteral("after-update.pdf"), "content");
-    EXPECT_TRUE(eventually([&] { return filesIn(in()).isEmpty(); }));
+    EXPECT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("after-update.pdf")}; }));
     stop(vandrel);
   }
 
@@ -274,7 +279,7 @@ TEST_F(ServiceHome, AnAuthenticationRefusalStopsTheWorkersUntilTheLoginIsAccepte
   EXPECT_EQ(trace().count(QStringLiteral("starting thread CMonitorFolders")), 1);
 
   fake.control(R"({"mode": "normal"})");
-  EXPECT_TRUE(eventually([&] { return filesIn(in()).isEmpty(); }));
+  EXPECT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("held.pdf")}; }));
   EXPECT_TRUE(userLog().contains(QStringLiteral("Quorvane accepts the username/password again")));
   EXPECT_EQ(trace().count(QStringLiteral("starting thread CMonitorFolders")), 2);
   stop(vandrel);
@@ -346,4 +351,86 @@ TEST_F(ServiceHome, FailedPostsSurviveARestartAndAreReplayedInOrder) {
   EXPECT_EQ(fields.at(1), QStringLiteral("SPR"));
   EXPECT_EQ(fields.at(2), QStringLiteral("11"));
   EXPECT_EQ(fields.at(4), QStringLiteral("4"));
+}
+
+TEST_F(ServiceHome, AWaitingFileOutlivesARestartAndItsStatusSendsItOnWithReceiptsAcknowledged) {
+  testsupport::writeFile(path(QStringLiteral("Projects.XML")), springList);
+  FakeService fake;
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyFolder\" name=\"Wait for Approved\" move=\"1\" destinationfolderid=\"2\" "
+                "overwrite=\"1\" waitstatusid=\"3\"/>",
+                "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>");
+  const QByteArray content = QByteArray("job content ").repeated(100);
+  const QString md5 = md5OfBytes(content).toUpper();
+  const QString folder = in() + QLatin1Char('/');
+  // A package from Quorvane that concerns no file: it is acknowledged all the same.
+  const QByteArray earlierPackage =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"PACKAGE\">"
+      "<packages packageid=\"Q-1\"><PACKAGE filename=\"other.pdf\" name=\"/elsewhere/\" hash=\"00\" statuscode=\"0\"/>"
+      "</packages></Quorvane>\n";
+  fake.control("{\"receipts\": true, \"updates\": [" + jsonString(earlierPackage) + "]}");
+
+  const auto posts = [&](const char* marker) {
+    QList<QByteArray> found;
+    for (const QJsonObject& post : fake.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"))) {
+      if (FakeService::body(post).contains(marker)) found << FakeService::body(post);
+    }
+    return found;
+  };
+  QString waitGuid;
+  {
+    VandrelProcess vandrel(home_.path(), serviceArguments);
+    ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+    drop(QStringLiteral("SPR12345.pdf"), content);
+    // The file is reported as waiting for status 3, with the receipt of the earlier package.
+    ASSERT_TRUE(eventually([&] { return !posts("name=\"WAIT\"").isEmpty(); }));
+    const QByteArray report = posts("name=\"WAIT\"").front();
+    EXPECT_TRUE(report.contains("<packagereceipts>\n<packagereceipt packageid=\"Q-1\"/></packagereceipts>\n"));
+    EXPECT_TRUE(report.contains("<package filename=\"SPR12345.pdf\" name=\"" + folder.toUtf8() + "\" guid=\""));
+    EXPECT_TRUE(report.contains("<action name=\"WAIT\" waitstatus=\"3\" move=\"1\" />\n"));
+    EXPECT_TRUE(report.contains("<file hash=\"" + md5.toLatin1() + "\" modified=\""));
+    EXPECT_TRUE(report.contains("<info project_id=\"11\" itemcode=\"12345\" />\n"));
+    const qsizetype at = report.indexOf("guid=\"") + 6;
+    waitGuid = QString::fromLatin1(report.mid(at, report.indexOf('"', at) - at));
+    // Quorvane confirmed the report: the file now waits in the list of waiting files.
+    ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("waitFilesType::addWaitFile ")));
+    EXPECT_TRUE(filesIn(out()).isEmpty());
+    stop(vandrel);
+  }
+  const QStringList waiting = testsupport::readLines(db(QStringLiteral("waitFiles.dat")));
+  ASSERT_EQ(waiting.size(), 2);
+  const QStringList fields = waiting.at(1).split(QLatin1Char('\t'));
+  ASSERT_EQ(fields.size(), 10);
+  EXPECT_EQ(fields.at(0), QStringLiteral("SPR12345.pdf"));
+  EXPECT_EQ(fields.at(1), folder);
+  EXPECT_EQ(fields.at(2), QStringLiteral("SPR"));
+  EXPECT_EQ(fields.at(3), QStringLiteral("12345"));
+  EXPECT_EQ(fields.at(5).toUpper(), md5);
+  EXPECT_EQ(fields.at(9), waitGuid);
+  const QString tempPath = fields.at(4);
+  EXPECT_EQ(testsupport::readFile(tempPath), content);
+  // The receipt travelled with a package that Quorvane confirmed: nothing is left to acknowledge.
+  EXPECT_EQ(testsupport::readLines(db(QStringLiteral("Quorvanereceipts.dat"))).size(), 1);
+
+  // After the restart Quorvane announces the status the file waits for.
+  const QByteArray status = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"PACKAGE\">"
+                            "<packages packageid=\"Q-2\"><PACKAGE filename=\"SPR12345.pdf\" name=\"" +
+                            folder.toUtf8() + "\" hash=\"" + md5.toLatin1() + "\" guid=\"" + waitGuid.toLatin1() +
+                            "\" statuscode=\"3\"/></packages></Quorvane>\n";
+  fake.control("{\"updates\": [" + jsonString(status) + "]}");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")}; }));
+  EXPECT_EQ(testsupport::readFile(out() + QStringLiteral("/SPR12345.pdf")), content);
+  // The delivery is reported with the receipt of the status package.
+  ASSERT_TRUE(eventually([&] { return !posts("name=\"STATUS_RECEIPT\"").isEmpty(); }));
+  const QByteArray receipt = posts("name=\"STATUS_RECEIPT\"").front();
+  EXPECT_TRUE(receipt.contains("<packagereceipt packageid=\"Q-2\"/>"));
+  const qsizetype at = receipt.indexOf("packageid=\"") + 11;
+  const QString packageId = QString::fromLatin1(receipt.mid(at, receipt.indexOf('"', at) - at));
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("QuorvanePackageReceipt %1 confirmed").arg(packageId)));
+  stop(vandrel);
+  EXPECT_EQ(testsupport::readLines(db(QStringLiteral("waitFiles.dat"))).size(), 1);
+  EXPECT_EQ(testsupport::readLines(db(QStringLiteral("Quorvanereceipts.dat"))).size(), 1);
+  EXPECT_FALSE(QFile::exists(tempPath));
+  EXPECT_TRUE(filesIn(in()).isEmpty());
 }
