@@ -1,0 +1,121 @@
+// The whole road through the real program: `vandrel -service` on the demo
+// configuration (hot folder -> template -> move action -> target), default
+// poll intervals of the demo. Files are written beside the hot folder and
+// renamed into it, all at once; the clock runs until the last one is in the
+// target. The latency is the time from one drop into the idle folder until
+// the file is in the target.
+//   VANDREL_BENCH_SERVICE_FILES  files dropped at once (default 2000; the figure is 10000)
+//   VANDREL_BENCH_SERVICE_KB     size of each file in KB (default 10)
+//   VANDREL_BENCH_SERVICE_DROPS  single drops for the latency median (default 9)
+// Counters: files_per_s, median_latency_ms.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int setting(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value > 0 ? value : fallback;
+}
+
+class DemoService {
+ public:
+  DemoService() {
+    QProcess::execute(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VANDREL_HOME"), home_.path());
+    program_.setProcessEnvironment(environment);
+    program_.start(QStringLiteral(VANDREL_PROGRAM), {QStringLiteral("-service"), QStringLiteral("-multivandrel")});
+    program_.waitForStarted();
+    // Running once the folder monitor has made its first round.
+    waitUntil([&] { return QFile(home_.filePath(QStringLiteral("debugLog.txt"))).size() > 0; }, 10'000);
+    QThread::msleep(1500);
+    QDir().mkpath(staging());
+  }
+  ~DemoService() {
+    program_.terminate();
+    program_.waitForFinished(60'000);
+  }
+
+  QString staging() const { return home_.filePath(QStringLiteral("staging")); }
+  QString in() const { return home_.filePath(QStringLiteral("demo/In")); }
+  QString out() const { return home_.filePath(QStringLiteral("demo/Out")); }
+  int delivered() const { return int(QDir(out()).entryList(QDir::Files).size()); }
+
+  void write(const QString& name, const QByteArray& content) const {
+    QFile file(staging() + QLatin1Char('/') + name);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+  }
+  void drop(const QString& name) const { QFile::rename(staging() + QLatin1Char('/') + name, in() + QLatin1Char('/') + name); }
+
+  template <class Condition>
+  static bool waitUntil(Condition condition, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+      if (condition()) return true;
+      QThread::msleep(5);
+    }
+    return false;
+  }
+
+ private:
+  QTemporaryDir home_;
+  QProcess program_;
+};
+
+void BM_ServiceManyFilesToTarget(benchmark::State& state) {
+  const int count = setting("VANDREL_BENCH_SERVICE_FILES", 2000);
+  const QByteArray content(setting("VANDREL_BENCH_SERVICE_KB", 10) * 1024, 'v');
+  for (auto _ : state) {
+    DemoService service;
+    for (int i = 0; i < count; ++i) service.write(QStringLiteral("f%1.pdf").arg(i), content);
+    const auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) service.drop(QStringLiteral("f%1.pdf").arg(i));
+    if (!DemoService::waitUntil([&] { return service.delivered() == count; }, 600'000)) {
+      state.SkipWithError("not every file reached the target");
+      return;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    state.SetIterationTime(seconds);
+    state.counters["files_per_s"] = count / seconds;
+  }
+}
+BENCHMARK(BM_ServiceManyFilesToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ServiceLatency(benchmark::State& state) {
+  const int drops = setting("VANDREL_BENCH_SERVICE_DROPS", 9);
+  for (auto _ : state) {
+    DemoService service;
+    std::vector<double> latencies;
+    for (int i = 0; i < drops; ++i) {
+      service.write(QStringLiteral("one%1.pdf").arg(i), QByteArray(10 * 1024, 'l'));
+      const auto begin = Clock::now();
+      service.drop(QStringLiteral("one%1.pdf").arg(i));
+      if (!DemoService::waitUntil([&] { return service.delivered() == i + 1; }, 60'000)) {
+        state.SkipWithError("a file did not reach the target");
+        return;
+      }
+      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.SetIterationTime(latencies[latencies.size() / 2] / 1000);
+    state.counters["median_latency_ms"] = latencies[latencies.size() / 2];
+  }
+}
+BENCHMARK(BM_ServiceLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

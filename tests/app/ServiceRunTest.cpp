@@ -1,0 +1,150 @@
+// The real program in service mode on the demo configuration: files dropped
+// into the hot folder reach the target, a stop saves, a broken settings file
+// falls back to its backup, and a hard kill loses no file.
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::VandrelProcess;
+
+namespace {
+
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+
+// A program folder with the demo configuration of ./run.sh.
+class DemoHome {
+ public:
+  DemoHome() {
+    QProcess setup;
+    setup.start(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home_.path()});
+    setup.waitForFinished(30'000);
+    EXPECT_EQ(setup.exitCode(), 0);
+  }
+
+  QString path(const QString& name) const { return home_.filePath(name); }
+  QString in() const { return path(QStringLiteral("demo/In")); }
+  QString out() const { return path(QStringLiteral("demo/Out")); }
+  QString failed() const { return path(QStringLiteral("demo/Failed")); }
+  const QString& folder() const { return folderPath_; }
+
+  // Files appear whole: written beside the hot folder, then renamed into it.
+  void drop(const QString& name, const QByteArray& content) const {
+    const QString staging = path(QStringLiteral("staging"));
+    QDir().mkpath(staging);
+    testsupport::writeFile(staging + QLatin1Char('/') + name, content);
+    ASSERT_TRUE(QFile::rename(staging + QLatin1Char('/') + name, in() + QLatin1Char('/') + name));
+  }
+
+ private:
+  QTemporaryDir home_;
+  QString folderPath_ = home_.path();
+};
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < timeoutMs) {
+    if (condition()) return true;
+    QThread::msleep(50);
+  }
+  return condition();
+}
+
+QByteArray contentOf(int number) { return QByteArray("file ") + QByteArray::number(number) + QByteArray(300, 'x'); }
+
+}  // namespace
+
+TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
+  DemoHome home;
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  for (int i = 0; i < 3; ++i) home.drop(QStringLiteral("job%1.pdf").arg(i), contentOf(i));
+
+  ASSERT_TRUE(eventually([&] { return filesIn(home.out()).size() == 3; })) << filesIn(home.out()).join(u' ').toStdString();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(testsupport::readFile(home.out() + QStringLiteral("/job%1.pdf").arg(i)), contentOf(i));
+  }
+  EXPECT_TRUE(filesIn(home.in()).isEmpty());
+  EXPECT_TRUE(eventually([&] {
+    return testsupport::readFile(home.path(QStringLiteral("finished.log"))).count("job") == 3;
+  }));
+
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  const QString trace = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("debugLog.txt"))));
+  EXPECT_TRUE(trace.contains(QStringLiteral("savesettings start")));
+  EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("DB files/files.xml"))));
+  EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("DB files/stat.dat"))));
+  // The save wrote the flow it ran back in the program's own form.
+  EXPECT_TRUE(testsupport::readFile(home.path(QStringLiteral("Vandrel.XML"))).contains("displaynam=\"Move to Out\""));
+}
+
+TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
+  DemoHome home;
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  ASSERT_TRUE(QFile::rename(settings, home.path(QStringLiteral("VandrelOld.XML"))));
+  testsupport::writeFile(settings, "<?xml version=\"1.0\"?>\n<vandrel type=\"vandrel_setup\"><folders><folder id=");
+
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  const QString trace = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("debugLog.txt"))));
+  EXPECT_TRUE(trace.contains(QStringLiteral("Vandrel.xml is invalid, a copy has been saved to")));
+  const QStringList copies = QDir(home.folder()).entryList({QStringLiteral("Vandrel??_??_??_??_??_????.XML")});
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(testsupport::readFile(home.path(copies.front())).startsWith("<?xml version=\"1.0\"?>\n<vandrel"));
+
+  // The flow of the backup runs.
+  home.drop(QStringLiteral("after.pdf"), contentOf(1));
+  EXPECT_TRUE(eventually([&] { return filesIn(home.out()).contains(QStringLiteral("after.pdf")); }));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  // The save replaced the broken file with the settings that were used.
+  EXPECT_TRUE(testsupport::readFile(settings).contains("Move to Out"));
+}
+
+TEST(ServiceRun, HardKillDuringABurstLosesNoFileAndDeliversEachOnce) {
+  constexpr int fileCount = 1000;
+  DemoHome home;
+  auto vandrel = std::make_unique<VandrelProcess>(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel->waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  for (int i = 0; i < fileCount; ++i) home.drop(QStringLiteral("burst%1.pdf").arg(i, 4, 10, QLatin1Char('0')), contentOf(i));
+
+  // Killed while files are in the hot folder, in the temporary folder and in the target.
+  ASSERT_TRUE(eventually([&] { return filesIn(home.out()).size() >= 50; }));
+  vandrel->process().kill();
+  vandrel->process().waitForFinished(10'000);
+  vandrel.reset();
+
+  VandrelProcess restarted(home.folder(), serviceArguments);
+  EXPECT_TRUE(eventually([&] { return filesIn(home.out()).size() >= fileCount && filesIn(home.in()).isEmpty(); },
+                         120'000))
+      << filesIn(home.out()).size() << " delivered, " << filesIn(home.in()).size() << " still in the hot folder";
+  restarted.terminate();
+  EXPECT_EQ(restarted.waitForExit(), 0);
+
+  const QStringList delivered = filesIn(home.out());
+  EXPECT_EQ(delivered.size(), fileCount) << "no file delivered twice under another name";
+  for (int i = 0; i < fileCount; ++i) {
+    const QString name = QStringLiteral("burst%1.pdf").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(testsupport::readFile(home.out() + QLatin1Char('/') + name), contentOf(i)) << name.toStdString();
+  }
+  EXPECT_TRUE(filesIn(home.failed()).isEmpty()) << filesIn(home.failed()).join(u' ').toStdString();
+  // No copy is left behind in the temporary folder.
+  QStringList leftovers;
+  for (const QString& dated : QDir(home.path(QStringLiteral("TEMP"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    leftovers += filesIn(home.path(QStringLiteral("TEMP/") + dated));
+  }
+  EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
+}

@@ -1,0 +1,96 @@
+// The intake journal: files taken out of their hot folders but not yet listed
+// in files.xml go back after a hard kill; files in work or delivered stay.
+#include "engine/intake/IntakeJournal.h"
+#include "engine/intake/TempFolder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using intake::IntakeJournal;
+
+struct JournalFolders {
+  JournalFolders() {
+    for (const QString& folder : {db, hot, temp}) QDir().mkpath(folder);
+    journal.setFolder(db);
+  }
+  ~JournalFolders() { journal.setFolder({}); }
+
+  // A file as intake leaves it: recorded, then moved into the temporary folder.
+  QString takeIn(const QString& name, const QByteArray& content) {
+    const QString source = hot + name;
+    const QString tempName = temp + name + QStringLiteral(".7");
+    journal.record(tempName, source);
+    testsupport::writeFile(tempName, content);
+    return tempName;
+  }
+
+  testsupport::ProgramFolder program;
+  QString db = program.path() + QStringLiteral("/DB files/");
+  QString hot = program.path() + QStringLiteral("/hot/");
+  QString temp = program.path() + QStringLiteral("/TEMP/20261213_2200/");
+  IntakeJournal& journal = IntakeJournal::instance();
+};
+
+TEST(IntakeJournal, FilesOnlyInTheTemporaryFolderGoBackToTheirHotFolder) {
+  JournalFolders f;
+  const QString lost = f.takeIn(QStringLiteral("lost.pdf"), "lost");
+  const QString inWork = f.takeIn(QStringLiteral("listed.pdf"), "listed");
+  f.takeIn(QStringLiteral("delivered.pdf"), "delivered");
+  QFile::remove(f.temp + QStringLiteral("delivered.pdf.7"));
+  // Names with tabs and line ends survive the journal's line format.
+  const QString odd = f.takeIn(QStringLiteral("odd\tname\n.pdf"), "odd");
+  // A newer file of the same name arrived meanwhile: the old one takes a free name.
+  testsupport::writeFile(f.hot + QStringLiteral("taken.pdf"), "newer");
+  f.takeIn(QStringLiteral("taken.pdf"), "older");
+
+  const int putBack = f.journal.recover([&](const QString& tempName) { return tempName == inWork; });
+
+  EXPECT_EQ(putBack, 3);
+  EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("lost.pdf")), "lost");
+  EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("odd\tname\n.pdf")), "odd");
+  EXPECT_FALSE(QFile::exists(lost));
+  EXPECT_FALSE(QFile::exists(odd));
+  EXPECT_TRUE(QFile::exists(inWork)) << "a file in work stays where its record expects it";
+  EXPECT_FALSE(QFile::exists(f.hot + QStringLiteral("listed.pdf")));
+  EXPECT_FALSE(QFile::exists(f.hot + QStringLiteral("delivered.pdf"))) << "nothing is delivered twice";
+  EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("taken.pdf")), "newer");
+  QStringList taken = QDir(f.hot).entryList({QStringLiteral("taken*")}, QDir::Files);
+  taken.removeAll(QStringLiteral("taken.pdf"));
+  ASSERT_EQ(taken.size(), 1);
+  EXPECT_EQ(testsupport::readFile(f.hot + taken.front()), "older");
+  EXPECT_TRUE(f.journal.entries().empty());
+}
+
+TEST(IntakeJournal, ACheckpointKeepsItsEntriesUntilFilesXmlIsWritten) {
+  JournalFolders f;
+  const QString first = f.takeIn(QStringLiteral("first.pdf"), "1");
+  f.journal.checkpoint();
+  const QString second = f.takeIn(QStringLiteral("second.pdf"), "2");
+  // files.xml could not be written: the next checkpoint adds to the old entries.
+  f.journal.checkpoint();
+  const QString third = f.takeIn(QStringLiteral("third.pdf"), "3");
+  ASSERT_EQ(f.journal.entries().size(), 3u);
+  EXPECT_EQ(f.journal.entries().front().tempName, first);
+
+  f.journal.checkpointWritten();
+  ASSERT_EQ(f.journal.entries().size(), 1u);
+  EXPECT_EQ(f.journal.entries().front().tempName, third);
+  (void)second;
+}
+
+TEST(IntakeJournal, AFileWhoseHotFolderIsGoneStaysAndIsTriedAgain) {
+  JournalFolders f;
+  const QString tempName = f.takeIn(QStringLiteral("orphan.pdf"), "x");
+  QDir(f.hot).removeRecursively();
+  EXPECT_EQ(f.journal.recover([](const QString&) { return false; }), 0);
+  EXPECT_TRUE(QFile::exists(tempName));
+  ASSERT_EQ(f.journal.entries().size(), 1u);
+  EXPECT_TRUE(testsupport::readFile(f.program.path() + QStringLiteral("/Vandrel.log")).contains("orphan.pdf"));
+}
+
+}  // namespace
