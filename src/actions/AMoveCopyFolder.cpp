@@ -104,7 +104,12 @@ bool AMoveCopyFolder::doAction(File& file) {
   settings.enableEmail = enabled && enabled->value == QLatin1String("1");
   settings.uploadMetadata = metadataMode;
   settings.hasRenameRules = hasRenameRules();
+  settings.statusWaitId = statusWaitId;
   return moveCopyFolderAction(*this, settings, file);
+}
+
+bool AMoveCopyFolder::waitsForInternalStatus(int statusId) const {
+  return enableStatusWait && statusWaitId == statusId;
 }
 
 }  // namespace actions

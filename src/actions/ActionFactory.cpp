@@ -1,6 +1,7 @@
 #include "actions/ActionFactory.h"
 
 #include "actions/ActionKinds.h"
+#include "actions/QuorvaneStatus.h"
 #include "app/Logs.h"
 #include "model/MetaFields.h"
 #include "model/SettingsFile.h"
@@ -71,6 +72,7 @@ std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElem
 }
 
 void installActionReader(SettingsHooks& hooks) {
+  installQuorvaneActionTraits();
   hooks.readAction = [](const _xmlNode* element,
                         const ActionElementContext& context) -> std::unique_ptr<ActionNodeBase> {
     std::unique_ptr<ActionNode> action = readAction(element, context);

@@ -27,7 +27,9 @@ std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElem
 
 // Lets a settings file build real actions from its `action` elements
 // (readAction), registering the metadata-field ids they name that the field
-// list lacks. Start-up calls it for SettingsFile::global().hooks().
+// list lacks, and lets the Quorvane documents see the actions' status
+// settings (installQuorvaneActionTraits). Start-up calls it for
+// SettingsFile::global().hooks().
 void installActionReader(SettingsHooks& hooks);
 
 }  // namespace actions

@@ -85,6 +85,8 @@ class AMoveCopyFolder : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AMoveCopyFolder>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override;
+  // With `enablestatuswait`: files wait until `statuswaitid` is stored for their item.
+  bool waitsForInternalStatus(int statusId) const override;
 
   int waitStatusId = -1;  // its index is ActionNodeBase::waitStatusIndex
   int waitActivate = 0;

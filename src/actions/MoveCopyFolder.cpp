@@ -1,5 +1,7 @@
 #include "actions/MoveCopyFolder.h"
 
+#include "actions/QuorvaneStatus.h"
+
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
@@ -18,12 +20,7 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   if (settings.enableEmail && !file.emailSent) {
     throwFW("Mailing the file before it is moved is not available yet");
   }
-  if (action.enableStatusWait) {
-    throwFW("Waiting for a status code before the file is moved is not available yet");
-  }
-  if (action.waitsForStatusBeforeMove()) {
-    throwFW("Waiting for the activation of the file by Quorvane is not available yet");
-  }
+  if (!passStatusWaits(action, settings.statusWaitId, file)) return false;
   if (settings.uploadMetadata != 0) {
     throwFW("Metadata exchange with Quorvane before the file is moved is not available yet");
   }

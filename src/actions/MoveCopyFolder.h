@@ -2,11 +2,11 @@
 // work to the action's destination folder with the overwrite rule of the
 // action (doMC). The action class calls it from its doAction.
 //
-// The holds before delivery (mail first, status-code wait, activation by
-// Quorvane, metadata from Quorvane, rename rules, PDF text changes) need
-// parts that are not built yet: a file that needs one of them fails with a
-// message that says so (keep flag: it goes to its fail folder), never
-// passes silently.
+// The status-code wait and the activation by Quorvane hold the file before
+// delivery (QuorvaneStatus.h). The other holds (mail first, metadata from
+// Quorvane, rename rules, PDF text changes) need parts that are not built
+// yet: a file that needs one of them fails with a message that says so (keep
+// flag: it goes to its fail folder), never passes silently.
 #pragma once
 
 class ActionNodeBase;
@@ -19,6 +19,7 @@ struct MoveCopyFolderSettings {
   bool enableEmail = false;    // `enableemail`
   int uploadMetadata = 0;      // `uploadmetadata`
   bool hasRenameRules = false;  // the `renamerules` list is not empty
+  int statusWaitId = -1;       // `statuswaitid`, with `enablestatuswait`
 };
 
 // True when the action is finished for the file.

@@ -214,7 +214,8 @@ void CPolling::makePass(std::uint64_t nowTick) {
     cleanupFiles();
     passCounter_ = 0;
   }
-  if (processingRunning.load()) {
+  const auto client = quorvane();
+  if (processingRunning.load() && !(client && client->loginRefused())) {
     startWorkers();
     if (hooks_.processWatchdog) hooks_.processWatchdog();
     if (hooks_.dialogMonitor) hooks_.dialogMonitor();
@@ -303,6 +304,10 @@ void CPolling::suspendAll() {
 void CPolling::resumeAll() {
   debugLog("CPolling::resumeAll(%i)", 1);
   for (const auto& worker : workers_.workers(WorkerSlot::download)) worker->wake();
-  for (const auto& worker : workers_.workers(WorkerSlot::performAction)) worker->start();
+  // A project list taken in at start-up must not start the action worker
+  // before processing does.
+  if (processingRunning.load()) {
+    for (const auto& worker : workers_.workers(WorkerSlot::performAction)) worker->start();
+  }
   for (const auto& worker : workers_.workers(suspendedSlots)) worker->resume();
 }

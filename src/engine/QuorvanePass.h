@@ -17,6 +17,9 @@ class QuorvanePass {
   virtual bool postQueuedPackages() = 0;
   // The last upload step to Quorvane succeeded (set at start-up).
   virtual bool uploadStateOk() = 0;
+  // Quorvane refused the user name and password: the workers stay stopped
+  // until a later request is accepted again.
+  virtual bool loginRefused() = 0;
   // Posts the PACKAGE message of the files that are ready to be reported.
   virtual void processMessages() = 0;
   virtual void checkUploadConfirmations() = 0;

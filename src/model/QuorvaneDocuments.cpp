@@ -27,6 +27,11 @@ QString QuorvaneDocuments::projectsDigest() const {
   return projectsDigest_;
 }
 
+void QuorvaneDocuments::setProjectsDigest(const QString& digest) {
+  std::lock_guard lock(mutex_);
+  projectsDigest_ = digest;
+}
+
 void QuorvaneDocuments::setAwaitedPackageId(const QString& id) {
   std::lock_guard lock(mutex_);
   awaitedPackageId_ = id;
@@ -109,9 +114,9 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
       projectsDigest_ = md5OfBytes(bytes);
     }
     projectsLoaded_ = true;
-    if (fromUpdate) afterNewList(bytes);
-    // Every holder of a project now points at the new records.
+    // Every holder of a project points at the new records before the checks.
     quorvanepackages::repointProjects(model_);
+    if (fromUpdate) afterNewList(bytes);
   }
   updateRunning_ = false;
   if (hooks_.resumeWorkers) hooks_.resumeWorkers();

@@ -70,6 +70,8 @@ class QuorvaneDocuments {
 
   // md5 of the last project list (32 hexadecimal digits), empty when none.
   QString projectsDigest() const;
+  // The digest of a list read elsewhere (Projects.XML at start-up).
+  void setProjectsDigest(const QString& digest);
   // A project list was read since the last CONNECT, start or failed XML post.
   bool projectsLoaded() const { return projectsLoaded_.load(); }
   void setProjectsLoaded(bool loaded) { projectsLoaded_ = loaded; }

@@ -276,6 +276,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
     }
   }
+  debugLog("QuorvanePackageReceipt %s confirmed, %i files left the files in work", id, int(leaving.size()));
   leaving.clear();
 }
 

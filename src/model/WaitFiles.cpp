@@ -384,6 +384,7 @@ WaitFile* waitFilesType::addWaitFile(const File& file, int replaceMode) {
     entries_.insert(entries_.begin() + std::ptrdiff_t(place), std::move(entry));
     setPending();
   }
+  debugLog("waitFilesType::addWaitFile %s%s waits for its status code", file.folder, file.name);
   if (backupWake()) backupWake()();
   added->saveBackupInfo();
   return added;

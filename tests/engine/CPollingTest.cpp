@@ -22,6 +22,7 @@ class FakeQuorvane : public QuorvanePass {
   bool queued = false;
   bool postSucceeds = true;
   bool uploadState = true;
+  std::atomic<bool> refused{false};
   std::atomic<int> cleanups{0};
 
   void getUpdate(const QString& localFile) override {
@@ -33,6 +34,7 @@ class FakeQuorvane : public QuorvanePass {
     return postSucceeds;
   }
   bool uploadStateOk() override { return uploadState; }
+  bool loginRefused() override { return refused; }
   void processMessages() override { calls_.add(QStringLiteral("processMessages")); }
   void checkUploadConfirmations() override { calls_.add(QStringLiteral("checkUploadConfirmations")); }
   void sendSMS() override { calls_.add(QStringLiteral("sendSMS")); }
@@ -326,6 +328,28 @@ TEST_F(CPollingTest, APassRunsTheQuorvaneStepsInOrder) {
     polling.handleWake();
     EXPECT_EQ(calls.items().mid(c.expected.size()), QStringList{"sendSMS"});
   }
+}
+
+TEST_F(CPollingTest, WhileQuorvaneRefusesTheLoginThePassesStartNoWorker) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scope(clock);
+  Recorder calls;
+  auto quorvane = std::make_shared<FakeQuorvane>(calls);
+  quorvane->refused = true;
+  auto polling = std::make_shared<CPolling>(quick());
+  polling->setQuorvane(quorvane);
+  auto monitor = std::make_shared<LoopWorker>(QStringLiteral("CMonitorFolders"));
+  polling->workers().add(WorkerSlot::monitorFolders, monitor);
+  ASSERT_TRUE(polling->connect());
+  ASSERT_TRUE(eventually([&] { return polling->passesMade() == 1; }));
+  EXPECT_FALSE(monitor->isRunning());
+
+  // Accepted again: the next pass starts the workers.
+  quorvane->refused = false;
+  clock.advance(40);
+  ASSERT_TRUE(eventually([&] { return polling->passesMade() == 2; }));
+  EXPECT_TRUE(eventually([&] { return monitor->isRunning(); }));
+  EXPECT_TRUE(polling->stop(true));
 }
 
 TEST_F(CPollingTest, SuspendAllPausesTheWorkersAndDrainsTheActionWorker) {

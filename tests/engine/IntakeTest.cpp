@@ -352,8 +352,6 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   File& file = *f.activeFiles()[0];
   const std::vector<std::function<void()>> setups = {
       [&] { f.action->settings.enableEmail = true; },
-      [&] { f.action->enableStatusWait = true; },
-      [&] { f.action->waits = true; },
       [&] { f.action->settings.uploadMetadata = 2; },
       [&] { f.action->settings.hasRenameRules = true; },
       [&] { file.replacements.push_back(QStringLiteral("text")); },
@@ -372,6 +370,17 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
       EXPECT_TRUE(e.keep());
       EXPECT_TRUE(e.message().contains(QStringLiteral("not available yet"))) << e.message().toStdString();
     }
+    EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
+  }
+  // The status-code holds are built: the file waits instead of moving.
+  for (const bool statusWait : {true, false}) {
+    f.action->settings = {};
+    file.replacements.clear();
+    f.action->enableStatusWait = statusWait;
+    f.action->waits = !statusWait;
+    file.setState(fileReady);
+    EXPECT_FALSE(f.action->run(file));
+    EXPECT_NE(file.state(), fileReady);
     EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
   }
 }

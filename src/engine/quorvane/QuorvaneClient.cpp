@@ -124,11 +124,15 @@ bool QuorvaneClient::understood(int result) const {
 }
 
 void QuorvaneClient::noteAuthenticated(int result) {
-  if (understood(result)) authenticated_ = true;
+  if (!understood(result)) return;
+  authenticated_ = true;
+  if (loginRefused_.exchange(false)) writelog("Quorvane accepts the username/password again");
 }
 
 void QuorvaneClient::authenticationFailed() {
   authenticated_ = false;
+  // Stopped workers would otherwise be started again by the next pass.
+  loginRefused_ = true;
   if (scheduler_ != nullptr) scheduler_->stopThreads(true, true);
   writelog("The username/password combination is not correct!");
   setStatus(QStringLiteral("The username/password combination is not correct!"));

@@ -72,6 +72,7 @@ class QuorvaneClient : public QuorvanePass {
   bool hasQueuedPackages() override { return !queue_.empty(); }
   bool postQueuedPackages() override;
   bool uploadStateOk() override { return uploadStateOk_.load(); }
+  bool loginRefused() override { return loginRefused_.load(); }
   void processMessages() override { processmessages(); }
   void checkUploadConfirmations() override;
   void sendSMS() override;
@@ -137,6 +138,8 @@ class QuorvaneClient : public QuorvanePass {
   std::unique_ptr<CVandrelInternetSession> session_;
   std::atomic<bool> allowWhileStopped_{false};
   std::atomic<bool> authenticated_{false};
+  // Set by a refusal, cleared by the next answer Quorvane understood.
+  std::atomic<bool> loginRefused_{false};
   std::atomic<bool> uploadStateOk_{true};
   std::atomic<bool> lastPostReached_{false};
   std::atomic<int> connectionState_{connecting};

@@ -10,6 +10,7 @@
 #include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/processing/Retry.h"
+#include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/ActiveFiles.h"
 #include "model/FolderNode.h"
@@ -162,5 +163,6 @@ QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, cons
   client.superdebug = switches.superdebug;
   client.sms.username = settings.alertsmsusername;
   client.sms.password = settings.alertsmspassword;
+  addQuorvaneEngineHooks(client);
   return client;
 }

@@ -106,7 +106,9 @@ bool VandrelEngine::load() {
     debugLog("start load projects.xml");
     QuorvaneDocumentHooks documentHooks;
     documentHooks.projectsFile = projects;
-    QuorvaneDocuments(FlowModel::instance(), documentHooks).loadProjectsFile();
+    QuorvaneDocuments documents(FlowModel::instance(), documentHooks);
+    documents.loadProjectsFile();
+    projectsDigest_ = documents.projectsDigest();
     debugLog("end load projects.xml");
   }
   if (!loadSettings()) return false;
@@ -196,6 +198,8 @@ void VandrelEngine::createQuorvaneClient() {
                                                FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
+  // Quorvane sends a new list only when this one is out of date.
+  quorvane_->documents().setProjectsDigest(projectsDigest_);
   polling_->setQuorvane(quorvane_);
   // Nothing is known of Quorvane yet: introduce this installation.
   if (FlowModel::instance().statusCodes.empty()) quorvane_->sendConnect();

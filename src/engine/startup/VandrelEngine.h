@@ -68,6 +68,7 @@ class VandrelEngine {
   platform::IniProfile& profile_;
   EngineIdentity identity_;
   bool projectsPresent_ = false;
+  QString projectsDigest_;  // of Projects.XML as read at start-up
 
   std::shared_ptr<CPolling> polling_;
   ProcessingWorkers processing_;
