@@ -20,7 +20,7 @@ namespace {
 
 // The lowest action before the current one that is not done; -1 when none.
 int unfinishedEarlierAction(const File& file) {
-  for (int i = 0; i < file.actionIndex && i < file.actionsDone.size(); ++i) {
+  for (int i = 0; i < file.actionIndex() && i < file.actionsDone.size(); ++i) {
     if (file.actionsDone.at(i) == 0) return i;
   }
   return -1;
@@ -29,15 +29,15 @@ int unfinishedEarlierAction(const File& file) {
 // A file whose earlier action failed goes back to it instead of waiting here.
 void retryEarlierAction(File& file, int earlier) {
   if (earlier == -1) return;
-  file.actionIndex = earlier;
+  file.setActionIndex(earlier);
   // The retry is not the file's failure: its text must not become the message.
   file.firstFailure = SystemTime{};
   throwW("Retrying earlier action that failed");
 }
 
 bool activatedHere(const File& file) {
-  return file.actionIndex >= 0 && file.actionIndex < file.statusCodeChange.size() &&
-         file.statusCodeChange.at(file.actionIndex) != 0;
+  const int index = file.actionIndex();
+  return index >= 0 && index < file.statusCodeChange.size() && file.statusCodeChange.at(index) != 0;
 }
 
 bool statusStored(const File& file, int statusId, bool* known) {

@@ -67,7 +67,7 @@ TEST(QuorvaneStatusWaits, AnUnfinishedEarlierActionIsRetriedInsteadOfWaiting) {
   const auto action = read(waitForApproved);
   File file;
   makeCandidate(file);
-  file.actionIndex = 2;
+  file.setActionIndex(2);
   file.actionsDone = QByteArray("\1\0\0", 3);
   try {
     actions::passStatusWaits(*action, -1, file);
@@ -76,7 +76,7 @@ TEST(QuorvaneStatusWaits, AnUnfinishedEarlierActionIsRetriedInsteadOfWaiting) {
     EXPECT_FALSE(e.keep());  // the retry path, not the fail folder
     EXPECT_EQ(e.message(), QStringLiteral("Retrying earlier action that failed"));
   }
-  EXPECT_EQ(file.actionIndex, 1);
+  EXPECT_EQ(file.actionIndex(), 1);
 }
 
 TEST(QuorvaneStatusWaits, AStatusWaitHoldsTheFileUntilItsItemHasTheStatus) {
