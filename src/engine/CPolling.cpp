@@ -214,7 +214,7 @@ void CPolling::makePass(std::uint64_t nowTick) {
     cleanupFiles();
     passCounter_ = 0;
   }
-  if (processingRunning.load()) {
+  if (processingRunning.load() && (!hooks_.configurationReady || hooks_.configurationReady())) {
     startWorkers();
     if (hooks_.processWatchdog) hooks_.processWatchdog();
     if (hooks_.dialogMonitor) hooks_.dialogMonitor();
