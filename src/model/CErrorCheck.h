@@ -4,9 +4,10 @@
 // every message is a line of the user log. The collector always keeps the
 // messages too, so callers and tests can read them back.
 //
-// Threads: runs on the main thread. It never changes the process's current
-// folder: folders are tested by their full paths, so workers that use
-// relative paths are not disturbed.
+// Threads: runs on the main thread, or, in service mode, on the scheduler's
+// thread before any worker was started (ConfigurationGate). It never changes
+// the process's current folder: folders are tested by their full paths, so
+// workers that use relative paths are not disturbed.
 #pragma once
 
 #include "platform/Format.h"
