@@ -215,7 +215,8 @@ void CPolling::makePass(std::uint64_t nowTick) {
     passCounter_ = 0;
   }
   const auto client = quorvane();
-  if (processingRunning.load() && !(client && client->loginRefused())) {
+  const bool loginRefused = client && client->loginRefused();
+  if (processingRunning.load() && !loginRefused && (!hooks_.configurationReady || hooks_.configurationReady())) {
     startWorkers();
     if (hooks_.processWatchdog) hooks_.processWatchdog();
     if (hooks_.dialogMonitor) hooks_.dialogMonitor();

@@ -65,6 +65,9 @@ struct SchedulerHooks {
   std::function<void()> cleanFailFolders;
   // Statistics' day change at the end of a pass.
   std::function<void()> statisticsDayChange;
+  // Asked before a pass starts the workers: false while the configuration
+  // check fails (service mode), and no worker is started.
+  std::function<bool()> configurationReady;
   // Pass checks after the workers were started.
   std::function<void()> processWatchdog;
   std::function<void()> dialogMonitor;

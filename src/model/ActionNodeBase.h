@@ -100,6 +100,10 @@ class ActionNodeBase : public FlowNode {
   // folders are taken from the folders it links to (renumbered by the save).
   virtual void refreshStoredIds() {}
 
+  // The kind's own checks (with the icon check where the kind does it).
+  // The base reports nothing.
+  void check(CErrorCheck&) override {}
+
   bool isMoveCopy() const { return kind() == actionUploadQuorvane || kind() == actionMoveCopyFolder; }
   // True when the action holds files until the internal status `statusId` is
   // set for their item (the status-code list releases them).

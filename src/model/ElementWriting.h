@@ -22,8 +22,7 @@ struct ElementWriteContext {
   PasswordEncoder encodePassword;
   // Appends one template node's element to the text (the settings writer's).
   std::function<void(QString&, const templateType&)> writeTemplate;
-  // A folder's alert records and mail fetch settings (their own writers).
-  std::function<void(QString&, const FolderNode&)> writeAlerts;
+  // A folder's mail fetch settings (the mail settings' own writer).
   std::function<void(QString&, const FolderNode&)> writeMailFetch;
   // The flow shown in the diagram: its `group` element carries active="1".
   const FlowGroup* currentFlow = nullptr;

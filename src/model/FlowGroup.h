@@ -15,6 +15,8 @@ class FlowGroup : public FlowNode {
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
+  // A flow has nothing of its own to check.
+  void check(CErrorCheck&) override {}
 
   // The `group` element with the flow forms of its folders in use.
   void writeXML(QString& text, const ElementWriteContext& context) const;

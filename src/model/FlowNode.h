@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class CErrorCheck;
 class FlowGroup;
 class FlowModel;
 
@@ -44,6 +45,9 @@ class FlowNode : public TypedObject {
   virtual NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const = 0;
   // The diagram tooltip.
   virtual QString getInfoText() const { return {}; }
+  // The node's part of the configuration check: every node reports an icon
+  // that could not be loaded.
+  virtual void check(CErrorCheck& check);
 
   // The flow the node belongs to: the first flow up the parent chain; a folder
   // that no flow holds answers its flow link.

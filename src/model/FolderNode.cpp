@@ -7,9 +7,17 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
-FolderNode::FolderNode() : FlowNode(nodeTypeFolder) { stats.feedsReadTotals = true; }
+FolderNode::FolderNode() : FlowNode(nodeTypeFolder) {
+  stats.feedsReadTotals = true;
+  for (int kind = 0; kind < int(alerts.size()); ++kind) alerts[std::size_t(kind)].init(kind);
+}
 
-FolderNode::~FolderNode() = default;
+FolderNode::~FolderNode() {
+  // The target-folder monitor keeps folders with an alert in progress.
+  if (const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::current()) {
+    services->forgetFolder(*this);
+  }
+}
 
 std::unique_ptr<FolderNode> FolderNode::copySettings() const {
   auto copy = std::make_unique<FolderNode>();
@@ -20,6 +28,13 @@ std::unique_ptr<FolderNode> FolderNode::copySettings() const {
   copy->flowx = flowx;
   copy->flowy = flowy;
   copy->settings = settings;
+  for (std::size_t i = 0; i < alerts.size(); ++i) {
+    folderAlertStruct& alert = copy->alerts[i];
+    alert.options = alerts[i].options;
+    alert.text = alerts[i].text;
+    alert.to = alerts[i].to;
+    alert.delay = alerts[i].delay;
+  }
   return copy;
 }
 
@@ -130,13 +145,22 @@ void FolderNode::setFolderError(const QString& message, int type, FlowNode* conc
     return;
   }
   errorText = message.left(maxErrorText);
-  if (errorType == 0) errorStartTick = platform::tickCount();
+  if (errorType == 0) {
+    errorStartTick = platform::tickCount();
+    for (folderAlertStruct& alert : alerts) alert.lastSent = 0;
+  }
   errorType = type;
   FlowGroup* flow = (concerning ? concerning : this)->getFlow();
   if (flow) flow->errorMark = true;
+  for (folderAlertStruct& alert : alerts) alert.raise(this);
 }
 
 void FolderNode::clearFolderError() {
+  if (errorType != 0) {
+    alerts[alertEmail].queueClear(*this);
+    alerts[alertSms].queueClear(*this);
+    alerts[alertUrl].clear(*this);
+  }
   errorType = 0;
   errorText.clear();
   errorStartTick = 0;

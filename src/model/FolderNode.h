@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/ElementWriting.h"
+#include "model/FolderAlert.h"
 #include "model/FlowNode.h"
 #include "model/ProxyType.h"
 #include "model/Statistics.h"
@@ -126,6 +127,8 @@ class FolderNode : public FlowNode {
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
+  // The folder's options, its mail fetch and synchronize folders, its links.
+  void check(CErrorCheck& check) override;
 
   // The full `folder` element (flow null) or the flow form inside a `group`.
   void writeXML(QString& text, const ElementWriteContext& context, const FlowGroup* flow = nullptr) const;
@@ -161,7 +164,9 @@ class FolderNode : public FlowNode {
   // Deletes the links drawn in `flow` (every link when flow is null).
   void deleteVirtualActions(const FlowGroup* flow);
 
-  // The folder error: passed on to the error receiver when one is set.
+  // The folder error: passed on to the error receiver when one is set. Its
+  // begin resets the alerts; every call raises them (each alert decides
+  // whether it is due), and its end clears them.
   void setFolderError(const QString& text, int errorType, FlowNode* concerning = nullptr);
   void clearFolderError();
   // The monitoring check of the target-folder monitor; returns the problems found.
@@ -181,6 +186,8 @@ class FolderNode : public FlowNode {
   subFolderType* findTargetFolder(const QString& directory, bool create);
 
   FolderSettings settings;
+  // In kind order: e-mail, SMS, sound, URL call.
+  std::array<folderAlertStruct, 4> alerts;
 
   // Run-time state.
   bool scanned = false;

@@ -85,7 +85,7 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
     }
   }
   text += platform::formatText(" checkchange=\"%lu\"", unsigned(s.checkchange));
-  if (context.writeAlerts) context.writeAlerts(text, *this);
+  for (const folderAlertStruct& alert : alerts) alert.writeXML(text);
   writeBoolAttribute(text, u"deactivated", s.deactivated);
   writeBoolAttribute(text, u"readhiddensystem", s.readhiddensystem);
   writeBoolAttribute(text, u"extractfonts", s.extractfonts);
@@ -192,6 +192,7 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
   s.readhiddensystem = flag("readhiddensystem");
   s.extractfonts = flag("extractfonts");
   s.enableactivation = flag("enableactivation");
+  for (folderAlertStruct& alert : alerts) alert.readXML(element);
   ids.id = number("id");
   return ids;
 }

@@ -22,14 +22,6 @@ QString positionText(const FieldEnd& end) {
 
 const char* oneOrZero(bool flag) { return flag ? "1" : "0"; }
 
-bool isAlertAttribute(const KeptAttribute& attribute) { return attribute.name.contains(QLatin1String("alert")); }
-
-void writeKeptWhere(QString& text, const KeptAttributes& attributes, bool alerts) {
-  for (const KeptAttribute& attribute : attributes) {
-    if (isAlertAttribute(attribute) == alerts) writeKeptAttributes(text, {attribute});
-  }
-}
-
 }  // namespace
 
 void SettingsFile::writeTemplateDefinition(QString& text, const filenameTemplateType& definition) {
@@ -81,11 +73,9 @@ ElementWriteContext SettingsFile::writeContext(const QStringList& exportBases) c
     inner.exportBases = exportBases;
     writeTemplateNode(text, node, inner);
   };
-  context.writeAlerts = [](QString& text, const FolderNode& folder) {
-    writeKeptWhere(text, folder.keptAttributes, true);
-  };
+  // The mail fetch settings are kept as read until the mail settings bring their own writer.
   context.writeMailFetch = [](QString& text, const FolderNode& folder) {
-    writeKeptWhere(text, folder.keptAttributes, false);
+    writeKeptAttributes(text, folder.keptAttributes);
   };
   context.currentFlow = model_.currentFlow;
   return context;

@@ -15,6 +15,7 @@ class templateType : public FlowNode {
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   // The extraction rules of its definition and the state of its fail folder.
   QString getInfoText() const override;
+  void check(CErrorCheck& check) override;
 
   // The actions in execution order.
   std::vector<ActionNodeBase*> actions() const;

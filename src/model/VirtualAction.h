@@ -17,6 +17,7 @@ class virtualAction : public FlowNode {
   // meets them: the link answers itself.
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
+  void check(CErrorCheck& check) override;
 
   // The `virtualaction` element (destination, source and flow by their ids).
   void writeXML(QString& text) const;

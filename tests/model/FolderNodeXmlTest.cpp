@@ -66,7 +66,6 @@ struct Folders : SampleFlow {
 ElementWriteContext writeContext() {
   ElementWriteContext context;
   context.encodePassword = [](const QString& password) { return QStringLiteral("ENC(%1)").arg(password); };
-  context.writeAlerts = [](QString& text, const FolderNode&) { text += QStringLiteral(" ALERTS"); };
   context.writeMailFetch = [](QString& text, const FolderNode&) { text += QStringLiteral(" MAIL"); };
   return context;
 }
@@ -89,7 +88,8 @@ TEST(FolderNodeXml, LocalFolderElementEqualsGoldenText) {
             " flowpoints=\"2\" flowpointflowid1=\"2\" flowpointx1=\"48\" flowpointy1=\"80\""
             " flowpointflowid0=\"1\" flowpointx0=\"16\" flowpointy0=\"16\""
             " fullimage=\"0\"  synchronizefolderid1=\"6\"  synchronizefolderid0=\"5\" "
-            " checkchange=\"2\" readhiddensystem=\"1\" />\n");
+            " checkchange=\"2\" emailalertoptions=\"0\"  smsalertoptions=\"0\"  soundalertoptions=\"0\" "
+            " urlalertoptions=\"0\"  readhiddensystem=\"1\" />\n");
 }
 
 TEST(FolderNodeXml, FtpFolderElementEqualsGoldenText) {
@@ -105,7 +105,8 @@ TEST(FolderNodeXml, FtpFolderElementEqualsGoldenText) {
             " maxage=\"0\" maxsize=\"0\" vandrelmaxage=\"0\" maxagedelete=\"0\"  maxtempsize=\"0\" cleanuprecursive=\"0\""
             " ftpfolder=\"/out/\" ftphostname=\"ftp.example.org\" ftpusername=\"press\" ftppasswordc2=\"ENC(secret)\""
             " ftpport=\"2121\" ftpbusy=\"3000\" tcpwindow=\"64000\" passiveftp=\"1\""
-            " checkchange=\"0\" ALERTS deactivated=\"1\"  MAIL/>\n");
+            " checkchange=\"0\" emailalertoptions=\"0\"  smsalertoptions=\"0\"  soundalertoptions=\"0\" "
+            " urlalertoptions=\"0\"  deactivated=\"1\"  MAIL/>\n");
 }
 
 TEST(FolderNodeXml, FlowFormListsTemplatesOnlyInTheParentFlow) {

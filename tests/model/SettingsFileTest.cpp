@@ -71,6 +71,14 @@ TEST(SettingsFile, HandMadeSettingsLoadAndSaveByteIdentical) {
   ASSERT_EQ(s.model.folders().size(), 3u);
   EXPECT_EQ(s.model.folders()[1]->settings.ftppassword, QStringLiteral("secret"));
   EXPECT_EQ(s.model.folders()[0]->synchronizeFolders.front(), s.model.folders()[2].get());
+  const auto& alerts = s.model.folders()[0]->alerts;
+  EXPECT_EQ(alerts[alertEmail].options, 3u);
+  EXPECT_EQ(alerts[alertEmail].text, QStringLiteral("Folder \"in\" down"));
+  EXPECT_EQ(alerts[alertSms].delay, 3);
+  EXPECT_EQ(alerts[alertSound].delay, -1);
+  const folderAlertStruct& url = s.model.folders()[1]->alerts[alertUrl];
+  EXPECT_EQ(url.text, QStringLiteral("http://alerts.example.net/down"));
+  EXPECT_EQ(url.to, QStringLiteral("http://alerts.example.net/up"));
   EXPECT_EQ(s.model.flows().size(), 2u);
   EXPECT_EQ(s.model.currentFlow, s.model.flows().front());
   EXPECT_EQ(s.fields.fields().size(), std::size_t(MetaFieldList::builtInCount + 2));

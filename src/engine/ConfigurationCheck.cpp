@@ -1,0 +1,74 @@
+#include "engine/ConfigurationCheck.h"
+
+#include "app/Logs.h"
+#include "engine/CPolling.h"
+#include "engine/intake/TempFolder.h"
+#include "model/RootSettings.h"
+
+CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
+  CheckSettings settings;
+  settings.defaultFailFolder = root.defaultfailfolder;
+  settings.enableBackup = root.enablebackup;
+  settings.backupFolder = root.backupfolder;
+  settings.indesignFontsFolder = root.indesignfonts;
+  settings.tempFolder = root.tempfolder;
+  settings.currentTempFolder = intake::TempFolder::instance().current();
+  // One try only: the check must not wait for a folder that cannot be made.
+  settings.renewTempSubFolder = [] { intake::TempFolder::instance().rotateTempFolder([] { return false; }); };
+  settings.superdebug = superdebug;
+  return settings;
+}
+
+CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers) {
+  CErrorCheck::Hooks hooks;
+  hooks.checkMailFetch = [&workers](FolderNode& folder, CErrorCheck&) {
+    if (!hasFetchMailSettings(folder)) return false;
+    workers.createThread(folder);
+    return true;
+  };
+  return hooks;
+}
+
+bool runConfigurationCheck(CErrorCheck& check, bool showDialog) {
+  const bool failed = check.Error(showDialog);
+  if (failed) debugLog("runConfigurationCheck: processing not started, the configuration has errors");
+  return !failed;
+}
+
+bool startProcessingChecked(CPolling& polling, CErrorCheck& check, bool showDialog) {
+  if (!runConfigurationCheck(check, showDialog)) return false;
+  return polling.connect();
+}
+
+ConfigurationGate::ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings,
+                                     CErrorCheck::Hooks hooks)
+    : model_(model), settings_(std::move(settings)), hooks_(std::move(hooks)) {}
+
+bool ConfigurationGate::ready() {
+  std::lock_guard lock(mutex_);
+  if (passed_) return true;
+  CErrorCheck check(model_, settings_ ? settings_() : CheckSettings{}, hooks_);
+  check.setLogLines(false);
+  passed_ = !check.Error(false);
+  QStringList lines;
+  for (const CheckMessage& message : check.messages()) lines << message.text;
+  if (lines != lastMessages_) {
+    for (const QString& line : lines) writelog("%s", line);
+  }
+  // A passed check starts from scratch: its warnings are logged again the
+  // next time the gate closes.
+  lastMessages_ = passed_ ? QStringList() : lines;
+  if (!passed_) debugLog("ConfigurationGate: processing waits, the configuration has errors");
+  return passed_;
+}
+
+void ConfigurationGate::reset() {
+  std::lock_guard lock(mutex_);
+  passed_ = false;
+  lastMessages_.clear();
+}
+
+QStringList ConfigurationGate::lastMessages() const {
+  std::lock_guard lock(mutex_);
+  return lastMessages_;
+}

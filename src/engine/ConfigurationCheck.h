@@ -1,0 +1,64 @@
+// The configuration check at the start of processing. Processing does not
+// start while the check reports an error:
+// - with a window (or any caller that starts processing by hand), call
+//   startProcessingChecked: the check runs once, and the scheduler is
+//   started only when it passed;
+// - in service mode nobody is there to mend the configuration at once, so
+//   the scheduler runs anyway with a ConfigurationGate as its
+//   SchedulerHooks::configurationReady: each pass runs the check again and
+//   starts no worker until it passes, so a mended configuration (a created
+//   folder, a configuration from Quorvane) starts without a restart.
+#pragma once
+
+#include "engine/MailFetchList.h"
+#include "model/CErrorCheck.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+
+class CPolling;
+class FlowModel;
+struct RootSettings;
+
+// The check's settings from the root settings, the temporary folder of
+// intake and the -superdebug switch.
+CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug);
+
+// The hooks of the program's check: a folder with Fetch Mail settings gets
+// its mail-fetch worker in `workers` (mailFetchList::createThread).
+CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers = mailFetchList::instance());
+
+// Runs the whole check; true when it found no error (processing may start).
+bool runConfigurationCheck(CErrorCheck& check, bool showDialog);
+
+// Start (menu, auto-connect): the check, then the scheduler. False when the
+// check found errors (nothing started) or the scheduler did not start.
+bool startProcessingChecked(CPolling& polling, CErrorCheck& check, bool showDialog);
+
+class ConfigurationGate {
+ public:
+  // `settings` is asked on every check, so mended settings count at once.
+  ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings,
+                    CErrorCheck::Hooks hooks = defaultCheckHooks());
+
+  // True once a check passed; until then every call checks again. The
+  // messages go to the user log when they differ from the last failed
+  // check's, so a configuration that stays broken does not fill the log.
+  bool ready();
+  // Check again from the next call (processing stopped, settings reloaded).
+  void reset();
+  // For SchedulerHooks::configurationReady; the gate must outlive the scheduler.
+  std::function<bool()> hook() { return [this] { return ready(); }; }
+  // The lines of the last failed check (empty once a check passed).
+  QStringList lastMessages() const;
+
+ private:
+  FlowModel& model_;
+  const std::function<CheckSettings()> settings_;
+  const CErrorCheck::Hooks hooks_;
+  mutable std::mutex mutex_;
+  bool passed_ = false;
+  QStringList lastMessages_;
+};

@@ -1,0 +1,98 @@
+#include "engine/MailFetchList.h"
+
+#include "engine/WorkerRegistry.h"
+#include "model/FolderNode.h"
+
+bool hasFetchMailSettings(const FolderNode& folder) {
+  for (const KeptAttribute& attribute : folder.keptAttributes) {
+    if (attribute.name.compare(QLatin1String("emailget"), Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+mailFetchList& mailFetchList::instance() {
+  static mailFetchList list;
+  return list;
+}
+
+void mailFetchList::setFactory(Factory factory) {
+  std::lock_guard lock(mutex_);
+  factory_ = std::move(factory);
+}
+
+void mailFetchList::setHasFetchSettings(HasFetchSettings test) {
+  std::lock_guard lock(mutex_);
+  hasFetchSettings_ = std::move(test);
+}
+
+void mailFetchList::attach(WorkerRegistry& registry) {
+  std::lock_guard lock(mutex_);
+  registry_ = &registry;
+  for (const Entry& entry : entries_) {
+    FolderNode* folder = entry.folder;
+    registry.add(WorkerSlot::fetchEmail, entry.worker, [this, folder] { return isMailFetchEnabled(*folder); });
+  }
+}
+
+bool mailFetchList::createThread(FolderNode& folder) {
+  std::lock_guard lock(mutex_);
+  for (const Entry& entry : entries_) {
+    if (entry.folder == &folder) return false;
+  }
+  if (!factory_) return false;
+  WorkerPtr worker = factory_(folder);
+  if (!worker) return false;
+  entries_.push_back({&folder, worker});
+  if (registry_) {
+    FolderNode* target = &folder;
+    registry_->add(WorkerSlot::fetchEmail, worker, [this, target] { return isMailFetchEnabled(*target); });
+  }
+  return true;
+}
+
+std::vector<mailFetchList::Entry> mailFetchList::snapshot() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+bool mailFetchList::isMailFetchEnabled(const FolderNode& folder) const {
+  HasFetchSettings test;
+  {
+    std::lock_guard lock(mutex_);
+    test = hasFetchSettings_;
+  }
+  return test && test(folder);
+}
+
+void mailFetchList::startAll() {
+  const std::vector<Entry> entries = snapshot();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (isMailFetchEnabled(*it->folder)) it->worker->start();
+  }
+}
+
+bool mailFetchList::stopAll(bool wait) {
+  const std::vector<Entry> entries = snapshot();
+  bool allStopped = true;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (!it->worker->stop(wait)) allStopped = false;
+  }
+  return allStopped;
+}
+
+void mailFetchList::waitAll() {
+  for (const Entry& entry : snapshot()) entry.worker->checkStopped();
+}
+
+std::size_t mailFetchList::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+mailFetchList::WorkerPtr mailFetchList::workerFor(const FolderNode& folder) const {
+  std::lock_guard lock(mutex_);
+  for (const Entry& entry : entries_) {
+    if (entry.folder == &folder) return entry.worker;
+  }
+  return nullptr;
+}
