@@ -422,7 +422,16 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     if (&candidate == &gone || candidate.seen == 0) continue;
     const int state = candidate.scanState;
     if (state != scanReady && state != scanUnstable && state != scanOfferedAgain) continue;
-    if (sameContent(gone, candidate)) {
+    bool same = false;
+    if (candidate.size == gone.size && !isNullDigest(gone.md5) && isNullDigest(candidate.md5) && owner &&
+        !owner->settings.remote) {
+      // A local file's content is at hand: it decides rather than the times.
+      FoundFile probe(candidate.name, candidate.size, candidate.time);
+      same = computeFileDigest(pathText() + candidate.name, probe) && probe.md5 == gone.md5;
+    } else {
+      same = sameContent(gone, candidate);
+    }
+    if (same) {
       renamed = &candidate;
       break;
     }

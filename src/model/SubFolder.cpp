@@ -1,6 +1,7 @@
 #include "model/SubFolder.h"
 
 #include "app/Logs.h"
+#include "app/Md5Crc.h"
 #include "model/FilenameTemplate.h"
 #include "model/FolderAccess.h"
 #include "model/FolderNode.h"
@@ -57,6 +58,29 @@ std::recursive_mutex& treeLockOf(FolderNode* owner) {
 }
 
 }  // namespace
+
+bool computeFileDigest(const QString& path, FoundFile& entry) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    writelog("Could not calculate crc32 checksum for %s", path);
+    return false;
+  }
+  static constexpr qint64 piece = 64'000;
+  Md5Crc hash;
+  QByteArray buffer(piece, Qt::Uninitialized);
+  for (;;) {
+    const qint64 read = file.read(buffer.data(), piece);
+    if (read < 0) {
+      writelog("Error while calculating cdc32 for file %s error : %s", path, file.errorString());
+      return false;
+    }
+    if (read == 0) break;
+    hash.update(buffer.constData(), std::size_t(read));
+  }
+  entry.md5 = hash.final();
+  entry.crc32 = hash.crc();
+  return true;
+}
 
 // The index of the folder's first template whose name rule matches; -1 when none.
 int matchingTemplate(const FolderNode& folder, const QString& name) {
@@ -418,6 +442,12 @@ int subFolderType::templateForListedFile(const QString& fileName, bool& handledO
   return -1;
 }
 
+bool subFolderType::isKnownEntry(const FoundFile& scanned) const {
+  std::lock_guard guard(lock_);
+  std::size_t position = 0;
+  return findPosition(scanned, position) && files[position]->size == scanned.size;
+}
+
 bool subFolderType::mergeListedFile(std::unique_ptr<FoundFile> scanned) {
   if (findFile(scanned, true)) return false;
   newFileSeen();
@@ -487,6 +517,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     } else {
       scanned->scanState = checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady;
     }
+    if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
     mergeListedFile(std::move(scanned));
   }
 }

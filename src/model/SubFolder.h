@@ -93,6 +93,8 @@ class subFolderType : public TypedObject {
   // kept at all. Mirror folders keep files no template matches as handled
   // (`handledOnly`), so that their deletions and renames can be mirrored.
   int templateForListedFile(const QString& name, bool& handledOnly) const;
+  // The list holds an entry of the same time, name and size.
+  bool isKnownEntry(const FoundFile& scanned) const;
   // Merges a listed file; true when it is new to the list.
   bool mergeListedFile(std::unique_ptr<FoundFile> scanned);
   void finishListing(const ScanHooks& hooks);
@@ -225,6 +227,9 @@ bool isIgnoredFileName(const QString& name, bool readHidden);
 int matchingTemplate(const FolderNode& folder, const QString& name);
 // The reserved directory of backups inside hot folders.
 bool isBackupFolderName(const QString& name);
+// Reads the file once for its md5 and CRC-32 (into the entry); false, with a
+// user-log line, when it cannot be read.
+bool computeFileDigest(const QString& path, FoundFile& entry);
 // A name from a listing that may become a local file or directory name and a
 // field of the data files: a plain name without control characters.
 bool isStorableName(const QString& name);

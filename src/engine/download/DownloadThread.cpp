@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/Md5Crc.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/download/DownloadProgress.h"
 #include "engine/download/FtpFolderAccess.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -36,11 +38,12 @@ bool claimable(const FoundFile& entry, const FolderNode& folder) {
 
 // Depth first from `sub`: the first ready entry of a sub folder that is not
 // being renamed away. Runs under the folder's tree lock.
-FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*& where, bool recurse) {
+FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*& where, bool recurse,
+                         const std::set<const FoundFile*>& skip) {
   std::lock_guard guard(sub.lock());
   if (!sub.renameTo && !sub.create) {
     for (auto& entry : sub.files) {
-      if (claimable(*entry, folder)) {
+      if (claimable(*entry, folder) && !skip.contains(entry.get())) {
         where = &sub;
         return entry.get();
       }
@@ -48,7 +51,7 @@ FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*&
   }
   if (!recurse) return nullptr;
   for (auto& child : sub.children) {
-    if (FoundFile* found = findClaimable(folder, *child, where, true)) return found;
+    if (FoundFile* found = findClaimable(folder, *child, where, true, skip)) return found;
   }
   return nullptr;
 }
@@ -101,11 +104,12 @@ bool downloadThread::downloadAll() {
   return took;
 }
 
-downloadThread::Claim downloadThread::claimEntry(FolderNode& folder, subFolderType* only) {
+downloadThread::Claim downloadThread::claimEntry(FolderNode& folder, subFolderType* only,
+                                                const std::set<const FoundFile*>& skip) {
   std::lock_guard tree(folder.treeLock());
   Claim claim;
   subFolderType& start = only ? *only : folder.rootSubFolder;
-  claim.entry = findClaimable(folder, start, claim.sub, only == nullptr);
+  claim.entry = findClaimable(folder, start, claim.sub, only == nullptr, skip);
   if (claim.entry) {
     std::lock_guard guard(claim.sub->lock());
     claim.entry->scanState = scanDownloading;
@@ -123,14 +127,16 @@ void downloadThread::releaseClaim(FolderNode& folder, FoundFile* entry) {
 
 bool downloadThread::processDownloads(FolderNode& folder, subFolderType* only) {
   bool took = false;
+  // A file that failed is tried again at the next pass, not at once.
+  std::set<const FoundFile*> failed;
   while (processingRunning.load() && !stopRequested()) {
     if (!ensureConnected(folder)) break;
-    const Claim claim = claimEntry(folder, only);
+    const Claim claim = claimEntry(folder, only, failed);
     if (!claim.entry) break;
     took = true;
     // More may be waiting: the next idle worker of the group looks as well.
     if (parent_) parent_->downloadWork().set();
-    downloadEntry(folder, *claim.sub, *claim.entry);
+    if (!downloadEntry(folder, *claim.sub, *claim.entry)) failed.insert(claim.entry);
   }
   return took;
 }
@@ -166,7 +172,7 @@ void downloadThread::disconnect() {
   connectedKey_.clear();
 }
 
-void downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry) {
+bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry) {
   busyRecord(folder).stamp(busyIdentity(), false, platform::tickCount());
   const bool hadFile = entry.file() != nullptr;
   QString resumedCopy;
@@ -187,7 +193,7 @@ void downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       if (!resumedCopy.isEmpty()) QFile::remove(resumedCopy);
     }
     releaseClaim(folder, &entry);
-    return;
+    return false;
   }
   intake::TempFolder& temp = intake::TempFolder::instance();
   if (!hadFile || file->tempName.isEmpty()) {
@@ -237,7 +243,7 @@ void downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     releaseClaim(folder, &entry);
     // The connection may be broken: the next transfer starts on a new one.
     if (lastResult_ != ftp::FtpResult::Aborted) disconnect();
-    return;
+    return false;
   }
 
   file->size = file->bytesDone;
@@ -253,9 +259,7 @@ void downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   file->waitStart = platform::tickCount();
   file->bytesDone = 0;
   file->resumeOffset = 0;
-  const QString copy = file->tempName;
-  const std::uint64_t size = file->size;
-  temp.bytesInWork += size;
+  temp.bytesInWork += file->size;
 
   {
     std::lock_guard tree(folder.treeLock());
@@ -263,14 +267,9 @@ void downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     if (holder) {
       std::lock_guard guard(holder->lock());
       if (folder.settings.mirror != 0) {
-        // Unchanged content (same md5 as before) is not passed on again.
-        if (entry.attachFile(std::move(file), folder)) {
-          QFile::remove(copy);
-          temp.bytesInWork -= std::min<std::uint64_t>(temp.bytesInWork.load(), size);
-          debugLog("download %s unchanged, not passed on", entry.name);
-        } else {
-          file = entry.releaseFile();
-        }
+        // What was taken is remembered: a rewrite with the same content is not offered again.
+        if (const auto digest = hexToMd5(file->hash)) entry.md5 = *digest;
+        entry.crc32 = file->crc32;
       }
       if (keep) {
         entry.scanState = scanHandled;
@@ -280,8 +279,9 @@ void downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       holder->changed = true;
     }
   }
-  if (file) intake::addFile(std::move(file), true);
+  intake::addFile(std::move(file), true);
   temp.countIntake([this] { return processingRunning.load() && !stopRequested(); });
+  return true;
 }
 
 bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile& entry, File& file,

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class FoundFile;
@@ -50,7 +51,7 @@ class downloadThread : public copyProgressType {
     FoundFile* entry = nullptr;
   };
   // Finds a file ready to download and takes it (scanState 7).
-  Claim claimEntry(FolderNode& folder, subFolderType* only);
+  Claim claimEntry(FolderNode& folder, subFolderType* only, const std::set<const FoundFile*>& skip);
   // Gives a claimed entry back (scanState 0) wherever it is now.
   static void releaseClaim(FolderNode& folder, FoundFile* entry);
 
@@ -68,8 +69,8 @@ class downloadThread : public copyProgressType {
   downloadProgress* const parent_;  // null for the group object
 
  private:
-  // One claimed file: download, check, hand over. Never throws.
-  void downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry);
+  // One claimed file: download, check, hand over; false when it failed. Never throws.
+  bool downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry);
   bool transfer(FolderNode& folder, subFolderType& sub, FoundFile& entry, File& file, const QString& remote);
 
   const int index_;

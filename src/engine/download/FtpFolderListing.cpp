@@ -33,12 +33,6 @@ void readChecksum(FoundFile& entry, ftp::FtpClient& client, ChecksumMode mode, c
   }
 }
 
-bool isKnown(const subFolderType& sub, const FoundFile& scanned) {
-  std::lock_guard guard(sub.lock());
-  std::size_t position = 0;
-  return sub.findPosition(scanned, position) && sub.files[position]->size == scanned.size;
-}
-
 }  // namespace
 
 ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpFolderAccess& access,
@@ -95,7 +89,7 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
     } else {
       scanned->scanState = checkchange != 0 ? scanUnstable : scanReady;
     }
-    if (!isKnown(sub, *scanned)) readChecksum(*scanned, client, mode, sub, access.remotePath(sub) + item.name);
+    if (!sub.isKnownEntry(*scanned)) readChecksum(*scanned, client, mode, sub, access.remotePath(sub) + item.name);
     sub.mergeListedFile(std::move(scanned));
   }
   sub.finishListing(hooks);
