@@ -321,6 +321,9 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
     }
     for (std::size_t i = from.files.size(); i-- > 0;) {
       FoundFile& entry = *from.files[i];
+      // A file a download worker holds stays with its sub folder (which then
+      // stays too) until the worker gives it back.
+      if (entry.scanState == scanDownloading) continue;
       if (moveOnDisk) {
         const QString a = fromPath + QLatin1Char('/') + entry.name;
         const QString b = toPath + QLatin1Char('/') + entry.name;

@@ -524,8 +524,9 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
 
 void subFolderType::finishListing(const ScanHooks& hooks) {
   firstScan = false;
+  // The tree lock only: removing a child walks the whole tree's links, which
+  // must not happen while this sub folder's own lock is held.
   std::lock_guard tree(treeLockOf(owner));
-  std::lock_guard guard(lock_);
   insertWriteFiles(false);
   if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == 0) {
     owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")

@@ -13,8 +13,8 @@
 // folders are removed only under the owning folder's tree lock as well
 // (FolderNode::treeLock), which is also where download workers claim entries:
 // an entry in scanState 7 belongs to the worker that claimed it and is never
-// removed by anyone else, and a sub folder that holds such an entry is never
-// dropped. Lock order: the folder's tree lock, its sub folder locks (parent
+// removed or moved by anyone else, and a sub folder that holds such an entry
+// is never dropped. Lock order: the folder's tree lock, its sub folder locks (parent
 // before child), the sub folder locks of synchronised folders, then the
 // active-files lock.
 #pragma once

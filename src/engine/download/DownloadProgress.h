@@ -39,6 +39,8 @@ class downloadProgress final : public downloadThread {
   std::uint32_t remoteFolderCheck(FolderNode* folderNow = nullptr);
   // FolderNode::pollNow of a folder of this group: a pass at once.
   void checkNow(FolderNode& folder);
+  // A pass at once (the scheduler wakes the download workers when it resumes them).
+  void wake() override { checkNow_.set(); }
   // Stops the download threads too.
   bool stop(bool wait) override;
   // The wait before the first pass: `remotePollInterval` plus this group's share of it.

@@ -75,6 +75,10 @@ const void* downloadThread::busyIdentity() const { return parent_ ? static_cast<
 
 const std::vector<FolderNode*>& downloadThread::groupFolders() const { return parent_->folders(); }
 
+void downloadThread::wake() {
+  if (parent_) parent_->downloadWork().set();
+}
+
 bool downloadThread::initTransfers() {
   if (hasConnection()) return true;
   if (!initFtp(environment_->ftp)) return false;

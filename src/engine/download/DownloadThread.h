@@ -40,6 +40,8 @@ class downloadThread : public copyProgressType {
   bool processDownloads(FolderNode& folder, subFolderType* only = nullptr);
   // The same for every folder of the group.
   bool downloadAll();
+  // Looks for files to download at once.
+  void wake() override;
 
  protected:
   // The group object itself.
