@@ -206,6 +206,8 @@ void subFolderType::resetMirrorDatabase() {
       if (!paths.backupFolder.isEmpty()) QFile::remove(backupMirrorFolder(paths.backupFolder) + archiveName);
       archiveName.clear();
     }
+    // Written anew at the next save.
+    changed = true;
   }
   for (auto& child : children) child->resetMirrorDatabase();
 }

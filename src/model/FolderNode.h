@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -224,7 +225,7 @@ class FolderNode : public FlowNode {
   FlowGroup* flowLink = nullptr;
   QString monitorPattern;
   int filesPassed = 0;
-  int filesThisScan = 0;
+  std::atomic<int> filesThisScan{0};  // counted by every worker that takes files from the folder
   int filesShown = 0;
   int errorType = 0;
   QString errorText;

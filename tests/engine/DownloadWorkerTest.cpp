@@ -40,7 +40,7 @@ QByteArray randomBytes(qsizetype size, quint32 seed) {
 
 // A flow with one FTP hot folder ("/in" on the test server) and its template.
 struct FtpFlow {
-  explicit FtpFlow(int port, int mirror = 0) {
+  explicit FtpFlow(int port, int mirror = 0, bool withTemplate = true) {
     FlowGroup& flow = sample.flow(QStringLiteral("flow"));
     folder = &sample.folder(QStringLiteral("ftp://127.0.0.1/in"));
     addFlowNode(flow, *folder);
@@ -56,6 +56,7 @@ struct FtpFlow {
     s.recursive = true;
     s.mirror = mirror;
     folder->inUse = 1;
+    if (!withTemplate) return;
     filenameTemplateType& pdf = sample.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF"));
     pdf.compile();
     sample.templateNode(*folder, pdf);
@@ -261,6 +262,41 @@ TEST_F(DownloadWorkerTest, ARenamedRemoteDirectoryIsRenamedInTheSynchronisedFold
   mirror.process(hooks);
   EXPECT_TRUE(QFileInfo(mirrorPath + QStringLiteral("Job3")).isDir());
   EXPECT_FALSE(QFileInfo::exists(mirrorPath + QStringLiteral("Job2/a.pdf")));
+}
+
+TEST_F(DownloadWorkerTest, ASynchronisedFolderOnTheServerFollowsItsLocalSource) {
+  startServer();
+  FtpFlow flow(port(), 1, false);
+  FolderNode& copies = *flow.folder;
+  const QString sourcePath = program_.file(QStringLiteral("source/"));
+  QDir().mkpath(sourcePath + QStringLiteral("A"));
+  testsupport::writeFile(sourcePath + QStringLiteral("A/x.pdf"), "x");
+  FolderNode& source = flow.sample.folder(sourcePath);
+  source.settings.mirror = 1;
+  source.settings.recursive = true;
+  source.synchronizeFolders.push_back(&copies);
+  ScanHooks hooks;
+  hooks.offer = [](FoundFile& entry, subFolderType&) { entry.scanState = scanHandled; };
+
+  source.process(hooks);
+  auto progress = group(copies);
+  progress->remoteFolderCheck();
+  EXPECT_TRUE(QFileInfo(serverFile(QStringLiteral("in/A"))).isDir());
+  EXPECT_EQ(QFileInfo(serverFile(QStringLiteral("in/A/.rsrc/VandrelID"))).size(), 16);
+  put(QStringLiteral("A/x.pdf"), "x");  // what the flow's upload would have delivered
+  progress->remoteFolderCheck();
+  EXPECT_TRUE(activeFiles().empty());  // a folder without templates only keeps its list
+
+  ASSERT_TRUE(QDir().rename(sourcePath + QStringLiteral("A"), sourcePath + QStringLiteral("B")));
+  source.process(hooks);
+  progress->remoteFolderCheck();
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/A"))));
+  EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("in/B/x.pdf"))), "x");
+
+  ASSERT_TRUE(QFile::remove(sourcePath + QStringLiteral("B/x.pdf")));
+  source.process(hooks);
+  progress->remoteFolderCheck();
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/B/x.pdf"))));
 }
 
 TEST_F(DownloadWorkerTest, TheWorkersOfAGroupNeverDownloadOneFileTwice) {

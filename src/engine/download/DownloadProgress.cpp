@@ -182,8 +182,8 @@ void downloadProgress::processFolder(FolderNode& folder) {
   }
   processSubfolder(folder, folder.rootSubFolder, true);
   if (processingRunning.load()) folder.scanned = true;
-  if (folder.filesThisScan != folder.filesShown) {
-    folder.filesShown = folder.filesThisScan;
+  if (folder.filesThisScan.load() != folder.filesShown) {
+    folder.filesShown = folder.filesThisScan.load();
     platform::guiChannel().post(guiRedrawFolder, &folder);
   }
 }

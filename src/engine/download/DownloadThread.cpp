@@ -159,7 +159,8 @@ bool downloadThread::ensureConnected(FolderNode& folder) {
     const QString text = QStringLiteral("Could not connect to FTP server %1 %2 (%3)")
                              .arg(folder.name, client.lastReplyText())
                              .arg(static_cast<int>(lastResult_));
-    folder.setFolderError(text, 1);
+    // The folder's error belongs to the group's listing worker (one writer per folder).
+    if (!parent_) folder.setFolderError(text, 1);
     writelog("%s", text);
     return false;
   }
@@ -258,7 +259,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     // Kept as handled, so that the copy still on the server is not taken again.
     keep = true;
   }
-  folder.clearFolderError();
+  if (!parent_) folder.clearFolderError();
   debugLog("file %s  %s downloaded and added to queue %x", folder.name, file->name, address(file.get()));
   file->waitStart = platform::tickCount();
   file->bytesDone = 0;

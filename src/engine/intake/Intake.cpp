@@ -351,8 +351,9 @@ File& addFile(std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, address(file.get()));
   if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(guiAddFile, file.get());
   FolderNode* hot = file->hotFolder;
-  if (file->fileTemplate && hot) hot->addLastFile(file->name);
+  // Several workers may take files from one folder (download threads).
   auto lock = lockActiveFiles();
+  if (file->fileTemplate && hot) hot->addLastFile(file->name);
   ActiveFiles& list = ActiveFiles::instance();
   if (hot && (hot->settings.monitor || hot->settings.monitortarget)) hot->removeMonitorFile(file->folder, file->name);
   File& added = list.append(std::move(file));
