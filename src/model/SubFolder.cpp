@@ -65,11 +65,11 @@ bool computeFileDigest(const QString& path, FoundFile& entry) {
     writelog("Could not calculate crc32 checksum for %s", path);
     return false;
   }
-  static constexpr qint64 piece = 64'000;
+  static constexpr qint64 chunk = 64'000;
   Md5Crc hash;
-  QByteArray buffer(piece, Qt::Uninitialized);
+  QByteArray buffer(chunk, Qt::Uninitialized);
   for (;;) {
-    const qint64 read = file.read(buffer.data(), piece);
+    const qint64 read = file.read(buffer.data(), chunk);
     if (read < 0) {
       writelog("Error while calculating cdc32 for file %s error : %s", path, file.errorString());
       return false;
