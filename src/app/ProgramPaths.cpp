@@ -15,8 +15,8 @@ ProgramPaths ProgramPaths::forFolder(const QString& programFolder, const QString
   p.programFolder = platform::withoutTrailingSeparator(programFolder);
   const auto in = [&](const char* name) { return joinPath(p.programFolder, QString::fromUtf8(name)); };
   p.profile = in("Vandrel.ini");
-  p.dbFilesFolder = withTrailingSeparator(in("DB files"));
-  p.mirrorFilesFolder = p.dbFilesFolder + QStringLiteral("Mirror files");
+  p.dbFilesFolder = withTrailingSeparator(in(dbFilesFolderName));
+  p.mirrorFilesFolder = p.dbFilesFolder + QString::fromUtf8(mirrorFilesFolderName);
   p.workFolder = withTrailingSeparator(in("Vandrel Data/Workflow"));
   p.failFolder = p.workFolder + QStringLiteral("FAIL/");
   p.flowsFolder = withTrailingSeparator(in("Flows"));

@@ -4,6 +4,11 @@
 
 #include <QString>
 
+// The one spelling of the data-file folders, in the program folder and in the
+// backup folder alike (names are case-sensitive here).
+inline constexpr char dbFilesFolderName[] = "DB files";
+inline constexpr char mirrorFilesFolderName[] = "Mirror files";
+
 struct ProgramPaths {
   QString programFile;        // the running executable
   QString programFolder;      // no trailing separator

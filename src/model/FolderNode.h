@@ -21,8 +21,10 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -86,6 +88,15 @@ struct monitorFile {
   QString name;  // without extension
   std::array<bool, 32> seen{};  // per virtual action of the folder
   std::uint64_t tick = 0;
+};
+
+// The entry of a synchronised folder that stands for an entry of a source
+// folder, with the lock of the sub folder that holds it (held while the
+// result lives).
+struct MatchingFile {
+  subFolderType* sub = nullptr;
+  FoundFile* entry = nullptr;
+  std::unique_lock<std::recursive_mutex> lock;
 };
 
 // The folder's position in a flow other than the one its own flowx/flowy serve.
@@ -181,9 +192,31 @@ class FolderNode : public FlowNode {
   void pollNow(subFolderType* sub = nullptr);
   // Wakes the scanner of local folders; installed by the folder monitor.
   static void setLocalPollWake(std::function<void()> wake);
+  // Wakes the download worker of a folder that has one (`downloadThread`
+  // not -1); installed by the download workers.
+  static void setRemotePollWake(std::function<void(FolderNode&)> wake);
   // The sub folder of this tree that stands for `directory` (a path inside
   // this folder); created when missing and `create` is set; null otherwise.
   subFolderType* findTargetFolder(const QString& directory, bool create);
+
+  // --- mirroring (MirrorSync.cpp) ---
+  // Guards the structure of the sub folder tree: sub folders and entries are
+  // removed (and download workers claim entries) only under it.
+  std::recursive_mutex& treeLock() const { return treeLock_; }
+  // The sub folder of this tree that stands for `other` (a sub folder of a
+  // folder this one is synchronised with), following pending renames; null
+  // when there is none.
+  subFolderType* findMatchingSubFolder(const subFolderType& other);
+  // The entry of this tree that stands for `otherEntry` of `otherSub`.
+  MatchingFile findMatchingFile(const subFolderType& otherSub, const FoundFile& otherEntry);
+  // The sub folder `gone` of a source folder vanished: its counterpart here
+  // and the counterparts of its files are marked for deletion.
+  void subFolderDeleted(const subFolderType& gone);
+
+  // --- folder databases (FolderDatabase.cpp) ---
+  // Reads "<number>.files.dat" (written at the last clean close) into the
+  // tree; false when the archive files must be read instead.
+  bool loadFolderDB(const QString& dbFolder, int folderNumber);
 
   FolderSettings settings;
   // In kind order: e-mail, SMS, sound, URL call.
@@ -199,7 +232,7 @@ class FolderNode : public FlowNode {
   FlowGroup* flowLink = nullptr;
   QString monitorPattern;
   int filesPassed = 0;
-  int filesThisScan = 0;
+  std::atomic<int> filesThisScan{0};  // counted by every worker that takes files from the folder
   int filesShown = 0;
   int errorType = 0;
   QString errorText;
@@ -219,6 +252,7 @@ class FolderNode : public FlowNode {
   bool feedsZip = false;
 
  private:
+  mutable std::recursive_mutex treeLock_;
   std::array<QString, 5> lastFiles_;
   std::size_t lastFileCount_ = 0;
   std::vector<std::unique_ptr<virtualAction>> virtualActions_;

@@ -13,12 +13,21 @@ std::function<void()>& localPollWake() {
   static std::function<void()> wake;
   return wake;
 }
+std::function<void(FolderNode&)>& remotePollWake() {
+  static std::function<void(FolderNode&)> wake;
+  return wake;
+}
 
 }  // namespace
 
 void FolderNode::setLocalPollWake(std::function<void()> wake) {
   std::lock_guard guard(wakeMutex);
   localPollWake() = std::move(wake);
+}
+
+void FolderNode::setRemotePollWake(std::function<void(FolderNode&)> wake) {
+  std::lock_guard guard(wakeMutex);
+  remotePollWake() = std::move(wake);
 }
 
 void FolderNode::pollNow(subFolderType* sub) {
@@ -30,7 +39,11 @@ void FolderNode::pollNow(subFolderType* sub) {
     }
   }
   std::lock_guard guard(wakeMutex);
-  if (localPollWake()) localPollWake()();
+  if (downloadThread >= 0) {
+    if (remotePollWake()) remotePollWake()(*this);
+  } else if (localPollWake()) {
+    localPollWake()();
+  }
 }
 
 void FolderNode::process(const ScanHooks& hooks) {

@@ -52,6 +52,8 @@ class FoundFile {
   // The program finished writing the file (at `path`, when given).
   void copyFinished(const QString* path);
 
+  // Holds the File of an interrupted download until the transfer resumes.
+  void keepFile(std::unique_ptr<File> file) { file_ = std::move(file); }
   File* file() const { return file_.get(); }
   std::unique_ptr<File> releaseFile() { return std::move(file_); }
 

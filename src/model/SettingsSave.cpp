@@ -5,6 +5,7 @@
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
+#include "app/ProgramPaths.h"
 #include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FolderRoles.h"
@@ -184,7 +185,7 @@ bool SettingsFile::saveSettings(bool crashSave) {
 
   if (backupActive_) {
     QDir backup(backupFolder);
-    backup.mkpath(QStringLiteral("DB Files/Mirror files"));
+    backup.mkpath(QString::fromUtf8(dbFilesFolderName) + QLatin1Char('/') + QString::fromUtf8(mirrorFilesFolderName));
     if (backupwaitfiles) backup.mkpath(QStringLiteral("files"));
     if (!profilePath_.isEmpty() && QFileInfo::exists(profilePath_)) {
       QFile source(profilePath_);

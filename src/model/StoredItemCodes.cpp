@@ -1,6 +1,7 @@
 #include "model/StoredItemCodes.h"
 
 #include "app/Logs.h"
+#include "app/ProgramPaths.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -519,8 +520,8 @@ bool storedItemCodesType::save(const QString& dbFolder, const QString& backupFol
   debugLog("storedItemCodesType %s saving %lu entries", name_, static_cast<unsigned long>(entries_.size()));
   if (backupFolder.isEmpty()) return true;  // stays marked: the next save writes it again
   changed_ = false;
-  QDir().mkpath(backupFolder + QStringLiteral("DB Files"));
-  if (!out.save(CSave::noBackup, "%sDB Files/%s.dat", backupFolder, name_)) {
+  QDir().mkpath(backupFolder + QString::fromUtf8(dbFilesFolderName));
+  if (!out.save(CSave::noBackup, "%s%s/%s.dat", backupFolder, QString::fromUtf8(dbFilesFolderName), name_)) {
     changed_ = true;
     writelog("storedItemCodesType Could not open file to save itemcodes backup (%s.dat)", name_);
     return false;

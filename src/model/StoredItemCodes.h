@@ -89,7 +89,7 @@ class storedItemCodesType {
   // The list's file "<name>.dat" in `dbFolder` (a trailing separator).
   bool load(const QString& dbFolder);
   // Writes it (with a .OLD copy) and, when `backupFolder` is not empty, a copy
-  // under "<backupFolder>DB Files/".
+  // under "<backupFolder>DB files/".
   bool save(const QString& dbFolder, const QString& backupFolder = {});
   void validate();
 

@@ -1,16 +1,18 @@
 #include "model/SubFolder.h"
 
 #include "app/Logs.h"
+#include "app/Md5Crc.h"
 #include "model/FilenameTemplate.h"
+#include "model/FolderAccess.h"
 #include "model/FolderNode.h"
 #include "model/TemplateNode.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include <dirent.h>
@@ -27,7 +29,58 @@ int compareEntries(const FoundFile& a, const FoundFile& b) {
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+bool isInside(const subFolderType* node, const subFolderType* ancestor) {
+  for (; node; node = node->parent) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+// Clears every link of `node`'s tree that points into the subtree of `gone`.
+void clearLinksInto(subFolderType& node, const subFolderType& gone) {
+  std::lock_guard guard(node.lock());
+  if (node.renameTo && isInside(node.renameTo, &gone)) {
+    debugLog("subFolderType::subFolderDeleted %s renameTo %s deleted", node.pathText(), node.renameTo->pathText());
+    node.renameTo = nullptr;
+  }
+  if (node.renameFrom && isInside(node.renameFrom, &gone)) {
+    debugLog("subFolderType::subFolderDeleted %s renameFrom %s deleted", node.pathText(), node.renameFrom->pathText());
+    node.renameFrom = nullptr;
+  }
+  for (auto& child : node.children) {
+    if (child.get() != &gone) clearLinksInto(*child, gone);
+  }
+}
+
+std::recursive_mutex& treeLockOf(FolderNode* owner) {
+  static std::recursive_mutex ownerless;
+  return owner ? owner->treeLock() : ownerless;
+}
+
 }  // namespace
+
+bool computeFileDigest(const QString& path, FoundFile& entry) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    writelog("Could not calculate crc32 checksum for %s", path);
+    return false;
+  }
+  static constexpr qint64 chunk = 64'000;
+  Md5Crc hash;
+  QByteArray buffer(chunk, Qt::Uninitialized);
+  for (;;) {
+    const qint64 read = file.read(buffer.data(), chunk);
+    if (read < 0) {
+      writelog("Error while calculating cdc32 for file %s error : %s", path, file.errorString());
+      return false;
+    }
+    if (read == 0) break;
+    hash.update(buffer.constData(), std::size_t(read));
+  }
+  entry.md5 = hash.final();
+  entry.crc32 = hash.crc();
+  return true;
+}
 
 // The index of the folder's first template whose name rule matches; -1 when none.
 int matchingTemplate(const FolderNode& folder, const QString& name) {
@@ -49,6 +102,11 @@ bool isIgnoredFileName(const QString& name, bool readHidden) {
 
 bool isBackupFolderName(const QString& name) {
   return name.compare(QLatin1String(".VandrelBackup"), Qt::CaseInsensitive) == 0;
+}
+
+bool isStorableName(const QString& name) {
+  if (!platform::isPlainFileName(name)) return false;
+  return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 subFolderType::subFolderType(FolderNode* owner) : TypedObject(nodeTypeSubFolder), owner(owner) {
@@ -73,6 +131,17 @@ QString subFolderType::pathText() const {
   return parent->pathText() + name + QLatin1Char('/');
 }
 
+QString subFolderType::getPathText() const {
+  if (owner && owner->isFtp()) return owner->settings.ftphostname + QLatin1Char(' ') + pathText();
+  return pathText();
+}
+
+QStringList subFolderType::namesFromRoot() const {
+  QStringList names;
+  for (const subFolderType* s = this; s->parent; s = s->parent) names.prepend(s->name);
+  return names;
+}
+
 bool subFolderType::findPosition(const FoundFile& entry, std::size_t& position) const {
   const auto it = std::lower_bound(files.begin(), files.end(), entry,
                                    [](const std::unique_ptr<FoundFile>& stored, const FoundFile& wanted) {
@@ -86,6 +155,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   std::lock_guard guard(lock_);
   std::size_t position = 0;
   FoundFile* result = nullptr;
+  const bool mirrors = owner && owner->settings.mirror != 0;
   if (findPosition(*scanned, position)) {
     FoundFile& stored = *files[position];
     if (stored.size == scanned->size || stored.size == 0) {
@@ -95,7 +165,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
       const bool beingWritten = std::any_of(writeFiles.begin(), writeFiles.end(), [&](const auto& w) {
         return w->name.compare(scanned->name, Qt::CaseInsensitive) == 0;
       });
-      if (beingWritten) {
+      if (beingWritten || stored.scanState == scanDownloading) {
         result = &stored;
       } else {
         writelog("outside program ?? changed size of file %s %s from %llu to %llu", pathText(), scanned->name,
@@ -104,6 +174,34 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
         // again); the old one is dropped at the end of the listing.
         stored.seen = 0;
       }
+    }
+  }
+  if (!result && mirrors && scanned->scanState != scanWritten) {
+    // A file rewritten in a mirror folder: the new entry takes the old one's
+    // place and, with the same size and content, its state (it is not
+    // offered again unless `mirrortimestamp` asks for it).
+    raiseChangeStamp(scanned->firstSeenTick);
+    for (std::size_t i = files.size(); i-- > 0;) {
+      FoundFile& stored = *files[i];
+      if (stored.name != scanned->name) continue;
+      if (stored.scanState == scanDownloading || stored.scanState == scanBeingWritten) break;
+      debugLog("subFolderType::findFile time changed %s %s old %llu ,%llu size new %llu ,%llu size", pathText(),
+               scanned->name, stored.time, stored.size, scanned->time, scanned->size);
+      std::unique_ptr<FoundFile> old = std::move(files[i]);
+      files.erase(files.begin() + std::ptrdiff_t(i));
+      if (old->size == scanned->size && !owner->settings.mirrortimestamp) {
+        static constexpr std::array<std::uint8_t, 16> none{};
+        if (scanned->md5 == none) scanned->md5 = old->md5;
+        if (scanned->md5 == old->md5) scanned->scanState = old->scanState;
+      }
+      scanned->firstSeenTick = old->firstSeenTick;
+      scanned->seen = 1;
+      findPosition(*scanned, position);
+      files.insert(files.begin() + std::ptrdiff_t(position), std::move(scanned));
+      result = files[position].get();
+      scanned = std::move(old);  // the caller drops the old entry
+      changed = true;
+      return result;
     }
   }
   if (result) {
@@ -137,7 +235,10 @@ void subFolderType::beginScan() {
   for (auto& entry : files) entry->seen = 0;
 }
 
-void subFolderType::folderSeen() { missedScans = 0; }
+void subFolderType::folderSeen() {
+  missedScans = 0;
+  create = false;
+}
 
 void subFolderType::newFileSeen() {
   toDelete = false;
@@ -152,9 +253,26 @@ void subFolderType::raiseChangeStamp(std::uint64_t tick) {
 }
 
 void subFolderType::clearNotFound() {
+  std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
-  // An entry that owns a File (mirror folders) is the mirror pass's business.
-  std::erase_if(files, [](const std::unique_ptr<FoundFile>& entry) { return entry->seen == 0 && !entry->file(); });
+  const bool synchronised = owner && !owner->synchronizeFolders.empty();
+  for (std::size_t i = files.size(); i-- > 0;) {
+    FoundFile& entry = *files[i];
+    if (entry.seen != 0 || entry.scanState == scanBeingWritten || entry.scanState == scanDownloading) {
+      if (entry.scanState == scanWritten) entry.scanState = scanHandled;
+      continue;
+    }
+    changed = true;
+    debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size, entry.crc32);
+    for (const auto& other : files) {
+      if (other.get() != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
+        debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
+                 other->crc32);
+      }
+    }
+    if (synchronised) propagateVanishedFile(entry);
+    files.erase(files.begin() + std::ptrdiff_t(i));
+  }
 }
 
 FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
@@ -181,18 +299,23 @@ void subFolderType::deleteWriteFile(const FoundFile* entry) {
 }
 
 void subFolderType::insertWriteFiles(bool recursive) {
+  std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
   if (!writeFiles.empty()) debugLog("subFolderType::insertWriteFiles %s %i files", pathText(), int(writeFiles.size()));
+  const int state = owner && owner->settings.mirror == 1 ? scanHandled : scanReady;
   for (std::size_t i = writeFiles.size(); i-- > 0;) {
     if (writeFiles[i]->scanState != scanWritten) continue;  // still being written
     const QString written = writeFiles[i]->name;
-    std::erase_if(files, [&](const auto& e) { return e->name.compare(written, Qt::CaseInsensitive) == 0; });
+    std::erase_if(files, [&](const auto& e) {
+      return e->scanState != scanDownloading && e->name.compare(written, Qt::CaseInsensitive) == 0;
+    });
     std::unique_ptr<FoundFile> entry = std::move(writeFiles[i]);
     writeFiles.erase(writeFiles.begin() + std::ptrdiff_t(i));
-    entry->scanState = owner && owner->settings.mirror == 1 ? scanHandled : scanReady;
+    entry->scanState = state;
     entry->seen = 1;
     FoundFile* stored = findFile(entry, true);
-    if (stored) stored->scanState = owner && owner->settings.mirror == 1 ? scanHandled : scanReady;
+    if (stored) stored->scanState = state;
+    changed = true;
   }
   if (recursive) {
     for (auto& child : children) child->insertWriteFiles(true);
@@ -205,8 +328,17 @@ void subFolderType::deleteFolder() {
 }
 
 subFolderType* subFolderType::findChild(const QString& childName) const {
+  std::lock_guard guard(lock_);
   for (const auto& child : children) {
     if (child->name == childName) return child.get();
+  }
+  return nullptr;
+}
+
+subFolderType* subFolderType::findChildIgnoringCase(const QString& childName) const {
+  std::lock_guard guard(lock_);
+  for (const auto& child : children) {
+    if (child->name.compare(childName, Qt::CaseInsensitive) == 0) return child.get();
   }
   return nullptr;
 }
@@ -226,22 +358,100 @@ FoundFile* subFolderType::findByName(const QString& fileName) const {
   return nullptr;
 }
 
+bool subFolderType::holdsClaimedEntries() const {
+  std::lock_guard guard(lock_);
+  if (std::any_of(files.begin(), files.end(), [](const auto& e) { return e->scanState == scanDownloading; })) {
+    return true;
+  }
+  return std::any_of(children.begin(), children.end(), [](const auto& c) { return c->holdsClaimedEntries(); });
+}
+
+subFolderType* subFolderType::findEntryOwner(const FoundFile* entry) {
+  std::lock_guard guard(lock_);
+  if (std::any_of(files.begin(), files.end(), [&](const auto& e) { return e.get() == entry; })) return this;
+  for (auto& child : children) {
+    if (subFolderType* found = child->findEntryOwner(entry)) return found;
+  }
+  return nullptr;
+}
+
+void subFolderType::removeChild(subFolderType* child) {
+  std::lock_guard tree(treeLockOf(owner));
+  std::unique_ptr<subFolderType> removed;
+  {
+    std::lock_guard guard(lock_);
+    const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == children.end()) return;
+    removed = std::move(*it);
+    children.erase(it);
+  }
+  if (owner) {
+    clearLinksInto(owner->rootSubFolder, *removed);
+    std::lock_guard guard(owner->rootSubFolder.lock());
+    std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
+  }
+}
+
 void subFolderType::readDir(const ScanHooks& hooks) {
   if (hooks.folderLogging) debugLog("subFolderType::readDir %s", pathText());
+  accessFailures = 0;
   readEntries(hooks);
-  firstScan = false;
+  finishListing(hooks);
+}
+
+void subFolderType::identifyDirectory(FolderAccess& access) {
+  if (!owner || owner->settings.mirror == 0 || isRoot()) return;
+  std::optional<CGuid> read;
+  if (!firstScan) read = access.readFolderGUID(*this);
+  if (!read || read->isNull()) {
+    // A directory without identity gets one; a known sub folder keeps its own.
+    const CGuid identity = guid.isNull() ? CGuid::create() : guid;
+    if (access.writeFolderGUID(identity, *this)) guid = identity;
+  } else {
+    checkGUID(*read, access);
+  }
+  createCounterparts();
+}
+
+subFolderType& subFolderType::listedDirectory(const QString& childName, std::int64_t modified) {
+  subFolderType* child = findChild(childName);
+  if (!child) {
+    std::lock_guard guard(lock_);
+    children.push_back(std::make_unique<subFolderType>(owner, this, childName, firstScan));
+    child = children.back().get();
+    if (owner && owner->isFtp()) {
+      debugLog("new subfolder ftp in %s %s", pathText(), childName);
+    } else {
+      debugLog("new subfolder %s", child->pathText());
+    }
+  }
+  child->folderSeen();
+  child->previousTime = child->time;
+  child->time = modified;
+  return *child;
+}
+
+int subFolderType::templateForListedFile(const QString& fileName, bool& handledOnly) const {
+  handledOnly = false;
+  const int index = owner ? matchingTemplate(*owner, fileName) : -1;
+  if (index >= 0) return index;
+  if (owner && owner->settings.mirror != 0) {
+    handledOnly = true;
+    return 0;
+  }
+  return -1;
+}
+
+bool subFolderType::isKnownEntry(const FoundFile& scanned) const {
   std::lock_guard guard(lock_);
-  insertWriteFiles(false);
-  if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == 0) {
-    owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")
-                              .arg(entriesSeen)
-                              .arg(pathText()),
-                          7);
-  }
-  if (hooks.isRunning()) {
-    dropGoneChildren();
-    clearNotFound();
-  }
+  std::size_t position = 0;
+  return findPosition(scanned, position) && files[position]->size == scanned.size;
+}
+
+bool subFolderType::mergeListedFile(std::unique_ptr<FoundFile> scanned) {
+  if (findFile(scanned, true)) return false;
+  newFileSeen();
+  return true;
 }
 
 void subFolderType::readEntries(const ScanHooks& hooks) {
@@ -264,6 +474,11 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
   if (owner && owner->errorType == 1) owner->clearFolderError();
   beginScan();
+  const bool mirrors = owner && owner->settings.mirror != 0;
+  if (mirrors) {
+    LocalFolderAccess access;
+    identifyDirectory(access);
+  }
   const bool recursive = owner && owner->settings.recursive;
   const bool readHidden = owner && owner->settings.readhiddensystem;
   const bool activationOnly = owner && owner->settings.enableactivation;
@@ -278,39 +493,65 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     ++entriesSeen;
     struct stat st{};
     if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    // Mirror folders store names in their databases and in other folders.
+    if (mirrors && !isStorableName(entryName)) continue;
     if (S_ISDIR(st.st_mode)) {
       if (!recursive || isBackupFolderName(entryName)) continue;
-      subFolderType* child = findChild(entryName);
-      if (!child) {
-        std::lock_guard guard(lock_);
-        children.push_back(std::make_unique<subFolderType>(owner, this, entryName, firstScan));
-        child = children.back().get();
-        debugLog("new subfolder %s", child->pathText());
-      }
-      child->folderSeen();
-      child->previousTime = child->time;
-      child->time = std::int64_t(st.st_mtim.tv_sec);
+      listedDirectory(entryName, std::int64_t(st.st_mtim.tv_sec));
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
     if (isIgnoredFileName(entryName, readHidden)) continue;
     if (activationOnly && !entryName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) continue;
     if (isBeingWritten(entryName)) continue;
-    const int templateIndex = owner ? matchingTemplate(*owner, entryName) : -1;
+    bool handledOnly = false;
+    const int templateIndex = templateForListedFile(entryName, handledOnly);
     if (templateIndex < 0) continue;
     auto scanned = std::make_unique<FoundFile>(entryName, std::uint64_t(st.st_size),
                                                std::int64_t(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec)));
     scanned->templateIndex = std::uint32_t(templateIndex);
     // A file of size 0 may be one whose writer has not written yet: it is
     // kept as listed (never taken, never deleted) until it has content.
-    scanned->scanState = firstScan ? scanHandled : (checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady);
-    if (!findFile(scanned, true)) newFileSeen();
+    if (firstScan || handledOnly) {
+      scanned->scanState = scanHandled;
+    } else {
+      scanned->scanState = checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady;
+    }
+    if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
+    mergeListedFile(std::move(scanned));
+  }
+}
+
+void subFolderType::finishListing(const ScanHooks& hooks) {
+  firstScan = false;
+  // The tree lock only: removing a child walks the whole tree's links, which
+  // must not happen while this sub folder's own lock is held.
+  std::lock_guard tree(treeLockOf(owner));
+  insertWriteFiles(false);
+  if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == 0) {
+    owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")
+                              .arg(entriesSeen)
+                              .arg(pathText()),
+                          7);
+  }
+  if (hooks.isRunning()) {
+    dropGoneChildren();
+    clearNotFound();
   }
 }
 
 void subFolderType::dropGoneChildren() {
-  std::lock_guard guard(lock_);
-  std::erase_if(children, [](const std::unique_ptr<subFolderType>& child) { return child->missedScans > 1; });
+  std::vector<subFolderType*> gone;
+  {
+    std::lock_guard guard(lock_);
+    for (auto& child : children) {
+      if (child->missedScans > 1 && !child->create && !child->holdsClaimedEntries()) gone.push_back(child.get());
+    }
+  }
+  for (subFolderType* child : gone) {
+    child->subFolderGone();
+    removeChild(child);
+  }
 }
 
 void subFolderType::process(const ScanHooks& hooks) {
@@ -320,14 +561,86 @@ void subFolderType::process(const ScanHooks& hooks) {
   readDir(hooks);
   const std::uint64_t took = platform::tickCount() - started;
   if (took > 20'000) writelog("reading folder contents %s took %lu ms", pathText(), took);
+  {
+    LocalFolderAccess access;
+    renameCreateSubfolders(access);
+  }
 
+  if (renameTo) {
+    debugLog("subFolderType::process %s renameTo %s - no files copied", pathText(), renameTo->pathText());
+  } else {
+    processEntries(hooks);
+  }
+
+  if (!(owner && owner->settings.recursive)) return;
+  std::vector<subFolderType*> walk;
+  {
+    std::lock_guard guard(lock_);
+    for (auto& child : children) walk.push_back(child.get());
+  }
+  auto stillChild = [this](const subFolderType* child) {
+    std::lock_guard guard(lock_);
+    return std::any_of(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+  };
+  for (std::size_t i = walk.size(); i-- > 0 && hooks.isRunning();) {
+    subFolderType* child = walk[i];
+    // A sub folder synchronisation moved away is no longer ours to walk.
+    if (!stillChild(child)) continue;
+    if (child->missedScans == 0 && !child->create) {
+      child->process(hooks);
+      if (stillChild(child) && child->toDelete && child->canPhysicallyDeleteFolder()) removeEmptyChild(*child);
+    } else {
+      time = previousTime - 1;
+    }
+  }
+}
+
+void subFolderType::processEntries(const ScanHooks& hooks) {
+  LocalFolderAccess access;
+  const QString folderPath = pathText();
   bool slept = false;
-  for (std::size_t index = 0; index < files.size() && hooks.isRunning(); ++index) {
+  bool renamed = false;
+  for (std::size_t index = 0; hooks.isRunning(); ++index) {
     FoundFile* entry = nullptr;
     {
       std::lock_guard guard(lock_);
       if (index >= files.size()) break;
       entry = files[index].get();
+    }
+    if (!entry->renameTo.isEmpty()) {
+      std::lock_guard guard(lock_);
+      const QString from = folderPath + entry->name;
+      const QString to = folderPath + entry->renameTo;
+      const AccessResult result = isStorableName(entry->renameTo)
+                                      ? access.renamePath(from, to)
+                                      : AccessResult::refused(EINVAL, QStringLiteral("not a plain name"));
+      if (result.ok) {
+        writelog("Renamed %s to %s because of synchronization", from, to);
+        entry->name = entry->renameTo;
+        entry->renameTo.clear();
+        changed = true;
+        renamed = true;
+      } else {
+        logSystemError(nullptr, true, result.code, "Renamed failed (%lu) %s to %s because of synchronization",
+                       static_cast<unsigned long>(result.code), from, to);
+      }
+      continue;
+    }
+    if (entry->scanState == scanToDelete) {
+      std::lock_guard tree(treeLockOf(owner));
+      std::lock_guard guard(lock_);
+      const QString path = folderPath + entry->name;
+      const AccessResult result = access.deleteFile(path);
+      if (result.ok || result.code == ENOENT) {
+        debugLog("mirror DELETE %s time %llu size %llu crc %lu", path, entry->time, entry->size, entry->crc32);
+        files.erase(files.begin() + std::ptrdiff_t(index));
+        --index;
+        changed = true;
+      } else {
+        debugLog("mirror DELETE could not delete %lu %s time %llu size %llu crc %lu err %i",
+                 static_cast<unsigned long>(result.code), path, entry->time, entry->size, entry->crc32, result.code);
+      }
+      continue;
     }
     if (entry->scanState != scanReady && entry->scanState != scanOfferedAgain) continue;
     if (entry->size == 0) continue;  // nothing written yet
@@ -338,18 +651,24 @@ void subFolderType::process(const ScanHooks& hooks) {
     }
     if (hooks.offer) hooks.offer(*entry, *this);
   }
-
-  if (!(owner && owner->settings.recursive)) return;
-  std::vector<subFolderType*> walk;
-  {
+  if (renamed) {
+    // New names may change the order of the list.
     std::lock_guard guard(lock_);
-    for (auto& child : children) walk.push_back(child.get());
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return compareEntries(*a, *b) < 0; });
   }
-  for (std::size_t i = walk.size(); i-- > 0 && hooks.isRunning();) {
-    if (walk[i]->missedScans == 0) {
-      walk[i]->process(hooks);
-    } else {
-      time = previousTime - 1;
-    }
+}
+
+void subFolderType::removeEmptyChild(subFolderType& child) {
+  const QString path = platform::withoutTrailingSeparator(child.pathText());
+  if (::rmdir(QFile::encodeName(path).constData()) == 0) {
+    child.deleteFolder();
+    return;
+  }
+  const int error = errno;
+  if (error == ENOTEMPTY || error == EEXIST) {
+    writelog("could not delete %s because folder is not empty", path);
+    child.toDelete = false;
+  } else {
+    writelog("could not delete %s error %lu", path, static_cast<unsigned long>(error));
   }
 }

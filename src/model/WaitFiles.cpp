@@ -1,6 +1,7 @@
 #include "model/WaitFiles.h"
 
 #include "app/Logs.h"
+#include "app/ProgramPaths.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -527,7 +528,7 @@ bool waitFilesType::save() {
   const bool saved = writer.saveFile(CSave::alwaysBackup, settings_.dbFilesFolder + QStringLiteral("waitFiles.dat"));
   changed_ = !saved;
   if (settings_.backupFolderInUse && !settings_.backupFolder.isEmpty()) {
-    const QString backup = platform::joinPath(settings_.backupFolder, QStringLiteral("DB Files/waitFiles.dat"));
+    const QString backup = platform::joinPath(settings_.backupFolder, QString::fromUtf8(dbFilesFolderName) + QStringLiteral("/waitFiles.dat"));
     QDir().mkpath(QFileInfo(backup).path());
     if (!writer.saveFile(CSave::noBackup, backup)) {
       changed_ = true;

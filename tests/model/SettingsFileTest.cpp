@@ -104,7 +104,7 @@ TEST(SettingsFile, UnchangedModelIsNotRewrittenChangedOneRotates) {
   EXPECT_NE(first, golden);
   EXPECT_EQ(testsupport::readFile(s.path("backup/Vandrel.XML")), first);
   EXPECT_TRUE(QFileInfo::exists(s.path("backup/Vandrel.ini")));
-  EXPECT_TRUE(QFileInfo(s.path("backup/DB Files/Mirror files")).isDir());
+  EXPECT_TRUE(QFileInfo(s.path("backup/DB files/Mirror files")).isDir());
   EXPECT_EQ(QFileInfo(s.path("Vandrel.XML")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
   ASSERT_TRUE(s.file.saveSettings());

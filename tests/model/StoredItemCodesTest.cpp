@@ -125,7 +125,7 @@ TEST(StoredItemCodes, FilesRoundTripExactly) {
   EXPECT_TRUE(items.save(db));  // unchanged lists are skipped
   const QByteArray itemBytes = testsupport::readFile(db + QStringLiteral("itemCodes.dat"));
   const QByteArray statusBytes = testsupport::readFile(db + QStringLiteral("storedStatusCodes.dat"));
-  EXPECT_EQ(testsupport::readFile(db + QStringLiteral("backup/DB Files/itemCodes.dat")), itemBytes);
+  EXPECT_EQ(testsupport::readFile(db + QStringLiteral("backup/DB files/itemCodes.dat")), itemBytes);
   EXPECT_TRUE(itemBytes.startsWith("000002\r\nB2\t\t-1\t1700000000\nÄ1\tP1\t-1\t1700000000\t3\tthree\t1\t\t100\t0"))
       << itemBytes.left(80).toStdString();
 

@@ -33,7 +33,10 @@ std::vector<FolderNode*> CMonitorFolders::localFolders() {
   std::lock_guard guard(model.foldersLock);
   std::vector<FolderNode*> list;
   for (const auto& folder : model.folders()) {
-    if (folder->isSourceFolder() && !folder->isFtp() && !folder->settings.remote && !folder->isFlowStopped()) {
+    // Mirror folders without templates (synchronised folders) are scanned too:
+    // their scans carry out the renames, creations and deletions of mirroring.
+    const bool scanned = folder->isSourceFolder() || (folder->settings.mirror != 0 && folder->inUse != 0);
+    if (scanned && !folder->isFtp() && !folder->settings.remote && !folder->isFlowStopped()) {
       list.push_back(folder.get());
     }
   }

@@ -22,7 +22,7 @@ class CMonitorFolders : public CVandrelThread {
   CMonitorFolders();
   ~CMonitorFolders() override;
 
-  // The local hot folders that have templates and whose flow runs, in list order.
+  // The local hot folders that have templates (or mirror) and whose flow runs, in list order.
   static std::vector<FolderNode*> localFolders();
   // Creates the worker and puts it into the registry's monitor-folders slot.
   static std::shared_ptr<CMonitorFolders> registerIn(WorkerRegistry& registry);

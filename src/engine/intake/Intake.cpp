@@ -354,8 +354,9 @@ File& addFile(std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, address(file.get()));
   if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(guiAddFile, file.get());
   FolderNode* hot = file->hotFolder;
-  if (file->fileTemplate() && hot) hot->addLastFile(file->name);
+  // Several workers may take files from one folder (download threads).
   auto lock = lockActiveFiles();
+  if (file->fileTemplate() && hot) hot->addLastFile(file->name);
   ActiveFiles& list = ActiveFiles::instance();
   if (hot && (hot->settings.monitor || hot->settings.monitortarget)) hot->removeMonitorFile(file->folder, file->name);
   File& added = list.append(std::move(file));
@@ -367,13 +368,8 @@ File& addFile(std::unique_ptr<File> file, bool addRow) {
   return added;
 }
 
-File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName,
-                  QString* failureText) {
+std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFolderType* sub, QString* failureText) {
   const QString sourceFolder = sub ? sub->pathText() : withSlash(folder.path());
-  debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
-           found.time);
-  if (found.size == 0) return nullptr;
-  if (sub) sub->toDelete = false;
   std::unique_ptr<File> linked = found.releaseFile();
   const std::vector<templateType*> templates = templatesOf(folder);
   std::unique_ptr<File> file;
@@ -392,19 +388,28 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     const bool checked = checkfile(*file, found.name, sub);
     const bool accepted = (checked && (checkProject(*file) || folder.settings.movefail)) ||
                           (!checked && folder.settings.movefail && next >= templates.size());
-    if (accepted) break;
+    if (accepted) return file;
     debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, address(file.get()));
     logRejected(*file);
     if (failureText) *failureText = file->message;
     file.reset();
     index = next;
   }
-  if (!file) {
-    debugLog("folder->filesInFolder++ folder %s file %s %i %u", folder.path(), found.name, int(index),
-             unsigned(templates.size()));
-    ++folder.filesThisScan;
-    return nullptr;
-  }
+  debugLog("folder->filesInFolder++ folder %s file %s %i %u", folder.path(), found.name, int(index),
+           unsigned(templates.size()));
+  ++folder.filesThisScan;
+  return nullptr;
+}
+
+File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName,
+                  QString* failureText) {
+  const QString sourceFolder = sub ? sub->pathText() : withSlash(folder.path());
+  debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
+           found.time);
+  if (found.size == 0) return nullptr;
+  if (sub) sub->toDelete = false;
+  std::unique_ptr<File> file = makeFileRecord(found, folder, sub, failureText);
+  if (!file) return nullptr;
 
   TempFolder& temp = TempFolder::instance();
   const QString source = file->folder + file->name;
@@ -421,6 +426,20 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     if (!bringIn(*file, folder, source)) return nullptr;
     if (sub) sub->raiseChangeStamp(platform::tickCount());
     file->size = std::uint64_t(QFileInfo(file->tempName).size());
+    if (folder.settings.mirror != 0) {
+      // A mirror folder passes a rewritten file on only when its content changed.
+      const QString copy = file->tempName;
+      const std::uint64_t size = file->size;
+      if (found.attachFile(std::move(file), folder)) {
+        if (copy != source) {
+          QFile::remove(copy);
+          temp.bytesInWork -= std::min<std::uint64_t>(temp.bytesInWork.load(), size);
+        }
+        debugLog("processfile %s%s unchanged content, not passed on", sourceFolder, found.name);
+        return nullptr;
+      }
+      file = found.releaseFile();
+    }
   }
   found.scanState = scanHandled;
   folder.stats.add(file->size, 0);

@@ -35,6 +35,14 @@ inline constexpr int maxFileNameLength = 400;
 File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName = nullptr,
                   QString* failureText = nullptr);
 
+// The file in work a found file becomes, made by the first of the folder's
+// templates (from the entry's template on) whose checks it passes; nothing is
+// moved or copied. An interrupted transfer's File held by the entry is taken
+// over. Null when every template rejects it (`failureText` then gets the last
+// rejection's message).
+std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFolderType* sub,
+                                     QString* failureText = nullptr);
+
 // True when the name satisfies the template (the argument, else the file's
 // own template's definition). On failure the file's message holds the
 // numbered error and the file has lost its template.

@@ -1,0 +1,25 @@
+// What the download workers share: the FTP settings of the transfer workers
+// (the downloads use the receive time-out and `ftprollback`), the poll
+// interval, the grouping rule and the folders to serve.
+#pragma once
+
+#include "engine/upload/FtpSession.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class FolderNode;
+
+struct DownloadEnvironment {
+  FtpRootSettings ftp;
+  // Setting "remotepollinterval": ms between two passes of a group.
+  std::uint32_t remotePollInterval = 10'000;
+  // Setting "downloadthreadsperserver": 1 puts the folders of one server
+  // into one group, anything else gives every folder its own.
+  unsigned downloadThreadsPerServer = 1;
+  bool folderLogging = false;  // -folderlogging
+  std::uint32_t discAccessTime = 150;  // setting "discaccesstime" (network folders)
+  // The hot folders to look at; unset: every folder of the flow model.
+  std::function<std::vector<FolderNode*>()> folders;
+};

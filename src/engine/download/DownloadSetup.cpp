@@ -1,0 +1,78 @@
+#include "engine/download/DownloadSetup.h"
+
+#include "app/Logs.h"
+#include "engine/WorkerRegistry.h"
+#include "engine/download/DownloadProgress.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// FTP folders (and network folders) that a running flow reads, or that mirror
+// for a flow (synchronised folders have no templates of their own).
+bool servedByDownloads(const FolderNode& folder) {
+  if (!folder.settings.remote) return false;
+  if (folder.isFlowStopped()) return false;
+  return folder.isSourceFolder() || (folder.settings.mirror != 0 && folder.inUse != 0);
+}
+
+std::vector<FolderNode*> modelFolders() {
+  FlowModel& model = FlowModel::instance();
+  std::lock_guard guard(model.foldersLock);
+  std::vector<FolderNode*> list;
+  for (const auto& folder : model.folders()) list.push_back(folder.get());
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::vector<FolderNode*>> downloadGroups(const std::vector<FolderNode*>& folders, unsigned perServer) {
+  std::vector<std::vector<FolderNode*>> groups;
+  for (FolderNode* folder : folders) {
+    if (!servedByDownloads(*folder)) continue;
+    auto shared = groups.end();
+    if (perServer == 1) {
+      shared = std::find_if(groups.begin(), groups.end(), [&](const std::vector<FolderNode*>& group) {
+        return group.front()->isSameRemoteServer(*folder, true);
+      });
+    }
+    if (shared == groups.end()) {
+      groups.push_back({folder});
+    } else {
+      shared->push_back(folder);
+    }
+  }
+  return groups;
+}
+
+std::vector<std::shared_ptr<downloadProgress>> setupDownloadWorkers(WorkerRegistry& registry,
+                                                                    std::shared_ptr<DownloadEnvironment> environment) {
+  registry.clear(WorkerSlot::download);
+  const std::vector<FolderNode*> folders = environment->folders ? environment->folders() : modelFolders();
+  for (FolderNode* folder : folders) folder->downloadThread = -1;
+  const auto groups = downloadGroups(folders, environment->downloadThreadsPerServer);
+  std::vector<std::shared_ptr<downloadProgress>> workers;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    auto progress = std::make_shared<downloadProgress>(int(i), int(groups.size()), groups[i], environment);
+    int threads = 0;
+    for (FolderNode* folder : groups[i]) {
+      folder->downloadThread = int(i);
+      if (folder->isFtp()) threads = std::max(threads, folder->settings.ftpdownloadthreads);
+    }
+    progress->createThreads(threads);
+    debugLog("download group %i: %i folders, %i download threads", int(i), int(groups[i].size()), threads);
+    registry.add(WorkerSlot::download, progress);
+    for (const auto& thread : progress->threads()) registry.add(WorkerSlot::download, thread);
+    workers.push_back(progress);
+  }
+  std::vector<std::weak_ptr<downloadProgress>> wake(workers.begin(), workers.end());
+  FolderNode::setRemotePollWake([wake](FolderNode& folder) {
+    const auto index = std::size_t(folder.downloadThread);
+    if (index >= wake.size()) return;
+    if (auto group = wake[index].lock()) group->checkNow(folder);
+  });
+  return workers;
+}

@@ -1,0 +1,329 @@
+#include "engine/download/DownloadThread.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "app/Md5Crc.h"
+#include "engine/copy/TargetNames.h"
+#include "engine/download/DownloadProgress.h"
+#include "engine/download/FtpFolderAccess.h"
+#include "engine/intake/Intake.h"
+#include "engine/intake/TempFolder.h"
+#include "engine/upload/UploadProgress.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "model/SubFolder.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+unsigned long long u64(std::uint64_t v) { return v; }
+
+QString serverKey(const FolderNode& folder) {
+  const FolderSettings& s = folder.settings;
+  return s.ftphostname.toLower() + QLatin1Char(':') + QString::number(s.ftpport) + QLatin1Char(':') + s.ftpusername;
+}
+
+bool claimable(const FoundFile& entry, const FolderNode& folder) {
+  return (entry.scanState == scanReady || entry.scanState == scanOfferedAgain) && entry.size != 0 &&
+         entry.renameTo.isEmpty() && folder.hasTempRoom(intake::TempFolder::instance().bytesInWork.load());
+}
+
+// Depth first from `sub`: the first ready entry of a sub folder that is not
+// being renamed away. Runs under the folder's tree lock.
+FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*& where, bool recurse,
+                         const std::set<const FoundFile*>& skip) {
+  std::lock_guard guard(sub.lock());
+  if (!sub.renameTo && !sub.create) {
+    for (auto& entry : sub.files) {
+      if (claimable(*entry, folder) && !skip.contains(entry.get())) {
+        where = &sub;
+        return entry.get();
+      }
+    }
+  }
+  if (!recurse) return nullptr;
+  for (auto& child : sub.children) {
+    if (FoundFile* found = findClaimable(folder, *child, where, true, skip)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+downloadThread::downloadThread(downloadProgress& parent, int index, std::shared_ptr<DownloadEnvironment> environment)
+    : copyProgressType(QStringLiteral(" download %1 thread %2 ").arg(parent.group()).arg(index), nullptr),
+      environment_(std::move(environment)), parent_(&parent), index_(index) {
+  setThreadNumber(parent.group());
+}
+
+downloadThread::downloadThread(QString name, int group, std::shared_ptr<DownloadEnvironment> environment)
+    : copyProgressType(std::move(name), nullptr), environment_(std::move(environment)), parent_(nullptr), index_(-1) {
+  setThreadNumber(group);
+}
+
+downloadThread::~downloadThread() = default;
+
+const void* downloadThread::busyIdentity() const { return parent_ ? static_cast<const void*>(parent_) : this; }
+
+const std::vector<FolderNode*>& downloadThread::groupFolders() const { return parent_->folders(); }
+
+void downloadThread::wake() {
+  if (parent_) parent_->downloadWork().set();
+}
+
+bool downloadThread::initTransfers() {
+  if (hasConnection()) return true;
+  if (!initFtp(environment_->ftp)) return false;
+  connection().setTimeouts(environment_->ftp.timeouts);
+  return true;
+}
+
+void downloadThread::go() {
+  debugLog("downloadThread::go() %s starting id %lu", name(), threadId());
+  if (!initTransfers()) return;
+  while (processingRunning.load() && !stopRequested()) {
+    const int signalled = waitEvents({&parent_->downloadWork(), &stopEvent()}, platform::Event::infinite);
+    if (signalled != 0 || stopRequested()) break;
+    downloadAll();
+  }
+  disconnect();
+  debugLog("downloadThread::go() %s stopping", name());
+}
+
+bool downloadThread::downloadAll() {
+  bool took = false;
+  for (FolderNode* folder : groupFolders()) {
+    if (!processingRunning.load() || stopRequested()) break;
+    if (folder->settings.deactivated || !folder->isFtp()) continue;
+    took = processDownloads(*folder) || took;
+  }
+  return took;
+}
+
+downloadThread::Claim downloadThread::claimEntry(FolderNode& folder, subFolderType* only,
+                                                const std::set<const FoundFile*>& skip) {
+  std::lock_guard tree(folder.treeLock());
+  Claim claim;
+  subFolderType& start = only ? *only : folder.rootSubFolder;
+  claim.entry = findClaimable(folder, start, claim.sub, only == nullptr, skip);
+  if (claim.entry) {
+    std::lock_guard guard(claim.sub->lock());
+    claim.entry->scanState = scanDownloading;
+  }
+  return claim;
+}
+
+void downloadThread::releaseClaim(FolderNode& folder, FoundFile* entry) {
+  std::lock_guard tree(folder.treeLock());
+  if (subFolderType* holder = folder.rootSubFolder.findEntryOwner(entry)) {
+    std::lock_guard guard(holder->lock());
+    if (entry->scanState == scanDownloading) entry->scanState = scanReady;
+  }
+}
+
+bool downloadThread::processDownloads(FolderNode& folder, subFolderType* only) {
+  bool took = false;
+  // A file that failed is tried again at the next pass, not at once.
+  std::set<const FoundFile*> failed;
+  while (processingRunning.load() && !stopRequested()) {
+    if (!ensureConnected(folder)) break;
+    const Claim claim = claimEntry(folder, only, failed);
+    if (!claim.entry) break;
+    took = true;
+    // More may be waiting: the next idle worker of the group looks as well.
+    if (parent_) parent_->downloadWork().set();
+    if (!downloadEntry(folder, *claim.sub, *claim.entry)) failed.insert(claim.entry);
+  }
+  return took;
+}
+
+bool downloadThread::ensureConnected(FolderNode& folder) {
+  if (!initTransfers()) return false;
+  ftp::FtpClient& client = connection();
+  const QString key = serverKey(folder);
+  if (client.isConnected() && key == connectedKey_) return true;
+  disconnect();
+  prepareConnection(client, folder, environment_->ftp);
+  const int window = folder.settings.tcpwindow * 1000;
+  if (window != 0 && client.tcpWindow() != window) client.setTcpWindow(window);
+  lastResult_ = client.connect();
+  if (lastResult_ != ftp::FtpResult::Ok) {
+    const QString text = QStringLiteral("Could not connect to FTP server %1 %2 (%3)")
+                             .arg(folder.name, client.lastReplyText())
+                             .arg(static_cast<int>(lastResult_));
+    // The folder's error belongs to the group's listing worker (one writer per folder).
+    if (!parent_) folder.setFolderError(text, 1);
+    writelog("%s", text);
+    return false;
+  }
+  loginDirectory_.clear();
+  if (!folder.settings.ftpfolder.startsWith(QLatin1Char('/')) && client.printWorkingDirectory() == ftp::FtpResult::Ok) {
+    loginDirectory_ = client.currentDirectory();
+  }
+  connectedKey_ = key;
+  return true;
+}
+
+void downloadThread::disconnect() {
+  if (hasConnection() && connection().isConnected()) connection().disconnect();
+  connectedKey_.clear();
+}
+
+bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry) {
+  busyRecord(folder).stamp(busyIdentity(), false, platform::tickCount());
+  const bool hadFile = entry.file() != nullptr;
+  QString resumedCopy;
+  if (hadFile) {
+    resumedCopy = entry.file()->tempName;
+    resumeFiles().removeAll(entry.file());
+  }
+  std::unique_ptr<File> file;
+  try {
+    file = intake::makeFileRecord(entry, folder, &sub);
+  } catch (const CWException& e) {
+    writelog("Could not take in %s%s: %s", sub.getPathText(), entry.name, e.message());
+  }
+  if (!file) {
+    if (hadFile) {
+      debugLog("downloadThread::processDownloads processfile returned null %s%s %llu", sub.pathText(), entry.name,
+               u64(entry.size));
+      if (!resumedCopy.isEmpty()) QFile::remove(resumedCopy);
+    }
+    releaseClaim(folder, &entry);
+    return false;
+  }
+  intake::TempFolder& temp = intake::TempFolder::instance();
+  if (!hadFile || file->tempName.isEmpty()) {
+    const QString current = temp.current();
+    platform::ensureFolder(current);
+    file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
+    file->resumeOffset = 0;
+  }
+  {
+    auto lock = lockActiveFiles();
+    file->setState(fileDownloading);
+  }
+  file->waitStart = platform::tickCount();
+
+  const FtpFolderAccess access(connection(), folder, loginDirectory_);
+  const QString remote = access.remotePath(sub) + entry.name;
+  bool ok = false;
+  try {
+    ok = transfer(folder, sub, entry, *file, remote);
+  } catch (const CWException& e) {
+    // A failure of the local file or of the server during the checks.
+    writelog("Download of %s from %s failed: %s", entry.name, folder.name, e.message());
+    if (stream_.isOpen()) stream_.close(false);
+    lastResult_ = ftp::FtpResult::LocalFileError;
+  }
+  clearfile();
+  transferFile_ = nullptr;
+
+  if (!ok) {
+    const bool resumable = file->bytesDone != 0 && connection().isFeatureSupported(ftp::FtpFeature::Rest);
+    if (resumable) {
+      debugLog("download not OK resuming %s %s trans %llu / %llu  %lu", sub.pathText(), entry.name,
+               u64(file->bytesDone), u64(entry.size), static_cast<unsigned long>(lastResult_));
+      file->resumeOffset = file->bytesDone;
+      {
+        auto lock = lockActiveFiles();
+        file->setState(fileDownloadInterrupted);
+      }
+      resumeFiles().append(file.get());
+      entry.keepFile(std::move(file));
+    } else {
+      QFile::remove(file->tempName);
+      writelog("file %s from %s was not downloaded complety (%lu) only %llu of %llu ", entry.name, folder.name,
+               static_cast<unsigned long>(lastResult_), u64(file->bytesDone), u64(entry.size));
+      file.reset();
+    }
+    releaseClaim(folder, &entry);
+    // The connection may be broken: the next transfer starts on a new one.
+    if (lastResult_ != ftp::FtpResult::Aborted) disconnect();
+    return false;
+  }
+
+  file->size = file->bytesDone;
+  folder.stats.add(file->size, 0);
+  bool keep = folder.settings.mirror != 0;
+  if (!keep && connection().deleteFile(remote) != ftp::FtpResult::Ok) {
+    writelog("Source file could not be deleted from %s ftp lastresponse %s", folder.name, connection().lastReplyText());
+    // Kept as handled, so that the copy still on the server is not taken again.
+    keep = true;
+  }
+  if (!parent_) folder.clearFolderError();
+  debugLog("file %s  %s downloaded and added to queue %x", folder.name, file->name, address(file.get()));
+  file->waitStart = platform::tickCount();
+  file->bytesDone = 0;
+  file->resumeOffset = 0;
+  temp.bytesInWork += file->size;
+
+  {
+    std::lock_guard tree(folder.treeLock());
+    subFolderType* holder = folder.rootSubFolder.findEntryOwner(&entry);
+    if (holder) {
+      std::lock_guard guard(holder->lock());
+      if (folder.settings.mirror != 0) {
+        // What was taken is remembered: a rewrite with the same content is not offered again.
+        if (const auto digest = hexToMd5(file->hash)) entry.md5 = *digest;
+        entry.crc32 = file->crc32;
+      }
+      if (keep) {
+        entry.scanState = scanHandled;
+      } else {
+        std::erase_if(holder->files, [&](const auto& e) { return e.get() == &entry; });
+      }
+      holder->changed = true;
+    }
+  }
+  intake::addFile(std::move(file), true);
+  temp.countIntake([this] { return processingRunning.load() && !stopRequested(); });
+  return true;
+}
+
+bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile& entry, File& file,
+                              const QString& remote) {
+  ftp::FtpClient& client = connection();
+  transferFile_ = &file;
+  setFile(&file, &folder, nullptr);
+  const std::uint64_t offset = file.resumeOffset;
+  stream_.openForDownload();
+  lastResult_ = client.downloadStream(remote, stream_, offset);
+  debugLog("download stop");
+  bool ok = lastResult_ == ftp::FtpResult::Ok && file.bytesDone >= entry.size;
+  if (lastResult_ != ftp::FtpResult::Ok) {
+    // The last bytes before a break may be damaged: go back `ftprollback`.
+    const std::uint64_t rollback = environment_->ftp.rollback;
+    file.bytesDone = file.bytesDone > rollback ? file.bytesDone - rollback : 0;
+  }
+  stream_.close(ok);
+  if (!ok) QFile::resize(file.tempName, static_cast<qint64>(file.bytesDone));
+  {
+    std::lock_guard guard(sub.lock());
+    sub.raiseChangeStamp(platform::tickCount());
+  }
+  if (ok && folder.settings.ftpsizecheck) {
+    std::uint64_t serverSize = file.bytesDone;
+    if (client.isFeatureSupported(ftp::FtpFeature::Size) && client.getFileSize(remote) == ftp::FtpResult::Ok) {
+      serverSize = client.fileSize();
+    } else {
+      const qsizetype cut = remote.lastIndexOf(QLatin1Char('/'));
+      if (client.readDirectory(remote.left(cut + 1)) != ftp::FtpResult::Ok) throwW("Could not read FTP folder");
+      if (const ftp::FtpListEntry* listed = findListingEntry(client.listing(), entry.name)) serverSize = listed->size;
+    }
+    if (serverSize > file.bytesDone) {
+      writelog("file %s from %s has %llu bytes on the server, %llu were downloaded", entry.name, folder.name,
+               u64(serverSize), u64(file.bytesDone));
+      ok = false;
+    }
+  }
+  return ok;
+}

@@ -1,0 +1,21 @@
+// The FTP listing of one sub folder of an FTP hot folder: the directory the
+// connection is in is listed and merged into the sub folder's list of found
+// files (the FTP side of subFolderType::readDir). New files get their md5
+// (or CRC-32) from the server when it offers one; mirror folders read or
+// give the directory its identity and create its counterparts in their
+// synchronised folders.
+//
+// Names from the server are outside input: only names that can safely become
+// local file names (plain, no control characters) are taken.
+#pragma once
+
+#include "engine/ftp/FtpClient.h"
+
+class FtpFolderAccess;
+class subFolderType;
+struct ScanHooks;
+
+// Lists the connection's current directory (which must be `sub`'s) and merges
+// it. On a failed listing nothing of `sub` changes and the result is returned.
+ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpFolderAccess& access,
+                                const ScanHooks& hooks);

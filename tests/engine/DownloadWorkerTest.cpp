@@ -1,0 +1,436 @@
+// The download workers against a real FTP server on 127.0.0.1: files placed
+// on the server reach intake and leave the server, mirror folders keep what
+// they took across a restart, a renamed remote directory is renamed in the
+// synchronised folder, the workers of a group never fetch one file twice,
+// interrupted downloads resume, and failures stay folder errors.
+#include "engine/download/DownloadProgress.h"
+#include "engine/download/DownloadSetup.h"
+
+#include "engine/WorkerRegistry.h"
+#include "engine/intake/TempFolder.h"
+#include "model/ActiveFiles.h"
+#include "model/FlowTree.h"
+#include "model/FolderAccess.h"
+#include "model/FolderDatabase.h"
+#include "model/SampleFlow.h"
+#include "platform/Clock.h"
+#include "support/PeerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
+  return bytes;
+}
+
+// A flow with one FTP hot folder ("/in" on the test server) and its template.
+struct FtpFlow {
+  explicit FtpFlow(int port, int mirror = 0, bool withTemplate = true) {
+    FlowGroup& flow = sample.flow(QStringLiteral("flow"));
+    folder = &sample.folder(QStringLiteral("ftp://127.0.0.1/in"));
+    addFlowNode(flow, *folder);
+    FolderSettings& s = folder->settings;
+    s.remote = true;
+    s.ftpServer = true;
+    s.ftphostname = QStringLiteral("127.0.0.1");
+    s.ftpusername = QStringLiteral("vandrel");
+    s.ftppassword = QStringLiteral("secret");
+    s.passiveftp = true;
+    s.ftpport = static_cast<std::uint16_t>(port);
+    s.ftpfolder = QStringLiteral("/in");
+    s.recursive = true;
+    s.mirror = mirror;
+    folder->inUse = 1;
+    if (!withTemplate) return;
+    filenameTemplateType& pdf = sample.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF"));
+    pdf.compile();
+    sample.templateNode(*folder, pdf);
+  }
+  SampleFlow sample;
+  FolderNode* folder = nullptr;
+};
+
+class DownloadWorkerTest : public testing::Test {
+ protected:
+  DownloadWorkerTest() {
+    QDir().mkpath(serverFile(QStringLiteral("in")));
+    QDir().mkpath(tempBase());
+    intake::TempFolder& temp = intake::TempFolder::instance();
+    temp.setCurrent({});
+    temp.setBase(tempBase());
+    temp.setCurrent(tempBase());
+    temp.bytesInWork = 0;
+    ServerBusyTable::instance().clear();
+    processingRunning = true;
+    processingAllowed = true;
+    environment_ = std::make_shared<DownloadEnvironment>();
+    environment_->ftp.timeouts = {5, 10, 10};
+    environment_->ftp.rollback = 1000;
+    environment_->ftp.logFtp = true;
+    environment_->ftp.programFolder = program_.path();
+    environment_->remotePollInterval = 200;
+  }
+
+  ~DownloadWorkerTest() override {
+    processingRunning = false;
+    takeActiveFiles();
+  }
+
+  QString serverFile(const QString& name) const { return program_.file(QStringLiteral("server/") + name); }
+  QString tempBase() const { return program_.file(QStringLiteral("temp/")); }
+  QString dbFolder() const { return program_.file(QStringLiteral("DB files/")); }
+
+  void startServer(QStringList extra = {}) {
+    server_.reset();
+    server_ = std::make_unique<testsupport::PeerProcess>(
+        QStringLiteral("ftp_peer.py"), QStringList{QStringLiteral("--root"), program_.file(QStringLiteral("server"))} + extra);
+  }
+  int port() const { return server_->port(); }
+
+  void put(const QString& name, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(serverFile(QStringLiteral("in/") + name)).path());
+    testsupport::writeFile(serverFile(QStringLiteral("in/") + name), content);
+  }
+
+  std::shared_ptr<downloadProgress> group(FolderNode& folder, int threads = 0) {
+    auto progress = std::make_shared<downloadProgress>(0, 1, std::vector<FolderNode*>{&folder}, environment_);
+    progress->createThreads(threads);
+    return progress;
+  }
+
+  // The files in work by name (with their temporary copies' content).
+  std::map<QString, QByteArray> activeFiles() {
+    auto lock = lockActiveFiles();
+    std::map<QString, QByteArray> files;
+    for (const auto& file : ActiveFiles::instance().records()) files[file->name] = testsupport::readFile(file->tempName);
+    return files;
+  }
+  std::vector<std::unique_ptr<File>> takeActiveFiles() {
+    auto lock = lockActiveFiles();
+    return ActiveFiles::instance().takeAll();
+  }
+
+  // How often each remote file was fetched, from the workers' protocol logs.
+  std::map<QString, int> retrievals() const {
+    std::map<QString, int> counts;
+    static const QRegularExpression retr(QStringLiteral("^> RETR (.*)$"));
+    QDirIterator logs(program_.path(), {QStringLiteral("ftptest*.txt")}, QDir::Files);
+    while (logs.hasNext()) {
+      for (const QString& line : testsupport::readLines(logs.next())) {
+        const auto match = retr.match(line);
+        if (match.hasMatch()) ++counts[match.captured(1)];
+      }
+    }
+    return counts;
+  }
+
+  testsupport::ProgramFolder program_;
+  std::unique_ptr<testsupport::PeerProcess> server_;
+  std::shared_ptr<DownloadEnvironment> environment_;
+};
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 30'000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+}  // namespace
+
+TEST_F(DownloadWorkerTest, FilesPlacedOnTheServerArriveInIntakeAndLeaveTheServer) {
+  startServer();
+  FtpFlow flow(port());
+  const QByteArray a = randomBytes(200'000, 1);
+  const QByteArray b = randomBytes(1'000, 2);
+  put(QStringLiteral("a.pdf"), a);
+  put(QStringLiteral("sub/b.pdf"), b);
+  put(QStringLiteral("notes.txt"), "no template takes it");
+
+  EXPECT_EQ(group(*flow.folder)->remoteFolderCheck(), 0u);
+
+  const auto files = activeFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at(QStringLiteral("a.pdf")), a);
+  EXPECT_EQ(files.at(QStringLiteral("b.pdf")), b);
+  {
+    auto lock = lockActiveFiles();
+    for (const auto& file : ActiveFiles::instance().records()) {
+      EXPECT_TRUE(file->tempName.startsWith(tempBase()));
+      EXPECT_EQ(file->folder, file->name == QStringLiteral("a.pdf") ? QStringLiteral("/in/") : QStringLiteral("/in/sub/"));
+      EXPECT_EQ(file->hash.size(), 32);
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/a.pdf"))));
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/sub/b.pdf"))));
+  EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/notes.txt"))));
+  // Folders that do not mirror get no identity files.
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/sub/.rsrc"))));
+  EXPECT_TRUE(flow.folder->errorText.isEmpty());
+}
+
+TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart) {
+  startServer();
+  for (const bool cleanClose : {true, false}) {
+    SCOPED_TRACE(cleanClose ? "clean close" : "crash");
+    QDir(dbFolder()).removeRecursively();
+    QDir(serverFile(QStringLiteral("in"))).removeRecursively();
+    ServerBusyTable::instance().clear();
+    put(QStringLiteral("a.pdf"), randomBytes(5'000, 3));
+    put(QStringLiteral("sub/b.pdf"), randomBytes(7'000, 4));
+    {
+      FtpFlow before(port(), 1);
+      group(*before.folder)->remoteFolderCheck();
+      EXPECT_EQ(activeFiles().size(), 2u);
+      // Mirror folders leave the files on the server.
+      EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/a.pdf"))));
+      ASSERT_TRUE(saveFolderDatabases(before.sample.model, {dbFolder(), QString()}, cleanClose));
+    }
+    // The restart: a new process with a new model and fresh server-busy records.
+    takeActiveFiles();
+    ServerBusyTable::instance().clear();
+    FtpFlow after(port(), 1);
+    loadFolderDatabases(after.sample.model, {dbFolder(), QString()});
+    auto restarted = group(*after.folder);
+    restarted->remoteFolderCheck();
+    EXPECT_TRUE(after.folder->scanned);
+    EXPECT_TRUE(activeFiles().empty());
+
+    // A file that changes on the server is offered again.
+    put(QStringLiteral("sub/b.pdf"), randomBytes(9'000, 5));
+    restarted->remoteFolderCheck();
+    const auto files = activeFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first, QStringLiteral("b.pdf"));
+    takeActiveFiles();
+  }
+}
+
+TEST_F(DownloadWorkerTest, ARenamedRemoteDirectoryIsRenamedInTheSynchronisedFolder) {
+  startServer();
+  FtpFlow flow(port(), 1);
+  const QString mirrorPath = program_.file(QStringLiteral("mirror/"));
+  QDir().mkpath(mirrorPath);
+  FolderNode& mirror = flow.sample.folder(mirrorPath);
+  mirror.settings.mirror = 1;
+  mirror.settings.recursive = true;
+  flow.folder->synchronizeFolders.push_back(&mirror);
+  ScanHooks hooks;
+
+  put(QStringLiteral("Job1/a.pdf"), "job one");
+  auto progress = group(*flow.folder);
+  progress->remoteFolderCheck();
+  EXPECT_EQ(activeFiles().size(), 1u);
+  EXPECT_EQ(QFileInfo(serverFile(QStringLiteral("in/Job1/.rsrc/VandrelID"))).size(), 16);
+  mirror.process(hooks);
+  ASSERT_TRUE(QFileInfo(mirrorPath + QStringLiteral("Job1")).isDir());
+  // What the flow's copy action would have delivered.
+  testsupport::writeFile(mirrorPath + QStringLiteral("Job1/a.pdf"), "job one");
+  mirror.process(hooks);
+
+  ASSERT_TRUE(QDir().rename(serverFile(QStringLiteral("in/Job1")), serverFile(QStringLiteral("in/Job2"))));
+  progress->remoteFolderCheck();
+  EXPECT_EQ(activeFiles().size(), 1u);  // the moved file is known
+  mirror.process(hooks);
+  EXPECT_FALSE(QFileInfo::exists(mirrorPath + QStringLiteral("Job1")));
+  EXPECT_EQ(testsupport::readFile(mirrorPath + QStringLiteral("Job2/a.pdf")), "job one");
+  EXPECT_NE(flow.folder->rootSubFolder.findChild(QStringLiteral("Job2")), nullptr);
+  EXPECT_EQ(flow.folder->rootSubFolder.findChild(QStringLiteral("Job1")), nullptr);
+
+  // A new remote directory gets its counterpart; a vanished one takes its copy along.
+  put(QStringLiteral("Job3/c.pdf"), "job three");
+  ASSERT_TRUE(QDir(serverFile(QStringLiteral("in/Job2"))).removeRecursively());
+  progress->remoteFolderCheck();
+  progress->remoteFolderCheck();
+  mirror.process(hooks);
+  EXPECT_TRUE(QFileInfo(mirrorPath + QStringLiteral("Job3")).isDir());
+  EXPECT_FALSE(QFileInfo::exists(mirrorPath + QStringLiteral("Job2/a.pdf")));
+}
+
+TEST_F(DownloadWorkerTest, ASynchronisedFolderOnTheServerFollowsItsLocalSource) {
+  startServer();
+  FtpFlow flow(port(), 1, false);
+  FolderNode& copies = *flow.folder;
+  const QString sourcePath = program_.file(QStringLiteral("source/"));
+  QDir().mkpath(sourcePath + QStringLiteral("A"));
+  testsupport::writeFile(sourcePath + QStringLiteral("A/x.pdf"), "x");
+  FolderNode& source = flow.sample.folder(sourcePath);
+  source.settings.mirror = 1;
+  source.settings.recursive = true;
+  source.synchronizeFolders.push_back(&copies);
+  ScanHooks hooks;
+  hooks.offer = [](FoundFile& entry, subFolderType&) { entry.scanState = scanHandled; };
+
+  source.process(hooks);
+  auto progress = group(copies);
+  progress->remoteFolderCheck();
+  EXPECT_TRUE(QFileInfo(serverFile(QStringLiteral("in/A"))).isDir());
+  EXPECT_EQ(QFileInfo(serverFile(QStringLiteral("in/A/.rsrc/VandrelID"))).size(), 16);
+  put(QStringLiteral("A/x.pdf"), "x");  // what the flow's upload would have delivered
+  progress->remoteFolderCheck();
+  EXPECT_TRUE(activeFiles().empty());  // a folder without templates only keeps its list
+
+  ASSERT_TRUE(QDir().rename(sourcePath + QStringLiteral("A"), sourcePath + QStringLiteral("B")));
+  source.process(hooks);
+  progress->remoteFolderCheck();
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/A"))));
+  EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("in/B/x.pdf"))), "x");
+
+  ASSERT_TRUE(QFile::remove(sourcePath + QStringLiteral("B/x.pdf")));
+  source.process(hooks);
+  progress->remoteFolderCheck();
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/B/x.pdf"))));
+}
+
+TEST_F(DownloadWorkerTest, TheWorkersOfAGroupNeverDownloadOneFileTwice) {
+  startServer();
+  FtpFlow flow(port());
+  flow.folder->settings.ftpdownloadthreads = 3;
+  constexpr int count = 40;
+  for (int i = 0; i < count; ++i) put(QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0')), randomBytes(20'000, quint32(i)));
+  environment_->folders = [&] { return std::vector<FolderNode*>{flow.folder}; };
+
+  WorkerRegistry registry;
+  const auto groups = setupDownloadWorkers(registry, environment_);
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0]->threads().size(), 3u);
+  EXPECT_EQ(flow.folder->downloadThread, 0);
+  for (const auto& worker : registry.workers(WorkerSlot::download)) worker->start();
+  const bool done = waitFor([&] { return activeFiles().size() == std::size_t(count); });
+  for (const auto& worker : registry.workers(WorkerSlot::download)) worker->stop(true);
+  ASSERT_TRUE(done) << activeFiles().size();
+
+  const auto fetched = retrievals();
+  EXPECT_EQ(fetched.size(), std::size_t(count));
+  for (const auto& [path, times] : fetched) EXPECT_EQ(times, 1) << path.toStdString();
+  const auto files = activeFiles();
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_TRUE(files.count(name)) << name.toStdString();
+    EXPECT_EQ(files.at(name), randomBytes(20'000, quint32(i)));
+    EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/") + name)));
+  }
+}
+
+TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
+  const QByteArray content = randomBytes(300'000, 7);
+  put(QStringLiteral("big.pdf"), content);
+  startServer({QStringLiteral("--drop-after"), QStringLiteral("100000")});
+  FtpFlow flow(port());
+  auto progress = group(*flow.folder);
+  progress->remoteFolderCheck();
+  EXPECT_TRUE(activeFiles().empty());
+  const FoundFile* entry = flow.folder->rootSubFolder.findByName(QStringLiteral("big.pdf"));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->file(), nullptr);
+  EXPECT_EQ(entry->scanState, scanReady);
+  EXPECT_EQ(entry->file()->resumeOffset, 99'000u);
+  EXPECT_EQ(QFileInfo(entry->file()->tempName).size(), 99'000);
+  EXPECT_EQ(resumeFiles().snapshot().size(), 1u);
+  EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));
+
+  startServer();
+  flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
+  progress->remoteFolderCheck();
+  const auto files = activeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.at(QStringLiteral("big.pdf")), content);
+  EXPECT_EQ(resumeFiles().snapshot().size(), 0u);
+  EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));
+  const auto fetched = retrievals();
+  EXPECT_EQ(fetched.at(QStringLiteral("/in/big.pdf")), 2);
+}
+
+TEST_F(DownloadWorkerTest, AnUnreachableServerIsAFolderErrorAndTheNextPassRecovers) {
+  put(QStringLiteral("a.pdf"), "content");
+  startServer();
+  const int livePort = port();
+  server_.reset();
+  FtpFlow flow(livePort);
+  auto progress = group(*flow.folder, 1);
+  EXPECT_EQ(progress->remoteFolderCheck(), 0u);
+  EXPECT_TRUE(flow.folder->errorText.startsWith(QStringLiteral("Could not connect to FTP server"))) << flow.folder->errorText.toStdString();
+  // A download worker meeting the dead server gives up quietly.
+  EXPECT_FALSE(progress->threads()[0]->processDownloads(*flow.folder));
+
+  startServer();
+  flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
+  progress->remoteFolderCheck();
+  EXPECT_EQ(flow.folder->errorType, 0);
+  EXPECT_TRUE(activeFiles().empty());  // listed: the download threads take it
+  server_.reset();
+  EXPECT_FALSE(progress->threads()[0]->processDownloads(*flow.folder));
+  const FoundFile* entry = flow.folder->rootSubFolder.findByName(QStringLiteral("a.pdf"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->scanState, scanReady);  // still there for the next pass
+
+  startServer();
+  flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
+  EXPECT_TRUE(progress->threads()[0]->processDownloads(*flow.folder));
+  EXPECT_EQ(activeFiles().size(), 1u);
+}
+
+TEST_F(DownloadWorkerTest, RemoteNamesThatAreNoPlainFileNamesAreNeverTaken) {
+  startServer();
+  FtpFlow flow(port());
+  put(QStringLiteral("ok.pdf"), "fine");
+  for (const char* name : {"back\\slash.pdf", "tab\there.pdf", "bell\a.pdf"}) put(QString::fromUtf8(name), "hostile");
+  group(*flow.folder)->remoteFolderCheck();
+  const auto files = activeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.begin()->first, QStringLiteral("ok.pdf"));
+  EXPECT_EQ(QDir(serverFile(QStringLiteral("in"))).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(QDir(tempBase()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(DownloadGroups, FoldersOfOneServerShareAGroupUnlessEachAsksForItsOwn) {
+  SampleFlow sample;
+  FlowGroup& flow = sample.flow(QStringLiteral("flow"));
+  filenameTemplateType& pdf = sample.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF"));
+  auto ftpFolder = [&](const QString& host, const QString& path) {
+    FolderNode& folder = sample.folder(host + path);
+    addFlowNode(flow, folder);
+    folder.settings.remote = folder.settings.ftpServer = true;
+    folder.settings.ftphostname = host;
+    folder.settings.ftpfolder = path;
+    sample.templateNode(folder, pdf);
+    return &folder;
+  };
+  FolderNode* a = ftpFolder(QStringLiteral("one"), QStringLiteral("/a"));
+  FolderNode* b = ftpFolder(QStringLiteral("one"), QStringLiteral("/b"));
+  FolderNode* c = ftpFolder(QStringLiteral("two"), QStringLiteral("/c"));
+  FolderNode& local = sample.folder(QStringLiteral("/local/"));
+  addFlowNode(flow, local);
+  sample.templateNode(local, pdf);
+  const std::vector<FolderNode*> all{a, b, c, &local};
+
+  EXPECT_EQ(downloadGroups(all, 1), (std::vector<std::vector<FolderNode*>>{{a, b}, {c}}));
+  EXPECT_EQ(downloadGroups(all, 0), (std::vector<std::vector<FolderNode*>>{{a}, {b}, {c}}));
+  flow.stopped = true;
+  EXPECT_TRUE(downloadGroups(all, 1).empty());
+}
+
+TEST(DownloadGroups, TheGroupsStartTheirPassesStaggered) {
+  auto environment = std::make_shared<DownloadEnvironment>();
+  environment->remotePollInterval = 10'000;
+  std::vector<std::uint32_t> waits;
+  for (int group = 0; group < 3; ++group) waits.push_back(downloadProgress(group, 3, {}, environment).firstWait());
+  EXPECT_EQ(waits, (std::vector<std::uint32_t>{10'000, 13'333, 16'666}));
+}
