@@ -114,6 +114,27 @@ TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   EXPECT_TRUE(testsupport::readFile(settings).contains("Move to Out"));
 }
 
+TEST(ServiceRun, AConfigurationWithErrorsProcessesNothingUntilItIsMended) {
+  DemoHome home;
+  ASSERT_TRUE(QDir(home.out()).removeRecursively());
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CPolling")));
+  home.drop(QStringLiteral("held.pdf"), contentOf(7));
+  const QString userLog = home.path(QStringLiteral("Vandrel.log"));
+  ASSERT_TRUE(eventually([&] {
+    return testsupport::readFile(userLog).contains("Missing Folder : " + home.out().toUtf8() + '/');
+  }));
+  // Several passes later the file still waits in its hot folder, and the message was logged once.
+  QThread::msleep(3000);
+  EXPECT_TRUE(filesIn(home.in()).contains(QStringLiteral("held.pdf")));
+  EXPECT_EQ(testsupport::readFile(userLog).count("Missing Folder"), 1);
+
+  ASSERT_TRUE(QDir().mkpath(home.out()));
+  EXPECT_TRUE(eventually([&] { return filesIn(home.out()).contains(QStringLiteral("held.pdf")); }));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
+
 TEST(ServiceRun, HardKillDuringABurstLosesNoFileAndDeliversEachOnce) {
   constexpr int fileCount = 1000;
   DemoHome home;

@@ -152,7 +152,7 @@ class ServiceHome : public ::testing::Test {
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
-        "username=\"vandrel\" passwordc2=\"CIPHER\" defaultfailfolder=\"HOME/demo/Failed/\" pollinterval=\"100\" "
+        "username=\"vandrel\" passwordc2=\"CIPHER\" defaultfailfolder=\"HOME/demo/Failed/\" tempfolder=\"HOME/TEMP/\" pollinterval=\"100\" "
         "remotepollinterval=\"100\">\n"
         "<templatelist>\n"
         "DEFINITION\n"

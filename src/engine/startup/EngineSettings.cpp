@@ -13,6 +13,7 @@
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/ActiveFiles.h"
+#include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
 #include "model/RootSettings.h"
 #include "model/WaitFiles.h"
@@ -58,6 +59,8 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   waitFilesType::instance().setSettings(waiting);
 
   FileLogs::instance().configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
+  setFolderDatabasePaths({withSlash(paths.dbFilesFolder),
+                          settings.enablebackup ? withSlash(settings.backupfolder) : QString()});
 }
 
 SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches) {
@@ -91,6 +94,28 @@ void writeTempFolderProfileValues(platform::IniProfile& profile) {
   profile.writeString(dataSection, QStringLiteral("currenttempfolder"), temp.current());
 }
 
+FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
+                                   const CommandLineSwitches& switches) {
+  FtpRootSettings ftp;
+  ftp.timeouts = {int(settings.ftpTimeOuts.connect), int(settings.ftpTimeOuts.send), int(settings.ftpTimeOuts.receive)};
+  ftp.rollback = settings.ftprollback;
+  ftp.proxy = settings.ftpProxy;
+  ftp.logFtp = switches.logftp;
+  ftp.programFolder = paths.programFolder;
+  return ftp;
+}
+
+std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
+                                                             const CommandLineSwitches& switches) {
+  auto environment = std::make_shared<DownloadEnvironment>();
+  environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
+  environment->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
+  environment->downloadThreadsPerServer = settings.downloadthreadsperserver;
+  environment->folderLogging = switches.folderlogging;
+  environment->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
+  return environment;
+}
+
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                          const CommandLineSwitches& switches,
                                                          FolderNode& serviceFolder) {
@@ -106,12 +131,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   ftp.ftpbusy = settings.ftpbusy;
 
   auto environment = std::make_shared<UploadEnvironment>();
-  environment->ftp.timeouts = {int(settings.ftpTimeOuts.connect), int(settings.ftpTimeOuts.send),
-                               int(settings.ftpTimeOuts.receive)};
-  environment->ftp.rollback = settings.ftprollback;
-  environment->ftp.proxy = settings.ftpProxy;
-  environment->ftp.logFtp = switches.logftp;
-  environment->ftp.programFolder = paths.programFolder;
+  environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->uploadThreads = int(std::max(settings.uploadthreads, 1u));
   environment->serviceFolder = &serviceFolder;
   environment->backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;

@@ -5,6 +5,7 @@
 
 #include "engine/CPolling.h"
 
+#include "engine/download/DownloadEnvironment.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/upload/UploadEnvironment.h"
 
@@ -31,6 +32,11 @@ void startTempFolder(const QString& baseFolder, const platform::IniProfile& prof
 // Profile section "Data": the temporary-folder counter and folder (every save).
 void writeTempFolderProfileValues(platform::IniProfile& profile);
 
+// The FTP settings of the transfer workers (time-outs, resume, proxy, protocol log).
+FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
+                                   const CommandLineSwitches& switches);
+std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
+                                                             const CommandLineSwitches& switches);
 // The upload workers' shared settings; `serviceFolder` receives the Options
 // FTP account (the service's FTP server) and must outlive the workers.
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,

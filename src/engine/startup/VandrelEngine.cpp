@@ -16,6 +16,11 @@
 #include "engine/startup/FilesInWorkLoader.h"
 #include "engine/upload/UploadEnvironment.h"
 #include "engine/upload/UploadSetup.h"
+#include "engine/ConfigurationCheck.h"
+#include "engine/FolderAlertSender.h"
+#include "engine/download/DownloadSetup.h"
+#include "model/FolderAlert.h"
+#include "model/FolderDatabase.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/FlowGroup.h"
@@ -65,6 +70,7 @@ VandrelEngine::~VandrelEngine() {
     stopProcessing();
     unregisterProcessingWorkers(*polling_, processing_);
   }
+  FolderAlertServices::install(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {
@@ -93,6 +99,10 @@ void VandrelEngine::installSettingsHooks() {
          ModelStatistics tree(FlowModel::instance());
          return CStatistics::global().save(tree, db, profile_, CSave::global());
        }},
+      {QStringLiteral("subfolders.dat"),
+       [this](bool crashSave) {
+         return saveFolderDatabases(FlowModel::instance(), folderDatabasePaths(), closing_ && !crashSave);
+       }},
       {QStringLiteral("queudpackages.dat"),
        [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
   };
@@ -119,7 +129,6 @@ bool VandrelEngine::load() {
   loadFilesInWork();
   loadLogsAndLists();
   createScheduler();
-  createQuorvaneClient();
   return true;
 }
 
@@ -138,6 +147,7 @@ bool VandrelEngine::loadSettings() {
 
 void VandrelEngine::loadFilesInWork() {
   loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), SettingsFile::global().templatesRead());
+  if (!SettingsFile::global().subFoldersRead()) loadFolderDatabases(FlowModel::instance(), folderDatabasePaths());
   const int putBack = intake::IntakeJournal::instance().recover(isPathInWork);
   if (putBack > 0) writelog("%i files went back to their hot folders after an unexpected stop", putBack);
 }
@@ -171,21 +181,36 @@ void VandrelEngine::createScheduler() {
     ModelStatistics tree(FlowModel::instance());
     CStatistics::global().dayChange(tree);
   };
+  // No worker starts while the configuration check finds errors; each pass
+  // checks again, so a mended configuration starts without a restart.
+  configurationGate_ = std::make_unique<ConfigurationGate>(
+      FlowModel::instance(), [superdebug = switches_.superdebug] { return checkSettingsFrom(currentSettings(), superdebug); });
+  hooks.configurationReady = configurationGate_->hook();
+  // The stop of processing frees the transfer workers: every start makes them anew.
+  serviceFolder_ = std::make_unique<FolderNode>();
+  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, *serviceFolder_);
+  downloadEnvironment_ = makeDownloadEnvironment(settings, paths_, switches_);
+  hooks.setupPolling = [uploads = uploadEnvironment_, downloads = downloadEnvironment_](CPolling& polling) {
+    setupUploadWorkers(polling.workers(), uploads);
+    setupDownloadWorkers(polling.workers(), downloads);
+  };
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
+  createQuorvaneClient();
 
+  alerts_ = std::make_shared<FolderAlertSender>(FlowModel::instance(), alertDefaultsFrom(settings), alertMails_,
+                                                quorvane_ ? &quorvane_->sms() : nullptr);
   ProcessingWorkerOptions options;
+  options.alerts = alerts_->alertHooks();
   options.backupWaitFiles = [] { waitFilesType::instance().backUpAll(); };
   options.backupWaitFilesOn = [] { return currentSettings().backupwaitfiles; };
   processing_ = registerProcessingWorkers(*polling_, std::move(options));
+  alerts_->attachMonitor(processing_.monitorTargetFolders);
+  FolderAlertServices::install(alerts_);
 
   monitorFolders_ = CMonitorFolders::registerIn(polling_->workers());
   monitorFolders_->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
   monitorFolders_->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
   monitorFolders_->folderLogging = switches_.folderlogging;
-
-  serviceFolder_ = std::make_unique<FolderNode>();
-  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, *serviceFolder_);
-  uploads_ = setupUploadWorkers(polling_->workers(), uploadEnvironment_);
 }
 
 void VandrelEngine::createQuorvaneClient() {
@@ -213,7 +238,10 @@ bool VandrelEngine::startProcessing() {
 }
 
 void VandrelEngine::stopProcessing() {
+  // Only the end of the program stops processing: the next save is the closing one.
+  closing_ = true;
   if (polling_ && polling_->isRunning()) polling_->stop(true);
+  if (configurationGate_) configurationGate_->reset();
 }
 
 void VandrelEngine::save(bool crashSave) { SettingsFile::global().saveSettings(crashSave); }

@@ -9,7 +9,9 @@
 
 #include "app/CommandLine.h"
 #include "app/ProgramPaths.h"
+#include "engine/FolderAlertSender.h"
 #include "engine/processing/ProcessingSetup.h"
+#include "model/FolderDatabase.h"
 
 #include <QString>
 
@@ -17,10 +19,12 @@
 #include <vector>
 
 class CMonitorFolders;
+class ConfigurationGate;
+class FolderAlertSender;
+struct DownloadEnvironment;
 class FolderNode;
 class CPolling;
 class QuorvaneClient;
-class uploadProgress;
 struct UploadEnvironment;
 
 namespace platform {
@@ -73,8 +77,12 @@ class VandrelEngine {
   std::shared_ptr<CPolling> polling_;
   ProcessingWorkers processing_;
   std::shared_ptr<CMonitorFolders> monitorFolders_;
+  std::unique_ptr<ConfigurationGate> configurationGate_;
+  QueuedAlertMails alertMails_;
+  std::shared_ptr<FolderAlertSender> alerts_;
   std::unique_ptr<FolderNode> serviceFolder_;
   std::shared_ptr<UploadEnvironment> uploadEnvironment_;
-  std::vector<std::shared_ptr<uploadProgress>> uploads_;
+  std::shared_ptr<DownloadEnvironment> downloadEnvironment_;
+  bool closing_ = false;
   std::shared_ptr<QuorvaneClient> quorvane_;
 };
