@@ -1,37 +1,32 @@
 #include "engine/startup/VandrelEngine.h"
 
 #include "app/Logs.h"
-#include "app/MessageBox.h"
 #include "engine/CPolling.h"
+#include "engine/ConfigurationCheck.h"
+#include "engine/FolderAlertSender.h"
+#include "engine/download/DownloadSetup.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/processing/CheckFiles.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
-#include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/ProcessingSettings.h"
-#include "engine/processing/Retry.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
-#include "engine/upload/UploadEnvironment.h"
 #include "engine/upload/UploadSetup.h"
-#include "engine/ConfigurationCheck.h"
-#include "engine/FolderAlertSender.h"
-#include "engine/download/DownloadSetup.h"
-#include "model/FolderAlert.h"
-#include "model/FolderDatabase.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/FlowGroup.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
+#include "model/FolderAlert.h"
+#include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
 #include "model/ModelStatistics.h"
 #include "model/PackageReceipts.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/SettingsFile.h"
-#include "model/Statistics.h"
 #include "model/StoredItemCodes.h"
 #include "model/WaitFiles.h"
 #include "platform/IniProfile.h"
@@ -246,6 +241,4 @@ void VandrelEngine::stopProcessing() {
 
 void VandrelEngine::save(bool crashSave) { SettingsFile::global().saveSettings(crashSave); }
 
-void VandrelEngine::freeModel() {
-  clearActiveFiles(false);
-}
+void VandrelEngine::freeModel() { clearActiveFiles(false); }

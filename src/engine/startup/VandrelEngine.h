@@ -11,20 +11,17 @@
 #include "app/ProgramPaths.h"
 #include "engine/FolderAlertSender.h"
 #include "engine/processing/ProcessingSetup.h"
-#include "model/FolderDatabase.h"
 
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class CMonitorFolders;
-class ConfigurationGate;
-class FolderAlertSender;
-struct DownloadEnvironment;
-class FolderNode;
 class CPolling;
+class ConfigurationGate;
+class FolderNode;
 class QuorvaneClient;
+struct DownloadEnvironment;
 struct UploadEnvironment;
 
 namespace platform {
