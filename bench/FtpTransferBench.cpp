@@ -1,37 +1,16 @@
 // Upload and download of 1 GiB through our FTP client against the pyftpdlib
 // peer on 127.0.0.1, both passive, md5-checked after each round.
+#include "BenchSupport.h"
 #include "engine/ftp/FileStreams.h"
 #include "engine/ftp/FtpClient.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 namespace {
-
-QString sourceDir() {
-  if (qEnvironmentVariableIsSet("VANDREL_SOURCE_DIR")) return qEnvironmentVariable("VANDREL_SOURCE_DIR");
-  // build/bench/vandrel_bench -> the source tree two levels up
-  return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path().string());
-}
-
-QByteArray writeBigFile(const QString& path, qint64 size) {
-  QByteArray block(1 << 20, Qt::Uninitialized);
-  QRandomGenerator(42).fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  QCryptographicHash hash(QCryptographicHash::Md5);
-  for (qint64 done = 0; done < size; done += block.size()) {
-    file.write(block);
-    hash.addData(block);
-  }
-  return hash.result().toHex();
-}
 
 QByteArray md5Of(const QString& path) {
   QFile file(path);
@@ -45,9 +24,9 @@ void BM_FtpUploadDownload1GiB(benchmark::State& state) {
   constexpr qint64 size = qint64{1} << 30;
   QTemporaryDir dir;
   QDir().mkpath(dir.filePath(QStringLiteral("server")));
-  const QByteArray expected = writeBigFile(dir.filePath(QStringLiteral("big.bin")), size);
+  const QByteArray expected = writeRandomFile(dir.filePath(QStringLiteral("big.bin")), size, 42);
   QProcess peer;
-  peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral("-B"), sourceDir() + QStringLiteral("/tests/peers/ftp_peer.py"),
+  peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral("-B"), ftpPeerScript(),
                                                   QStringLiteral("--root"), dir.filePath(QStringLiteral("server"))});
   if (!peer.waitForReadyRead(10000)) {
     state.SkipWithError("ftp peer did not start");

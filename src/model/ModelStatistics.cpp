@@ -7,7 +7,9 @@
 
 int ModelStatistics::folderCount() const { return int(model_.folders().size()); }
 
-FolderNode& ModelStatistics::folder(int folderNumber) const { return *model_.folders().at(std::size_t(folderNumber - 1)); }
+FolderNode& ModelStatistics::folder(int folderNumber) const {
+  return *model_.folders().at(std::size_t(folderNumber - 1));
+}
 
 bool ModelStatistics::folderInUse(int folderNumber) const { return folder(folderNumber).inUse > 0; }
 

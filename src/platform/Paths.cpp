@@ -20,7 +20,7 @@ QString joinPath(const QString& a, const QString& b) {
 }
 
 QString withTrailingSeparator(const QString& path) {
-  if (path.endsWith(QLatin1Char('/'))) return path;
+  if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
   return path + QLatin1Char('/');
 }
 

@@ -9,6 +9,7 @@ namespace platform {
 
 // a + "/" + b, with exactly one separator between them.
 QString joinPath(const QString& a, const QString& b);
+// The folder with a final "/"; an empty path stays empty (it names no folder, not the root).
 QString withTrailingSeparator(const QString& path);
 QString withoutTrailingSeparator(const QString& path);
 

@@ -7,34 +7,21 @@
 #include "support/VandrelProcess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using testsupport::PeerProcess;
 using testsupport::VandrelProcess;
+using testsupport::eventually;
+using testsupport::filesIn;
 
 namespace {
 
 const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
-
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < timeoutMs) {
-    if (condition()) return true;
-    QThread::msleep(50);
-  }
-  return condition();
-}
 
 QByteArray randomBytes(qsizetype size, quint32 seed) {
   QByteArray bytes(size, Qt::Uninitialized);

@@ -5,7 +5,6 @@
 #include "support/VandrelProcess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using testsupport::VandrelProcess;
+using testsupport::eventually;
+using testsupport::filesIn;
 
 namespace {
 
@@ -49,18 +49,6 @@ class DemoHome {
   QTemporaryDir home_;
   QString folderPath_ = home_.path();
 };
-
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < timeoutMs) {
-    if (condition()) return true;
-    QThread::msleep(50);
-  }
-  return condition();
-}
 
 QByteArray contentOf(int number) { return QByteArray("file ") + QByteArray::number(number) + QByteArray(300, 'x'); }
 

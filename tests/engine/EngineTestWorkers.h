@@ -20,12 +20,7 @@ namespace enginetest {
 
 // Waits (bounded) until `condition` holds.
 inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return testsupport::eventually(condition, timeoutMs, 1);
 }
 
 // Thread-safe list of what happened, in order.

@@ -12,21 +12,20 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 using testsupport::PeerProcess;
 using testsupport::VandrelProcess;
+using testsupport::eventually;
+using testsupport::filesIn;
 
 namespace {
 
@@ -53,18 +52,6 @@ const QByteArray summerList =
 const QByteArray allFiles = "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>";
 const QByteArray moveToOut =
     "<action type=\"MoveCopyFolder\" name=\"Move to Out\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>";
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < timeoutMs) {
-    if (condition()) return true;
-    QThread::msleep(50);
-  }
-  return condition();
-}
-
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
 // A JSON string literal of `text`.
 QByteArray jsonString(const QByteArray& text) {

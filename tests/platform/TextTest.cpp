@@ -34,6 +34,7 @@ TEST(Paths, JoinAndSeparators) {
   EXPECT_EQ(joinPath(QStringLiteral("/a/"), QStringLiteral("/b")), QStringLiteral("/a/b"));
   EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("b")), QStringLiteral("/b"));
   EXPECT_EQ(withTrailingSeparator(QStringLiteral("/a")), QStringLiteral("/a/"));
+  EXPECT_EQ(withTrailingSeparator(QString()), QString()) << "an unset folder must not become the root";
   EXPECT_EQ(withoutTrailingSeparator(QStringLiteral("/a//")), QStringLiteral("/a"));
   EXPECT_EQ(fromWindowsPath(QStringLiteral("c:\\Vandrel Data\\Workflow\\")), QStringLiteral("/Vandrel Data/Workflow/"));
 }

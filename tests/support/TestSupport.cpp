@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -52,6 +54,17 @@ QStringList readLines(const QString& path) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
   }
   return lines;
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+  }
+  return true;
 }
 
 QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)); }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,11 @@ QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& content);
 // Lines of a text file without their line ends.
 QStringList readLines(const QString& path);
+// The names of the files in a folder (hidden ones too: no leftover may hide), sorted.
+QStringList filesIn(const QString& folder);
+
+// Waits until `condition` holds, checking every `pollMs`; false when the time ran out.
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000, int pollMs = 10);
 
 // The source tree (for fixtures) and the build tree (for programs).
 QString sourceDir();

@@ -53,11 +53,6 @@ bool matches(const templateType& node, const QString& name) {
   return node.filenameTemplate && node.filenameTemplate->matchFileName(name);
 }
 
-QString withSlash(QString path) {
-  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-  return path;
-}
-
 // A rejected file is logged once while it stays unchanged in its folder.
 void logRejectedOnce(const File& file) {
   static std::mutex mutex;
@@ -245,7 +240,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     if (fullName.size() > maxFileNameLength) throwW("Maximum filename length in Vandrel is %i", maxFileNameLength);
     if (file.folder.isEmpty()) {
       const auto* hot = dynamic_cast<FolderNode*>(node.parent);
-      file.folder = sub ? sub->pathText() : withSlash(hot ? hot->path() : QString());
+      file.folder = sub ? sub->pathText() : platform::withTrailingSeparator(hot ? hot->path() : QString());
     }
     const QString name = fullName.mid(fullName.lastIndexOf(QLatin1Char('/')) + 1);
     if (!rules) throwW("Error 3: Filename template is invalid");
@@ -339,7 +334,7 @@ bool checkProject(File& file) {
         throwW("Error 11: File is to old (%lli days)", days);
       }
     }
-    if (hot && !hot->settings.recursive && file.folder != withSlash(hot->path())) {
+    if (hot && !hot->settings.recursive && file.folder != platform::withTrailingSeparator(hot->path())) {
       throwW("Error 8: The file's folder has been changed from %s to %s", file.folder, hot->path());
     }
     return true;
@@ -369,7 +364,7 @@ File& addFile(std::unique_ptr<File> file, bool addRow) {
 }
 
 std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFolderType* sub, QString* failureText) {
-  const QString sourceFolder = sub ? sub->pathText() : withSlash(folder.path());
+  const QString sourceFolder = sub ? sub->pathText() : platform::withTrailingSeparator(folder.path());
   std::unique_ptr<File> linked = found.releaseFile();
   const std::vector<templateType*> templates = templatesOf(folder);
   std::unique_ptr<File> file;
@@ -403,7 +398,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
 
 File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName,
                   QString* failureText) {
-  const QString sourceFolder = sub ? sub->pathText() : withSlash(folder.path());
+  const QString sourceFolder = sub ? sub->pathText() : platform::withTrailingSeparator(folder.path());
   debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
            found.time);
   if (found.size == 0) return nullptr;

@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,11 +13,6 @@
 
 namespace intake {
 namespace {
-
-QString withSlash(QString path) {
-  if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-  return path;
-}
 
 // Sleeps up to `ms`, in short slices, while `keepGoing` holds.
 bool waitWhile(std::uint32_t ms, const std::function<bool()>& keepGoing) {
@@ -37,7 +33,7 @@ TempFolder& TempFolder::instance() {
 
 void TempFolder::setBase(const QString& base) {
   std::lock_guard guard(mutex_);
-  base_ = withSlash(base);
+  base_ = platform::withTrailingSeparator(base);
   if (current_.isEmpty()) current_ = base_;
 }
 
@@ -53,7 +49,7 @@ QString TempFolder::current() const {
 
 void TempFolder::setCurrent(const QString& folder) {
   std::lock_guard guard(mutex_);
-  current_ = withSlash(folder);
+  current_ = platform::withTrailingSeparator(folder);
 }
 
 void TempFolder::countIntake(const std::function<bool()>& keepGoing) {

@@ -24,8 +24,6 @@ struct ProcessingSettings {
   // The fail folders of all templates, cleaned by the scheduler's passes
   // with the fail-folder limits.
   QStringList failFolders;
-  // "remotepollinterval": milliseconds between two scans of the local hot folders.
-  std::uint32_t remotePollInterval = 10'000;
 
   // The reader's rule for "retrytime": a value under 20 (also an absent one) is 60,000.
   static std::uint64_t retryTimeFromSetting(qint64 value) { return value < 20 ? 60'000 : std::uint64_t(value); }

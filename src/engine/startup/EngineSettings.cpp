@@ -18,16 +18,12 @@
 #include "model/RootSettings.h"
 #include "model/WaitFiles.h"
 #include "platform/IniProfile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-QString withSlash(QString folder) {
-  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
 
 const QString dataSection = QStringLiteral("Data");
 
@@ -35,7 +31,8 @@ const QString dataSection = QStringLiteral("Data");
 
 void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
                          const CommandLineSwitches& switches) {
-  const QString tempFolder = withSlash(settings.tempfolder.isEmpty() ? paths.tempFolder : settings.tempfolder);
+  const QString tempFolder =
+      platform::withTrailingSeparator(settings.tempfolder.isEmpty() ? paths.tempFolder : settings.tempfolder);
   ProcessingSettings processing;
   processing.minRetries = settings.minretries;
   processing.retryTime = ProcessingSettings::retryTimeFromSetting(settings.retrytime);
@@ -44,23 +41,22 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   processing.flowAnimation = settings.flowanimation;
   processing.noads = switches.noads;
   processing.failFolders = failFolders;
-  processing.remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
   setProcessingSettings(processing);
 
   intake::TempFolder::instance().maxFiles = int(settings.maxfiles);
   intake::IntakeJournal::instance().setFolder(paths.dbFilesFolder);
 
   WaitFilesSettings waiting;
-  waiting.dbFilesFolder = withSlash(paths.dbFilesFolder);
-  waiting.backupFolder = settings.enablebackup ? withSlash(settings.backupfolder) : QString();
+  waiting.dbFilesFolder = platform::withTrailingSeparator(paths.dbFilesFolder);
+  waiting.backupFolder = settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString();
   waiting.backupFolderInUse = settings.enablebackup && settings.backupwaitfiles && !settings.backupfolder.isEmpty();
-  waiting.defaultFailFolder = withSlash(settings.defaultfailfolder);
+  waiting.defaultFailFolder = platform::withTrailingSeparator(settings.defaultfailfolder);
   waiting.tempFolder = tempFolder;
   waitFilesType::instance().setSettings(waiting);
 
   FileLogs::instance().configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
-  setFolderDatabasePaths({withSlash(paths.dbFilesFolder),
-                          settings.enablebackup ? withSlash(settings.backupfolder) : QString()});
+  setFolderDatabasePaths({platform::withTrailingSeparator(paths.dbFilesFolder),
+                          settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString()});
 }
 
 SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches) {
@@ -72,13 +68,14 @@ SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const Comm
 
 void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile) {
   intake::TempFolder& temp = intake::TempFolder::instance();
-  const QString base = withSlash(baseFolder);
+  const QString base = platform::withTrailingSeparator(baseFolder);
   QDir().mkpath(base);
   temp.setBase(base);
   if (const int number = profile.getInt(dataSection, QStringLiteral("currenttempnumber"), 0); number != 0) {
     temp.setNumber(std::uint16_t(number));
   }
-  const QString kept = withSlash(profile.getString(dataSection, QStringLiteral("currenttempfolder")));
+  const QString kept =
+      platform::withTrailingSeparator(profile.getString(dataSection, QStringLiteral("currenttempfolder")));
   if (!kept.isEmpty() && kept.startsWith(base) && QFileInfo(kept).isDir()) {
     temp.setCurrent(kept);
     debugLog("current temp folder %s", kept);
@@ -172,7 +169,7 @@ QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, cons
   endpoint.receiveTimeout = int(settings.httpTimeOuts.receive);
   endpoint.sendTimeout = int(settings.httpTimeOuts.send);
   client.programFolder = paths.programFolder;
-  client.dbFilesFolder = withSlash(paths.dbFilesFolder);
+  client.dbFilesFolder = platform::withTrailingSeparator(paths.dbFilesFolder);
   client.packagesFolder = paths.packagesFolder;
   client.backupFolder = settings.enablebackup ? settings.backupfolder : QString();
   client.buildText = identity.buildText;

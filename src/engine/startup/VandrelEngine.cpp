@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <set>
+
 namespace {
 
 QString inFolder(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
@@ -123,6 +125,7 @@ bool VandrelEngine::load() {
   startTempFolder(processingSettings().tempFolder, profile_);
   loadFilesInWork();
   loadLogsAndLists();
+  recoverJournaledFiles();
   createScheduler();
   return true;
 }
@@ -143,7 +146,14 @@ bool VandrelEngine::loadSettings() {
 void VandrelEngine::loadFilesInWork() {
   loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), SettingsFile::global().templatesRead());
   if (!SettingsFile::global().subFoldersRead()) loadFolderDatabases(FlowModel::instance(), folderDatabasePaths());
-  const int putBack = intake::IntakeJournal::instance().recover(isPathInWork);
+}
+
+void VandrelEngine::recoverJournaledFiles() {
+  // Files in work and waiting files keep their temporary copies.
+  std::set<QString> waiting;
+  for (const WaitFile* entry : waitFilesType::instance().entries()) waiting.insert(entry->tempPath);
+  const int putBack = intake::IntakeJournal::instance().recover(
+      [&](const QString& tempName) { return waiting.count(tempName) > 0 || isPathInWork(tempName); });
   if (putBack > 0) writelog("%i files went back to their hot folders after an unexpected stop", putBack);
 }
 
@@ -178,8 +188,9 @@ void VandrelEngine::createScheduler() {
   };
   // No worker starts while the configuration check finds errors; each pass
   // checks again, so a mended configuration starts without a restart.
-  configurationGate_ = std::make_unique<ConfigurationGate>(
-      FlowModel::instance(), [superdebug = switches_.superdebug] { return checkSettingsFrom(currentSettings(), superdebug); });
+  configurationGate_ = std::make_unique<ConfigurationGate>(FlowModel::instance(), [superdebug = switches_.superdebug] {
+    return checkSettingsFrom(currentSettings(), superdebug);
+  });
   hooks.configurationReady = configurationGate_->hook();
   // The stop of processing frees the transfer workers: every start makes them anew.
   serviceFolder_ = std::make_unique<FolderNode>();

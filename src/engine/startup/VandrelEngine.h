@@ -61,6 +61,7 @@ class VandrelEngine {
   bool loadSettings();
   void loadFilesInWork();
   void loadLogsAndLists();
+  void recoverJournaledFiles();
   void createScheduler();
   void createQuorvaneClient();
 

@@ -1,0 +1,27 @@
+// Helpers shared by the benchmark programs.
+#pragma once
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
+
+// The pyftpdlib peer of the tests (VANDREL_SOURCE_DIR in the environment overrides the build's source tree).
+inline QString ftpPeerScript() {
+  const QString source = qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR));
+  return source + QStringLiteral("/tests/peers/ftp_peer.py");
+}
+
+// Writes `size` bytes of seeded random data in 1 MiB blocks; returns their md5 (lower-case hex).
+inline QByteArray writeRandomFile(const QString& path, qint64 size, quint32 seed) {
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  for (qint64 done = 0; done < size; done += block.size()) {
+    file.write(block);
+    hash.addData(block);
+  }
+  return hash.result().toHex();
+}
