@@ -119,7 +119,7 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
     std::unique_ptr<CrashReportUploader> uploader;
     if (hooks_.makeCrashReportUploader) uploader = hooks_.makeCrashReportUploader();
     if (!uploader) uploader = std::make_unique<UnavailableCrashReportUploader>();
-    CrashRecovery recovery(paths_.programFolder, *profile_, *uploader, DumpServerSettings::fromProfile(*profile_),
+    CrashRecovery recovery(paths_.programFolder, *profile_, *uploader, DumpServerSettings::fromSettings(platform::joinPath(paths_.programFolder, QStringLiteral("Vandrel.XML")), *profile_),
                            [](const QString& line) { debugLog("Crash recovery : %s", line); });
     // False: the crash limit was reached and the program ends.
     if (!recovery.run()) {

@@ -4,6 +4,9 @@
 #include "app/PasswordCipher.h"
 #include "platform/IniProfile.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include <cstring>
 
 DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName) {
@@ -12,15 +15,29 @@ DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName
   return settings;
 }
 
-DumpServerSettings DumpServerSettings::fromProfile(const platform::IniProfile& profile) {
+DumpServerSettings DumpServerSettings::fromSettings(const QString& settingsFile, const platform::IniProfile& profile) {
   DumpServerSettings settings;
+  QFile file(settingsFile);
+  if (file.open(QIODevice::ReadOnly)) {
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && !xml.isStartElement()) xml.readNext();
+    if (xml.isStartElement()) {
+      const QXmlStreamAttributes root = xml.attributes();
+      settings = forFtpHostName(root.value(QLatin1String("ftphostname")).toString());
+      settings.uploadDump = root.value(QLatin1String("uploaddmp")) == QLatin1String("1");
+      settings.proxyHost = root.value(QLatin1String("ftpproxyhost")).toString();
+      const int proxyPort = root.value(QLatin1String("ftpproxyport")).toInt();
+      if (proxyPort > 0) settings.proxyPort = proxyPort;
+    } else {
+      debugLog("Crash recovery : %s not readable, dump upload with its defaults", settingsFile);
+    }
+  }
   const QString section = QStringLiteral("Crash");
   settings.host = profile.getString(section, QStringLiteral("dumphost"), settings.host);
   settings.port = profile.getInt(section, QStringLiteral("dumpport"), settings.port);
   settings.user = profile.getString(section, QStringLiteral("dumpuser"), settings.user);
   const QString storedPassword = profile.getString(section, QStringLiteral("dumppasswordc2"));
   if (!storedPassword.isEmpty()) settings.password = passwordFromSettings(storedPassword, QString());
-  settings.uploadDump = profile.getInt(section, QStringLiteral("uploaddmp"), 1) != 0;
   return settings;
 }
 

@@ -26,12 +26,17 @@ struct DumpServerSettings {
   QString user = QString::fromLatin1(defaultUser);
   QString password = QString::fromLatin1(defaultPassword);
   bool passive = true;
+  // The FTP proxy of the settings; empty host: none. Used from the second attempt on.
+  QString proxyHost;
+  int proxyPort = 21;
 
   // The server for a configured `ftphostname`: that host when set, else the default.
   static DumpServerSettings forFtpHostName(const QString& ftpHostName);
-  // The defaults, overridden by the profile's section "Crash": "dumphost",
-  // "dumpport", "dumpuser", "dumppasswordc2" (ciphered), "uploaddmp".
-  static DumpServerSettings fromProfile(const platform::IniProfile& profile);
+  // From the settings file's root element (`uploaddmp`, `ftphostname`,
+  // `ftpproxyhost`, `ftpproxyport`; the defaults when the file cannot be
+  // read), then the profile's section "Crash": "dumphost", "dumpport",
+  // "dumpuser", "dumppasswordc2" (ciphered) override the server.
+  static DumpServerSettings fromSettings(const QString& settingsFile, const platform::IniProfile& profile);
 };
 
 class CrashReportUploader {

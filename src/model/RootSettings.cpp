@@ -132,6 +132,11 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   present("ftprollback", ftprollback);
   httpTimeOuts.readXML(element);
   ftpTimeOuts.readXML(element);
+  enablesocket = isOne("enablesocket");
+  server = text("server");
+  serverhttpport = text("serverhttpport");
+  listenport = text("listenport");
+  comurl = text("comurl");
   ftpProxy.readXML(element, decodePassword);
   httpProxy.readXML(element, decodePassword);
   ftphostname = text("ftphostname");
@@ -230,6 +235,11 @@ void RootSettings::writeXML(QString& text) const {
     const QStringList names = prefixed(timeOuts->prefix, {"connecttimeout", "sendtimeout", "receivetimeout"});
     w.group(group, {names[0], names[1], names[2]});
   }
+  w.flag("enablesocket", enablesocket);
+  w.raw("server", server);
+  w.raw("serverhttpport", serverhttpport);
+  w.raw("listenport", listenport);
+  w.raw("comurl", comurl);
   for (const proxyType* proxy : {&ftpProxy, &httpProxy}) {
     QString group;
     proxy->writeXML(group, encodePassword);

@@ -70,7 +70,7 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   testsupport::ProgramFolder folder;
   Logs::instance().close();
   testsupport::writeFile(folder.file(QStringLiteral("Vandrel.XML")), R"(<vandrel a="1"/>)");
-  platform::IniProfile(folder.file(QStringLiteral("Vandrel.ini"))).writeInt(section, QStringLiteral("uploaddmp"), 0);
+  // Without `uploaddmp="1"` the settings keep the dump at home.
   {
     // The restarted copy serves on; it is stopped like a service.
     testsupport::VandrelProcess vandrel(folder.path(), {QStringLiteral("-testcrash"), QStringLiteral("-multivandrel")});

@@ -179,6 +179,11 @@ TEST(CVandrelInternetSession, ShortRepliesErrorsAndAbortsAreReported) {
   fake.control(R"({"mode": "normal"})");
 }
 
+TEST(SmsGateway, TheTextEscapesEveryCharacterBelowZero) {
+  EXPECT_EQ(urlEncodeLow(QStringLiteral("a b/c%d&e=f?g09")), QStringLiteral("a%20b%2fc%25d%26e=f?g09"));
+  EXPECT_EQ(urlEncodeLow(QStringLiteral("\u00e6")), QStringLiteral("%c3%a6"));
+}
+
 TEST(SmsGateway, EncodesTheTextAndReportsGatewayErrorsAsFailures) {
   testsupport::ProgramFolder folder;
   FakeQuorvane fake;
@@ -194,6 +199,7 @@ TEST(SmsGateway, EncodesTheTextAndReportsGatewayErrorsAsFailures) {
   EXPECT_EQ(gateway.queued(), 0u);
   const QJsonObject sms = fake.requests().at(0).toObject()[QStringLiteral("query")].toObject();
   EXPECT_EQ(sms[QStringLiteral("message")].toString(), QStringLiteral("Folder /in stopped"));
+  EXPECT_TRUE(testsupport::readFile(folder.file(QStringLiteral("debugLog.txt"))).contains("message=Folder%20%2fin%20stopped"));
   EXPECT_EQ(sms[QStringLiteral("to")].toString(), QStringLiteral("+4512345678"));
   EXPECT_EQ(sms[QStringLiteral("password")].toString(), QStringLiteral("pa ss"));
 

@@ -188,3 +188,17 @@ QString urlEncodeValue(const QString& value) {
   }
   return encoded;
 }
+
+QString urlEncodeLow(const QString& text) {
+  QString encoded;
+  for (const char c : text.toUtf8()) {
+    const auto u = static_cast<unsigned char>(c);
+    // Bytes of characters beyond ASCII are escaped too: a URL is ASCII.
+    if (u < '0' || u >= 0x80) {
+      encoded += QLatin1Char('%') + QString::number(u, 16).rightJustified(2, QLatin1Char('0'));
+    } else {
+      encoded += QLatin1Char(c);
+    }
+  }
+  return encoded;
+}
