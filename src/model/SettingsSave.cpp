@@ -50,7 +50,11 @@ struct WriteFailure {
 std::optional<WriteFailure> writeWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) return WriteFailure{errno, file.errorString()};
+  if (!file.open(QIODevice::WriteOnly)) {
+    // QSaveFile refuses a folder in the target's place without a system call.
+    const int error = errno == 0 && QFileInfo(path).isDir() ? EISDIR : errno;
+    return WriteFailure{error, file.errorString()};
+  }
   file.setPermissions(platform::ownerOnly);
   if (file.write(bytes) != bytes.size()) {
     WriteFailure failure{errno, file.errorString()};

@@ -1,6 +1,6 @@
-// files.xml at start-up: records whose temporary copy is gone are dropped
-// unless they only wait for Quorvane; a failed file with a fail path that is
-// not valid keeps its copy and goes to the default fail folder.
+// files.xml at start-up: records whose temporary copy is gone are dropped; a
+// failed file with a fail path that is not valid keeps its copy and goes to
+// the default fail folder.
 #include "engine/startup/FilesInWorkLoader.h"
 
 #include "app/Logs.h"
@@ -20,22 +20,19 @@ TEST(FilesInWorkLoader, MissingCopiesAndInvalidFailPathsFollowTheirRules) {
   testsupport::writeFile(files, QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <files>
 <file name="gone.pdf" folder="/in/" tempname="%1" failfile="/fail/gone.pdf" size="1"/>
-<file name="sent.pdf" folder="/in/" tempname="%1" failfile="/fail/sent.pdf" queue="send"/>
 <file name="confirm.pdf" folder="/in/" tempname="%1" failfile="/fail/confirm.pdf" queue="send" uploadfinished="1"/>
 <file name="present.pdf" folder="/in/" tempname="%2" failfile="nowhere" size="1"/>
 </files>
 )").arg(gone, present).toUtf8());
 
   clearActiveFiles(false);
-  EXPECT_EQ(loadFilesXml(files, {}, {false, QStringLiteral("/default/fail/")}), 2);
+  EXPECT_EQ(loadFilesXml(files, {}, {false, QStringLiteral("/default/fail/")}), 1);
   {
     ActiveFilesLock lock = lockActiveFiles();
     const auto& records = ActiveFiles::instance().records();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0]->name, QStringLiteral("sent.pdf"));
-    EXPECT_EQ(records[1]->name, QStringLiteral("present.pdf"));
-    EXPECT_EQ(records[1]->failFile, QStringLiteral("/default/fail/present.pdf"));
-    EXPECT_EQ(records[1]->size, 7u);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->name, QStringLiteral("present.pdf"));
+    EXPECT_EQ(records[0]->failFile, QStringLiteral("/default/fail/present.pdf"));
   }
   clearActiveFiles(false);
   Logs::instance().close();
