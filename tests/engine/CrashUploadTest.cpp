@@ -11,18 +11,23 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswords) {
+TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
   testsupport::ProgramFolder home;
-  QTemporaryDir serverRoot;
-  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
-                                  {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"),
-                                   QStringLiteral("dumps"), QStringLiteral("--password"), QStringLiteral("d%mp")});
+  QTemporaryDir serverRoot, certificates;
+  QString error;
+  ASSERT_TRUE(testsupport::makeLocalCertificate(certificates.path(), &error)) << error.toStdString();
+  testsupport::PeerProcess server(
+      QStringLiteral("ftp_peer.py"),
+      {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"), QStringLiteral("dumps"),
+       QStringLiteral("--password"), QStringLiteral("d%mp"), QStringLiteral("--cert"),
+       certificates.filePath(QStringLiteral("cert.pem")), QStringLiteral("--key"), certificates.filePath(QStringLiteral("key.pem"))});
   {
     platform::IniProfile profile(home.file(QStringLiteral("Vandrel.ini")));
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
     profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), server.port());
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpuser"), QStringLiteral("dumps"));
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumppasswordc2"), encodePassword(QStringLiteral("d%mp")));
+    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpcafile"), certificates.filePath(QStringLiteral("cert.pem")));
   }
   testsupport::writeFile(home.file(QStringLiteral("Vandrel.XML")),
                          R"(<vandrel type="vandrel_setup" username="anna" passwordc2="SECRETVALUE" uploaddmp="1"/>)");
@@ -71,12 +76,14 @@ TEST(CrashUpload, APartlyUploadedDumpIsReplacedAndAWholeOneIsNotSentAgain) {
   settings.port = server.port();
   settings.user = QStringLiteral("vandrel");
   settings.password = QStringLiteral("secret");
+  settings.allowPlainFtp = true;  // the test server speaks plain FTP
   platform::Event stop(false, false);
   ZipFtpCrashReportUploader uploader;
 
   Listed first;
   ASSERT_TRUE(uploader.upload(local, settings, stop, first.callback())) << first.lines.join(u'|').toStdString();
-  EXPECT_EQ(first.lines, (QStringList{QStringLiteral("Opened FTP server"),
+  EXPECT_EQ(first.lines, (QStringList{QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"),
+                                      QStringLiteral("Opened FTP server"),
                                       QStringLiteral("Deleting partially uploaded file on server"),
                                       QStringLiteral("Opened file on dump server: Vandrel26_0101_120000.zip"),
                                       QStringLiteral("Starting transfer")}));
@@ -84,7 +91,8 @@ TEST(CrashUpload, APartlyUploadedDumpIsReplacedAndAWholeOneIsNotSentAgain) {
 
   Listed second;
   ASSERT_TRUE(uploader.upload(local, settings, stop, second.callback()));
-  EXPECT_EQ(second.lines, QStringList{QStringLiteral("Opened FTP server")});
+  EXPECT_EQ(second.lines, (QStringList{QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"),
+                                       QStringLiteral("Opened FTP server")}));
   EXPECT_TRUE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt")))
                   .contains("found file with the correct name and size on dump ftp, skipping upload"));
 }
@@ -100,6 +108,7 @@ TEST(CrashUpload, FromTheSecondAttemptTheProxyCarriesTheLoginAndFiveFailuresGive
   settings.port = 1;  // nothing listens
   settings.proxyHost = QStringLiteral("127.0.0.1");
   settings.proxyPort = proxy.port();
+  settings.allowPlainFtp = true;  // the proxy fake speaks plain FTP
   platform::Event stop(false, false);
   ZipFtpCrashReportUploader uploader;
   Listed listed;
@@ -113,4 +122,30 @@ TEST(CrashUpload, FromTheSecondAttemptTheProxyCarriesTheLoginAndFiveFailuresGive
   // Attempts 2 to 5 logged in through the proxy with user@host.
   EXPECT_EQ(testsupport::readLines(record).filter(QStringLiteral("USER vandreldumps@127.0.0.1")).size(), 4)
       << testsupport::readLines(record).join(u'|').toStdString();
+}
+
+// A dump server without TLS gets nothing unless the profile allows plain FTP.
+TEST(CrashUpload, PlainFtpOnlyWhenTheSettingAllowsIt) {
+  QTemporaryDir serverRoot, local;
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
+                                  {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"),
+                                   QStringLiteral("dumps"), QStringLiteral("--password"), QStringLiteral("pw")});
+  const QString zip = local.filePath(QStringLiteral("Vandrel10_0628_121748.zip"));
+  testsupport::writeFile(zip, "zipped dump");
+  DumpServerSettings settings;
+  settings.host = QStringLiteral("127.0.0.1");
+  settings.port = server.port();
+  settings.user = QStringLiteral("dumps");
+  settings.password = QStringLiteral("pw");
+  platform::Event stop(true, false);
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    settings.allowPlainFtp = allowed;
+    QStringList lines;
+    ZipFtpCrashReportUploader uploader;
+    EXPECT_EQ(uploader.upload(zip, settings, stop, [&lines](const QString& line) { lines << line; }), allowed)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo::exists(serverRoot.filePath(QStringLiteral("Vandrel10_0628_121748.zip"))), allowed);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("offers no TLS")));
+  }
 }

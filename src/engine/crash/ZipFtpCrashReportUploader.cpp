@@ -11,6 +11,28 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// TLS first (AUTH TLS, certificates checked); plain FTP only when the server
+// refuses TLS and the profile allows it ("dumpplainftp"). A failed handshake
+// never falls back: that is what an attacker in the middle would cause.
+ftp::FtpResult connectDumpServer(ftp::FtpClient& client, const DumpServerSettings& server,
+                                 const CrashReportUploader::ListLine& list) {
+  client.setTls(ftp::FtpTls::Explicit, {true, server.caFile});
+  const ftp::FtpResult secured = client.connect();
+  const bool tlsRefused = secured == ftp::FtpResult::TlsFailed && client.lastReplyCode() >= 500;
+  if (!tlsRefused) return secured;
+  if (!server.allowPlainFtp) {
+    list(QStringLiteral("The dump server offers no TLS and plain FTP is not allowed (dumpplainftp)"));
+    return secured;
+  }
+  list(QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"));
+  client.setTls(ftp::FtpTls::None);
+  return client.connect();
+}
+
+}  // namespace
+
 bool ZipFtpCrashReportUploader::createZip(const QString& zipPath) {
   zip_ = zip::ZipWriter::create(zipPath);
   scratch_ = std::make_unique<QTemporaryDir>();
@@ -97,7 +119,7 @@ bool ZipFtpCrashReportUploader::upload(const QString& path, const DumpServerSett
     if (retry > 0 && !server.proxyHost.isEmpty()) {
       client.setProxy({ftp::FtpProxyType::UserAtHost, server.proxyHost, server.proxyPort, {}, {}, false});
     }
-    if (client.connect() == ftp::FtpResult::Ok) {
+    if (connectDumpServer(client, server, list) == ftp::FtpResult::Ok) {
       list(QStringLiteral("Opened FTP server"));
       debugLog("setupDumpUpload Opened FTP server");
       const std::optional<std::uint64_t> there = remoteSize(client, name);

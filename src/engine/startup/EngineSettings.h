@@ -50,3 +50,6 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches);
 SocketLinkSettings socketLinkSettingsFrom(const RootSettings& settings);
+// The reply size cap and total time-out of Quorvane requests from the
+// profile (section "Limits": "maxreplymb", "quorvanetotalseconds").
+void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint);
