@@ -225,8 +225,9 @@ void VandrelEngine::createQuorvaneClient() {
     writelog("No Quorvane server is set: Vandrel works without Quorvane");
     return;
   }
-  quorvane_ = std::make_shared<QuorvaneClient>(quorvaneClientSettings(settings, paths_, identity_, switches_),
-                                               FlowModel::instance(), polling_.get());
+  QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);
+  readReplyLimits(profile_, client.endpoint);
+  quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
   // Quorvane sends a new list only when this one is out of date.
@@ -250,6 +251,6 @@ void VandrelEngine::stopProcessing() {
   if (configurationGate_) configurationGate_->reset();
 }
 
-void VandrelEngine::save(bool crashSave) { SettingsFile::global().saveSettings(crashSave); }
+void VandrelEngine::save() { SettingsFile::global().saveSettings(false); }
 
 void VandrelEngine::freeModel() { clearActiveFiles(false); }
