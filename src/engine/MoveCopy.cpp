@@ -133,10 +133,10 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   return true;
 }
 
-bool doMC(ActionNodeBase& action, File& file, const QString& name) {
+bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* target) {
   debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex(),
            address(&file));
-  FolderNode* target = action.folderLinks().destination;
+  if (!target) target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
   file.uploadName = name;
   const bool wait = action.waitsForStatusBeforeMove() && !file.activated;

@@ -121,7 +121,7 @@ TEST(FlowCommands, ExportedFlowImportsIntoAnotherConfigurationWithItsIds) {
            R"(<template orgid="2" expanded="1" flowx="50" flowy="91" itemdescription=""  failfolder="@/work/fail/"  statusid="70" >)",
            R"(statusid="50"  move="1"  destinationfolderid="2"  overwrite="0"  overwriteversion="-$version"  altdestinationfolderid="4" )",
            R"(setprojectgroup="1"  projectgroup_id="80" )",
-           R"(<prefix prefix="B"  prefixfolder="90" />)",
+           R"(prefix="B" source="0" regexp="0" prefixfolder="90" lookupid="0" />)",
        }) {
     EXPECT_TRUE(saved.contains(QString::fromUtf8(expected).replace(QLatin1Char('@'), target.path()))) << expected;
   }

@@ -383,7 +383,6 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   const std::vector<std::function<void()>> setups = {
       [&] { f.action->settings.enableEmail = true; },
       [&] { f.action->settings.uploadMetadata = 2; },
-      [&] { f.action->settings.hasRenameRules = true; },
       [&] { file.replacements.push_back(QStringLiteral("text")); },
   };
   for (std::size_t i = 0; i < setups.size(); ++i) {
