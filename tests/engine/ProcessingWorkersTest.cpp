@@ -4,10 +4,13 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/processing/ProcessingSetup.h"
+#include "engine/startup/FilesInWorkLoader.h"
 
 #include "EngineTestWorkers.h"
 #include "app/CWException.h"
 #include "model/ActiveFiles.h"
+#include "model/CSave.h"
+#include "model/FilesXml.h"
 #include "model/FileQueues.h"
 #include "model/SampleFlow.h"
 #include "platform/Clock.h"
@@ -160,6 +163,44 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
                                                            "because:Error 99: the press is offline")
                                                 .arg(hot, fail)),
             1);
+  // Each wait says when its retry is due.
+  for (int retry = 1; retry <= 3; ++retry) {
+    EXPECT_EQ(countContaining(userLogLines(),
+                              QStringLiteral("%1job.pdf waits for its retry: Error 99: the press is offline; retry %2 is "
+                                             "due at ")
+                                  .arg(hot)
+                                  .arg(retry)),
+              1)
+        << retry;
+  }
+}
+
+TEST_F(ProcessingTest, ARecordWhoseCopyIsGoneAtStartIsDescribedAsFinishedOrFailed) {
+  node->orderNumber = 1;
+  addFile(QStringLiteral("delivered.pdf"), "d", fileProcessing);
+  File& failed = addFile(QStringLiteral("failed.pdf"), "f", fileRetryWait);
+  failed.movedToFail = true;
+  QString document;
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    CSave out;
+    writeFilesXml(out, ActiveFiles::instance());
+    document = out.text();
+  }
+  clearActiveFiles(false);
+  QFile::remove(temp + QStringLiteral("delivered.pdf"));
+  QFile::remove(temp + QStringLiteral("failed.pdf"));
+  const QString filesXml = logged.folder.file(QStringLiteral("files.xml"));
+  testsupport::writeFile(filesXml, document.toUtf8());
+
+  EXPECT_EQ(loadFilesXml(filesXml, {node}), 0);
+  const QString log = QString::fromUtf8(testsupport::readFile(logged.folder.file(QStringLiteral("Vandrel.log"))));
+  EXPECT_TRUE(log.contains(QStringLiteral("delivered.pdf is no longer in the temporary folder (%1delivered.pdf): it was "
+                                          "finished before Vandrel stopped").arg(temp)))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("failed.pdf is no longer in the temporary folder (%1failed.pdf): it failed "
+                                          "before Vandrel stopped (fail folder copy: %2failed.pdf)").arg(temp, fail)))
+      << log.toStdString();
 }
 
 TEST_F(ProcessingTest, AFinishedFileWritesItsFinishedLineAndLeaves) {

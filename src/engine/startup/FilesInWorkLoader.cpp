@@ -39,8 +39,14 @@ int loadFilesXml(const QString& path, const std::vector<templateType*>& template
   list.reserve(list.size() + records.size());
   for (std::unique_ptr<File>& record : records) {
     if (needsTemporaryCopy(record->state()) && !record->tempName.isEmpty() && !QFileInfo::exists(record->tempName)) {
-      writelog("File %s%s is no longer in the temporary folder (%s): it was finished before Vandrel stopped",
-               record->folder, record->name, record->tempName);
+      if (record->movedToFail || record->fileTemplate() == nullptr) {
+        writelog("File %s%s is no longer in the temporary folder (%s): it failed before Vandrel stopped (fail "
+                 "folder copy: %s)",
+                 record->folder, record->name, record->tempName, record->failFile);
+      } else {
+        writelog("File %s%s is no longer in the temporary folder (%s): it was finished before Vandrel stopped",
+                 record->folder, record->name, record->tempName);
+      }
       dropped.push_back(std::move(record));
       continue;
     }
