@@ -118,9 +118,14 @@ int editDistance(const QString& a, const QString& b) {
   return row.back();
 }
 
+// Switches of the crash tests, accepted but not documented.
+constexpr std::array hiddenSwitches{"-testcrash"};
+
 bool holdsSwitch(const QString& argument) {
   return std::any_of(switches.begin(), switches.end(),
-                     [&](const SwitchHelp& s) { return argument.contains(QLatin1String(s.name)); });
+                     [&](const SwitchHelp& s) { return argument.contains(QLatin1String(s.name)); }) ||
+         std::any_of(hiddenSwitches.begin(), hiddenSwitches.end(),
+                     [&](const char* name) { return argument.contains(QLatin1String(name)); });
 }
 
 void print(std::FILE* stream, const QString& text) {
