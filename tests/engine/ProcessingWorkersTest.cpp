@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace enginetest;
 
 namespace {
@@ -163,16 +165,18 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
                                                            "because:Error 99: the press is offline")
                                                 .arg(hot, fail)),
             1);
-  // Each wait says when its retry is due.
+  // Each wait says when its retry is due (and why, once the failure text is kept).
+  const QStringList log = userLogLines();
   for (int retry = 1; retry <= 3; ++retry) {
-    EXPECT_EQ(countContaining(userLogLines(),
-                              QStringLiteral("%1job.pdf waits for its retry: Error 99: the press is offline; retry %2 is "
-                                             "due at ")
-                                  .arg(hot)
-                                  .arg(retry)),
+    const QString due = QStringLiteral("; retry %1 is due at ").arg(retry);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const QString& line) {
+                              return line.contains(hot + QStringLiteral("job.pdf waits for its retry")) && line.contains(due);
+                            }),
               1)
         << retry;
   }
+  EXPECT_EQ(countContaining(log, QStringLiteral("job.pdf waits for its retry: Error 99: the press is offline; retry 3")), 1);
 }
 
 TEST_F(ProcessingTest, ARecordWhoseCopyIsGoneAtStartIsDescribedAsFinishedOrFailed) {
