@@ -2,6 +2,7 @@
 // start, service loop and exit, with the engine plugged into its hooks.
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
+#include "app/CommandLineHelp.h"
 #include "app/FlowCommands.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
@@ -60,6 +61,10 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Help, the version and mistyped switches are answered before anything starts.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  if (const auto code = answerCommandLine(arguments)) return *code;
   // Logs, settings and data files name hosts, users and files: everything the
   // program makes is its owner's alone (copies it delivers keep their source's bits).
   ::umask(077);

@@ -3,9 +3,11 @@
 #include "app/CrashHistory.h"
 #include "app/CrashRecovery.h"
 #include "app/Logs.h"
+#include "app/StartMessage.h"
 #include "app/MiniDumper.h"
 #include "app/MessageBox.h"
 #include "app/Version.h"
+#include "platform/Console.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -94,6 +96,11 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   }
 
   paths_.createFolders();
+  if (platform::stderrIsWatched()) {
+    platform::writeStderrLine(QStringLiteral("vandrel: program folder %1 (settings Vandrel.XML, logs Vandrel.log and "
+                                             "debugLog.txt)")
+                                  .arg(paths_.programFolder));
+  }
   debugLog("Vandrel STARTING====== BUILD %s Command line : %s", vandrelBuildString, switches_.commandLine);
   autostartMode_ = static_cast<platform::AutostartMode>(
       profile_->getInt(QStringLiteral("Autostart"), QStringLiteral("value"), 0));
@@ -164,7 +171,8 @@ bool CVandrelApp::acquireInstanceLock() {
   instanceLock_.release();
   debugLog("==Vandrel Stopping - the application is allready running");
   if (!serviceMode_) MBOX("An instance of Vandrel is allready running");
-  writelog("An instance of Vandrel is allready running");
+  startMessage(StartMessageEcho::whenWatched, "An instance of Vandrel is allready running (program folder %s)",
+               paths_.programFolder);
   return false;
 }
 

@@ -153,7 +153,12 @@ bool CSave::loadFile(const QString& path) {
   line_.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    writelog("Could not open file %s", path);
+    // A data file that was never saved (a first start) is no loss.
+    if (!QFileInfo::exists(path)) {
+      debugLog("%s does not exist yet", path);
+    } else {
+      writelog("Could not open file %s", path);
+    }
     bytes_.clear();
     return false;
   }

@@ -25,7 +25,8 @@ struct RootSettings {
   QString backupfolder;
   QString username = QStringLiteral("vandrel");
   QString password;  // in clear in memory only
-  QString hostname = QStringLiteral("localhost");
+  // A value of the installation: a new one has no Quorvane server.
+  QString hostname;
   QString quorvanefolder = QStringLiteral("/");
   std::uint16_t port = 80;
   int maxpackagesize = 100;

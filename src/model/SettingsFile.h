@@ -205,6 +205,8 @@ class SettingsFile {
   // Vandrel.XML could not be read and the backup was: it is overwritten
   // without becoming the backup.
   bool replaceBrokenFile_ = false;
+  // Why the last document could not be parsed (libxml2's message and line).
+  QString lastReadError_;
 };
 
 // The start-up and shut-down hooks of the application call these: the

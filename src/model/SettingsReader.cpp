@@ -123,7 +123,14 @@ int nodeTypeOf(QStringView name) {
 }
 
 std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray& bytes, QString* error) {
-  if (DocPtr document = parseOnce(bytes, nullptr, error)) return document;
+  // The first error names the line of the text as written; the repaired
+  // copies below number their lines differently.
+  QString firstError;
+  const auto failed = [&] {
+    if (error) *error = firstError;
+    return noDocument();
+  };
+  if (DocPtr document = parseOnce(bytes, nullptr, &firstError)) return document;
   if (bytes.startsWith("\xFF\xFE")) {
     QString text = utf16Text(bytes.mid(2));
     const qsizetype first = text.indexOf(QLatin1Char('<'));
@@ -141,7 +148,7 @@ std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray&
       debugLog("XML text read after blanking control characters and dropping the text after its last element");
       return document;
     }
-    return noDocument();
+    return failed();
   }
   const QByteArray cut = cutToTags(bytes);
   if (DocPtr document = parseOnce(cut, nullptr, error)) {
@@ -152,7 +159,7 @@ std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray&
     debugLog("XML text read as ANSI text");
     return document;
   }
-  return noDocument();
+  return failed();
 }
 
 int SettingsFile::loadXMLFile(const QString& path, QString* digest) {
@@ -172,6 +179,7 @@ int SettingsFile::loadXMLData(const QByteArray& bytes, FlowNode* parent) {
   DocPtr document = loadXMLFromBuffer(bytes, &error);
   if (!document) {
     debugLog("%s", error);
+    lastReadError_ = error;
     return settingsReadFailed;
   }
   const xmlNode* root = xmlDocGetRootElement(document.get());

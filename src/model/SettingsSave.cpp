@@ -3,6 +3,7 @@
 #include "model/SettingsFile.h"
 
 #include "app/Logs.h"
+#include "app/StartMessage.h"
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/ProgramPaths.h"
@@ -258,12 +259,28 @@ bool SettingsFile::loadSettingsFile(const QString& path) {
         "Vandrel.xml is invalid, a copy has been saved to %s.\nPlease contact Quorvane!\nClick OK to try and load "
         "VandrelOld.xml or Cancel to exit without saving",
         copy);
+    // Without a window nobody sees the box: the user log and standard error
+    // (a terminal, or the journal of a service) tell what went wrong and where.
+    const bool unseen = !platform::guiChannel().hasWindow();
+    const QString readError = lastReadError_;
     if (answer != platform::MessageBoxResult::ok || fromBackup || !QFileInfo::exists(backup) ||
         loadXMLFile(backup, &digest) == settingsReadFailed) {
       if (answer == platform::MessageBoxResult::ok) MBOX("Error reading VandrelOld.xml vandrel will exit now");
+      if (unseen) {
+        startMessage(StartMessageEcho::always,
+                     "Vandrel.xml is invalid, a copy has been saved to %s. %s. There is no readable backup "
+                     "(VandrelOLD.XML): Vandrel stops without saving.",
+                     copy, readError);
+      }
       debugLog("exiting without saving");
       savingAllowed_ = false;
       return false;
+    }
+    if (unseen) {
+      startMessage(StartMessageEcho::always,
+                   "Vandrel.xml is invalid, a copy has been saved to %s. %s. Vandrel runs on the backup %s; the next "
+                   "save writes it over Vandrel.XML, so mend the copy and put it back while Vandrel is stopped.",
+                   copy, readError, QFileInfo(backup).fileName());
     }
     fromBackup = true;
     replaceBrokenFile_ = true;

@@ -10,6 +10,7 @@
 #include "model/ModelLookups.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <ctime>
@@ -432,8 +433,13 @@ bool storedItemCodesType::load(const QString& dbFolder) {
   std::lock_guard lock(mutex_);
   changed_ = false;
   CSave reader;
+  // Before the first save there is no list, and nothing was lost.
+  if (!QFileInfo::exists(platform::formatText("%s%s.dat", dbFolder, name_))) {
+    debugLog("storedItemCodesType %s.dat does not exist yet: the list starts empty", name_);
+    return true;
+  }
   if (!reader.load("%s%s.dat", dbFolder, name_)) {
-    writelog("storedItemCodesType Could not open file with itemcodes (itemcodes.dat), itemcodes may have been lost");
+    writelog("storedItemCodesType Could not open file with itemcodes (%s.dat), itemcodes may have been lost", name_);
     return false;
   }
   debugLog("storedItemCodesType load %s", name_);

@@ -176,8 +176,10 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
       if (beingWritten || stored.scanState == scanDownloading) {
         result = &stored;
       } else {
-        writelog("outside program ?? changed size of file %s %s from %llu to %llu", pathText(), scanned->name,
-                 stored.size, scanned->size);
+        // Another program is still writing the file: the usual state of a
+        // copy in progress, nothing for the user log.
+        debugLog("file %s %s is still being written by another program: its size changed from %llu to %llu",
+                 pathText(), scanned->name, stored.size, scanned->size);
         // The changed file becomes a new entry (its stability clock starts
         // again); the old one is dropped at the end of the listing.
         stored.seen = 0;

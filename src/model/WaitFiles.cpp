@@ -490,7 +490,13 @@ bool waitFilesType::load() {
   {
     CSave& reader = CSave::global();
     std::lock_guard lock(reader.mutex());
-    if (!reader.loadFile(settings().dbFilesFolder + QStringLiteral("waitFiles.dat"))) {
+    const QString path = settings().dbFilesFolder + QStringLiteral("waitFiles.dat");
+    // Before the first save there is no list, and nothing was lost.
+    if (!QFileInfo::exists(path)) {
+      debugLog("waitFiles::load %s does not exist yet: no file waits for a status code", path);
+      return true;
+    }
+    if (!reader.loadFile(path)) {
       writelog("waitFiles::load Could not open file with waitFiles, files may have been lost");
       return false;
     }

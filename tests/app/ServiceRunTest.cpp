@@ -93,18 +93,55 @@ TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
   EXPECT_TRUE(saved.contains("metaids=\"2001\""));
 }
 
+TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {
+  DemoHome home;
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  // A writer that opens, appends a line and closes, every 300 ms.
+  const QString target = home.in() + QStringLiteral("/growing.txt");
+  QByteArray written;
+  for (int line = 0; line < 10; ++line) {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    const QByteArray text = "line " + QByteArray::number(line) + '\n';
+    file.write(text);
+    written += text;
+    file.close();
+    QThread::msleep(300);
+  }
+  const QString delivered = home.out() + QStringLiteral("/growing.txt");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.in()).isEmpty() && QFile::exists(delivered); }));
+  EXPECT_EQ(testsupport::readFile(delivered), written);
+  EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("finished.log"))).count("growing.txt") >= 1; }));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("finished.log"))).count("growing.txt"), 1) << "taken once";
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
+
 TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   DemoHome home;
   const QString settings = home.path(QStringLiteral("Vandrel.XML"));
   ASSERT_TRUE(QFile::rename(settings, home.path(QStringLiteral("VandrelOld.XML"))));
   testsupport::writeFile(settings, "<?xml version=\"1.0\"?>\n<vandrel type=\"vandrel_setup\"><folders><folder id=");
 
-  VandrelProcess vandrel(home.folder(), serviceArguments);
+  VandrelProcess vandrel(home.folder(), serviceArguments, QProcess::SeparateChannels);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
   const QString trace = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("debugLog.txt"))));
   EXPECT_TRUE(trace.contains(QStringLiteral("Vandrel.xml is invalid, a copy has been saved to")));
   const QStringList copies = QDir(home.folder()).entryList({QStringLiteral("Vandrel??_??_??_??_??_????.XML")});
   ASSERT_EQ(copies.size(), 1);
+  // Told where someone can act on it: standard error and the user log, with
+  // the dated copy, the parse error with its line, and what happens next.
+  const QString told = QStringLiteral("Vandrel.xml is invalid, a copy has been saved to %1").arg(home.path(copies.front()));
+  vandrel.process().setReadChannel(QProcess::StandardError);
+  vandrel.process().waitForReadyRead(5'000);
+  const QString errors = QString::fromLocal8Bit(vandrel.process().readAllStandardError());
+  const QString userLog = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))));
+  for (const QString& where : {errors, userLog}) {
+    EXPECT_TRUE(where.contains(told)) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral(" line 2 "))) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral("Vandrel runs on the backup VandrelOld.XML"))) << where.toStdString();
+  }
   EXPECT_TRUE(testsupport::readFile(home.path(copies.front())).startsWith("<?xml version=\"1.0\"?>\n<vandrel"));
 
   // The flow of the backup runs.
@@ -130,9 +167,11 @@ TEST(ServiceRun, AConfigurationWithErrorsProcessesNothingUntilItIsMended) {
   QThread::msleep(3000);
   EXPECT_TRUE(filesIn(home.in()).contains(QStringLiteral("held.pdf")));
   EXPECT_EQ(testsupport::readFile(userLog).count("Missing Folder"), 1);
+  EXPECT_EQ(testsupport::readFile(userLog).count("Processing is held until the configuration errors above are mended"), 1);
 
   ASSERT_TRUE(QDir().mkpath(home.out()));
   EXPECT_TRUE(eventually([&] { return filesIn(home.out()).contains(QStringLiteral("held.pdf")); }));
+  EXPECT_TRUE(testsupport::readFile(userLog).contains("The configuration has no errors any more: processing resumes"));
   vandrel.terminate();
   EXPECT_EQ(vandrel.waitForExit(), 0);
 }

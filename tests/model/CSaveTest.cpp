@@ -3,7 +3,9 @@
 #include "app/Logs.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -137,12 +139,15 @@ TEST(CSave, SaveIntoMissingFolderFailsAndLogs) {
   EXPECT_TRUE(userLog(folder).contains("CSave::save Could not save file"));
 }
 
-TEST(CSave, LoadMissingFileFailsAndLogs) {
+TEST(CSave, LoadMissingFileFailsQuietlyAndAnUnreadableOneIsLogged) {
   testsupport::ProgramFolder folder;
   CSave reader;
   EXPECT_FALSE(reader.load("%s/none.dat", folder.path()));
   EXPECT_FALSE(reader.readLine());
-  EXPECT_TRUE(userLog(folder).contains("Could not open file"));
+  EXPECT_FALSE(userLog(folder).contains("Could not open file")) << "not saved yet is no loss";
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("folder.dat")));
+  EXPECT_FALSE(reader.load("%s/folder.dat", folder.path()));
+  EXPECT_TRUE(userLog(folder).contains("Could not open file")) << userLog(folder).toStdString();
 }
 
 struct ReadCase {

@@ -273,7 +273,7 @@ TEST(SettingsFile, ValueLookingLikeAnAttributeStaysOneValue) {
   ASSERT_EQ(reread.model.folders().size(), 1u);
   EXPECT_EQ(reread.model.folders()[0]->settings.description, folder.settings.description);
   EXPECT_EQ(reread.file.settings().username, QStringLiteral("a\" hostname=\"evil"));
-  EXPECT_EQ(reread.file.settings().hostname, QStringLiteral("localhost"));
+  EXPECT_TRUE(reread.file.settings().hostname.isEmpty());
   EXPECT_TRUE(reread.model.folders()[0]->keptAttributes.empty());
 }
 

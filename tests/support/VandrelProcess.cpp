@@ -8,11 +8,13 @@
 
 namespace testsupport {
 
-VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments) : folder_(programFolder) {
+VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments,
+                               QProcess::ProcessChannelMode channels)
+    : folder_(programFolder) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VANDREL_HOME"), programFolder);
   process_.setProcessEnvironment(environment);
-  process_.setProcessChannelMode(QProcess::ForwardedChannels);
+  process_.setProcessChannelMode(channels);
   process_.start(programPath(), arguments);
   process_.waitForStarted(10'000);
 }

@@ -9,7 +9,10 @@ namespace testsupport {
 
 class VandrelProcess {
  public:
-  VandrelProcess(const QString& programFolder, const QStringList& arguments);
+  // The program's standard output and error go to the test's own unless
+  // `channels` keeps them apart for the test to read.
+  VandrelProcess(const QString& programFolder, const QStringList& arguments,
+                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
   ~VandrelProcess();
   VandrelProcess(const VandrelProcess&) = delete;
   VandrelProcess& operator=(const VandrelProcess&) = delete;
