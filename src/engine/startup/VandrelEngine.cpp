@@ -225,8 +225,12 @@ void VandrelEngine::createQuorvaneClient() {
     writelog("No Quorvane server is set: Vandrel works without Quorvane");
     return;
   }
-  quorvane_ = std::make_shared<QuorvaneClient>(quorvaneClientSettings(settings, paths_, identity_, switches_),
-                                               FlowModel::instance(), polling_.get());
+  QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);
+  // The SMS gateway's address is this installation's choice (Vandrel.ini).
+  const QString section = QStringLiteral("Settings");
+  client.sms.host = profile_.getString(section, QStringLiteral("smsgatewayhost"), client.sms.host);
+  client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
+  quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
   // Quorvane sends a new list only when this one is out of date.
