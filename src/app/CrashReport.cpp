@@ -21,6 +21,8 @@ DumpServerSettings DumpServerSettings::fromProfile(const platform::IniProfile& p
   const QString storedPassword = profile.getString(section, QStringLiteral("dumppasswordc2"));
   if (!storedPassword.isEmpty()) settings.password = passwordFromSettings(storedPassword, QString());
   settings.uploadDump = profile.getInt(section, QStringLiteral("uploaddmp"), 1) != 0;
+  settings.allowPlainFtp = profile.getInt(section, QStringLiteral("dumpplainftp"), 0) != 0;
+  settings.caFile = profile.getString(section, QStringLiteral("dumpcafile"));
   return settings;
 }
 
@@ -28,6 +30,12 @@ bool UnavailableCrashReportUploader::upload(const QString& path, const DumpServe
                                             const ListLine& list) {
   list(QStringLiteral("Dump upload is not available, %1 stays on disk").arg(path));
   return false;
+}
+
+bool isPasswordName(QByteArrayView name) {
+  const QByteArray lower = name.toByteArray().toLower();
+  return lower.endsWith("c2") || lower.endsWith("password") || lower.endsWith("passwordw") ||
+         lower.endsWith("passwordkey");
 }
 
 namespace {
@@ -38,11 +46,6 @@ bool isNameChar(char c) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool isPasswordName(QByteArrayView name) {
-  const QByteArray lower = name.toByteArray().toLower();
-  return lower.endsWith("c2") || lower.endsWith("password") || lower.endsWith("passwordw");
-}
 
 // Copies a start tag from `start` (at '<'), dropping password attributes;
 // returns the position after the tag.

@@ -135,7 +135,7 @@ void CPolling::go() {
   debugLog("setuppolling entering loop");
   lastSettingsSaveTick_ = platform::tickCount();
   passMade_ = false;
-  platform::GuiChannel& gui = platform::guiChannel();
+  const platform::GuiChannelRef gui = platform::guiChannel();
   for (;;) {
     const int woken = waitEvents({&stopEvent(), &restartEvent_}, settings().wakeInterval);
     if (woken == 0) {
@@ -264,7 +264,7 @@ void CPolling::startWorkers() {
 void CPolling::saveSettingsWhenDue(std::uint64_t nowTick) {
   if (nowTick - lastSettingsSaveTick_.load() <= settings().settingsSaveInterval) return;
   lastSettingsSaveTick_ = nowTick;
-  platform::GuiChannel& gui = platform::guiChannel();
+  const platform::GuiChannelRef gui = platform::guiChannel();
   if (gui.hasWindow()) {
     gui.send(guiSaveSettings, this);
   } else if (hooks_.saveSettings) {

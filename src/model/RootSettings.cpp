@@ -94,8 +94,19 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   get("type");
   // The key comes first: every password of the file is read with it.
   passwordkey = text("passwordkey").toUtf8();
+  passwordkeyfile = text("passwordkeyfile");
+  QByteArray key = passwordkey;
+  if (!passwordkeyfile.isEmpty()) {
+    QString error;
+    if (const auto fromFile = readPasswordKeyFile(passwordkeyfile, &error)) {
+      key = *fromFile;
+    } else {
+      writelog("The password key file %s cannot be used (%s): stored passwords are read with %s", passwordkeyfile, error,
+               passwordkey.isEmpty() ? QStringLiteral("the built-in key") : QStringLiteral("passwordkey"));
+    }
+  }
   try {
-    setPasswordKey(passwordkey.isEmpty() ? PasswordCipher::defaultKey() : passwordkey);
+    setPasswordKey(key.isEmpty() ? PasswordCipher::defaultKey() : key);
   } catch (const std::invalid_argument& error) {
     debugLog("passwordkey not usable (%s), the built-in key stays", error.what());
     setPasswordKey(PasswordCipher::defaultKey());
@@ -212,6 +223,7 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
 void RootSettings::writeXML(QString& text) const {
   RootWriter w(text, kept);
   if (!passwordkey.isEmpty()) w.raw("passwordkey", QString::fromUtf8(passwordkey));
+  if (!passwordkeyfile.isEmpty()) w.raw("passwordkeyfile", passwordkeyfile);
   w.number("autostart", autostart);
   w.raw("defaultfailfolder", defaultfailfolder);
   w.raw("importfolder", importfolder);

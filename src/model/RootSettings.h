@@ -79,6 +79,8 @@ struct RootSettings {
 
   // The stored-password key; empty for the built-in one.
   QByteArray passwordkey;
+  // A 0600 file holding the key instead (it wins over `passwordkey`); empty: none.
+  QString passwordkeyfile;
   // Older files: read when present, not written.
   std::optional<int> currenttempnumber;
   std::optional<int> mirrorarchivefilenumber;

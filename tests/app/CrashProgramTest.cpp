@@ -60,8 +60,8 @@ void installForChild(const testsupport::ProgramFolder& folder, unsigned handlerT
   MiniDumper::install(QStringLiteral("Vandrel"));
   const QStringList restart{QStringLiteral("-c"),
                             QStringLiteral("echo restarted > '%1'").arg(folder.file(QStringLiteral("restarted.txt")))};
-  MiniDumper::configure({folder.path(), QStringLiteral("/bin/sh"), restart, restart, QStringLiteral("test build"),
-                         folder.file(QStringLiteral("Vandrel.ini")), handlerTimeLimitSeconds});
+  MiniDumper::configure(
+      {folder.path(), QStringLiteral("/bin/sh"), restart, restart, QStringLiteral("test build"), handlerTimeLimitSeconds});
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ TEST(CrashProgramDeathTest, AFaultInsideTheHandlerGoesStraightToTheRestart) {
   EXPECT_EXIT(
       {
         installForChild(folder);
-        MiniDumper::setSaveSettingsHook([] { dereferenceNull(); });
+        MiniDumper::setProcessingRunningHook([]() -> bool { dereferenceNull(); });
         dereferenceNull();
       },
       testing::ExitedWithCode(0), "");
@@ -172,7 +172,7 @@ TEST(CrashProgramDeathTest, AHandlerStuckInItsHooksRestartsAfterItsTimeLimit) {
   EXPECT_EXIT(
       {
         installForChild(folder, 1);
-        MiniDumper::setStopWorkersHook([] {
+        MiniDumper::setProcessingRunningHook([]() -> bool {
           for (;;) ::pause();
         });
         dereferenceNull();

@@ -164,6 +164,23 @@ TEST(FlowCommands, ImportWaitsUntilVandrelStopsInThatFolder) {
   EXPECT_EQ(serving.waitForExit(), 0);
 }
 
+TEST(FlowCommands, ImportIgnoresVandrelRunningInAnotherFolder) {
+  QTemporaryDir exchange;
+  const QString flowFile = exchange.filePath(QStringLiteral("Print.xml"));
+  exportPrintFlow(flowFile);
+  ProgramFolder target, elsewhere;
+  target.settings(targetSettings(), targetProjects);
+
+  // A plain start (no -multivandrel) holds the lock of its own folder only.
+  VandrelProcess serving(elsewhere.path(), {QStringLiteral("-service")});
+  ASSERT_TRUE(serving.waitForTrace(QStringLiteral("InitInstace finished")));
+  VandrelProcess import(target.path(), {QStringLiteral("-importflow"), flowFile, QStringLiteral("-basepath"), exchange.path()});
+  EXPECT_EQ(import.waitForExit(), 0) << target.log().toStdString();
+  EXPECT_TRUE(testsupport::readFile(target.file("Vandrel.XML")).contains("Print"));
+  serving.terminate();
+  EXPECT_EQ(serving.waitForExit(), 0);
+}
+
 TEST(FlowCommands, WrongUseEndsWithTwo) {
   ProgramFolder folder;
   EXPECT_EQ(run(folder, {QStringLiteral("-importflow")}), 2);

@@ -1,4 +1,6 @@
 #include "app/PasswordCipher.h"
+#include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "platform/Event.h"
 #include "platform/IniProfile.h"
 
 #include "support/PeerProcess.h"
@@ -9,18 +11,23 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswords) {
+TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
   testsupport::ProgramFolder home;
-  QTemporaryDir serverRoot;
-  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
-                                  {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"),
-                                   QStringLiteral("dumps"), QStringLiteral("--password"), QStringLiteral("d%mp")});
+  QTemporaryDir serverRoot, certificates;
+  QString error;
+  ASSERT_TRUE(testsupport::makeLocalCertificate(certificates.path(), &error)) << error.toStdString();
+  testsupport::PeerProcess server(
+      QStringLiteral("ftp_peer.py"),
+      {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"), QStringLiteral("dumps"),
+       QStringLiteral("--password"), QStringLiteral("d%mp"), QStringLiteral("--cert"),
+       certificates.filePath(QStringLiteral("cert.pem")), QStringLiteral("--key"), certificates.filePath(QStringLiteral("key.pem"))});
   {
     platform::IniProfile profile(home.file(QStringLiteral("Vandrel.ini")));
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
     profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), server.port());
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpuser"), QStringLiteral("dumps"));
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumppasswordc2"), encodePassword(QStringLiteral("d%mp")));
+    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpcafile"), certificates.filePath(QStringLiteral("cert.pem")));
   }
   testsupport::writeFile(home.file(QStringLiteral("Vandrel.XML")),
                          R"(<vandrel type="vandrel_setup" username="anna" passwordc2="SECRETVALUE"/>)");
@@ -42,4 +49,30 @@ TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswords) {
   EXPECT_TRUE(content.contains("username=\"anna\""));
   EXPECT_FALSE(content.contains("SECRETVALUE"));
   EXPECT_FALSE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt"))).contains("d%mp"));
+}
+
+// A dump server without TLS gets nothing unless the profile allows plain FTP.
+TEST(CrashUpload, PlainFtpOnlyWhenTheSettingAllowsIt) {
+  QTemporaryDir serverRoot, local;
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
+                                  {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"),
+                                   QStringLiteral("dumps"), QStringLiteral("--password"), QStringLiteral("pw")});
+  const QString zip = local.filePath(QStringLiteral("Vandrel10_0628_121748.zip"));
+  testsupport::writeFile(zip, "zipped dump");
+  DumpServerSettings settings;
+  settings.host = QStringLiteral("127.0.0.1");
+  settings.port = server.port();
+  settings.user = QStringLiteral("dumps");
+  settings.password = QStringLiteral("pw");
+  platform::Event stop(true, false);
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    settings.allowPlainFtp = allowed;
+    QStringList lines;
+    ZipFtpCrashReportUploader uploader;
+    EXPECT_EQ(uploader.upload(zip, settings, stop, [&lines](const QString& line) { lines << line; }), allowed)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo::exists(serverRoot.filePath(QStringLiteral("Vandrel10_0628_121748.zip"))), allowed);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("offers no TLS")));
+  }
 }

@@ -330,3 +330,22 @@ TEST(SettingsFile, SavingWhileAnotherThreadReadsTheModel) {
   reader.join();
   EXPECT_TRUE(testsupport::readFile(s.path("Vandrel.XML")).contains("maxfiles=\"1019\""));
 }
+
+// Stored passwords read with the key of a private key file, which stays named
+// in the settings; the key itself never enters them.
+TEST(SettingsFile, PasswordsAreReadWithTheKeyOfAPrivateKeyFile) {
+  Settings s;
+  const QString keyFile = s.path("passwordkey");
+  testsupport::writeFile(keyFile, "site key 7");
+  ASSERT_TRUE(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  const QString stored = PasswordCipher("site key 7").encode(QStringLiteral("quorvane pw"));
+  const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"vandrel_setup\" passwordkeyfile=\"" +
+                          keyFile.toUtf8() + "\" passwordc2=\"" + stored.toUtf8() + "\">\n</vandrel>\n";
+  ASSERT_EQ(s.file.loadXMLData(text), settingsReadSettings);
+  EXPECT_EQ(s.file.settings().password, QStringLiteral("quorvane pw"));
+  EXPECT_EQ(s.file.settings().passwordkeyfile, keyFile);
+  const QByteArray saved = s.file.documentBytes();
+  EXPECT_TRUE(saved.contains("passwordkeyfile=\"" + keyFile.toUtf8() + "\""));
+  EXPECT_FALSE(saved.contains("site key 7"));
+  setPasswordKey(PasswordCipher::defaultKey());
+}

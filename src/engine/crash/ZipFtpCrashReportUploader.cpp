@@ -7,6 +7,28 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// TLS first (AUTH TLS, certificates checked); plain FTP only when the server
+// refuses TLS and the profile allows it ("dumpplainftp"). A failed handshake
+// never falls back: that is what an attacker in the middle would cause.
+ftp::FtpResult connectDumpServer(ftp::FtpClient& client, const DumpServerSettings& server,
+                                 const CrashReportUploader::ListLine& list) {
+  client.setTls(ftp::FtpTls::Explicit, {true, server.caFile});
+  const ftp::FtpResult secured = client.connect();
+  const bool tlsRefused = secured == ftp::FtpResult::TlsFailed && client.lastReplyCode() >= 500;
+  if (!tlsRefused) return secured;
+  if (!server.allowPlainFtp) {
+    list(QStringLiteral("The dump server offers no TLS and plain FTP is not allowed (dumpplainftp)"));
+    return secured;
+  }
+  list(QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"));
+  client.setTls(ftp::FtpTls::None);
+  return client.connect();
+}
+
+}  // namespace
+
 bool ZipFtpCrashReportUploader::createZip(const QString& zipPath) {
   zip_ = zip::ZipWriter::create(zipPath);
   scratch_ = std::make_unique<QTemporaryDir>();
@@ -55,7 +77,7 @@ bool ZipFtpCrashReportUploader::upload(const QString& path, const DumpServerSett
     client.setPassword(server.password);
     client.setPassive(server.passive);
     list(platform::formatText("Connecting to %s (attempt %i)", server.host, attempt));
-    if (client.connect() != ftp::FtpResult::Ok) {
+    if (connectDumpServer(client, server, list) != ftp::FtpResult::Ok) {
       list(platform::formatText("Could not connect: %s", client.lastError()));
       continue;
     }

@@ -149,6 +149,13 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   return environment;
 }
 
+void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint) {
+  const QString section = QStringLiteral("Limits");
+  const int megabytes = profile.getInt(section, QStringLiteral("maxreplymb"), int(endpoint.maxReplyBytes >> 20));
+  endpoint.maxReplyBytes = qint64(std::max(megabytes, 1)) << 20;
+  endpoint.totalTimeout = profile.getInt(section, QStringLiteral("quorvanetotalseconds"), endpoint.totalTimeout);
+}
+
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches) {
   QuorvaneClientSettings client;

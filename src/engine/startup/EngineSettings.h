@@ -44,3 +44,6 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
                                                          FolderNode& serviceFolder);
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches);
+// The reply size cap and total time-out of Quorvane requests from the
+// profile (section "Limits": "maxreplymb", "quorvanetotalseconds").
+void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint);

@@ -230,6 +230,7 @@ void VandrelEngine::createQuorvaneClient() {
   const QString section = QStringLiteral("Settings");
   client.sms.host = profile_.getString(section, QStringLiteral("smsgatewayhost"), client.sms.host);
   client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
+  readReplyLimits(profile_, client.endpoint);
   quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
@@ -254,6 +255,6 @@ void VandrelEngine::stopProcessing() {
   if (configurationGate_) configurationGate_->reset();
 }
 
-void VandrelEngine::save(bool crashSave) { SettingsFile::global().saveSettings(crashSave); }
+void VandrelEngine::save() { SettingsFile::global().saveSettings(false); }
 
 void VandrelEngine::freeModel() { clearActiveFiles(false); }

@@ -48,8 +48,8 @@ class VandrelEngine {
   bool startProcessing();
   // Stops the scheduler and every worker, each within its time-out.
   void stopProcessing();
-  // Saves the settings and the data files (`crashSave` from the crash handling).
-  void save(bool crashSave = false);
+  // Saves the settings and the data files.
+  void save();
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 
