@@ -1,6 +1,5 @@
 #include "actions/ActionNode.h"
 
-#include "actions/PrefixRenameChecks.h"
 #include "app/CWException.h"
 #include "model/CSave.h"
 #include "model/FlowModel.h"
@@ -205,7 +204,6 @@ void ActionNode::refreshStoredIds() {
   refreshKindIds();
 }
 
-void ActionNode::check(CErrorCheck& check) { checkPrefixListsAndRenameRules(*this, check); }
 
 void ActionNode::writeElement(QString& text) const {
   CSave out;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "actions/ActionXml.h"
+#include "actions/Notification.h"
 #include "actions/PrefixList.h"
 #include "actions/RenameRule.h"
 #include "model/ActionNodeBase.h"
@@ -30,6 +31,8 @@
 class CErrorCheck;
 class CSave;
 class File;
+class templateType;
+class filenameTemplateType;
 class FolderNode;
 class FlowModel;
 class MetaFieldList;
@@ -88,9 +91,6 @@ class ActionNode : public ActionNodeBase {
   void writeElement(QString& text) const override;
   void linkAfterRead(FlowModel& model) override;
   void refreshStoredIds() override;
-  // The prefix lists (synchronised ones reloaded) and the rename rules.
-  void check(CErrorCheck& check) override;
-
   // --- the kind's own operations ---
   virtual std::unique_ptr<ActionNode> create() const = 0;
   // Takes over every setting of another action of the same kind (its
@@ -102,6 +102,32 @@ class ActionNode : public ActionNodeBase {
   void readXML(ElementAttributes& attributes, const ActionElementContext& context);
   void writeXML(CSave& out) const;
   virtual int getCommandId() const = 0;
+
+  // --- configuration check (ActionChecks.cpp, KindChecks.cpp) ---
+  // The base check every kind runs first: it reports each problem for this
+  // node, resolves the status and project-group indexes from the stored ids
+  // and decides the copy flag of kinds other than 0 and 3. The kinds add
+  // their own checks after it. Runs while no worker is inside doAction.
+  void check(CErrorCheck& check) override;
+  // The last-action condition: the template has no actions, or this action
+  // is its last and the source folder does not leave its files there
+  // (mirror type 3).
+  bool lastActionCondition() const;
+
+  // --- texts (ActionTexts.cpp) ---
+  // The information text of the flow view (tooltip, information pane).
+  QString getInfoText() const override;
+  // (Each kind gives the action column of the finished list and log,
+  // getListText: "action\ttarget".)
+  // "%s (renamed)" with the upload name when it differs from the file name.
+  QString getLogName(const File& file) const override;
+  // The arrow text: "$projectgroup" and "$status" filled in.
+  virtual void getGroupText(QString& text) const;
+
+  // --- notification (Notification.h) ---
+  notificationStruct notificationSettings() const { return notificationStruct::of(notification, notificationFolder); }
+  void notify(File& file) override { notificationSettings().notify(file); }
+
   // The metadata-field ids the action names (`metaids` and the kind's lists).
   virtual std::vector<int> metadataFieldIds() const { return metaIds; }
 
@@ -178,6 +204,43 @@ class ActionNode : public ActionNodeBase {
   virtual void linkKind(FlowModel& /*model*/) {}
   virtual void refreshKindIds() {}
   virtual void replaceKindFolder(const FolderNode& /*gone*/, FolderNode& /*replacement*/) {}
+  // The base information text: name, project group, status, rename rules,
+  // statistics.
+  QString baseInfoText() const;
+  // "Action only accepts %s files extension match is %s" unless the
+  // template's extension pattern ends in `extension` (a regular expression
+  // template is not checked).
+  void checkExtension(CErrorCheck& check, const char* extension);
+  // The prefix lists' check and synchronisation (PrefixListCheck.cpp).
+  void checkPrefixLists(CErrorCheck& check);
+
+ public:
+  // What the check reads of the prefix lists as the settings hold them.
+  struct PrefixEntryFacts {
+    QString prefix;      // `prefix`
+    QString text;        // `prefixtext` (a Distiller profile, a text target)
+    FolderNode* folder;  // folder lists: the entry's folder
+    int targetId;        // `prefixfolder`: folder, project-group or status id
+    bool isDefault;
+  };
+  bool destinationListInUse() const;
+  std::vector<PrefixEntryFacts> destinationEntries() const;
+  std::vector<PrefixEntryFacts> statusEntries() const;
+  // The list's use-default-entry flag.
+  static bool usesDefaultEntry(const prefixListType& list);
+  // An entry's target as the texts show it, by list kind.
+  static QString targetText(const PrefixEntryFacts& entry, int listKind);
+  // Each rename rule's one-line description.
+  QStringList renameRuleDescriptions() const;
+  // What the check reads of the rename rules as the settings hold them.
+  struct RenameRuleFacts {
+    int type;
+    int depth;  // type 13: the sub folder depth (`insert`)
+  };
+  std::vector<RenameRuleFacts> renameRuleFacts() const;
+
+ protected:
+
   // Fails the file: the kind's processing is not built yet.
   [[noreturn]] void failNotAvailable() const;
 

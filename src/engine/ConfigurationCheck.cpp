@@ -6,6 +6,8 @@
 #include "engine/intake/TempFolder.h"
 #include "model/RootSettings.h"
 
+#include <QStandardPaths>
+
 CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
   CheckSettings settings;
   settings.defaultFailFolder = root.defaultfailfolder;
@@ -17,6 +19,10 @@ CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
   // One try only: the check must not wait for a folder that cannot be made.
   settings.renewTempSubFolder = [] { intake::TempFolder::instance().rotateTempFolder([] { return false; }); };
   settings.superdebug = superdebug;
+  settings.itemCodeUnique = root.itemcodeunique;
+  settings.indesignActivationFolder = root.indesignactivation;
+  settings.smsAccountSet = !root.alertsmsusername.isEmpty() && !root.alertsmspassword.isEmpty();
+  settings.ghostscriptInstalled = !QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty();
   return settings;
 }
 

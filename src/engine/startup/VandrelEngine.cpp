@@ -267,6 +267,10 @@ void VandrelEngine::createQuorvaneClient() {
     return;
   }
   QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);
+  // The SMS gateway's address is this installation's choice (Vandrel.ini).
+  const QString section = QStringLiteral("Settings");
+  client.sms.host = profile_.getString(section, QStringLiteral("smsgatewayhost"), client.sms.host);
+  client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
   readReplyLimits(profile_, client.endpoint);
   quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
