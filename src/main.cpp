@@ -5,6 +5,7 @@
 #include "app/FlowCommands.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
+#include "app/ServiceCommand.h"
 #include "app/Version.h"
 #include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
@@ -15,6 +16,8 @@
 
 #include <cstdlib>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,8 +33,8 @@ namespace {
   std::abort();
 }
 
-// Plugs the engine into the application's start-up and shut-down, and into
-// the crash handling (which stops the workers without waiting and saves).
+// Plugs the engine into the application's start-up and shut-down, and tells
+// the crash handling whether processing runs (the restart passes it on).
 void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
   CVandrelApp::Hooks& hooks = app.hooks();
   hooks.loadConfiguration = [&app, &engine] {
@@ -52,22 +55,22 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
     engine.reset();
   };
   MiniDumper::setProcessingRunningHook([] { return processingRunning.load(); });
-  MiniDumper::setStopWorkersHook([&engine] {
-    if (engine && engine->scheduler()) engine->scheduler()->stopThreads(true, false);
-  });
-  MiniDumper::setSaveSettingsHook([&engine] {
-    if (engine) engine->save(true);
-  });
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Logs, settings and data files name hosts, users and files: everything the
+  // program makes is its owner's alone (copies it delivers keep their source's bits).
+  ::umask(077);
   MiniDumper::install(QStringLiteral("Vandrel"));
   QCoreApplication application(argc, argv);
   // Every reader of settings files (start-up, flow import) builds real actions.
   actions::installActionReader(SettingsFile::global().hooks());
   if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) return *code;
+  if (const auto code = runServiceCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
+    return *code;
+  }
   CVandrelApp& app = CVandrelApp::instance();
   std::unique_ptr<VandrelEngine> engine;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };

@@ -7,13 +7,16 @@
 // writes them back unchanged); linkAfterRead turns them into links and
 // indexes of the model once the whole settings file is read, and
 // refreshStoredIds takes the folder ids back from the links after the save
-// has renumbered the folders. Parts of the element that other records own
-// (prefix lists, rename rules, the notification, and a kind's records such as
-// the e-mail or Korvenda settings) are kept verbatim until those records
-// exist, so nothing is lost between a load and a save.
+// has renumbered the folders. The prefix lists and rename rules are records
+// of their own (PrefixList.h, RenameRule.h). Parts of the element that other
+// records own (the notification, and a kind's records such as the e-mail or
+// Korvenda settings) are kept verbatim until those records exist, so nothing
+// is lost between a load and a save.
 #pragma once
 
 #include "actions/ActionXml.h"
+#include "actions/PrefixList.h"
+#include "actions/RenameRule.h"
 #include "model/ActionNodeBase.h"
 
 #include <QString>
@@ -24,6 +27,7 @@
 #include <stdexcept>
 #include <vector>
 
+class CErrorCheck;
 class CSave;
 class File;
 class FolderNode;
@@ -84,6 +88,8 @@ class ActionNode : public ActionNodeBase {
   void writeElement(QString& text) const override;
   void linkAfterRead(FlowModel& model) override;
   void refreshStoredIds() override;
+  // The prefix lists (synchronised ones reloaded) and the rename rules.
+  void check(CErrorCheck& check) override;
 
   // --- the kind's own operations ---
   virtual std::unique_ptr<ActionNode> create() const = 0;
@@ -106,13 +112,16 @@ class ActionNode : public ActionNodeBase {
   const char* altDisplayName() const { return info_.altDisplayName; }
   bool hasCapability(unsigned bit) const { return (flags & bit) != 0; }
   bool hasDestinationPrefixes() const { return destinationPrefixes.has_value(); }
-  bool hasRenameRules() const { return !renameRules.children.empty(); }
+  bool hasRenameRules() const { return !renameRules.empty(); }
+  // The status id the action sets for the file: -1 for none (`setstatus`
+  // 0, or 2 without a matching status prefix).
+  int getStatusToSet(const File& file) const;
 
-  // --- owned records, kept as read ---
-  std::optional<KeptElement> destinationPrefixes;  // `prefixes`
-  int destinationPrefixListKind = noPrefixList;
-  KeptElement statusPrefixes;                      // `statusprefixes`, list kind 2
-  KeptElement renameRules;                         // `renamerules`
+  // --- owned records ---
+  std::optional<prefixListType> destinationPrefixes;  // `prefixes`
+  prefixListType statusPrefixes{prefixEntryStatus};   // `statusprefixes`
+  std::vector<renameRuleStruct> renameRules;          // `renamerules`, in order
+  // --- kept as read ---
   KeptAttributes notification;                     // the notification attributes
   std::vector<KeptElement> otherChildren;          // child elements no record claims
 
@@ -151,9 +160,7 @@ class ActionNode : public ActionNodeBase {
   FolderNode* destinationFolder = nullptr;
   FolderNode* altDestinationFolder = nullptr;
   FolderNode* notificationFolder = nullptr;
-  // Folder prefix lists: the folder of each `prefix` child of the destination
-  // list (by child position), and of the older entries on the action itself.
-  std::vector<FolderNode*> prefixEntryFolders;
+  // The folders of the older prefix entries stored on the action itself.
   std::vector<std::pair<QString, FolderNode*>> legacyPrefixFolders;  // attribute name, folder
 
  protected:
@@ -179,7 +186,7 @@ class ActionNode : public ActionNodeBase {
   int folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context);
   void createDestinationPrefixes(int listKind);
   bool hasFolderPrefixList() const {
-    return destinationPrefixes.has_value() && destinationPrefixListKind == folderPrefixList;
+    return destinationPrefixes.has_value() && destinationPrefixes->entryType == folderPrefixList;
   }
 
   template <class Kind>
@@ -195,7 +202,7 @@ class ActionNode : public ActionNodeBase {
  private:
   void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
   void readLegacyPrefixBlock(ElementAttributes& attributes);
-  void readChildren(const _xmlNode* element);
+  void readChildren(const _xmlNode* element, const ActionElementContext& context);
   void writeCommon(CSave& out) const;
   void writeChildren(CSave& out) const;
 

@@ -121,7 +121,7 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
   updateRunning_ = false;
   if (hooks_.resumeWorkers) hooks_.resumeWorkers();
   if (fromUpdate) {
-    platform::GuiChannel& gui = platform::guiChannel();
+    const platform::GuiChannelRef gui = platform::guiChannel();
     gui.send(guiCheckAndRefresh, nullptr);
     gui.send(guiRedrawDiagram, nullptr);
     gui.send(guiShowList, nullptr);

@@ -6,6 +6,7 @@
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/PasswordCipher.h"
+#include "app/UserLogMute.h"
 #include "model/ActionNodeBase.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
@@ -13,6 +14,8 @@
 #include "model/MetaFields.h"
 #include "model/TemplateNode.h"
 #include "model/VirtualAction.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <libxml/tree.h>
 
 #include <array>
+#include <atomic>
 
 struct SettingsFile::ReadLinks {
   std::vector<std::pair<FolderNode*, FolderNode::ReadIds>> folders;
@@ -175,7 +179,9 @@ int SettingsFile::loadXMLData(const QByteArray& bytes, FlowNode* parent) {
   const int rootCode = nodeTypeOf(nameOf(root));
   if (model_.importFlow && rootCode != settingsReadFlowFile) return settingsReadNotAFlowFile;
   ReadLinks links;
+  readStartTick_ = platform::tickCount();
   const int result = readSettingsXML(parent ? parent : &model_.root(), root, links);
+  setUserLogMuted(false);
   if (result == settingsReadSettings || result == settingsReadFlowFile) {
     linkAfterRead(links, result == settingsReadFlowFile);
   }
@@ -189,6 +195,14 @@ void SettingsFile::readChildren(FlowNode* parent, const _xmlNode* element, ReadL
 }
 
 int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, ReadLinks& links) {
+  // Every 256th element read since start: a read that runs longer than 10 s
+  // (a huge or broken file) stops filling the user log.
+  static std::atomic<std::uint8_t> elementCounter{0};
+  if (elementCounter.fetch_add(1) == 0 && !userLogMuted() &&
+      platform::tickCount() - readStartTick_ > muteUserLogAfterMs) {
+    writelog("no more errors will be logged while processing this xml file");
+    setUserLogMuted(true);
+  }
   const QString name = nameOf(element);
   const int code = nodeTypeOf(name);
   LibXmlAttributes attributes(element);
@@ -242,8 +256,9 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
         std::lock_guard lock(settingsMutex_);
         settings_.tempfolder = attributes.attribute(QStringLiteral("tempfolder")).value_or(QString());
       }
-      if (!attributes.attribute(QStringLiteral("currenttempfolder")) && hooks_.startNewTempFolder) {
-        hooks_.startNewTempFolder();
+      if (hooks_.driveTempFolder) {
+        const QString current = attributes.attribute(QStringLiteral("currenttempfolder")).value_or(QString());
+        hooks_.driveTempFolder(platform::withTrailingSeparator(current));
       }
       return code;
     }

@@ -48,6 +48,10 @@ std::optional<qint64> numberField(QStringView field) {
   return value;
 }
 
+// Days from a stored time to now. In floating point: a stored time is
+// outside input and may be any 64-bit number, where the difference overflows.
+double ageInDays(std::int64_t now, std::int64_t time) { return (double(now) - double(time)) / 86400.0; }
+
 bool hasMetaPair(const itemCodeEntry& entry, int id) {
   return std::any_of(entry.metadata.begin(), entry.metadata.end(), [&](const auto& pair) { return pair.second == id; });
 }
@@ -392,7 +396,7 @@ void storedItemCodesType::validate() {
   const int days = daysToKeep.load();
   std::lock_guard lock(mutex_);
   std::erase_if(entries_, [&](const std::unique_ptr<itemCodeEntry>& entry) {
-    if (days != 0 && double(now - entry->time) / 86400.0 > days) {
+    if (days != 0 && ageInDays(now, entry->time) > days) {
       debugLog("storedItemCodesType::validate itemcode %s with projectcode %s discarded from itemcodes.dat because it "
                "was too old", entry->itemCode, entry->projectCode);
       return true;
@@ -457,7 +461,7 @@ bool storedItemCodesType::load(const QString& dbFolder) {
       writelog("%s.dat line %i has no valid project id (%s); the project is found by its code", name_, lineNumber,
                fields[2].toString());
     }
-    if (days != 0 && double(now - time) / 86400.0 >= days) {
+    if (days != 0 && ageInDays(now, time) >= days) {
       debugLog("storedItemCodesType itemcode %s with projectcode %s discarded from itemcodes.dat because it was too "
                "old (%i now %i)", itemCode, projectCode, int(time), int(now));
       continue;

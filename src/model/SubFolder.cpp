@@ -118,16 +118,24 @@ subFolderType::subFolderType(FolderNode* owner, subFolderType* parent, const QSt
 }
 
 subFolderType::~subFolderType() {
-  if (parent) debugLog("subFolderType::~subFolderType %x %s del %i", address(this), pathText(), toDelete ? 1 : 0);
+  // The path is built only for a trace line that is written: tearing down a
+  // deep tree would otherwise build every sub folder's path.
+  if (parent && Logs::instance().traceOn()) {
+    debugLog("subFolderType::~subFolderType %x %s del %i", address(this), pathText(), toDelete ? 1 : 0);
+  }
 }
 
 QString subFolderType::pathText() const {
-  if (!parent) {
-    QString root = owner ? owner->path() : QString();
-    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
-    return root;
+  std::vector<const subFolderType*> fromHere;
+  const subFolderType* root = this;
+  for (; root->parent; root = root->parent) fromHere.push_back(root);
+  QString text = root->owner ? root->owner->path() : QString();
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+  for (auto sub = fromHere.rbegin(); sub != fromHere.rend(); ++sub) {
+    text += (*sub)->name;
+    text += QLatin1Char('/');
   }
-  return parent->pathText() + name + QLatin1Char('/');
+  return text;
 }
 
 QString subFolderType::getPathText() const {

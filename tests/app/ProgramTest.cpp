@@ -1,9 +1,12 @@
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testsupport::VandrelProcess;
 
@@ -18,6 +21,18 @@ TEST(Program, ServiceStopsCleanlyOnSigterm) {
   EXPECT_TRUE(trace.contains(QStringLiteral("Vandrel Stopped")));
   EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("DB files"))));
   EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.ini"))).contains("restartNumber=0"));
+  // Everything the program made is its owner's alone (umask 077).
+  QDirIterator made(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+  int count = 0;
+  while (made.hasNext()) {
+    const QString path = made.next();
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u) << path.toStdString();
+    ++count;
+  }
+  EXPECT_GE(count, 4);
 }
 
 TEST(Program, SecondInstanceInTheSameFolderGivesUpAndOtherFoldersRun) {

@@ -1,11 +1,14 @@
 // The real program in service mode on the demo configuration: files dropped
 // into the hot folder reach the target, a stop saves, a broken settings file
 // falls back to its backup, and a hard kill loses no file.
+#include "support/FakeSocketComponent.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -56,6 +59,13 @@ QByteArray contentOf(int number) { return QByteArray("file ") + QByteArray::numb
 
 TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
   DemoHome home;
+  // A custom metadata field that the action refers to survives the load and the save.
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  QByteArray configuration = testsupport::readFile(settings);
+  configuration.replace("<templatelist>", "<custommetadatas>\n<custommeta id=\"2001\" data=\"Order &amp; Co\"/>\n"
+                                          "</custommetadatas>\n<templatelist>");
+  configuration.replace("overwrite=\"1\"", "overwrite=\"1\" metaids=\"2001\"");
+  testsupport::writeFile(settings, configuration);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
   for (int i = 0; i < 3; ++i) home.drop(QStringLiteral("job%1.pdf").arg(i), contentOf(i));
@@ -76,7 +86,11 @@ TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
   EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("DB files/files.xml"))));
   EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("DB files/stat.dat"))));
   // The save wrote the flow it ran back in the program's own form.
-  EXPECT_TRUE(testsupport::readFile(home.path(QStringLiteral("Vandrel.XML"))).contains("displaynam=\"Move to Out\""));
+  const QByteArray saved = testsupport::readFile(settings);
+  EXPECT_TRUE(saved.contains("displaynam=\"Move to Out\""));
+  EXPECT_TRUE(saved.contains("<custommetadatas>\n<custommeta id=\"2001\" data=\"Order &amp; Co\"/>\n</custommetadatas>"))
+      << saved.toStdString();
+  EXPECT_TRUE(saved.contains("metaids=\"2001\""));
 }
 
 TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
@@ -156,4 +170,36 @@ TEST(ServiceRun, HardKillDuringABurstLosesNoFileAndDeliversEachOnce) {
     leftovers += filesIn(home.path(QStringLiteral("TEMP/") + dated));
   }
   EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
+}
+
+TEST(ServiceRun, TheSocketLinkAnswersTheComponentAndItsSettingsAreSaved) {
+  DemoHome home;
+  const testsupport::ProgramFolder scratch;
+  QJsonArray requests;
+  for (const char* xml : {"<information/>", "<file md5=\"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\" action=\"download\"/>"}) {
+    requests.append(QJsonObject{{QStringLiteral("xml"), QLatin1String(xml)}});
+  }
+  testsupport::FakeSocketComponent component(
+      scratch, QJsonArray{QJsonObject{{QStringLiteral("mode"), QStringLiteral("whole")}, {QStringLiteral("requests"), requests}}});
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  QByteArray configuration = testsupport::readFile(settings);
+  const QByteArray link = " enablesocket=\"1\" server=\"127.0.0.1\" serverhttpport=\"1\" listenport=\"" +
+                          component.port().toLatin1() + "\" comurl=\"/vandrelcom\"";
+  configuration.replace("<vandrel type=\"vandrel_setup\"", "<vandrel type=\"vandrel_setup\"" + link);
+  testsupport::writeFile(settings, configuration);
+
+  VandrelProcess vandrel(home.folder(), serviceArguments + QStringList{QStringLiteral("-uploadtodll")});
+  const QJsonObject result = component.result();
+  const QJsonArray replies = result[QStringLiteral("replies")].toArray();
+  ASSERT_EQ(replies.size(), 2);
+  const QByteArray information = QByteArray::fromHex(replies[0].toObject()[QStringLiteral("data")].toString().toLatin1());
+  EXPECT_TRUE(information.startsWith("<comdll>Vandrel build ")) << information.toStdString();
+  EXPECT_TRUE(information.contains("<guid>")) << information.toStdString();
+  EXPECT_EQ(QByteArray::fromHex(replies[1].toObject()[QStringLiteral("data")].toString().toLatin1()),
+            QByteArray("<comdll><error code=\"100\">Vandrel does not have a file with this md5</error></comdll>"));
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("CSocketClient::start Client socket connected and listening  to 127.0.0.1")));
+
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_TRUE(testsupport::readFile(settings).contains(link)) << testsupport::readFile(settings).toStdString();
 }

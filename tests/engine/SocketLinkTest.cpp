@@ -5,6 +5,7 @@
 #include "app/Logs.h"
 #include "platform/Event.h"
 #include "platform/TextCodec.h"
+#include "support/FakeSocketComponent.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -25,42 +26,7 @@ namespace {
 
 const QString knownMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 
-// The fake component of tests/peers, run for one scripted session.
-class FakeComponent {
- public:
-  FakeComponent(const testsupport::ProgramFolder& folder, const QJsonArray& groups, bool startOverHttp = false)
-      : scriptPath_(folder.file(QStringLiteral("script.json"))), resultPath_(folder.file(QStringLiteral("result.json"))) {
-    const QJsonObject script{{QStringLiteral("groups"), groups}, {QStringLiteral("start_over_http"), startOverHttp}};
-    testsupport::writeFile(scriptPath_, QJsonDocument(script).toJson());
-    process_.start(QStringLiteral("python3"), {testsupport::sourceDir() + QStringLiteral("/tests/peers/fake_socket_component.py"),
-                                               scriptPath_, resultPath_});
-    if (!process_.waitForReadyRead(60'000)) throw std::runtime_error("fake component did not start");
-    const QList<QByteArray> words = process_.readLine().trimmed().split(' ');
-    port_ = QString::fromLatin1(words.value(1));
-    httpPort_ = QString::fromLatin1(words.value(3));
-  }
-  ~FakeComponent() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5'000);
-    }
-  }
-  const QString& port() const { return port_; }
-  const QString& httpPort() const { return httpPort_; }
-  // Waits for the session's end and returns its record.
-  QJsonObject result() {
-    EXPECT_TRUE(process_.waitForFinished(90'000));
-    EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(testsupport::readFile(resultPath_)).object();
-  }
-
- private:
-  QString scriptPath_;
-  QString resultPath_;
-  QProcess process_;
-  QString port_;
-  QString httpPort_;
-};
+using FakeComponent = testsupport::FakeSocketComponent;
 
 QJsonObject group(const char* mode, const QStringList& requests) {
   QJsonArray list;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QStringList fieldsOf(const CSave& reader) {
@@ -230,6 +232,22 @@ TEST(CSave, NumericFieldsReadLikeAtoi) {
   EXPECT_EQ(reader.fieldInt(2), 12);
   EXPECT_EQ(reader.fieldInt(3), 0);
   EXPECT_EQ(reader.fieldInt(50), 0);
+}
+
+TEST(CSave, NumbersOutOfRangeAreBadFieldsReadAsZero) {
+  testsupport::ProgramFolder folder;
+  testsupport::writeFile(folder.file(QStringLiteral("n.dat")),
+                         "000001\r\n-9223372036854775808\t9223372036854775807\t9223372036854775808\t"
+                         "-9223372036854775809\t18446744073709551616\t99999999999999999999999\n");
+  CSave reader;
+  ASSERT_TRUE(reader.load("%s/n.dat", folder.path()));
+  ASSERT_TRUE(reader.readLine());
+  EXPECT_EQ(reader.fieldInt(0), std::numeric_limits<qint64>::min());
+  EXPECT_EQ(reader.fieldInt(1), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(reader.fieldInt(2), 0);
+  EXPECT_EQ(reader.fieldInt(3), 0);
+  EXPECT_EQ(reader.fieldUInt64(4), 0u);
+  EXPECT_EQ(reader.fieldInt(5), 0);
 }
 
 TEST(CSave, AttributesAreEscaped) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <chrono>
 #include <cstdlib>
@@ -101,6 +102,20 @@ std::vector<RecordingGuiChannel::Message> RecordingGuiChannel::messages() const 
 QStringList RecordingGuiChannel::boxes() const {
   std::lock_guard lock(mutex_);
   return boxes_;
+}
+
+bool makeLocalCertificate(const QString& folder, QString* error) {
+  const QDir dir(folder);
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                 QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                 QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                 dir.filePath(QStringLiteral("cert.pem"))});
+  const bool made = openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+  if (!made && error) *error = QString::fromLocal8Bit(openssl.readAllStandardError());
+  return made;
 }
 
 }  // namespace testsupport

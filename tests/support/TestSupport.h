@@ -40,6 +40,10 @@ QStringList filesIn(const QString& folder);
 // Waits until `condition` holds, checking every `pollMs`; false when the time ran out.
 bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000, int pollMs = 10);
 
+// A self-signed certificate for 127.0.0.1 and its key, made with openssl in
+// `folder` ("cert.pem", "key.pem"); false with the tool's error when it failed.
+bool makeLocalCertificate(const QString& folder, QString* error = nullptr);
+
 // The source tree (for fixtures) and the build tree (for programs).
 QString sourceDir();
 QString binaryDir();

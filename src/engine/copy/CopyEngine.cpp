@@ -10,6 +10,7 @@
 #include "engine/copy/UniqueFd.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,16 +48,9 @@ std::optional<std::uint64_t> freeSpace(const QString& folder) {
   return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
-// The one place the source of a copy is opened: read-only, not inherited by
-// children.
-UniqueFd openCopySource(const QString& path) {
-  return UniqueFd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
-}
-
-std::uint64_t fileLength(int fd, mode_t* mode = nullptr) {
+std::uint64_t fileLength(int fd) {
   struct stat st {};
   ::fstat(fd, &st);
-  if (mode) *mode = st.st_mode & 0777;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -122,18 +116,21 @@ bool setTimes(int fd, qint64 time) {
   return ::futimens(fd, times) == 0;
 }
 
+// Errors of the source's own kind are named plainly; the rest by the system.
+QString sourceErrorText(int error) {
+  return error == ELOOP || error == platform::notRegularFileError ? platform::openRegularFileErrorText(error)
+                                                                  : systemText(error);
+}
+
 CopyResult renameInPlace(const CopyRequest& request) {
-  const QByteArray from = encoded(request.source);
-  const bool ok = request.replaceExisting ? ::rename(from.constData(), encoded(request.target).constData()) == 0
-                                          : renameNoReplace(request.source, request.target);
-  if (!ok) {
+  if (!renameRegularFile(request.source, request.target, request.replaceExisting)) {
     const int error = errno;
     if (error == EEXIST) {
       CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
       e.setKeep().setPath(request.target);
       throw e;
     }
-    const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : systemText(error);
+    const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : sourceErrorText(error);
     writelog("Could not move file : %s to: %s ,%s error : %s", request.source, request.target, request.source, reason);
     fail(0, reason, request.source);
   }
@@ -153,9 +150,10 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   const std::uint64_t startTick = platform::tickCount();
   const QString targetFolder = QFileInfo(request.target).path();
 
-  UniqueFd in = openCopySource(request.source);
+  struct stat sourceStat {};
+  UniqueFd in(platform::openRegularFile(request.source, sourceStat));
   if (!in.valid()) {
-    const QString reason = systemText(errno);
+    const QString reason = sourceErrorText(errno);
     writelog("Could not open source file (%s) in copyfile, %s Error: %s", request.source, request.target, reason);
     if (request.fromTempFolder) {
       fail(24, platform::formatText("Error 24: Could not open temporary file in processAction, %s Error: %s",
@@ -164,8 +162,8 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     fail(35, platform::formatText("Error 35: Could not open source file in processAction, %s Error: %s", request.source,
                                   reason), request.source);
   }
-  mode_t mode = 0;
-  const std::uint64_t startLength = fileLength(in.get(), &mode);
+  const auto startLength = static_cast<std::uint64_t>(sourceStat.st_size);
+  const mode_t mode = sourceStat.st_mode & 0777;
 
   const std::optional<std::uint64_t> free = freeSpace(targetFolder);
   if (free && startLength > 0 && startLength >= *free) {
@@ -266,26 +264,25 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
                const CopyControl& control) {
   const PreparedTarget prepared = prepareTarget(rule, target, std::nullopt);
   if (move && platform::sameVolume(source, QFileInfo(prepared.path).path())) {
-    const bool ok = prepared.replaceExisting ? ::rename(encoded(source).constData(), encoded(prepared.path).constData()) == 0
-                                             : renameNoReplace(source, prepared.path);
-    if (!ok) {
-      const QString reason = systemText(errno);
+    if (!renameRegularFile(source, prepared.path, prepared.replaceExisting)) {
+      const QString reason = sourceErrorText(errno);
       writelog("Could not move file : %s to: %s ,%s error : %s", source, prepared.path, source, reason);
       fail(0, reason, source);
     }
     return;
   }
   debugLog("starting copyfile to %s", prepared.path);
-  UniqueFd in = openCopySource(source);
+  struct stat sourceStat {};
+  UniqueFd in(platform::openRegularFile(source, sourceStat));
   if (!in.valid()) {
-    const QString reason = systemText(errno);
+    const QString reason = sourceErrorText(errno);
     writelog("Could not open source file %s in copyfile2, %s Error: %s", source, prepared.path, reason);
     CWException e(platform::formatText("Could not open file %s, %s", source, reason));
     e.setKeep().setPath(source);
     throw e;
   }
-  mode_t mode = 0;
-  const std::uint64_t length = fileLength(in.get(), &mode);
+  const auto length = static_cast<std::uint64_t>(sourceStat.st_size);
+  const mode_t mode = sourceStat.st_mode & 0777;
   const std::optional<std::uint64_t> free = freeSpace(QFileInfo(prepared.path).path());
   if (free && length > *free) {
     fail(27, platform::formatText("Not enough diskspace for file %s (size %llu, free %llu)", source, length, *free),
@@ -339,6 +336,34 @@ QString diagnoseCopyError(const QString& source, const QString& target) {
   if (!QFileInfo(folder).isDir()) return platform::formatText("Target folder %s not found", folder);
   if (QFileInfo::exists(source)) return platform::formatText("Unknown path error with filename %s", target);
   return platform::formatText("Source file %s not found", source);
+}
+
+namespace {
+
+int regularFileError(const QString& path) {
+  struct stat status {};
+  if (::lstat(encoded(path).constData(), &status) != 0) return errno;
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISLNK(status.st_mode) ? ELOOP : platform::notRegularFileError;
+}
+
+}  // namespace
+
+bool renameRegularFile(const QString& from, const QString& to, bool replace) {
+  if (const int error = regularFileError(from)) {
+    errno = error;
+    return false;
+  }
+  const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : renameNoReplace(from, to);
+  if (!ok) return false;
+  // A rename takes whatever the name holds at that moment: something swapped
+  // in since the check is taken out of the target again.
+  if (const int error = regularFileError(to); error != 0 && error != ENOENT) {
+    ::unlink(encoded(to).constData());
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 bool deleteWithRetries(const QString& path, int* error) {

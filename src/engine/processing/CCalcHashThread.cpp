@@ -8,10 +8,13 @@
 #include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include <vector>
 
@@ -41,8 +44,16 @@ void CCalcHashThread::hashWaitingFiles() {
 }
 
 std::optional<CCalcHashThread::Digest> CCalcHashThread::hashFile(File& file, const std::function<bool()>& keepGoing) {
-  QFile input(file.tempName);
-  if (!input.open(QIODevice::ReadOnly)) throwW("%s", input.errorString());
+  // In place (mirror type 3) this is the hot folder's own file: opened once,
+  // never through a symlink, never a FIFO.
+  struct stat status {};
+  const int fd = platform::openRegularFile(file.tempName, status);
+  if (fd < 0) throwW("%s", platform::openRegularFileErrorText(errno));
+  QFile input;
+  if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throwW("%s", input.errorString());
+  }
   Md5Crc context;
   file.bytesDone = 0;
   PumpControl control;

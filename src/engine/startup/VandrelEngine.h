@@ -15,12 +15,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CMonitorFolders;
 class CPolling;
 class ConfigurationGate;
 class FolderNode;
 class QuorvaneClient;
+class SocketLink;
 struct DownloadEnvironment;
 struct UploadEnvironment;
 
@@ -48,13 +50,14 @@ class VandrelEngine {
   bool startProcessing();
   // Stops the scheduler and every worker, each within its time-out.
   void stopProcessing();
-  // Saves the settings and the data files (`crashSave` from the crash handling).
-  void save(bool crashSave = false);
+  // Saves the settings and the data files.
+  void save();
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 
   CPolling* scheduler() const { return polling_.get(); }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
+  SocketLink* socketLink() const { return socketLink_.get(); }
 
  private:
   void installSettingsHooks();
@@ -64,6 +67,7 @@ class VandrelEngine {
   void recoverJournaledFiles();
   void createScheduler();
   void createQuorvaneClient();
+  void createSocketLink(SchedulerHooks& hooks);
 
   ProgramPaths paths_;
   CommandLineSwitches switches_;
@@ -72,6 +76,8 @@ class VandrelEngine {
   bool projectsPresent_ = false;
   QString projectsDigest_;  // of Projects.XML as read at start-up
 
+  // Outlives the scheduler, whose passes start it.
+  std::unique_ptr<SocketLink> socketLink_;
   std::shared_ptr<CPolling> polling_;
   ProcessingWorkers processing_;
   std::shared_ptr<CMonitorFolders> monitorFolders_;
@@ -82,5 +88,7 @@ class VandrelEngine {
   std::shared_ptr<UploadEnvironment> uploadEnvironment_;
   std::shared_ptr<DownloadEnvironment> downloadEnvironment_;
   bool closing_ = false;
+  // The current temporary folder a `DRIVE` element named (empty: a new one).
+  std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
 };
