@@ -1,5 +1,6 @@
 #include "model/SubFolder.h"
 
+#include "app/BytePump.h"
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
 #include "model/FilenameTemplate.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,17 +67,14 @@ bool computeFileDigest(const QString& path, FoundFile& entry) {
     writelog("Could not calculate crc32 checksum for %s", path);
     return false;
   }
-  static constexpr qint64 chunk = 64'000;
   Md5Crc hash;
-  QByteArray buffer(chunk, Qt::Uninitialized);
-  for (;;) {
-    const qint64 read = file.read(buffer.data(), chunk);
-    if (read < 0) {
-      writelog("Error while calculating cdc32 for file %s error : %s", path, file.errorString());
-      return false;
-    }
-    if (read == 0) break;
-    hash.update(buffer.constData(), std::size_t(read));
+  PumpControl control;
+  control.blockSize = 64'000;
+  const PumpOutcome outcome = pumpBytes(file.handle(), hash, control);
+  if (!outcome.complete()) {
+    writelog("Error while calculating cdc32 for file %s error : %s", path,
+             QString::fromLocal8Bit(std::strerror(outcome.error)));
+    return false;
   }
   entry.md5 = hash.final();
   entry.crc32 = hash.crc();

@@ -1,5 +1,7 @@
 #include "model/WaitFiles.h"
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
 #include "app/Logs.h"
 #include "app/ProgramPaths.h"
 #include "model/ActionNodeBase.h"
@@ -24,7 +26,7 @@
 namespace {
 
 constexpr const char* backupStreamAttribute = "user.VandrelBackup";
-constexpr qint64 copyBlock = 100'000;
+constexpr std::size_t copyBlock = 100'000;
 
 std::function<bool()>& copyingHook() {
   static std::function<bool()> hook;
@@ -176,18 +178,11 @@ void WaitFile::backUp() {
     debugLog("WaitFile::backUp Could not open %s", target);
     return;
   }
-  bool complete = true;
-  while (!source.atEnd()) {
-    if (!copyingAllowed()) {
-      complete = false;
-      break;
-    }
-    const QByteArray block = source.read(copyBlock);
-    if (block.isEmpty() || copy.write(block) != block.size()) {
-      complete = false;
-      break;
-    }
-  }
+  DescriptorSink sink(copy.handle());
+  PumpControl control;
+  control.blockSize = copyBlock;
+  control.keepGoing = copyingAllowed;
+  const bool complete = pumpBytes(source.handle(), sink, control).complete();
   copy.close();
   if (!complete) {
     QFile::remove(target);

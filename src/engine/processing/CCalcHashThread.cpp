@@ -1,5 +1,6 @@
 #include "engine/processing/CCalcHashThread.h"
 
+#include "app/BytePump.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include <vector>
@@ -53,24 +55,15 @@ std::optional<CCalcHashThread::Digest> CCalcHashThread::hashFile(File& file, con
     throwW("%s", input.errorString());
   }
   Md5Crc context;
-  QByteArray block(qsizetype(blockSize), Qt::Uninitialized);
   file.bytesDone = 0;
-  bool complete = false;
-  while (keepGoing()) {
-    const qint64 got = input.read(block.data(), block.size());
-    if (got < 0) {
-      file.bytesDone = 0;
-      throwW("%s", input.errorString());
-    }
-    if (got == 0) {
-      complete = true;
-      break;
-    }
-    context.update(block.constData(), std::size_t(got));
-    file.bytesDone += std::uint64_t(got);
-  }
+  PumpControl control;
+  control.blockSize = blockSize;
+  control.keepGoing = keepGoing;
+  control.progress = [&](std::uint64_t done) { file.bytesDone = done; };
+  const PumpOutcome outcome = pumpBytes(input.handle(), context, control);
   file.bytesDone = 0;
-  if (!complete) return std::nullopt;
+  if (outcome.readFailed) throwW("%s", QString::fromLocal8Bit(std::strerror(outcome.error)));
+  if (!outcome.complete()) return std::nullopt;
   Digest digest;
   digest.md5 = md5ToHex(context.final());
   digest.crc32 = context.crc();
