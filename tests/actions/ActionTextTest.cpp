@@ -143,7 +143,7 @@ TEST_F(ActionTexts, InformationTexts) {
       {"<action type=\"MoveCopyFolder\" move=\"1\"><renamerules><renamerule type=\"2\" search=\"a\" insert=\"b\" "
        "mustmatch=\"1\"/><renamerule type=\"13\" insert=\"2\"/></renamerules></action>",
        "Move to folder do not set status code rename file:\n1. REPLACE ALL 'a' With 'b'\n2. Insert name of subfolder "
-       "with depth 2 (No Fail)\n" + processed},
+       "with depth 2\n" + processed},
   };
   for (const Row& row : rows) EXPECT_EQ(action(row.xml)->getInfoText(), row.text) << row.xml;
 }
