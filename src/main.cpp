@@ -2,7 +2,7 @@
 // start, service loop and exit, with the engine plugged into its hooks.
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
-#include "app/FlowCommands.h"
+#include "engine/startup/FlowCommands.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
 #include "app/Version.h"
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
   // Every reader of settings files (start-up, flow import) builds real actions.
   actions::installActionReader(SettingsFile::global().hooks());
   if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) return *code;
-  CVandrelApp& app = CVandrelApp::instance();
+  CVandrelApp app;
   std::unique_ptr<VandrelEngine> engine;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
   connectEngine(app, engine);

@@ -6,9 +6,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +23,9 @@ const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-
 class DemoHome {
  public:
   DemoHome() {
-    QProcess setup;
-    setup.start(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home_.path()});
-    setup.waitForFinished(30'000);
-    EXPECT_EQ(setup.exitCode(), 0);
+    const testsupport::ProgramRun setup =
+        testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home_.path()});
+    EXPECT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
   }
 
   QString path(const QString& name) const { return home_.filePath(name); }
@@ -113,7 +110,10 @@ TEST(ServiceRun, AConfigurationWithErrorsProcessesNothingUntilItIsMended) {
     return testsupport::readFile(userLog).contains("Missing Folder : " + home.out().toUtf8() + '/');
   }));
   // Several passes later the file still waits in its hot folder, and the message was logged once.
-  QThread::msleep(3000);
+  const QString trace = home.path(QStringLiteral("debugLog.txt"));
+  ASSERT_TRUE(eventually([&] {
+    return testsupport::readFile(trace).count("ConfigurationGate: processing waits, the configuration has errors") >= 5;
+  }));
   EXPECT_TRUE(filesIn(home.in()).contains(QStringLiteral("held.pdf")));
   EXPECT_EQ(testsupport::readFile(userLog).count("Missing Folder"), 1);
 
@@ -132,8 +132,8 @@ TEST(ServiceRun, HardKillDuringABurstLosesNoFileAndDeliversEachOnce) {
 
   // Killed while files are in the hot folder, in the temporary folder and in the target.
   ASSERT_TRUE(eventually([&] { return filesIn(home.out()).size() >= 50; }));
-  vandrel->process().kill();
-  vandrel->process().waitForFinished(10'000);
+  vandrel->kill();
+  vandrel->waitForExit(10'000);
   vandrel.reset();
 
   VandrelProcess restarted(home.folder(), serviceArguments);

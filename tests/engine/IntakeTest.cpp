@@ -109,7 +109,7 @@ TEST(Intake, AFileOpenForWritingIsLeftAloneUntilItIsClosed) {
 
 TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
   IntakeFixture f;
-  f.hot->settings.replaceexisting = 1;
+  f.hot->settings.replaceexisting = replaceSameName;
   testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "first");
   f.hot->process(intakeHooks());
   ASSERT_EQ(f.activeFiles().size(), 1u);
@@ -328,7 +328,9 @@ TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
     } else if (c.otherFile) {
       EXPECT_EQ(testsupport::readFile(f.targetPath + c.otherFile), QByteArray("old"));
     }
-    if (c.overwrite == 5) EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("o-001.pdf")), "new");
+    if (c.overwrite == 5) {
+      EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("o-001.pdf")), "new");
+    }
   }
 }
 

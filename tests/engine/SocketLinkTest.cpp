@@ -5,12 +5,12 @@
 #include "app/Logs.h"
 #include "platform/Event.h"
 #include "platform/TextCodec.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -32,32 +32,28 @@ class FakeComponent {
       : scriptPath_(folder.file(QStringLiteral("script.json"))), resultPath_(folder.file(QStringLiteral("result.json"))) {
     const QJsonObject script{{QStringLiteral("groups"), groups}, {QStringLiteral("start_over_http"), startOverHttp}};
     testsupport::writeFile(scriptPath_, QJsonDocument(script).toJson());
-    process_.start(QStringLiteral("python3"), {testsupport::sourceDir() + QStringLiteral("/tests/peers/fake_socket_component.py"),
-                                               scriptPath_, resultPath_});
-    if (!process_.waitForReadyRead(60'000)) throw std::runtime_error("fake component did not start");
-    const QList<QByteArray> words = process_.readLine().trimmed().split(' ');
+    process_ = std::make_unique<testsupport::ChildProcess>(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{testsupport::sourceDir() + QStringLiteral("/tests/peers/fake_socket_component.py"), scriptPath_,
+                    resultPath_});
+    const std::optional<QByteArray> ready = process_->takeLine(60'000);
+    if (!ready) throw std::runtime_error("fake component did not start");
+    const QList<QByteArray> words = ready->trimmed().split(' ');
     port_ = QString::fromLatin1(words.value(1));
     httpPort_ = QString::fromLatin1(words.value(3));
-  }
-  ~FakeComponent() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5'000);
-    }
   }
   const QString& port() const { return port_; }
   const QString& httpPort() const { return httpPort_; }
   // Waits for the session's end and returns its record.
   QJsonObject result() {
-    EXPECT_TRUE(process_.waitForFinished(90'000));
-    EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(process_->waitForExit(90'000), 0) << process_->errors().toStdString();
     return QJsonDocument::fromJson(testsupport::readFile(resultPath_)).object();
   }
 
  private:
   QString scriptPath_;
   QString resultPath_;
-  QProcess process_;
+  std::unique_ptr<testsupport::ChildProcess> process_;
   QString port_;
   QString httpPort_;
 };

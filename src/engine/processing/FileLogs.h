@@ -7,7 +7,7 @@
 // then the message), so a failed line has seven fields, the last one empty.
 // The files hold the lines in Windows-1252 with CR LF.
 //
-// The rings are guarded by the finished-log lock (EngineLocks::finishedLogs),
+// The rings and the folder are guarded by the object's finished-log lock,
 // which is held only while a line is parsed into its slot; the changed flags
 // are atomics set without it.
 #pragma once
@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 // One line of a log in a ring: a monitor-list item.
@@ -81,8 +82,6 @@ class FileLogs {
  public:
   enum Kind { finished = 0, failed = 1 };
 
-  static FileLogs& instance();
-
   // The folder of the two logs and the ring size (setting "filelogentries",
   // read when the configuration is loaded). Empties the rings.
   void configure(const QString& folder, std::size_t ringSize);
@@ -105,10 +104,8 @@ class FileLogs {
  private:
   void appendToFile(Kind kind, const QString& line);
 
+  mutable std::recursive_mutex mutex_;  // the finished-log lock
   QString folder_;
   FileLogRing finished_;
   FileLogRing failed_;
 };
-
-// The system's own way to call them.
-inline void refreshFailedMarks() { FileLogs::instance().refreshFailedMarks(); }

@@ -15,13 +15,12 @@
 namespace {
 
 // WM_USER+2 code of the status bar text.
-constexpr int guiStatusText = 1;
 constexpr long httpTimeoutMs = 30'000;
 
 void setStatusText(const QString& text) {
   auto record = std::make_unique<logEntryType>();
   record->text = text;
-  platform::guiChannel().postRecord(guiStatusText, std::move(record));
+  platform::guiChannel().postRecord(platform::GuiRecord::statusText, std::move(record));
 }
 
 size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
@@ -232,12 +231,12 @@ void CSocketClient::startRequest(socketlink::RequestFrame frame) {
     running.request->sendData();
     std::unique_ptr<CSocketSendData> finished;
     {
-      const std::lock_guard lock(requestsMutex_);
+      const std::lock_guard guard(requestsMutex_);
       finished = std::move(running.request);
     }
     finished.reset();
     {
-      const std::lock_guard lock(requestsMutex_);
+      const std::lock_guard guard(requestsMutex_);
       running.done = true;
     }
     requestEnded_.notify_all();

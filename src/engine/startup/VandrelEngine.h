@@ -17,6 +17,7 @@
 #include <memory>
 
 class CMonitorFolders;
+struct EngineServices;
 class CPolling;
 class ConfigurationGate;
 class FolderNode;
@@ -54,6 +55,7 @@ class VandrelEngine {
   void freeModel();
 
   CPolling* scheduler() const { return polling_.get(); }
+  EngineServices& services() const { return *services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
 
  private:
@@ -72,6 +74,8 @@ class VandrelEngine {
   bool projectsPresent_ = false;
   QString projectsDigest_;  // of Projects.XML as read at start-up
 
+  // What the engine's parts share; workers keep references of their own.
+  std::shared_ptr<EngineServices> services_;
   std::shared_ptr<CPolling> polling_;
   ProcessingWorkers processing_;
   std::shared_ptr<CMonitorFolders> monitorFolders_;
