@@ -1,8 +1,11 @@
 // One large file copied (and moved) across file systems by the copy engine,
-// next to `cp` on the same file, in the same run. The target is /dev/shm (a
+// next to `cp` and `md5sum` on the same file, in the same run (the copy
+// hashes every byte, so md5sum is its bound); and a folder of many 1 MB
+// files copied one by one, next to one `cp` of them all. The target is /dev/shm (a
 // tmpfs) when it lies on another file system, else the source's folder.
 //   VANDREL_BENCH_COPY_MB   file size in MiB (default 2048, less when the disk is short)
 //   VANDREL_BENCH_COPY_DIR  folder for the source file (default the system temp folder)
+//   VANDREL_BENCH_COPY_FILES  number of 1 MB files (default 1000)
 // Counter "peak_rss_MB" is the process's peak resident memory after the run:
 // the copy streams through one fixed block, so it stays flat whatever the size.
 #include "engine/copy/CopyEngine.h"
@@ -65,6 +68,39 @@ Setup& setup() {
   return instance;
 }
 
+struct ManyFiles {
+  QTemporaryDir sourceDir{QDir::tempPath() + QStringLiteral("/vandrel-bench-many-XXXXXX")};
+  QString target = setup().targetDir->filePath(QStringLiteral("many"));
+  QStringList paths;
+  qint64 bytes = 0;
+
+  ManyFiles() {
+    bool ok = false;
+    int count = qEnvironmentVariableIntValue("VANDREL_BENCH_COPY_FILES", &ok);
+    if (!ok || count <= 0) count = 1000;
+    QByteArray block(1'000'000, Qt::Uninitialized);
+    QRandomGenerator generator(12);
+    for (char& c : block) c = static_cast<char>(generator.generate());
+    for (int i = 0; i < count; ++i) {
+      paths << sourceDir.filePath(QStringLiteral("f%1.bin").arg(i));
+      block[0] = static_cast<char>(i);
+      QFile file(paths.back());
+      file.open(QIODevice::WriteOnly);
+      file.write(block);
+      bytes += block.size();
+    }
+  }
+  void clearTarget() const {
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+  }
+};
+
+ManyFiles& manyFiles() {
+  static ManyFiles instance;
+  return instance;
+}
+
 void report(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * setup().size);
   struct rusage usage {};
@@ -119,6 +155,45 @@ void BM_cp(benchmark::State& state) {
   report(state);
 }
 
+void BM_md5sum(benchmark::State& state) {
+  for (auto _ : state) {
+    QProcess md5sum;
+    md5sum.start(QStringLiteral("md5sum"), {setup().source});
+    if (!md5sum.waitForFinished(-1) || md5sum.exitCode() != 0) state.SkipWithError("md5sum failed");
+  }
+  report(state);
+}
+
+void BM_CopyEngineManyFiles(benchmark::State& state) {
+  ManyFiles& many = manyFiles();
+  for (auto _ : state) {
+    state.PauseTiming();
+    many.clearTarget();
+    state.ResumeTiming();
+    for (const QString& path : many.paths) {
+      copyengine::CopyRequest request;
+      request.source = path;
+      request.target = many.target + u'/' + QFileInfo(path).fileName();
+      request.modified = 1'234'567'890;
+      benchmark::DoNotOptimize(copyengine::copyFile(request));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * many.bytes);
+  state.counters["files"] = static_cast<double>(many.paths.size());
+}
+
+void BM_cpManyFiles(benchmark::State& state) {
+  ManyFiles& many = manyFiles();
+  for (auto _ : state) {
+    state.PauseTiming();
+    many.clearTarget();
+    state.ResumeTiming();
+    if (QProcess::execute(QStringLiteral("cp"), QStringList(many.paths) << many.target) != 0) state.SkipWithError("cp failed");
+  }
+  state.SetBytesProcessed(state.iterations() * many.bytes);
+  state.counters["files"] = static_cast<double>(many.paths.size());
+}
+
 // cp then sync of the copy: what a move must pay before its source may go.
 void BM_cpThenSync(benchmark::State& state) {
   for (auto _ : state) {
@@ -135,6 +210,9 @@ void BM_cpThenSync(benchmark::State& state) {
 
 BENCHMARK(BM_cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CopyEngineCopy)->Arg(64'000)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_cpManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CopyEngineManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_cpThenSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CopyEngineMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // Again at the end: the first cp also pays for writing back the fresh source file.

@@ -2,12 +2,14 @@
 // start, service loop and exit, with the engine plugged into its hooks.
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
-#include "engine/startup/FlowCommands.h"
+#include "app/CommandLineHelp.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
+#include "app/ServiceCommand.h"
 #include "app/Version.h"
 #include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/SettingsFile.h"
 
@@ -15,6 +17,8 @@
 
 #include <cstdlib>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,8 +34,8 @@ namespace {
   std::abort();
 }
 
-// Plugs the engine into the application's start-up and shut-down, and into
-// the crash handling (which stops the workers without waiting and saves).
+// Plugs the engine into the application's start-up and shut-down, and tells
+// the crash handling whether processing runs (the restart passes it on).
 void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
   CVandrelApp::Hooks& hooks = app.hooks();
   hooks.loadConfiguration = [&app, &engine] {
@@ -52,22 +56,26 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
     engine.reset();
   };
   MiniDumper::setProcessingRunningHook([] { return processingRunning.load(); });
-  MiniDumper::setStopWorkersHook([&engine] {
-    if (engine && engine->scheduler()) engine->scheduler()->stopThreads(true, false);
-  });
-  MiniDumper::setSaveSettingsHook([&engine] {
-    if (engine) engine->save(true);
-  });
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Help, the version and mistyped switches are answered before anything starts.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  if (const auto code = answerCommandLine(arguments)) return *code;
+  // Logs, settings and data files name hosts, users and files: everything the
+  // program makes is its owner's alone (copies it delivers keep their source's bits).
+  ::umask(077);
   MiniDumper::install(QStringLiteral("Vandrel"));
   QCoreApplication application(argc, argv);
   // Every reader of settings files (start-up, flow import) builds real actions.
   actions::installActionReader(SettingsFile::global().hooks());
   if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) return *code;
+  if (const auto code = runServiceCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
+    return *code;
+  }
   CVandrelApp app;
   std::unique_ptr<VandrelEngine> engine;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };

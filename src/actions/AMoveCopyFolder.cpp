@@ -1,6 +1,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
 #include "actions/MoveCopyFolder.h"
+#include "actions/RenameRules.h"
 #include "app/PasswordCipher.h"
 #include "model/CSave.h"
 #include "model/ModelLookups.h"
@@ -103,7 +104,11 @@ bool AMoveCopyFolder::doAction(File& file) {
   const auto* enabled = findAttribute(email, QStringLiteral("enableemail"));
   settings.enableEmail = enabled && enabled->value == QLatin1String("1");
   settings.uploadMetadata = metadataMode;
-  settings.hasRenameRules = hasRenameRules();
+  if (hasRenameRules()) {
+    settings.rename = [this](QString& name, File& renamed, FolderNode** target) {
+      return renameFile(*this, name, renamed, target);
+    };
+  }
   settings.statusWaitId = statusWaitId;
   return moveCopyFolderAction(*this, settings, file);
 }

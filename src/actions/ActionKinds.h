@@ -3,6 +3,7 @@
 #pragma once
 
 #include "actions/ActionNode.h"
+#include "actions/StyleSheet.h"
 
 namespace actions {
 
@@ -14,6 +15,9 @@ class AMoveCopyQuorvane : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AMoveCopyQuorvane>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return isCopy ? 32791 : 32790; }
+  void check(CErrorCheck& check) override;
+  QString getInfoText() const override;
+  QString getListText(const File& file) const override;
 
   int timeout = 0;  // milliseconds (stored in seconds)
   bool toFail = false;
@@ -33,6 +37,8 @@ class AKorvendaPublish : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AKorvendaPublish>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32961; }
+  void check(CErrorCheck& check) override;
+  QString getListText(const File& file) const override;
 
   KeptAttributes korvenda;  // the page-flip settings record's attributes, as read
 
@@ -49,9 +55,12 @@ class AXMLQuorvane : public ActionNode {
 
   AXMLQuorvane();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AXMLQuorvane>(); }
-  void copy(const ActionNode& other) override { copyAs<AXMLQuorvane>(other); }
+  // The copy keeps its own loaded style sheet.
+  void copy(const ActionNode& other) override;
   bool doAction(File& file) override;
   int getCommandId() const override { return 32796; }
+  void check(CErrorCheck& check) override;
+  QString getListText(const File& file) const override;
 
   std::array<bool, optionCount> options{false, true, false, false, false, false};
   int setPc = 0;
@@ -65,6 +74,10 @@ class AXMLQuorvane : public ActionNode {
   std::vector<int> storeIds;
   std::vector<int> uploadIds;
   bool createProjectGroup = false;
+  // Resolved by the check: the index of `oldstatusid`, and the loaded style
+  // sheet of `stylesheetfile` (style-sheet types 1 and 2).
+  int oldStatusIndex = -1;
+  std::shared_ptr<const StyleSheet> styleSheet;
 
   ActionFolderLinks folderLinks() const override;
   std::vector<int> metadataFieldIds() const override;
@@ -85,6 +98,10 @@ class AMoveCopyFolder : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AMoveCopyFolder>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override;
+  void check(CErrorCheck& check) override;
+  QString getInfoText() const override;
+  QString getListText(const File& file) const override;
+  void getGroupText(QString& text) const override;
   // With `enablestatuswait`: files wait until `statuswaitid` is stored for their item.
   bool waitsForInternalStatus(int statusId) const override;
 
@@ -92,6 +109,7 @@ class AMoveCopyFolder : public ActionNode {
   int waitActivate = 0;
   bool processActivated = false;
   int activateStatusId = -1;
+  int activateStatusIndex = -1;  // resolved by the check
   int waitActivateSelect = 0;
   KeptAttributes email;  // the e-mail settings record's attributes, as read
 
@@ -109,6 +127,9 @@ class ASplit : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<ASplit>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32794; }
+  void check(CErrorCheck& check) override;
+  QString getInfoText() const override;
+  QString getListText(const File& file) const override;
 
   bool replacePageNumber = true;
   QChar pageSeparator = QLatin1Char('-');
@@ -129,6 +150,7 @@ class AAddProject : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AAddProject>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32795; }
+  QString getListText(const File& file) const override;
 
   bool checkProjectGroup = true;
   int pageRange = 0;
@@ -151,6 +173,8 @@ class ACreo : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<ACreo>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32797; }
+  void check(CErrorCheck& check) override;
+  QString getListText(const File& file) const override;
 };
 
 // Kind 7: distribute to folders.
@@ -161,6 +185,10 @@ class APrefix : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<APrefix>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32856; }
+  void check(CErrorCheck& check) override;
+  QString getInfoText() const override;
+  QString getListText(const File& file) const override;
+  static QString distributeTypeName(int type);
 
   int distributeType = 0;
   int duplicateType = 0;
@@ -176,6 +204,9 @@ class APrefix : public ActionNode {
   QString distributeText;
   bool unzip = false;
   bool renameFirst = false;
+  // The destination list's only-the-list flag: set by the check for round
+  // robin (type 5).
+  bool onlyList = false;
 
   bool createsFolders() const override { return createFolder; }
 
@@ -196,6 +227,15 @@ class AConvert : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AConvert>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32911; }
+  void check(CErrorCheck& check) override;
+  QString getInfoText() const override;
+  QString getListText(const File& file) const override;
+  // The path of the Distiller profile of that name (ignoring case); empty
+  // when there is none.
+  static QString findDistillerProfile(const QString& name);
+  // The Distiller profile the file is converted with: `filepath`, or with the
+  // destination list in use the profile of the entry that matches the file.
+  QString distillerProfileFor(const File& file) const;
   static QString convertTypeName(int type);
 
   // The convert type is ActionNodeBase::convertType.
@@ -235,6 +275,8 @@ class AConvert : public ActionNode {
   bool usePsAction = false;
   int psSaveFormat = jpegSaveFormat;
   KeptAttributes pitstop;  // the PitStop settings' attributes, as read
+  // The zip archive the conversion worker wrote last (zip type).
+  QString lastZipName;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
@@ -251,6 +293,9 @@ class AImport : public ActionNode {
   void copy(const ActionNode& other) override { copyAs<AImport>(other); }
   bool doAction(File& file) override;
   int getCommandId() const override { return 32916; }
+  void check(CErrorCheck& check) override;
+  QString getInfoText() const override;
+  QString getListText(const File& file) const override;
   static QString importTypeName(int type);
   // The import type, held in ActionNodeBase::convertType where the workers look for it.
   int importType() const { return convertType; }

@@ -47,8 +47,6 @@ const QString& notificationFolderName() {
   return name;
 }
 
-bool isDefaultEntry(const KeptElement& entry) { return keptValue(entry.attributes, u"default") == QStringLiteral("1"); }
-
 // Writes a folder id into a kept attribute; an id of 0 ("no folder") is not
 // written by the records that own these attributes.
 void storeFolderId(KeptAttributes& attributes, const QString& name, int id) {
@@ -86,10 +84,6 @@ int idOfFolder(const FolderNode* folder, int storedId) { return folder ? folder-
 ActionNode::ActionNode(const KindInfo& info, bool copyFlag)
     : label(QString::fromLatin1(info.label)), isCopy(copyFlag), flags(info.flags), info_(info) {
   priority = 1;
-  statusPrefixes.name = QStringLiteral("statusprefixes");
-  statusPrefixes.isList = true;
-  renameRules.name = QStringLiteral("renamerules");
-  renameRules.isList = true;
   if (hasCapability(capDestinationPrefixes) && info.prefixListKind != noPrefixList) {
     createDestinationPrefixes(info.prefixListKind);
   }
@@ -103,26 +97,31 @@ void ActionNode::applyCopyFlag(bool copyFlag) {
   label = copyFlag ? QStringLiteral("Copy") : QStringLiteral("Move");
 }
 
-void ActionNode::createDestinationPrefixes(int listKind) {
-  // An empty list as the prefix-list writer writes it.
-  KeptElement list;
-  list.name = QStringLiteral("prefixes");
-  list.attributes = {{QStringLiteral("useprefix"), QStringLiteral("0")},
-                     {QStringLiteral("synchronizelist"), QString()},
-                     {QStringLiteral("usedefaultprefix"), QStringLiteral("0")},
-                     {QStringLiteral("enablesynchronize"), QStringLiteral("0")}};
-  list.isList = true;
-  destinationPrefixes = std::move(list);
-  destinationPrefixListKind = listKind;
-  prefixEntryFolders.clear();
+void ActionNode::createDestinationPrefixes(int listKind) { destinationPrefixes.emplace(listKind); }
+
+int ActionNode::getStatusToSet(const File& file) const {
+  switch (setStatus) {
+    case 1:
+      return statusId;
+    case 2: {
+      const auto entry = statusPrefixes.findMatch(file, nullptr, false, nullptr);
+      return entry ? entry->prefixFolder : -1;
+    }
+    default:
+      return -1;
+  }
 }
 
 NodeCopy ActionNode::duplicate(FlowModel& model, const DuplicateOptions& options) const {
   std::unique_ptr<ActionNode> action = create();
   action->copy(*this);
   if (hasCapability(capDestinationFolder)) action->destinationFolder = duplicateFolder(destinationFolder, model, options);
-  if (kind() == actionPrefix) {
-    for (FolderNode*& folder : action->prefixEntryFolders) folder = duplicateFolder(folder, model, options);
+  if (kind() == actionPrefix && action->destinationPrefixes) {
+    prefixListType& list = *action->destinationPrefixes;
+    list.defaultEntry.folder = duplicateFolder(list.defaultEntry.folder, model, options);
+    prefixListType::Entries entries = *list.entries();
+    for (prefixStruct& entry : entries) entry.folder = duplicateFolder(entry.folder, model, options);
+    list.setEntries(std::move(entries));
   }
   FlowNode* node = action.get();
   return {std::move(action), node};
@@ -135,13 +134,9 @@ ActionFolderLinks ActionNode::folderLinks() const {
   links.alternativeDestination = altDestinationFolder;
   links.usesFolderPrefixList = hasFolderPrefixList();
   if (links.usesFolderPrefixList) {
-    const auto& entries = destinationPrefixes->children;
-    for (std::size_t i = 0; i < entries.size() && i < prefixEntryFolders.size(); ++i) {
-      if (isDefaultEntry(entries[i])) {
-        links.prefixDefaultFolder = prefixEntryFolders[i];
-      } else if (prefixEntryFolders[i]) {
-        links.prefixFolders.push_back(prefixEntryFolders[i]);
-      }
+    links.prefixDefaultFolder = destinationPrefixes->defaultEntry.folder;
+    for (const prefixStruct& entry : *destinationPrefixes->entries()) {
+      if (entry.folder) links.prefixFolders.push_back(entry.folder);
     }
     for (const auto& [attribute, folder] : legacyPrefixFolders) {
       if (folder) links.prefixFolders.push_back(folder);
@@ -154,7 +149,12 @@ void ActionNode::replaceFolder(const FolderNode& gone, FolderNode& replacement) 
   replaceLink(destinationFolder, gone, replacement);
   replaceLink(altDestinationFolder, gone, replacement);
   replaceLink(notificationFolder, gone, replacement);
-  for (FolderNode*& folder : prefixEntryFolders) replaceLink(folder, gone, replacement);
+  if (destinationPrefixes) {
+    replaceLink(destinationPrefixes->defaultEntry.folder, gone, replacement);
+    prefixListType::Entries entries = *destinationPrefixes->entries();
+    for (prefixStruct& entry : entries) replaceLink(entry.folder, gone, replacement);
+    destinationPrefixes->setEntries(std::move(entries));
+  }
   for (auto& [attribute, folder] : legacyPrefixFolders) replaceLink(folder, gone, replacement);
   replaceKindFolder(gone, replacement);
 }
@@ -165,13 +165,10 @@ void ActionNode::linkAfterRead(FlowModel& model) {
   if (const auto id = keptValue(notification, notificationFolderName())) {
     notificationFolder = folderOfId(model, leadingNumber(*id));
   }
-  prefixEntryFolders.clear();
   legacyPrefixFolders.clear();
+  if (destinationPrefixes) destinationPrefixes->link(model);
+  statusPrefixes.link(model);
   if (hasFolderPrefixList()) {
-    for (const KeptElement& entry : destinationPrefixes->children) {
-      const auto id = keptValue(entry.attributes, prefixFolderName());
-      prefixEntryFolders.push_back(id ? folderOfId(model, leadingNumber(*id)) : nullptr);
-    }
     // The older entries stored on the action itself: `prefixfolder0`, ...
     // below `numfolders`.
     const int count = leadingNumber(keptValue(keptAttributes, u"numfolders").value_or(QString()));
@@ -200,17 +197,13 @@ void ActionNode::refreshStoredIds() {
   destinationFolderId = idOfFolder(destinationFolder, destinationFolderId);
   altDestinationFolderId = idOfFolder(altDestinationFolder, altDestinationFolderId);
   if (notificationFolder) storeFolderId(notification, notificationFolderName(), notificationFolder->id);
-  if (hasFolderPrefixList()) {
-    auto& entries = destinationPrefixes->children;
-    for (std::size_t i = 0; i < entries.size() && i < prefixEntryFolders.size(); ++i) {
-      if (prefixEntryFolders[i]) storeFolderId(entries[i].attributes, prefixFolderName(), prefixEntryFolders[i]->id);
-    }
-  }
+  if (destinationPrefixes) destinationPrefixes->refreshIds();
   for (const auto& [attribute, folder] : legacyPrefixFolders) {
     if (folder) setKeptValue(keptAttributes, attribute, QString::number(folder->id));
   }
   refreshKindIds();
 }
+
 
 void ActionNode::writeElement(QString& text) const {
   CSave out;
@@ -229,7 +222,7 @@ int ActionNode::folderReference(ElementAttributes& attributes, const QString& na
 void ActionNode::readXML(const _xmlNode* element, const ActionElementContext& context) {
   ElementAttributes attributes(element);
   readXML(attributes, context);
-  readChildren(element);
+  readChildren(element, context);
 }
 
 void ActionNode::readXML(ElementAttributes& attributes, const ActionElementContext& context) {
@@ -331,23 +324,23 @@ void ActionNode::readLegacyPrefixBlock(ElementAttributes& a) {
   removePrefix = isOne("removeprefix");
 }
 
-void ActionNode::readChildren(const _xmlNode* element) {
+void ActionNode::readChildren(const _xmlNode* element, const ActionElementContext& context) {
+  const auto named = [](const xmlNode* node, const char* name) {
+    return xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+  };
   for (const xmlNode* child = element->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
-    KeptElement kept = KeptElement::fromNode(child);
-    kept.isList = kept.name == QLatin1String("renamerules") || kept.name == QLatin1String("prefixes") ||
-                  kept.name == QLatin1String("statusprefixes");
-    if (kept.name == QStringLiteral("renamerules")) {
-      renameRules = std::move(kept);
-    } else if (kept.name == QStringLiteral("prefixes") && destinationPrefixes) {
+    if (named(child, "renamerules")) {
+      renameRules = readRuleElements(child, QStringLiteral("Action %1: ").arg(name));
+    } else if (named(child, "prefixes") && destinationPrefixes) {
+      destinationPrefixes->readXML(child, context.positionOffset, context.folderCount);
       // A distribution without prefixes delivers to its destination folder.
-      const auto used = std::find(kept.attributes.begin(), kept.attributes.end(),
-                                  KeptAttribute{QStringLiteral("useprefix"), QStringLiteral("1")});
-      if (kind() == actionPrefix && used == kept.attributes.end()) flags |= capDestinationFolder;
-      destinationPrefixes = std::move(kept);
-    } else if (kept.name == QStringLiteral("statusprefixes")) {
-      statusPrefixes = std::move(kept);
+      if (kind() == actionPrefix && !destinationPrefixes->usePrefix) flags |= capDestinationFolder;
+    } else if (named(child, "statusprefixes")) {
+      statusPrefixes.readXML(child, context.positionOffset, context.folderCount);
     } else {
+      KeptElement kept = KeptElement::fromNode(child);
+      kept.isList = kept.name == QLatin1String("renamerules") || kept.name == QLatin1String("prefixes");
       otherChildren.push_back(std::move(kept));
     }
   }
@@ -417,18 +410,13 @@ void ActionNode::writeCommon(CSave& out) const {
 }
 
 void ActionNode::writeChildren(CSave& out) const {
-  if (hasRenameRules()) writeKept(out, renameRules);
-  if (destinationPrefixes) writeKept(out, *destinationPrefixes);
-  // An empty status list that is neither used nor synchronised is not written.
-  const auto isSet = [this](const char* name) {
-    for (const auto& a : statusPrefixes.attributes) {
-      if (a.name == QLatin1String(name)) return a.value == QStringLiteral("1");
-    }
-    return false;
-  };
-  if (!statusPrefixes.children.empty() || isSet("useprefix") || isSet("enablesynchronize")) {
-    writeKept(out, statusPrefixes);
+  if (hasRenameRules()) {
+    out.add("<renamerules>\n");
+    for (const renameRuleStruct& rule : renameRules) rule.writeXML(out);
+    out.add("</renamerules>\n");
   }
+  if (destinationPrefixes) destinationPrefixes->writeXML(out, "prefixes");
+  statusPrefixes.writeXML(out, "statusprefixes");
   for (const auto& child : otherChildren) writeKept(out, child);
 }
 

@@ -7,13 +7,17 @@
 // writes them back unchanged); linkAfterRead turns them into links and
 // indexes of the model once the whole settings file is read, and
 // refreshStoredIds takes the folder ids back from the links after the save
-// has renumbered the folders. Parts of the element that other records own
-// (prefix lists, rename rules, the notification, and a kind's records such as
-// the e-mail or Korvenda settings) are kept verbatim until those records
-// exist, so nothing is lost between a load and a save.
+// has renumbered the folders. The prefix lists and rename rules are records
+// of their own (PrefixList.h, RenameRule.h). Parts of the element that other
+// records own (the notification, and a kind's records such as the e-mail or
+// Korvenda settings) are kept verbatim until those records exist, so nothing
+// is lost between a load and a save.
 #pragma once
 
 #include "actions/ActionXml.h"
+#include "actions/Notification.h"
+#include "actions/PrefixList.h"
+#include "actions/RenameRule.h"
 #include "model/ActionNodeBase.h"
 
 #include <QString>
@@ -24,8 +28,11 @@
 #include <stdexcept>
 #include <vector>
 
+class CErrorCheck;
 class CSave;
 class File;
+class templateType;
+class filenameTemplateType;
 class FolderNode;
 class FlowModel;
 class MetaFieldList;
@@ -84,7 +91,6 @@ class ActionNode : public ActionNodeBase {
   void writeElement(QString& text) const override;
   void linkAfterRead(FlowModel& model) override;
   void refreshStoredIds() override;
-
   // --- the kind's own operations ---
   virtual std::unique_ptr<ActionNode> create() const = 0;
   // Takes over every setting of another action of the same kind (its
@@ -96,6 +102,32 @@ class ActionNode : public ActionNodeBase {
   void readXML(ElementAttributes& attributes, const ActionElementContext& context);
   void writeXML(CSave& out) const;
   virtual int getCommandId() const = 0;
+
+  // --- configuration check (ActionChecks.cpp, KindChecks.cpp) ---
+  // The base check every kind runs first: it reports each problem for this
+  // node, resolves the status and project-group indexes from the stored ids
+  // and decides the copy flag of kinds other than 0 and 3. The kinds add
+  // their own checks after it. Runs while no worker is inside doAction.
+  void check(CErrorCheck& check) override;
+  // The last-action condition: the template has no actions, or this action
+  // is its last and the source folder does not leave its files there
+  // (mirror type 3).
+  bool lastActionCondition() const;
+
+  // --- texts (ActionTexts.cpp) ---
+  // The information text of the flow view (tooltip, information pane).
+  QString getInfoText() const override;
+  // (Each kind gives the action column of the finished list and log,
+  // getListText: "action\ttarget".)
+  // "%s (renamed)" with the upload name when it differs from the file name.
+  QString getLogName(const File& file) const override;
+  // The arrow text: "$projectgroup" and "$status" filled in.
+  virtual void getGroupText(QString& text) const;
+
+  // --- notification (Notification.h) ---
+  notificationStruct notificationSettings() const { return notificationStruct::of(notification, notificationFolder); }
+  void notify(File& file) override { notificationSettings().notify(file); }
+
   // The metadata-field ids the action names (`metaids` and the kind's lists).
   virtual std::vector<int> metadataFieldIds() const { return metaIds; }
 
@@ -106,13 +138,16 @@ class ActionNode : public ActionNodeBase {
   const char* altDisplayName() const { return info_.altDisplayName; }
   bool hasCapability(unsigned bit) const { return (flags & bit) != 0; }
   bool hasDestinationPrefixes() const { return destinationPrefixes.has_value(); }
-  bool hasRenameRules() const { return !renameRules.children.empty(); }
+  bool hasRenameRules() const { return !renameRules.empty(); }
+  // The status id the action sets for the file: -1 for none (`setstatus`
+  // 0, or 2 without a matching status prefix).
+  int getStatusToSet(const File& file) const;
 
-  // --- owned records, kept as read ---
-  std::optional<KeptElement> destinationPrefixes;  // `prefixes`
-  int destinationPrefixListKind = noPrefixList;
-  KeptElement statusPrefixes;                      // `statusprefixes`, list kind 2
-  KeptElement renameRules;                         // `renamerules`
+  // --- owned records ---
+  std::optional<prefixListType> destinationPrefixes;  // `prefixes`
+  prefixListType statusPrefixes{prefixEntryStatus};   // `statusprefixes`
+  std::vector<renameRuleStruct> renameRules;          // `renamerules`, in order
+  // --- kept as read ---
   KeptAttributes notification;                     // the notification attributes
   std::vector<KeptElement> otherChildren;          // child elements no record claims
 
@@ -151,9 +186,7 @@ class ActionNode : public ActionNodeBase {
   FolderNode* destinationFolder = nullptr;
   FolderNode* altDestinationFolder = nullptr;
   FolderNode* notificationFolder = nullptr;
-  // Folder prefix lists: the folder of each `prefix` child of the destination
-  // list (by child position), and of the older entries on the action itself.
-  std::vector<FolderNode*> prefixEntryFolders;
+  // The folders of the older prefix entries stored on the action itself.
   std::vector<std::pair<QString, FolderNode*>> legacyPrefixFolders;  // attribute name, folder
 
  protected:
@@ -171,6 +204,43 @@ class ActionNode : public ActionNodeBase {
   virtual void linkKind(FlowModel& /*model*/) {}
   virtual void refreshKindIds() {}
   virtual void replaceKindFolder(const FolderNode& /*gone*/, FolderNode& /*replacement*/) {}
+  // The base information text: name, project group, status, rename rules,
+  // statistics.
+  QString baseInfoText() const;
+  // "Action only accepts %s files extension match is %s" unless the
+  // template's extension pattern ends in `extension` (a regular expression
+  // template is not checked).
+  void checkExtension(CErrorCheck& check, const char* extension);
+  // The prefix lists' check and synchronisation (PrefixListCheck.cpp).
+  void checkPrefixLists(CErrorCheck& check);
+
+ public:
+  // What the check reads of the prefix lists as the settings hold them.
+  struct PrefixEntryFacts {
+    QString prefix;      // `prefix`
+    QString text;        // `prefixtext` (a Distiller profile, a text target)
+    FolderNode* folder;  // folder lists: the entry's folder
+    int targetId;        // `prefixfolder`: folder, project-group or status id
+    bool isDefault;
+  };
+  bool destinationListInUse() const;
+  std::vector<PrefixEntryFacts> destinationEntries() const;
+  std::vector<PrefixEntryFacts> statusEntries() const;
+  // The list's use-default-entry flag.
+  static bool usesDefaultEntry(const prefixListType& list);
+  // An entry's target as the texts show it, by list kind.
+  static QString targetText(const PrefixEntryFacts& entry, int listKind);
+  // Each rename rule's one-line description.
+  QStringList renameRuleDescriptions() const;
+  // What the check reads of the rename rules as the settings hold them.
+  struct RenameRuleFacts {
+    int type;
+    int depth;  // type 13: the sub folder depth (`insert`)
+  };
+  std::vector<RenameRuleFacts> renameRuleFacts() const;
+
+ protected:
+
   // Fails the file: the kind's processing is not built yet.
   [[noreturn]] void failNotAvailable() const;
 
@@ -179,7 +249,7 @@ class ActionNode : public ActionNodeBase {
   int folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context);
   void createDestinationPrefixes(int listKind);
   bool hasFolderPrefixList() const {
-    return destinationPrefixes.has_value() && destinationPrefixListKind == folderPrefixList;
+    return destinationPrefixes.has_value() && destinationPrefixes->entryType == folderPrefixList;
   }
 
   template <class Kind>
@@ -195,7 +265,7 @@ class ActionNode : public ActionNodeBase {
  private:
   void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
   void readLegacyPrefixBlock(ElementAttributes& attributes);
-  void readChildren(const _xmlNode* element);
+  void readChildren(const _xmlNode* element, const ActionElementContext& context);
   void writeCommon(CSave& out) const;
   void writeChildren(CSave& out) const;
 

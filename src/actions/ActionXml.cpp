@@ -35,6 +35,13 @@ int leadingNumber(const QString& text) {
   return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+QString limitedText(const QString& text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  QString cut = text.left(limit);
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  return cut;
+}
+
 std::optional<int> exactNumber(const QString& text) {
   bool ok = false;
   const int value = text.toInt(&ok);

@@ -28,6 +28,8 @@ void addIdListAttribute(CSave& out, const char* name, const std::vector<int>& id
 // The leading decimal number of a text, as the C library reads it ("12ab" is
 // 12); 0 for a text without one.
 int leadingNumber(const QString& text);
+// At most `limit` characters of a text, never half of a surrogate pair.
+QString limitedText(const QString& text, qsizetype limit);
 // The number when the whole text is one, else nothing.
 std::optional<int> exactNumber(const QString& text);
 

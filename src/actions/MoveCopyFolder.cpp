@@ -24,15 +24,17 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   if (settings.uploadMetadata != 0) {
     throwFW("Metadata exchange with Quorvane before the file is moved is not available yet");
   }
-  if (settings.hasRenameRules) {
-    throwFW("Rename rules are not available yet");
-  }
+  QString name = file.name;
+  FolderNode* target = nullptr;
+  if (settings.rename && !settings.rename(name, file, &target)) return false;
   if (!file.replacements.empty()) {
-    const FolderNode* target = action.folderLinks().destination;
-    if (target && (target->isFtp() || target->settings.remote)) throwFW("Target folder cannot be ftp when a pdf is edited");
+    const FolderNode* destination = action.folderLinks().destination;
+    if (destination && (destination->isFtp() || destination->settings.remote)) {
+      throwFW("Target folder cannot be ftp when a pdf is edited");
+    }
     throwFW("Changing the text of a PDF is not available yet");
   }
-  return doMC(action, file, file.name);
+  return doMC(action, file, name, target);
 }
 
 }  // namespace actions

@@ -3,14 +3,20 @@
 // action (doMC). The action class calls it from its doAction.
 //
 // The status-code wait and the activation by Quorvane hold the file before
-// delivery (QuorvaneStatus.h). The other holds (mail first, metadata from
-// Quorvane, rename rules, PDF text changes) need parts that are not built
-// yet: a file that needs one of them fails with a message that says so (keep
-// flag: it goes to its fail folder), never passes silently.
+// delivery (QuorvaneStatus.h); the rename rules give the name it is delivered
+// under (RenameRules.h). The other holds (mail first, metadata from Quorvane,
+// PDF text changes) need parts that are not built yet: a file that needs one
+// of them fails with a message that says so (keep flag: it goes to its fail
+// folder), never passes silently.
 #pragma once
+
+#include <QString>
+
+#include <functional>
 
 class ActionNodeBase;
 class File;
+class FolderNode;
 
 namespace actions {
 
@@ -18,7 +24,9 @@ namespace actions {
 struct MoveCopyFolderSettings {
   bool enableEmail = false;    // `enableemail`
   int uploadMetadata = 0;      // `uploadmetadata`
-  bool hasRenameRules = false;  // the `renamerules` list is not empty
+  // The action's rename step (null without rules): true when the file may be
+  // delivered under `name`; may set another target folder.
+  std::function<bool(QString& name, File& file, FolderNode** target)> rename;
   int statusWaitId = -1;       // `statuswaitid`, with `enablestatuswait`
 };
 

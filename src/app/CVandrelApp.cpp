@@ -3,9 +3,11 @@
 #include "app/CrashHistory.h"
 #include "app/CrashRecovery.h"
 #include "app/Logs.h"
+#include "app/StartMessage.h"
 #include "app/MiniDumper.h"
 #include "app/MessageBox.h"
 #include "app/Version.h"
+#include "platform/Console.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -68,7 +70,8 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   logs.open();
   profile_ = std::make_unique<platform::IniProfile>(paths_.profile);
   MiniDumper::configure({paths_.programFolder, programFile, switches_.restartArguments(false),
-                         switches_.restartArguments(true), QString::fromLatin1(vandrelBuildString), paths_.profile});
+                         switches_.restartArguments(true), QString::fromLatin1(vandrelBuildString)});
+  MiniDumper::applyCrashNote(paths_.programFolder, *profile_);
   MiniDumper::setReleaseStartLockHook([this] {
     instanceLock_.release();
     machineWideLock_.release();
@@ -88,6 +91,11 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   }
 
   paths_.createFolders();
+  if (platform::stderrIsWatched()) {
+    platform::writeStderrLine(QStringLiteral("vandrel: program folder %1 (settings Vandrel.XML, logs Vandrel.log and "
+                                             "debugLog.txt)")
+                                  .arg(paths_.programFolder));
+  }
   debugLog("Vandrel STARTING====== BUILD %s Command line : %s", vandrelBuildString, switches_.commandLine);
   autostartMode_ = static_cast<platform::AutostartMode>(
       profile_->getInt(QStringLiteral("Autostart"), QStringLiteral("value"), 0));
@@ -114,7 +122,7 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
     std::unique_ptr<CrashReportUploader> uploader;
     if (hooks_.makeCrashReportUploader) uploader = hooks_.makeCrashReportUploader();
     if (!uploader) uploader = std::make_unique<UnavailableCrashReportUploader>();
-    CrashRecovery recovery(paths_.programFolder, *profile_, *uploader, DumpServerSettings::fromProfile(*profile_),
+    CrashRecovery recovery(paths_.programFolder, *profile_, *uploader, DumpServerSettings::fromSettings(platform::joinPath(paths_.programFolder, QStringLiteral("Vandrel.XML")), *profile_),
                            [](const QString& line) { debugLog("Crash recovery : %s", line); });
     // False: the crash limit was reached and the program ends.
     if (!recovery.run()) {
@@ -141,21 +149,25 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
 bool CVandrelApp::acquireInstanceLock() {
   const QString name = instanceMutexName();
   for (int attempt = 0; attempt < instanceAttempts; ++attempt) {
-    if (instanceLock_.tryAcquire(name)) {
-      if (switches_.multivandrel) {
-        // Also hold the machine-wide name, shared, so that a plain start waits
-        // while -multivandrel instances run.
-        machineWideLock_.tryAcquire(QString::fromLatin1(mutexName), platform::SingleInstanceLock::Mode::shared);
-      }
+    // Under -multivandrel the plain name is held too, shared, so that a plain
+    // start in this program folder waits while -multivandrel instances run in
+    // it, and none starts beside a plain one.
+    const bool acquired =
+        instanceLock_.tryAcquire(paths_.programFolder, name) &&
+        (!switches_.multivandrel || machineWideLock_.tryAcquire(paths_.programFolder, QString::fromLatin1(mutexName),
+                                                                platform::SingleInstanceLock::Mode::shared));
+    if (acquired) {
       debugLog("==Vandrel starting, no other instance running, count %lu", static_cast<unsigned long>(attempt));
       return true;
     }
     debugLog("Other Vandrel instance still running, waiting %i seconds", (instanceAttempts - attempt) / 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(instanceAttemptPauseMs));
   }
+  instanceLock_.release();
   debugLog("==Vandrel Stopping - the application is allready running");
   if (!serviceMode_) MBOX("An instance of Vandrel is allready running");
-  writelog("An instance of Vandrel is allready running");
+  startMessage(StartMessageEcho::whenWatched, "An instance of Vandrel is allready running (program folder %s)",
+               paths_.programFolder);
   return false;
 }
 

@@ -46,21 +46,37 @@ bool CrashRecovery::run(const QDateTime& now) {
   return false;
 }
 
+QByteArray CrashRecovery::readTail(const QString& path, qint64 tailLimit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const qint64 size = file.size();
+  if (tailLimit > 0 && tailLimit < size) file.seek(size - tailLimit);
+  return file.readAll();
+}
+
+void CrashRecovery::learnSecrets(const QString& base) {
+  for (const QString& settings : {QStringLiteral("Vandrel.XML"), base + QStringLiteral("xml")}) {
+    scrubber_.learnSettings(readTail(inFolder(settings), 0));
+  }
+  scrubber_.learnProfile(readTail(profile_.path(), 0));
+  scrubber_.learnSecret(server_.password);
+}
+
 void CrashRecovery::addToZip(const QString& name, qint64 tailLimit, bool& zipOk, ZipContent content) {
   const QString path = inFolder(name);
   const QFileInfo info(path);
   if (!info.exists()) return;
   CrashReportUploader::AddResult result;
-  if (content == ZipContent::settings) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      result.kind = CrashReportUploader::AddResult::notFound;
-    } else {
-      result = uploader_.addBytes(name, removePasswordAttributes(file.readAll()));
-    }
+  // Every file goes through the scrubber; the files on disk stay as they are.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.kind = CrashReportUploader::AddResult::notFound;
   } else {
-    const qint64 skip = tailLimit > 0 && tailLimit < info.size() ? info.size() - tailLimit : 0;
-    result = uploader_.addFile(path, name, skip);
+    file.close();
+    QByteArray bytes = readTail(path, tailLimit);
+    if (content == ZipContent::settings) bytes = removePasswordAttributes(bytes);
+    if (content == ZipContent::profile) bytes = scrubber_.scrubProfile(bytes);
+    result = uploader_.addBytes(name, scrubber_.scrub(std::move(bytes)));
   }
   switch (result.kind) {
     case CrashReportUploader::AddResult::added: debugLog("Vandrel crash, added file %s to zip", name); break;
@@ -82,6 +98,7 @@ QString CrashRecovery::packDump(const QString& base) {
     return inFolder(dmp);
   }
   bool zipOk = true;
+  learnSecrets(base);
   list_(QStringLiteral("Zipping dump file"));
   addToZip(dmp, 0, zipOk);
   if (QFileInfo(inFolder(fullDmp)).size() < fullDumpLimit) addToZip(fullDmp, 0, zipOk);
@@ -94,7 +111,7 @@ QString CrashRecovery::packDump(const QString& base) {
   }
   list_(QStringLiteral("Zipping other files"));
   addToZip(QStringLiteral("Vandrel.XML"), 0, zipOk, ZipContent::settings);
-  addToZip(QStringLiteral("Vandrel.ini"), 0, zipOk);
+  addToZip(QStringLiteral("Vandrel.ini"), 0, zipOk, ZipContent::profile);
   for (const char* log : {"Vandrel.log", "finished.log", "failed.log", "xml.log", "publishkorvenda.log"}) {
     addToZip(QString::fromLatin1(log), logTail, zipOk);
   }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/CrashReport.h"
+#include "app/CrashReportScrubber.h"
 #include "platform/Event.h"
 
 namespace platform {
@@ -32,8 +33,11 @@ class CrashRecovery {
  private:
   // The file to upload, or empty when there is none.
   QString packDump(const QString& base);
-  // Settings files leave their passwords behind.
-  enum class ZipContent { asIs, settings };
+  // Settings and profile leave their password attributes and keys behind;
+  // every file loses every known secret (CrashReportScrubber).
+  enum class ZipContent { asIs, settings, profile };
+  static QByteArray readTail(const QString& path, qint64 tailLimit);
+  void learnSecrets(const QString& base);
   void addToZip(const QString& name, qint64 tailLimit, bool& zipOk, ZipContent content = ZipContent::asIs);
   void uploadDump(const QString& path);
   QString inFolder(const QString& name) const;
@@ -43,5 +47,6 @@ class CrashRecovery {
   CrashReportUploader& uploader_;
   DumpServerSettings server_;
   CrashReportUploader::ListLine list_;
+  CrashReportScrubber scrubber_;
   platform::Event stop_;
 };

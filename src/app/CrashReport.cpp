@@ -4,6 +4,9 @@
 #include "app/PasswordCipher.h"
 #include "platform/IniProfile.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include <cstring>
 
 DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName) {
@@ -12,15 +15,31 @@ DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName
   return settings;
 }
 
-DumpServerSettings DumpServerSettings::fromProfile(const platform::IniProfile& profile) {
+DumpServerSettings DumpServerSettings::fromSettings(const QString& settingsFile, const platform::IniProfile& profile) {
   DumpServerSettings settings;
+  QFile file(settingsFile);
+  if (file.open(QIODevice::ReadOnly)) {
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && !xml.isStartElement()) xml.readNext();
+    if (xml.isStartElement()) {
+      const QXmlStreamAttributes root = xml.attributes();
+      settings = forFtpHostName(root.value(QLatin1String("ftphostname")).toString());
+      settings.uploadDump = root.value(QLatin1String("uploaddmp")) == QLatin1String("1");
+      settings.proxyHost = root.value(QLatin1String("ftpproxyhost")).toString();
+      const int proxyPort = root.value(QLatin1String("ftpproxyport")).toInt();
+      if (proxyPort > 0) settings.proxyPort = proxyPort;
+    } else {
+      debugLog("Crash recovery : %s not readable, dump upload with its defaults", settingsFile);
+    }
+  }
   const QString section = QStringLiteral("Crash");
   settings.host = profile.getString(section, QStringLiteral("dumphost"), settings.host);
   settings.port = profile.getInt(section, QStringLiteral("dumpport"), settings.port);
   settings.user = profile.getString(section, QStringLiteral("dumpuser"), settings.user);
   const QString storedPassword = profile.getString(section, QStringLiteral("dumppasswordc2"));
   if (!storedPassword.isEmpty()) settings.password = passwordFromSettings(storedPassword, QString());
-  settings.uploadDump = profile.getInt(section, QStringLiteral("uploaddmp"), 1) != 0;
+  settings.allowPlainFtp = profile.getInt(section, QStringLiteral("dumpplainftp"), 0) != 0;
+  settings.caFile = profile.getString(section, QStringLiteral("dumpcafile"));
   return settings;
 }
 
@@ -28,6 +47,12 @@ bool UnavailableCrashReportUploader::upload(const QString& path, const DumpServe
                                             const ListLine& list) {
   list(QStringLiteral("Dump upload is not available, %1 stays on disk").arg(path));
   return false;
+}
+
+bool isPasswordName(QByteArrayView name) {
+  const QByteArray lower = name.toByteArray().toLower();
+  return lower.endsWith("c2") || lower.endsWith("password") || lower.endsWith("passwordw") ||
+         lower.endsWith("passwordkey");
 }
 
 namespace {
@@ -38,11 +63,6 @@ bool isNameChar(char c) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool isPasswordName(QByteArrayView name) {
-  const QByteArray lower = name.toByteArray().toLower();
-  return lower.endsWith("c2") || lower.endsWith("password") || lower.endsWith("passwordw");
-}
 
 // Copies a start tag from `start` (at '<'), dropping password attributes;
 // returns the position after the tag.

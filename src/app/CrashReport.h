@@ -26,12 +26,22 @@ struct DumpServerSettings {
   QString user = QString::fromLatin1(defaultUser);
   QString password = QString::fromLatin1(defaultPassword);
   bool passive = true;
+  // The FTP proxy of the settings; empty host: none. Used from the second attempt on.
+  QString proxyHost;
+  int proxyPort = 21;
+  // TLS is required unless this allows plain FTP with a server without it ("dumpplainftp").
+  bool allowPlainFtp = false;
+  // Trusted certificates (PEM) for the dump server; empty: the system's store ("dumpcafile").
+  QString caFile;
 
   // The server for a configured `ftphostname`: that host when set, else the default.
   static DumpServerSettings forFtpHostName(const QString& ftpHostName);
-  // The defaults, overridden by the profile's section "Crash": "dumphost",
-  // "dumpport", "dumpuser", "dumppasswordc2" (ciphered), "uploaddmp".
-  static DumpServerSettings fromProfile(const platform::IniProfile& profile);
+  // From the settings file's root element (`uploaddmp`, `ftphostname`,
+  // `ftpproxyhost`, `ftpproxyport`; the defaults when the file cannot be
+  // read), then the profile's section "Crash": "dumphost", "dumpport",
+  // "dumpuser", "dumppasswordc2" (ciphered) override the server;
+  // "dumpplainftp" and "dumpcafile" set its TLS.
+  static DumpServerSettings fromSettings(const QString& settingsFile, const platform::IniProfile& profile);
 };
 
 class CrashReportUploader {
@@ -72,6 +82,8 @@ class UnavailableCrashReportUploader final : public CrashReportUploader {
 };
 
 // The settings text without its password attributes (names ending in "c2",
-// "password" or "passwordw", ignoring case). Everything else, comments and
+// "password", "passwordw" or "passwordkey", ignoring case). Everything else, comments and
 // character data included, stays byte for byte.
 QByteArray removePasswordAttributes(const QByteArray& xml);
+// Is an attribute or profile key of this name a stored password?
+bool isPasswordName(QByteArrayView name);

@@ -1,4 +1,5 @@
 #include "app/Logs.h"
+#include "app/UserLogMute.h"
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
@@ -148,7 +150,17 @@ void Logs::traceExit(const QString& message) {
   if (!wasOpen) trace_.reset();
 }
 
-void Logs::user(const QString& message) { writeEchoed(user_, userLogPath_, userEchoPrefix(), message); }
+namespace {
+std::atomic<bool> userLogMutedFlag{false};
+}  // namespace
+
+void setUserLogMuted(bool muted) { userLogMutedFlag = muted; }
+bool userLogMuted() { return userLogMutedFlag; }
+
+void Logs::user(const QString& message) {
+  if (userLogMutedFlag) return;
+  writeEchoed(user_, userLogPath_, userEchoPrefix(), message);
+}
 
 void Logs::mail(const QString& message) { writeEchoed(mail_, mailLogPath_, mailEchoPrefix(), message); }
 

@@ -56,7 +56,7 @@ struct Prepared {
   std::string settingsPath;
   std::string tracePath;
   std::string buildString;
-  QString profilePath;
+  std::string crashNotePath;
   long utcOffsetSeconds = 0;
   unsigned handlerTimeLimitSeconds;
   RestartCommand idle;
@@ -70,7 +70,8 @@ struct Prepared {
         tracePath(
             QFile::encodeName(platform::joinPath(setup.programFolder, QStringLiteral("debugLog.txt"))).toStdString()),
         buildString(setup.buildString.toStdString()),
-        profilePath(setup.profilePath),
+        crashNotePath(QFile::encodeName(platform::joinPath(setup.programFolder, QLatin1String(MiniDumper::crashNoteName)))
+                          .toStdString()),
         handlerTimeLimitSeconds(setup.handlerTimeLimitSeconds),
         idle(setup.executable, setup.restartArguments),
         processing(setup.executable, setup.restartArgumentsWhenProcessing) {}
@@ -82,8 +83,6 @@ struct Hooks {
   std::mutex mutex;
   std::atomic<bool> changing{false};
   std::function<bool()> processingRunning;
-  std::function<void()> stopWorkers;
-  std::function<void()> saveSettings;
   std::function<void()> releaseStartLock;
 };
 
@@ -275,27 +274,16 @@ void replaceHook(Hook& slot, Hook hook) {
   hooks.changing = false;
 }
 
-void closeLogs() {
-  std::recursive_mutex& mutex = Logs::instance().mutex();
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (mutex.try_lock()) {
-      Logs::instance().close();
-      mutex.unlock();
-      return;
-    }
-    const timespec pause{0, 10'000'000};
-    ::nanosleep(&pause, nullptr);
-  }
-}
-
-void writeProfile(const char* reason) {
-  platform::IniProfile profile(prepared->profilePath);
-  if (reason) {
-    profile.writeString(QStringLiteral("Crash"), QStringLiteral("DumpFail"), QString::fromUtf8(reason));
-  } else {
-    profile.removeKey(QStringLiteral("Crash"), QStringLiteral("DumpFail"));
-  }
-  profile.writeString(QStringLiteral("Crash"), QStringLiteral("DumpText"), QFile::decodeName(dumpBase.c_str()));
+// Where the restarted copy finds the dump: two lines, "DumpText=<base>" and
+// "DumpFail=<reason>", written with write(2) (the profile writer is not
+// async-signal-safe); applyCrashNote moves them into the profile.
+void writeCrashNote(const char* reason) {
+  const int fd = ::open(prepared->crashNotePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  crash_detail::FdWriter note(fd);
+  note.text("DumpText=").text(dumpBase.c_str()).text("\nDumpFail=").text(reason ? reason : "").text("\n");
+  note.flush();
+  ::close(fd);
 }
 
 [[noreturn]] void handleCrash(int signal, siginfo_t* info, void* context) {
@@ -306,17 +294,13 @@ void writeProfile(const char* reason) {
   ::alarm(prepared->handlerTimeLimitSeconds);
 
   buildDumpBase();
-  // Lines still buffered go out before the crash lines.
-  closeLogs();
   const Path savedSettings = pathWithSuffix("xml");
   ::rename(prepared->settingsPath.c_str(), savedSettings.c_str());
   processingWasRunning = askHook(hooks.processingRunning);
 
-  safeTrace("Shutting down all Vandrel threads because Vandrel has crashed");
-  callHook(hooks.stopWorkers);
-  safeTrace("Saving Vandrel.xml, because Vandrel has crashed");
-  callHook(hooks.saveSettings);
-  safeTrace("Saving Vandrel.xml, settings saved from handlecrash");
+  // Only async-signal-safe steps here: the workers end with the restart
+  // (execve), and the settings saved last are kept (a save from memory would
+  // take locks and allocate inside the crashed process).
   keepSettingsFile();
 
   safeTraceNumber("MiniDumper crashed preparing to write dump ", static_cast<std::uint64_t>(handlingThread.load()));
@@ -330,9 +314,8 @@ void writeProfile(const char* reason) {
   bool smallWritten = false;
   const char* reason = writeDumps(fault, &smallWritten);
   if (reason) safeTrace("MiniDumper crashed - failed to create dmp file : ", reason);
-  writeProfile(reason);
+  writeCrashNote(reason);
 
-  closeLogs();
   callHook(hooks.releaseStartLock);
   const timespec pause{0, 100'000'000};
   ::nanosleep(&pause, nullptr);
@@ -412,9 +395,26 @@ void MiniDumper::setProcessingRunningHook(std::function<bool()> hook) {
   replaceHook(hooks.processingRunning, std::move(hook));
 }
 
-void MiniDumper::setStopWorkersHook(std::function<void()> hook) { replaceHook(hooks.stopWorkers, std::move(hook)); }
-
-void MiniDumper::setSaveSettingsHook(std::function<void()> hook) { replaceHook(hooks.saveSettings, std::move(hook)); }
+void MiniDumper::applyCrashNote(const QString& programFolder, platform::IniProfile& profile) {
+  QFile note(platform::joinPath(programFolder, QLatin1String(crashNoteName)));
+  if (!note.open(QIODevice::ReadOnly)) return;
+  const QList<QByteArray> lines = note.read(16 * 1024).split('\n');
+  note.close();
+  const QString section = QStringLiteral("Crash");
+  for (const QByteArray& line : lines) {
+    if (line.startsWith("DumpText=")) {
+      profile.writeString(section, QStringLiteral("DumpText"), QFile::decodeName(line.mid(9)));
+    } else if (line.startsWith("DumpFail=")) {
+      const QString reason = QString::fromUtf8(line.mid(9));
+      if (reason.isEmpty()) {
+        profile.removeKey(section, QStringLiteral("DumpFail"));
+      } else {
+        profile.writeString(section, QStringLiteral("DumpFail"), reason);
+      }
+    }
+  }
+  note.remove();
+}
 
 void MiniDumper::setReleaseStartLockHook(std::function<void()> hook) {
   replaceHook(hooks.releaseStartLock, std::move(hook));

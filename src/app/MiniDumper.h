@@ -1,26 +1,29 @@
 // Crash handling of the whole process. A fault signal (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT) or an uncaught exception ends in one handler that,
-// in this order: moves Vandrel.XML aside as <base>xml, asks the workers to
-// stop without waiting, saves the settings from memory, writes the small and
-// full dump files and the version file, records the dump in the profile
-// ("Crash": "DumpFail", "DumpText"), flushes and closes the logs, and
-// replaces the process by a new copy started with "-crash" and the switches
-// it had.
+// in this order: moves Vandrel.XML aside as <base>xml and puts a copy back
+// (the settings saved last), writes the small and full dump files and the
+// version file, leaves a crash note for the profile ("Crash": "DumpFail",
+// "DumpText"), and replaces the process by a new copy started with "-crash"
+// and the switches it had; the restarted copy moves the note into the
+// profile (applyCrashNote). The workers end with the process image.
 //
 // The handler runs on an alternate signal stack. Paths and the restart
-// command are fixed by configure() before any crash; the dump files, trace
-// lines and the restart use only async-signal-safe calls. The steps that need
-// more (stopping workers, saving settings, the profile) run through hooks and
-// are guarded: a second fault on the handling thread, or a handler that hangs
-// longer than CrashSetup::handlerTimeLimitSeconds, goes straight to the dumps (when not
-// yet written) and the restart. A fault on another thread meanwhile waits for
-// the restart.
+// command are fixed by configure() before any crash; everything the handler
+// does uses only async-signal-safe calls, except the two hooks (an atomic
+// read and an unlock). It is guarded: a second fault on the handling thread,
+// or a handler that hangs longer than CrashSetup::handlerTimeLimitSeconds,
+// goes straight to the dumps (when not yet written) and the restart. A fault
+// on another thread meanwhile waits for the restart.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstddef>
 #include <functional>
+
+namespace platform {
+class IniProfile;
+}
 
 struct CrashSetup {
   QString programFolder;
@@ -30,8 +33,6 @@ struct CrashSetup {
   QStringList restartArguments;
   QStringList restartArgumentsWhenProcessing;
   QString buildString;
-  // The application profile (Vandrel.ini).
-  QString profilePath;
   // A handler still running after this long is stuck: it restarts at once.
   unsigned handlerTimeLimitSeconds = 30;
 };
@@ -49,13 +50,13 @@ class MiniDumper {
   // Hooks of the parts that own the state; set before workers run.
   // Whether processing was running (passes "-regstart" on at the restart).
   static void setProcessingRunningHook(std::function<bool()> hook);
-  // Clears the auto-connect state and asks every worker to stop, without waiting.
-  static void setStopWorkersHook(std::function<void()> hook);
-  // Saves the settings without waiting for locks the crashed thread may hold.
-  // Register it only once the settings are loaded.
-  static void setSaveSettingsHook(std::function<void()> hook);
   // Releases the single-instance lock before the new copy starts.
   static void setReleaseStartLockHook(std::function<void()> hook);
+
+  // The crash note in the program folder, and its move into the profile at
+  // the next start (nothing when there is none).
+  static constexpr const char* crashNoteName = "Vandrel.crashnote";
+  static void applyCrashNote(const QString& programFolder, platform::IniProfile& profile);
 
   // The dump base name for a local time: "<folder>/<name>YY_MMDD_hhmmss."
   static QString dumpBaseName(const QString& folder, const QString& applicationName, int year, int month, int day,

@@ -1,9 +1,15 @@
 #include "app/PasswordCipher.h"
 
 #include "app/Base64.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,4 +73,25 @@ QString passwordFromSettings(const QString& storedC2, const QString& plain) {
     if (auto password = decodePassword(storedC2)) return *password;
   }
   return plain;
+}
+
+std::optional<QByteArray> readPasswordKeyFile(const QString& path, QString* error) {
+  const auto refuse = [error](const QString& reason) -> std::optional<QByteArray> {
+    if (error) *error = reason;
+    return std::nullopt;
+  };
+  struct stat status {};
+  const int fd = platform::openRegularFile(path, status);
+  if (fd < 0) return refuse(platform::openRegularFileErrorText(errno));
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return refuse(file.errorString());
+  }
+  if (status.st_uid != ::geteuid()) return refuse(QStringLiteral("it belongs to another user"));
+  if ((status.st_mode & 077) != 0) return refuse(QStringLiteral("others may read or write it (chmod 600)"));
+  QByteArray key = file.read(64);
+  while (key.endsWith('\n') || key.endsWith('\r')) key.chop(1);
+  if (key.isEmpty() || key.size() > 56) return refuse(QStringLiteral("a key has 1 to 56 bytes"));
+  return key;
 }

@@ -35,6 +35,12 @@ class PasswordCipher {
   CBlowFish cipher_;
 };
 
+// The key of a key file (setting "passwordkeyfile"), kept apart from the
+// values it protects: the file's bytes without a final line end. Nothing,
+// with the reason in `error`, unless it is a regular file (not a symlink) of
+// this user that no one else may read or write, holding 1 to 56 bytes.
+std::optional<QByteArray> readPasswordKeyFile(const QString& path, QString* error);
+
 // The process-wide cipher, keyed with the default key until the settings
 // say otherwise.
 std::shared_ptr<const PasswordCipher> passwordCipher();

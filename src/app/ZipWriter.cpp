@@ -1,12 +1,15 @@
 #include "app/ZipWriter.h"
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
+#include "app/DeflateStage.h"
 #include "app/Logs.h"
 #include "app/ZipFormat.h"
 #include "platform/TextCodec.h"
 
-#include <zlib.h>
-
 #include <ctime>
+#include <optional>
+#include <unistd.h>
 
 namespace zip {
 namespace {
@@ -19,7 +22,6 @@ constexpr std::uint16_t versionNeeded = 20;
 constexpr std::uint16_t versionMadeBy = 0x0B17;
 constexpr std::uint16_t localExtraLength = 17;
 constexpr std::uint16_t centralExtraLength = 9;
-constexpr qint64 outputBlockSize = 65536;
 
 // Seconds since 1970 with the date clamped to 1970-01-01 ... 2037-12-31 in
 // local time, the time of day kept, so the value fits the 32-bit field.
@@ -39,17 +41,6 @@ std::uint32_t clampedUnixTime(std::int64_t seconds) {
   local.tm_isdst = -1;
   return static_cast<std::uint32_t>(std::max<std::time_t>(0, std::mktime(&local)));
 }
-
-struct Deflater {
-  z_stream stream{};
-  bool ready = false;
-  Deflater() { ready = deflateInit2(&stream, deflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
-  ~Deflater() {
-    if (ready) deflateEnd(&stream);
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-};
 
 QByteArray localHeader(const QByteArray& name, std::uint16_t flags, std::uint16_t method, std::uint32_t dosTime,
                        std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
@@ -104,8 +95,8 @@ ZipWriter::~ZipWriter() {
   if (!closed_) close();
 }
 
-bool ZipWriter::writeOut(const QByteArray& bytes) {
-  if (output_.write(bytes) != bytes.size()) return false;
+bool ZipWriter::writeOut(QByteArrayView bytes) {
+  if (output_.write(bytes.data(), bytes.size()) != bytes.size()) return false;
   written_ += bytes.size();
   return true;
 }
@@ -139,9 +130,9 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   if (!info.exists()) return cantOpenFile;
   if (!info.isFile()) return notInitialised;
   QFile source(sourcePath);
-  if (!source.open(QIODevice::ReadOnly)) return cantOpenFile;
+  if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return cantOpenFile;
   const qint64 skip = std::clamp<qint64>(skipBytes, 0, info.size());
-  if (!source.seek(skip)) return cantOpenFile;
+  if (::lseek(source.handle(), skip, SEEK_SET) != skip) return cantOpenFile;
   const qint64 anticipated = info.size() - skip;
   if (anticipated >= maxClassicSize || written_ >= maxClassicSize) return badArguments;
 
@@ -167,7 +158,7 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
     cutBack(itemStart);
     return writeFailed;
   }
-  if (const Result copied = copyData(source, entry); copied != ok) {
+  if (const Result copied = copyData(source.handle(), entry); copied != ok) {
     cutBack(itemStart);
     return copied;
   }
@@ -192,50 +183,28 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   return ok;
 }
 
-Result ZipWriter::copyData(QFile& source, CentralEntry& entry) {
-  QByteArray input(blockSize, Qt::Uninitialized);
-  QByteArray packed(outputBlockSize, Qt::Uninitialized);
-  Deflater deflater;
-  if (entry.method == 8 && !deflater.ready) return flateFailed;
-  std::uint32_t crc = 0;
-  qint64 readTotal = 0;
-  qint64 packedTotal = 0;
-  for (;;) {
-    const qint64 got = source.read(input.data(), blockSize);
-    if (got < 0) return readFailed;
-    readTotal += got;
-    if (readTotal >= maxClassicSize) return sizeWrong;
-    crc = static_cast<std::uint32_t>(
-        ::crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(got)));
-    const bool last = got == 0;
-    if (entry.method == 0) {
-      if (last) break;
-      if (!writeOut(QByteArray::fromRawData(input.constData(), got))) return writeFailed;
-      packedTotal += got;
-      continue;
-    }
-    z_stream& z = deflater.stream;
-    z.next_in = reinterpret_cast<Bytef*>(input.data());
-    z.avail_in = static_cast<uInt>(got);
-    int status;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(packed.data());
-      z.avail_out = static_cast<uInt>(outputBlockSize);
-      status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      if (status == Z_STREAM_ERROR) return flateFailed;
-      const qint64 have = outputBlockSize - z.avail_out;
-      if (have > 0 && !writeOut(QByteArray::fromRawData(packed.constData(), have))) return writeFailed;
-      packedTotal += have;
-    } while (z.avail_out == 0);
-    if (last) {
-      if (status != Z_STREAM_END) return flateFailed;
-      break;
-    }
-  }
-  if (packedTotal >= maxClassicSize || written_ >= maxClassicSize) return sizeWrong;
-  entry.crc = crc;
-  entry.compressedSize = static_cast<std::uint32_t>(packedTotal);
-  entry.uncompressedSize = static_cast<std::uint32_t>(readTotal);
+// Source -> CRC-32, and -> deflate (or not) -> archive, through the pipeline.
+Result ZipWriter::copyData(int source, CentralEntry& entry) {
+  bool archiveFailed = false;
+  FunctionSink archive([&](QByteArrayView bytes) { return writeOut(bytes) || (archiveFailed = true, false); });
+  std::optional<DeflateStage> deflater;
+  if (entry.method == 8) deflater.emplace(archive, deflateLevel);
+  Crc32Stage crc;
+  TeeStage stages{&crc, deflater ? static_cast<ByteStage*>(&*deflater) : &archive};
+  const qint64 itemData = written_;
+  PumpControl control;
+  control.blockSize = blockSize;
+  // An item the classic format cannot describe stops at once.
+  control.keepGoing = [&] { return crc.bytes() < maxClassicSize; };
+  const PumpOutcome outcome = pumpBytes(source, stages, control);
+  if (outcome.readFailed) return readFailed;
+  if (outcome.stageFailed) return archiveFailed ? writeFailed : flateFailed;
+  if (outcome.stopped) return sizeWrong;
+  const qint64 packed = written_ - itemData;
+  if (packed >= maxClassicSize || written_ >= maxClassicSize) return sizeWrong;
+  entry.crc = crc.crc();
+  entry.compressedSize = static_cast<std::uint32_t>(packed);
+  entry.uncompressedSize = static_cast<std::uint32_t>(crc.bytes());
   return ok;
 }
 

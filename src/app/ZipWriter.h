@@ -1,7 +1,8 @@
 // The writing half of the zip module: creates an archive and adds files to
 // it one at a time, deflated at level 8 (raw deflate) or stored for names
 // that are already compressed; close() writes the central directory and the
-// end record. Sources are streamed in 16 KiB blocks, never held whole.
+// end record. Sources are streamed through the byte pipeline in 16 KiB
+// blocks, never held whole.
 //
 // On a seekable output a failed item is cut off again, so the archive holds
 // only complete items. Items are limited to what the classic (non-zip64)
@@ -55,8 +56,8 @@ class ZipWriter {
 
   ZipWriter() = default;
   Result addItem(const QString& itemName, const QString& sourcePath, qint64 skipBytes);
-  Result copyData(QFile& source, CentralEntry& entry);
-  bool writeOut(const QByteArray& bytes);
+  Result copyData(int source, CentralEntry& entry);
+  bool writeOut(QByteArrayView bytes);
   void cutBack(qint64 itemStart);
 
   QFile output_;

@@ -15,11 +15,13 @@ namespace {
 
 // Order in which a stop sets the stop events: the workers that feed others
 // first, so that nothing new is handed on while the rest stop.
-constexpr std::initializer_list<WorkerSlot> setStopOrder = {
+// The socket link stops between the two halves.
+constexpr std::initializer_list<WorkerSlot> setStopOrderBeforeLink = {
     WorkerSlot::convert,        WorkerSlot::upload,          WorkerSlot::download,   WorkerSlot::monitorFolders,
     WorkerSlot::performAction,  WorkerSlot::calcHash,        WorkerSlot::monitorTargetFolders,
-    WorkerSlot::fetchEmail,     WorkerSlot::sendEmail,       WorkerSlot::backupWaitFiles, WorkerSlot::socketLink,
-    WorkerSlot::inDesign,       WorkerSlot::photoShop,       WorkerSlot::pitstop};
+    WorkerSlot::fetchEmail,     WorkerSlot::sendEmail,       WorkerSlot::backupWaitFiles, WorkerSlot::socketLink};
+constexpr std::initializer_list<WorkerSlot> setStopOrderAfterLink = {WorkerSlot::inDesign, WorkerSlot::photoShop,
+                                                                     WorkerSlot::pitstop};
 
 constexpr std::initializer_list<WorkerSlot> waitOrder = {
     WorkerSlot::performAction,  WorkerSlot::convert,   WorkerSlot::monitorFolders, WorkerSlot::calcHash,
@@ -93,7 +95,9 @@ void CPolling::stopThreads(bool setStop, bool wait) {
   debugLog("Stop Threads");
   if (setStop) {
     debugLog("Stop Threads setstop");
-    for (const auto& worker : workers_.workers(setStopOrder)) worker->stop(false);
+    for (const auto& worker : workers_.workers(setStopOrderBeforeLink)) worker->stop(false);
+    if (hooks_.stopSocketLink) hooks_.stopSocketLink();
+    for (const auto& worker : workers_.workers(setStopOrderAfterLink)) worker->stop(false);
     debugLog("Stop Threads setstop finish");
   }
   if (wait) {
@@ -128,7 +132,7 @@ void CPolling::go() {
   debugLog("setuppolling entering loop");
   lastSettingsSaveTick_ = platform::tickCount();
   passMade_ = false;
-  platform::GuiChannel& gui = platform::guiChannel();
+  const platform::GuiChannelRef gui = platform::guiChannel();
   for (;;) {
     const int woken = waitEvents({&stopEvent(), &restartEvent_}, settings().wakeInterval);
     if (woken == 0) {
@@ -205,6 +209,7 @@ void CPolling::makePass(std::uint64_t nowTick) {
   const bool loginRefused = client && client->loginRefused();
   if (processingRunning.load() && !loginRefused && (!hooks_.configurationReady || hooks_.configurationReady())) {
     startWorkers();
+    if (hooks_.startSocketLink) hooks_.startSocketLink();
     if (hooks_.processWatchdog) hooks_.processWatchdog();
     if (hooks_.dialogMonitor) hooks_.dialogMonitor();
   }
@@ -251,7 +256,7 @@ void CPolling::startWorkers() {
 void CPolling::saveSettingsWhenDue(std::uint64_t nowTick) {
   if (nowTick - lastSettingsSaveTick_.load() <= settings().settingsSaveInterval) return;
   lastSettingsSaveTick_ = nowTick;
-  platform::GuiChannel& gui = platform::guiChannel();
+  const platform::GuiChannelRef gui = platform::guiChannel();
   if (gui.hasWindow()) {
     gui.send(platform::GuiMessage::saveSettings, this);
   } else if (hooks_.saveSettings) {

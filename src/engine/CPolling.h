@@ -68,6 +68,10 @@ struct SchedulerHooks {
   // Asked before a pass starts the workers: false while the configuration
   // check fails (service mode), and no worker is started.
   std::function<bool()> configurationReady;
+  // The socket link: started on a pass after the workers when it is wanted
+  // and not running; stopped with the workers.
+  std::function<void()> startSocketLink;
+  std::function<void()> stopSocketLink;
   // Pass checks after the workers were started.
   std::function<void()> processWatchdog;
   std::function<void()> dialogMonitor;

@@ -1,9 +1,12 @@
 #include "engine/ConfigurationCheck.h"
 
 #include "app/Logs.h"
+#include "app/StartMessage.h"
 #include "engine/CPolling.h"
 #include "engine/intake/TempFolder.h"
 #include "model/RootSettings.h"
+
+#include <QStandardPaths>
 
 CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
   CheckSettings settings;
@@ -16,6 +19,10 @@ CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
   // One try only: the check must not wait for a folder that cannot be made.
   settings.renewTempSubFolder = [] { intake::TempFolder::instance().rotateTempFolder([] { return false; }); };
   settings.superdebug = superdebug;
+  settings.itemCodeUnique = root.itemcodeunique;
+  settings.indesignActivationFolder = root.indesignactivation;
+  settings.smsAccountSet = !root.alertsmsusername.isEmpty() && !root.alertsmspassword.isEmpty();
+  settings.ghostscriptInstalled = !QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty();
   return settings;
 }
 
@@ -53,8 +60,15 @@ bool ConfigurationGate::ready() {
   QStringList lines;
   for (const CheckMessage& message : check.messages()) lines << message.text;
   if (lines != lastMessages_) {
-    for (const QString& line : lines) writelog("%s", line);
+    for (const QString& line : lines) startMessage(StartMessageEcho::whenWatched, "%s", line);
+    if (!passed_) {
+      startMessage(StartMessageEcho::whenWatched,
+                   "Processing is held until the configuration errors above are mended; Vandrel checks again at "
+                   "every pass, no restart is needed");
+    }
   }
+  if (passed_ && held_) writelog("The configuration has no errors any more: processing resumes");
+  held_ = !passed_;
   // A passed check starts from scratch: its warnings are logged again the
   // next time the gate closes.
   lastMessages_ = passed_ ? QStringList() : lines;
@@ -65,6 +79,7 @@ bool ConfigurationGate::ready() {
 void ConfigurationGate::reset() {
   std::lock_guard lock(mutex_);
   passed_ = false;
+  held_ = false;
   lastMessages_.clear();
 }
 

@@ -43,8 +43,10 @@ class ConfigurationGate {
   ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings, CErrorCheck::Hooks hooks);
 
   // True once a check passed; until then every call checks again. The
-  // messages go to the user log when they differ from the last failed
-  // check's, so a configuration that stays broken does not fill the log.
+  // messages, and that processing is held, go to the user log (and to a
+  // watched standard error) when they differ from the last failed check's,
+  // so a configuration that stays broken does not fill the log; the pass
+  // after a failed check says that processing resumes.
   bool ready();
   // Check again from the next call (processing stopped, settings reloaded).
   void reset();
@@ -59,5 +61,6 @@ class ConfigurationGate {
   const CErrorCheck::Hooks hooks_;
   mutable std::mutex mutex_;
   bool passed_ = false;
+  bool held_ = false;  // the last check failed: a pass says that processing resumes
   QStringList lastMessages_;
 };

@@ -8,6 +8,7 @@
 #include "engine/copy/HashStream.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/Intake.h"
+#include "engine/upload/CVandrelStreamFile.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
@@ -115,6 +116,8 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
     if (!done.copy.md5.isEmpty() && file.hash.isEmpty()) {
       file.hash = done.copy.md5;
       file.crc32 = done.copy.crc32;
+      // The same file in the same folder may already be in work under this name.
+      dropDuplicateFile(file);
     }
     if (done.copy.renamed) writeHashAfterRename(done.copy.target, file);
     file.uploadName = done.name;
@@ -131,10 +134,10 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   return true;
 }
 
-bool doMC(ActionNodeBase& action, File& file, const QString& name) {
+bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* target) {
   debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex(),
            address(&file));
-  FolderNode* target = action.folderLinks().destination;
+  if (!target) target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
   file.uploadName = name;
   const bool wait = action.waitsForStatusBeforeMove() && !file.activated;

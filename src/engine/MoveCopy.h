@@ -18,7 +18,9 @@ class FolderNode;
 
 // True when the file was delivered and the action is finished; false when it
 // was handed on (to a template, an upload queue or the hashing worker).
-bool doMC(ActionNodeBase& action, File& file, const QString& name);
+// `target` replaces the action's destination when given (a rename rule's
+// alternative destination).
+bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* target = nullptr);
 
 // Moves or copies the file into `target` under `name` (a plain name; anything
 // else is refused). True when delivered or handed over to a template.

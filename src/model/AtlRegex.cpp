@@ -23,6 +23,11 @@ QString literal(QChar c) {
   return QRegularExpression::escape(QString(c));
 }
 
+// Deepest nesting of groups and negations. Each level becomes one group of
+// the PCRE2 form (abbreviations add two more), and PCRE2 refuses more than
+// 250 by default; the limit also keeps this recursive translator's stack small.
+constexpr int maxNesting = 200;
+
 class Translator {
  public:
   explicit Translator(QStringView pattern) : p_(pattern) {}
@@ -89,8 +94,17 @@ class Translator {
     return true;
   }
 
+  // One element; groups and negations nest through here.
   bool element(QString& out) {
     if (i_ >= p_.size()) return fail(QStringLiteral("pattern ends early"));
+    if (depth_ > maxNesting) return fail(QStringLiteral("nested deeper than %1 levels").arg(maxNesting));
+    ++depth_;
+    const bool made = nestedElement(out);
+    --depth_;
+    return made;
+  }
+
+  bool nestedElement(QString& out) {
     const QChar c = p_[i_];
     switch (c.unicode()) {
       case '{':
@@ -168,6 +182,7 @@ class Translator {
 
   QStringView p_;
   qsizetype i_ = 0;
+  int depth_ = 0;
   int groups_ = 0;
   QString error_;
 };

@@ -38,6 +38,11 @@ struct CheckSettings {
   std::function<void()> renewTempSubFolder;
   // Command-line switch -superdebug: missing folders are only warnings.
   bool superdebug = false;
+  // Global options the action checks read.
+  bool itemCodeUnique = false;          // Options->XML
+  QString indesignActivationFolder;     // Options->Edit
+  bool smsAccountSet = false;           // alert SMS user name and password both set
+  bool ghostscriptInstalled = false;
 };
 
 // One collected message.

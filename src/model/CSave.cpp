@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <limits>
+#include <optional>
 #include <typeinfo>
 
 #include <unistd.h>
@@ -39,8 +41,9 @@ bool isEntryCount(QByteArrayView line) {
 }
 
 // The leading number of a field, read as the C library's atoi family does:
-// blanks, a sign, digits; anything after them is ignored.
-qint64 leadingNumber(QStringView text, bool* negative) {
+// blanks, a sign, digits; anything after them is ignored. Nothing when the
+// digits do not fit 64 bits.
+std::optional<quint64> leadingNumber(QStringView text, bool* negative) {
   qsizetype i = 0;
   while (i < text.size() && text[i].isSpace()) ++i;
   *negative = false;
@@ -49,10 +52,13 @@ qint64 leadingNumber(QStringView text, bool* negative) {
     ++i;
   }
   quint64 value = 0;
+  constexpr quint64 largest = std::numeric_limits<quint64>::max();
   for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-    value = value * 10 + (text[i].unicode() - '0');
+    const unsigned digit = text[i].unicode() - '0';
+    if (value > (largest - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
-  return static_cast<qint64>(value);
+  return value;
 }
 
 }  // namespace
@@ -147,7 +153,12 @@ bool CSave::loadFile(const QString& path) {
   line_.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    writelog("Could not open file %s", path);
+    // A data file that was never saved (a first start) is no loss.
+    if (!QFileInfo::exists(path)) {
+      debugLog("%s does not exist yet", path);
+    } else {
+      writelog("Could not open file %s", path);
+    }
     bytes_.clear();
     return false;
   }
@@ -230,14 +241,18 @@ QStringView CSave::field(int index) const {
   return fields_[index];
 }
 
+// A number out of range is a bad field: 0, as for a field without a number.
 qint64 CSave::fieldInt(int index) const {
   bool negative = false;
-  const qint64 value = leadingNumber(field(index), &negative);
-  return negative ? -value : value;
+  const std::optional<quint64> value = leadingNumber(field(index), &negative);
+  constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
+  if (!value || *value > largest + (negative ? 1 : 0)) return 0;
+  return negative ? qint64(0 - *value) : qint64(*value);
 }
 
 quint64 CSave::fieldUInt64(int index) const {
   bool negative = false;
-  const auto value = static_cast<quint64>(leadingNumber(field(index), &negative));
-  return negative ? 0 - value : value;
+  const std::optional<quint64> value = leadingNumber(field(index), &negative);
+  if (!value) return 0;
+  return negative ? 0 - *value : *value;
 }

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/CrashReport.h"
+#include "app/CrashReportScrubber.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActionReferences.h"
 #include "model/FlowModel.h"
@@ -150,8 +151,8 @@ QByteArray flowFileBytes(SettingsFile& settings, FlowGroup& flow, const QStringL
 
   renewNumbering(model);
   repairAttributeValues(text);
-  // Stored passwords stay in this installation.
-  return removePasswordAttributes(text.toUtf8());
+  // Stored passwords and the logins inside URLs stay in this installation.
+  return removeUrlUserInfo(removePasswordAttributes(text.toUtf8()));
 }
 
 void exportFlow(SettingsFile& settings, FlowGroup& flow, const QStringList& baseFolders, const QString& path,

@@ -55,6 +55,10 @@ class FolderAccess {
   // Removes what the program keeps inside a directory (FTP: ".rsrc" with the
   // identity file, ".VandrelBackup") before the directory itself goes.
   virtual void removeKeptItems(const QString& directory) = 0;
+  // Before an emptied directory goes after its items were moved one by one:
+  // FTP moves its ".VandrelBackup" into `to` (the backups stay) and removes
+  // ".rsrc" with the identity file.
+  virtual void moveKeptItemsAlong(const QString& directory, const QString& to) = 0;
 };
 
 // The file system: identities in the extended attribute "user.VandrelID" of
@@ -73,6 +77,7 @@ class LocalFolderAccess final : public FolderAccess {
   AccessResult deleteFile(const QString& path) override;
   void setFileTime(const QString& path, std::int64_t time) override;
   void removeKeptItems(const QString&) override {}
+  void moveKeptItemsAlong(const QString&, const QString&) override {}
 
   // The identity of a directory by path (tests, diagnostics).
   static std::optional<CGuid> readIdentity(const QString& directory);

@@ -21,6 +21,9 @@
 namespace {
 
 constexpr qsizetype maxArchiveKey = 120;
+// Room made ahead for the entries a file announces; more grow as they are
+// read (the count is outside input and may say anything).
+constexpr quint64 maxReservedEntries = 1'000'000;
 
 std::mutex& pathsMutex() {
   static std::mutex mutex;
@@ -144,14 +147,53 @@ void status(const std::function<void(const QString&)>& show, const QString& text
   if (show) show(text);
 }
 
+// Calls `visit` for `top` and every sub folder below it, parents before their
+// children in list order (the order findByNumber searches in), without
+// recursion: a tree from a broken file may be thousands of levels deep.
+template <class Visit>
+void forEachInTree(subFolderType& top, Visit visit) {
+  std::vector<subFolderType*> pending{&top};
+  while (!pending.empty()) {
+    subFolderType* sub = pending.back();
+    pending.pop_back();
+    visit(*sub);
+    for (auto child = sub->children.rbegin(); child != sub->children.rend(); ++child) pending.push_back(child->get());
+  }
+}
+
+// The sub folders of the folders by number while subfolders.dat is read, so
+// that each line finds its parent at once instead of searching the tree
+// (quadratic in a deep tree). Sub folder numbers are unique within a folder;
+// the root's number changes with each root line and is looked at apart, as
+// findByNumber finds the root first.
+class SubFolderNumbers {
+ public:
+  explicit SubFolderNumbers(const std::vector<FolderNode*>& folders) {
+    for (FolderNode* folder : folders) {
+      forEachInTree(folder->rootSubFolder, [&](subFolderType& sub) {
+        if (sub.parent) byNumber_.emplace(std::pair{folder, sub.number}, &sub);
+      });
+    }
+  }
+  subFolderType* find(FolderNode& folder, int number) const {
+    if (folder.rootSubFolder.number == number) return &folder.rootSubFolder;
+    const auto it = byNumber_.find({&folder, number});
+    return it == byNumber_.end() ? nullptr : it->second;
+  }
+  void add(FolderNode& folder, int number, subFolderType& sub) { byNumber_.emplace(std::pair{&folder, number}, &sub); }
+
+ private:
+  std::map<std::pair<const FolderNode*, int>, subFolderType*> byNumber_;
+};
+
 // The sub folder a subfolders.dat line stands for (the root, or a new child
 // of a sub folder read before); null for a line that cannot come from the writer.
-subFolderType* subFolderOfLine(const CSave& in, FolderNode& folder) {
+subFolderType* subFolderOfLine(const CSave& in, FolderNode& folder, SubFolderNumbers& numbers) {
   const qint64 parentNumber = in.fieldInt(9);
   const int number = int(in.fieldInt(1));
   if (parentNumber == -1) return &folder.rootSubFolder;
-  subFolderType* parent = folder.rootSubFolder.findByNumber(int(parentNumber));
-  if (!parent || parentNumber <= 0 || number <= 0 || folder.rootSubFolder.findByNumber(number)) return nullptr;
+  subFolderType* parent = numbers.find(folder, int(parentNumber));
+  if (!parent || parentNumber <= 0 || number <= 0 || numbers.find(folder, number)) return nullptr;
   QString name = in.field(0).toString();
   if (!folder.isFtp()) {
     name = platform::withoutTrailingSeparator(platform::fromWindowsPath(name));
@@ -160,6 +202,7 @@ subFolderType* subFolderOfLine(const CSave& in, FolderNode& folder) {
   if (!isStorableName(name) || parent->findChild(name)) return nullptr;
   std::lock_guard guard(parent->lock());
   parent->children.push_back(std::make_unique<subFolderType>(&folder, parent, name, false));
+  numbers.add(folder, number, *parent->children.back());
   return parent->children.back().get();
 }
 
@@ -176,7 +219,7 @@ void readSubFolderLine(const CSave& in, subFolderType& sub, int& archives) {
   sub.renameToNumber = int(in.fieldInt(7));
   sub.guid.parse(in.field(10));
   if (in.fieldCount() > 11) {
-    const quint64 count = std::min<quint64>(in.fieldUInt64(11), 1'000'000);
+    const quint64 count = std::min(in.fieldUInt64(11), maxReservedEntries);
     sub.files.reserve(count < 10 ? count : count < 100 ? count + 50 : count + 300);
   }
 }
@@ -219,12 +262,21 @@ void subFolderType::numberSubFolders(int& counter) {
 }
 
 void subFolderType::resolveRenameNumbers() {
+  // One index of the tree (the first sub folder of each number, as
+  // findByNumber finds it), then one walk: linear also in a deep tree.
   subFolderType& root = owner ? owner->rootSubFolder : *this;
-  if (renameFromNumber > 0) renameFrom = root.findByNumber(renameFromNumber);
-  if (renameToNumber > 0) renameTo = root.findByNumber(renameToNumber);
-  if (renameFrom == this) renameFrom = nullptr;
-  if (renameTo == this) renameTo = nullptr;
-  for (auto& child : children) child->resolveRenameNumbers();
+  std::map<int, subFolderType*> byNumber;
+  forEachInTree(root, [&](subFolderType& sub) { byNumber.emplace(sub.number, &sub); });
+  const auto find = [&](int wanted) -> subFolderType* {
+    const auto it = byNumber.find(wanted);
+    return it == byNumber.end() ? nullptr : it->second;
+  };
+  forEachInTree(*this, [&](subFolderType& sub) {
+    if (sub.renameFromNumber > 0) sub.renameFrom = find(sub.renameFromNumber);
+    if (sub.renameToNumber > 0) sub.renameTo = find(sub.renameToNumber);
+    if (sub.renameFrom == &sub) sub.renameFrom = nullptr;
+    if (sub.renameTo == &sub) sub.renameTo = nullptr;
+  });
 }
 
 void subFolderType::formatDBLine(CSave& out, int folderNumber) const {
@@ -296,7 +348,8 @@ void subFolderType::loadMirrorDB(int& counter, int total) {
     CSave& in = CSave::global();
     std::lock_guard reader(in.mutex());
     if (QFileInfo::exists(path) && in.loadFile(path)) {
-      files.reserve(files.size() + std::size_t(std::max(in.entryCount(), 0)) + 50);
+      const quint64 announced = quint64(std::max(in.entryCount(), 0));
+      files.reserve(files.size() + std::size_t(std::min(announced, maxReservedEntries)) + 50);
       if (counter == 1 || counter % 25 == 0) {
         debugLog("Loading subfolder db %i/%i %s (%i files)", counter, total, pathText(), in.entryCount());
       }
@@ -412,6 +465,7 @@ void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
     if (!QFileInfo::exists(path) || !in.loadFile(path)) return;
     const int count = in.entryCount();
     status(show, QStringLiteral("Loading %1 mirror subfolders").arg(count));
+    SubFolderNumbers numbers(folders);
     int line = 0;
     while (in.readLine()) {
       ++line;
@@ -422,7 +476,7 @@ void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
         continue;
       }
       FolderNode& folder = *folders[std::size_t(folderNumber - 1)];
-      subFolderType* sub = folder.settings.mirror != mirrorOff ? subFolderOfLine(in, folder) : nullptr;
+      subFolderType* sub = folder.settings.mirror != mirrorOff ? subFolderOfLine(in, folder, numbers) : nullptr;
       if (!sub) {
         debugLog("subfolders.dat line %i ignored", line);
         continue;

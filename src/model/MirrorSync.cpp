@@ -355,7 +355,7 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
   }
   if (!empty || !from.parent) return;
   if (moveOnDisk) {
-    access->removeKeptItems(fromPath);
+    access->moveKeptItemsAlong(fromPath, toPath);
     const AccessResult result = access->removeDirectory(fromPath);
     if (!result.ok) {
       if (remote) {

@@ -118,7 +118,7 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
   updateRunning_ = false;
   if (hooks_.resumeWorkers) hooks_.resumeWorkers();
   if (fromUpdate) {
-    platform::GuiChannel& gui = platform::guiChannel();
+    const platform::GuiChannelRef gui = platform::guiChannel();
     gui.send(platform::GuiMessage::checkAndRefresh, nullptr);
     gui.send(platform::GuiMessage::redrawDiagram, nullptr);
     gui.send(platform::GuiMessage::showList, nullptr);

@@ -94,8 +94,19 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   get("type");
   // The key comes first: every password of the file is read with it.
   passwordkey = text("passwordkey").toUtf8();
+  passwordkeyfile = text("passwordkeyfile");
+  QByteArray key = passwordkey;
+  if (!passwordkeyfile.isEmpty()) {
+    QString error;
+    if (const auto fromFile = readPasswordKeyFile(passwordkeyfile, &error)) {
+      key = *fromFile;
+    } else {
+      writelog("The password key file %s cannot be used (%s): stored passwords are read with %s", passwordkeyfile, error,
+               passwordkey.isEmpty() ? QStringLiteral("the built-in key") : QStringLiteral("passwordkey"));
+    }
+  }
   try {
-    setPasswordKey(passwordkey.isEmpty() ? PasswordCipher::defaultKey() : passwordkey);
+    setPasswordKey(key.isEmpty() ? PasswordCipher::defaultKey() : key);
   } catch (const std::invalid_argument& error) {
     debugLog("passwordkey not usable (%s), the built-in key stays", error.what());
     setPasswordKey(PasswordCipher::defaultKey());
@@ -132,6 +143,11 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   present("ftprollback", ftprollback);
   httpTimeOuts.readXML(element);
   ftpTimeOuts.readXML(element);
+  enablesocket = isOne("enablesocket");
+  server = text("server");
+  serverhttpport = text("serverhttpport");
+  listenport = text("listenport");
+  comurl = text("comurl");
   ftpProxy.readXML(element, decodePassword);
   httpProxy.readXML(element, decodePassword);
   ftphostname = text("ftphostname");
@@ -212,6 +228,7 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
 void RootSettings::writeXML(QString& text) const {
   RootWriter w(text, kept);
   if (!passwordkey.isEmpty()) w.raw("passwordkey", QString::fromUtf8(passwordkey));
+  if (!passwordkeyfile.isEmpty()) w.raw("passwordkeyfile", passwordkeyfile);
   w.number("autostart", autostart);
   w.raw("defaultfailfolder", defaultfailfolder);
   w.raw("importfolder", importfolder);
@@ -230,6 +247,11 @@ void RootSettings::writeXML(QString& text) const {
     const QStringList names = prefixed(timeOuts->prefix, {"connecttimeout", "sendtimeout", "receivetimeout"});
     w.group(group, {names[0], names[1], names[2]});
   }
+  w.flag("enablesocket", enablesocket);
+  w.raw("server", server);
+  w.raw("serverhttpport", serverhttpport);
+  w.raw("listenport", listenport);
+  w.raw("comurl", comurl);
   for (const proxyType* proxy : {&ftpProxy, &httpProxy}) {
     QString group;
     proxy->writeXML(group, encodePassword);

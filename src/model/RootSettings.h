@@ -3,8 +3,7 @@
 // folders, poll intervals, display and alert options. Plain values with the
 // program's defaults; the settings file reads and writes them in one order.
 //
-// Attributes of groups this program does not interpret yet (the socket link,
-// the e-mail settings, monitored processes, InDesign) are kept as read, each
+// Attributes of groups this program does not interpret yet (the e-mail settings, monitored processes, InDesign) are kept as read, each
 // after the attribute it followed, and written back unchanged.
 #pragma once
 
@@ -26,13 +25,21 @@ struct RootSettings {
   QString backupfolder;
   QString username = QStringLiteral("vandrel");
   QString password;  // in clear in memory only
-  QString hostname = QStringLiteral("localhost");
+  // A value of the installation: a new one has no Quorvane server.
+  QString hostname;
   QString quorvanefolder = QStringLiteral("/");
   std::uint16_t port = 80;
   int maxpackagesize = 100;
   unsigned ftprollback = 30000;
   timeOutsType httpTimeOuts{QStringLiteral("http")};
   timeOutsType ftpTimeOuts{QStringLiteral("ftp")};
+  // The socket link (an absent attribute reads as empty, so these defaults
+  // hold only until a settings file is read).
+  bool enablesocket = false;
+  QString server;
+  QString serverhttpport = QStringLiteral("80");
+  QString listenport = QStringLiteral("4500");
+  QString comurl;
   proxyType ftpProxy{QStringLiteral("ftp"), true};
   proxyType httpProxy{QStringLiteral("http"), false};
   QString ftphostname;
@@ -79,6 +86,8 @@ struct RootSettings {
 
   // The stored-password key; empty for the built-in one.
   QByteArray passwordkey;
+  // A 0600 file holding the key instead (it wins over `passwordkey`); empty: none.
+  QString passwordkeyfile;
   // Older files: read when present, not written.
   std::optional<int> currenttempnumber;
   std::optional<int> mirrorarchivefilenumber;

@@ -103,9 +103,10 @@ struct SettingsHooks {
   std::function<void(QString&)> writeFilesInWork;
   // files.xml on disk now lists every file that writeFilesInWork wrote.
   std::function<void()> filesInWorkSaved;
-  // Starts a new current temporary folder (the settings named a base folder).
-  std::function<void()> startNewTempFolder;
-  // The data files a save writes besides Vandrel.XML, in order (receipts,
+  // A `DRIVE` element: its `currenttempfolder` (with a trailing separator)
+  // is to become the current temporary folder; empty: start a new one.
+  std::function<void(const QString& currentTempFolder)> driveTempFolder;
+  // The data files a save writes before Vandrel.XML, in order (receipts,
   // waiting files, item-code lists, statistics, queued packages). Each gets
   // whether this is the crash save; a false result is traced.
   struct DataFile {
@@ -113,6 +114,12 @@ struct SettingsHooks {
     std::function<bool(bool crashSave)> save;
   };
   std::vector<DataFile> dataFiles;
+  // The folder databases (subfolders.dat, and per folder while closing),
+  // written after Vandrel.XML and files.xml.
+  std::function<bool(bool crashSave)> saveFolderDatabases;
+  // While closing and in the crash save the item-code lists are written even
+  // when unchanged; called before the data files.
+  std::function<void()> markListsChanged;
   // Tells whether processing runs: Vandrel.XML is rewritten only while it is stopped.
   std::function<bool()> processingRunning;
   // Tells whether the program is closing.
@@ -123,6 +130,9 @@ struct SettingsHooks {
 
 class SettingsFile {
  public:
+  // A read that takes longer stops writing to the user log until it ends.
+  static constexpr std::uint64_t muteUserLogAfterMs = 10'000;
+
   // `programFolder` holds Vandrel.XML; `dbFolder` files.xml.
   SettingsFile(FlowModel& model, MetaFieldList& fields, QString programFolder, QString dbFolder,
                QString profilePath = {});
@@ -213,6 +223,8 @@ class SettingsFile {
 
   // Reader state, kept between documents.
   int positionOffset_ = 16;
+  // Tick at which the current read began (the user log is muted after 10 s).
+  std::uint64_t readStartTick_ = 0;
   bool legacyVirtualActions_ = true;
   bool subFoldersRead_ = false;
   std::vector<QString> failFolders_;
@@ -227,6 +239,8 @@ class SettingsFile {
   // Vandrel.XML could not be read and the backup was: it is overwritten
   // without becoming the backup.
   bool replaceBrokenFile_ = false;
+  // Why the last document could not be parsed (libxml2's message and line).
+  QString lastReadError_;
 };
 
 // The start-up and shut-down hooks of the application call these: the

@@ -6,6 +6,7 @@
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/PasswordCipher.h"
+#include "app/UserLogMute.h"
 #include "model/ActionNodeBase.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
@@ -13,6 +14,8 @@
 #include "model/MetaFields.h"
 #include "model/TemplateNode.h"
 #include "model/VirtualAction.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <libxml/tree.h>
 
 #include <array>
+#include <atomic>
 
 struct SettingsFile::ReadLinks {
   std::vector<std::pair<FolderNode*, FolderNode::ReadIds>> folders;
@@ -141,7 +145,14 @@ SettingsElement nodeTypeOf(QStringView name) {
 }
 
 std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray& bytes, QString* error) {
-  if (DocPtr document = parseOnce(bytes, nullptr, error)) return document;
+  // The first error names the line of the text as written; the repaired
+  // copies below number their lines differently.
+  QString firstError;
+  const auto failed = [&] {
+    if (error) *error = firstError;
+    return noDocument();
+  };
+  if (DocPtr document = parseOnce(bytes, nullptr, &firstError)) return document;
   if (bytes.startsWith("\xFF\xFE")) {
     QString text = utf16Text(bytes.mid(2));
     const qsizetype first = text.indexOf(QLatin1Char('<'));
@@ -159,7 +170,7 @@ std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray&
       debugLog("XML text read after blanking control characters and dropping the text after its last element");
       return document;
     }
-    return noDocument();
+    return failed();
   }
   const QByteArray cut = cutToTags(bytes);
   if (DocPtr document = parseOnce(cut, nullptr, error)) {
@@ -170,7 +181,7 @@ std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray&
     debugLog("XML text read as ANSI text");
     return document;
   }
-  return noDocument();
+  return failed();
 }
 
 int SettingsFile::loadXMLFile(const QString& path, QString* digest) {
@@ -190,6 +201,7 @@ int SettingsFile::loadXMLData(const QByteArray& bytes, FlowNode* parent) {
   DocPtr document = loadXMLFromBuffer(bytes, &error);
   if (!document) {
     debugLog("%s", error);
+    lastReadError_ = error;
     return settingsReadFailed;
   }
   const xmlNode* root = xmlDocGetRootElement(document.get());
@@ -197,7 +209,9 @@ int SettingsFile::loadXMLData(const QByteArray& bytes, FlowNode* parent) {
   const int rootCode = nodeTypeOf(nameOf(root));
   if (model_.importFlow && rootCode != settingsReadFlowFile) return settingsReadNotAFlowFile;
   ReadLinks links;
+  readStartTick_ = platform::tickCount();
   const int result = readSettingsXML(parent ? parent : &model_.root(), root, links);
+  setUserLogMuted(false);
   if (result == settingsReadSettings || result == settingsReadFlowFile) {
     linkAfterRead(links, result == settingsReadFlowFile);
   }
@@ -211,6 +225,14 @@ void SettingsFile::readChildren(FlowNode* parent, const _xmlNode* element, ReadL
 }
 
 int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, ReadLinks& links) {
+  // Every 256th element read since start: a read that runs longer than 10 s
+  // (a huge or broken file) stops filling the user log.
+  static std::atomic<std::uint8_t> elementCounter{0};
+  if (elementCounter.fetch_add(1) == 0 && !userLogMuted() &&
+      platform::tickCount() - readStartTick_ > muteUserLogAfterMs) {
+    writelog("no more errors will be logged while processing this xml file");
+    setUserLogMuted(true);
+  }
   const QString name = nameOf(element);
   const SettingsElement code = nodeTypeOf(name);
   LibXmlAttributes attributes(element);
@@ -264,8 +286,9 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
         std::lock_guard lock(settingsMutex_);
         settings_.tempfolder = attributes.attribute(QStringLiteral("tempfolder")).value_or(QString());
       }
-      if (!attributes.attribute(QStringLiteral("currenttempfolder")) && hooks_.startNewTempFolder) {
-        hooks_.startNewTempFolder();
+      if (hooks_.driveTempFolder) {
+        const QString current = attributes.attribute(QStringLiteral("currenttempfolder")).value_or(QString());
+        hooks_.driveTempFolder(platform::withTrailingSeparator(current));
       }
       return code;
     }

@@ -3,9 +3,11 @@
 #include "model/SettingsFile.h"
 
 #include "app/Logs.h"
+#include "app/StartMessage.h"
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/ProgramPaths.h"
+#include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FolderRoles.h"
@@ -19,6 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -35,16 +41,29 @@ QString datedName(const char* prefix) {
 
 // Writes the whole file through a temporary file renamed over it; the
 // system's reason when it fails.
-std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) {
+// Why a whole-file write failed: the system error number (0 when none was
+// set) and the message.
+struct WriteFailure {
+  int errorNumber = 0;
+  QString reason;
+};
+
+std::optional<WriteFailure> writeWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    // QSaveFile refuses a folder in the target's place without a system call.
+    const int error = errno == 0 && QFileInfo(path).isDir() ? EISDIR : errno;
+    return WriteFailure{error, file.errorString()};
+  }
   file.setPermissions(platform::ownerOnly);
   if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
+    WriteFailure failure{errno, file.errorString()};
     file.cancelWriting();
-    return reason;
+    return failure;
   }
-  if (!file.commit()) return file.errorString();
+  errno = 0;
+  if (!file.commit()) return WriteFailure{errno, file.errorString()};
   return std::nullopt;
 }
 
@@ -96,7 +115,7 @@ bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
     // replaces it, so a crash in between leaves a whole settings file.
     QFile source(path);
     if (source.open(QIODevice::ReadOnly)) {
-      if (const auto reason = writeWhole(old, source.readAll())) debugLog("savesettings: %s not written: %s", old, *reason);
+      if (const auto reason = writeWhole(old, source.readAll())) debugLog("savesettings: %s not written: %s", old, reason->reason);
     }
   }
   replaceBrokenFile_ = false;
@@ -104,10 +123,10 @@ bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
   QString written = path;
   if (const auto reason = writeWhole(path, bytes)) {
     written = inFolder(programFolder_, datedName("Vandrel"));
-    MBOX("Could not save Vandrel.xml saving to %s instead, reason : %s", written, *reason);
+    MBOX("Could not save Vandrel.xml saving to %s instead, reason : %s", written, reason->reason);
     if (const auto second = writeWhole(written, bytes)) {
       debugLog("CFileException savesettings %lu %s", static_cast<unsigned long>(platform::tickCount()), written);
-      MBOX("%s", *second);
+      MBOX("%s", second->reason);
       return false;
     }
   }
@@ -119,7 +138,8 @@ bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
       backupFolder = settings_.backupfolder;
     }
     if (const auto reason = writeWhole(inFolder(backupFolder, QStringLiteral("Vandrel.XML")), bytes)) {
-      writelog("Could not write backup of Vandrel.xml to backupfolder error (%lu) : %s", 0ul, *reason);
+      writelog("Could not write backup of Vandrel.xml to backupfolder error (%lu) : %s",
+               static_cast<unsigned long>(reason->errorNumber), reason->reason);
     }
   }
   // Written elsewhere than Vandrel.XML: the next save tries Vandrel.XML again.
@@ -165,6 +185,12 @@ bool SettingsFile::saveSettings(bool crashSave) {
   backupActive_ = enablebackup && !backupFolder.isEmpty() && QDir(backupFolder).exists();
   if (hooks_.writeProfileValues) hooks_.writeProfileValues();
 
+  // The crash save does not wait for a lock that the crashed thread may hold.
+  ActiveFilesLock activeFiles(activeFilesMutex(), std::defer_lock);
+  if (crashSave && !activeFiles.try_lock()) std::this_thread::sleep_for(std::chrono::milliseconds(750));
+  const bool closing = hooks_.closing && hooks_.closing();
+  if ((closing || crashSave) && hooks_.markListsChanged) hooks_.markListsChanged();
+
   bool result = true;
   {
     std::lock_guard saveLock(CSave::global().mutex());
@@ -181,7 +207,11 @@ bool SettingsFile::saveSettings(bool crashSave) {
       }
     }
     saveFilesInWork();
+    if (hooks_.saveFolderDatabases && !hooks_.saveFolderDatabases(crashSave)) {
+      debugLog("savesettings: subfolders.dat not saved");
+    }
   }
+  unlockActiveFiles(activeFiles);
 
   if (backupActive_) {
     QDir backup(backupFolder);
@@ -191,7 +221,7 @@ bool SettingsFile::saveSettings(bool crashSave) {
       QFile source(profilePath_);
       if (source.open(QIODevice::ReadOnly)) {
         const QString target = backup.filePath(QFileInfo(profilePath_).fileName());
-        if (const auto reason = writeWhole(target, source.readAll())) debugLog("savesettings: %s not copied: %s", target, *reason);
+        if (const auto reason = writeWhole(target, source.readAll())) debugLog("savesettings: %s not copied: %s", target, reason->reason);
       }
     }
   }
@@ -229,12 +259,28 @@ bool SettingsFile::loadSettingsFile(const QString& path) {
         "Vandrel.xml is invalid, a copy has been saved to %s.\nPlease contact Quorvane!\nClick OK to try and load "
         "VandrelOld.xml or Cancel to exit without saving",
         copy);
+    // Without a window nobody sees the box: the user log and standard error
+    // (a terminal, or the journal of a service) tell what went wrong and where.
+    const bool unseen = !platform::guiChannel().hasWindow();
+    const QString readError = lastReadError_;
     if (answer != platform::MessageBoxResult::ok || fromBackup || !QFileInfo::exists(backup) ||
         loadXMLFile(backup, &digest) == settingsReadFailed) {
       if (answer == platform::MessageBoxResult::ok) MBOX("Error reading VandrelOld.xml vandrel will exit now");
+      if (unseen) {
+        startMessage(StartMessageEcho::always,
+                     "Vandrel.xml is invalid, a copy has been saved to %s. %s. There is no readable backup "
+                     "(VandrelOLD.XML): Vandrel stops without saving.",
+                     copy, readError);
+      }
       debugLog("exiting without saving");
       savingAllowed_ = false;
       return false;
+    }
+    if (unseen) {
+      startMessage(StartMessageEcho::always,
+                   "Vandrel.xml is invalid, a copy has been saved to %s. %s. Vandrel runs on the backup %s; the next "
+                   "save writes it over Vandrel.XML, so mend the copy and put it back while Vandrel is stopped.",
+                   copy, readError, QFileInfo(backup).fileName());
     }
     fromBackup = true;
     replaceBrokenFile_ = true;

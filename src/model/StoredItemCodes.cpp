@@ -10,6 +10,7 @@
 #include "model/ModelLookups.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <ctime>
@@ -47,6 +48,10 @@ std::optional<qint64> numberField(QStringView field) {
   if (!ok) return std::nullopt;
   return value;
 }
+
+// Days from a stored time to now. In floating point: a stored time is
+// outside input and may be any 64-bit number, where the difference overflows.
+double ageInDays(std::int64_t now, std::int64_t time) { return (double(now) - double(time)) / 86400.0; }
 
 bool hasMetaPair(const itemCodeEntry& entry, int id) {
   return std::any_of(entry.metadata.begin(), entry.metadata.end(), [&](const auto& pair) { return pair.second == id; });
@@ -392,7 +397,7 @@ void storedItemCodesType::validate() {
   const int days = daysToKeep.load();
   std::lock_guard lock(mutex_);
   std::erase_if(entries_, [&](const std::unique_ptr<itemCodeEntry>& entry) {
-    if (days != 0 && double(now - entry->time) / 86400.0 > days) {
+    if (days != 0 && ageInDays(now, entry->time) > days) {
       debugLog("storedItemCodesType::validate itemcode %s with projectcode %s discarded from itemcodes.dat because it "
                "was too old", entry->itemCode, entry->projectCode);
       return true;
@@ -428,8 +433,13 @@ bool storedItemCodesType::load(const QString& dbFolder) {
   std::lock_guard lock(mutex_);
   changed_ = false;
   CSave reader;
+  // Before the first save there is no list, and nothing was lost.
+  if (!QFileInfo::exists(platform::formatText("%s%s.dat", dbFolder, name_))) {
+    debugLog("storedItemCodesType %s.dat does not exist yet: the list starts empty", name_);
+    return true;
+  }
   if (!reader.load("%s%s.dat", dbFolder, name_)) {
-    writelog("storedItemCodesType Could not open file with itemcodes (itemcodes.dat), itemcodes may have been lost");
+    writelog("storedItemCodesType Could not open file with itemcodes (%s.dat), itemcodes may have been lost", name_);
     return false;
   }
   debugLog("storedItemCodesType load %s", name_);
@@ -457,7 +467,7 @@ bool storedItemCodesType::load(const QString& dbFolder) {
       writelog("%s.dat line %i has no valid project id (%s); the project is found by its code", name_, lineNumber,
                fields[2].toString());
     }
-    if (days != 0 && double(now - time) / 86400.0 >= days) {
+    if (days != 0 && ageInDays(now, time) >= days) {
       debugLog("storedItemCodesType itemcode %s with projectcode %s discarded from itemcodes.dat because it was too "
                "old (%i now %i)", itemCode, projectCode, int(time), int(now));
       continue;

@@ -96,6 +96,11 @@ class storedItemCodesType {
   const QString& name() const { return name_; }
   Kind kind() const { return kind_; }
   bool changed() const { return changed_; }
+  // The next save writes the list even when nothing changed (closing and crash saves).
+  void markChanged() {
+    std::lock_guard lock(mutex_);
+    changed_ = true;
+  }
   std::size_t size() const;
   // A copy of the entry at `index` (tests and views).
   itemCodeEntry entryAt(std::size_t index) const;

@@ -1,5 +1,6 @@
 #include "model/SubFolder.h"
 
+#include "app/BytePump.h"
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
 #include "model/FilenameTemplate.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,17 +67,14 @@ bool computeFileDigest(const QString& path, FoundFile& entry) {
     writelog("Could not calculate crc32 checksum for %s", path);
     return false;
   }
-  static constexpr qint64 chunk = 64'000;
   Md5Crc hash;
-  QByteArray buffer(chunk, Qt::Uninitialized);
-  for (;;) {
-    const qint64 read = file.read(buffer.data(), chunk);
-    if (read < 0) {
-      writelog("Error while calculating cdc32 for file %s error : %s", path, file.errorString());
-      return false;
-    }
-    if (read == 0) break;
-    hash.update(buffer.constData(), std::size_t(read));
+  PumpControl control;
+  control.blockSize = 64'000;
+  const PumpOutcome outcome = pumpBytes(file.handle(), hash, control);
+  if (!outcome.complete()) {
+    writelog("Error while calculating cdc32 for file %s error : %s", path,
+             QString::fromLocal8Bit(std::strerror(outcome.error)));
+    return false;
   }
   entry.md5 = hash.final();
   entry.crc32 = hash.crc();
@@ -119,16 +118,24 @@ subFolderType::subFolderType(FolderNode* owner, subFolderType* parent, const QSt
 }
 
 subFolderType::~subFolderType() {
-  if (parent) debugLog("subFolderType::~subFolderType %x %s del %i", address(this), pathText(), toDelete ? 1 : 0);
+  // The path is built only for a trace line that is written: tearing down a
+  // deep tree would otherwise build every sub folder's path.
+  if (parent && Logs::instance().traceOn()) {
+    debugLog("subFolderType::~subFolderType %x %s del %i", address(this), pathText(), toDelete ? 1 : 0);
+  }
 }
 
 QString subFolderType::pathText() const {
-  if (!parent) {
-    QString root = owner ? owner->path() : QString();
-    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
-    return root;
+  std::vector<const subFolderType*> fromHere;
+  const subFolderType* root = this;
+  for (; root->parent; root = root->parent) fromHere.push_back(root);
+  QString text = root->owner ? root->owner->path() : QString();
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+  for (auto sub = fromHere.rbegin(); sub != fromHere.rend(); ++sub) {
+    text += (*sub)->name;
+    text += QLatin1Char('/');
   }
-  return parent->pathText() + name + QLatin1Char('/');
+  return text;
 }
 
 QString subFolderType::getPathText() const {
@@ -168,8 +175,10 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
       if (beingWritten || stored.scanState == scanDownloading) {
         result = &stored;
       } else {
-        writelog("outside program ?? changed size of file %s %s from %llu to %llu", pathText(), scanned->name,
-                 stored.size, scanned->size);
+        // Another program is still writing the file: the usual state of a
+        // copy in progress, nothing for the user log.
+        debugLog("file %s %s is still being written by another program: its size changed from %llu to %llu",
+                 pathText(), scanned->name, stored.size, scanned->size);
         // The changed file becomes a new entry (its stability clock starts
         // again); the old one is dropped at the end of the listing.
         stored.seen = 0;

@@ -1,5 +1,7 @@
 #include "model/WaitFiles.h"
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
 #include "app/Logs.h"
 #include "app/ProgramPaths.h"
 #include "model/ActionNodeBase.h"
@@ -24,7 +26,7 @@
 namespace {
 
 constexpr const char* backupStreamAttribute = "user.VandrelBackup";
-constexpr qint64 copyBlock = 100'000;
+constexpr std::size_t copyBlock = 100'000;
 
 std::function<bool()>& copyingHook() {
   static std::function<bool()> hook;
@@ -175,18 +177,11 @@ bool WaitFile::copyToBackup() const {
     debugLog("WaitFile::backUp Could not open %s", target);
     return false;
   }
-  bool complete = true;
-  while (!source.atEnd()) {
-    if (!copyingAllowed()) {
-      complete = false;
-      break;
-    }
-    const QByteArray block = source.read(copyBlock);
-    if (block.isEmpty() || copy.write(block) != block.size()) {
-      complete = false;
-      break;
-    }
-  }
+  DescriptorSink sink(copy.handle());
+  PumpControl control;
+  control.blockSize = copyBlock;
+  control.keepGoing = copyingAllowed;
+  const bool complete = pumpBytes(source.handle(), sink, control).complete();
   copy.close();
   if (!complete) {
     QFile::remove(target);
@@ -518,7 +513,13 @@ bool waitFilesType::load() {
   {
     CSave& reader = CSave::global();
     std::lock_guard lock(reader.mutex());
-    if (!reader.loadFile(settings().dbFilesFolder + QStringLiteral("waitFiles.dat"))) {
+    const QString path = settings().dbFilesFolder + QStringLiteral("waitFiles.dat");
+    // Before the first save there is no list, and nothing was lost.
+    if (!QFileInfo::exists(path)) {
+      debugLog("waitFiles::load %s does not exist yet: no file waits for a status code", path);
+      return true;
+    }
+    if (!reader.loadFile(path)) {
       writelog("waitFiles::load Could not open file with waitFiles, files may have been lost");
       return false;
     }

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -17,10 +21,61 @@ QString quoted(const QString& text) {
   return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// Quotes an argument for a systemd unit: C escapes inside double quotes, "%"
+// doubled (specifiers) and, on command lines, "$" doubled (variables), so
+// that no path can add a line, a word or an expansion to the unit.
+QString systemdQuoted(const QString& text, bool commandLine) {
+  QString escaped;
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '\\': escaped += QStringLiteral("\\\\"); break;
+      case '"': escaped += QStringLiteral("\\\""); break;
+      case '%': escaped += QStringLiteral("%%"); break;
+      case '$': escaped += commandLine ? QStringLiteral("$$") : QStringLiteral("$"); break;
+      case '\n': escaped += QStringLiteral("\\n"); break;
+      default:
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+          escaped += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
+        } else {
+          escaped += c;
+        }
+    }
+  }
+  return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// A user or group name as systemd takes it: no quoting, so only the
+// characters of portable names.
+bool isPlainAccountName(const QString& name) {
+  if (name.isEmpty() || name.size() > 32) return false;
+  for (const QChar c : name) {
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char('.')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 constexpr QFileDevice::Permissions readableByAll =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 }  // namespace
+
+ServiceAccount ServiceAccount::installingUser() {
+  uid_t uid = ::getuid();
+  bool ok = false;
+  if (uid == 0) {
+    const uint sudoUid = qEnvironmentVariable("SUDO_UID").toUInt(&ok);
+    if (ok) uid = static_cast<uid_t>(sudoUid);
+  }
+  ServiceAccount account;
+  if (const passwd* user = ::getpwuid(uid)) {
+    account.user = QString::fromLocal8Bit(user->pw_name);
+    account.home = QString::fromLocal8Bit(user->pw_dir);
+    if (const struct group* primary = ::getgrgid(user->pw_gid)) account.group = QString::fromLocal8Bit(primary->gr_name);
+  }
+  return account;
+}
 
 CommandRunner systemCommandRunner() {
   return [](const QString& program, const QStringList& arguments) {
@@ -53,7 +108,7 @@ bool setAutostartEntry(AutostartMode mode, const QString& programPath, const Aut
   return false;
 }
 
-QString serviceUnitText(const QString& programPath, const QString& programFolder) {
+QString serviceUnitText(const QString& programPath, const QString& programFolder, const ServiceAccount& account) {
   return QStringLiteral(
              "[Unit]\n"
              "Description=Vandrel for REZ\n"
@@ -63,22 +118,31 @@ QString serviceUnitText(const QString& programPath, const QString& programFolder
              "\n"
              "[Service]\n"
              "Type=simple\n"
-             "Environment=%1\n"
-             "ExecStart=%2 -service\n"
+             "User=%1\n"
+             "Group=%2\n"
+             "Environment=%3\n"
+             "ExecStart=%4 -service\n"
              "KillSignal=SIGTERM\n"
              "TimeoutStopSec=90\n"
              "Restart=on-failure\n"
              "RestartSec=120\n"
+             "UMask=0077\n"
+             "NoNewPrivileges=yes\n"
+             "ProtectSystem=full\n"
+             "PrivateTmp=yes\n"
              "\n"
              "[Install]\n"
              "WantedBy=multi-user.target\n")
-      .arg(quoted(QStringLiteral("VANDREL_HOME=") + programFolder), quoted(programPath));
+      .arg(account.user, account.group, systemdQuoted(QStringLiteral("VANDREL_HOME=") + programFolder, false),
+           systemdQuoted(programPath, true));
 }
 
-bool installService(const QString& programPath, const QString& programFolder, const AutostartPaths& paths,
-                    const CommandRunner& run) {
+bool installService(const QString& programPath, const QString& programFolder, const ServiceAccount& account,
+                    const AutostartPaths& paths, const CommandRunner& run) {
+  if (!isPlainAccountName(account.user) || !isPlainAccountName(account.group)) return false;
   QDir().mkpath(QFileInfo(paths.serviceUnit).path());
-  if (!writeFileAtomically(paths.serviceUnit, serviceUnitText(programPath, programFolder).toUtf8(), readableByAll)) {
+  if (!writeFileAtomically(paths.serviceUnit, serviceUnitText(programPath, programFolder, account).toUtf8(),
+                           readableByAll)) {
     return false;
   }
   return run(QStringLiteral("systemctl"), {QStringLiteral("daemon-reload")}) == 0 &&

@@ -27,12 +27,25 @@ struct AutostartPaths {
 // False when the entry could not be written.
 bool setAutostartEntry(AutostartMode mode, const QString& programPath, const AutostartPaths& paths);
 
-// The unit text: display name, "-service" start, restart on failure after
-// 120 s, at most three restarts within 1000 s.
-QString serviceUnitText(const QString& programPath, const QString& programFolder);
-// Writes the unit and enables it; removeService disables and deletes it.
-bool installService(const QString& programPath, const QString& programFolder, const AutostartPaths& paths,
-                    const CommandRunner& run);
+// The account the service runs under (never root by default: the one that installs it).
+struct ServiceAccount {
+  QString user;
+  QString group;
+  QString home;
+  // The user who asked for the installation: the one behind sudo when
+  // there is one, else the current one; the group is that user's own.
+  static ServiceAccount installingUser();
+};
+
+// The unit text: display name, "-service" start under `account`, restart on
+// failure after 120 s, at most three restarts within 1000 s; owner-only
+// files, no new privileges, the system read-only, a private /tmp. Paths are
+// quoted and escaped as systemd reads them.
+QString serviceUnitText(const QString& programPath, const QString& programFolder, const ServiceAccount& account);
+// Writes the unit and enables it (false for an account name systemd would
+// misread); removeService disables and deletes it.
+bool installService(const QString& programPath, const QString& programFolder, const ServiceAccount& account,
+                    const AutostartPaths& paths, const CommandRunner& run);
 bool removeService(const AutostartPaths& paths, const CommandRunner& run);
 
 }  // namespace platform

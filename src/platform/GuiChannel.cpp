@@ -1,25 +1,28 @@
 #include "platform/GuiChannel.h"
 
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
 
-// Replaced only at start-up (the main window) and in tests, before workers run.
+// Guards the pointer only; calls go through a shared copy, outside the lock.
 std::mutex channelMutex;
-std::unique_ptr<GuiChannel> currentChannel = std::make_unique<HeadlessGuiChannel>();
+std::shared_ptr<GuiChannel> currentChannel = std::make_shared<HeadlessGuiChannel>();
 
 }  // namespace
 
-GuiChannel& guiChannel() {
+GuiChannelRef guiChannel() {
   std::lock_guard lock(channelMutex);
-  return *currentChannel;
+  return GuiChannelRef(currentChannel);
 }
 
-std::unique_ptr<GuiChannel> setGuiChannel(std::unique_ptr<GuiChannel> channel) {
-  std::lock_guard lock(channelMutex);
-  std::unique_ptr<GuiChannel> previous = std::move(currentChannel);
-  currentChannel = channel ? std::move(channel) : std::make_unique<HeadlessGuiChannel>();
+std::shared_ptr<GuiChannel> setGuiChannel(std::shared_ptr<GuiChannel> channel) {
+  std::shared_ptr<GuiChannel> previous;
+  {
+    std::lock_guard lock(channelMutex);
+    previous = std::exchange(currentChannel, channel ? std::move(channel) : std::make_shared<HeadlessGuiChannel>());
+  }
   return previous;
 }
 

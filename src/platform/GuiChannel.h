@@ -42,10 +42,31 @@ class GuiChannel {
   virtual bool hasWindow() const = 0;
 };
 
+// What guiChannel() hands out: the channel, owned jointly for as long as the
+// handle lives, so a channel replaced meanwhile (the main window closing, a
+// test's recorder) is freed only after the last call through it returned.
+class GuiChannelRef {
+ public:
+  explicit GuiChannelRef(std::shared_ptr<GuiChannel> channel) : channel_(std::move(channel)) {}
+  void post(GuiMessage code, void* object) const { channel_->post(code, object); }
+  std::intptr_t send(GuiMessage code, void* object) const { return channel_->send(code, object); }
+  void postRecord(GuiRecord code, std::unique_ptr<logEntryType> record) const {
+    channel_->postRecord(code, std::move(record));
+  }
+  MessageBoxResult messageBox(const QString& text, int style, MessageBoxResult fallback) const {
+    return channel_->messageBox(text, style, fallback);
+  }
+  bool hasWindow() const { return channel_->hasWindow(); }
+
+ private:
+  std::shared_ptr<GuiChannel> channel_;
+};
+
 // The channel of the process; headless until the main window installs its own.
-GuiChannel& guiChannel();
-// Installs `channel` (null restores headless) and returns the previous one.
-std::unique_ptr<GuiChannel> setGuiChannel(std::unique_ptr<GuiChannel> channel);
+GuiChannelRef guiChannel();
+// Installs `channel` (null restores headless) and returns the previous one,
+// which callers still holding it keep alive.
+std::shared_ptr<GuiChannel> setGuiChannel(std::shared_ptr<GuiChannel> channel);
 
 // No window: posts are dropped, sends answer 0, message boxes answer the fallback.
 class HeadlessGuiChannel : public GuiChannel {

@@ -1,7 +1,6 @@
 #include "platform/SingleInstanceLock.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -24,7 +23,7 @@ SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) no
   return *this;
 }
 
-QString SingleInstanceLock::lockFilePath(const QString& mutexName) {
+QString SingleInstanceLock::lockFilePath(const QString& folder, const QString& mutexName) {
   QString name = mutexName;
   for (QChar& c : name) {
     if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_') && c != QLatin1Char('.')) {
@@ -36,16 +35,20 @@ QString SingleInstanceLock::lockFilePath(const QString& mutexName) {
     const QByteArray digest = QCryptographicHash::hash(mutexName.toUtf8(), QCryptographicHash::Sha1).toHex();
     name = name.left(120) + QLatin1Char('_') + QString::fromLatin1(digest);
   }
-  return QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock");
+  return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
-bool SingleInstanceLock::tryAcquire(const QString& mutexName, Mode mode) {
+bool SingleInstanceLock::tryAcquire(const QString& folder, const QString& mutexName, Mode mode) {
   release();
-  const QByteArray path = QFile::encodeName(lockFilePath(mutexName));
-  // Readable and writable by all: instances of different users share the name.
-  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const QByteArray path = QFile::encodeName(lockFilePath(folder, mutexName));
+  // Owner-only, and never through a symlink: the file must be our own.
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  ::fchmod(fd, 0666);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    ::close(fd);
+    return false;
+  }
   const int operation = (mode == Mode::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   if (::flock(fd, operation) != 0) {
     ::close(fd);

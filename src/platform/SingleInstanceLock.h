@@ -1,6 +1,8 @@
 // The single-instance "mutex": an flock on a lock file named after the mutex
-// text, in the machine-wide temporary folder. The lock lives as long as the
-// object (and dies with the process, so a crash never leaves it stale).
+// text, inside the program folder, so that one instance runs per program
+// folder and no other account can hold, redirect or open up the file. The
+// lock lives as long as the object (and dies with the process, so a crash
+// never leaves it stale).
 #pragma once
 
 #include <QString>
@@ -19,13 +21,15 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   // One attempt, without waiting. False when another process holds the lock
-  // in a conflicting mode (an exclusive holder conflicts with everyone).
-  bool tryAcquire(const QString& mutexName, Mode mode = Mode::exclusive);
+  // in a conflicting mode (an exclusive holder conflicts with everyone), and
+  // when the lock file cannot be opened as a regular file of its own (a
+  // symlink of that name is never followed).
+  bool tryAcquire(const QString& folder, const QString& mutexName, Mode mode = Mode::exclusive);
   bool held() const { return fd_ >= 0; }
   void release();
 
-  // The lock file that stands for `mutexName`.
-  static QString lockFilePath(const QString& mutexName);
+  // The lock file in `folder` that stands for `mutexName`.
+  static QString lockFilePath(const QString& folder, const QString& mutexName);
 
  private:
   int fd_ = -1;

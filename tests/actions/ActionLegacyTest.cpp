@@ -26,7 +26,8 @@ const LegacyCase legacyCases[] = {
     {"XmlStoreItemCodeStyleSheetAndDbIds",
      R"xml(<action type="xml2quorvane" storeitemcode="1" statuscheckexisting="0" option2="1" oldstatusid="5" stylesheet="1" externalxsl="1" metaids="4" dbids="4;5"/>)xml",
      R"xml(<action displaynam="XML Export" type="XML2Quorvane" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  option0="1"  option1="0"  option2="0"  option3="0"  option4="0"  option5="0"  setpc="0"  setitemcode="0"  stylesheettype="2"  stylesheetfile=""  styleid="0"  oldstatusid="-1"  olddestfolderid="0"  setprojectgroup="1"  quorvaneflowx="0"  quorvaneflowy="0"  setstatus="1"  uploadmetadata="0"  metaids="4,5" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
@@ -43,7 +44,8 @@ const LegacyCase legacyCases[] = {
     {"DistillerJobOptionsPath",
      R"xml(<action type="Convert" converttype="1" filepath="C:\Jobs\Press Quality.joboptions"/>)xml",
      R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="1"  downsampletype="0"  quality="0"  dpi="0"  newextension=""  filepath="Press Quality"  zipdelay="0"  destinationfolderid="0"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
@@ -55,7 +57,8 @@ const LegacyCase legacyCases[] = {
     {"PrefixEntriesOnTheActionAreKept",
      R"xml(<action type="AddProject" numfolders="1" useprefix="1" usedefaultprefix="0" prefix0="AB" prefixfolder0="3"/>)xml",
      R"xml(<action displaynam="Add project" type="AddProject" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  checkprojectgroup="1"  pagerange="0"  customviewid="0"  areaid="0"  maxpage="100"  waittime="1"  setprojectgroup="2"  destinationfolderid="0"  overwrite="0"  overwriteversion="-$version"  setstatus="0"  uploadmetadata="0"  numfolders="1"  useprefix="1"  usedefaultprefix="0"  prefix0="AB"  prefixfolder0="3" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},

@@ -81,7 +81,8 @@ TEST(ActionReadRules, DistributionTypeDecidesCapabilities) {
   EXPECT_EQ(read(QStringLiteral(R"xml(<action type="Prefix" distributetype="4"/>)xml"))->flags, 0xA04u | 0x0C0u);
   auto byText = read(QStringLiteral(R"xml(<action type="Prefix" distributetype="8" destinationfolderid="2"/>)xml"));
   EXPECT_EQ(byText->flags, 0xA04u | 0x002u);
-  EXPECT_EQ(byText->destinationPrefixListKind, 4);
+  ASSERT_TRUE(byText->destinationPrefixes);
+  EXPECT_EQ(byText->destinationPrefixes->entryType, 4);
   EXPECT_TRUE(write(*byText).contains(QStringLiteral(" destinationfolderid=\"2\" ")));
 }
 
@@ -127,7 +128,8 @@ TEST(ActionReadRules, ConvertNamesItsType) {
 TEST(ActionReadRules, ElementsAndAttributesOfOtherRecordsAreKept) {
   const QString text = QStringLiteral(
       R"xml(<action displaynam="CREO" type="CREO" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  destinationfolderid="0"  overwrite="1"  overwriteversion="-$version"  left="0"  pnnumberforwards="0"  pnto=""  pnforward="1"  pnfrom=""  setstatus="0"  uploadmetadata="0"  futuresetting="1"  kvtitle="not a Korvenda action" >
-<statusprefixes useprefix="0"  synchronizelist="lists/status.lst"  usedefaultprefix="0"  enablesynchronize="1" >
+<statusprefixes useprefix="0" synchronizelist="lists/status.lst" usedefaultprefix="0" enablesynchronize="1">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </statusprefixes>
 <futureelement a="1" >
 <inner b="&lt;2&gt;" />

@@ -16,10 +16,11 @@ const Golden goldens[] = {
     {"QuorvaneUploadWithEverythingCommon",
      R"xml(<action displaynam="Upload &amp; go" type="MoveCopyQuorvane" priority="3" flowpt1x="11" flowpt1y="12" flowpt2x="13" flowpt2y="14"  flowx="300" flowy="40" itemdescription="to the portal"  iconpath="icons/up.png"  statusid="17"  move="1"  timeout="30"  tofail="1"  uploadtype="1"  waitfile="1"  destinationfolderid="4"  altdestinationfolderid="2"  quorvaneflowx="300"  quorvaneflowy="40"  setstatus="1"  statusdbcheck="1"  enablestatuswait="1"  statuswaitid="9"  waittimeout="600"  waittimeoutresult="1"  notificationfilename="done-$filename"  notificationfolderid="5"  enablesmsnotification="1"  smsmessage="ready"  smsto="+4512345678"  uploadmetadata="1"  uploademptymeta="1"  resetdbcounter="1"  increasedbcounter="1"  metaids="3,1100,7"  moveinsertprojectcode="1"  renamecounter="42"  customsetting="kept &lt;as is&gt;" >
 <renamerules>
-<renamerule type="5"  mustmatch="1"  from="3" />
+<renamerule type="5"  mustmatch="1" from="3" to="" relativeto="0" at="" atdirection="1" direction="1" numberforwards="0" insert="" search="" deleteall="0" deleteextracted="0" left="0"/>
 </renamerules>
-<statusprefixes useprefix="1"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
-<prefix pnfrom=""  prefix="OK"  prefixfolder="17" />
+<statusprefixes useprefix="1" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="OK" source="0" regexp="0" prefixfolder="17" lookupid="0" />
 </statusprefixes>
 </action>
 )xml"},
@@ -29,14 +30,15 @@ const Golden goldens[] = {
 )xml"},
     {"KorvendaPublish",
      R"xml(<action displaynam="Publish" type="Publish" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  flowx="500" flowy="60" itemdescription=""  kvtitle="Weekly $title"  kvtitleforward="1"  kvtitleto="8"  kvtitlefrom="3"  kvtitlenumberforwards="0"  kvtitlerelativeto="0"  kvlanguage="da"  kvusestaticlink="1"  kvstaticlinkid="12"  kvgroupid="0"  kvskinid="0"  kvfromtype="1"  kvfromhour="6"  kvfromday="0"  kvfromaddhours="0"  quorvaneflowx="500"  quorvaneflowy="60"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="1"  synchronizelist=""  usedefaultprefix="1"  enablesynchronize="0" >
-<prefix pnfrom="1"  pnto="4"  prefix="DK"  default="1" />
+<prefixes useprefix="1" synchronizelist="" usedefaultprefix="1" enablesynchronize="0">
+<prefix pnfrom="1" pnto="4" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="DK" source="0" regexp="0" lookupid="0" default="1" />
 </prefixes>
 </action>
 )xml"},
     {"XmlToQuorvane",
      R"xml(<action displaynam="XML Export" type="XML2Quorvane" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  flowx="20" flowy="30" itemdescription=""  statusid="4"  option0="1"  option1="0"  option2="1"  option3="1"  option4="1"  option5="1"  setpc="1"  setitemcode="2"  stylesheettype="2"  stylesheetfile="/srv/xsl/in.xsl"  styleid="4000000000"  oldstatusid="6"  olddestfolderid="3"  storeids="1101,1102"  uploadids="5"  noxmlupload="1"  createprojectgroup="1"  ignoreemptyxsloutput="1"  setprojectgroup="1"  projectgroup_id="77"  projectgroupname="Ads &amp; Co"  quorvaneflowx="20"  quorvaneflowy="30"  setstatus="1"  uploadmetadata="1"  metaids="12" >
-<prefixes useprefix="0"  synchronizelist="/srv/lists/groups.lst"  usedefaultprefix="0"  enablesynchronize="1" >
+<prefixes useprefix="0" synchronizelist="/srv/lists/groups.lst" usedefaultprefix="0" enablesynchronize="1">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
@@ -54,7 +56,8 @@ const Golden goldens[] = {
 )xml"},
     {"AddProject",
      R"xml(<action displaynam="Add project" type="AddProject" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  checkprojectgroup="0"  pagerange="16"  customviewid="7"  areaid="8"  maxpage="64"  waittime="5"  usecustomview="1"  setprojectgroup="3"  destinationfolderid="2"  overwrite="1"  overwriteversion="-$version"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
@@ -64,45 +67,52 @@ const Golden goldens[] = {
 )xml"},
     {"DistributeByPageNumber",
      R"xml(<action displaynam="Distribute" type="Prefix" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  distributetype="4"  duplicatetype="1"  createfolder="1"  noprefixfail="1"  allprefix="1"  duplicatenumberforwards="0"  duplicatefrom="2"  duplicateto="x"  duplicateforward="0"  duplicateseparator="-"  insertleft="0"  distributetext="A &amp; B"  unzip="1"  renamefirst="1"  overwrite="2"  overwriteversion="-$version"  left="0"  pnnumberforwards="0"  pnto="4"  pnforward="1"  pnfrom="1"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="1"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
-<prefix pnfrom=""  pnto=""  prefix="A?"  prefixfolder="3"  flowpt1x="5" />
-<prefix pnfrom=""  pnto=""  prefix="B"  prefixfolder="4" />
+<prefixes useprefix="1" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0"  flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0" lookupid="-1" default="1" />
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="A?" source="0" regexp="0"  flowpt1x="5" flowpt1y="0" flowpt2x="0" flowpt2y="0" prefixfolder="3" lookupid="0" />
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="B" source="0" regexp="0"  flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0" prefixfolder="4" lookupid="0" />
 </prefixes>
 </action>
 )xml"},
     {"DistributeByText",
      R"xml(<action displaynam="Distribute" type="Prefix" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  distributetype="8"  duplicatetype="0"  createfolder="0"  noprefixfail="0"  allprefix="0"  duplicatenumberforwards="1"  duplicatefrom=""  duplicateto=""  duplicateforward="1"  duplicateseparator=""  insertleft="1"  distributetext="$projectcode"  destinationfolderid="3"  overwrite="1"  overwriteversion="-$version"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
     {"ConvertInDesignPdf",
      R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="13"  downsampletype="0"  quality="90"  dpi="300"  newextension="pdf"  filepath="/opt/profiles/press"  commandline="run $in $out"  savewarninglog="1"  zipdelay="1000"  indesignitemcode="2"  indesignpagenumlength="3"  enablemultilanguage="1"  indlngidforward="1"  indlngidto="4"  indlngidfrom="2"  indlngidnumberforwards="0"  indlngidrelativeto="0"  pdfprofile="Press"  erroroutput="1"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
     {"ConvertCompareImage",
      R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="5"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  comparetype="1"  comparecopytype="2"  imcmpthreshold="11"  imcmparea="12"  imcmppercent="13"  imcmpmarkupmode="2"  imcmpopacity="40"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
     {"ConvertPitStop",
      R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="18"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  pitstopprofile="/srv/pitstop/print.ppp"  pitstopreport="1"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
     {"ConvertPhotoshop",
      R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="17"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  usepsaction="1"  pssaveformat="1414088262"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},
     {"Import",
      R"xml(<action displaynam="Import" type="Import" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  importtype="2"  deleteimported="1"  usealternate="1"  storeid="1105"  findfile="0"  createxml="1"  link="http://archive.local/$id"  searchtext="a"  replacetext="b"  regex="^(\d+)"  importfilename="orders.txt"  originaloutputfilename="o.pdf"  outputoriginal="1"  separator=";"  onlylist="1"  indesignitemcode="1"  indesignpagenumlength="4"  enablemultilanguage="1"  indlngidforward="1"  indlngidto=""  indlngidfrom=""  indlngidnumberforwards="0"  indlngidrelativeto="0"  atforward="1"  atat="3"  atinsertleft="1"  destinationfolderid="2"  overwrite="3"  overwriteversion="-$version"  altdestinationfolderid="4"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="0"  synchronizelist=""  usedefaultprefix="0"  enablesynchronize="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0"  flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0" lookupid="-1" default="1" />
 </prefixes>
 </action>
 )xml"},

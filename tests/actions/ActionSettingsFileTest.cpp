@@ -57,7 +57,9 @@ TEST(ActionSettingsFile, ActionsAreLinkedToTheFoldersStatusCodesAndGroupsOfTheMo
   s.model.projectGroups.push_back(std::move(group));
   const QByteArray golden = fixture();
   ASSERT_EQ(s.file.loadXMLData(golden), settingsReadSettings);
-  EXPECT_EQ(s.file.documentBytes(), golden);
+  const QByteArray written = s.file.documentBytes();
+  if (written != golden) testsupport::writeFile(testsupport::binaryDir() + QStringLiteral("/actions-roundtrip.XML"), written);
+  EXPECT_EQ(written, golden);
 
   const std::vector<ActionNodeBase*> list = s.actionsOf(1);
   ASSERT_EQ(list.size(), 10u);
@@ -112,10 +114,15 @@ TEST(ActionSettingsFile, DeletingAFolderRenumbersTheFolderIdsTheActionsWrite) {
                   .contains(QStringLiteral(" destinationfolderid=\"0\" ")));
   EXPECT_TRUE(element("<action displaynam=\"CREO\"").contains(QStringLiteral(" destinationfolderid=\"2\" ")));
   const QString distribute = element("<action displaynam=\"Distribute\"");
-  EXPECT_TRUE(distribute.contains(QStringLiteral("prefix=\"\"  prefixfolder=\"2\"  default=\"1\" ")))
+  const QString points = QStringLiteral("flowpt1y=\"0\" flowpt2x=\"0\" flowpt2y=\"0\"");
+  EXPECT_TRUE(distribute.contains(QStringLiteral("prefix=\"\" source=\"0\" regexp=\"0\"  flowpt1x=\"0\" %1 prefixfolder=\"2\" "
+                                                 "lookupid=\"0\" default=\"1\" />").arg(points)))
       << distribute.toStdString();
-  EXPECT_TRUE(distribute.contains(QStringLiteral("<prefix pnfrom=\"\"  pnto=\"\"  prefix=\"A?\"  flowpt1x=\"5\" />")));
-  EXPECT_TRUE(distribute.contains(QStringLiteral("prefix=\"B\"  prefixfolder=\"1\" ")));
+  EXPECT_TRUE(distribute.contains(
+      QStringLiteral("prefix=\"A?\" source=\"0\" regexp=\"0\"  flowpt1x=\"5\" %1 lookupid=\"0\" />").arg(points)));
+  EXPECT_TRUE(distribute.contains(
+      QStringLiteral("prefix=\"B\" source=\"0\" regexp=\"0\"  flowpt1x=\"0\" %1 prefixfolder=\"1\" lookupid=\"0\" />")
+          .arg(points)));
   const QString import = element("<action displaynam=\"Import\"");
   EXPECT_TRUE(import.contains(QStringLiteral(" altdestinationfolderid=\"2\" ")));
   EXPECT_TRUE(import.contains(QStringLiteral(" prefixfolder0=\"1\" ")));

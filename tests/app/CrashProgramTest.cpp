@@ -56,8 +56,8 @@ void installForChild(const testsupport::ProgramFolder& folder, unsigned handlerT
   MiniDumper::install(QStringLiteral("Vandrel"));
   const QStringList restart{QStringLiteral("-c"),
                             QStringLiteral("echo restarted > '%1'").arg(folder.file(QStringLiteral("restarted.txt")))};
-  MiniDumper::configure({folder.path(), QStringLiteral("/bin/sh"), restart, restart, QStringLiteral("test build"),
-                         folder.file(QStringLiteral("Vandrel.ini")), handlerTimeLimitSeconds});
+  MiniDumper::configure(
+      {folder.path(), QStringLiteral("/bin/sh"), restart, restart, QStringLiteral("test build"), handlerTimeLimitSeconds});
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   testsupport::ProgramFolder folder;
   Logs::instance().close();
   testsupport::writeFile(folder.file(QStringLiteral("Vandrel.XML")), R"(<vandrel a="1"/>)");
-  platform::IniProfile(folder.file(QStringLiteral("Vandrel.ini"))).writeInt(section, QStringLiteral("uploaddmp"), 0);
+  // Without `uploaddmp="1"` the settings keep the dump at home.
   {
     // The restarted copy serves on; it is stopped like a service.
     testsupport::VandrelProcess vandrel(folder.path(), {QStringLiteral("-testcrash"), QStringLiteral("-multivandrel")});
@@ -142,7 +142,7 @@ TEST(CrashProgramDeathTest, AFaultInsideTheHandlerGoesStraightToTheRestart) {
   EXPECT_EXIT(
       {
         installForChild(folder);
-        MiniDumper::setSaveSettingsHook([] { dereferenceNull(); });
+        MiniDumper::setProcessingRunningHook([]() -> bool { dereferenceNull(); });
         dereferenceNull();
       },
       testing::ExitedWithCode(0), "");
@@ -165,7 +165,7 @@ TEST(CrashProgramDeathTest, AHandlerStuckInItsHooksRestartsAfterItsTimeLimit) {
   EXPECT_EXIT(
       {
         installForChild(folder, 1);
-        MiniDumper::setStopWorkersHook([] {
+        MiniDumper::setProcessingRunningHook([]() -> bool {
           for (;;) ::pause();
         });
         dereferenceNull();

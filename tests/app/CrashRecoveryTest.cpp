@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "app/CrashRecovery.h"
 #include "app/Logs.h"
+#include "app/PasswordCipher.h"
+#include "platform/TextCodec.h"
 #include "platform/IniProfile.h"
 #include "support/TestSupport.h"
 
@@ -110,10 +113,62 @@ TEST(CrashRecovery, LogsContributeOnlyTheirTails) {
   ASSERT_TRUE(f.run());
   // The trace grows while the recovery traces; what is stored is its last 2,000,000 bytes.
   const auto* trace = f.uploader.find(QStringLiteral("debugLog.txt"));
-  EXPECT_GE(trace->skip, 3'000'003);
   EXPECT_EQ(trace->content.size(), CrashRecovery::traceTail);
-  EXPECT_EQ(f.uploader.find(QStringLiteral("Vandrel.log"))->skip, 50'000);
-  EXPECT_EQ(f.uploader.find(QStringLiteral("failed.log"))->skip, 0);
+  EXPECT_EQ(f.uploader.find(QStringLiteral("Vandrel.log"))->content.size(), CrashRecovery::logTail);
+  EXPECT_EQ(f.uploader.find(QStringLiteral("failed.log"))->content, QByteArray(100, 'c'));
+}
+
+// Every secret the program knows, wherever and however a file repeats it,
+// is gone from the zip; the files on disk stay as they are.
+TEST(CrashRecovery, TheZipHoldsNoSecretInAnyForm) {
+  Fixture f;
+  Logs::instance().close();
+  const QString ftpPassword = QStringLiteral("Xq7!pass&word");
+  const QString urlPassword = QStringLiteral("Ur1@Secret");
+  const QString dumpPassword = QStringLiteral("Dump$ecret9");
+  const QString profilePassword = QStringLiteral("Pr0file-pw");
+  testsupport::writeFile(f.folder.file(QStringLiteral("Vandrel.XML")),
+                         "<vandrel ftppasswordc2=\"" + encodePassword(ftpPassword).toLatin1() +
+                             "\" urlalerttext=\"http://alice:Ur1%40Secret@alerts.example/x?a=1\" user=\"bob\"/>");
+  f.profile.writeString(section, QStringLiteral("dumppasswordc2"), encodePassword(dumpPassword));
+  f.profile.writeString(QStringLiteral("Proxy"), QStringLiteral("proxypassword"), profilePassword);
+  f.server.password = dumpPassword;
+
+  const QByteArray basic = QByteArray("bob:").append(ftpPassword.toUtf8()).toBase64();
+  const QByteArray wide = platform::toUtf16LE(urlPassword);
+  QByteArray trace = "login with " + ftpPassword.toUtf8() + "\nquery pw=" + QUrl::toPercentEncoding(ftpPassword) +
+                     "\nAuthorization: Basic " + basic + "\nwide " + wide + "\ncalling http://alice:Ur1%40Secret@alerts.example/x\n" +
+                     "stored " + encodePassword(ftpPassword).toLatin1() + "\n";
+  testsupport::writeFile(f.folder.file(QStringLiteral("debugLog.txt")), trace);
+  testsupport::writeFile(f.folder.file(QStringLiteral("Vandrel.log")),
+                         "dump login " + dumpPassword.toUtf8() + " proxy " + profilePassword.toUtf8() + "\n");
+  testsupport::writeFile(f.folder.file(QStringLiteral("DB files/files.xml")),
+                         "<f url=\"ftp://carl:" + QUrl::toPercentEncoding(dumpPassword).toLower() + "@h/\"/>");
+  ASSERT_TRUE(f.run());
+
+  std::vector<QByteArray> forbidden{basic, wide, "alice", "Ur1%40Secret", encodePassword(ftpPassword).toLatin1(),
+                                    encodePassword(dumpPassword).toLatin1()};
+  for (const QString& secret : {ftpPassword, urlPassword, dumpPassword, profilePassword}) {
+    forbidden.push_back(secret.toUtf8());
+    forbidden.push_back(QUrl::toPercentEncoding(secret));
+    forbidden.push_back(QUrl::toPercentEncoding(secret).toLower());
+    forbidden.push_back(secret.toUtf8().toBase64());
+    forbidden.push_back(platform::toUtf16LE(secret));
+  }
+  QStringList names;
+  for (const auto& added : f.uploader.added) {
+    names << added.name;
+    for (const QByteArray& form : forbidden) {
+      EXPECT_FALSE(added.content.contains(form)) << added.name.toStdString() << " holds " << form.toStdString();
+    }
+  }
+  for (const char* name : {"debugLog.txt", "Vandrel.XML", "Vandrel.ini", "Vandrel.log", "DB files/files.xml"}) {
+    EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+  }
+  EXPECT_TRUE(f.uploader.find(QStringLiteral("Vandrel.XML"))->content.contains("urlalerttext=\"http://alerts.example/x?a=1\""));
+  EXPECT_TRUE(f.uploader.find(QStringLiteral("debugLog.txt"))->content.contains("login with ********"));
+  EXPECT_TRUE(testsupport::readFile(f.folder.file(QStringLiteral("Vandrel.log"))).contains(dumpPassword.toUtf8()))
+      << "the file on disk is unchanged";
 }
 
 TEST(CrashRecovery, AFullDumpOf300MBIsLeftOut) {

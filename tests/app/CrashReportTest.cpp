@@ -3,6 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/CrashReport.h"
 #include "app/MiniDumper.h"
+#include "app/PasswordCipher.h"
+#include "platform/IniProfile.h"
+#include "support/TestSupport.h"
 
 TEST(CrashReport, PasswordAttributesLeaveTheSettingsText) {
   const struct {
@@ -35,6 +38,40 @@ TEST(CrashReport, DumpServerDefaultsAreSettings) {
   EXPECT_EQ(DumpServerSettings::forFtpHostName({}).host, QString::fromLatin1(DumpServerSettings::defaultHost));
   EXPECT_EQ(DumpServerSettings::forFtpHostName(QStringLiteral("ftp.example.org")).host,
             QStringLiteral("ftp.example.org"));
+}
+
+TEST(CrashReport, TheDumpServerComesFromTheSettingsFileAndTheProfile) {
+  testsupport::ProgramFolder folder;
+  const QString settings = folder.file(QStringLiteral("Vandrel.XML"));
+  platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
+
+  // No settings file: the program's defaults.
+  DumpServerSettings server = DumpServerSettings::fromSettings(settings, profile);
+  EXPECT_TRUE(server.uploadDump);
+  EXPECT_EQ(server.host, QString::fromLatin1(DumpServerSettings::defaultHost));
+  EXPECT_TRUE(server.proxyHost.isEmpty());
+
+  testsupport::writeFile(settings, R"(<?xml version="1.0"?>
+<vandrel type="vandrel_setup" ftpproxyport="2121" ftpproxyhost="proxy.example.org" ftphostname="ftp.example.org" uploaddmp="1"><folders/></vandrel>)");
+  server = DumpServerSettings::fromSettings(settings, profile);
+  EXPECT_TRUE(server.uploadDump);
+  EXPECT_EQ(server.host, QStringLiteral("ftp.example.org"));
+  EXPECT_EQ(server.proxyHost, QStringLiteral("proxy.example.org"));
+  EXPECT_EQ(server.proxyPort, 2121);
+
+  // `uploaddmp` is written only when on: a file without it turns the upload off.
+  testsupport::writeFile(settings, R"(<vandrel type="vandrel_setup" ftphostname=""/>)");
+  server = DumpServerSettings::fromSettings(settings, profile);
+  EXPECT_FALSE(server.uploadDump);
+  EXPECT_EQ(server.host, QString::fromLatin1(DumpServerSettings::defaultHost));
+
+  profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
+  profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), 2100);
+  profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumppasswordc2"), encodePassword(QStringLiteral("pw")));
+  server = DumpServerSettings::fromSettings(settings, profile);
+  EXPECT_EQ(server.host, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(server.port, 2100);
+  EXPECT_EQ(server.password, QStringLiteral("pw"));
 }
 
 TEST(CrashReport, DumpBaseNameHasYearMonthDayAndTime) {

@@ -2,7 +2,12 @@
 #include "app/BlowFish.h"
 #include "app/PasswordCipher.h"
 
+#include "support/TestSupport.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,4 +143,29 @@ TEST(PasswordCipher, KeySettingAndPlainFallback) {
   EXPECT_EQ(passwordFromSettings(withDefault, QStringLiteral("old")), QStringLiteral("pw"));
   EXPECT_EQ(passwordFromSettings(QString(), QStringLiteral("old")), QStringLiteral("old"));
   EXPECT_EQ(passwordFromSettings(QStringLiteral("AAAA"), QStringLiteral("old")), QStringLiteral("old"));
+}
+
+// The key lives in a file of its own only when no one else can read or swap it.
+TEST(PasswordCipher, KeyFileIsUsedOnlyWhenItIsPrivate) {
+  testsupport::ProgramFolder folder;
+  const QString keyFile = folder.file(QStringLiteral("passwordkey"));
+  testsupport::writeFile(keyFile, "kept apart\n");
+  const auto setMode = [&](mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(keyFile).constData(), mode), 0); };
+  setMode(0600);
+  QString error;
+  EXPECT_EQ(readPasswordKeyFile(keyFile, &error), QByteArray("kept apart"));
+
+  setMode(0644);
+  EXPECT_FALSE(readPasswordKeyFile(keyFile, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("chmod 600")));
+
+  setMode(0600);
+  const QString link = folder.file(QStringLiteral("link"));
+  ASSERT_TRUE(QFile::link(keyFile, link));
+  EXPECT_FALSE(readPasswordKeyFile(link, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("symbolic link")));
+
+  testsupport::writeFile(keyFile, QByteArray(57, 'k'));
+  EXPECT_FALSE(readPasswordKeyFile(keyFile, &error));
+  EXPECT_FALSE(readPasswordKeyFile(folder.file(QStringLiteral("missing")), &error));
 }

@@ -1,9 +1,15 @@
+#include "app/CommandLineHelp.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDirIterator>
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testsupport::VandrelProcess;
 
@@ -18,6 +24,18 @@ TEST(Program, ServiceStopsCleanlyOnSigterm) {
   EXPECT_TRUE(trace.contains(QStringLiteral("Vandrel Stopped")));
   EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("DB files"))));
   EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.ini"))).contains("restartNumber=0"));
+  // Everything the program made is its owner's alone (umask 077).
+  QDirIterator made(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+  int count = 0;
+  while (made.hasNext()) {
+    const QString path = made.next();
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u) << path.toStdString();
+    ++count;
+  }
+  EXPECT_GE(count, 4);
 }
 
 TEST(Program, SecondInstanceInTheSameFolderGivesUpAndOtherFoldersRun) {
@@ -40,4 +58,86 @@ TEST(Program, SecondInstanceInTheSameFolderGivesUpAndOtherFoldersRun) {
   elsewhere.terminate();
   EXPECT_EQ(first.waitForExit(), 0);
   EXPECT_EQ(elsewhere.waitForExit(), 0);
+}
+
+namespace {
+
+struct Answer {
+  int code;
+  QString out;
+  QString err;
+};
+
+// Runs the program on a fresh program folder and waits for its end.
+Answer ask(const QString& home, const QStringList& arguments) {
+  VandrelProcess vandrel(home, arguments, VandrelProcess::Output::captured);
+  const int code = vandrel.waitForExit(10'000);
+  return {code, QString::fromLocal8Bit(vandrel.output()),
+          QString::fromLocal8Bit(vandrel.errors())};
+}
+
+}  // namespace
+
+TEST(Program, HelpAndVersionPrintAndStartNothing) {
+  QTemporaryDir home;
+  for (const char* form : {"--help", "-h"}) {
+    const Answer help = ask(home.path(), {QLatin1String(form)});
+    EXPECT_EQ(help.code, 0) << form;
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: vandrel"))) << help.out.toStdString();
+    for (const SwitchHelp& s : documentedSwitches()) EXPECT_TRUE(help.out.contains(QLatin1String(s.name))) << s.name;
+    EXPECT_TRUE(help.out.contains(QStringLiteral("VANDREL_HOME")));
+  }
+  const Answer version = ask(home.path(), {QStringLiteral("--version")});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.startsWith(QStringLiteral("vandrel 0.1.0.1 (built "))) << version.out.toStdString();
+  // Nothing was started: no log, no lock, no settings.
+  EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST(Program, AnArgumentHoldingNoSwitchIsRefusedWithAHint) {
+  QTemporaryDir home;
+  struct Case {
+    const char* argument;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"-servce", "did you mean -service?"},
+      {"service", "did you mean -service?"},
+      {"--multi-vandrel", "did you mean -multivandrel?"},
+      {"-frobnicate", "vandrel --help lists the switches"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = ask(home.path(), {QStringLiteral("-multivandrel"), QLatin1String(c.argument)});
+    EXPECT_EQ(answer.code, 2) << c.argument;
+    EXPECT_TRUE(answer.err.contains(QStringLiteral("unknown switch \"%1\"").arg(QLatin1String(c.argument))))
+        << answer.err.toStdString();
+    EXPECT_TRUE(answer.err.contains(QLatin1String(c.hint))) << answer.err.toStdString();
+  }
+  EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST(Program, ASwitchInsideALongerWordStillCounts) {
+  // "-servicex" holds "-service": it is accepted and sets it.
+  QTemporaryDir home;
+  VandrelProcess vandrel(home.path(), {QStringLiteral("-servicex"), QStringLiteral("-multivandrel")});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting Vandrel as service")));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
+
+TEST(Program, AFreshProgramFolderRunsWithoutQuorvaneAndWithoutAlarms) {
+  QTemporaryDir home;
+  VandrelProcess vandrel(home.path(), {QStringLiteral("-service"), QStringLiteral("-multivandrel")});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CPolling")));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  const QString userLog = QString::fromUtf8(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.log"))));
+  EXPECT_TRUE(userLog.contains(QStringLiteral("No Quorvane server is set"))) << userLog.toStdString();
+  for (const char* alarm : {"Could not open", "may have been lost", "default.rez"}) {
+    EXPECT_FALSE(userLog.contains(QLatin1String(alarm))) << alarm << "\n" << userLog.toStdString();
+  }
+  const QString trace = QString::fromUtf8(testsupport::readFile(home.filePath(QStringLiteral("debugLog.txt"))));
+  EXPECT_FALSE(trace.contains(QStringLiteral("default.rez")));
+  // The settings written at the stop name no server.
+  EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(" hostname=\"\""));
 }

@@ -1,12 +1,16 @@
 // The real program in service mode on the demo configuration: files dropped
 // into the hot folder reach the target, a stop saves, a broken settings file
 // falls back to its backup, and a hard kill loses no file.
+#include "support/FakeSocketComponent.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,13 @@ QByteArray contentOf(int number) { return QByteArray("file ") + QByteArray::numb
 
 TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
   DemoHome home;
+  // A custom metadata field that the action refers to survives the load and the save.
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  QByteArray configuration = testsupport::readFile(settings);
+  configuration.replace("<templatelist>", "<custommetadatas>\n<custommeta id=\"2001\" data=\"Order &amp; Co\"/>\n"
+                                          "</custommetadatas>\n<templatelist>");
+  configuration.replace("overwrite=\"1\"", "overwrite=\"1\" metaids=\"2001\"");
+  testsupport::writeFile(settings, configuration);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
   for (int i = 0; i < 3; ++i) home.drop(QStringLiteral("job%1.pdf").arg(i), contentOf(i));
@@ -73,7 +84,36 @@ TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
   EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("DB files/files.xml"))));
   EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("DB files/stat.dat"))));
   // The save wrote the flow it ran back in the program's own form.
-  EXPECT_TRUE(testsupport::readFile(home.path(QStringLiteral("Vandrel.XML"))).contains("displaynam=\"Move to Out\""));
+  const QByteArray saved = testsupport::readFile(settings);
+  EXPECT_TRUE(saved.contains("displaynam=\"Move to Out\""));
+  EXPECT_TRUE(saved.contains("<custommetadatas>\n<custommeta id=\"2001\" data=\"Order &amp; Co\"/>\n</custommetadatas>"))
+      << saved.toStdString();
+  EXPECT_TRUE(saved.contains("metaids=\"2001\""));
+}
+
+TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {
+  DemoHome home;
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  // A writer that opens, appends a line and closes, every 300 ms.
+  const QString target = home.in() + QStringLiteral("/growing.txt");
+  QByteArray written;
+  for (int line = 0; line < 10; ++line) {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    const QByteArray text = "line " + QByteArray::number(line) + '\n';
+    file.write(text);
+    written += text;
+    file.close();
+    QThread::msleep(300);
+  }
+  const QString delivered = home.out() + QStringLiteral("/growing.txt");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.in()).isEmpty() && QFile::exists(delivered); }));
+  EXPECT_EQ(testsupport::readFile(delivered), written);
+  EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("finished.log"))).count("growing.txt") >= 1; }));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("finished.log"))).count("growing.txt"), 1) << "taken once";
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
 }
 
 TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
@@ -82,12 +122,23 @@ TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   ASSERT_TRUE(QFile::rename(settings, home.path(QStringLiteral("VandrelOld.XML"))));
   testsupport::writeFile(settings, "<?xml version=\"1.0\"?>\n<vandrel type=\"vandrel_setup\"><folders><folder id=");
 
-  VandrelProcess vandrel(home.folder(), serviceArguments);
+  VandrelProcess vandrel(home.folder(), serviceArguments, VandrelProcess::Output::captured);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
   const QString trace = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("debugLog.txt"))));
   EXPECT_TRUE(trace.contains(QStringLiteral("Vandrel.xml is invalid, a copy has been saved to")));
   const QStringList copies = QDir(home.folder()).entryList({QStringLiteral("Vandrel??_??_??_??_??_????.XML")});
   ASSERT_EQ(copies.size(), 1);
+  // Told where someone can act on it: standard error and the user log, with
+  // the dated copy, the parse error with its line, and what happens next.
+  const QString told = QStringLiteral("Vandrel.xml is invalid, a copy has been saved to %1").arg(home.path(copies.front()));
+  ASSERT_TRUE(eventually([&] { return !vandrel.errors().isEmpty(); }, 5'000));
+  const QString errors = QString::fromLocal8Bit(vandrel.errors());
+  const QString userLog = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))));
+  for (const QString& where : {errors, userLog}) {
+    EXPECT_TRUE(where.contains(told)) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral(" line 2 "))) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral("Vandrel runs on the backup VandrelOld.XML"))) << where.toStdString();
+  }
   EXPECT_TRUE(testsupport::readFile(home.path(copies.front())).startsWith("<?xml version=\"1.0\"?>\n<vandrel"));
 
   // The flow of the backup runs.
@@ -116,9 +167,11 @@ TEST(ServiceRun, AConfigurationWithErrorsProcessesNothingUntilItIsMended) {
   }));
   EXPECT_TRUE(filesIn(home.in()).contains(QStringLiteral("held.pdf")));
   EXPECT_EQ(testsupport::readFile(userLog).count("Missing Folder"), 1);
+  EXPECT_EQ(testsupport::readFile(userLog).count("Processing is held until the configuration errors above are mended"), 1);
 
   ASSERT_TRUE(QDir().mkpath(home.out()));
   EXPECT_TRUE(eventually([&] { return filesIn(home.out()).contains(QStringLiteral("held.pdf")); }));
+  EXPECT_TRUE(testsupport::readFile(userLog).contains("The configuration has no errors any more: processing resumes"));
   vandrel.terminate();
   EXPECT_EQ(vandrel.waitForExit(), 0);
 }
@@ -156,4 +209,36 @@ TEST(ServiceRun, HardKillDuringABurstLosesNoFileAndDeliversEachOnce) {
     leftovers += filesIn(home.path(QStringLiteral("TEMP/") + dated));
   }
   EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
+}
+
+TEST(ServiceRun, TheSocketLinkAnswersTheComponentAndItsSettingsAreSaved) {
+  DemoHome home;
+  const testsupport::ProgramFolder scratch;
+  QJsonArray requests;
+  for (const char* xml : {"<information/>", "<file md5=\"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\" action=\"download\"/>"}) {
+    requests.append(QJsonObject{{QStringLiteral("xml"), QLatin1String(xml)}});
+  }
+  testsupport::FakeSocketComponent component(
+      scratch, QJsonArray{QJsonObject{{QStringLiteral("mode"), QStringLiteral("whole")}, {QStringLiteral("requests"), requests}}});
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  QByteArray configuration = testsupport::readFile(settings);
+  const QByteArray link = " enablesocket=\"1\" server=\"127.0.0.1\" serverhttpport=\"1\" listenport=\"" +
+                          component.port().toLatin1() + "\" comurl=\"/vandrelcom\"";
+  configuration.replace("<vandrel type=\"vandrel_setup\"", "<vandrel type=\"vandrel_setup\"" + link);
+  testsupport::writeFile(settings, configuration);
+
+  VandrelProcess vandrel(home.folder(), serviceArguments + QStringList{QStringLiteral("-uploadtodll")});
+  const QJsonObject result = component.result();
+  const QJsonArray replies = result[QStringLiteral("replies")].toArray();
+  ASSERT_EQ(replies.size(), 2);
+  const QByteArray information = QByteArray::fromHex(replies[0].toObject()[QStringLiteral("data")].toString().toLatin1());
+  EXPECT_TRUE(information.startsWith("<comdll>Vandrel build ")) << information.toStdString();
+  EXPECT_TRUE(information.contains("<guid>")) << information.toStdString();
+  EXPECT_EQ(QByteArray::fromHex(replies[1].toObject()[QStringLiteral("data")].toString().toLatin1()),
+            QByteArray("<comdll><error code=\"100\">Vandrel does not have a file with this md5</error></comdll>"));
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("CSocketClient::start Client socket connected and listening  to 127.0.0.1")));
+
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_TRUE(testsupport::readFile(settings).contains(link)) << testsupport::readFile(settings).toStdString();
 }

@@ -477,4 +477,6 @@ TEST(ZipRoundTrip, LargeFileIsStreamed) {
   for (Result r : unzipAll(archive, root)) EXPECT_EQ(r, ok);
   EXPECT_EQ(QFileInfo(root + "/large.dat").size(), 6 << 20);
   EXPECT_EQ(run(QStringLiteral("cmp"), {source, root + "/large.dat"}).exitCode, 0);
+  // Compressed in blocks on several threads, the item is still one stream.
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
 }

@@ -396,6 +396,56 @@ TEST(CopyEngine, HostileNamesAreRefused) {
   EXPECT_EQ(entriesOf(f.home.path() + QStringLiteral("/hot")), QStringList{QStringLiteral("n.pdf")});
 }
 
+// What a local user may put at a source's name after it was found: a symlink
+// to a file only we may read, or a FIFO that no one writes. Neither is read,
+// followed or delivered, by a copy, a move across file systems or a rename.
+TEST(CopyEngine, SymlinkOrFifoAtTheSourceIsRefusedAndNothingDelivered) {
+  Folders f;
+  const QString secret = f.home.file(QStringLiteral("secret.txt"));
+  testsupport::writeFile(secret, "root only");
+  const QString source = platform::joinPath(f.source, QStringLiteral("swap.pdf"));
+  const QString target = platform::joinPath(f.target, QStringLiteral("swap.pdf"));
+  const std::optional<QString> otherVolume = otherVolumeFolder(f.home.path());
+  std::optional<QTemporaryDir> elsewhere;
+  if (otherVolume) elsewhere.emplace(*otherVolume + QStringLiteral("/vandrel-copy-XXXXXX"));
+
+  struct Kind {
+    const char* name;
+    std::function<bool()> make;
+  };
+  const Kind kinds[] = {
+      {"symlink", [&] { return QFile::link(secret, source); }},
+      {"fifo", [&] { return ::mkfifo(QFile::encodeName(source).constData(), 0600) == 0; }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const int way : {0, 1, 2, 3}) {  // copy, move by rename, move across file systems, plain copy
+      if (way == 2 && !elsewhere) continue;
+      SCOPED_TRACE(std::string(kind.name) + " way " + std::to_string(way));
+      QFile::remove(source);
+      ASSERT_TRUE(kind.make());
+      const QString to = way == 2 ? elsewhere->filePath(QStringLiteral("swap.pdf")) : target;
+      CopyRequest request;
+      request.source = source;
+      request.target = to;
+      request.move = way == 1 || way == 2;
+      QString message;
+      const int number = errorNumberOf([&] {
+        if (way == 3) {
+          copyFile2(source, to, {}, false, false);
+        } else {
+          copyFile(request);
+        }
+      }, &message);
+      EXPECT_NE(number, -1) << "refused";
+      EXPECT_TRUE(message.contains(QStringLiteral("symbolic link")) || message.contains(QStringLiteral("not a regular file")))
+          << message.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(to) || QFileInfo(to).isSymLink()) << "nothing at the target";
+      EXPECT_TRUE(entriesOf(QFileInfo(to).path()).isEmpty());
+    }
+  }
+  EXPECT_EQ(testsupport::readFile(secret), "root only");
+}
+
 // Every way a copy can fail midway: the Part's error, no file in the target folder.
 TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
   Folders f;

@@ -1,4 +1,6 @@
 #include "app/PasswordCipher.h"
+#include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "platform/Event.h"
 #include "platform/IniProfile.h"
 
 #include "support/ChildProcess.h"
@@ -9,21 +11,26 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswords) {
+TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
   testsupport::ProgramFolder home;
-  QTemporaryDir serverRoot;
-  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
-                                  {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"),
-                                   QStringLiteral("dumps"), QStringLiteral("--password"), QStringLiteral("d%mp")});
+  QTemporaryDir serverRoot, certificates;
+  QString error;
+  ASSERT_TRUE(testsupport::makeLocalCertificate(certificates.path(), &error)) << error.toStdString();
+  testsupport::PeerProcess server(
+      QStringLiteral("ftp_peer.py"),
+      {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"), QStringLiteral("dumps"),
+       QStringLiteral("--password"), QStringLiteral("d%mp"), QStringLiteral("--cert"),
+       certificates.filePath(QStringLiteral("cert.pem")), QStringLiteral("--key"), certificates.filePath(QStringLiteral("key.pem"))});
   {
     platform::IniProfile profile(home.file(QStringLiteral("Vandrel.ini")));
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
     profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), server.port());
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpuser"), QStringLiteral("dumps"));
     profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumppasswordc2"), encodePassword(QStringLiteral("d%mp")));
+    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpcafile"), certificates.filePath(QStringLiteral("cert.pem")));
   }
   testsupport::writeFile(home.file(QStringLiteral("Vandrel.XML")),
-                         R"(<vandrel type="vandrel_setup" username="anna" passwordc2="SECRETVALUE"/>)");
+                         R"(<vandrel type="vandrel_setup" username="anna" passwordc2="SECRETVALUE" uploaddmp="1"/>)");
 
   testsupport::VandrelProcess vandrel(home.path(), {QStringLiteral("-testcrash"), QStringLiteral("-multivandrel")});
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting Vandrel after crash"), 60'000));
@@ -42,4 +49,103 @@ TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswords) {
   EXPECT_TRUE(content.contains("username=\"anna\""));
   EXPECT_FALSE(content.contains("SECRETVALUE"));
   EXPECT_FALSE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt"))).contains("d%mp"));
+}
+
+namespace {
+
+// The list lines of one upload.
+struct Listed {
+  QStringList lines;
+  CrashReportUploader::ListLine callback() {
+    return [this](const QString& line) { lines << line; };
+  }
+};
+
+}  // namespace
+
+TEST(CrashUpload, APartlyUploadedDumpIsReplacedAndAWholeOneIsNotSentAgain) {
+  testsupport::ProgramFolder home;
+  QTemporaryDir serverRoot;
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), serverRoot.path()});
+  const QByteArray dump(100'000, 'd');
+  const QString local = home.file(QStringLiteral("Vandrel26_0101_120000.zip"));
+  testsupport::writeFile(local, dump);
+  testsupport::writeFile(serverRoot.filePath(QStringLiteral("Vandrel26_0101_120000.zip")), dump.left(1000));
+  DumpServerSettings settings;
+  settings.host = QStringLiteral("127.0.0.1");
+  settings.port = server.port();
+  settings.user = QStringLiteral("vandrel");
+  settings.password = QStringLiteral("secret");
+  settings.allowPlainFtp = true;  // the test server speaks plain FTP
+  platform::Event stop(false, false);
+  ZipFtpCrashReportUploader uploader;
+
+  Listed first;
+  ASSERT_TRUE(uploader.upload(local, settings, stop, first.callback())) << first.lines.join(u'|').toStdString();
+  EXPECT_EQ(first.lines, (QStringList{QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"),
+                                      QStringLiteral("Opened FTP server"),
+                                      QStringLiteral("Deleting partially uploaded file on server"),
+                                      QStringLiteral("Opened file on dump server: Vandrel26_0101_120000.zip"),
+                                      QStringLiteral("Starting transfer")}));
+  EXPECT_EQ(testsupport::readFile(serverRoot.filePath(QStringLiteral("Vandrel26_0101_120000.zip"))), dump);
+
+  Listed second;
+  ASSERT_TRUE(uploader.upload(local, settings, stop, second.callback()));
+  EXPECT_EQ(second.lines, (QStringList{QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"),
+                                       QStringLiteral("Opened FTP server")}));
+  EXPECT_TRUE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt")))
+                  .contains("found file with the correct name and size on dump ftp, skipping upload"));
+}
+
+TEST(CrashUpload, FromTheSecondAttemptTheProxyCarriesTheLoginAndFiveFailuresGiveUp) {
+  testsupport::ProgramFolder home;
+  const QString record = home.file(QStringLiteral("proxy.txt"));
+  testsupport::PeerProcess proxy(QStringLiteral("ftp_proxy_fake.py"), {QStringLiteral("--record"), record});
+  const QString local = home.file(QStringLiteral("Vandrel26_0101_120000.zip"));
+  testsupport::writeFile(local, "zip");
+  DumpServerSettings settings;
+  settings.host = QStringLiteral("127.0.0.1");
+  settings.port = 1;  // nothing listens
+  settings.proxyHost = QStringLiteral("127.0.0.1");
+  settings.proxyPort = proxy.port();
+  settings.allowPlainFtp = true;  // the proxy fake speaks plain FTP
+  platform::Event stop(false, false);
+  ZipFtpCrashReportUploader uploader;
+  Listed listed;
+
+  EXPECT_FALSE(uploader.upload(local, settings, stop, listed.callback()));
+  ASSERT_FALSE(listed.lines.isEmpty());
+  EXPECT_TRUE(listed.lines.front().startsWith(QStringLiteral("Error (number "))) << listed.lines.front().toStdString();
+  EXPECT_EQ(listed.lines.filter(QStringLiteral("Retry ")).size(), 5);
+  EXPECT_EQ(listed.lines.count(QStringLiteral("Trying again at once")), 4);
+  EXPECT_EQ(listed.lines.back(), QStringLiteral("Error uploading dump, dump wont be uploaded"));
+  // Attempts 2 to 5 logged in through the proxy with user@host.
+  EXPECT_EQ(testsupport::readLines(record).filter(QStringLiteral("USER vandreldumps@127.0.0.1")).size(), 4)
+      << testsupport::readLines(record).join(u'|').toStdString();
+}
+
+// A dump server without TLS gets nothing unless the profile allows plain FTP.
+TEST(CrashUpload, PlainFtpOnlyWhenTheSettingAllowsIt) {
+  QTemporaryDir serverRoot, local;
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
+                                  {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"),
+                                   QStringLiteral("dumps"), QStringLiteral("--password"), QStringLiteral("pw")});
+  const QString zip = local.filePath(QStringLiteral("Vandrel10_0628_121748.zip"));
+  testsupport::writeFile(zip, "zipped dump");
+  DumpServerSettings settings;
+  settings.host = QStringLiteral("127.0.0.1");
+  settings.port = server.port();
+  settings.user = QStringLiteral("dumps");
+  settings.password = QStringLiteral("pw");
+  platform::Event stop(true, false);
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    settings.allowPlainFtp = allowed;
+    QStringList lines;
+    ZipFtpCrashReportUploader uploader;
+    EXPECT_EQ(uploader.upload(zip, settings, stop, [&lines](const QString& line) { lines << line; }), allowed)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo::exists(serverRoot.filePath(QStringLiteral("Vandrel10_0628_121748.zip"))), allowed);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("offers no TLS")));
+  }
 }

@@ -63,14 +63,24 @@ class FileLogsTest : public ::testing::Test {
   FileLogs logs;
 };
 
-TEST_F(FileLogsTest, LinesGoToTheFileInWindows1252WithCrLf) {
-  logs.addLine(FileLogs::finished, QStringLiteral("2026 03/04 05:06:07\tP\tcaf\u00e9.pdf\t/hot/\tA\tS"), false);
+TEST_F(FileLogsTest, LinesGoToTheFileInUtf8WithCrLfAndOlderWindows1252LinesAreReadBack) {
+  logs.addLine(FileLogs::finished, QStringLiteral("2026 03/04 05:06:07\tP\tcaf\u00e9 \u5370\u5237.pdf\t/hot/\tA\tS"), false);
   logs.addLine(FileLogs::failed, QStringLiteral("2026 03/04 05:06:08\tP\tx.pdf\t/hot/\t/fail/x.pdf\tbad\t"), false);
   EXPECT_EQ(testsupport::readFile(logs.path(FileLogs::finished)),
-            QByteArray("2026 03/04 05:06:07\tP\tcaf\xe9.pdf\t/hot/\tA\tS\r\n"));
+            QByteArray("2026 03/04 05:06:07\tP\tcaf\xc3\xa9 \xe5\x8d\xb0\xe5\x88\xb7.pdf\t/hot/\tA\tS\r\n"));
   EXPECT_EQ(testsupport::readFile(logs.path(FileLogs::failed)),
             QByteArray("2026 03/04 05:06:08\tP\tx.pdf\t/hot/\t/fail/x.pdf\tbad\t\r\n"));
   EXPECT_TRUE(logs.ring(FileLogs::finished).changed.load());
+
+  // A line of an older version (Windows-1252) followed by the new one.
+  testsupport::writeFile(logs.path(FileLogs::finished),
+                         QByteArray("d\tp\tcaf\xe9.pdf\tf\ta\ts\r\n") + testsupport::readFile(logs.path(FileLogs::finished)));
+  logs.configure(logged.folder.path(), 500);
+  logs.loadFromFiles();
+  const auto lines = logs.ring(FileLogs::finished).inOrder();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->field(2), QStringLiteral("caf\u00e9.pdf"));
+  EXPECT_EQ(lines[1]->field(2), QStringLiteral("caf\u00e9 \u5370\u5237.pdf"));
 }
 
 TEST_F(FileLogsTest, AnActiveFailureIsListedUntilItsFileHasGone) {

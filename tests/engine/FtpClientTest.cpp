@@ -333,12 +333,8 @@ class FtpTlsTest : public FtpClientTest {
   void SetUp() override {
     cert_ = localFile(QStringLiteral("cert.pem"));
     key_ = localFile(QStringLiteral("key.pem"));
-    const testsupport::ProgramRun openssl = testsupport::runProgram(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), key_, QStringLiteral("-out"), cert_});
-    ASSERT_EQ(openssl.exitCode, 0) << openssl.errors.toStdString();
+    QString error;
+    ASSERT_TRUE(testsupport::makeLocalCertificate(QFileInfo(cert_).path(), &error)) << error.toStdString();
   }
   QString cert_;
   QString key_;

@@ -107,6 +107,36 @@ TEST(Intake, AFileOpenForWritingIsLeftAloneUntilItIsClosed) {
   EXPECT_EQ(f.activeFiles()[0]->size, 200u);
 }
 
+// A symlink or FIFO swapped in between the scan and the intake: refused in
+// every mirror mode, nothing reaches the temporary folder, no worker blocks.
+TEST(Intake, ASymlinkOrFifoSwappedInAfterTheScanIsRefused) {
+  for (const bool fifo : {false, true}) {
+    for (const int mirror : {0, 1, 3}) {
+      SCOPED_TRACE(std::string(fifo ? "fifo" : "symlink") + " mirror " + std::to_string(mirror));
+      IntakeFixture f;
+      f.hot->settings.mirror = MirrorMode(mirror);
+      const QString secret = f.program.file(QStringLiteral("secret.txt"));
+      testsupport::writeFile(secret, "root only");
+      const QString name = f.hotPath + QStringLiteral("swap.pdf");
+      testsupport::writeFile(name, content(100));
+      ScanHooks hooks;
+      hooks.offer = [&](FoundFile& entry, subFolderType& where) {
+        QFile::remove(name);
+        const bool swapped = fifo ? ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0 : QFile::link(secret, name);
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(intake::checkNotBeingWritten(name), intake::WriteCheck::notRegular);
+        EXPECT_EQ(intake::processfile(entry, *where.owner, &where, nullptr, nullptr), nullptr);
+      };
+      f.hot->process(hooks);
+      EXPECT_TRUE(f.activeFiles().empty());
+      const QStringList inTemp =
+          QDir(f.tempBase).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+      EXPECT_TRUE(inTemp.isEmpty()) << inTemp.join(u' ').toStdString();
+      EXPECT_EQ(testsupport::readFile(secret), "root only");
+    }
+  }
+}
+
 TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
   IntakeFixture f;
   f.hot->settings.replaceexisting = replaceSameName;
@@ -355,7 +385,6 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   const std::vector<std::function<void()>> setups = {
       [&] { f.action->settings.enableEmail = true; },
       [&] { f.action->settings.uploadMetadata = 2; },
-      [&] { f.action->settings.hasRenameRules = true; },
       [&] { file.replacements.push_back(QStringLiteral("text")); },
   };
   for (std::size_t i = 0; i < setups.size(); ++i) {

@@ -5,10 +5,13 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/processing/ProcessingSetup.h"
+#include "engine/startup/FilesInWorkLoader.h"
 
 #include "EngineTestWorkers.h"
 #include "app/CWException.h"
 #include "model/ActiveFiles.h"
+#include "model/CSave.h"
+#include "model/FilesXml.h"
 #include "model/FileQueues.h"
 #include "model/SampleFlow.h"
 #include "platform/Clock.h"
@@ -20,6 +23,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace enginetest;
 
@@ -158,6 +163,18 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
                                                            "because:Error 99: the press is offline")
                                                 .arg(hot, fail)),
             1);
+  // Each wait says when its retry is due (and why, once the failure text is kept).
+  const QStringList log = userLogLines();
+  for (int retry = 1; retry <= 3; ++retry) {
+    const QString due = QStringLiteral("; retry %1 is due at ").arg(retry);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const QString& line) {
+                              return line.contains(hot + QStringLiteral("job.pdf waits for its retry")) && line.contains(due);
+                            }),
+              1)
+        << retry;
+  }
+  EXPECT_EQ(countContaining(log, QStringLiteral("job.pdf waits for its retry: Error 99: the press is offline; retry 3")), 1);
 }
 
 TEST_F(ProcessingTest, AFinishedFileWritesItsFinishedLineAndLeaves) {

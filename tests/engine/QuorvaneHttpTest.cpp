@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -165,6 +166,58 @@ TEST(CVandrelInternetSession, ShortRepliesErrorsAndAbortsAreReported) {
   fake.control(R"({"mode": "normal"})");
 }
 
+TEST(SmsGateway, TheTextEscapesEveryCharacterBelowZero) {
+  EXPECT_EQ(urlEncodeLow(QStringLiteral("a b/c%d&e=f?g09")), QStringLiteral("a%20b%2fc%25d%26e=f?g09"));
+  EXPECT_EQ(urlEncodeLow(QStringLiteral("\u00e6")), QStringLiteral("%c3%a6"));
+}
+
+// A server that never stops sending, or sends a small gzip reply that
+// inflates without end, is cut off at the cap: memory stays bounded and the
+// refusal names the setting.
+TEST(CVandrelInternetSession, EndlessAndGzipBombRepliesAreCutOffAtTheCap) {
+  FakeQuorvane fake;
+  ASSERT_GT(fake.port(), 0);
+  for (const char* mode : {"endless", "gzip_bomb"}) {
+    SCOPED_TRACE(mode);
+    fake.control(QByteArray(R"({"mode": ")") + mode + R"(", "bomb_mb": 64})");
+    QuorvaneEndpoint endpoint = fake.endpoint();
+    endpoint.maxReplyBytes = 4 << 20;
+    CVandrelInternetSession session(QStringLiteral("test"), endpoint);
+    try {
+      session.get(QStringLiteral("/vandrel/default.rez"), {QStringLiteral("Accept-Encoding: gzip")});
+      ADD_FAILURE() << "a reply beyond the cap was taken";
+    } catch (const InternetError& error) {
+      EXPECT_TRUE(error.message().contains(QStringLiteral("larger than 4194304 bytes"))) << error.message().toStdString();
+    }
+    fake.control(R"({"mode": "normal"})");
+  }
+  GzipReader bounded(1000);
+  bounded.write(gzipMember(QByteArray(5000, 'z')));
+  EXPECT_TRUE(bounded.limitExceeded());
+  EXPECT_LE(bounded.output().size(), 1000);
+}
+
+// A server that keeps a request alive by sending a little now and then cannot
+// hold the Quorvane mutex beyond the total time-out.
+TEST(CVandrelInternetSession, ARequestEndsAtTheTotalTimeOut) {
+  FakeQuorvane fake;
+  ASSERT_GT(fake.port(), 0);
+  fake.control(R"({"mode": "drip"})");
+  QuorvaneEndpoint endpoint = fake.endpoint();
+  endpoint.totalTimeout = 2;
+  CVandrelInternetSession session(QStringLiteral("test"), endpoint);
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    session.get(QStringLiteral("/vandrel/default.rez"));
+    ADD_FAILURE() << "the request never ends";
+  } catch (const InternetError& error) {
+    EXPECT_TRUE(error.timedOut()) << error.message().toStdString();
+  }
+  EXPECT_LT(timer.elapsed(), 15'000);
+  fake.control(R"({"mode": "normal"})");
+}
+
 TEST(SmsGateway, EncodesTheTextAndReportsGatewayErrorsAsFailures) {
   testsupport::ProgramFolder folder;
   FakeQuorvane fake;
@@ -180,6 +233,7 @@ TEST(SmsGateway, EncodesTheTextAndReportsGatewayErrorsAsFailures) {
   EXPECT_EQ(gateway.queued(), 0u);
   const QJsonObject sms = fake.requests().at(0).toObject()[QStringLiteral("query")].toObject();
   EXPECT_EQ(sms[QStringLiteral("message")].toString(), QStringLiteral("Folder /in stopped"));
+  EXPECT_TRUE(testsupport::readFile(folder.file(QStringLiteral("debugLog.txt"))).contains("message=Folder%20%2fin%20stopped"));
   EXPECT_EQ(sms[QStringLiteral("to")].toString(), QStringLiteral("+4512345678"));
   EXPECT_EQ(sms[QStringLiteral("password")].toString(), QStringLiteral("pa ss"));
 

@@ -5,7 +5,7 @@
 #include "app/Logs.h"
 #include "platform/Event.h"
 #include "platform/TextCodec.h"
-#include "support/ChildProcess.h"
+#include "support/FakeSocketComponent.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -25,38 +25,7 @@ namespace {
 
 const QString knownMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 
-// The fake component of tests/peers, run for one scripted session.
-class FakeComponent {
- public:
-  FakeComponent(const testsupport::ProgramFolder& folder, const QJsonArray& groups, bool startOverHttp = false)
-      : scriptPath_(folder.file(QStringLiteral("script.json"))), resultPath_(folder.file(QStringLiteral("result.json"))) {
-    const QJsonObject script{{QStringLiteral("groups"), groups}, {QStringLiteral("start_over_http"), startOverHttp}};
-    testsupport::writeFile(scriptPath_, QJsonDocument(script).toJson());
-    process_ = std::make_unique<testsupport::ChildProcess>(
-        QStringLiteral("/usr/bin/python3"),
-        QStringList{testsupport::sourceDir() + QStringLiteral("/tests/peers/fake_socket_component.py"), scriptPath_,
-                    resultPath_});
-    const std::optional<QByteArray> ready = process_->takeLine(60'000);
-    if (!ready) throw std::runtime_error("fake component did not start");
-    const QList<QByteArray> words = ready->trimmed().split(' ');
-    port_ = QString::fromLatin1(words.value(1));
-    httpPort_ = QString::fromLatin1(words.value(3));
-  }
-  const QString& port() const { return port_; }
-  const QString& httpPort() const { return httpPort_; }
-  // Waits for the session's end and returns its record.
-  QJsonObject result() {
-    EXPECT_EQ(process_->waitForExit(90'000), 0) << process_->errors().toStdString();
-    return QJsonDocument::fromJson(testsupport::readFile(resultPath_)).object();
-  }
-
- private:
-  QString scriptPath_;
-  QString resultPath_;
-  std::unique_ptr<testsupport::ChildProcess> process_;
-  QString port_;
-  QString httpPort_;
-};
+using FakeComponent = testsupport::FakeSocketComponent;
 
 QJsonObject group(const char* mode, const QStringList& requests) {
   QJsonArray list;

@@ -103,6 +103,22 @@ TEST(AtlRegex, MalformedPatternsFailAndMatchNothing) {
   }
 }
 
+TEST(AtlRegex, NestingIsLimitedTo200Levels) {
+  for (const char* opener : {"(", "{", "!"}) {
+    const auto nested = [&](int levels) {
+      QString pattern = QString::fromLatin1(opener).repeated(levels) + QLatin1Char('a');
+      if (*opener != '!') pattern += QString(*opener == '(' ? QLatin1Char(')') : QLatin1Char('}')).repeated(levels);
+      return pattern;
+    };
+    EXPECT_TRUE(AtlRegex(nested(200)).isValid()) << opener;
+    for (const int levels : {201, 100'000}) {
+      AtlRegex regex(nested(levels));
+      EXPECT_FALSE(regex.isValid()) << opener << levels;
+      EXPECT_TRUE(regex.errorString().contains(QStringLiteral("nested deeper than 200 levels"))) << opener << levels;
+    }
+  }
+}
+
 TEST(AtlRegex, TranslationIsPcre) {
   EXPECT_EQ(translateAtlRegex(u"{\\d}(x)!y\\0$"), QStringLiteral("((?:[0-9]))(?:x)(?!y)\\g{1}\\z"));
   QString error;

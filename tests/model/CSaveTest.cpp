@@ -3,8 +3,12 @@
 #include "app/Logs.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -135,12 +139,15 @@ TEST(CSave, SaveIntoMissingFolderFailsAndLogs) {
   EXPECT_TRUE(userLog(folder).contains("CSave::save Could not save file"));
 }
 
-TEST(CSave, LoadMissingFileFailsAndLogs) {
+TEST(CSave, LoadMissingFileFailsQuietlyAndAnUnreadableOneIsLogged) {
   testsupport::ProgramFolder folder;
   CSave reader;
   EXPECT_FALSE(reader.load("%s/none.dat", folder.path()));
   EXPECT_FALSE(reader.readLine());
-  EXPECT_TRUE(userLog(folder).contains("Could not open file"));
+  EXPECT_FALSE(userLog(folder).contains("Could not open file")) << "not saved yet is no loss";
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("folder.dat")));
+  EXPECT_FALSE(reader.load("%s/folder.dat", folder.path()));
+  EXPECT_TRUE(userLog(folder).contains("Could not open file")) << userLog(folder).toStdString();
 }
 
 struct ReadCase {
@@ -230,6 +237,22 @@ TEST(CSave, NumericFieldsReadLikeAtoi) {
   EXPECT_EQ(reader.fieldInt(2), 12);
   EXPECT_EQ(reader.fieldInt(3), 0);
   EXPECT_EQ(reader.fieldInt(50), 0);
+}
+
+TEST(CSave, NumbersOutOfRangeAreBadFieldsReadAsZero) {
+  testsupport::ProgramFolder folder;
+  testsupport::writeFile(folder.file(QStringLiteral("n.dat")),
+                         "000001\r\n-9223372036854775808\t9223372036854775807\t9223372036854775808\t"
+                         "-9223372036854775809\t18446744073709551616\t99999999999999999999999\n");
+  CSave reader;
+  ASSERT_TRUE(reader.load("%s/n.dat", folder.path()));
+  ASSERT_TRUE(reader.readLine());
+  EXPECT_EQ(reader.fieldInt(0), std::numeric_limits<qint64>::min());
+  EXPECT_EQ(reader.fieldInt(1), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(reader.fieldInt(2), 0);
+  EXPECT_EQ(reader.fieldInt(3), 0);
+  EXPECT_EQ(reader.fieldUInt64(4), 0u);
+  EXPECT_EQ(reader.fieldInt(5), 0);
 }
 
 TEST(CSave, AttributesAreEscaped) {

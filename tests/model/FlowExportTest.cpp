@@ -50,6 +50,22 @@ TEST(FlowExport, ModelKeepsItsOwnNumberingAfterAnExport) {
   EXPECT_EQ(after, before);
 }
 
+TEST(FlowExport, LoginsInsideUrlsStayInTheInstallation) {
+  Configuration c;
+  const QString settings = QString::fromUtf8(printSettings())
+                               .replace(QLatin1Char('@'), c.folder.path())
+                               .replace(QStringLiteral("description=\"Incoming\""),
+                                        QStringLiteral("description=\"Incoming\" "
+                                                       "urlalerttext=\"https://alice:S3cr%40t@alerts.example/hook?job=1\""));
+  ASSERT_EQ(c.file.loadXMLData(settings.toUtf8()), settingsReadSettings);
+  c.quorvaneLists({{5, "Approved"}, {6, "Kept"}, {7, "Waiting"}}, {{8, "Magazines"}, {9, "Books"}});
+  ASSERT_TRUE(c.document().contains(QStringLiteral("alice:S3cr%40t@"))) << "the settings keep it as entered";
+  const QString written = QString::fromUtf8(flowFileBytes(c.file, *c.flow(QStringLiteral("Print")), {}));
+  EXPECT_TRUE(written.contains(QStringLiteral("urlalerttext=\"https://alerts.example/hook?job=1\""))) << written.toStdString();
+  EXPECT_FALSE(written.contains(QStringLiteral("alice")));
+  EXPECT_FALSE(written.contains(QStringLiteral("S3cr")));
+}
+
 TEST(FlowExport, BaseFoldersAndFileNames) {
   EXPECT_EQ(flowBaseFolders(QStringLiteral(" /work ;/srv/jobs/;;")),
             QStringList({QStringLiteral("/work/"), QStringLiteral("/srv/jobs/")}));

@@ -109,8 +109,9 @@ TEST(FlowImport, ExportedFlowComesBackWithTheIdsOfThisConfiguration) {
 <action displaynam="To out" type="MoveCopyFolder" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  flowx="176" flowy="80" itemdescription=""  statusid="50"  move="1"  destinationfolderid="2"  overwrite="0"  overwriteversion="-$version"  altdestinationfolderid="4"  setstatus="1"  uploadmetadata="0" >
 </action>
 <action displaynam="Project" type="AddProject" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  statusid="70"  checkprojectgroup="1"  pagerange="0"  customviewid="0"  areaid="0"  maxpage="100"  waittime="1"  setprojectgroup="1"  projectgroup_id="80"  destinationfolderid="0"  overwrite="0"  overwriteversion="-$version"  setstatus="0"  uploadmetadata="0" >
-<prefixes useprefix="1" >
-<prefix prefix="B"  prefixfolder="90" />
+<prefixes useprefix="1" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="B" source="0" regexp="0" prefixfolder="90" lookupid="0" />
 </prefixes>
 </action>
 </actions>

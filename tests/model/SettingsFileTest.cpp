@@ -4,10 +4,12 @@
 #include "app/Logs.h"
 #include "app/PasswordCipher.h"
 #include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 #include "model/MetaFields.h"
 #include "model/TemplateNode.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "support/TestSupport.h"
 
@@ -68,6 +70,11 @@ TEST(SettingsFile, HandMadeSettingsLoadAndSaveByteIdentical) {
   EXPECT_FALSE(r.failingui);
   EXPECT_TRUE(r.guilocked);
   EXPECT_EQ(r.zoomfactor, -3);
+  EXPECT_TRUE(r.enablesocket);
+  EXPECT_EQ(r.server, QStringLiteral("web.example.net"));
+  EXPECT_EQ(r.serverhttpport, QStringLiteral("8081"));
+  EXPECT_EQ(r.listenport, QStringLiteral("4600"));
+  EXPECT_EQ(r.comurl, QStringLiteral("http://web.example.net/com"));
   ASSERT_EQ(s.model.folders().size(), 3u);
   EXPECT_EQ(s.model.folders()[1]->settings.ftppassword, QStringLiteral("secret"));
   EXPECT_EQ(s.model.folders()[0]->synchronizeFolders.front(), s.model.folders()[2].get());
@@ -127,6 +134,79 @@ TEST(SettingsFile, NothingIsWrittenWhileProcessingRuns) {
   ASSERT_TRUE(s.file.saveSettings());
   EXPECT_TRUE(testsupport::readFile(s.path("Vandrel.XML")).contains("username=\"changed\""));
   EXPECT_EQ(dataFileSaves, 2);
+}
+
+TEST(SettingsFile, TheSaveWritesItsFilesInOrderAndTheClosingSaveMarksTheListsChanged) {
+  Settings s;
+  QStringList order;
+  bool closing = false;
+  SettingsHooks& hooks = s.file.hooks();
+  hooks.closing = [&] { return closing; };
+  hooks.markListsChanged = [&] { order << QStringLiteral("mark"); };
+  hooks.dataFiles.push_back({QStringLiteral("waitFiles.dat"), [&](bool) { return order << QStringLiteral("waitFiles"), true; }});
+  hooks.writeFilesInWork = [&](QString&) { order << QStringLiteral("files.xml"); };
+  hooks.saveFolderDatabases = [&](bool) { return order << QStringLiteral("subfolders"), true; };
+
+  ASSERT_TRUE(s.file.saveSettings());
+  EXPECT_EQ(order, (QStringList{QStringLiteral("waitFiles"), QStringLiteral("files.xml"), QStringLiteral("subfolders")}));
+  EXPECT_TRUE(QFileInfo::exists(s.path("Vandrel.XML")));
+
+  order.clear();
+  closing = true;
+  ASSERT_TRUE(s.file.saveSettings());
+  EXPECT_EQ(order.value(0), QStringLiteral("mark"));
+
+  // The crash save goes on without the active-files lock that another thread holds.
+  order.clear();
+  closing = false;
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    const ActiveFilesLock lock = lockActiveFiles();
+    held = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_TRUE(s.file.saveSettings(true));
+  release = true;
+  holder.join();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("mark"), QStringLiteral("waitFiles"), QStringLiteral("files.xml"),
+                                QStringLiteral("subfolders")}));
+}
+
+TEST(SettingsFile, ABackupCopyThatCannotBeWrittenLogsTheSystemError) {
+  Settings s;
+  QDir().mkpath(s.path("backup/Vandrel.XML"));  // a folder where the copy should go
+  s.file.settings().backupfolder = s.path("backup");
+  s.file.settings().enablebackup = true;
+  ASSERT_TRUE(s.file.saveSettings());
+  const QByteArray userLog = testsupport::readFile(s.path("Vandrel.log"));
+  EXPECT_TRUE(userLog.contains("Could not write backup of Vandrel.xml to backupfolder error (")) << userLog.toStdString();
+  EXPECT_FALSE(userLog.contains("backupfolder error (0)")) << userLog.toStdString();
+}
+
+TEST(SettingsFile, AReadThatTakesTooLongStopsFillingTheUserLogUntilItEnds) {
+  Settings s;
+  platform::ManualClock clock(1'000);
+  const platform::ScopedClock useClock(clock);
+  int actionsRead = 0;
+  // Each action takes 20 s to read and complains in the user log.
+  s.file.hooks().readAction = [&](const _xmlNode*, const ActionElementContext&) -> std::unique_ptr<ActionNodeBase> {
+    clock.advance(20'000);
+    writelog("complaint %i", ++actionsRead);
+    return nullptr;
+  };
+  QByteArray text = goldenText();
+  QByteArray many;
+  for (int i = 0; i < 600; ++i) many += "<action type=\"Unknown\"/>\n";
+  text.replace("<actions>\n", "<actions>\n" + many);
+  s.file.loadXMLData(text);
+  writelog("after the read");
+  Logs::instance().close();
+  const QByteArray userLog = testsupport::readFile(s.path("Vandrel.log"));
+  EXPECT_EQ(userLog.count("no more errors will be logged while processing this xml file"), 1);
+  EXPECT_GE(actionsRead, 600);
+  EXPECT_LT(userLog.count("complaint"), 300);
+  EXPECT_TRUE(userLog.contains("after the read"));
 }
 
 TEST(SettingsFile, SmallFileNeverReplacesALargeBackupWithoutADatedCopy) {
@@ -195,7 +275,7 @@ TEST(SettingsFile, ValueLookingLikeAnAttributeStaysOneValue) {
   ASSERT_EQ(reread.model.folders().size(), 1u);
   EXPECT_EQ(reread.model.folders()[0]->settings.description, folder.settings.description);
   EXPECT_EQ(reread.file.settings().username, QStringLiteral("a\" hostname=\"evil"));
-  EXPECT_EQ(reread.file.settings().hostname, QStringLiteral("localhost"));
+  EXPECT_TRUE(reread.file.settings().hostname.isEmpty());
   EXPECT_TRUE(reread.model.folders()[0]->keptAttributes.empty());
 }
 
@@ -334,4 +414,23 @@ TEST(SettingsFile, SavingWhileAnotherThreadReadsTheModel) {
   done = true;
   reader.join();
   EXPECT_TRUE(testsupport::readFile(s.path("Vandrel.XML")).contains("maxfiles=\"1019\""));
+}
+
+// Stored passwords read with the key of a private key file, which stays named
+// in the settings; the key itself never enters them.
+TEST(SettingsFile, PasswordsAreReadWithTheKeyOfAPrivateKeyFile) {
+  Settings s;
+  const QString keyFile = s.path("passwordkey");
+  testsupport::writeFile(keyFile, "site key 7");
+  ASSERT_TRUE(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  const QString stored = PasswordCipher("site key 7").encode(QStringLiteral("quorvane pw"));
+  const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"vandrel_setup\" passwordkeyfile=\"" +
+                          keyFile.toUtf8() + "\" passwordc2=\"" + stored.toUtf8() + "\">\n</vandrel>\n";
+  ASSERT_EQ(s.file.loadXMLData(text), settingsReadSettings);
+  EXPECT_EQ(s.file.settings().password, QStringLiteral("quorvane pw"));
+  EXPECT_EQ(s.file.settings().passwordkeyfile, keyFile);
+  const QByteArray saved = s.file.documentBytes();
+  EXPECT_TRUE(saved.contains("passwordkeyfile=\"" + keyFile.toUtf8() + "\""));
+  EXPECT_FALSE(saved.contains("site key 7"));
+  setPasswordKey(PasswordCipher::defaultKey());
 }

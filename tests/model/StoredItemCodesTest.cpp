@@ -235,10 +235,16 @@ TEST(StoredItemCodes, EditedFilesKeepWhatIsSoundAndLogWhatIsDropped) {
 
   testsupport::ProgramFolder folder;
   SampleFlow s;
+  // No list yet (a first start): nothing was lost, so nothing is said.
   storedItemCodesType missing(statuses, &s.model);
-  EXPECT_FALSE(missing.load(folder.path() + QStringLiteral("/nowhere/")));
+  EXPECT_TRUE(missing.load(folder.path() + QStringLiteral("/nowhere/")));
   EXPECT_EQ(missing.size(), 0u);
-  EXPECT_TRUE(userLog(folder).contains("Could not open file with itemcodes"));
+  EXPECT_TRUE(userLog(folder).isEmpty()) << userLog(folder).toStdString();
+  // A list that cannot be read is named.
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("unreadable/storedStatusCodes.dat")));
+  EXPECT_FALSE(missing.load(folder.path() + QStringLiteral("/unreadable/")));
+  EXPECT_TRUE(userLog(folder).contains("Could not open file with itemcodes (storedStatusCodes.dat)"))
+      << userLog(folder).toStdString();
 }
 
 TEST(StoredItemCodes, ValidateDropsExpiredAndVanishedProjects) {

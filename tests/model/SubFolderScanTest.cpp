@@ -1,9 +1,11 @@
 #include "SampleFlow.h"
 
+#include "app/Logs.h"
 #include "model/SubFolder.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -76,6 +78,31 @@ TEST(SubFolderScan, CheckchangeWaitsUntilTheFileStayedUnchangedAndARewriteStarts
   EXPECT_FALSE(f.scan().contains(f.path + QStringLiteral("b.pdf")));
   clock.advance(4'000);
   EXPECT_TRUE(f.scan().contains(f.path + QStringLiteral("b.pdf")));
+}
+
+TEST(SubFolderScan, AFileGrowingUnderTheSameTimeIsStillBeingWrittenNotAnAlarm) {
+  ScanFixture f;
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  f.folder->settings.checkchange = 10;
+  const QDateTime time = QDateTime::currentDateTime().addSecs(-60);
+  const auto writeAt = [&](const QByteArray& content) {
+    f.write(QStringLiteral("a.pdf"), content);
+    QFile file(f.path + QStringLiteral("a.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  };
+  writeAt("one");
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(6'000);
+  writeAt("one two");
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(6'000);
+  EXPECT_TRUE(f.scan().isEmpty()) << "the stability wait starts again with the new size";
+  clock.advance(4'000);
+  EXPECT_EQ(f.scan().size(), 1);
+  Logs::instance().close();
+  EXPECT_FALSE(testsupport::readFile(f.program.file(QStringLiteral("Vandrel.log"))).contains("outside program"));
 }
 
 TEST(SubFolderScan, HiddenFilesOurTemporaryCopiesAndTheBackupFolderAreNeverTaken) {

@@ -10,7 +10,9 @@ Control (JSON over HTTP, for tests):
   POST /__control  {"mode": "...", "update": "<xml>", "gzip": true, ...}
   GET  /__requests -> JSON list of the recorded requests
 Modes: normal, wrong_length (announces more bytes than it sends), http500,
-hang (answers nothing), badxml, authfail.
+hang (answers nothing), badxml, authfail, endless (a body that never ends),
+gzip_bomb (a small gzip reply that inflates to "bomb_mb" megabytes of zeros),
+drip (a body that never ends, five bytes a second: never too slow to time out).
 Further settings:
   updates          list of replies served in turn to GET default.rez (then "update")
   receipts         true: a posted PACKAGE message is answered with a PACKAGE
@@ -26,6 +28,7 @@ import re
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -42,7 +45,8 @@ class State:
         self.requests = []
         self.settings = {"mode": "normal", "update": None, "gzip": False, "post_reply": None, "meta": None,
                          "sms_status": 200, "import_reply": None, "hang_seconds": 30,
-                         "updates": [], "receipts": False, "reject_containing": None}
+                         "updates": [], "receipts": False, "reject_containing": None,
+                         "bomb_mb": 1024}
 
 
 STATE = State()
@@ -82,6 +86,36 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.wfile.flush()
 
+    def _send_endless(self, chunk=b"<Quorvane>" + b"x" * 65526, pause=0):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(1 << 62))
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(chunk)
+                if pause:
+                    self.wfile.flush()
+                    time.sleep(pause)
+        except OSError:
+            pass
+
+    def _send_bomb(self, megabytes):
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        zeros = b"\0" * (1 << 20)
+        body = b"".join(packer.compress(zeros) for _ in range(megabytes)) + packer.flush()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass
+
     def _read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
@@ -103,6 +137,15 @@ class Handler(BaseHTTPRequestHandler):
             return
         if mode == "authfail":
             self._send(200, AUTH_FAILED)
+            return
+        if mode == "endless":
+            self._send_endless()
+            return
+        if mode == "drip":
+            self._send_endless(b"x", 0.2)
+            return
+        if mode == "gzip_bomb":
+            self._send_bomb(settings["bomb_mb"])
             return
         if mode == "badxml":
             self._send(200, b"<Quorvane authenticated=\"1\"><unclosed>")

@@ -121,7 +121,7 @@ TEST(FlowCommands, ExportedFlowImportsIntoAnotherConfigurationWithItsIds) {
            R"(<template orgid="2" expanded="1" flowx="50" flowy="91" itemdescription=""  failfolder="@/work/fail/"  statusid="70" >)",
            R"(statusid="50"  move="1"  destinationfolderid="2"  overwrite="0"  overwriteversion="-$version"  altdestinationfolderid="4" )",
            R"(setprojectgroup="1"  projectgroup_id="80" )",
-           R"(<prefix prefix="B"  prefixfolder="90" />)",
+           R"(prefix="B" source="0" regexp="0" prefixfolder="90" lookupid="0" />)",
        }) {
     EXPECT_TRUE(saved.contains(QString::fromUtf8(expected).replace(QLatin1Char('@'), target.path()))) << expected;
   }
@@ -160,6 +160,23 @@ TEST(FlowCommands, ImportWaitsUntilVandrelStopsInThatFolder) {
   EXPECT_EQ(run(target, {QStringLiteral("-importflow"), flowFile, QStringLiteral("-basepath"), exchange.path()}), 1);
   EXPECT_TRUE(target.log().contains(QStringLiteral("Vandrel is running; stop it before importing a flow")));
   EXPECT_EQ(testsupport::readFile(target.file("Vandrel.XML")), before);
+  serving.terminate();
+  EXPECT_EQ(serving.waitForExit(), 0);
+}
+
+TEST(FlowCommands, ImportIgnoresVandrelRunningInAnotherFolder) {
+  QTemporaryDir exchange;
+  const QString flowFile = exchange.filePath(QStringLiteral("Print.xml"));
+  exportPrintFlow(flowFile);
+  ProgramFolder target, elsewhere;
+  target.settings(targetSettings(), targetProjects);
+
+  // A plain start (no -multivandrel) holds the lock of its own folder only.
+  VandrelProcess serving(elsewhere.path(), {QStringLiteral("-service")});
+  ASSERT_TRUE(serving.waitForTrace(QStringLiteral("InitInstace finished")));
+  VandrelProcess import(target.path(), {QStringLiteral("-importflow"), flowFile, QStringLiteral("-basepath"), exchange.path()});
+  EXPECT_EQ(import.waitForExit(), 0) << target.log().toStdString();
+  EXPECT_TRUE(testsupport::readFile(target.file("Vandrel.XML")).contains("Print"));
   serving.terminate();
   EXPECT_EQ(serving.waitForExit(), 0);
 }

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "app/Logs.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +119,21 @@ std::vector<RecordingGuiChannel::Message> RecordingGuiChannel::messages() const 
 QStringList RecordingGuiChannel::boxes() const {
   std::lock_guard lock(mutex_);
   return boxes_;
+}
+
+bool makeLocalCertificate(const QString& folder, QString* error) {
+  const QDir dir(folder);
+  const ProgramRun openssl = runProgram(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+       QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+       dir.filePath(QStringLiteral("cert.pem"))},
+      {}, 30000);
+  const bool made = openssl.exitCode == 0;
+  if (!made && error) *error = QString::fromLocal8Bit(openssl.errors);
+  return made;
 }
 
 }  // namespace testsupport

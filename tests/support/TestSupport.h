@@ -48,6 +48,9 @@ bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000, 
 // character other than a letter or digit made "_", behind the case's index
 // (which keeps names unique).
 std::string caseName(std::size_t index, const QString& text);
+// A self-signed certificate for 127.0.0.1 and its key, made with openssl in
+// `folder` ("cert.pem", "key.pem"); false with the tool's error when it failed.
+bool makeLocalCertificate(const QString& folder, QString* error = nullptr);
 
 // The source tree (for fixtures) and the build tree (for programs).
 QString sourceDir();

@@ -1,13 +1,16 @@
 #include "engine/copy/CopyEngine.h"
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
 #include "app/CWException.h"
 #include "app/Md5Crc.h"
-#include "engine/copy/BlockHasher.h"
+#include "app/ThreadedStage.h"
 #include "engine/copy/HashStream.h"
 #include "engine/copy/TempTarget.h"
 #include "engine/copy/UniqueFd.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,64 +48,31 @@ std::optional<std::uint64_t> freeSpace(const QString& folder) {
   return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+std::uint64_t fileLength(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
-ssize_t readSome(int fd, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, data, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
-
-struct StreamOutcome {
-  std::uint64_t bytes = 0;
-  bool stopped = false;
-  int error = 0;  // errno of a failed read or write
-  bool readFailed = false;
-};
-
-// Reads the source to its end in fixed blocks, hashing and writing each one.
-// With a hash, two blocks alternate: the helper thread hashes one while this
-// thread writes it and reads the next. Memory stays at two blocks whatever
-// the file size.
-StreamOutcome streamCopy(int in, int out, Md5Crc* hash, const CopyControl& control) {
-  StreamOutcome outcome;
+// Reads the source once, writing each block to the target; with a hash, the
+// md5 and CRC-32 run on a helper thread that takes the blocks through a ring
+// the source is read into (ThreadedStage, first in the tee), so the copy
+// costs the slower of hashing and I/O, not their sum. A file that fits one
+// block is hashed on this thread: a helper thread would cost more than it
+// saves. On a failed write, `error` is its errno.
+PumpOutcome streamCopy(int in, int out, Md5Crc* hash, std::uint64_t length, const CopyControl& control) {
   const std::size_t blockSize = std::max<std::size_t>(control.blockSize, 4096);
-  const std::unique_ptr<char[]> buffers(new char[hash ? 2 * blockSize : blockSize]);
-  std::optional<BlockHasher> hasher;
-  if (hash) hasher.emplace(*hash);
-  for (int turn = 0;; turn ^= 1) {
-    if (control.keepGoing && !control.keepGoing()) {
-      outcome.stopped = true;
-      return outcome;
-    }
-    char* const buffer = buffers.get() + (hash ? turn * blockSize : 0);
-    const ssize_t n = readSome(in, buffer, blockSize);
-    if (n < 0) {
-      outcome.error = errno;
-      outcome.readFailed = true;
-      return outcome;
-    }
-    if (n == 0) return outcome;
-    if (hasher) hasher->submit(buffer, static_cast<std::size_t>(n));
-    if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
-      outcome.error = errno;
-      return outcome;
-    }
-    outcome.bytes += static_cast<std::uint64_t>(n);
-    if (control.progress) control.progress(outcome.bytes);
+  DescriptorSink target(out);
+  std::optional<ThreadedStage> hashing;
+  ByteStage* hashStage = hash;
+  if (hash && length > blockSize) {
+    constexpr std::size_t ringBytes = 4 << 20;
+    hashStage = &hashing.emplace(*hash, blockSize, std::max<std::size_t>(4, ringBytes / blockSize));
   }
+  TeeStage stages{hashStage, &target};
+  PumpOutcome outcome = pumpBytes(in, stages, {blockSize, control.keepGoing, control.progress});
+  if (outcome.stageFailed) outcome.error = target.error();
+  return outcome;
 }
 
 // Carries every user.* attribute over; the others belong to the system.
@@ -146,18 +116,21 @@ bool setTimes(int fd, qint64 time) {
   return ::futimens(fd, times) == 0;
 }
 
+// Errors of the source's own kind are named plainly; the rest by the system.
+QString sourceErrorText(int error) {
+  return error == ELOOP || error == platform::notRegularFileError ? platform::openRegularFileErrorText(error)
+                                                                  : systemText(error);
+}
+
 CopyResult renameInPlace(const CopyRequest& request) {
-  const QByteArray from = encoded(request.source);
-  const bool ok = request.replaceExisting ? ::rename(from.constData(), encoded(request.target).constData()) == 0
-                                          : renameNoReplace(request.source, request.target);
-  if (!ok) {
+  if (!renameRegularFile(request.source, request.target, request.replaceExisting)) {
     const int error = errno;
     if (error == EEXIST) {
       CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
       e.setKeep().setPath(request.target);
       throw e;
     }
-    const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : systemText(error);
+    const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : sourceErrorText(error);
     writelog("Could not move file : %s to: %s ,%s error : %s", request.source, request.target, request.source, reason);
     fail(0, reason, request.source);
   }
@@ -177,9 +150,10 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   const std::uint64_t startTick = platform::tickCount();
   const QString targetFolder = QFileInfo(request.target).path();
 
-  UniqueFd in(::open(encoded(request.source).constData(), O_RDONLY | O_CLOEXEC));
+  struct stat sourceStat {};
+  UniqueFd in(platform::openRegularFile(request.source, sourceStat));
   if (!in.valid()) {
-    const QString reason = systemText(errno);
+    const QString reason = sourceErrorText(errno);
     writelog("Could not open source file (%s) in copyfile, %s Error: %s", request.source, request.target, reason);
     if (request.fromTempFolder) {
       fail(24, platform::formatText("Error 24: Could not open temporary file in processAction, %s Error: %s",
@@ -188,9 +162,8 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     fail(35, platform::formatText("Error 35: Could not open source file in processAction, %s Error: %s", request.source,
                                   reason), request.source);
   }
-  struct stat sourceStat {};
-  ::fstat(in.get(), &sourceStat);
   const auto startLength = static_cast<std::uint64_t>(sourceStat.st_size);
+  const mode_t mode = sourceStat.st_mode & 0777;
 
   const std::optional<std::uint64_t> free = freeSpace(targetFolder);
   if (free && startLength > 0 && startLength >= *free) {
@@ -199,7 +172,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
          request.target);
   }
 
-  TempTarget temp(request.target, sourceStat.st_mode & 0777, request.writeThrough);
+  TempTarget temp(request.target, mode, request.writeThrough);
   if (!temp.valid()) {
     const QString reason = systemText(errno);
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
@@ -210,7 +183,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Md5Crc hash;
-  const StreamOutcome outcome = streamCopy(in.get(), temp.fd(), &hash, control);
+  const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), &hash, startLength, control);
   const auto interrupted = [&](const QString& reason) {
     fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), request.target);
   };
@@ -219,8 +192,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, reason, outcome.error);
     interrupted(reason);
   }
-  ::fstat(in.get(), &sourceStat);
-  const auto endLength = static_cast<std::uint64_t>(sourceStat.st_size);
+  const std::uint64_t endLength = fileLength(in.get());
   if (outcome.stopped || outcome.bytes != endLength || outcome.bytes < startLength) {
     debugLog("copyfile : disconnect or abort (%s) t %llu len %llu", request.source, outcome.bytes, endLength);
     if (outcome.stopped) interrupted(QStringLiteral("processing stopped"));
@@ -292,33 +264,31 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
                const CopyControl& control) {
   const PreparedTarget prepared = prepareTarget(rule, target, std::nullopt);
   if (move && platform::sameVolume(source, QFileInfo(prepared.path).path())) {
-    const bool ok = prepared.replaceExisting ? ::rename(encoded(source).constData(), encoded(prepared.path).constData()) == 0
-                                             : renameNoReplace(source, prepared.path);
-    if (!ok) {
-      const QString reason = systemText(errno);
+    if (!renameRegularFile(source, prepared.path, prepared.replaceExisting)) {
+      const QString reason = sourceErrorText(errno);
       writelog("Could not move file : %s to: %s ,%s error : %s", source, prepared.path, source, reason);
       fail(0, reason, source);
     }
     return;
   }
   debugLog("starting copyfile to %s", prepared.path);
-  UniqueFd in(::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC));
+  struct stat sourceStat {};
+  UniqueFd in(platform::openRegularFile(source, sourceStat));
   if (!in.valid()) {
-    const QString reason = systemText(errno);
+    const QString reason = sourceErrorText(errno);
     writelog("Could not open source file %s in copyfile2, %s Error: %s", source, prepared.path, reason);
     CWException e(platform::formatText("Could not open file %s, %s", source, reason));
     e.setKeep().setPath(source);
     throw e;
   }
-  struct stat sourceStat {};
-  ::fstat(in.get(), &sourceStat);
   const auto length = static_cast<std::uint64_t>(sourceStat.st_size);
+  const mode_t mode = sourceStat.st_mode & 0777;
   const std::optional<std::uint64_t> free = freeSpace(QFileInfo(prepared.path).path());
   if (free && length > *free) {
     fail(27, platform::formatText("Not enough diskspace for file %s (size %llu, free %llu)", source, length, *free),
          prepared.path);
   }
-  TempTarget temp(prepared.path, sourceStat.st_mode & 0777, writeThrough);
+  TempTarget temp(prepared.path, mode, writeThrough);
   if (!temp.valid()) {
     const QString reason = systemText(errno);
     writelog("Could not open destination file %s in copyfile2, Error: %s", prepared.path, reason);
@@ -327,15 +297,14 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   }
   CopyControl plain = control;
   if (plain.blockSize == defaultBlockSize) plain.blockSize = plainCopyBlockSize;
-  const StreamOutcome outcome = streamCopy(in.get(), temp.fd(), nullptr, plain);
-  ::fstat(in.get(), &sourceStat);
+  const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), nullptr, length, plain);
   if (outcome.error != 0) {
     const QString reason = outcome.readFailed && outcome.error == ENOENT ? diagnoseCopyError(source, prepared.path)
                                                                           : systemText(outcome.error);
     writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, reason, outcome.error);
     fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), prepared.path);
   }
-  if (outcome.stopped || outcome.bytes != static_cast<std::uint64_t>(sourceStat.st_size) || outcome.bytes < length) {
+  if (outcome.stopped || outcome.bytes != fileLength(in.get()) || outcome.bytes < length) {
     debugLog("copyfile2 : disconnect or abort %s to %s ", source, prepared.path);
     fail(26, QStringLiteral("Disconnect or abort"), prepared.path);
   }
@@ -367,6 +336,34 @@ QString diagnoseCopyError(const QString& source, const QString& target) {
   if (!QFileInfo(folder).isDir()) return platform::formatText("Target folder %s not found", folder);
   if (QFileInfo::exists(source)) return platform::formatText("Unknown path error with filename %s", target);
   return platform::formatText("Source file %s not found", source);
+}
+
+namespace {
+
+int regularFileError(const QString& path) {
+  struct stat status {};
+  if (::lstat(encoded(path).constData(), &status) != 0) return errno;
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISLNK(status.st_mode) ? ELOOP : platform::notRegularFileError;
+}
+
+}  // namespace
+
+bool renameRegularFile(const QString& from, const QString& to, bool replace) {
+  if (const int error = regularFileError(from)) {
+    errno = error;
+    return false;
+  }
+  const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : renameNoReplace(from, to);
+  if (!ok) return false;
+  // A rename takes whatever the name holds at that moment: something swapped
+  // in since the check is taken out of the target again.
+  if (const int error = regularFileError(to); error != 0 && error != ENOENT) {
+    ::unlink(encoded(to).constData());
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 bool deleteWithRetries(const QString& path, int* error) {

@@ -81,6 +81,13 @@ bool setTargetFileTime(const QString& path, qint64 time, qint64* found = nullptr
 // Why a copy or rename found no file: the target folder, or the source.
 QString diagnoseCopyError(const QString& source, const QString& target);
 
+// Renames a regular file (replacing an existing one at `to` only with
+// `replace`). Anything else at `from` (a symlink, FIFO or device, even one
+// swapped in between the check and the rename) is refused and never left at
+// `to`: false with errno ELOOP or platform::notRegularFileError, or the
+// rename's own errno (EEXIST without `replace`).
+bool renameRegularFile(const QString& from, const QString& to, bool replace);
+
 // Deletes a file with 21 attempts 100 ms apart; the last errno on failure.
 bool deleteWithRetries(const QString& path, int* error = nullptr);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace copyengine {
 
@@ -23,6 +24,9 @@ TempTarget::TempTarget(const QString& target, mode_t mode, bool writeThrough) : 
     const QString path = platform::joinPath(info.path(), name);
     fd_ = UniqueFd(::open(QFile::encodeName(path).constData(), flags, mode));
     if (fd_.valid()) {
+      // A copy keeps the permission bits as a move would; the program's own
+      // owner-only umask is for the files it makes, not the ones it delivers.
+      ::fchmod(fd_.get(), mode);
       path_ = path;
       return;
     }

@@ -11,7 +11,8 @@ namespace copyengine {
 
 class TempTarget {
  public:
-  // Creates ".<target name>.<random>.vdtmp" with `mode` (less the umask).
+  // Creates ".<target name>.<random>.vdtmp" with exactly `mode` (the umask
+  // does not apply).
   // valid() is false on failure, errno tells why.
   TempTarget(const QString& target, mode_t mode, bool writeThrough);
   ~TempTarget();

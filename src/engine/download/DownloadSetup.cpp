@@ -61,6 +61,9 @@ std::vector<std::shared_ptr<downloadProgress>> setupDownloadWorkers(WorkerRegist
     for (FolderNode* folder : groups[i]) {
       folder->downloadThread = int(i);
       if (folder->isFtp()) threads = std::max(threads, folder->settings.ftpdownloadthreads);
+      // The server-busy records belong to the upload side here: none is shown.
+      debugLog("setup remotefolder threadnum : %i, folder : %s ftp: %s folder use %i ftpthread %x", int(i),
+               folder->path(), folder->isFtp() ? "yes" : "no", folder->roleLevel, 0u);
     }
     progress->createThreads(threads);
     debugLog("download group %i: %i folders, %i download threads", int(i), int(groups[i].size()), threads);

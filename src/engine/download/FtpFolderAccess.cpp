@@ -109,3 +109,22 @@ void FtpFolderAccess::removeKeptItems(const QString& directory) {
   debugLog("folder DELETE backupfolder  beacuse of synchronize %s %lu %s", dir, static_cast<unsigned long>(result),
            client_.lastReplyText());
 }
+
+void FtpFolderAccess::moveKeptItemsAlong(const QString& directory, const QString& to) {
+  const QString dir = withSlash(directory);
+  const QString backup = dir + QStringLiteral(".VandrelBackup");
+  const QString backupTo = withSlash(to) + QStringLiteral(".VandrelBackup");
+  // Most directories have no backups: a refused move is traced only.
+  if (client_.rename(backup, backupTo) != ftp::FtpResult::Ok) {
+    debugLog("Synchronize: Error moving extra file %s to %s (%lu %s)", backup, backupTo,
+             static_cast<unsigned long>(client_.lastReplyCode()), client_.lastReplyText());
+  }
+  if (client_.deleteFile(dir + identityFile) != ftp::FtpResult::Ok) {
+    debugLog("Synchronize: Error deleting file %s (%lu %s)", dir + identityFile,
+             static_cast<unsigned long>(client_.lastReplyCode()), client_.lastReplyText());
+  }
+  if (client_.removeDirectory(dir + identityFolder) != ftp::FtpResult::Ok) {
+    debugLog("Synchronize: Error deleting folder %s (%lu %s)", dir + identityFolder,
+             static_cast<unsigned long>(client_.lastReplyCode()), client_.lastReplyText());
+  }
+}

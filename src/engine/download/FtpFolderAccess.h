@@ -39,6 +39,7 @@ class FtpFolderAccess final : public FolderAccess {
   AccessResult deleteFile(const QString& path) override;
   void setFileTime(const QString& path, std::int64_t time) override;
   void removeKeptItems(const QString& directory) override;
+  void moveKeptItemsAlong(const QString& directory, const QString& to) override;
 
  private:
   AccessResult outcome(ftp::FtpResult result) const;

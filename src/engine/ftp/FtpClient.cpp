@@ -147,6 +147,7 @@ void FtpClient::sendCommand(const QString& command) {
 FtpClient::Reply FtpClient::readReply(int timeoutMs) {
   Reply reply;
   QStringList lines;
+  qsizetype replyBytes = 0;
   for (;;) {
     qsizetype end = controlBuffer_.indexOf('\n');
     while (end < 0) {
@@ -163,6 +164,8 @@ FtpClient::Reply FtpClient::readReply(int timeoutMs) {
     const QString line = QString::fromUtf8(raw);
     log(QStringLiteral("< ") + line);
     lines << line;
+    replyBytes += raw.size();
+    if (replyBytes > maxReplyBytes) throw NetError(NetError::Kind::Io, QStringLiteral("reply longer than %1 bytes").arg(maxReplyBytes));
     // The first line fixes the code; a multi-line reply ends with "<code> ".
     if (lines.size() == 1) {
       bool ok = false;
@@ -593,7 +596,14 @@ FtpResult FtpClient::readDirectory(const QString& path) {
   if (begin() != FtpResult::Ok || !checkArgument(path)) return lastResult_;
   QByteArray raw;
   const FtpResult result = receive(path.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + path, 0,
-                                   [&raw](const char* data, std::size_t size) { raw.append(data, static_cast<qsizetype>(size)); });
+                                   [&raw, &path](const char* data, std::size_t size) {
+                                     // Ends the transfer (ABOR) with this as the error.
+                                     if (raw.size() + qint64(size) > maxListingBytes) {
+                                       throwW("LIST %s: the listing is longer than %lli bytes and was refused", path,
+                                              static_cast<long long>(maxListingBytes));
+                                     }
+                                     raw.append(data, static_cast<qsizetype>(size));
+                                   });
   if (result != FtpResult::Ok) return result;
   rawListing_ = raw;
   listing_ = parseListing(raw, QDateTime::currentDateTimeUtc());

@@ -33,6 +33,12 @@ class FtpClient {
  public:
   using LogCallback = std::function<void(const QString& line)>;
 
+  // What a server may send at most: one reply (all its lines) and one
+  // directory listing. Beyond them the connection is dropped (reply) or the
+  // listing refused, so a hostile server cannot fill the memory.
+  static constexpr qsizetype maxReplyBytes = qsizetype(1) << 20;
+  static constexpr qint64 maxListingBytes = qint64(64) << 20;
+
   FtpClient();
   ~FtpClient();
   FtpClient(const FtpClient&) = delete;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -69,8 +70,16 @@ void CMonitorFolders::go() {
   hooks.running = [] { return processingRunning.load(); };
   hooks.discAccessMs = discAccessTime.load();
   hooks.folderLogging = folderLogging.load();
-  hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  hooks.offer = [](FoundFile& entry, subFolderType& where) {
+  // Writers get the scan's wait before the first intake of a pass to finish.
+  // It is paid only when a file of the pass may still be written to: a file
+  // that the read lease shows closed by every writer is taken at once.
+  std::uint32_t writerWaitMs = 0;
+  hooks.sleep = [&writerWaitMs](std::uint32_t ms) { writerWaitMs = ms; };
+  hooks.offer = [&writerWaitMs](FoundFile& entry, subFolderType& where) {
+    if (writerWaitMs > 0 &&
+        intake::checkNotBeingWritten(where.pathText() + entry.name) != intake::WriteCheck::free) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
+    }
     try {
       intake::processfile(entry, *where.owner, &where);
     } catch (const CWException& e) {

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -98,9 +99,17 @@ class ReadLease {
     // A lease break is announced with SIGIO, whose default action ends the
     // process; we only hold leases for moments and need no notice.
     std::call_once(ignoreSigio, [] { std::signal(SIGIO, SIG_IGN); });
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    struct stat status {};
+    fd_ = platform::openRegularFile(path, status);
     if (fd_ < 0) {
-      result_ = errno == ENOENT ? WriteCheck::gone : (errno == EWOULDBLOCK ? WriteCheck::busy : WriteCheck::unknown);
+      error_ = errno;
+      switch (error_) {
+        case ENOENT: result_ = WriteCheck::gone; break;
+        case EWOULDBLOCK: result_ = WriteCheck::busy; break;
+        case ELOOP:
+        case platform::notRegularFileError: result_ = WriteCheck::notRegular; break;
+        default: result_ = WriteCheck::unknown;
+      }
       return;
     }
     if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
@@ -117,9 +126,11 @@ class ReadLease {
   ReadLease(const ReadLease&) = delete;
   ReadLease& operator=(const ReadLease&) = delete;
   WriteCheck result() const { return result_; }
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   bool leased_ = false;
   WriteCheck result_ = WriteCheck::unknown;
 };
@@ -175,6 +186,11 @@ bool bringIn(File& file, const FolderNode& folder, const QString& source) {
     debugLog("processfile could not open file %s%s", file.folder, file.name);
     return false;
   }
+  if (lease.result() == WriteCheck::notRegular) {
+    // Swapped in after the scan: never followed, never delivered.
+    writelog("File %s%s not taken in: %s", file.folder, file.name, platform::openRegularFileErrorText(lease.error()));
+    return false;
+  }
   if (mirror == mirrorInPlace) {
     file.tempName = source;
     return true;
@@ -204,10 +220,10 @@ bool bringIn(File& file, const FolderNode& folder, const QString& source) {
     debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
     return true;
   }
-  if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(file.tempName).constData()) != 0) {
+  if (!copyengine::renameRegularFile(source, file.tempName, true)) {
     const int error = errno;
     writelog("Could not move file %s%s to temporary folder Error (%i) : %s", folder.path(), file.tempName, error,
-             QString::fromLocal8Bit(std::strerror(error)));
+             platform::openRegularFileErrorText(error));
     return false;
   }
   QFile::setPermissions(file.tempName, QFile::permissions(file.tempName) | QFile::ReadOwner | QFile::WriteOwner);

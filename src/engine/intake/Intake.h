@@ -60,8 +60,9 @@ void setRejectedFileLogger(std::function<void(const File&)> logger);
 
 // Is another process still writing the file? `busy` when it is open for
 // writing somewhere; `unknown` when the file system cannot tell (the
-// stability rule alone decides then).
-enum class WriteCheck { free, busy, unknown, gone };
+// stability rule alone decides then); `notRegular` for a symlink, FIFO or
+// device found at the name (never followed, never opened for reading).
+enum class WriteCheck { free, busy, unknown, gone, notRegular };
 WriteCheck checkNotBeingWritten(const QString& path);
 
 }  // namespace intake

@@ -1,5 +1,6 @@
 #include "engine/processing/CCalcHashThread.h"
 
+#include "app/BytePump.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
@@ -7,8 +8,13 @@
 #include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include <vector>
 
@@ -38,27 +44,26 @@ void CCalcHashThread::hashWaitingFiles() {
 }
 
 std::optional<CCalcHashThread::Digest> CCalcHashThread::hashFile(File& file, const std::function<bool()>& keepGoing) {
-  QFile input(file.tempName);
-  if (!input.open(QIODevice::ReadOnly)) throwW("%s", input.errorString());
-  Md5Crc context;
-  QByteArray block(qsizetype(blockSize), Qt::Uninitialized);
-  file.bytesDone = 0;
-  bool complete = false;
-  while (keepGoing()) {
-    const qint64 got = input.read(block.data(), block.size());
-    if (got < 0) {
-      file.bytesDone = 0;
-      throwW("%s", input.errorString());
-    }
-    if (got == 0) {
-      complete = true;
-      break;
-    }
-    context.update(block.constData(), std::size_t(got));
-    file.bytesDone += std::uint64_t(got);
+  // In place (mirror type 3) this is the hot folder's own file: opened once,
+  // never through a symlink, never a FIFO.
+  struct stat status {};
+  const int fd = platform::openRegularFile(file.tempName, status);
+  if (fd < 0) throwW("%s", platform::openRegularFileErrorText(errno));
+  QFile input;
+  if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throwW("%s", input.errorString());
   }
+  Md5Crc context;
   file.bytesDone = 0;
-  if (!complete) return std::nullopt;
+  PumpControl control;
+  control.blockSize = blockSize;
+  control.keepGoing = keepGoing;
+  control.progress = [&](std::uint64_t done) { file.bytesDone = done; };
+  const PumpOutcome outcome = pumpBytes(input.handle(), context, control);
+  file.bytesDone = 0;
+  if (outcome.readFailed) throwW("%s", QString::fromLocal8Bit(std::strerror(outcome.error)));
+  if (!outcome.complete()) return std::nullopt;
   Digest digest;
   digest.md5 = md5ToHex(context.final());
   digest.crc32 = context.crc();

@@ -6,11 +6,23 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringList>
 
-#include <cerrno>
 #include <deque>
 #include <mutex>
+
+namespace {
+
+// A line as written now (UTF-8) or by older versions (Windows-1252): bytes
+// that are not valid UTF-8 are the older form.
+QString lineText(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  return utf8.hasError() ? platform::fromAnsi(bytes) : text;
+}
+
+}  // namespace
 
 bool logLineType::parseLine(const QString& line) {
   active = false;
@@ -102,7 +114,7 @@ void FileLogs::loadFromFiles() {
       QByteArray bytes = file.readLine();
       while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
       if (bytes.isEmpty()) continue;
-      lines.push_back(platform::fromAnsi(bytes));
+      lines.push_back(lineText(bytes));
       ++total;
       if (lines.size() > target.capacity()) lines.pop_front();
     }
@@ -162,11 +174,8 @@ void FileLogs::refreshFailedMarks() {
 }
 
 void FileLogs::appendToFile(Kind kind, const QString& line) {
-  const QByteArray bytes = platform::toAnsi(line);
-  if (bytes.isEmpty() && !line.isEmpty()) {
-    debugLog("Could not log (%lu) finished %s", static_cast<unsigned long>(EILSEQ), line);
-    return;
-  }
+  // UTF-8: a Linux file name of any script fits.
+  const QByteArray bytes = line.toUtf8();
   const QString logPath = path(kind);
   QFile file(logPath);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {

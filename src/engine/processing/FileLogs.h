@@ -5,7 +5,8 @@
 // project code, name, folder, action text and status text. In a failed line
 // the action text is itself two fields (the active mark or the fail path,
 // then the message), so a failed line has seven fields, the last one empty.
-// The files hold the lines in Windows-1252 with CR LF.
+// The files hold the lines in UTF-8 with CR LF; lines of older files in
+// Windows-1252 are read too.
 //
 // The rings and the folder are guarded by the object's finished-log lock,
 // which is held only while a line is parsed into its slot; the changed flags

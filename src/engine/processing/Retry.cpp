@@ -9,6 +9,8 @@
 #include "model/FolderNode.h"
 #include "platform/Clock.h"
 
+#include <QDateTime>
+
 #include <cstdint>
 
 namespace {
@@ -119,5 +121,8 @@ void switchToRetry(File& file) {
   }
   file.setState(fileRetryWait);
   file.setTimer(settings.retryTime, true, waitTimed);
+  writelog("%s%s waits for its retry%s; retry %u is due at %s", file.folder, file.name,
+           file.message.isEmpty() ? QString() : QStringLiteral(": ") + file.message, file.retryCount,
+           QDateTime::currentDateTime().addMSecs(settings.retryTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   noteTimedFile(file.activationTick());
 }

@@ -18,6 +18,8 @@ struct Transfer {
   std::unique_ptr<GzipReader> gzip;
   QByteArray raw;
   const std::function<bool()>* keepGoing = nullptr;
+  qint64 limit = 0;         // bytes of the (decoded) body at most
+  bool overLimit = false;   // the server sent more: the transfer was cut off
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -41,10 +43,19 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const auto bytes = static_cast<qsizetype>(size * count);
   transfer->reply.received += bytes;
+  // Returning less than was given makes curl end the transfer.
   if (transfer->reply.gzip) {
-    if (!transfer->gzip) transfer->gzip = std::make_unique<GzipReader>();
+    if (!transfer->gzip) transfer->gzip = std::make_unique<GzipReader>(transfer->limit);
     transfer->gzip->write(QByteArrayView(data, bytes));
+    if (transfer->gzip->limitExceeded()) {
+      transfer->overLimit = true;
+      return 0;
+    }
   } else {
+    if (bytes > transfer->limit - transfer->raw.size()) {
+      transfer->overLimit = true;
+      return 0;
+    }
     transfer->raw.append(data, bytes);
   }
   return size * count;
@@ -81,6 +92,7 @@ void CVandrelInternetSession::raiseTimeouts(QuorvaneEndpoint& endpoint) {
   endpoint.connectTimeout = std::max(endpoint.connectTimeout, 5);
   endpoint.receiveTimeout = std::max(endpoint.receiveTimeout, 20);
   endpoint.sendTimeout = std::max(endpoint.sendTimeout, 20);
+  endpoint.totalTimeout = std::max(endpoint.totalTimeout, 1);
 }
 
 void CVandrelInternetSession::disconnect() { handle_.reset(); }
@@ -108,6 +120,7 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
 
   Transfer transfer;
   transfer.keepGoing = &keepGoing_;
+  transfer.limit = endpoint_.maxReplyBytes;
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -117,6 +130,8 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
   // A stalled transfer (under 1 byte/s for the receive time-out) is a time-out.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(endpoint_.receiveTimeout, endpoint_.sendTimeout)));
+  // The Quorvane mutex is held across the call: no server may keep it longer than this.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(endpoint_.totalTimeout));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, endpoint_.verifyCertificates ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, endpoint_.verifyCertificates ? 2L : 0L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
@@ -157,6 +172,13 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
   }
 
   const CURLcode result = curl_easy_perform(curl);
+  if (transfer.overLimit) {
+    handle_.reset();
+    throw InternetError(static_cast<int>(result),
+                        QStringLiteral("The reply is larger than %1 bytes (setting maxreplymb) and was refused")
+                            .arg(endpoint_.maxReplyBytes),
+                        false);
+  }
   // A reply cut short is still a reply: the caller reports how much arrived.
   if (result != CURLE_OK && result != CURLE_PARTIAL_FILE) {
     const bool timedOut = result == CURLE_OPERATION_TIMEDOUT;
@@ -184,6 +206,20 @@ QString urlEncodeValue(const QString& value) {
       encoded += QLatin1Char(c);
     } else {
       encoded += QLatin1Char('%') + QString::number(u, 16).rightJustified(2, QLatin1Char('0'));
+    }
+  }
+  return encoded;
+}
+
+QString urlEncodeLow(const QString& text) {
+  QString encoded;
+  for (const char c : text.toUtf8()) {
+    const auto u = static_cast<unsigned char>(c);
+    // Bytes of characters beyond ASCII are escaped too: a URL is ASCII.
+    if (u < '0' || u >= 0x80) {
+      encoded += QLatin1Char('%') + QString::number(u, 16).rightJustified(2, QLatin1Char('0'));
+    } else {
+      encoded += QLatin1Char(c);
     }
   }
   return encoded;

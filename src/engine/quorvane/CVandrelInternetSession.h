@@ -74,3 +74,6 @@ class CVandrelInternetSession {
 // Percent-encodes a value for a query string (UTF-8, lower-case hex, only
 // unreserved characters left as they are).
 QString urlEncodeValue(const QString& value);
+// The SMS text's escaping: every character below '0' becomes "%%%02x" (a
+// space %20, '/' %2f, '%' %25); the others stay.
+QString urlEncodeLow(const QString& text);

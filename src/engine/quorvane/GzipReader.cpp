@@ -35,13 +35,23 @@ struct GzipReader::Inflater {
   }
 };
 
-GzipReader::GzipReader() : inflater_(std::make_unique<Inflater>()) {}
+GzipReader::GzipReader(qint64 outputLimit) : inflater_(std::make_unique<Inflater>()), outputLimit_(outputLimit) {}
+
+bool GzipReader::appendOutput(const char* data, qsizetype size) {
+  if (size > outputLimit_ - output_.size()) {
+    failed_ = true;
+    limitExceeded_ = true;
+    return false;
+  }
+  output_.append(data, size);
+  return true;
+}
 GzipReader::~GzipReader() = default;
 
 void GzipReader::write(QByteArrayView data) {
   if (failed_ || stage_ == Stage::done) return;
   if (stage_ == Stage::passThrough) {
-    output_.append(data);
+    appendOutput(data.data(), data.size());
     return;
   }
   pending_.append(data);
@@ -56,7 +66,7 @@ void GzipReader::write(QByteArrayView data) {
             return;
           }
           stage_ = Stage::passThrough;
-          output_.append(pending_);
+          appendOutput(pending_.constData(), pending_.size());
           pending_.clear();
           return;
         }
@@ -131,7 +141,7 @@ void GzipReader::inflateBody() {
       break;
     }
     const auto produced = static_cast<uInt>(sizeof block - zs.avail_out);
-    output_.append(reinterpret_cast<const char*>(block), produced);
+    if (!appendOutput(reinterpret_cast<const char*>(block), produced)) break;
     memberCrc_ = crc32(memberCrc_, block, produced);
     memberLength_ += produced;
   } while (result == Z_OK && (zs.avail_in > 0 || zs.avail_out == 0));
@@ -154,7 +164,7 @@ bool GzipReader::readTrailer() {
 bool GzipReader::finish() {
   if (stage_ == Stage::magic && !sawMember_) {
     // A reply shorter than the magic cannot be gzip.
-    output_.append(pending_);
+    appendOutput(pending_.constData(), pending_.size());
     pending_.clear();
     stage_ = Stage::passThrough;
   }

@@ -2,16 +2,19 @@
 // each member's CRC-32 checked, concatenated members read one after another.
 // Data that does not start with the gzip magic passes through unchanged.
 // After an error or a premature end, what was decoded so far is kept.
+// The output never grows beyond its limit: a stream that would inflate
+// further (a "gzip bomb") fails with limitExceeded() set.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <limits>
 #include <memory>
 
 class GzipReader {
  public:
-  GzipReader();
+  explicit GzipReader(qint64 outputLimit = std::numeric_limits<qint64>::max());
   ~GzipReader();
   GzipReader(const GzipReader&) = delete;
   GzipReader& operator=(const GzipReader&) = delete;
@@ -22,6 +25,7 @@ class GzipReader {
 
   const QByteArray& output() const { return output_; }
   bool failed() const { return failed_; }
+  bool limitExceeded() const { return limitExceeded_; }
 
   static QByteArray decode(QByteArrayView data, bool* ok = nullptr);
 
@@ -30,9 +34,12 @@ class GzipReader {
   bool parseHeader();
   void inflateBody();
   bool readTrailer();
+  // False (and failed) when the bytes would take the output beyond its limit.
+  bool appendOutput(const char* data, qsizetype size);
 
   struct Inflater;
   std::unique_ptr<Inflater> inflater_;
+  qint64 outputLimit_;
   Stage stage_ = Stage::magic;
   QByteArray pending_;
   QByteArray output_;
@@ -40,4 +47,5 @@ class GzipReader {
   quint32 memberLength_ = 0;
   bool failed_ = false;
   bool sawMember_ = false;
+  bool limitExceeded_ = false;
 };

@@ -27,6 +27,12 @@ struct QuorvaneEndpoint {
   int connectTimeout = 30;
   int receiveTimeout = 60;
   int sendTimeout = 60;
+  // A hostile or broken server can neither fill the memory nor hold the
+  // Quorvane mutex for ever: the decoded body is refused beyond this size and
+  // a whole request ends after this many seconds. Profile section "Limits",
+  // keys "maxreplymb" and "quorvanetotalseconds".
+  qint64 maxReplyBytes = qint64(256) << 20;
+  int totalTimeout = 900;
   // Certificates are verified unless the operator turns it off for a
   // self-signed test server.
   bool verifyCertificates = true;

@@ -32,7 +32,7 @@ int SmsGateway::sendSMS(bool raise) {
     const auto query = [&](const QString& password) {
       return QStringLiteral("/?username=%1&password=%2&to=%3&message=%4")
           .arg(urlEncodeValue(settings_.username), password, urlEncodeValue(message.recipient),
-               urlEncodeValue(message.text));
+               urlEncodeLow(message.text));
     };
     try {
       const HttpReply reply = session.get(query(urlEncodeValue(settings_.password)));

@@ -3,7 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/socket/SocketSendData.h"
-#include "platform/GuiChannel.h"
+#include "engine/socket/StatusText.h"
 
 #include <curl/curl.h>
 
@@ -14,14 +14,7 @@
 
 namespace {
 
-// WM_USER+2 code of the status bar text.
 constexpr long httpTimeoutMs = 30'000;
-
-void setStatusText(const QString& text) {
-  auto record = std::make_unique<logEntryType>();
-  record->text = text;
-  platform::guiChannel().postRecord(platform::GuiRecord::statusText, std::move(record));
-}
 
 size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -198,7 +191,7 @@ void CSocketClient::OnDataReceived(const char* bytes, int count) {
 void CSocketClient::OnEvent(Event event) {
   switch (event) {
     case EVT_CONDROP:
-      setStatusText(QStringLiteral("Connection to webserver was dropped by webserver"));
+      socketlink::setStatusText(QStringLiteral("Connection to webserver was dropped by webserver"));
       debugLog("CSocketClient::OnEvent EVT_CONDROP");
       endControl();
       break;
@@ -206,7 +199,7 @@ void CSocketClient::OnEvent(Event event) {
       debugLog("CSocketClient::OnEvent EVT_CONSUCCESS");
       break;
     case EVT_CONFAILURE:
-      setStatusText(QStringLiteral("Connection to webserver failed"));
+      socketlink::setStatusText(QStringLiteral("Connection to webserver failed"));
       debugLog("CSocketClient::OnEvent EVT_CONFAILURE");
       endControl();
       break;

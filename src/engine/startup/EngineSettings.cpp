@@ -67,7 +67,8 @@ SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const Comm
   return scheduler;
 }
 
-void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile) {
+void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile,
+                     const std::optional<QString>& driveFolder) {
   intake::TempFolder& temp = intake::TempFolder::instance();
   const QString base = platform::withTrailingSeparator(baseFolder);
   QDir().mkpath(base);
@@ -75,8 +76,9 @@ void startTempFolder(const QString& baseFolder, const platform::IniProfile& prof
   if (const int number = profile.getInt(dataSection, QStringLiteral("currenttempnumber"), 0); number != 0) {
     temp.setNumber(std::uint16_t(number));
   }
-  const QString kept =
-      platform::withTrailingSeparator(profile.getString(dataSection, QStringLiteral("currenttempfolder")));
+  const QString kept = driveFolder ? *driveFolder
+                                   : platform::withTrailingSeparator(
+                                         profile.getString(dataSection, QStringLiteral("currenttempfolder")));
   if (!kept.isEmpty() && kept.startsWith(base) && QFileInfo(kept).isDir()) {
     temp.setCurrent(kept);
     debugLog("current temp folder %s", kept);
@@ -154,6 +156,13 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   return environment;
 }
 
+void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint) {
+  const QString section = QStringLiteral("Limits");
+  const int megabytes = profile.getInt(section, QStringLiteral("maxreplymb"), int(endpoint.maxReplyBytes >> 20));
+  endpoint.maxReplyBytes = qint64(std::max(megabytes, 1)) << 20;
+  endpoint.totalTimeout = profile.getInt(section, QStringLiteral("quorvanetotalseconds"), endpoint.totalTimeout);
+}
+
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches) {
   QuorvaneClientSettings client;
@@ -187,4 +196,14 @@ QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, cons
   client.sms.password = settings.alertsmspassword;
   addQuorvaneEngineHooks(client);
   return client;
+}
+
+SocketLinkSettings socketLinkSettingsFrom(const RootSettings& settings) {
+  SocketLinkSettings link;
+  link.enabled = settings.enablesocket;
+  link.server = settings.server;
+  link.httpPort = settings.serverhttpport;
+  link.listenPort = settings.listenport;
+  link.comUrl = settings.comurl;
+  return link;
 }

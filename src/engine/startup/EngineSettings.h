@@ -7,9 +7,11 @@
 
 #include "engine/download/DownloadEnvironment.h"
 #include "engine/quorvane/QuorvaneClient.h"
+#include "engine/socket/SocketLinkSettings.h"
 #include "engine/upload/UploadEnvironment.h"
 
 #include <memory>
+#include <optional>
 
 class FolderNode;
 struct CommandLineSwitches;
@@ -30,7 +32,10 @@ SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const Comm
 
 // The temporary folder of this run: the one the profile names when it still
 // lies in the base folder (files in work may be in it), else a new dated one.
-void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile);
+// A `DRIVE` element's folder (`driveFolder`, empty: a new one) takes the
+// profile's place; either is kept only when it lies in the base folder.
+void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile,
+                     const std::optional<QString>& driveFolder = std::nullopt);
 // Profile section "Data": the temporary-folder counter and folder (every save).
 void writeTempFolderProfileValues(platform::IniProfile& profile);
 
@@ -48,3 +53,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
                                                          const std::shared_ptr<EngineServices>& services);
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches);
+SocketLinkSettings socketLinkSettingsFrom(const RootSettings& settings);
+// The reply size cap and total time-out of Quorvane requests from the
+// profile (section "Limits": "maxreplymb", "quorvanetotalseconds").
+void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint);

@@ -10,24 +10,15 @@
 
 namespace {
 
-// States whose next step reads the temporary copy.
-bool needsTemporaryCopy(int state) {
-  switch (state) {
-    case fileReady:
-    case fileProcessing:
-    case fileCalculatingHash:
-    case fileUploadQueue:
-    case fileUploading:
-    case fileRetryWait:
-      return true;
-    default:
-      return false;
-  }
+// The next step of these only reports to Quorvane: the copy is not needed.
+bool waitsOnlyForQuorvane(const File& record) {
+  return (record.state() == fileAwaitingReceipt || record.state() == filePackageReady) &&
+         record.waitType != waitUploadConfirmation;
 }
 
 }  // namespace
 
-int loadFilesXml(const QString& path, const std::vector<templateType*>& templates) {
+int loadFilesXml(const QString& path, const std::vector<templateType*>& templates, const FilesInWorkOptions& options) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return 0;
   std::vector<std::unique_ptr<File>> records = readFilesXml(file.readAll(), path, templates);
@@ -38,11 +29,22 @@ int loadFilesXml(const QString& path, const std::vector<templateType*>& template
   ActiveFiles& list = ActiveFiles::instance();
   list.reserve(list.size() + records.size());
   for (std::unique_ptr<File>& record : records) {
-    if (needsTemporaryCopy(record->state()) && !record->tempName.isEmpty() && !QFileInfo::exists(record->tempName)) {
-      writelog("File %s%s is no longer in the temporary folder (%s): it was finished before Vandrel stopped",
-               record->folder, record->name, record->tempName);
-      dropped.push_back(std::move(record));
-      continue;
+    if (!record->fileTemplate() && !record->failFile.contains(QLatin1Char('/'))) {
+      // The copy is the only one left of the file: it goes to the default
+      // fail folder instead of being deleted.
+      writelog("File : %s %s failfile (%s) not valid , the file goes to the default fail folder %s", record->folder,
+               record->name, record->failFile, options.defaultFailFolder);
+      record->failFile = options.defaultFailFolder + record->name;
+    } else if (!options.superdebug && !record->tempName.isEmpty()) {
+      const QFileInfo copy(record->tempName);
+      if (copy.exists()) {
+        record->size = static_cast<std::uint64_t>(copy.size());
+      } else if (!waitsOnlyForQuorvane(*record)) {
+        writelog("File : %s %s Unable to find tempfile %s, file removed", record->folder, record->name,
+                 record->tempName);
+        dropped.push_back(std::move(record));
+        continue;
+      }
     }
     list.append(std::move(record));
     ++taken;

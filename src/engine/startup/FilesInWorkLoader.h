@@ -7,8 +7,17 @@
 
 class templateType;
 
-// Reads files.xml into the active-files list. A record whose next step needs
-// its temporary copy while that copy is gone was finished (or taken away)
-// after the list was saved: it is dropped with a user-log line instead of
-// failing later. Returns the number of files taken into work.
-int loadFilesXml(const QString& path, const std::vector<templateType*>& templates);
+struct FilesInWorkOptions {
+  // Developer switch: the temporary copies are not looked up.
+  bool superdebug = false;
+  // Where a failed file whose own fail path is not valid goes; ends with a separator.
+  QString defaultFailFolder;
+};
+
+// Reads files.xml into the active-files list. A record with a template or a
+// valid fail path whose temporary copy is gone is dropped with a user-log
+// line (unless it only waits for Quorvane: states 6 and 9, not waiting for an
+// upload confirmation); a found copy refreshes the size. A failed record
+// whose fail path is not valid keeps its copy and goes to the default fail
+// folder. Returns the number of files taken into work.
+int loadFilesXml(const QString& path, const std::vector<templateType*>& templates, const FilesInWorkOptions& options);

@@ -28,7 +28,6 @@ struct FlowCommand {
   QStringList operands;
   std::optional<QString> basepath;
   bool overwrite = false;
-  bool multivandrel = false;
   QString error;  // wrong use
 };
 
@@ -48,7 +47,7 @@ FlowCommand parseCommand(const QStringList& arguments) {
     } else if (argument == QLatin1String("-overwrite")) {
       command.overwrite = true;
     } else if (argument == QLatin1String("-multivandrel")) {
-      command.multivandrel = true;
+      // Accepted as a start accepts it; the lock is per program folder either way.
     } else if (argument.startsWith(QLatin1Char('-'))) {
       command.error = QStringLiteral("unknown option %1").arg(argument);
     } else {
@@ -163,14 +162,11 @@ QString chosenText(const FlowImportChoice& choice) {
 }
 
 int importCommand(const FlowCommand& command, const ProgramPaths& paths) {
-  // Held until the settings are written: no instance may start meanwhile.
+  // Held until the settings are written: no instance may start in this
+  // program folder meanwhile. The plain name, exclusive, conflicts with a
+  // plain instance (exclusive) and with -multivandrel ones (shared) alike.
   platform::SingleInstanceLock instance;
-  platform::SingleInstanceLock machineWide;
-  const QString machineName = QString::fromLatin1(CVandrelApp::mutexName);
-  const bool free = command.multivandrel
-                        ? instance.tryAcquire(machineName + QString(paths.programFolder).replace(QLatin1Char('/'), QLatin1Char('_'))) &&
-                              machineWide.tryAcquire(machineName, platform::SingleInstanceLock::Mode::shared)
-                        : instance.tryAcquire(machineName);
+  const bool free = instance.tryAcquire(paths.programFolder, QString::fromLatin1(CVandrelApp::mutexName));
   if (!free) throwW("Vandrel is running; stop it before importing a flow into %s", paths.programFolder);
 
   const QString source = QFileInfo(command.operands[0]).absoluteFilePath();

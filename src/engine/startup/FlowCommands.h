@@ -4,8 +4,9 @@
 //   vandrel -exportflow <flow name> <file> [-basepath <folders>] [-overwrite]
 //   vandrel -importflow <file> [-basepath <folder>]
 //
-// `-multivandrel` names the single-instance lock as a start does. An import
-// refuses to run while Vandrel runs in the program folder; it writes
+// `-multivandrel` is accepted and changes nothing. An import refuses to run
+// while Vandrel runs in the same program folder (any other folder's instance
+// does not matter); it writes
 // Vandrel.XML only after the whole import succeeded.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "engine/startup/VandrelEngine.h"
 
 #include "app/Logs.h"
+#include "app/MessageBox.h"
 #include "engine/CPolling.h"
 #include "engine/ConfigurationCheck.h"
 #include "engine/EngineServices.h"
@@ -13,6 +14,7 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/quorvane/QuorvaneClient.h"
+#include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
 #include "engine/upload/UploadSetup.h"
@@ -24,18 +26,22 @@
 #include "model/FolderAlert.h"
 #include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
+#include "model/MetaFields.h"
 #include "model/ModelStatistics.h"
 #include "model/PackageReceipts.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/SettingsFile.h"
 #include "model/StoredItemCodes.h"
 #include "model/WaitFiles.h"
+#include "platform/Format.h"
 #include "platform/IniProfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -84,11 +90,26 @@ void VandrelEngine::installSettingsHooks() {
   };
   hooks.filesInWorkSaved = [] { intake::IntakeJournal::instance().checkpointWritten(); };
   hooks.processingRunning = [] { return processingRunning.load(); };
+  hooks.closing = [this] { return closing_; };
+  hooks.driveTempFolder = [this](const QString& current) { driveTempFolder_ = current; };
+  hooks.markListsChanged = [] {
+    storedItemCodesType::itemCodeList().markChanged();
+    storedItemCodesType::statusCodeList().markChanged();
+  };
   hooks.writeProfileValues = [this] { writeTempFolderProfileValues(profile_); };
   const QString db = paths_.dbFilesFolder;
   hooks.dataFiles = {
       {QStringLiteral("Quorvanereceipts.dat"), [db](bool) { return packageReceiptsType::instance().save(db); }},
-      {QStringLiteral("waitFiles.dat"), [](bool) { return waitFilesType::instance().save(); }},
+      {QStringLiteral("waitFiles.dat"),
+       [this](bool) {
+         if (waitFilesType::instance().save()) return true;
+         // At the end of the program the list has no later save to wait for.
+         if (!closing_) return false;
+         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         if (waitFilesType::instance().save()) return true;
+         MBOX("Error saving waitfiles.dat");
+         return false;
+       }},
       {QStringLiteral("itemCodes.dat"),
        [db](bool) { return storedItemCodesType::itemCodeList().save(db, backupDataFolder()); }},
       {QStringLiteral("storedStatusCodes.dat"),
@@ -98,16 +119,18 @@ void VandrelEngine::installSettingsHooks() {
          ModelStatistics tree(FlowModel::instance());
          return CStatistics::global().save(tree, db, profile_, CSave::global());
        }},
-      {QStringLiteral("subfolders.dat"),
-       [this](bool crashSave) {
-         return saveFolderDatabases(FlowModel::instance(), folderDatabasePaths(), closing_ && !crashSave);
-       }},
       {QStringLiteral("queudpackages.dat"),
        [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
+  };
+  hooks.saveFolderDatabases = [this](bool crashSave) {
+    return saveFolderDatabases(FlowModel::instance(), folderDatabasePaths(), closing_ && !crashSave);
   };
 }
 
 bool VandrelEngine::load() {
+  // The custom fields of the settings come after the built-in ones; without
+  // these, saving (which skips the first 54 positions) would drop them.
+  MetaFieldList::global().makeBuiltIns();
   // Projects first: the settings refer to its status codes and groups.
   const QString projects = inFolder(paths_.programFolder, QStringLiteral("Projects.XML"));
   projectsPresent_ = QFileInfo::exists(projects);
@@ -124,7 +147,7 @@ bool VandrelEngine::load() {
   const RootSettings settings = currentSettings();
   const std::vector<QString>& failFolders = SettingsFile::global().failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
-  startTempFolder(processingSettings().tempFolder, profile_);
+  startTempFolder(processingSettings().tempFolder, profile_, driveTempFolder_);
   loadFilesInWork();
   loadLogsAndLists();
   recoverJournaledFiles();
@@ -146,7 +169,8 @@ bool VandrelEngine::loadSettings() {
 }
 
 void VandrelEngine::loadFilesInWork() {
-  loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), SettingsFile::global().templatesRead());
+  loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), SettingsFile::global().templatesRead(),
+               {switches_.superdebug, currentSettings().defaultfailfolder});
   if (!SettingsFile::global().subFoldersRead()) loadFolderDatabases(FlowModel::instance(), folderDatabasePaths());
 }
 
@@ -207,6 +231,7 @@ void VandrelEngine::createScheduler() {
     setupUploadWorkers(polling.workers(), uploads);
     setupDownloadWorkers(polling.workers(), downloads);
   };
+  createSocketLink(hooks);
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
   createQuorvaneClient();
 
@@ -226,14 +251,35 @@ void VandrelEngine::createScheduler() {
   monitorFolders_->folderLogging = switches_.folderlogging;
 }
 
+void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
+  // Only a start for uploads direct to users runs the link.
+  if (!switches_.uploadtodll) return;
+  SocketLinkServices services;
+  services.supportInfo = [identity = identity_] {
+    return platform::formatText("Vandrel build %s on %s, user %s", identity.buildText, identity.computerName,
+                                identity.userName);
+  };
+  services.tempFolder = paths_.socketTempFolder;
+  services.packagesFolder = paths_.packagesFolder;
+  socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings()), std::move(services),
+                                             FlowModel::instance());
+  hooks.startSocketLink = [link = socketLink_.get()] { link->startWhenWanted(); };
+  hooks.stopSocketLink = [link = socketLink_.get()] { link->stop(); };
+}
+
 void VandrelEngine::createQuorvaneClient() {
   const RootSettings settings = currentSettings();
   if (settings.hostname.isEmpty()) {
     writelog("No Quorvane server is set: Vandrel works without Quorvane");
     return;
   }
-  quorvane_ = std::make_shared<QuorvaneClient>(quorvaneClientSettings(settings, paths_, identity_, switches_),
-                                               FlowModel::instance(), polling_.get());
+  QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);
+  // The SMS gateway's address is this installation's choice (Vandrel.ini).
+  const QString section = QStringLiteral("Settings");
+  client.sms.host = profile_.getString(section, QStringLiteral("smsgatewayhost"), client.sms.host);
+  client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
+  readReplyLimits(profile_, client.endpoint);
+  quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
   // Quorvane sends a new list only when this one is out of date.
@@ -257,6 +303,6 @@ void VandrelEngine::stopProcessing() {
   if (configurationGate_) configurationGate_->reset();
 }
 
-void VandrelEngine::save(bool crashSave) { SettingsFile::global().saveSettings(crashSave); }
+void VandrelEngine::save() { SettingsFile::global().saveSettings(false); }
 
 void VandrelEngine::freeModel() { clearActiveFiles(false); }

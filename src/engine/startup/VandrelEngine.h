@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CMonitorFolders;
 struct EngineServices;
@@ -22,6 +23,7 @@ class CPolling;
 class ConfigurationGate;
 class FolderNode;
 class QuorvaneClient;
+class SocketLink;
 struct DownloadEnvironment;
 struct UploadEnvironment;
 
@@ -49,14 +51,15 @@ class VandrelEngine {
   bool startProcessing();
   // Stops the scheduler and every worker, each within its time-out.
   void stopProcessing();
-  // Saves the settings and the data files (`crashSave` from the crash handling).
-  void save(bool crashSave = false);
+  // Saves the settings and the data files.
+  void save();
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 
   CPolling* scheduler() const { return polling_.get(); }
   EngineServices& services() const { return *services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
+  SocketLink* socketLink() const { return socketLink_.get(); }
 
  private:
   void installSettingsHooks();
@@ -66,6 +69,7 @@ class VandrelEngine {
   void recoverJournaledFiles();
   void createScheduler();
   void createQuorvaneClient();
+  void createSocketLink(SchedulerHooks& hooks);
 
   ProgramPaths paths_;
   CommandLineSwitches switches_;
@@ -76,6 +80,8 @@ class VandrelEngine {
 
   // What the engine's parts share; workers keep references of their own.
   std::shared_ptr<EngineServices> services_;
+  // Outlives the scheduler, whose passes start it.
+  std::unique_ptr<SocketLink> socketLink_;
   std::shared_ptr<CPolling> polling_;
   ProcessingWorkers processing_;
   std::shared_ptr<CMonitorFolders> monitorFolders_;
@@ -86,5 +92,7 @@ class VandrelEngine {
   std::shared_ptr<UploadEnvironment> uploadEnvironment_;
   std::shared_ptr<DownloadEnvironment> downloadEnvironment_;
   bool closing_ = false;
+  // The current temporary folder a `DRIVE` element named (empty: a new one).
+  std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
 };

@@ -126,9 +126,8 @@ void CVandrelStreamFile::close(bool complete) {
 void dropDuplicateFile(File& file) {
   auto lock = lockActiveFiles();
   for (const auto& other : ActiveFiles::instance().records()) {
-    if (other.get() == &file || other->hash != file.hash) continue;
-    if (other->folder.compare(file.folder, Qt::CaseInsensitive) != 0 ||
-        other->name.compare(file.name, Qt::CaseInsensitive) != 0) {
+    // Names and folders that differ only in case are different files here.
+    if (other.get() == &file || other->hash != file.hash || other->folder != file.folder || other->name != file.name) {
       continue;
     }
     file.abort = true;

@@ -1,0 +1,381 @@
+// Each action kind's additions to the base check (ActionChecks.cpp).
+#include "actions/ActionKinds.h"
+#include "actions/CheckContext.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/CVandrelThread.h"
+#include "model/CErrorCheck.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/ModelLookups.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace actions {
+namespace {
+
+bool isFtp(const FolderNode* folder) { return folder && folder->isFtp(); }
+
+bool sameFolderName(const QString& a, const QString& b) {
+  return platform::withTrailingSeparator(a).compare(platform::withTrailingSeparator(b), Qt::CaseInsensitive) == 0;
+}
+
+// Some folder of the model with templates whose name is `name` (ignoring case).
+bool isSourceFolderNamed(FlowModel& model, const QString& name) {
+  std::lock_guard lock(model.foldersLock);
+  for (const auto& folder : model.folders()) {
+    if (folder->isSourceFolder() && sameFolderName(folder->path(), name)) return true;
+  }
+  return false;
+}
+
+QString kept(const KeptAttributes& attributes, QStringView name) { return keptValue(attributes, name).value_or(QString()); }
+
+}  // namespace
+
+void AMoveCopyQuorvane::check(CErrorCheck& check) {
+  ActionNode::check(check);
+  if (waitFile && (!destinationFolder || !destinationFolder->isSourceFolder())) {
+    check.error(this, "Wait folder must be source folder");
+  }
+  if (uploadType == 2) checkExtension(check, ".pdf");
+}
+
+void AKorvendaPublish::check(CErrorCheck& check) {
+  ActionNode::check(check);
+  if (destinationListInUse()) return;
+  // The id checks of the page-flip settings; the positions are checked when
+  // the settings become a record of their own.
+  const auto idBelowZero = [this](QStringView name) { return leadingNumber(kept(korvenda, name)) < 0; };
+  const auto on = [this](QStringView name) { return kept(korvenda, name) == QStringLiteral("1"); };
+  if (on(u"kvusegroup") && idBelowZero(u"kvgroupid")) check.error(this, "use group is checked, please fill out group id");
+  if (on(u"kvuseskin") && idBelowZero(u"kvskinid")) check.error(this, "use skin is checked, please fill out skin id");
+  if (on(u"kvusestaticlink") && idBelowZero(u"kvstaticlinkid")) {
+    check.error(this, "use static link is checked, please fill out static link id");
+  }
+}
+
+void AXMLQuorvane::copy(const ActionNode& other) {
+  auto ownSheet = styleSheet;
+  copyAs<AXMLQuorvane>(other);
+  styleSheet = std::move(ownSheet);
+}
+
+void AXMLQuorvane::check(CErrorCheck& check) {
+  ActionNode::check(check);
+  checkExtension(check, ".xml");
+  const CheckContext context(*this);
+  if (!uploadIds.empty() && options[noXmlUpload]) {
+    check.error(this, "%i properties are set to upload on Meta Data tab but Do not upload is also checked on Store "
+                      "Itemcode tab", int(uploadIds.size()));
+  }
+  if (!storeIds.empty() && !options[storeItemCode]) {
+    // Only a warning: this same check switches the option on below.
+    check.warning(this, false, "%i properties are set to store on Meta Data tab Store Itemcode option on Store Itemcode "
+                               "tab should also be checked", int(storeIds.size()));
+  }
+  if (context.source && context.source->settings.replaceexisting != replaceNone) {
+    check.error(this, "XML to Quorvane is incompatible with \"Replace files...\" folder options");
+  }
+
+  // The store-item-code settings and the style sheet. A warning does not end
+  // the step (the style sheet is still loaded); an error does.
+  const auto report = [&](const CWException& e) {
+    debugLog("AXMLQuorvane::check error %s", e.message());
+    check.warning(this, e.keep(), "%s", e.message());
+  };
+  const bool unique = check.settings().itemCodeUnique;
+  try {
+    oldStatusIndex = findStatusCodeIndex(check.model(), oldStatusId);
+    if (unique) {
+      if (options[setStatusWhenExists] && oldStatusIndex < 0) {
+        report(CWException(QStringLiteral("Status for itemcode / old projectcode in Store itemcode tab is not valid")));
+      }
+      if (options[moveWhenExists] && !oldDestFolder) throwFW("Folder in Store itemcode is not valid");
+      if (options[moveWhenExists] && !oldDestFolder->isSourceFolder()) {
+        throwFW("Folder in Store itemcode tab must be a source folder");
+      }
+    } else if (options[checkExistingStatus] || options[setStatusWhenExists] || options[moveWhenExists]) {
+      options[checkExistingStatus] = options[setStatusWhenExists] = options[moveWhenExists] = false;
+      report(CWException(QStringLiteral(
+          "Itemcode exists options under store itemcode tab requires that Itemcode unique option under Options->XML is "
+          "turned on, all Item code exists options have been turned off")));
+    }
+    if (setPc == 3 && !context.extractsProjectCode()) {
+      throwFW("Filename template must extract projectcode if you use Use Project set in filename option");
+    }
+    if (!storeIds.empty()) options[storeItemCode] = true;
+    if (styleSheetType != 0 && !(processingRunning.load() && styleSheet && !isFlowStopped())) {
+      styleSheet.reset();
+      styleSheet = StyleSheet::load(styleSheetFile);
+    }
+  } catch (const CWException& e) {
+    report(e);
+  }
+}
+
+void AMoveCopyFolder::check(CErrorCheck& check) {
+  flags &= ~unsigned(capNoProjectCodeTemplate);
+  ActionNode::check(check);
+  FlowModel& model = check.model();
+  if (waitForStatus) {
+    waitStatusIndex = findStatusCodeIndex(model, waitStatusId);
+    if (waitStatusIndex < 0) check.warning(this, false, "The wait statuscode is not valid");
+    activateStatusIndex = findStatusCodeIndex(model, activateStatusId);
+    if (activateStatusIndex < 0 && waitActivate == 2) {
+      check.warning(this, false, "The statuscode for activating other files is not valid");
+    }
+    for (ActionNodeBase* other : CheckContext(*this).actions) {
+      const auto* sibling = dynamic_cast<const AMoveCopyFolder*>(other);
+      if (!sibling || sibling == this || !sibling->waitForStatus || sibling->waitStatusId != waitStatusId) continue;
+      const QString status = waitStatusIndex >= 0 ? statusNameAt(model, waitStatusIndex) : QStringLiteral("Invalid statuscode");
+      check.error(this, "There is allready a wait for statuscode action with this statuscode %s", status);
+    }
+    if (check.settings().itemCodeUnique && waitActivate != 0 && waitActivateSelect == 0) {
+      check.error(this, "If \"Activate files with same itemcode\" is used itemcode unique option under options->XML must "
+                        "be turned off");
+    }
+  }
+  if (moveInsertProjectCode && !altDestinationFolder) check.error(this, "You must select folder in rename rule insert projectcode");
+
+  if (kept(email, u"enableemail") != QStringLiteral("1")) return;
+  const auto empty = [this](QStringView name) { return kept(email, name).isEmpty(); };
+  if (empty(u"emailserver")) check.error(this, "Email : Server field cannot be empty");
+  if (keptValue(email, u"emailport") && leadingNumber(kept(email, u"emailport")) == 0) {
+    check.error(this, "Email : Port cannot be 0");
+  }
+  const bool noPassword = empty(u"emailpasswordc2") && empty(u"emailpassword");
+  if (empty(u"emailusername") != noPassword) {
+    check.error(this, "Email : Username and password fields  must both be filled out or both be empty");
+  }
+  if (empty(u"emailfrom")) check.error(this, "Email : From field cannot be empty");
+  if (empty(u"emailto")) check.error(this, "Email : To field cannot be empty");
+  if (empty(u"emailsubject")) check.error(this, "Email : Subject field cannot be empty");
+  const int collect = leadingNumber(kept(email, u"enableemailcollectfiles"));
+  if ((collect == 1 || collect == 2) && !CheckContext(*this).extractsProjectCode()) {
+    check.error(this, "Email collect multiple files option requires that filename template extracts projectcode");
+  }
+}
+
+void ASplit::check(CErrorCheck& check) {
+  ActionNode::check(check);
+  const CheckContext context(*this);
+  if (!context.isLast(*this)) check.error(this, "Must be last action in list and can't be combined with move action (use copy)");
+  for (std::size_t i = 0; i + 1 < context.actions.size(); ++i) {
+    const auto* other = dynamic_cast<const ActionNode*>(context.actions[i]);
+    if (other && (other->kind() != actionMoveCopyFolder || other->setStatus != 0 || other->metadataMode != 0)) {
+      check.error(this, "Split action can only be combined with copy to folder action that does not set status or upload "
+                        "meta data to Quorvane");
+    }
+  }
+  if (!replacePageNumber && pnToText.isEmpty()) check.error(this, "Please fill out \"at\" field");
+  checkExtension(check, ".pdf");
+}
+
+void ACreo::check(CErrorCheck& check) {
+  ActionNode::check(check);
+  const CheckContext context(*this);
+  if (context.source && context.source->settings.replaceexisting != replaceNone) {
+    // Saved with the folder's settings at the next save.
+    context.source->settings.replaceexisting = replaceNone;
+    check.warning(this, false, "Folder option OverwriteMatching has been turned off");
+  }
+  if (pnFromText.isEmpty() || pnToText.isEmpty()) check.error(this, "Please fill out to and from fields");
+}
+
+void APrefix::check(CErrorCheck& check) {
+  ActionNode::check(check);
+  const CheckContext context(*this);
+  if (distributeType == 2 && !context.extractsProjectCode()) {
+    check.error(this, "Projectcode distribution requires that filename template extracts projectcode");
+  }
+  if (distributeType == 9 && distributeText.isEmpty()) check.error(this, "Fill out regular expression match group");
+  onlyList = distributeType == 5;
+  if (duplicateType == 0 && !unzip) return;
+  if (duplicateType != 0 && unzip) check.error(this, "Unzip and duplicate function are incompatible, one must be turned off");
+  std::vector<FolderNode*> targets;
+  if (distributeType == 0) {
+    for (const PrefixEntryFacts& entry : destinationEntries()) targets.push_back(entry.folder);
+  } else {
+    targets.push_back(destinationFolder);
+  }
+  for (FolderNode* target : targets) {
+    if (isFtp(target)) {
+      check.error(this, "Destination folder cannot be FTP if you are using duplicate or unzip function (folder %s)",
+                  target->path());
+    }
+  }
+  if (duplicateType == 2) {
+    if (context.extractsProjectCode()) {
+      check.error(this, "Filename template must not extract projectcode when Duplicate type is Project Code");
+    }
+    if (check.settings().itemCodeUnique) {
+      check.error(this, "If you use Project Code duplicate rule, Itemcode Unique option in Options->XML must be off");
+    }
+  }
+}
+
+QString AConvert::findDistillerProfile(const QString& /*name*/) {
+  // No Distiller on this system: its profile list is empty until a stand-in
+  // brings one.
+  return {};
+}
+
+void AConvert::check(CErrorCheck& check) {
+  enum Type { distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
+              watermarkType = 12, indesign = 13, earlierVersion = 14 };
+  ActionNode::check(check);
+  const CheckContext context(*this);
+  const bool extractsPc = context.extractsProjectCode();
+  const bool last = context.isLast(*this);
+  if (isFtp(destinationFolder)) check.error(this, "Target folder can't be FTP");
+  if ((convertType == program || convertType == eps || useBackground) && !QFileInfo::exists(filePath)) {
+    check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
+  }
+  switch (convertType) {
+    case renderType3:
+      if (renderType == 4 && renderTo == 0) {
+        check.error(this, "PDF output not supported for separations, setup new action to convert to pdf");
+      }
+      break;
+    case split:
+      if (splitType != 1) break;
+      [[fallthrough]];
+    case distillerType:
+      if (destinationListInUse()) {
+        for (const PrefixEntryFacts& entry : destinationEntries()) {
+          if (!findDistillerProfile(entry.text).isEmpty()) continue;
+          if (entry.isDefault) {
+            check.error(this, "Convert - Distiller profile %s not found, used in default prefix", entry.text);
+          } else {
+            check.error(this, "Convert - Distiller profile %s not found, used in prefix", entry.text, entry.prefix);
+          }
+        }
+      } else if (findDistillerProfile(filePath).isEmpty()) {
+        check.error(this, "Convert - Distiller profile %s not found", filePath);
+      }
+      break;
+    case compare:
+      if (!altDestinationFolder) check.error(this, "Compare folder not valid");
+      if (compareType == 0 && !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
+        check.error(this, "Filename template must be bmp if you use bmp compare");
+      }
+      break;
+    case merge:
+      if (mergeType != 0 && !extractsPc) check.error(this, "Merge type requires the filename template extracts project code");
+      if (mergeType == 0 && (zipDelay < 60000 || zipDelay > 7200000)) {
+        check.error(this, "Wait time must be between 1 minute and 120 minutes");
+      }
+      if (!last) check.error(this, "Convert - merge PDF must be last action on filename template");
+      break;
+    case zip:
+      if (context.source) context.source->feedsZip = true;
+      if (!last) check.error(this, "Convert - zip must be last action on filename template");
+      if (zipFolders && context.source) {
+        const FolderSettings& s = context.source->settings;
+        if (s.mirror != mirrorLeaveFile) {
+          check.error(this, "Convert - zip when zip folders is enabled mirror type (mirror tab in folder options) on "
+                            "source folder must be Leave File");
+        }
+        if (!s.recursive) {
+          check.error(this, "Convert - zip when zip folders is enabled folder must read files recursively (advanced tab "
+                            "in folder options)");
+        }
+        if (!s.readhiddensystem) {
+          check.error(this, "Convert - zip when zip folders is enabled folder must read hidden and system files (advanced "
+                            "tab in folder options)");
+        }
+      }
+      break;
+    case watermarkType:
+      if (!QFileInfo::exists(filePath)) check.error(this, "Convert - Insert Watermark watermark file %s not found", filePath);
+      break;
+    case indesign:
+      check.indesignNeeded = true;
+      if (context.fieldsCanOverlap() && indesignItemCode != 2) {
+        check.error(this, "Convert: make pdf from indesign document requires that filename template option fields can "
+                          "overlap is off if actions is to insert pagenumber or name in filename");
+      }
+      if (context.sourceMirror() != 3) {
+        check.error(this, "Convert - Indesign to PDF: Folder mirror type must be Leave file and do not copy");
+      }
+      break;
+    case earlierVersion:
+      if (!check.settings().ghostscriptInstalled) {
+        check.error(this, "Convert - Compare earlier version requires ghostscript is installed");
+      }
+      if (!extractsPc) check.error(this, "Convert - Compare earlier version requires that filename template extracts projectcode");
+      break;
+    default:
+      break;
+  }
+}
+
+void AImport::check(CErrorCheck& check) {
+  enum Type { storeLink = 2, indesignDocument = 3, activationXml = 4, activateOther = 5, importFont = 6,
+              insertLanguageId = 7, activateIndesignPage = 8 };
+  ActionNode::check(check);
+  const CheckContext context(*this);
+  const bool extractsPc = context.extractsProjectCode();
+  const bool listInUse = destinationListInUse();
+  if (useAlternate && !altDestinationFolder && !listInUse) check.error(this, "Import folder not valid");
+  if (altDestinationFolder && altDestinationFolder->isSourceFolder() && altDestinationFolder->settings.mirror != mirrorOff) {
+    check.error(this, "If source folder is allready a source folder in Vandrel mirror must be turned on for folder");
+  }
+  if (isFtp(altDestinationFolder) || isFtp(destinationFolder)) {
+    check.error(this, "Neither destination nor import/alternate folder can be ftp");
+  }
+  if (importType() == storeLink && !extractsPc) check.error(this, "Import type requires that filename template extracts projectcode");
+  if (listInUse) {
+    for (const PrefixEntryFacts& entry : destinationEntries()) {
+      if (isFtp(entry.folder)) {
+        check.error(this, "Folders in prefix list cannot be ftp in import action %s is ftp", entry.folder->path());
+      }
+    }
+  }
+  const int destinationMirror = destinationFolder ? destinationFolder->settings.mirror : 0;
+  switch (importType()) {
+    case indesignDocument: {
+      check.indesignNeeded = true;
+      if (!extractsPc) check.error(this, "Import indesign action requires that filename template extracts project code");
+      if (context.fieldsCanOverlap()) {
+        check.error(this, "Import indesign action requires that filename template option fields can overlap is off");
+      }
+      if (context.isLast(*this)) check.error(this, "Import indesign action cannot be the last action in list");
+      if (check.settings().itemCodeUnique) check.error(this, "Itemcode unique option in options->xml must be turned off");
+      const QString& activation = check.settings().indesignActivationFolder;
+      if (activation.isEmpty()) {
+        check.error(this, "Import - InDesign action requires that you choose an activation folder under options->edit");
+      } else if (!isSourceFolderNamed(check.model(), activation)) {
+        check.error(this, "Indesign action folder %s (options->edit) must be a source folder in Vandrel implement changes "
+                          "from Quorvane", activation);
+      }
+      break;
+    }
+    case activationXml:
+    case activateOther:
+      if (destinationMirror != 3) check.error(this, "Destination folder must have mirror type Leave file and do not copy");
+      break;
+    case importFont:
+      if (!destinationFolder || !sameFolderName(destinationFolder->path(), check.settings().indesignFontsFolder)) {
+        check.error(this, "Destination folder must be Vandrel font folder");
+      }
+      break;
+    case insertLanguageId:
+      if (context.sourceMirror() != 3 || destinationMirror != 3) {
+        check.error(this, "Indesign insert language id requires that both source and target folder has mirror option Leave "
+                          "file and do not copy");
+      }
+      break;
+    case activateIndesignPage:
+      if (!extractsPc || !context.extractsItemCode()) {
+        check.error(this, "Filename template must extract both project code and item code");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace actions

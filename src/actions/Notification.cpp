@@ -1,0 +1,80 @@
+#include "actions/Notification.h"
+
+#include "actions/ActionXml.h"
+#include "app/Logs.h"
+#include "model/CErrorCheck.h"
+#include "model/File.h"
+#include "model/FolderAlert.h"
+#include "model/FolderNode.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace actions {
+
+notificationStruct notificationStruct::of(const KeptAttributes& attributes, FolderNode* folder) {
+  notificationStruct n;
+  n.folderHeld = keptValue(attributes, u"notificationfolderid").has_value();
+  n.folder = folder;
+  n.fileName = keptValue(attributes, u"notificationfilename").value_or(QString());
+  n.smsEnabled = keptValue(attributes, u"enablesmsnotification") == QStringLiteral("1");
+  n.smsText = keptValue(attributes, u"smsmessage").value_or(QString());
+  n.smsTo = keptValue(attributes, u"smsto").value_or(QString());
+  return n;
+}
+
+QStringList notificationStruct::recipients() const {
+  static const QRegularExpression separators(QStringLiteral("[,;]"));
+  return smsTo.split(separators, Qt::SkipEmptyParts);
+}
+
+bool notificationStruct::notify(const File& file) const {
+  if (folder) {
+    // The name comes from the file's variables: it must stay a plain name in
+    // the folder, whatever a variable holds.
+    const QString name = file.expandVariables(fileName, true, false);
+    const QString path = QDir(folder->path()).filePath(name);
+    if (!platform::isPlainFileName(name)) {
+      writelog("Notification file name %s for file %s%s is not a plain file name, no notification written", name,
+               file.folder, file.name);
+    } else {
+      // Written aside and renamed, so a watcher never sees an empty file.
+      QSaveFile out(path);
+      if (out.open(QIODevice::WriteOnly) && out.write("W", 1) == 1 && out.commit()) {
+        debugLog("writing notification to %s for file %s%s after action was finished", path, file.folder, file.name);
+      } else {
+        writelog("Could not write notification to %s for file %s%s after action was finished", path, file.folder,
+                 file.name);
+      }
+    }
+  }
+  if (smsEnabled) {
+    const QString text = file.expandVariables(smsText, false, false);
+    const auto services = FolderAlertServices::current();
+    for (const QString& recipient : recipients()) {
+      if (services) {
+        services->queueSms(recipient, text);
+      } else {
+        writelog("No SMS gateway, SMS to %s not sent", recipient);
+      }
+    }
+  }
+  return true;
+}
+
+void notificationStruct::check(CErrorCheck& check, FlowNode& action) const {
+  if (folderHeld) {
+    if (!folder) {
+      check.error(&action, "Please select a notification folder");
+    } else if (folder->isFtp()) {
+      check.error(&action, "Notification folder cannot be FTP");
+    }
+  }
+  if (smsEnabled && !check.settings().smsAccountSet) {
+    check.error(&action, "SMS username and password must be filled out under options->alert");
+  }
+}
+
+}  // namespace actions

@@ -1,0 +1,40 @@
+// A compiled XSL style sheet of an XML action (libxslt). Loading is safe for
+// files from outside: no network, no DTD, no entity expansion, for the sheet
+// and for every sheet it includes or imports; transformations made with it
+// may neither write files nor reach the network (the process's XSLT
+// security preferences, set once by the first load).
+//
+// Threads: a loaded sheet is immutable and may be shared; load may run on
+// any thread.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+struct _xsltStylesheet;
+
+namespace actions {
+
+class StyleSheet {
+ public:
+  ~StyleSheet();
+  StyleSheet(const StyleSheet&) = delete;
+  StyleSheet& operator=(const StyleSheet&) = delete;
+
+  // Loads and compiles the file; throws (fail flag) "Could not open external
+  // stylesheet" when it cannot be read or parsed as XML, "Could not create
+  // XSL Processor" when it is not a valid style sheet.
+  static std::shared_ptr<const StyleSheet> load(const QString& path);
+
+  const QString& path() const { return path_; }
+  _xsltStylesheet* sheet() const { return sheet_; }
+
+ private:
+  StyleSheet(QString path, _xsltStylesheet* sheet) : path_(std::move(path)), sheet_(sheet) {}
+
+  QString path_;
+  _xsltStylesheet* sheet_;
+};
+
+}  // namespace actions

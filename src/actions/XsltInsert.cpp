@@ -1,0 +1,94 @@
+#include "actions/XsltInsert.h"
+
+#include "app/CWException.h"
+#include "model/File.h"
+#include "model/XmlText.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <memory>
+
+namespace actions {
+namespace {
+
+struct DocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+struct StylesheetFree {
+  void operator()(xsltStylesheet* s) const { xsltFreeStylesheet(s); }
+};
+struct SecurityFree {
+  void operator()(xsltSecurityPrefs* p) const { xsltFreeSecurityPrefs(p); }
+};
+struct ContextFree {
+  void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
+};
+
+// No network, no DTD, no entity expansion; the parser's own limits stay on.
+constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+
+int lastErrorCode() {
+  const xmlError* error = xmlGetLastError();
+  return error ? error->code : 1;
+}
+
+std::unique_ptr<xsltSecurityPrefs, SecurityFree> lockedDown() {
+  std::unique_ptr<xsltSecurityPrefs, SecurityFree> prefs(xsltNewSecurityPrefs());
+  if (!prefs) return prefs;
+  for (const xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+                                          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
+    xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
+  }
+  return prefs;
+}
+
+}  // namespace
+
+QString insertFromXmlDocument(const QString& xpath, const QString& documentPath, const File& file) {
+  // The variables are expanded in the expression before it becomes an
+  // attribute value, so a value holding quotes cannot change the style sheet.
+  const QString expression = file.expandVariables(xpath, false, false);
+  const QString sheetText =
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                     "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                     "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:value-of select=\"%1\"/>"
+                     "</xsl:template></xsl:stylesheet>")
+          .arg(xmlAttributeValue(expression));
+  const QByteArray sheetBytes = sheetText.toUtf8();
+  std::unique_ptr<xmlDoc, DocFree> sheetDoc(
+      xmlReadMemory(sheetBytes.constData(), int(sheetBytes.size()), "rename-rule.xsl", "UTF-8", parseOptions));
+  if (!sheetDoc) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
+  // The style sheet owns its document once it is parsed.
+  std::unique_ptr<xsltStylesheet, StylesheetFree> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
+  if (!sheet) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
+  sheetDoc.release();
+
+  const QByteArray path = documentPath.toUtf8();
+  std::unique_ptr<xmlDoc, DocFree> document(xmlReadFile(path.constData(), nullptr, parseOptions));
+  if (!document) throwFW("Could not open %s (%x)", documentPath, lastErrorCode());
+
+  const auto prefs = lockedDown();
+  std::unique_ptr<xsltTransformContext, ContextFree> context(xsltNewTransformContext(sheet.get(), document.get()));
+  if (!prefs || !context || xsltSetCtxtSecurityPrefs(prefs.get(), context.get()) != 0) {
+    throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
+  }
+  std::unique_ptr<xmlDoc, DocFree> result(
+      xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context.get()));
+  if (!result || context->state != XSLT_STATE_OK) throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
+  xmlChar* bytes = nullptr;
+  int length = 0;
+  if (xsltSaveResultToString(&bytes, &length, result.get(), sheet.get()) != 0) {
+    throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
+  }
+  const QString value = QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
+  xmlFree(bytes);
+  return value;
+}
+
+}  // namespace actions

@@ -1,0 +1,49 @@
+#include "app/BytePump.h"
+
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+ssize_t readSome(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+PumpOutcome pumpBytes(int fd, ByteStage& stage, const PumpControl& control) {
+  PumpOutcome outcome;
+  const std::size_t blockSize = std::max<std::size_t>(control.blockSize, 4096);
+  std::unique_ptr<char[]> own;
+  for (;;) {
+    if (control.keepGoing && !control.keepGoing()) {
+      outcome.stopped = true;
+      return outcome;
+    }
+    // Read straight into the stage's buffer where it offers one.
+    char* buffer = stage.reserve(blockSize);
+    if (!buffer) {
+      if (!own) own.reset(new char[blockSize]);
+      buffer = own.get();
+    }
+    const ssize_t n = readSome(fd, buffer, blockSize);
+    if (n < 0) {
+      outcome.error = errno;
+      outcome.readFailed = true;
+      return outcome;
+    }
+    if (n == 0) break;
+    if (!stage.write(QByteArrayView(buffer, n))) {
+      outcome.stageFailed = true;
+      return outcome;
+    }
+    outcome.bytes += static_cast<std::uint64_t>(n);
+    if (control.progress) control.progress(outcome.bytes);
+  }
+  outcome.stageFailed = !stage.finish();
+  return outcome;
+}

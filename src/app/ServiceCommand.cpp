@@ -1,0 +1,45 @@
+#include "app/ServiceCommand.h"
+
+#include "platform/Autostart.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+  std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+}
+
+}  // namespace
+
+std::optional<int> runServiceCommand(const QString& programFile, const QStringList& arguments) {
+  const platform::AutostartPaths paths = platform::AutostartPaths::standard();
+  if (arguments.contains(QStringLiteral("-installservice"))) {
+    const platform::ServiceAccount account = platform::ServiceAccount::installingUser();
+    // The installing user's program folder (under sudo HOME is root's), not created here as root.
+    QString folder = qEnvironmentVariable("VANDREL_HOME");
+    if (folder.isEmpty()) folder = account.home + QStringLiteral("/.local/share/vandrel");
+    folder = platform::withoutTrailingSeparator(QDir(folder).absolutePath());
+    if (!platform::installService(programFile, folder, account, paths, platform::systemCommandRunner())) {
+      print(stderr, QStringLiteral("Could not install the service %1 for user %2 (run it with sudo)")
+                        .arg(paths.serviceUnit, account.user));
+      return 1;
+    }
+    print(stdout, QStringLiteral("Service %1 installed and enabled: user %2, program folder %3. Start it with: "
+                                 "sudo systemctl start Vandrel")
+                      .arg(paths.serviceUnit, account.user, folder));
+    return 0;
+  }
+  if (arguments.contains(QStringLiteral("-removeservice"))) {
+    if (!platform::removeService(paths, platform::systemCommandRunner())) {
+      print(stderr, QStringLiteral("Could not remove the service %1 (run it with sudo)").arg(paths.serviceUnit));
+      return 1;
+    }
+    print(stdout, QStringLiteral("Service %1 removed").arg(paths.serviceUnit));
+    return 0;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,25 @@
+#include "engine/socket/SocketLink.h"
+
+#include "engine/socket/StatusText.h"
+
+SocketLink::SocketLink(SocketLinkSettings settings, SocketLinkServices services, FlowModel& model)
+    : model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_)) {}
+
+SocketLinkServices SocketLink::withModel(SocketLinkServices services, SocketRequestRecords& records,
+                                         const SocketLinkModel& model) {
+  services.requests = &records;
+  services.files = &model;
+  services.hotFolders = &model;
+  return services;
+}
+
+void SocketLink::startWhenWanted() {
+  if (!client_.settings().enabled || client_.IsRunning()) return;
+  if (client_.start()) {
+    socketlink::setStatusText(QStringLiteral("Vandrel connected to webserver for user download"));
+  } else {
+    socketlink::setStatusText(QStringLiteral("Vandrel NOT connected to webserver for user download"));
+  }
+}
+
+void SocketLink::stop() { client_.stop(); }

@@ -1,0 +1,30 @@
+// The socket link as the scheduler runs it: the client with the program's
+// files, hot folders and request records behind it. A pass starts the link
+// when it is enabled and not running (and reports the outcome in the status
+// text); the stop of processing stops it.
+//
+// startWhenWanted and stop belong to the scheduler's thread.
+#pragma once
+
+#include "engine/socket/SocketClient.h"
+#include "engine/socket/SocketLinkModel.h"
+#include "engine/socket/SocketRequestRecords.h"
+
+class SocketLink {
+ public:
+  // `services` gives the folders and the support text; the link adds its
+  // request records and the model behind the files and hot folders.
+  SocketLink(SocketLinkSettings settings, SocketLinkServices services, FlowModel& model);
+
+  void startWhenWanted();
+  void stop();
+  const CSocketClient& client() const { return client_; }
+
+ private:
+  static SocketLinkServices withModel(SocketLinkServices services, SocketRequestRecords& records,
+                                      const SocketLinkModel& model);
+
+  SocketRequestRecords records_;
+  SocketLinkModel model_;
+  CSocketClient client_;
+};
