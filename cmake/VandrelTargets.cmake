@@ -1,6 +1,13 @@
 # Helpers that keep the per-folder CMake files to one line each.
 
-set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+option(VANDREL_WERROR "Turn compiler warnings into errors" ON)
+# -Wshadow=local: a local that hides another local or a parameter. Plain
+# -Wshadow also flags the constructor parameter named after the member it
+# initialises, the idiom of the whole tree.
+set(VANDREL_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+if(VANDREL_WERROR)
+  list(APPEND VANDREL_WARNINGS -Werror)
+endif()
 
 # One precompiled header, compiled once and reused by every target.
 add_library(vandrel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
@@ -34,7 +41,10 @@ function(vandrel_tests dir)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE vandrel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM vandrel_pch)
+  # Cases of parameterised tests are named by their generators, not by the
+  # bytes of their parameter.
   gtest_discover_tests(${target}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

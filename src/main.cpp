@@ -3,13 +3,13 @@
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
 #include "app/CommandLineHelp.h"
-#include "app/FlowCommands.h"
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
 #include "app/ServiceCommand.h"
 #include "app/Version.h"
 #include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/SettingsFile.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
   if (const auto code = runServiceCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
     return *code;
   }
-  CVandrelApp& app = CVandrelApp::instance();
+  CVandrelApp app;
   std::unique_ptr<VandrelEngine> engine;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
   connectEngine(app, engine);

@@ -75,7 +75,7 @@ void AXMLQuorvane::check(CErrorCheck& check) {
     check.warning(this, false, "%i properties are set to store on Meta Data tab Store Itemcode option on Store Itemcode "
                                "tab should also be checked", int(storeIds.size()));
   }
-  if (context.source && context.source->settings.replaceexisting != 0) {
+  if (context.source && context.source->settings.replaceexisting != replaceNone) {
     check.error(this, "XML to Quorvane is incompatible with \"Replace files...\" folder options");
   }
 
@@ -176,9 +176,9 @@ void ASplit::check(CErrorCheck& check) {
 void ACreo::check(CErrorCheck& check) {
   ActionNode::check(check);
   const CheckContext context(*this);
-  if (context.source && context.source->settings.replaceexisting != 0) {
+  if (context.source && context.source->settings.replaceexisting != replaceNone) {
     // Saved with the folder's settings at the next save.
-    context.source->settings.replaceexisting = 0;
+    context.source->settings.replaceexisting = replaceNone;
     check.warning(this, false, "Folder option OverwriteMatching has been turned off");
   }
   if (pnFromText.isEmpty() || pnToText.isEmpty()) check.error(this, "Please fill out to and from fields");
@@ -274,7 +274,7 @@ void AConvert::check(CErrorCheck& check) {
       if (!last) check.error(this, "Convert - zip must be last action on filename template");
       if (zipFolders && context.source) {
         const FolderSettings& s = context.source->settings;
-        if (s.mirror != 2) {
+        if (s.mirror != mirrorLeaveFile) {
           check.error(this, "Convert - zip when zip folders is enabled mirror type (mirror tab in folder options) on "
                             "source folder must be Leave File");
         }
@@ -320,7 +320,7 @@ void AImport::check(CErrorCheck& check) {
   const bool extractsPc = context.extractsProjectCode();
   const bool listInUse = destinationListInUse();
   if (useAlternate && !altDestinationFolder && !listInUse) check.error(this, "Import folder not valid");
-  if (altDestinationFolder && altDestinationFolder->isSourceFolder() && altDestinationFolder->settings.mirror != 0) {
+  if (altDestinationFolder && altDestinationFolder->isSourceFolder() && altDestinationFolder->settings.mirror != mirrorOff) {
     check.error(this, "If source folder is allready a source folder in Vandrel mirror must be turned on for folder");
   }
   if (isFtp(altDestinationFolder) || isFtp(destinationFolder)) {

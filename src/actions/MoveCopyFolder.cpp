@@ -28,8 +28,10 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   FolderNode* target = nullptr;
   if (settings.rename && !settings.rename(name, file, &target)) return false;
   if (!file.replacements.empty()) {
-    const FolderNode* target = action.folderLinks().destination;
-    if (target && (target->isFtp() || target->settings.remote)) throwFW("Target folder cannot be ftp when a pdf is edited");
+    const FolderNode* destination = action.folderLinks().destination;
+    if (destination && (destination->isFtp() || destination->settings.remote)) {
+      throwFW("Target folder cannot be ftp when a pdf is edited");
+    }
     throwFW("Changing the text of a PDF is not available yet");
   }
   return doMC(action, file, name, target);

@@ -50,11 +50,6 @@ QString hostName() {
 
 }  // namespace
 
-CVandrelApp& CVandrelApp::instance() {
-  static CVandrelApp app;
-  return app;
-}
-
 QString CVandrelApp::instanceMutexName() const {
   QString name = QString::fromLatin1(mutexName);
   if (switches_.multivandrel) name += QString(paths_.programFolder).replace(QLatin1Char('/'), QLatin1Char('_'));

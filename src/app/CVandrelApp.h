@@ -37,8 +37,10 @@ class CVandrelApp {
     std::function<std::unique_ptr<CrashReportUploader>()> makeCrashReportUploader;
   };
 
-  // The one application object of the process.
-  static CVandrelApp& instance();
+  // The application object: one per process, owned by main.
+  CVandrelApp() = default;
+  CVandrelApp(const CVandrelApp&) = delete;
+  CVandrelApp& operator=(const CVandrelApp&) = delete;
 
   bool InitInstance(const QString& programFile, const QStringList& arguments);
   // Serves until SIGTERM, SIGINT or requestStop(); returns the exit code.
@@ -66,7 +68,6 @@ class CVandrelApp {
   QString instanceMutexName() const;
 
  private:
-  CVandrelApp() = default;
   bool acquireInstanceLock();
   void findTools();
 

@@ -18,6 +18,11 @@ CWException& CWException::setPath(QString path) {
   return *this;
 }
 
+CWException& CWException::setSystemError(int error) {
+  systemError_ = error;
+  return *this;
+}
+
 bool CWException::getErrorMessage(QString& text, std::size_t size) const {
   if (size == 0) return false;
   text = message_.left(static_cast<qsizetype>(size - 1));

@@ -1,7 +1,12 @@
 // The program's one exception. Workers catch it and decide the fate of the
 // file in work by its flags: retry -> timed retry queue, keep -> ready again,
-// neither -> the failure way. Dialogs show its message at the control whose
-// id is `code`. It may name the file or folder it concerns.
+// neither -> the failure way.
+//
+// Its context: `code` is a number of the system's own catalogue (a copy
+// engine error, engine/copy/CopyErrors.h, or the id of the dialog control
+// that shows the message), never an operating-system error; `systemError`
+// is the errno the failure came from (0: none) and `path` the file or folder
+// it concerns, where the throw site knows them.
 #pragma once
 
 #include "app/Logs.h"
@@ -9,6 +14,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <exception>
 
 class CWException : public std::exception {
@@ -22,11 +28,13 @@ class CWException : public std::exception {
   bool retry() const { return retry_; }
   const QString& message() const { return message_; }
   int code() const { return code_; }
+  int systemError() const { return systemError_; }
   const QString& path() const { return path_; }
 
   CWException& setKeep(bool keep = true);
   CWException& setRetry(bool retry = true);
   CWException& setPath(QString path);
+  CWException& setSystemError(int error);
 
   // The error-message query: at most size-1 characters; false when size is 0.
   bool getErrorMessage(QString& text, std::size_t size) const;
@@ -37,6 +45,7 @@ class CWException : public std::exception {
   bool retry_ = false;
   QString message_;
   int code_ = 0;
+  int systemError_ = 0;
   QString path_;
   QByteArray utf8_;
 };
@@ -67,6 +76,17 @@ template <class... Args>
 [[noreturn]] void throwRW(const char* format, const Args&... args) {
   CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
   e.setRetry();
+  debugLog("throwW %s", e.message());
+  throw e;
+}
+
+// As throwW for a failed file operation: the exception carries `path` and
+// the errno of the moment of the call.
+template <class... Args>
+[[noreturn]] void throwFileError(const QString& path, const char* format, const Args&... args) {
+  const int error = errno;
+  CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
+  e.setPath(path).setSystemError(error);
   debugLog("throwW %s", e.message());
   throw e;
 }

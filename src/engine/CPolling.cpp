@@ -1,7 +1,6 @@
 #include "engine/CPolling.h"
 
 #include "app/Logs.h"
-#include "engine/EngineLocks.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"
@@ -40,10 +39,7 @@ unsigned long callingThreadId() { return static_cast<unsigned long>(::gettid());
 }  // namespace
 
 CPolling::CPolling(SchedulerSettings settings, SchedulerHooks hooks)
-    : CVandrelThread(QStringLiteral("CPolling"), longStopTimeout), hooks_(std::move(hooks)), settings_(settings) {
-  // The process-wide locks exist before any worker can need them.
-  EngineLocks::instance();
-}
+    : CVandrelThread(QStringLiteral("CPolling"), longStopTimeout), hooks_(std::move(hooks)), settings_(settings) {}
 
 void CPolling::setQuorvane(std::shared_ptr<QuorvanePass> quorvane) {
   std::lock_guard guard(settingsMutex_);
@@ -109,10 +105,7 @@ void CPolling::stopThreads(bool setStop, bool wait) {
     // Each was asked at setstop time, so each gets its full time-out from
     // then; one that misses it is abandoned and the stop goes on.
     for (const auto& worker : workers_.workers(waitOrder)) worker->checkStopped();
-    if (hooks_.returnUploadingFiles) {
-      std::lock_guard files(EngineLocks::instance().activeFiles);
-      hooks_.returnUploadingFiles();
-    }
+    if (hooks_.returnUploadingFiles) hooks_.returnUploadingFiles();
     debugLog("Stop Threads wait finish");
   }
 }
@@ -150,12 +143,12 @@ void CPolling::go() {
       debugLog("restart polling");
       stopThreads(true, true);
       if (gui.hasWindow()) {
-        gui.send(guiFreeTransferWorkers, this);
+        gui.send(platform::GuiMessage::freeTransferWorkers, this);
       } else {
         freeTransferThreads();
       }
       setupPolling();
-      gui.post(guiRedrawDiagram, this);
+      gui.post(platform::GuiMessage::redrawDiagram, this);
     }
     handleWake();
   }
@@ -164,7 +157,7 @@ void CPolling::go() {
   // set them the first time.
   stopThreads(true, true);
   if (auto client = quorvane()) client->closeConnection();
-  gui.post(guiStopFinished, this);
+  gui.post(platform::GuiMessage::stopFinished, this);
   cleanup();
 }
 
@@ -198,19 +191,13 @@ void CPolling::activateTimedFiles(std::uint64_t nowTick) {
   // Cleared first, so that a timer set during the walk is not lost.
   nextActivateTick_ = noTimedFiles;
   std::uint64_t next = noTimedFiles;
-  {
-    std::lock_guard files(EngineLocks::instance().activeFiles);
-    next = hooks_.activateTimedFiles(nowTick);
-  }
+  next = hooks_.activateTimedFiles(nowTick);
   lowerNextActivateTick(next);
   debugLog("CPolling::go() nextActivateTick %llu", static_cast<unsigned long long>(nextActivateTick_.load()));
 }
 
 void CPolling::makePass(std::uint64_t nowTick) {
-  if (hooks_.bytesInWork) {
-    std::lock_guard files(EngineLocks::instance().activeFiles);
-    bytesInWork_ = hooks_.bytesInWork();
-  }
+  if (hooks_.bytesInWork) bytesInWork_ = hooks_.bytesInWork();
   if (platform::guiChannel().hasWindow()) countdown_ = 0;
   quorvaneSteps();
   const int before = passCounter_.fetch_add(1);
@@ -239,7 +226,7 @@ void CPolling::quorvaneSteps() {
   client->getUpdate(QString());
   bool postFailed = false;
   if (client->hasQueuedPackages()) {
-    std::lock_guard request(EngineLocks::instance().quorvane);
+    std::lock_guard request(client->requestLock());
     postFailed = !client->postQueuedPackages();
   }
   if (!postFailed && client->uploadStateOk()) client->processMessages();
@@ -271,9 +258,8 @@ void CPolling::saveSettingsWhenDue(std::uint64_t nowTick) {
   lastSettingsSaveTick_ = nowTick;
   const platform::GuiChannelRef gui = platform::guiChannel();
   if (gui.hasWindow()) {
-    gui.send(guiSaveSettings, this);
+    gui.send(platform::GuiMessage::saveSettings, this);
   } else if (hooks_.saveSettings) {
-    std::lock_guard files(EngineLocks::instance().activeFiles);
     hooks_.saveSettings();
   }
 }
@@ -298,9 +284,11 @@ void CPolling::suspendAll() {
     }
   }
   debugLog("CPolling::suspendAll 3");
-  {
+  if (const auto client = quorvane()) {
     // Lets a request to Quorvane that is under way finish first.
-    std::lock_guard request(EngineLocks::instance().quorvane);
+    std::lock_guard request(client->requestLock());
+    processingAllowed = processingRunning.load();
+  } else {
     processingAllowed = processingRunning.load();
   }
   debugLog("CPolling::suspendAll 4");

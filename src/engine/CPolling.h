@@ -50,16 +50,16 @@ struct SchedulerHooks {
   // After the stop: server-busy records, alert marks, folder error states.
   std::function<void()> cleanup;
   // Activates the timed files due at `nowTick` and returns the earliest
-  // activation tick still waiting (noTimedFiles when none). Called under the
+  // activation tick still waiting (noTimedFiles when none). Takes the
   // active-files lock.
   std::function<std::uint64_t(std::uint64_t nowTick)> activateTimedFiles;
-  // Sum of the sizes of all files in work. Called under the active-files lock.
+  // Sum of the sizes of all files in work. Takes the active-files lock.
   std::function<std::uint64_t()> bytesInWork;
   // After the workers stopped: files that were uploading go back to the
-  // upload queue. Called under the active-files lock.
+  // upload queue. Takes the active-files lock.
   std::function<void()> returnUploadingFiles;
   // Saves the settings (headless; with a window the window is asked).
-  // Called under the active-files lock.
+  // Takes the active-files lock first (it comes before the CSave lock).
   std::function<void()> saveSettings;
   // Fail-folder clean-up of a pass.
   std::function<void()> cleanFailFolders;
@@ -83,10 +83,6 @@ class CPolling : public CVandrelThread {
   static constexpr int firstPassCounter = 90;
   static constexpr int passesBetweenCleanups = 100;
   // GUI message codes (WM_USER+1) of the scheduler.
-  static constexpr int guiStopFinished = 9;
-  static constexpr int guiRedrawDiagram = 16;
-  static constexpr int guiSaveSettings = 19;
-  static constexpr int guiFreeTransferWorkers = 20;
 
   explicit CPolling(SchedulerSettings settings = {}, SchedulerHooks hooks = {});
 

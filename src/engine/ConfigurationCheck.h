@@ -28,7 +28,7 @@ CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug);
 
 // The hooks of the program's check: a folder with Fetch Mail settings gets
 // its mail-fetch worker in `workers` (mailFetchList::createThread).
-CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers = mailFetchList::instance());
+CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers);
 
 // Runs the whole check; true when it found no error (processing may start).
 bool runConfigurationCheck(CErrorCheck& check, bool showDialog);
@@ -40,8 +40,7 @@ bool startProcessingChecked(CPolling& polling, CErrorCheck& check, bool showDial
 class ConfigurationGate {
  public:
   // `settings` is asked on every check, so mended settings count at once.
-  ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings,
-                    CErrorCheck::Hooks hooks = defaultCheckHooks());
+  ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings, CErrorCheck::Hooks hooks);
 
   // True once a check passed; until then every call checks again. The
   // messages, and that processing is held, go to the user log (and to a

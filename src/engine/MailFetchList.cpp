@@ -10,11 +10,6 @@ bool hasFetchMailSettings(const FolderNode& folder) {
   return false;
 }
 
-mailFetchList& mailFetchList::instance() {
-  static mailFetchList list;
-  return list;
-}
-
 void mailFetchList::setFactory(Factory factory) {
   std::lock_guard lock(mutex_);
   factory_ = std::move(factory);

@@ -30,9 +30,6 @@ class mailFetchList {
   using Factory = std::function<WorkerPtr(FolderNode& folder)>;
   using HasFetchSettings = std::function<bool(const FolderNode& folder)>;
 
-  // The list of the process.
-  static mailFetchList& instance();
-
   // The e-mail subsystem's worker; without it no worker is made.
   void setFactory(Factory factory);
   // Replaces the default test (hasFetchMailSettings).

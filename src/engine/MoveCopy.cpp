@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/CVandrelThread.h"
+#include "engine/copy/CopyErrors.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/HashStream.h"
 #include "engine/copy/TargetNames.h"
@@ -33,12 +34,12 @@ std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 void raiseFolderError(FolderNode& target, const File& file, const CWException& e) {
   FlowNode* concerning = file.getCurrentAction();
   switch (e.code()) {
-    case 27: target.setFolderError(QStringLiteral("Disc is out of space"), 2, concerning); break;
-    case 25:
-    case 26:
+    case copyengine::copyDiscFull: target.setFolderError(QStringLiteral("Disc is out of space"), 2, concerning); break;
+    case copyengine::copyTargetNotOpened:
+    case copyengine::copyInterrupted:
       target.setFolderError(QStringLiteral("Error while copying a file (%1)").arg(file.name), 4, concerning);
       break;
-    case 3:
+    case copyengine::copySourceNotDeleted:
       if (file.hotFolder) {
         file.hotFolder->setFolderError(QStringLiteral("Could not delete file from folder (%1)").arg(file.name), 3,
                                        concerning);
@@ -67,7 +68,7 @@ void setNoAdsSwitch(bool noads) { noAds = noads; }
 bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const ActionNodeBase& action, bool move) {
   // Hand-over: a watched target folder takes the file straight from its
   // temporary copy; the road starts again there without a copy.
-  if (target.isSourceFolder() && move && target.settings.mirror == 0 && !target.settings.deactivated &&
+  if (target.isSourceFolder() && move && target.settings.mirror == mirrorOff && !target.settings.deactivated &&
       !target.isFlowStopped()) {
     const QString targetPath = copyengine::targetPathIn(target.path(), name);
     const int index = matchingTemplate(target, name);

@@ -1,9 +1,11 @@
 // What a pass of the scheduler asks of the Quorvane client. The client
 // implements it; the scheduler only decides when each step runs and holds the
-// Quorvane mutex around the posting of queued packages.
+// client's request lock around the posting of queued packages.
 #pragma once
 
 #include <QString>
+
+#include <mutex>
 
 class QuorvanePass {
  public:
@@ -29,4 +31,7 @@ class QuorvanePass {
   virtual void cleanupPackages() = 0;
   // Drops the open HTTP connection, if any (at stop).
   virtual void closeConnection() = 0;
+  // One request to Quorvane at a time: the only lock held across network
+  // calls, first in the lock order (before a folder's and the active-files lock).
+  virtual std::recursive_mutex& requestLock() = 0;
 };

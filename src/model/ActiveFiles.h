@@ -4,7 +4,7 @@
 //
 // The lock lives in the model (not the engine) because the model's own
 // operations (queueing, the status-code list, files.xml) take it; the
-// engine's EngineLocks::activeFiles is this same mutex. Lock order: Quorvane
+// engine's scheduler hooks take it through lockActiveFiles. Lock order: Quorvane
 // mutex, folder lock, active-files lock, log lock; the active-files lock
 // before any list lock and before the CSave lock. It is recursive.
 //

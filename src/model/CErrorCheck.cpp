@@ -158,7 +158,7 @@ bool CErrorCheck::Error(bool showDialog) {
     debugLog("CErrorCheck::Error returning %i", 0);
     return false;
   }
-  if (collect_) platform::guiChannel().post(guiRedrawDiagram, nullptr);
+  if (collect_) platform::guiChannel().post(platform::GuiMessage::redrawDiagram, nullptr);
   for (const QString& path : missingFolders_) {
     add(platform::formatText("Missing Folder : %s", path), nullptr, !settings_.superdebug);
   }

@@ -57,7 +57,6 @@ class CErrorCheck {
  public:
   static constexpr qsizetype maxMessage = 10000;
   // GUI message code: redraw the flow diagram with the error marks.
-  static constexpr int guiRedrawDiagram = 16;
 
   // What belongs to other parts of the program.
   struct Hooks {

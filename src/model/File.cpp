@@ -20,7 +20,6 @@
 namespace {
 
 // GUI code: remove the file's monitor row.
-constexpr int guiDeleteFileRow = 7;
 
 std::atomic<bool> statusWait{false};
 std::atomic<FileTypeImageLookup> imageLookup{nullptr};
@@ -85,7 +84,7 @@ File::File() : MonitorItemHead(nodeTypeFile), project(&FlowModel::instance().noP
 File::~File() {
   if (hasRow) {
     debugLog("delete file1 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
-    platform::guiChannel().send(guiDeleteFileRow, this);
+    platform::guiChannel().send(platform::GuiMessage::removeRow, this);
     debugLog("delete file2 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
   }
 }

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -202,7 +203,7 @@ class File : public MonitorItemHead {
   bool activated = false;
   WaitFile* waitFile = nullptr;
   CGuid waitGuid;
-  std::uint64_t bytesDone = 0;
+  std::atomic<std::uint64_t> bytesDone{0};  // written by the worker that moves the file, read by the views
   std::uint64_t resumeOffset = 0;
   int waitType = waitNone;
   std::uint64_t waitStart = 0;
@@ -238,7 +239,7 @@ class File : public MonitorItemHead {
   bool copyFlag = false;
   bool intakeFlag = false;
   bool compareVersionFlag = false;
-  bool abort = false;  // set when a newer file replaces this one while a worker holds it
+  std::atomic<bool> abort{false};  // set when a newer file replaces this one while a worker holds it
 
  private:
   friend class ActiveFiles;

@@ -138,7 +138,7 @@ std::vector<std::pair<FolderNode*, int>> mirrorFoldersInUse(FlowModel& model) {
   for (const auto& folder : model.folders()) {
     if (folder->inUse == 0) continue;
     ++number;
-    if (folder->settings.mirror != 0) list.emplace_back(folder.get(), number);
+    if (folder->settings.mirror != mirrorOff) list.emplace_back(folder.get(), number);
   }
   return list;
 }
@@ -370,7 +370,7 @@ void subFolderType::loadMirrorDB(int& counter, int total) {
 }
 
 bool FolderNode::loadFolderDB(const QString& dbFolder, int folderNumber) {
-  if (settings.mirror == 0) return true;
+  if (settings.mirror == mirrorOff) return true;
   const QString path = platform::formatText("%s%i.files.dat", dbFolder, folderNumber);
   if (!QFileInfo::exists(path)) return false;
   CSave& in = CSave::global();
@@ -476,7 +476,7 @@ void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
         continue;
       }
       FolderNode& folder = *folders[std::size_t(folderNumber - 1)];
-      subFolderType* sub = folder.settings.mirror != 0 ? subFolderOfLine(in, folder, numbers) : nullptr;
+      subFolderType* sub = folder.settings.mirror != mirrorOff ? subFolderOfLine(in, folder, numbers) : nullptr;
       if (!sub) {
         debugLog("subfolders.dat line %i ignored", line);
         continue;
@@ -487,7 +487,7 @@ void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
   int counter = 0;
   for (std::size_t i = folders.size(); i-- > 0;) {
     FolderNode& folder = *folders[i];
-    if (folder.settings.mirror == 0) continue;
+    if (folder.settings.mirror == mirrorOff) continue;
     if (!folder.loadFolderDB(paths.dbFolder, int(i + 1))) folder.rootSubFolder.loadMirrorDB(counter, archives);
     folder.rootSubFolder.resolveRenameNumbers();
   }

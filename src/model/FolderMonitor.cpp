@@ -28,6 +28,7 @@ void FolderNode::replaceMonitorFile(const QString& fileFolder, const QString& fi
   record.name = withoutExtension(fileName);
   record.tick = platform::tickCount();
   const auto same = [&](const monitorFile& m) { return m.name.compare(record.name, Qt::CaseInsensitive) == 0; };
+  std::lock_guard lock(monitorLock_);
   if (std::find_if(monitorFiles.begin(), monitorFiles.end(), same) != monitorFiles.end()) {
     debugLog("%s%s replacing file in monitorfiles %s", fileFolder, fileName, name);
     std::erase_if(monitorFiles, same);
@@ -39,6 +40,7 @@ bool FolderNode::removeMonitorFile(const QString& fileFolder, const QString& fil
   const QString baseName = withoutExtension(fileName);
   for (int s = int(virtualSources.size()) - 1; s >= 0; --s) {
     FolderNode& source = *virtualSources[std::size_t(s)];
+    std::lock_guard lock(source.monitorLock_);
     auto record = std::find_if(source.monitorFiles.begin(), source.monitorFiles.end(), [&](const monitorFile& m) {
       return m.name.compare(baseName, Qt::CaseInsensitive) == 0;
     });
@@ -115,12 +117,17 @@ int FolderNode::checkMonitorAlertFiles() {
   if (settings.monitortarget) {
     const std::uint64_t limit = std::uint64_t(settings.monitortargettime) * 60'000;
     const std::uint64_t now = platform::tickCount();
-    for (const monitorFile& file : monitorFiles) {
-      if (now - file.tick <= limit) continue;
-      if (++problems == 1) {
-        setFolderError(QStringLiteral("Monitor error : New file did not appear in designated folder"), monitorErrorType);
+    int overdue = 0;
+    {
+      std::lock_guard lock(monitorLock_);
+      for (const monitorFile& file : monitorFiles) {
+        if (now - file.tick > limit) ++overdue;
       }
     }
+    if (overdue > 0 && problems == 0) {
+      setFolderError(QStringLiteral("Monitor error : New file did not appear in designated folder"), monitorErrorType);
+    }
+    problems += overdue;
   }
   if (problems > 0) {
     filesShown = problems;

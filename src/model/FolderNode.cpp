@@ -144,7 +144,10 @@ void FolderNode::setFolderError(const QString& message, int type, FlowNode* conc
     errorReceiver->setFolderError(message, type, concerning ? concerning : this);
     return;
   }
-  errorText = message.left(maxErrorText);
+  {
+    std::lock_guard lock(errorLock_);
+    errorText_ = message.left(maxErrorText);
+  }
   if (errorType == 0) {
     errorStartTick = platform::tickCount();
     for (folderAlertStruct& alert : alerts) alert.lastSent = 0;
@@ -162,15 +165,25 @@ void FolderNode::clearFolderError() {
     alerts[alertUrl].clear(*this);
   }
   errorType = 0;
-  errorText.clear();
+  {
+    std::lock_guard lock(errorLock_);
+    errorText_.clear();
+  }
   errorStartTick = 0;
+}
+
+QString FolderNode::errorText() const {
+  std::lock_guard lock(errorLock_);
+  return errorText_;
 }
 
 QString FolderNode::getInfoText() const {
   QString info = name + QLatin1Char('\n');
   if (isSourceFolder()) info += platform::formatText("Read from folder: %s\n", CStatistics::summaryText(stats));
-  if (errorType != 0) info += errorText + QLatin1Char('\n');
-  if (processingRunning) info += platform::formatText("%i files have passed through since flow was started\n", filesPassed);
+  if (errorType != 0) info += errorText() + QLatin1Char('\n');
+  if (processingRunning) {
+    info += platform::formatText("%i files have passed through since flow was started\n", filesPassed.load());
+  }
   const std::size_t shown = std::min(lastFileCount_, lastFiles_.size());
   for (std::size_t i = 0; i < shown; ++i) {
     const QString& file = lastFiles_[(lastFileCount_ - shown + i) % lastFiles_.size()];

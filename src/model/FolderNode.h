@@ -6,8 +6,11 @@
 // other folders), its monitor files and the root of its sub folder tree.
 //
 // Threads: folders are changed on the main thread while processing is
-// stopped; the monitor files and counters are touched by the target-folder
-// monitor and by intake without a lock of their own.
+// stopped. While it runs, workers, the target-folder monitor and intake
+// share the run-time state: the counters and the error kind are atomic, the
+// error text is guarded by the folder's error lock and the monitor files by
+// its monitor lock (both leaf locks: nothing else is taken under them but the
+// log lock).
 #pragma once
 
 #include "model/ElementWriting.h"
@@ -31,6 +34,23 @@
 class virtualAction;
 class templateType;
 
+// `mirror` of a hot folder: what intake does with its files (the table in
+// docs/ftp-hot-folders.md). Any other number read from a file counts as a mirror.
+enum MirrorMode : int {
+  mirrorOff = 0,        // moved into the temporary folder
+  mirrorNormal = 1,     // copied; files written into the folder count as handled
+  mirrorLeaveFile = 2,  // copied; the original stays
+  mirrorInPlace = 3,    // processed where it lies, not copied
+};
+
+// `replaceexisting` of a hot folder: what a new file replaces among the files
+// already in work (and waiting).
+enum ReplaceMode : int {
+  replaceNone = 0,          // "Process all files completely": nothing is replaced
+  replaceSameName = 1,      // "Replace files with identical filenames"
+  replaceSameItemCode = 2,  // "Replace files that matches just project code and item code"
+};
+
 // The settings the folder dialogs copy from folder to folder (and new folders
 // copy from the default folder node). Defaults are those of a new folder.
 struct FolderSettings {
@@ -41,8 +61,8 @@ struct FolderSettings {
   bool recursivescanonce = false;
   bool deactivated = false;
   bool readhiddensystem = false;
-  int replaceexisting = 0;  // 0 all, 1 same file name, 2 same project and item code
-  int mirror = 0;
+  ReplaceMode replaceexisting = replaceNone;
+  MirrorMode mirror = mirrorOff;
   int maxsize = 0;  // MB
   int maxage = 0;   // days
   bool cleanuprecursive = false;
@@ -231,18 +251,21 @@ class FolderNode : public FlowNode {
   bool pureSource = false;
   FlowGroup* flowLink = nullptr;
   QString monitorPattern;
-  int filesPassed = 0;
+  std::atomic<int> filesPassed{0};
   std::atomic<int> filesThisScan{0};  // counted by every worker that takes files from the folder
-  int filesShown = 0;
-  int errorType = 0;
-  QString errorText;
-  std::uint64_t errorStartTick = 0;
+  std::atomic<int> filesShown{0};
+  std::atomic<int> errorType{0};
+  // The folder's error message (empty without an error).
+  QString errorText() const;
+  std::atomic<std::uint64_t> errorStartTick{0};
   FolderNode* errorReceiver = nullptr;
-  bool processingRunning = false;  // set by the scheduler while it runs
+  std::atomic<bool> processingRunning{false};  // set by the scheduler while it runs
   statsType stats;                 // the files read from the folder
 
   std::vector<FlowPoint> flowPoints;
+  // Under monitorLock().
   std::vector<monitorFile> monitorFiles;
+  std::mutex& monitorLock() const { return monitorLock_; }
   std::vector<FolderNode*> virtualSources;
   std::vector<FolderNode*> synchronizeFolders;
   subFolderType rootSubFolder{this};
@@ -253,6 +276,9 @@ class FolderNode : public FlowNode {
 
  private:
   mutable std::recursive_mutex treeLock_;
+  mutable std::mutex monitorLock_;
+  mutable std::mutex errorLock_;
+  QString errorText_;  // under errorLock_
   std::array<QString, 5> lastFiles_;
   std::size_t lastFileCount_ = 0;
   std::vector<std::unique_ptr<virtualAction>> virtualActions_;

@@ -45,7 +45,7 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
       "writethrough=\"%i\" resetstoredstatuscodes=\"%i\" resetstoredstatuscodespc=\"%i\" monitor=\"%i\" "
       "monitortime=\"%u\" monitortarget=\"%i\" monitortargettime=\"%u\" nomove=\"%i\" ftpsizecheck=\"%i\" "
       "recursivescanonce=\"%i\" maxuploadthreads=\"%i\" macinfoconvert=\"%i\"",
-      id, xmlAttributeValue(exportedPath(name, context.exportBases)), s.replaceexisting, int(s.movefail), int(s.recursive), s.mirror,
+      id, xmlAttributeValue(exportedPath(name, context.exportBases)), int(s.replaceexisting), int(s.movefail), int(s.recursive), int(s.mirror),
       int(s.writethrough), int(s.resetstoredstatuscodes), int(s.resetstoredstatuscodespc), int(s.monitor),
       unsigned(s.monitortime), int(s.monitortarget), unsigned(s.monitortargettime), int(s.nomove),
       int(s.ftpsizecheck), int(s.recursivescanonce), s.maxuploadthreads, s.macinfoconvert);
@@ -186,8 +186,8 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
   s.writethrough = flag("writethrough");
   s.resetstoredstatuscodes = flag("resetstoredstatuscodes");
   s.resetstoredstatuscodespc = flag("resetstoredstatuscodespc");
-  s.mirror = number("mirror");
-  s.replaceexisting = number("replaceexisting");
+  s.mirror = MirrorMode(number("mirror"));
+  s.replaceexisting = ReplaceMode(number("replaceexisting"));
   s.deactivated = flag("deactivated");
   s.readhiddensystem = flag("readhiddensystem");
   s.extractfonts = flag("extractfonts");

@@ -57,7 +57,7 @@ bool FoundFile::attachFile(std::unique_ptr<File> made, const FolderNode& hotFold
   const int previous = scanState;
   scanState = scanHandled;
   file_ = std::move(made);
-  if (!file_ || hotFolder.settings.mirror == 0) return false;
+  if (!file_ || hotFolder.settings.mirror == mirrorOff) return false;
   crc32 = file_->crc32;
   std::array<std::uint8_t, 16> digest{};
   const bool hashed = hexToDigest(file_->hash, digest);

@@ -47,7 +47,7 @@ void FolderNode::check(CErrorCheck& check) {
     if (!sync.isSourceFolder() && getFlow()) {
       check.error(this, "All synchronize folders must be source folders, %s is not", sync.path());
     }
-    if (sync.settings.mirror != 1) {
+    if (sync.settings.mirror != mirrorNormal) {
       check.error(this, "All synchronize folders must have mirror option turned on (with normal setting), %s does not",
                   sync.path());
     }
@@ -58,9 +58,9 @@ void FolderNode::check(CErrorCheck& check) {
       check.warning(&sync, false, "Folder is synchronize folder - should option for reading hidden and system files be turned on?");
     }
   }
-  if (s.mirror != 0) {
+  if (s.mirror != mirrorOff) {
     s.maxuploadthreads = 1;
-    if (s.mirror == 3 && isFtp()) check.error(this, "Leave file and do not copy is not compatible with FTP folder");
+    if (s.mirror == mirrorInPlace && isFtp()) check.error(this, "Leave file and do not copy is not compatible with FTP folder");
     if (isFtp() && isSourceFolder() && !startsFromRoot(s.ftpfolder)) {
       check.error(this, "All mirror FTP folders must have path defined from root directory (that is first character "
                         "in folder in folder properties dialog must be \\ or /)");
@@ -117,7 +117,7 @@ void templateType::check(CErrorCheck& check) {
   } else {
     const ActionNodeBase& last = *list.back();
     const bool waits = last.waitsForStatusBeforeMove();
-    if (last.isMoveCopy() && last.copies() && (!folder || folder->settings.mirror != 3) &&
+    if (last.isMoveCopy() && last.copies() && (!folder || folder->settings.mirror != mirrorInPlace) &&
         !(folder && folder->settings.nomove && waits)) {
       if (waits) {
         check.error(this, "Last action must be move or \"Folder->Clean up->Allow flow to leave files in Vandrel\" "

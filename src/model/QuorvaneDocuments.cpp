@@ -13,9 +13,6 @@
 namespace {
 
 // GUI codes of a new project list.
-constexpr int guiCheckAndRefresh = 6;
-constexpr int guiShowList = 8;
-constexpr int guiRedrawDiagram = 16;
 
 }  // namespace
 
@@ -122,9 +119,9 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
   if (hooks_.resumeWorkers) hooks_.resumeWorkers();
   if (fromUpdate) {
     const platform::GuiChannelRef gui = platform::guiChannel();
-    gui.send(guiCheckAndRefresh, nullptr);
-    gui.send(guiRedrawDiagram, nullptr);
-    gui.send(guiShowList, nullptr);
+    gui.send(platform::GuiMessage::checkAndRefresh, nullptr);
+    gui.send(platform::GuiMessage::redrawDiagram, nullptr);
+    gui.send(platform::GuiMessage::showList, nullptr);
   }
   return quorvaneUpdate;
 }

@@ -258,7 +258,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
             }
           }
         } else {
-          const int replaceMode = file->hotFolder ? file->hotFolder->settings.replaceexisting : 0;
+          const ReplaceMode replaceMode = file->hotFolder ? file->hotFolder->settings.replaceexisting : replaceNone;
           waitFilesType::instance().addWaitFile(*file, replaceMode);
         }
         if (!resumed) leaving.push_back(active.take(*file));
@@ -276,6 +276,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
     }
   }
+  waitFilesType::instance().finishFileWork();
   debugLog("QuorvanePackageReceipt %s confirmed, %i files left the files in work", id, int(leaving.size()));
   leaving.clear();
 }

@@ -38,10 +38,44 @@ class templateType;
 struct ElementWriteContext;
 using _xmlDoc = struct _xmlDoc;
 
+// The elements of settings and flow files, by the code the reader gives them
+// (the reader's results share the numbering, see SettingsReadResult).
+enum SettingsElement : int {
+  elementUnknown = -1,
+  elementVandrel = 0,
+  elementGroup = 1,
+  elementFolder = 2,
+  elementTemplate = 3,
+  elementAction = 4,
+  elementQuorvane = 5,
+  elementStatusCode = 6,
+  elementSubFolder = 9,
+  elementProject = 10,
+  elementProjectGroup = 11,
+  elementPage = 12,
+  elementPackages = 13,
+  elementPackage = 14,
+  elementFile = 16,
+  elementDrive = 17,
+  elementPackageReceipt = 18,
+  elementSchema = 20,
+  elementRenameRule = 21,
+  elementVirtualAction = 22,
+  elementFlowFile = 28,
+  elementReplacement = 33,
+  elementMonitorDialogs = 34,
+  elementPrefix = 37,
+  elementStatusPrefixes = 38,
+  elementPrefixes = 39,
+  elementCustomMeta = 40,
+  elementItem = 42,
+  elementItemProperty = 43,
+};
+
 // Results of reading a document.
 enum SettingsReadResult : int {
-  settingsReadSettings = 0,
-  settingsReadFlowFile = 28,
+  settingsReadSettings = elementVandrel,
+  settingsReadFlowFile = elementFlowFile,
   settingsReadFailed = 29,
   settingsReadNotAFlowFile = 30,
   settingsReadNoImportFolder = 31,
@@ -221,8 +255,8 @@ bool saveSettings(bool crashSave = false);
 // entity, quotes, < >, TAB, LF, CR) and other control characters dropped.
 // Text that is already well-formed is left byte-identical.
 void repairAttributeValues(QString& text);
-// The code of an element name, ignoring case; -1 for any other name.
-int nodeTypeOf(QStringView name);
+// The code of an element name, ignoring case; elementUnknown for any other name.
+SettingsElement nodeTypeOf(QStringView name);
 // Parses a settings text with the repairs for a byte-order mark, text before
 // the first "<" or after the last ">", control characters and ANSI text.
 // Null when it does not parse; `error` then holds the log line.

@@ -80,15 +80,35 @@ QByteArray utf16Bytes(const QString& text) {
   return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
-constexpr std::array<std::pair<const char*, int>, 30> elementCodes{{
-    {"vandrel", 0},         {"GROUP", 1},          {"FOLDER", 2},         {"TEMPLATE", 3},
-    {"ACTION", 4},          {"Quorvane", 5},       {"STATUSCODE", 6},     {"SUBFOLDER", 9},
-    {"PROJECT", 10},        {"PROJECTGROUP", 11},  {"PAGE", 12},          {"packages", 13},
-    {"PACKAGE", 14},        {"FILE", 16},          {"DRIVE", 17},         {"PACKAGERECEIPT", 18},
-    {"xs:schema", 20},      {"RENAMERULE", 21},    {"virtualaction", 22}, {"vandrel_flow", 28},
-    {"replacement", 33},    {"monitordialogs", 34}, {"prefix", 37},       {"statusprefixes", 38},
-    {"prefixes", 39},       {"custommeta", 40},    {"item", 42},          {"item_property", 43},
-    {"", -1},               {"", -1},
+constexpr std::array<std::pair<const char*, SettingsElement>, 28> elementCodes{{
+    {"vandrel", elementVandrel},
+    {"GROUP", elementGroup},
+    {"FOLDER", elementFolder},
+    {"TEMPLATE", elementTemplate},
+    {"ACTION", elementAction},
+    {"Quorvane", elementQuorvane},
+    {"STATUSCODE", elementStatusCode},
+    {"SUBFOLDER", elementSubFolder},
+    {"PROJECT", elementProject},
+    {"PROJECTGROUP", elementProjectGroup},
+    {"PAGE", elementPage},
+    {"packages", elementPackages},
+    {"PACKAGE", elementPackage},
+    {"FILE", elementFile},
+    {"DRIVE", elementDrive},
+    {"PACKAGERECEIPT", elementPackageReceipt},
+    {"xs:schema", elementSchema},
+    {"RENAMERULE", elementRenameRule},
+    {"virtualaction", elementVirtualAction},
+    {"vandrel_flow", elementFlowFile},
+    {"replacement", elementReplacement},
+    {"monitordialogs", elementMonitorDialogs},
+    {"prefix", elementPrefix},
+    {"statusprefixes", elementStatusPrefixes},
+    {"prefixes", elementPrefixes},
+    {"custommeta", elementCustomMeta},
+    {"item", elementItem},
+    {"item_property", elementItemProperty},
 }};
 
 // Wrapper elements: their children are read under the current parent.
@@ -101,8 +121,10 @@ bool isWrapper(const QString& name) {
   return false;
 }
 
-bool isQuorvaneCode(int code) {
-  for (int quorvane : {5, 6, 10, 11, 12, 13, 14, 18, 33, 42, 43}) {
+bool isQuorvaneCode(SettingsElement code) {
+  for (SettingsElement quorvane : {elementQuorvane, elementStatusCode, elementProject, elementProjectGroup, elementPage,
+                                   elementPackages, elementPackage, elementPackageReceipt, elementReplacement,
+                                   elementItem, elementItemProperty}) {
     if (code == quorvane) return true;
   }
   return false;
@@ -115,11 +137,11 @@ QString withSeparator(QString path) {
 
 }  // namespace
 
-int nodeTypeOf(QStringView name) {
+SettingsElement nodeTypeOf(QStringView name) {
   for (const auto& [element, code] : elementCodes) {
-    if (code != -1 && name.compare(QLatin1String(element), Qt::CaseInsensitive) == 0) return code;
+    if (name.compare(QLatin1String(element), Qt::CaseInsensitive) == 0) return code;
   }
-  return -1;
+  return elementUnknown;
 }
 
 std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> loadXMLFromBuffer(const QByteArray& bytes, QString* error) {
@@ -212,10 +234,10 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
     setUserLogMuted(true);
   }
   const QString name = nameOf(element);
-  const int code = nodeTypeOf(name);
+  const SettingsElement code = nodeTypeOf(name);
   LibXmlAttributes attributes(element);
   switch (code) {
-    case 0: {
+    case elementVandrel: {
       RecordingAttributes recording(element);
       {
         std::lock_guard lock(settingsMutex_);
@@ -226,7 +248,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       readChildren(parent, element, links);
       return code;
     }
-    case 1: {
+    case elementGroup: {
       const bool importing = model_.importFlow != nullptr;
       std::unique_ptr<FlowGroup> made;
       FlowGroup* flow = model_.importFlow;
@@ -244,22 +266,22 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       readChildren(flow, element, links);
       return code;
     }
-    case 2:
+    case elementFolder:
       if (FlowNode* folder = readFolder(parent, element, links)) readChildren(folder, element, links);
       return code;
-    case 3:
+    case elementTemplate:
       if (FlowNode* node = readTemplate(parent, element)) readChildren(node, element, links);
       return code;
-    case 4:
+    case elementAction:
       readAction(parent, element, links);
       return code;
-    case 9:
+    case elementSubFolder:
       debugLog("SUBFOLDER element skipped: the sub folder trees are read from subfolders.dat");
       return code;
-    case 16:
+    case elementFile:
       if (hooks_.readFile) hooks_.readFile(element);
       return code;
-    case 17: {
+    case elementDrive: {
       if (attributes.attribute(QStringLiteral("remotetempfolder"))) {
         std::lock_guard lock(settingsMutex_);
         settings_.tempfolder = attributes.attribute(QStringLiteral("tempfolder")).value_or(QString());
@@ -270,7 +292,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       }
       return code;
     }
-    case 22: {
+    case elementVirtualAction: {
       legacyVirtualActions_ = false;
       // The reader's position offset applies to the link as to every node.
       const int importX = model_.importOffsetX, importY = model_.importOffsetY;
@@ -281,7 +303,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       model_.importOffsetY = importY;
       return code;
     }
-    case 28: {
+    case elementFlowFile: {
       if (attributes.attribute(QStringLiteral("basepath")) == QStringLiteral("1")) {
         std::lock_guard lock(settingsMutex_);
         if (settings_.importfolder.isEmpty()) return settingsReadNoImportFolder;
@@ -292,25 +314,25 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       readChildren(parent, element, links);
       return code;
     }
-    case 34:
+    case elementMonitorDialogs:
       monitorDialogs_ = KeptElement::fromNode(element);
       return code;
-    case 40:
+    case elementCustomMeta:
       fields_.readCustomXML(attributes);
       return code;
-    case 20:
-    case 21:
-    case 37:
-    case 38:
-    case 39:
+    case elementSchema:
+    case elementRenameRule:
+    case elementPrefix:
+    case elementStatusPrefixes:
+    case elementPrefixes:
       debugLog("element %s outside an action skipped", name);
       return code;
     default:
       break;
   }
   const bool underRoot = element->parent && element->parent->type == XML_ELEMENT_NODE &&
-                         nodeTypeOf(nameOf(element->parent)) == 0;
-  if (isQuorvaneCode(code) || (code == -1 && underRoot && !isWrapper(name))) {
+                         nodeTypeOf(nameOf(element->parent)) == elementVandrel;
+  if (isQuorvaneCode(code) || (code == elementUnknown && underRoot && !isWrapper(name))) {
     // Not part of the settings this program reads: kept as it stands.
     keptElements_.push_back(KeptElement::fromNode(element));
     return code;
@@ -354,9 +376,9 @@ FlowNode* SettingsFile::readFolder(FlowNode* parent, const _xmlNode* element, Re
     links.folders.emplace_back(folder, std::move(ids));
   }
   if (attributes.attribute(QStringLiteral("overwritetemp")) == QStringLiteral("1")) {
-    folder->settings.replaceexisting = 1;
+    folder->settings.replaceexisting = replaceSameName;
     if (attributes.attribute(QStringLiteral("overwritematching")) == QStringLiteral("1")) {
-      folder->settings.replaceexisting = 0;
+      folder->settings.replaceexisting = replaceNone;
     }
   }
   if (const auto movefail = attributes.attribute(QStringLiteral("movefail"))) {

@@ -162,7 +162,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   std::lock_guard guard(lock_);
   std::size_t position = 0;
   FoundFile* result = nullptr;
-  const bool mirrors = owner && owner->settings.mirror != 0;
+  const bool mirrors = owner && owner->settings.mirror != mirrorOff;
   if (findPosition(*scanned, position)) {
     FoundFile& stored = *files[position];
     if (stored.size == scanned->size || stored.size == 0) {
@@ -311,7 +311,7 @@ void subFolderType::insertWriteFiles(bool recursive) {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
   if (!writeFiles.empty()) debugLog("subFolderType::insertWriteFiles %s %i files", pathText(), int(writeFiles.size()));
-  const int state = owner && owner->settings.mirror == 1 ? scanHandled : scanReady;
+  const int state = owner && owner->settings.mirror == mirrorNormal ? scanHandled : scanReady;
   for (std::size_t i = writeFiles.size(); i-- > 0;) {
     if (writeFiles[i]->scanState != scanWritten) continue;  // still being written
     const QString written = writeFiles[i]->name;
@@ -409,7 +409,7 @@ void subFolderType::readDir(const ScanHooks& hooks) {
 }
 
 void subFolderType::identifyDirectory(FolderAccess& access) {
-  if (!owner || owner->settings.mirror == 0 || isRoot()) return;
+  if (!owner || owner->settings.mirror == mirrorOff || isRoot()) return;
   std::optional<CGuid> read;
   if (!firstScan) read = access.readFolderGUID(*this);
   if (!read || read->isNull()) {
@@ -444,7 +444,7 @@ int subFolderType::templateForListedFile(const QString& fileName, bool& handledO
   handledOnly = false;
   const int index = owner ? matchingTemplate(*owner, fileName) : -1;
   if (index >= 0) return index;
-  if (owner && owner->settings.mirror != 0) {
+  if (owner && owner->settings.mirror != mirrorOff) {
     handledOnly = true;
     return 0;
   }
@@ -483,7 +483,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
   if (owner && owner->errorType == 1) owner->clearFolderError();
   beginScan();
-  const bool mirrors = owner && owner->settings.mirror != 0;
+  const bool mirrors = owner && owner->settings.mirror != mirrorOff;
   if (mirrors) {
     LocalFolderAccess access;
     identifyDirectory(access);
@@ -537,7 +537,7 @@ void subFolderType::finishListing(const ScanHooks& hooks) {
   // must not happen while this sub folder's own lock is held.
   std::lock_guard tree(treeLockOf(owner));
   insertWriteFiles(false);
-  if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == 0) {
+  if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == mirrorOff) {
     owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")
                               .arg(entriesSeen)
                               .arg(pathText()),

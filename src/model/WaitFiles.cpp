@@ -105,7 +105,6 @@ void WaitFile::initFromFile(const File& file) {
   time = secondsOf(file.created);
   waitGuid = file.waitGuid;
   project = file.project;
-  backUp();
 }
 
 bool WaitFile::readRecord(const CSave& reader) {
@@ -162,21 +161,21 @@ QString WaitFile::getBackupPath() const {
                             temp.fileName());
 }
 
-void WaitFile::backUp() {
+bool WaitFile::copyToBackup() const {
   // Without a backup folder there is nothing to copy to (the original copied
   // into a folder relative to the current folder).
-  if (waitFilesType::instance().settings().backupFolder.isEmpty()) return;
+  if (waitFilesType::instance().settings().backupFolder.isEmpty()) return false;
   QFile source(tempPath);
   if (!source.open(QIODevice::ReadOnly)) {
     debugLog("WaitFile::backUp Could not open %s %s", name, tempPath);
-    return;
+    return false;
   }
   const QString target = getBackupPath();
   QDir().mkpath(QFileInfo(target).path());
   QFile copy(target);
   if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     debugLog("WaitFile::backUp Could not open %s", target);
-    return;
+    return false;
   }
   DescriptorSink sink(copy.handle());
   PumpControl control;
@@ -186,11 +185,11 @@ void WaitFile::backUp() {
   copy.close();
   if (!complete) {
     QFile::remove(target);
-    return;
+    return false;
   }
-  backedUp = true;
   debugLog("WaitFile::backUp() %s%s %s %s", folder, name, tempPath, target);
   saveBackupInfo(target);
+  return true;
 }
 
 void WaitFile::saveBackupInfo(const QString& path) const {
@@ -336,54 +335,82 @@ std::size_t waitFilesType::sortedPlace(const QString& projectCode, const QString
 }
 
 void waitFilesType::moveToRemoved(std::size_t index) {
+  std::erase(newEntries_, entries_[index].get());
   removed_.push_back(std::move(entries_[index]));
   entries_.erase(entries_.begin() + std::ptrdiff_t(index));
   setPending();
 }
 
-WaitFile* waitFilesType::addWaitFile(const File& file, int replaceMode) {
-  WaitFile* added = nullptr;
+WaitFile* waitFilesType::addWaitFile(const File& file, ReplaceMode replaceMode) {
+  std::lock_guard lock(mutex_);
+  // Files and backup copies of replaced entries go when finishFileWork runs.
+  const auto retire = [&](std::size_t index, const QString& tempPath) {
+    WaitFile& entry = *entries_[index];
+    if (!tempPath.isEmpty()) doomed_.push_back(tempPath);
+    if (entry.backedUp) doomed_.push_back(entry.getBackupPath());
+    entry.backedUp = false;
+    moveToRemoved(index);
+  };
+  if (replaceMode == replaceSameItemCode) {
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      WaitFile& entry = *entries_[i];
+      if (entry.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0 || entry.itemCode != file.itemCode) continue;
+      writelog("%s%s deleted a new file %s with same itemcode appeared in folder and replace existing file is to check "
+               "only itemcode and projectcode",
+               entry.folder, entry.name, file.name);
+      retire(i, entry.tempPath);
+    }
+  }
+  bool exists = false;
+  const std::size_t place = sortedPlace(file.projectCode, file.name, file.folder, &exists);
+  if (exists) {
+    WaitFile& old = *entries_[place];
+    if (old.md5 == file.hash) {
+      writelog("%s%s deleted, there is allready a waiting file from this folder with the same name and same md5 hash",
+               file.folder, file.name);
+      if (file.tempName != old.tempPath) doomed_.push_back(file.tempName);
+      return nullptr;
+    }
+    writelog("%s%s deleted, there is allready a waiting file from this folder with the same name but different md5 "
+             "hash",
+             file.folder, file.name);
+    retire(place, file.tempName != old.tempPath ? old.tempPath : QString());
+  }
+  auto entry = std::make_unique<WaitFile>();
+  entry->initFromFile(file);
+  WaitFile* added = entry.get();
+  entries_.insert(entries_.begin() + std::ptrdiff_t(place), std::move(entry));
+  newEntries_.push_back(added);
+  setPending();
+  debugLog("waitFilesType::addWaitFile %s%s waits for its status code", file.folder, file.name);
+  return added;
+}
+
+void waitFilesType::finishFileWork() {
+  std::vector<QString> doomed;
+  std::vector<WaitFile*> fresh;
   {
     std::lock_guard lock(mutex_);
-    if (replaceMode == 2) {
-      for (std::size_t i = entries_.size(); i-- > 0;) {
-        WaitFile& entry = *entries_[i];
-        if (entry.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0 || entry.itemCode != file.itemCode) continue;
-        writelog("%s%s deleted a new file %s with same itemcode appeared in folder and replace existing file is to check "
-                 "only itemcode and projectcode",
-                 entry.folder, entry.name, file.name);
-        QFile::remove(entry.tempPath);
-        entry.deleteBackUpFile();
-        moveToRemoved(i);
-      }
-    }
-    bool exists = false;
-    std::size_t place = sortedPlace(file.projectCode, file.name, file.folder, &exists);
-    if (exists) {
-      WaitFile& old = *entries_[place];
-      if (old.md5 == file.hash) {
-        writelog("%s%s deleted, there is allready a waiting file from this folder with the same name and same md5 hash",
-                 file.folder, file.name);
-        if (file.tempName != old.tempPath) QFile::remove(file.tempName);
-        return nullptr;
-      }
-      writelog("%s%s deleted, there is allready a waiting file from this folder with the same name but different md5 "
-               "hash",
-               file.folder, file.name);
-      if (file.tempName != old.tempPath) QFile::remove(old.tempPath);
-      old.deleteBackUpFile();
-      moveToRemoved(place);
-    }
-    auto entry = std::make_unique<WaitFile>();
-    entry->initFromFile(file);
-    added = entry.get();
-    entries_.insert(entries_.begin() + std::ptrdiff_t(place), std::move(entry));
-    setPending();
+    doomed.swap(doomed_);
+    fresh.swap(newEntries_);
+    // Busy entries stay alive (purgeRemoved) while they are copied below.
+    for (WaitFile* entry : fresh) entry->busy = true;
   }
-  debugLog("waitFilesType::addWaitFile %s%s waits for its status code", file.folder, file.name);
-  if (backupWake()) backupWake()();
-  added->saveBackupInfo();
-  return added;
+  for (const QString& path : doomed) {
+    const bool deleted = QFile::remove(path);
+    debugLog("waitFilesType::finishFileWork deleted %s %i", path, deleted ? 1 : 0);
+  }
+  std::vector<WaitFile*> copied;
+  for (WaitFile* entry : fresh) {
+    if (entry->copyToBackup()) copied.push_back(entry);
+    entry->saveBackupInfo();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (WaitFile* entry : copied) entry->backedUp = true;
+    for (WaitFile* entry : fresh) entry->busy = false;
+  }
+  if (!fresh.empty() && backupWake()) backupWake()();
 }
 
 WaitFile* waitFilesType::find(const CGuid& guid, const QString& name, const QString& folder, const QString& md5) {
@@ -477,6 +504,7 @@ void waitFilesType::clear() {
     if (!temp.isEmpty() && entry->tempPath.startsWith(platform::withTrailingSeparator(temp))) QFile::remove(entry->tempPath);
   }
   entries_.clear();
+  newEntries_.clear();
   setPending();
 }
 
@@ -507,6 +535,7 @@ bool waitFilesType::load() {
   debugLog("waitfiles::load list contains %i entries", int(loaded.size()));
   {
     std::lock_guard lock(mutex_);
+    newEntries_.clear();
     entries_ = std::move(loaded);
     changed_ = false;
     viewChanged_ = true;
@@ -600,11 +629,12 @@ void waitFilesType::addOldWaitFiles() {
     for (std::size_t i = active.size(); i-- > 0;) {
       File& file = active.at(i);
       if (file.state() != fileWaiting || file.statusCodeChange.isEmpty()) continue;
-      addWaitFile(file, 0);
+      addWaitFile(file, replaceNone);
       debugLog("waitFilesType::addOldWaitFiles imported %s%s", file.folder, file.name);
       taken.push_back(active.take(file));
     }
   }
+  finishFileWork();
   // Deleted outside the lock: a File removes its monitor row as it goes.
 }
 
@@ -613,16 +643,18 @@ void waitFilesType::backUpAll() {
   {
     std::lock_guard lock(mutex_);
     for (const auto& entry : entries_) {
-      if (!entry->backedUp) {
+      if (!entry->backedUp && !entry->busy) {
         entry->busy = true;
         pending.push_back(entry.get());
       }
     }
   }
+  std::vector<WaitFile*> copied;
   for (WaitFile* entry : pending) {
-    if (copyingAllowed()) entry->backUp();
+    if (copyingAllowed() && entry->copyToBackup()) copied.push_back(entry);
   }
   std::lock_guard lock(mutex_);
   if (!pending.empty()) setPending();
+  for (WaitFile* entry : copied) entry->backedUp = true;
   for (WaitFile* entry : pending) entry->busy = false;
 }

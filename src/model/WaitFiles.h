@@ -9,12 +9,15 @@
 // ("1", a line end and its waitFiles.dat line, CR LF): it identifies a stray
 // copy to an operator; the program never reads it back.
 //
-// Locks: the list lock guards both vectors and every entry. Activation takes
+// Locks: the list lock guards both vectors and every entry's fields; no file
+// is read, copied or deleted while it is held (a busy entry stays alive
+// outside it). Activation takes
 // the active-files lock before the list lock, never the other way round.
 #pragma once
 
 #include "app/Guid.h"
 #include "model/File.h"
+#include "model/FolderNode.h"
 
 #include <QString>
 
@@ -48,7 +51,10 @@ struct WaitFile : MonitorItemHead {
 
   // The backup copy under the backup folder: files/<temporary sub folder>/<name>.
   QString getBackupPath() const;
-  void backUp();
+  // Copies the temporary file there (file I/O: call it without the list
+  // lock, with the entry marked busy); true when the copy is complete. The
+  // caller sets `backedUp` under the list lock.
+  bool copyToBackup() const;
   // Writes the backup stream onto `path` (the temporary path when empty).
   void saveBackupInfo(const QString& path = {}) const;
   void deleteBackUpFile();
@@ -92,8 +98,12 @@ class waitFilesType {
   void clearViewChanged();
 
   // A new entry for `file` (replace mode of its folder); null when it was a
-  // duplicate whose file has been deleted.
-  WaitFile* addWaitFile(const File& file, int replaceMode);
+  // duplicate. Changes the list only: the files of replaced entries and
+  // duplicates are deleted, and the new entry's backup copy and backup stream
+  // written, by finishFileWork, which the caller runs after leaving its locks.
+  WaitFile* addWaitFile(const File& file, ReplaceMode replaceMode);
+  // The file work that addWaitFile left: call it without the active-files lock.
+  void finishFileWork();
   WaitFile* find(const CGuid& guid, const QString& name, const QString& folder, const QString& md5);
   WaitFile* findByItemCode(const QString& itemCode, const QString* projectCode, const QString* name);
   WaitFile* findByHash(const QString& md5);
@@ -127,6 +137,8 @@ class waitFilesType {
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<WaitFile>> entries_;
   std::vector<std::unique_ptr<WaitFile>> removed_;
+  std::vector<QString> doomed_;          // files to delete in finishFileWork
+  std::vector<WaitFile*> newEntries_;    // entries whose copy finishFileWork makes
   bool changed_ = false;
   bool viewChanged_ = false;
   WaitFilesSettings settings_;

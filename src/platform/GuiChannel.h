@@ -1,9 +1,12 @@
 // The one way workers speak to the main window. Codes are the system's GUI
-// message codes (WM_USER+1 with a code and an object; WM_USER+2 with a record).
+// message codes (platform/GuiMessages.h: WM_USER+1 with a code and an object;
+// WM_USER+2 with a record).
 // Implementations: the Qt main window (posted events, blocking invoke for
 // "sent" codes), headless (service mode: logs or ignores), and a recorder in
 // tests. Never send while holding the active-files or the log lock.
 #pragma once
+
+#include "platform/GuiMessages.h"
 
 #include <QString>
 
@@ -27,11 +30,11 @@ class GuiChannel {
   virtual ~GuiChannel() = default;
 
   // WM_USER+1, posted: returns at once.
-  virtual void post(int code, void* object) = 0;
+  virtual void post(GuiMessage code, void* object) = 0;
   // WM_USER+1, sent: waits for the window's answer (0 when there is no window).
-  virtual std::intptr_t send(int code, void* object) = 0;
+  virtual std::intptr_t send(GuiMessage code, void* object) = 0;
   // WM_USER+2: the record travels to the window, which frees it.
-  virtual void postRecord(int code, std::unique_ptr<logEntryType> record) = 0;
+  virtual void postRecord(GuiRecord code, std::unique_ptr<logEntryType> record) = 0;
   // A message box. Blocks only where an operator can answer (the GUI thread of
   // a window session); elsewhere it returns `fallback` at once.
   virtual MessageBoxResult messageBox(const QString& text, int style, MessageBoxResult fallback) = 0;
@@ -45,9 +48,11 @@ class GuiChannel {
 class GuiChannelRef {
  public:
   explicit GuiChannelRef(std::shared_ptr<GuiChannel> channel) : channel_(std::move(channel)) {}
-  void post(int code, void* object) const { channel_->post(code, object); }
-  std::intptr_t send(int code, void* object) const { return channel_->send(code, object); }
-  void postRecord(int code, std::unique_ptr<logEntryType> record) const { channel_->postRecord(code, std::move(record)); }
+  void post(GuiMessage code, void* object) const { channel_->post(code, object); }
+  std::intptr_t send(GuiMessage code, void* object) const { return channel_->send(code, object); }
+  void postRecord(GuiRecord code, std::unique_ptr<logEntryType> record) const {
+    channel_->postRecord(code, std::move(record));
+  }
   MessageBoxResult messageBox(const QString& text, int style, MessageBoxResult fallback) const {
     return channel_->messageBox(text, style, fallback);
   }
@@ -66,9 +71,9 @@ std::shared_ptr<GuiChannel> setGuiChannel(std::shared_ptr<GuiChannel> channel);
 // No window: posts are dropped, sends answer 0, message boxes answer the fallback.
 class HeadlessGuiChannel : public GuiChannel {
  public:
-  void post(int, void*) override {}
-  std::intptr_t send(int, void*) override { return 0; }
-  void postRecord(int, std::unique_ptr<logEntryType>) override {}
+  void post(GuiMessage, void*) override {}
+  std::intptr_t send(GuiMessage, void*) override { return 0; }
+  void postRecord(GuiRecord, std::unique_ptr<logEntryType>) override {}
   MessageBoxResult messageBox(const QString&, int, MessageBoxResult fallback) override { return fallback; }
   bool hasWindow() const override { return false; }
 };

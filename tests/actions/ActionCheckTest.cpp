@@ -66,7 +66,7 @@ TEST_P(ActionCheckTable, ReportsExactlyTheSystemsMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ActionCheckTable, ::testing::ValuesIn(actiontest::checkCases()),
-                         [](const auto& info) { return std::string(info.param.flow); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.flow); });
 
 const CheckCase* findCase(const char* flow) {
   for (const CheckCase& c : actiontest::checkCases()) {

@@ -121,7 +121,7 @@ TEST_P(ActionKind, DuplicateCopiesEverySetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TenKinds, ActionKind, testing::ValuesIn(kindCases),
-                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.typeName); });
+                         [](const testing::TestParamInfo<KindCase>& testInfo) { return std::string(testInfo.param.typeName); });
 
 TEST(ActionKinds, KindSpecificDefaults) {
   AMoveCopyQuorvane quorvane;

@@ -73,7 +73,7 @@ TEST_P(ActionLegacy, ReadsTheOlderFormAndWritesTheCurrentOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, ActionLegacy, testing::ValuesIn(legacyCases),
-                         [](const testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LegacyCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ActionLegacy, ClearMailPasswordIsStoredCipheredOnly) {
   auto action = read(QStringLiteral(

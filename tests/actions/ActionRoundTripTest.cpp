@@ -126,6 +126,6 @@ TEST_P(ActionRoundTrip, WritesBackWhatItRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ActionRoundTrip, testing::ValuesIn(goldens),
-                         [](const testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Golden>& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST(UserGuide, EveryExampleLoadsWithoutConfigurationErrors) {
     settings.currentTempFolder = QDir(root).filePath(QStringLiteral("TEMP/current/"));
     settings.renewTempSubFolder = nullptr;
     ASSERT_TRUE(QDir().mkpath(settings.currentTempFolder));
-    if (!settings.tempFolder.isEmpty()) ASSERT_TRUE(QDir().mkpath(settings.tempFolder));
+    if (!settings.tempFolder.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(settings.tempFolder));
+    }
     CErrorCheck check(model, settings);
     check.setLogLines(false);
     const bool errors = check.Error(false);

@@ -16,12 +16,7 @@
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (char& b : bytes) b = static_cast<char>(generator.generate() % 7 == 0 ? 'a' : generator.generate());
-  return bytes;
-}
+using testsupport::randomBytes;
 
 std::uint32_t zlibCrc(const QByteArray& bytes) {
   return static_cast<std::uint32_t>(

@@ -5,7 +5,7 @@
 
 #include "support/TestSupport.h"
 
-#include <QProcess>
+#include "support/ChildProcess.h"
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -13,18 +13,10 @@
 
 namespace {
 
-QString md5sumOf(const QString& path) {
-  QProcess md5sum;
-  md5sum.start(QStringLiteral("md5sum"), {path});
-  md5sum.waitForFinished(10000);
-  return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
-}
+using testsupport::randomBytes;
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (char& b : bytes) b = static_cast<char>(generator.generate());
-  return bytes;
+QString md5sumOf(const QString& path) {
+  return QString::fromLatin1(testsupport::runProgram(QStringLiteral("md5sum"), {path}).output.left(32)).toUpper();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 #include "app/Logs.h"
 #include "app/MiniDumper.h"
 #include "platform/IniProfile.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -24,16 +24,12 @@ QString program() { return testsupport::binaryDir() + QStringLiteral("/src/vandr
 
 // Runs vandrel in the test's program folder (VANDREL_HOME) to its end.
 int runVandrel(const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(program(), arguments);
-  if (!process.waitForFinished(60'000)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << "vandrel did not end: " << program().toStdString() << ": " << process.errorString().toStdString();
-    return -1;
-  }
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  testsupport::ChildOptions options;
+  options.forwardOutput = true;
+  testsupport::ChildProcess process(program(), arguments, options);
+  const int code = process.waitForExit(60'000);
+  if (code == -1 && process.running()) ADD_FAILURE() << "vandrel did not end: " << program().toStdString();
+  return code;
 }
 
 QStringList filesMatching(const QString& folder, const QString& pattern) {
@@ -86,10 +82,7 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   ASSERT_EQ(zips.size(), 1);
   const QString base = zips[0].chopped(3);
   const auto unzipped = [&](const QString& item) {
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), folder.file(zips[0]), item});
-    unzip.waitForFinished(30'000);
-    return unzip.readAllStandardOutput();
+    return testsupport::runProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), folder.file(zips[0]), item}).output;
   };
   const QByteArray dump = unzipped(base + QStringLiteral("dmp"));
   EXPECT_TRUE(dump.contains("Signal: 11 (SIGSEGV)")) << dump.left(300).constData();

@@ -21,14 +21,9 @@ using testsupport::filesIn;
 
 namespace {
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::randomBytes;
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
-  return bytes;
-}
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
 
 // A program folder whose flow reads "/in" on the FTP server at `port` and
 // moves every PDF to the local Out folder.

@@ -70,10 +70,10 @@ struct Answer {
 
 // Runs the program on a fresh program folder and waits for its end.
 Answer ask(const QString& home, const QStringList& arguments) {
-  VandrelProcess vandrel(home, arguments, QProcess::SeparateChannels);
+  VandrelProcess vandrel(home, arguments, VandrelProcess::Output::captured);
   const int code = vandrel.waitForExit(10'000);
-  return {code, QString::fromLocal8Bit(vandrel.process().readAllStandardOutput()),
-          QString::fromLocal8Bit(vandrel.process().readAllStandardError())};
+  return {code, QString::fromLocal8Bit(vandrel.output()),
+          QString::fromLocal8Bit(vandrel.errors())};
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The real program in service mode: a move action with rename rules delivers
 // files under their new names, counts its counter on and saves it; a name the
 // rules cannot rename fails the file into its fail folder.
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,9 +31,8 @@ const char* const renameRules =
 
 TEST(RenameRulesService, MoveActionDeliversFilesUnderTheirNewNames) {
   QTemporaryDir home;
-  QProcess setup;
-  setup.start(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()});
-  ASSERT_TRUE(setup.waitForFinished(30'000));
+  ASSERT_EQ(testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()}).exitCode,
+            0);
   const QString settings = home.filePath(QStringLiteral("Vandrel.XML"));
   QByteArray xml = testsupport::readFile(settings);
   ASSERT_TRUE(xml.contains("overwrite=\"1\"/>"));

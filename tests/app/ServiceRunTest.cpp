@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,10 +27,9 @@ const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-
 class DemoHome {
  public:
   DemoHome() {
-    QProcess setup;
-    setup.start(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home_.path()});
-    setup.waitForFinished(30'000);
-    EXPECT_EQ(setup.exitCode(), 0);
+    const testsupport::ProgramRun setup =
+        testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home_.path()});
+    EXPECT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
   }
 
   QString path(const QString& name) const { return home_.filePath(name); }
@@ -124,7 +122,7 @@ TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   ASSERT_TRUE(QFile::rename(settings, home.path(QStringLiteral("VandrelOld.XML"))));
   testsupport::writeFile(settings, "<?xml version=\"1.0\"?>\n<vandrel type=\"vandrel_setup\"><folders><folder id=");
 
-  VandrelProcess vandrel(home.folder(), serviceArguments, QProcess::SeparateChannels);
+  VandrelProcess vandrel(home.folder(), serviceArguments, VandrelProcess::Output::captured);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
   const QString trace = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("debugLog.txt"))));
   EXPECT_TRUE(trace.contains(QStringLiteral("Vandrel.xml is invalid, a copy has been saved to")));
@@ -133,9 +131,8 @@ TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   // Told where someone can act on it: standard error and the user log, with
   // the dated copy, the parse error with its line, and what happens next.
   const QString told = QStringLiteral("Vandrel.xml is invalid, a copy has been saved to %1").arg(home.path(copies.front()));
-  vandrel.process().setReadChannel(QProcess::StandardError);
-  vandrel.process().waitForReadyRead(5'000);
-  const QString errors = QString::fromLocal8Bit(vandrel.process().readAllStandardError());
+  ASSERT_TRUE(eventually([&] { return !vandrel.errors().isEmpty(); }, 5'000));
+  const QString errors = QString::fromLocal8Bit(vandrel.errors());
   const QString userLog = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))));
   for (const QString& where : {errors, userLog}) {
     EXPECT_TRUE(where.contains(told)) << where.toStdString();
@@ -164,7 +161,10 @@ TEST(ServiceRun, AConfigurationWithErrorsProcessesNothingUntilItIsMended) {
     return testsupport::readFile(userLog).contains("Missing Folder : " + home.out().toUtf8() + '/');
   }));
   // Several passes later the file still waits in its hot folder, and the message was logged once.
-  QThread::msleep(3000);
+  const QString trace = home.path(QStringLiteral("debugLog.txt"));
+  ASSERT_TRUE(eventually([&] {
+    return testsupport::readFile(trace).count("ConfigurationGate: processing waits, the configuration has errors") >= 5;
+  }));
   EXPECT_TRUE(filesIn(home.in()).contains(QStringLiteral("held.pdf")));
   EXPECT_EQ(testsupport::readFile(userLog).count("Missing Folder"), 1);
   EXPECT_EQ(testsupport::readFile(userLog).count("Processing is held until the configuration errors above are mended"), 1);
@@ -185,8 +185,8 @@ TEST(ServiceRun, HardKillDuringABurstLosesNoFileAndDeliversEachOnce) {
 
   // Killed while files are in the hot folder, in the temporary folder and in the target.
   ASSERT_TRUE(eventually([&] { return filesIn(home.out()).size() >= 50; }));
-  vandrel->process().kill();
-  vandrel->process().waitForFinished(10'000);
+  vandrel->kill();
+  vandrel->waitForExit(10'000);
   vandrel.reset();
 
   VandrelProcess restarted(home.folder(), serviceArguments);

@@ -2,10 +2,10 @@
 #include "app/ZipReader.h"
 #include "app/ZipWriter.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -19,21 +19,19 @@ using namespace zip;
 
 namespace {
 
+using testsupport::randomBytes;
+
 struct ProcessRun {
   int exitCode;
   QByteArray output;
 };
 
 ProcessRun run(const QString& program, const QStringList& arguments, const QString& folder = QString()) {
-  QProcess process;
-  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(20000)) return {-1, "timed out"};
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
+  testsupport::ChildOptions options;
+  options.workingDirectory = folder;
+  options.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
+  const testsupport::ProgramRun result = testsupport::runProgram(program, arguments, options, 20000);
+  return {result.exitCode, result.output + result.errors};
 }
 
 // Debian's interpreter, not whatever wrapper comes first on the path.
@@ -51,13 +49,6 @@ QByteArray randomText(qsizetype size, quint32 seed) {
   while (text.size() < size) text.append(words[generator.bounded(8)]);
   text.truncate(size);
   return text;
-}
-
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (char& b : bytes) b = static_cast<char>(generator.generate());
-  return bytes;
 }
 
 // Every file below `folder` with its content, by relative path.
@@ -254,10 +245,9 @@ TEST(ZipWriter, UnseekableOutputUsesDataDescriptors) {
   const QString fifo = folder.file(QStringLiteral("pipe"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   const QString archive = folder.file(QStringLiteral("piped.zip"));
-  QProcess cat;
-  cat.setStandardOutputFile(archive);
-  cat.start(QStringLiteral("cat"), {fifo});
-  ASSERT_TRUE(cat.waitForStarted());
+  testsupport::ChildOptions toArchive;
+  toArchive.standardOutputFile = archive;
+  testsupport::ChildProcess cat(QStringLiteral("cat"), {fifo}, toArchive);
   const QString source = folder.file(QStringLiteral("s.txt"));
   testsupport::writeFile(source, randomText(50000, 8));
   {
@@ -267,7 +257,7 @@ TEST(ZipWriter, UnseekableOutputUsesDataDescriptors) {
     EXPECT_EQ(writer->add(QStringLiteral("s.gz"), source), ok);
     EXPECT_EQ(writer->close(), ok);
   }
-  ASSERT_TRUE(cat.waitForFinished(10000));
+  ASSERT_EQ(cat.waitForExit(10000), 0);
   const ProcessRun listed = python(pythonTestZip, {archive});
   EXPECT_TRUE(listed.output.startsWith("OK 2")) << listed.output.toStdString();
   EXPECT_TRUE(listed.output.contains("s.txt 8 8 50000")) << listed.output.toStdString();

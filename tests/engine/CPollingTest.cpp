@@ -40,9 +40,11 @@ class FakeQuorvane : public QuorvanePass {
   void sendSMS() override { calls_.add(QStringLiteral("sendSMS")); }
   void cleanupPackages() override { ++cleanups; }
   void closeConnection() override { calls_.add(QStringLiteral("closeConnection")); }
+  std::recursive_mutex& requestLock() override { return requestLock_; }
 
  private:
   Recorder& calls_;
+  std::recursive_mutex requestLock_;
 };
 
 class CPollingTest : public ::testing::Test {
@@ -263,7 +265,7 @@ TEST_F(CPollingTest, WithAWindowTheSettingsSaveIsAskedOfTheWindow) {
   EXPECT_EQ(saves, 0);
   const auto messages = recorder->messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].code, CPolling::guiSaveSettings);
+  EXPECT_EQ(messages[0].code, platform::GuiMessage::saveSettings);
   EXPECT_TRUE(messages[0].sent);
 }
 

@@ -24,6 +24,7 @@ using enginetest::userLogLines;
 // A flow whose hot folder moves its files to a target folder; the target's
 // directory is missing, everything else the check asks for exists.
 struct BrokenConfiguration {
+  mailFetchList mailFetch;
   enginetest::LoggedTest logs;
   QString base = logs.folder.path() + QStringLiteral("/");
   FlowModel model;
@@ -73,7 +74,7 @@ TEST(ConfigurationGate, PassesStartNoWorkerUntilTheConfigurationIsMended) {
   BrokenConfiguration c;
   platform::ManualClock clock(1'000'000);
   platform::ScopedClock scope(clock);
-  ConfigurationGate gate(c.model, [&] { return c.settings; });
+  ConfigurationGate gate(c.model, [&] { return c.settings; }, defaultCheckHooks(c.mailFetch));
   SchedulerHooks hooks;
   hooks.configurationReady = gate.hook();
   SchedulerSettings settings;
@@ -104,7 +105,7 @@ TEST(ConfigurationGate, PassesStartNoWorkerUntilTheConfigurationIsMended) {
 
 TEST(ConfigurationGate, ErrorsThatReturnAfterAResetAreLoggedAgain) {
   BrokenConfiguration c;
-  ConfigurationGate gate(c.model, [&] { return c.settings; });
+  ConfigurationGate gate(c.model, [&] { return c.settings; }, defaultCheckHooks(c.mailFetch));
   EXPECT_FALSE(gate.ready());
   c.mend();
   EXPECT_TRUE(gate.ready());

@@ -7,12 +7,12 @@
 #include "engine/copy/TargetNames.h"
 
 #include "platform/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,14 +34,9 @@ using namespace copyengine;
 
 namespace {
 
-constexpr qint64 sourceTime = 1'234'567'890;  // 2009-02-13 23:31:30 UTC
+using testsupport::randomBytes;
 
-QByteArray randomBytes(qsizetype size, quint32 seed = 7) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (char& c : bytes) c = static_cast<char>(generator.generate());
-  return bytes;
-}
+constexpr qint64 sourceTime = 1'234'567'890;  // 2009-02-13 23:31:30 UTC
 
 QString md5Of(const QByteArray& bytes) { return md5OfBytes(bytes); }
 quint32 crcOf(const QByteArray& bytes) {
@@ -163,11 +158,11 @@ TEST(CopyEngine, CopyEqualsSourceAndCarriesHashStreamTimeAndAttributes) {
   ASSERT_TRUE(stream);
   EXPECT_EQ(*stream, (HashStream{md5Of(content), crc, sourceTime}));
 
-  QProcess getfattr;
-  getfattr.start(QStringLiteral("getfattr"), {QStringLiteral("--absolute-names"), QStringLiteral("-e"), QStringLiteral("hex"),
-                                             QStringLiteral("-n"), QStringLiteral("user.VandrelHash"), request.target});
-  if (!getfattr.waitForFinished(10'000)) GTEST_SKIP() << "getfattr (package attr) is not installed";
-  const QString out = QString::fromLatin1(getfattr.readAllStandardOutput());
+  const testsupport::ProgramRun getfattr = testsupport::runProgram(
+      QStringLiteral("getfattr"), {QStringLiteral("--absolute-names"), QStringLiteral("-e"), QStringLiteral("hex"),
+                                   QStringLiteral("-n"), QStringLiteral("user.VandrelHash"), request.target});
+  ASSERT_EQ(getfattr.exitCode, 0) << getfattr.errors.toStdString();
+  const QString out = QString::fromLatin1(getfattr.output);
   EXPECT_TRUE(out.contains(QStringLiteral("user.VandrelHash=0x") + QString::fromLatin1(golden.toHex()))) << out.toStdString();
 }
 

@@ -3,12 +3,12 @@
 #include "platform/Event.h"
 #include "platform/IniProfile.h"
 
+#include "support/ChildProcess.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
@@ -41,10 +41,10 @@ TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
 
   const QStringList zips = QDir(serverRoot.path()).entryList({QStringLiteral("Vandrel*.zip")}, QDir::Files);
   ASSERT_EQ(zips.size(), 1);
-  QProcess unzip;
-  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), serverRoot.filePath(zips[0])});
-  ASSERT_TRUE(unzip.waitForFinished(30'000));
-  const QByteArray content = unzip.readAllStandardOutput();
+  const testsupport::ProgramRun unzip =
+      testsupport::runProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), serverRoot.filePath(zips[0])});
+  ASSERT_EQ(unzip.exitCode, 0);
+  const QByteArray content = unzip.output;
   EXPECT_TRUE(content.contains("Signal: 11 (SIGSEGV)")) << "the dump is in the zip";
   EXPECT_TRUE(content.contains("username=\"anna\""));
   EXPECT_FALSE(content.contains("SECRETVALUE"));

@@ -31,16 +31,11 @@
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
-  return bytes;
-}
+using testsupport::randomBytes;
 
 // A flow with one FTP hot folder ("/in" on the test server) and its template.
 struct FtpFlow {
-  explicit FtpFlow(int port, int mirror = 0, bool withTemplate = true) {
+  explicit FtpFlow(int port, MirrorMode mirror = mirrorOff, bool withTemplate = true) {
     FlowGroup& flow = sample.flow(QStringLiteral("flow"));
     folder = &sample.folder(QStringLiteral("ftp://127.0.0.1/in"));
     addFlowNode(flow, *folder);
@@ -75,7 +70,6 @@ class DownloadWorkerTest : public testing::Test {
     temp.setBase(tempBase());
     temp.setCurrent(tempBase());
     temp.bytesInWork = 0;
-    ServerBusyTable::instance().clear();
     processingRunning = true;
     processingAllowed = true;
     environment_ = std::make_shared<DownloadEnvironment>();
@@ -144,15 +138,6 @@ class DownloadWorkerTest : public testing::Test {
   std::shared_ptr<DownloadEnvironment> environment_;
 };
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30'000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 }  // namespace
 
 TEST_F(DownloadWorkerTest, FilesPlacedOnTheServerArriveInIntakeAndLeaveTheServer) {
@@ -183,7 +168,7 @@ TEST_F(DownloadWorkerTest, FilesPlacedOnTheServerArriveInIntakeAndLeaveTheServer
   EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/notes.txt"))));
   // Folders that do not mirror get no identity files.
   EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/sub/.rsrc"))));
-  EXPECT_TRUE(flow.folder->errorText.isEmpty());
+  EXPECT_TRUE(flow.folder->errorText().isEmpty());
 }
 
 TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart) {
@@ -192,11 +177,11 @@ TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart
     SCOPED_TRACE(cleanClose ? "clean close" : "crash");
     QDir(dbFolder()).removeRecursively();
     QDir(serverFile(QStringLiteral("in"))).removeRecursively();
-    ServerBusyTable::instance().clear();
+    environment_->serverBusy = std::make_shared<ServerBusyTable>();
     put(QStringLiteral("a.pdf"), randomBytes(5'000, 3));
     put(QStringLiteral("sub/b.pdf"), randomBytes(7'000, 4));
     {
-      FtpFlow before(port(), 1);
+      FtpFlow before(port(), mirrorNormal);
       group(*before.folder)->remoteFolderCheck();
       EXPECT_EQ(activeFiles().size(), 2u);
       // Mirror folders leave the files on the server.
@@ -205,8 +190,8 @@ TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart
     }
     // The restart: a new process with a new model and fresh server-busy records.
     takeActiveFiles();
-    ServerBusyTable::instance().clear();
-    FtpFlow after(port(), 1);
+    environment_->serverBusy = std::make_shared<ServerBusyTable>();
+    FtpFlow after(port(), mirrorNormal);
     loadFolderDatabases(after.sample.model, {dbFolder(), QString()});
     auto restarted = group(*after.folder);
     restarted->remoteFolderCheck();
@@ -225,11 +210,11 @@ TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart
 
 TEST_F(DownloadWorkerTest, ARenamedRemoteDirectoryIsRenamedInTheSynchronisedFolder) {
   startServer();
-  FtpFlow flow(port(), 1);
+  FtpFlow flow(port(), mirrorNormal);
   const QString mirrorPath = program_.file(QStringLiteral("mirror/"));
   QDir().mkpath(mirrorPath);
   FolderNode& mirror = flow.sample.folder(mirrorPath);
-  mirror.settings.mirror = 1;
+  mirror.settings.mirror = mirrorNormal;
   mirror.settings.recursive = true;
   flow.folder->synchronizeFolders.push_back(&mirror);
   ScanHooks hooks;
@@ -266,13 +251,13 @@ TEST_F(DownloadWorkerTest, ARenamedRemoteDirectoryIsRenamedInTheSynchronisedFold
 
 TEST_F(DownloadWorkerTest, ASynchronisedFolderOnTheServerFollowsItsLocalSource) {
   startServer();
-  FtpFlow flow(port(), 1, false);
+  FtpFlow flow(port(), mirrorNormal, false);
   FolderNode& copies = *flow.folder;
   const QString sourcePath = program_.file(QStringLiteral("source/"));
   QDir().mkpath(sourcePath + QStringLiteral("A"));
   testsupport::writeFile(sourcePath + QStringLiteral("A/x.pdf"), "x");
   FolderNode& source = flow.sample.folder(sourcePath);
-  source.settings.mirror = 1;
+  source.settings.mirror = mirrorNormal;
   source.settings.recursive = true;
   source.synchronizeFolders.push_back(&copies);
   ScanHooks hooks;
@@ -313,7 +298,7 @@ TEST_F(DownloadWorkerTest, TheWorkersOfAGroupNeverDownloadOneFileTwice) {
   ASSERT_EQ(groups[0]->threads().size(), 3u);
   EXPECT_EQ(flow.folder->downloadThread, 0);
   for (const auto& worker : registry.workers(WorkerSlot::download)) worker->start();
-  const bool done = waitFor([&] { return activeFiles().size() == std::size_t(count); });
+  const bool done = testsupport::eventually([&] { return activeFiles().size() == std::size_t(count); });
   for (const auto& worker : registry.workers(WorkerSlot::download)) worker->stop(true);
   ASSERT_TRUE(done) << activeFiles().size();
 
@@ -366,14 +351,14 @@ TEST_F(DownloadWorkerTest, AnUnreachableServerIsAFolderErrorAndTheNextPassRecove
   FtpFlow flow(livePort);
   auto progress = group(*flow.folder, 1);
   EXPECT_EQ(progress->remoteFolderCheck(), 0u);
-  EXPECT_TRUE(flow.folder->errorText.startsWith(QStringLiteral("Could not connect to FTP server"))) << flow.folder->errorText.toStdString();
+  EXPECT_TRUE(flow.folder->errorText().startsWith(QStringLiteral("Could not connect to FTP server"))) << flow.folder->errorText().toStdString();
   // A download worker meeting the dead server gives up quietly.
   EXPECT_FALSE(progress->threads()[0]->processDownloads(*flow.folder));
 
   startServer();
   flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
   progress->remoteFolderCheck();
-  EXPECT_EQ(flow.folder->errorType, 0);
+  EXPECT_EQ(flow.folder->errorType.load(), 0);
   EXPECT_TRUE(activeFiles().empty());  // listed: the download threads take it
   server_.reset();
   EXPECT_FALSE(progress->threads()[0]->processDownloads(*flow.folder));

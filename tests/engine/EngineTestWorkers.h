@@ -18,10 +18,7 @@
 
 namespace enginetest {
 
-// Waits (bounded) until `condition` holds.
-inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  return testsupport::eventually(condition, timeoutMs, 1);
-}
+using testsupport::eventually;
 
 // Thread-safe list of what happened, in order.
 class Recorder {

@@ -58,13 +58,12 @@ TEST(LogRing, KeepsTheNewestLinesAndWraps) {
 
 class FileLogsTest : public ::testing::Test {
  protected:
-  void SetUp() override { FileLogs::instance().configure(logged.folder.path(), 500); }
-  void TearDown() override { FileLogs::instance().configure(QString(), 500); }
+  void SetUp() override { logs.configure(logged.folder.path(), 500); }
   LoggedTest logged;
+  FileLogs logs;
 };
 
 TEST_F(FileLogsTest, LinesGoToTheFileInUtf8WithCrLfAndOlderWindows1252LinesAreReadBack) {
-  FileLogs& logs = FileLogs::instance();
   logs.addLine(FileLogs::finished, QStringLiteral("2026 03/04 05:06:07\tP\tcaf\u00e9 \u5370\u5237.pdf\t/hot/\tA\tS"), false);
   logs.addLine(FileLogs::failed, QStringLiteral("2026 03/04 05:06:08\tP\tx.pdf\t/hot/\t/fail/x.pdf\tbad\t"), false);
   EXPECT_EQ(testsupport::readFile(logs.path(FileLogs::finished)),
@@ -85,7 +84,6 @@ TEST_F(FileLogsTest, LinesGoToTheFileInUtf8WithCrLfAndOlderWindows1252LinesAreRe
 }
 
 TEST_F(FileLogsTest, AnActiveFailureIsListedUntilItsFileHasGone) {
-  FileLogs& logs = FileLogs::instance();
   const QString hot = platform::withTrailingSeparator(platform::joinPath(logged.folder.path(), QStringLiteral("hot")));
   QDir().mkpath(hot);
   testsupport::writeFile(hot + QStringLiteral("late.pdf"), "x");
@@ -107,7 +105,6 @@ TEST_F(FileLogsTest, LoadingKeepsTheNewestLinesAndContinuesTheWritePosition) {
   testsupport::writeFile(platform::joinPath(logged.folder.path(), QStringLiteral("finished.log")), finished);
   testsupport::writeFile(platform::joinPath(logged.folder.path(), QStringLiteral("failed.log")),
                          "d\tp\ta.pdf\t/hot/\tYes\tm\t\r\nd\tp\tb.pdf\t/hot/\t/fail/b.pdf\tm\t\r\n");
-  FileLogs& logs = FileLogs::instance();
   logs.loadFromFiles();
   FileLogRing& ring = logs.ring(FileLogs::finished);
   EXPECT_EQ(ring.writePosition(), 200u);

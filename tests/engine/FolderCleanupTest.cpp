@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"sub/old", 1, 5 * day}, {"old", 1, 5 * day}}, {"sub/old"}},
         CleanupCase{"recursive cleans sub folders and removes the empty ones, not the top", 0, 1, true,
                     {{"sub/old", 1, 5 * day}, {"keep/new", 1, 0}, {"deep/er/old", 1, 5 * day}}, {"keep/new"}}),
-    [](const ::testing::TestParamInfo<CleanupCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<CleanupCase>& testInfo) {
+      return testsupport::caseName(testInfo.index, QString::fromUtf8(testInfo.param.title));
+    });
 
 TEST(FolderCleanupLimits, SizeLimitsAbove4294MegabytesWork) {
   EXPECT_EQ(CleanupLimits::megabytes(5000), 5'000'000'000ull);

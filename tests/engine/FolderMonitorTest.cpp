@@ -4,9 +4,9 @@
 #include "app/Md5Crc.h"
 #include "engine/copy/HashStream.h"
 #include "engine/intake/CMonitorFolders.h"
+#include "support/ChildProcess.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,10 @@ TEST(FolderMonitor, ADroppedFileIsTakenAtOnceAndMovedToTheTarget) {
   IntakeFixture f;
   // A long poll interval: only the change notice can make the pickup quick.
   auto monitor = startMonitor(f, 600'000);
-  ASSERT_TRUE(enginetest::eventually([&] { return monitor->rounds() >= 1; }));
+  ASSERT_TRUE(testsupport::eventually([&] { return monitor->rounds() >= 1; }));
   const QByteArray data(50'000, 'd');
   testsupport::writeFile(f.hotPath + QStringLiteral("drop.pdf"), data);
-  ASSERT_TRUE(enginetest::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
+  ASSERT_TRUE(testsupport::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
   File& file = *f.activeFiles()[0];
   EXPECT_EQ(file.state(), fileReady);
   EXPECT_TRUE(f.action->run(file));
@@ -52,8 +52,7 @@ TEST(FolderMonitor, ASlowWriterIsNotPickedUpBeforeItFinishes) {
   const QString path = f.hotPath + QStringLiteral("slow.pdf");
   constexpr int pieces = 25;
   constexpr int pieceSize = 200'000;
-  QProcess writer;
-  writer.start(QStringLiteral("/usr/bin/python3"),
+  testsupport::ChildProcess writer(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral("-c"),
                 QStringLiteral("import sys, time\n"
                                "with open(sys.argv[1], 'wb') as out:\n"
@@ -64,15 +63,15 @@ TEST(FolderMonitor, ASlowWriterIsNotPickedUpBeforeItFinishes) {
                     .arg(pieces)
                     .arg(pieceSize),
                 path});
-  ASSERT_TRUE(writer.waitForStarted());
   bool takenEarly = false;
-  while (!writer.waitForFinished(20)) {
+  while (writer.running()) {
     const qint64 written = QFileInfo(path).size();
     if (written > 0 && written < qint64(pieces) * pieceSize && !f.activeFiles().empty()) takenEarly = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_FALSE(takenEarly);
-  ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-  ASSERT_TRUE(enginetest::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
+  ASSERT_EQ(writer.waitForExit(), 0) << writer.errors().toStdString();
+  ASSERT_TRUE(testsupport::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
   const File& file = *f.activeFiles()[0];
   EXPECT_EQ(file.size, std::uint64_t(pieces) * pieceSize);
   EXPECT_EQ(QFileInfo(file.tempName).size(), qint64(pieces) * pieceSize);
@@ -82,7 +81,7 @@ TEST(FolderMonitor, ASlowWriterIsNotPickedUpBeforeItFinishes) {
 TEST(FolderMonitor, StopEndsTheMonitorPromptly) {
   IntakeFixture f;
   auto monitor = startMonitor(f, 600'000);
-  ASSERT_TRUE(enginetest::eventually([&] { return monitor->rounds() >= 1; }));
+  ASSERT_TRUE(testsupport::eventually([&] { return monitor->rounds() >= 1; }));
   EXPECT_TRUE(monitor->stop(true));
   EXPECT_FALSE(monitor->isRunning());
 }

@@ -3,11 +3,11 @@
 
 #include "app/CWException.h"
 #include "app/Md5Crc.h"
+#include "support/ChildProcess.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -21,17 +21,11 @@
 
 namespace {
 
+using testsupport::randomBytes;
+
 using ftp::FtpClient;
 using ftp::FtpFeature;
 using ftp::FtpResult;
-
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-  for (qsizetype i = size / 4 * 4; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
-  return bytes;
-}
 
 QByteArray md5Of(const QString& path) {
   QFile file(path);
@@ -96,7 +90,11 @@ TEST_P(FtpTransferTest, UploadAndDownloadAreByteExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpTransferTest,
-                         testing::Combine(testing::Bool(), testing::Values(qsizetype{0}, qsizetype{1000}, qsizetype{24 << 20})));
+                         testing::Combine(testing::Bool(), testing::Values(qsizetype{0}, qsizetype{1000}, qsizetype{24 << 20})),
+                         [](const auto& testInfo) {
+                           return std::string(std::get<0>(testInfo.param) ? "Passive" : "Active") + "_" +
+                                  std::to_string(std::get<1>(testInfo.param)) + "Bytes";
+                         });
 
 TEST_F(FtpClientTest, StreamsHashWhatTheyMove) {
   const QByteArray content = randomBytes(3 << 20, 7);
@@ -203,8 +201,10 @@ TEST_F(FtpClientTest, AbortFromAnotherThreadStopsATransferPromptly) {
   auto server = startServer({QStringLiteral("--slow"), QString::number(256 * 1024)});
   FtpClient client;
   connectTo(client, server->port());
-  std::thread aborter([&client] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const QString local = localFile(QStringLiteral("slow.bin"));
+  std::thread aborter([&client, &local] {
+    // Once the transfer runs.
+    testsupport::eventually([&] { return QFileInfo(local).size() > 0; }, 10'000);
     client.abort();
   });
   const auto started = std::chrono::steady_clock::now();

@@ -114,7 +114,7 @@ TEST(Intake, ASymlinkOrFifoSwappedInAfterTheScanIsRefused) {
     for (const int mirror : {0, 1, 3}) {
       SCOPED_TRACE(std::string(fifo ? "fifo" : "symlink") + " mirror " + std::to_string(mirror));
       IntakeFixture f;
-      f.hot->settings.mirror = mirror;
+      f.hot->settings.mirror = MirrorMode(mirror);
       const QString secret = f.program.file(QStringLiteral("secret.txt"));
       testsupport::writeFile(secret, "root only");
       const QString name = f.hotPath + QStringLiteral("swap.pdf");
@@ -139,7 +139,7 @@ TEST(Intake, ASymlinkOrFifoSwappedInAfterTheScanIsRefused) {
 
 TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
   IntakeFixture f;
-  f.hot->settings.replaceexisting = 1;
+  f.hot->settings.replaceexisting = replaceSameName;
   testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "first");
   f.hot->process(intakeHooks());
   ASSERT_EQ(f.activeFiles().size(), 1u);
@@ -358,7 +358,9 @@ TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
     } else if (c.otherFile) {
       EXPECT_EQ(testsupport::readFile(f.targetPath + c.otherFile), QByteArray("old"));
     }
-    if (c.overwrite == 5) EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("o-001.pdf")), "new");
+    if (c.overwrite == 5) {
+      EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("o-001.pdf")), "new");
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "engine/EngineServices.h"
 #include "engine/intake/Intake.h"
 #include "engine/processing/CPerformAction.h"
 #include "engine/processing/ProcessingSettings.h"
@@ -74,7 +75,7 @@ TEST(LoadedFlow, AMoveToFolderActionReadFromTheSettingsMovesADroppedFile) {
   testsupport::writeFile(f.hotPath + QStringLiteral("order.pdf"), "PDF content");
   f.scan();
   ASSERT_EQ(f.activeFiles().size(), 1u) << f.failure.toStdString();
-  CPerformAction worker;
+  CPerformAction worker(std::make_shared<EngineServices>());
   worker.processReadyFiles();
 
   EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("order.pdf")), QByteArray("PDF content"));
@@ -89,7 +90,7 @@ TEST(LoadedFlow, AKindWithoutItsProcessingSendsTheFileToItsFailFolder) {
   f.scan();
   ASSERT_EQ(f.activeFiles().size(), 1u) << f.failure.toStdString();
   File& file = *f.activeFiles()[0];
-  CPerformAction worker;
+  CPerformAction worker(std::make_shared<EngineServices>());
   worker.processReadyFiles();
   EXPECT_EQ(file.message.toStdString(), "The action 'Creo file name add-on' is not available yet");
   EXPECT_EQ(file.fileTemplate(), nullptr);  // detached from its template: its next pass fails it

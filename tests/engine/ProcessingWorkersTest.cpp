@@ -1,5 +1,6 @@
 #include "engine/processing/CCalcHashThread.h"
 #include "engine/processing/CPerformAction.h"
+#include "engine/EngineServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/ProcessingSettings.h"
@@ -15,10 +16,10 @@
 #include "model/SampleFlow.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "support/ChildProcess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -55,14 +56,12 @@ QByteArray lineAfterStamp(const QString& path) {
 }
 
 QString md5sumOf(const QString& path) {
-  QProcess md5sum;
-  md5sum.start(QStringLiteral("md5sum"), {path});
-  EXPECT_TRUE(md5sum.waitForFinished(10'000));
-  return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
+  return QString::fromLatin1(testsupport::runProgram(QStringLiteral("md5sum"), {path}).output.left(32)).toUpper();
 }
 
 class ProcessingTest : public ::testing::Test {
  protected:
+  std::shared_ptr<EngineServices> services = std::make_shared<EngineServices>();
   void SetUp() override {
     const QString root = logged.folder.path();
     temp = platform::withTrailingSeparator(platform::joinPath(root, QStringLiteral("TEMP")));
@@ -77,7 +76,7 @@ class ProcessingTest : public ::testing::Test {
     settings.tempFolder = temp;
     settings.flowAnimation = false;
     setProcessingSettings(settings);
-    FileLogs::instance().configure(root, 500);
+    services->fileLogs.configure(root, 500);
 
     FlowGroup& flow = sample.flow(QStringLiteral("Flow"));
     FolderNode& folder = sample.folder(hot);
@@ -94,7 +93,6 @@ class ProcessingTest : public ::testing::Test {
     processingAllowed = false;
     clearActiveFiles(false);
     setProcessingSettings({});
-    FileLogs::instance().configure(QString(), 500);
   }
 
   File& addFile(const QString& name, const QByteArray& content, int state = fileReady) {
@@ -131,7 +129,7 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
   action->step = [](File&) -> bool { throwW("Error 99: the press is offline"); };
   File& file = addFile(QStringLiteral("job.pdf"), "PDF-content");
   file.mayTryOtherAction = false;
-  auto worker = std::make_shared<CPerformAction>();
+  auto worker = std::make_shared<CPerformAction>(services);
 
   // Retries 1..3 wait in the retry queue for "retrytime" each.
   for (int failure = 1; failure <= 3; ++failure) {
@@ -160,7 +158,7 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
   EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("job.pdf")));
   const QByteArray expected = "\tP1\tjob.pdf\t" + hot.toUtf8() + "\t" + fail.toUtf8() +
                               "job.pdf\tError 99: the press is offline\t\r\n";
-  EXPECT_EQ(lineAfterStamp(FileLogs::instance().path(FileLogs::failed)), expected);
+  EXPECT_EQ(lineAfterStamp(services->fileLogs.path(FileLogs::failed)), expected);
   EXPECT_EQ(countContaining(userLogLines(), QStringLiteral("File %1job.pdf moved to Failfolder, fail file: %2job.pdf "
                                                            "because:Error 99: the press is offline")
                                                 .arg(hot, fail)),
@@ -181,10 +179,10 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
 
 TEST_F(ProcessingTest, AFinishedFileWritesItsFinishedLineAndLeaves) {
   addFile(QStringLiteral("done.pdf"), "x");
-  auto worker = std::make_shared<CPerformAction>();
+  auto worker = std::make_shared<CPerformAction>(services);
   worker->processReadyFiles();
   EXPECT_EQ(action->calls.load(), 1);
-  EXPECT_EQ(lineAfterStamp(FileLogs::instance().path(FileLogs::finished)),
+  EXPECT_EQ(lineAfterStamp(services->fileLogs.path(FileLogs::finished)),
             "\tP1\tdone.pdf\t" + hot.toUtf8() + "\tCopy to folder /target/\tApproved\r\n");
   EXPECT_EQ(action->stats.totalFiles, 1u);
   ActiveFilesLock lock = lockActiveFiles();
@@ -197,14 +195,14 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
   File& file = addFile(QStringLiteral("lost.pdf"), "new");
   file.setFileTemplate(nullptr);
   file.message = QStringLiteral("No \"template\"\tmatches");
-  auto worker = std::make_shared<CPerformAction>();
+  auto worker = std::make_shared<CPerformAction>(services);
   worker->processReadyFiles();
   EXPECT_EQ(action->calls.load(), 0);
   EXPECT_EQ(stateOf(file), filePackageReady);
   EXPECT_EQ(testsupport::readFile(fail + QStringLiteral("lost.pdf")), QByteArray("older failure"));
   EXPECT_NE(file.failFile, fail + QStringLiteral("lost.pdf"));
   EXPECT_EQ(testsupport::readFile(file.failFile), QByteArray("new"));
-  EXPECT_EQ(lineAfterStamp(FileLogs::instance().path(FileLogs::failed)),
+  EXPECT_EQ(lineAfterStamp(services->fileLogs.path(FileLogs::failed)),
             "\tP1\tlost.pdf\t" + hot.toUtf8() + "\t" + file.failFile.toUtf8() + "\tNo 'template' matches\t\r\n");
 
   // Reported again (a restart) without a second copy.
@@ -239,7 +237,7 @@ TEST_F(ProcessingTest, TheExceptionFlagsDecideWhereTheFileGoes) {
     };
     File& file = addFile(QStringLiteral("flags.pdf"), "x", fileProcessing);
     file.mayTryOtherAction = c.mayTryOther;
-    auto worker = std::make_shared<CPerformAction>();
+    auto worker = std::make_shared<CPerformAction>(services);
     EXPECT_FALSE(worker->processAction(file)) << c.title;
     EXPECT_EQ(stateOf(file), c.state) << c.title;
     EXPECT_EQ(file.fileTemplate() != nullptr, c.keepsTemplate) << c.title;
@@ -261,7 +259,7 @@ TEST_F(ProcessingTest, HashingGivesMd5sumsResultAndStartsOverAfterAnInterruption
   // Processing stops after two blocks: no digest, the file stays in state 2.
   int blocks = 0;
   EXPECT_FALSE(CCalcHashThread::hashFile(file, [&] { return blocks++ < 2; }).has_value());
-  EXPECT_EQ(file.bytesDone, 0u);
+  EXPECT_EQ(file.bytesDone.load(), 0u);
   EXPECT_EQ(stateOf(file), fileCalculatingHash);
 
   int wakes = 0;
@@ -308,7 +306,7 @@ TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinThei
   ProcessingWorkerOptions options;
   options.backupWaitFiles = [&] { ++backups; };
   options.backupWaitFilesOn = [] { return true; };
-  const ProcessingWorkers workers = registerProcessingWorkers(*polling, options);
+  const ProcessingWorkers workers = registerProcessingWorkers(*polling, services, options);
 
   ASSERT_TRUE(polling->connect());
   ASSERT_TRUE(eventually([&] {

@@ -4,13 +4,13 @@
 #include "engine/quorvane/QuorvaneRequestPath.h"
 #include "engine/quorvane/SmsGateway.h"
 
+#include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -46,25 +46,12 @@ QByteArray gzipMember(const QByteArray& data, bool withName = false) {
 // The fake service, started for one test and stopped with it.
 class FakeQuorvane {
  public:
-  FakeQuorvane() {
-    process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments({testsupport::sourceDir() + QStringLiteral("/tests/peers/quorvane_fake.py")});
-    process_.start();
-    if (process_.waitForReadyRead(10'000)) {
-      const QByteArray line = process_.readLine().trimmed();
-      if (line.startsWith("READY ")) port_ = line.mid(6).toInt();
-    }
-  }
-  ~FakeQuorvane() {
-    process_.kill();
-    process_.waitForFinished(5'000);
-  }
-  int port() const { return port_; }
+  int port() const { return process_.port(); }
 
   QuorvaneEndpoint endpoint() const {
     QuorvaneEndpoint e;
     e.hostname = QStringLiteral("127.0.0.1");
-    e.port = port_;
+    e.port = process_.port();
     e.quorvanefolder = QStringLiteral("/vandrel/");
     return e;
   }
@@ -80,8 +67,7 @@ class FakeQuorvane {
   }
 
  private:
-  QProcess process_;
-  int port_ = 0;
+  testsupport::PeerProcess process_{QStringLiteral("quorvane_fake.py")};
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(ServerBusyTest, FoldersOnOneServerShareOneRecord) {
   b.settings.ftpfolder = QStringLiteral("/other");
   c.settings.ftphostname = QStringLiteral("ftp.example.com");
   c.settings.ftpport = 2121;
-  ServerBusyTable& table = ServerBusyTable::instance();
+  ServerBusyTable table;
   EXPECT_EQ(&table.recordFor(a), &table.recordFor(b));
   EXPECT_NE(&table.recordFor(a), &table.recordFor(c));
   EXPECT_NE(&table.recordFor(a), &table.serviceRecord());

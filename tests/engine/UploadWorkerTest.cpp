@@ -26,12 +26,7 @@
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
-  return bytes;
-}
+using testsupport::randomBytes;
 
 QString md5Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
@@ -67,7 +62,6 @@ class UploadWorkerTest : public testing::Test {
     move_ = addAction(false);
     copy_ = addAction(true);
     processingRunning = true;
-    ServerBusyTable::instance().clear();
 
     environment_ = std::make_shared<UploadEnvironment>();
     environment_->ftp.timeouts = {5, 10, 10};
@@ -204,7 +198,7 @@ TEST_F(UploadWorkerTest, SmallAndLargerFilesLandByteExact) {
   EXPECT_EQ(removed_, (std::vector<QString>{"f0.pdf", "f1.pdf", "f2.pdf"}));
   EXPECT_EQ(finished_, removed_);
   EXPECT_EQ(files_[2]->hash, md5Hex(contents[2]));
-  EXPECT_EQ(files_[2]->bytesDone, 0u);
+  EXPECT_EQ(files_[2]->bytesDone.load(), 0u);
 }
 
 // Partial remote file sizes against the rollback of 30,000 bytes.
@@ -218,7 +212,7 @@ TEST_P(UploadResumeTest, InterruptedUploadResumesFromTheRollbackPoint) {
   worker(1).processQueue();
   EXPECT_EQ(retried_, std::vector<QString>{"big.pdf"});
   EXPECT_EQ(stateOf(file), fileRetryWait);
-  EXPECT_NE(file.bytesDone, 0u) << "kept for the resume";
+  EXPECT_NE(file.bytesDone.load(), 0u) << "kept for the resume";
   const std::uint64_t partial = static_cast<std::uint64_t>(QFileInfo(serverFile(QStringLiteral("big.pdf"))).size());
   ASSERT_GT(partial, 0u);
   ASSERT_LT(partial, static_cast<std::uint64_t>(content.size()));
@@ -241,7 +235,7 @@ TEST_P(UploadResumeTest, InterruptedUploadResumesFromTheRollbackPoint) {
   EXPECT_EQ(file.hash, md5Hex(content));
 }
 
-INSTANTIATE_TEST_SUITE_P(PartialSizes, UploadResumeTest, testing::Values(20'000, 1 << 20));
+INSTANTIATE_TEST_SUITE_P(PartialSizes, UploadResumeTest, testing::Values(20'000, 1 << 20), testing::PrintToStringParamName());
 
 struct OverwriteCase {
   int mode;
@@ -296,7 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{3, false, nullptr, "a.pdf", "backup"},
         OverwriteCase{4, false, nullptr, "a.pdf", "a-001.pdf"},
         OverwriteCase{5, false, nullptr, "a-001.pdf", "a.pdf"},
-        OverwriteCase{9, false, nullptr, "a.pdf", ""}));
+        OverwriteCase{9, false, nullptr, "a.pdf", ""}),
+    [](const testing::TestParamInfo<OverwriteCase>& testInfo) {
+      return testsupport::caseName(testInfo.index, QStringLiteral("mode%1%2").arg(testInfo.param.mode).arg(
+                                                   testInfo.param.remoteNewer ? QStringLiteral("RemoteNewer") : QString()));
+    });
 
 TEST_F(UploadWorkerTest, BusyServerWaitsUntilItsBusyTimeIsOver) {
   platform::ManualClock clock(1'000'000);
@@ -304,7 +302,7 @@ TEST_F(UploadWorkerTest, BusyServerWaitsUntilItsBusyTimeIsOver) {
   startServer();
   File& file = queue(QStringLiteral("b.pdf"), randomBytes(100, 5));
   int otherWorker = 0;
-  ServerBusyTable::instance().recordFor(*ftpFolder_).stamp(&otherWorker, false, clock.tickCount() - 500);
+  environment_->serverBusy->recordFor(*ftpFolder_).stamp(&otherWorker, false, clock.tickCount() - 500);
   // 1,500 ms of the 2,000 busy time are left, plus 10.
   EXPECT_EQ(worker(1).processQueue(), 1510u);
   EXPECT_EQ(stateOf(file), fileUploadQueue);
@@ -367,8 +365,8 @@ TEST_P(UploadFailureTest, FailedUploadTakesTheRetryPathWithAFolderError) {
   EXPECT_EQ(retried_, std::vector<QString>{"x.pdf"});
   EXPECT_EQ(stateOf(file), fileRetryWait);
   EXPECT_TRUE(file.message.contains(QString::fromLatin1(c.message))) << file.message.toStdString();
-  EXPECT_EQ(ftpFolder_->errorType, 4);
-  EXPECT_TRUE(ftpFolder_->errorText.startsWith(QStringLiteral("Error uploading ("))) << ftpFolder_->errorText.toStdString();
+  EXPECT_EQ(ftpFolder_->errorType.load(), 4);
+  EXPECT_TRUE(ftpFolder_->errorText().startsWith(QStringLiteral("Error uploading ("))) << ftpFolder_->errorText().toStdString();
   const QString userLog = QString::fromUtf8(testsupport::readFile(Logs::instance().userLogPath()));
   EXPECT_TRUE(userLog.contains(QStringLiteral("error in upload ("))) << userLog.toStdString();
 }
@@ -380,22 +378,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error 44: Could not transfer file"},
                     FailureCase{"noRestDrop", {QStringLiteral("--refuse-rest"), QStringLiteral("--drop-after"),
                                                QStringLiteral("100000")}, false, "Error 44"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(UploadWorkerTest, StopDuringTheTransferKeepsTheResumePoint) {
   startServer({QStringLiteral("--slow"), QStringLiteral("200000")});
   File& file = queue(QStringLiteral("slow.pdf"), randomBytes(4 << 20, 12));
   uploadProgress& w = worker(1);
   std::thread pass([&] { w.processQueue(); });
-  for (int i = 0; i < 200 && file.bytesDone < 300'000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(testsupport::eventually([&] { return file.bytesDone >= 300'000; }, 10'000));
   processingRunning = false;
   w.stop(false);
   pass.join();
   EXPECT_EQ(retried_, std::vector<QString>{"slow.pdf"});
   EXPECT_TRUE(file.uploadStatus.startsWith(QStringLiteral("Upload interrupted, will try to resume. ")))
       << file.uploadStatus.toStdString();
-  EXPECT_GT(file.bytesDone, 0u);
-  EXPECT_EQ(ftpFolder_->errorType, 0) << "a stop is no folder error";
+  EXPECT_GT(file.bytesDone.load(), 0u);
+  EXPECT_EQ(ftpFolder_->errorType.load(), 0) << "a stop is no folder error";
 }
 
 TEST_F(UploadWorkerTest, CopyKindUsesTheCopyEngine) {

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegexCase{"^[a\\]-]+$", "a]-a", true, {}},
         RegexCase{"^[.]$", "x", false, {}},
         RegexCase{"^.$", "\n", true, {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& testInfo) { return "case" + std::to_string(testInfo.index); });
 
 TEST(AtlRegex, CaseSensitiveWhenAsked) {
   EXPECT_FALSE(AtlRegex(u"^A$", true).match(QStringLiteral("a")));

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"Mode2SameSizeKeepsBackup", 2, "twelve bytes", true, "twelve bytes"},
                       BackupCase{"Mode2OtherSizeReplacesBackup", 2, "eleven byte", true, "previous"},
                       BackupCase{"Mode2NoBackupMakesOne", 2, nullptr, true, "previous"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CSave, SaveIntoMissingFolderFailsAndLogs) {
   testsupport::ProgramFolder folder;
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"InvalidUtf8IsReplacedNotDropped", "000001\r\nok\t\xff\xfe\n", true, 1,
                  {L({"ok", "\xef\xbf\xbd\xef\xbf\xbd"})}},
         ReadCase{"EmptyFile", "", false, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CSave, ManyTabsGiveTheFirst99Fields) {
   testsupport::ProgramFolder folder;

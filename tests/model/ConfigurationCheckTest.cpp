@@ -127,7 +127,7 @@ const Case cases[] = {
     {"last copy passes in a folder that leaves its files",
      [](CheckSetup& s) {
        s.replaceAction(actionMoveCopyFolder, true, &s.target, false);
-       s.source.settings.mirror = 3;
+       s.source.settings.mirror = mirrorInPlace;
      },
      {}, false},
     {"last copy that waits passes with nomove",
@@ -168,7 +168,7 @@ const Case cases[] = {
      [](CheckSetup& s) {
        s.source.settings.remote = s.source.settings.ftpServer = true;
        s.source.settings.ftpfolder = QStringLiteral("upload/");
-       s.source.settings.mirror = 3;
+       s.source.settings.mirror = mirrorInPlace;
        s.source.settings.ftpdownloadthreads = 2;
      },
      {"Leave file and do not copy is not compatible with FTP folder. Action : $Bin/. Group : Flow.",
@@ -256,16 +256,14 @@ TEST_P(ConfigurationCheckCases, GivesExactlyTheMessagesAndUserLogLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConfigurationCheckCases, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           QString name = QString::fromLatin1(info.param.name);
-                           name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-                           return name.toStdString();
+                         [](const testing::TestParamInfo<Case>& testInfo) {
+                           return testsupport::caseName(testInfo.index, QString::fromLatin1(testInfo.param.name));
                          });
 
 TEST(ConfigurationCheck, ChangesOptionsThatCannotWorkTogether) {
   CheckSetup setup;
   setup.source.settings.monitor = true;
-  setup.target.settings.mirror = 1;
+  setup.target.settings.mirror = mirrorNormal;
   setup.target.settings.maxuploadthreads = 4;
   setup.target.settings.ftpdownloadthreads = 3;  // no FTP server settings
   CErrorCheck check(setup.sample.model, setup.settings);

@@ -107,7 +107,7 @@ TEST(File, DeletingAFileWithARowRemovesTheRowFirst) {
   noRow.reset();
   const auto messages = channel->messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].code, 7);
+  EXPECT_EQ(messages[0].code, platform::GuiMessage::removeRow);
   EXPECT_EQ(messages[0].object, record);
   EXPECT_TRUE(messages[0].sent);
   platform::setGuiChannel(std::move(previous));

@@ -31,7 +31,7 @@ struct DatabaseFixture {
 
   FolderNode* makeFolder(SampleFlow& flow) {
     FolderNode* made = &flow.folder(hotPath);
-    made->settings.mirror = 1;
+    made->settings.mirror = mirrorNormal;
     made->settings.recursive = true;
     made->inUse = 1;
     return made;

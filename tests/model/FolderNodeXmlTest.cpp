@@ -29,7 +29,7 @@ struct Folders : SampleFlow {
     syncA.id = 5;
     syncB.id = 6;
     FolderSettings& s = local.settings;
-    s.replaceexisting = 1;
+    s.replaceexisting = replaceSameName;
     s.movefail = true;
     s.monitor = true;
     s.monitortime = 15;

@@ -25,7 +25,7 @@ struct MirrorFixture {
     source = &s.folder(sourcePath);
     mirror = &s.folder(mirrorPath);
     for (FolderNode* folder : {source, mirror}) {
-      folder->settings.mirror = 1;
+      folder->settings.mirror = mirrorNormal;
       folder->settings.recursive = true;
       folder->inUse = 1;
     }
@@ -183,7 +183,7 @@ TEST(MirrorSync, RenamedAndDeletedSourceFilesAreRenamedAndDeletedInTheCopy) {
 TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
   SampleFlow s;
   FolderNode& folder = s.folder(QStringLiteral("/nowhere/"));
-  folder.settings.mirror = 1;
+  folder.settings.mirror = mirrorNormal;
   subFolderType& root = folder.rootSubFolder;
   root.children.push_back(std::make_unique<subFolderType>(&folder, &root, QStringLiteral("Z"), false));
   subFolderType& z = *root.children.back();

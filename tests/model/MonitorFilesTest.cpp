@@ -72,22 +72,22 @@ TEST(MonitorFiles, CheckReportsOldFilesAndMissingOutputs) {
   age(dir.filePath(QStringLiteral("sub/old.pdf")), 600);
   age(dir.filePath(QStringLiteral("sub/.hidden.pdf")), 600);
   EXPECT_EQ(folder.checkMonitorAlertFiles(), 1);
-  EXPECT_EQ(folder.errorType, 5);
-  EXPECT_EQ(folder.errorText, QStringLiteral("Monitor alert files were not removed properly from folder Subfolder : sub"));
-  EXPECT_EQ(folder.filesShown, 1);
+  EXPECT_EQ(folder.errorType.load(), 5);
+  EXPECT_EQ(folder.errorText(), QStringLiteral("Monitor alert files were not removed properly from folder Subfolder : sub"));
+  EXPECT_EQ(folder.filesShown.load(), 1);
 
   folder.settings.monitor = false;
   folder.settings.monitortarget = true;
   folder.replaceMonitorFile(folder.name, QStringLiteral("job.pdf"));
   EXPECT_EQ(folder.checkMonitorAlertFiles(), 0);
-  EXPECT_EQ(folder.errorType, 0);
+  EXPECT_EQ(folder.errorType.load(), 0);
   clock.advance(10 * 60'000 + 1);
   EXPECT_EQ(folder.checkMonitorAlertFiles(), 1);
-  EXPECT_EQ(folder.errorText, QStringLiteral("Monitor error : New file did not appear in designated folder"));
+  EXPECT_EQ(folder.errorText(), QStringLiteral("Monitor error : New file did not appear in designated folder"));
 
   folder.monitorPattern = QStringLiteral("(unclosed");
   folder.settings.monitor = true;
   folder.checkMonitorAlertFiles();
-  EXPECT_TRUE(folder.errorText.startsWith(
+  EXPECT_TRUE(folder.errorText().startsWith(
       QStringLiteral("Monitor alert files : folder not monitored, Regular Expression error ")));
 }

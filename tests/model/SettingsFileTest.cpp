@@ -221,7 +221,9 @@ TEST(SettingsFile, SmallFileNeverReplacesALargeBackupWithoutADatedCopy) {
     ASSERT_TRUE(s.file.saveSettings());
     const QStringList dated = QDir(s.folder.path()).entryList({QStringLiteral("VandrelOLD?*_*.XML")});
     EXPECT_EQ(dated.size(), c.dated ? 1 : 0) << c.oldSize;
-    if (c.dated) EXPECT_EQ(testsupport::readFile(s.folder.file(dated.front())).size(), c.oldSize);
+    if (c.dated) {
+      EXPECT_EQ(testsupport::readFile(s.folder.file(dated.front())).size(), c.oldSize);
+    }
     EXPECT_EQ(testsupport::readFile(s.path("VandrelOLD.XML")), QByteArray(3000, 'a'));
   }
 }
@@ -296,8 +298,11 @@ TEST(SettingsFile, DamagedTextsLoadAfterTheirRepairs) {
   for (const Case& c : cases) {
     Settings s;
     EXPECT_EQ(s.file.loadXMLData(c.bytes), settingsReadSettings) << c.name;
-    if (c.bytes == ansi) EXPECT_EQ(s.file.settings().username, QStringLiteral("J\u00F8rgen"));
-    else EXPECT_EQ(s.model.folders().size(), 3u) << c.name;
+    if (c.bytes == ansi) {
+      EXPECT_EQ(s.file.settings().username, QStringLiteral("J\u00F8rgen"));
+    } else {
+      EXPECT_EQ(s.model.folders().size(), 3u) << c.name;
+    }
   }
 }
 
@@ -371,7 +376,7 @@ TEST(SettingsFile, ElementNamesIgnoreCaseAndTemplatePositionsTakeNumbersOrTexts)
   EXPECT_EQ(s.model.filenameTemplates()[0]->settings.pcfrom.position, 3);
   EXPECT_EQ(s.model.filenameTemplates()[0]->settings.pcto.text, QStringLiteral("x"));
   ASSERT_EQ(s.model.folders().size(), 1u);
-  EXPECT_EQ(s.model.folders()[0]->settings.replaceexisting, 1);
+  EXPECT_EQ(s.model.folders()[0]->settings.replaceexisting, replaceSameName);
   const auto& templates = s.model.folders()[0]->children();
   ASSERT_EQ(templates.size(), 1u);
   const auto actions = static_cast<const templateType*>(templates[0])->actions();

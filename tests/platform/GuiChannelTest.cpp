@@ -15,7 +15,7 @@ TEST(GuiChannel, AReplacedChannelLivesUntilItsLastHolderIsDone) {
     const platform::GuiChannelRef held = platform::guiChannel();
     platform::setGuiChannel(nullptr);  // back to headless, as a closing window does
     ASSERT_FALSE(watch.expired());
-    held.post(5, nullptr);
+    held.post(platform::GuiMessage::showSocketRow, nullptr);
     EXPECT_EQ(watch.lock()->messages().size(), 1u);
     EXPECT_FALSE(platform::guiChannel().hasWindow()) << "new callers get the headless channel";
   }

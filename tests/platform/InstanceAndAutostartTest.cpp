@@ -92,7 +92,7 @@ TEST(Autostart, ServiceUnitIsWrittenAndEnabledThroughTheRunner) {
     calls << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
     return 0;
   };
-  const platform::ServiceAccount account{QStringLiteral("prepress"), QStringLiteral("print")};
+  const platform::ServiceAccount account{QStringLiteral("prepress"), QStringLiteral("print"), {}};
   ASSERT_TRUE(platform::installService(QStringLiteral("/usr/bin/vandrel"), QStringLiteral("/srv/vandrel"), account, paths,
                                        recorder));
   const QString unit = QString::fromUtf8(testsupport::readFile(paths.serviceUnit));
@@ -111,7 +111,7 @@ TEST(Autostart, ServiceUnitIsWrittenAndEnabledThroughTheRunner) {
 // A path cannot add a line, a word, a specifier or a variable to the unit,
 // and an account name systemd would misread is refused.
 TEST(Autostart, ServiceUnitEscapesPathsAsSystemdReadsThem) {
-  const platform::ServiceAccount account{QStringLiteral("prepress"), QStringLiteral("print")};
+  const platform::ServiceAccount account{QStringLiteral("prepress"), QStringLiteral("print"), {}};
   const QString unit = platform::serviceUnitText(QStringLiteral("/opt/v 1/%h/$HOME/va\"l\\x"),
                                                  QStringLiteral("/srv/a\nExecStartPre=/bin/rm -rf /"), account);
   EXPECT_TRUE(unit.contains(QStringLiteral("ExecStart=\"/opt/v 1/%%h/$$HOME/va\\\"l\\\\x\" -service\n"))) << unit.toStdString();
@@ -122,6 +122,6 @@ TEST(Autostart, ServiceUnitEscapesPathsAsSystemdReadsThem) {
   const platform::AutostartPaths paths{folder.file(QStringLiteral("a.desktop")), folder.file(QStringLiteral("V.service"))};
   const platform::CommandRunner never = [](const QString&, const QStringList&) { return 1; };
   EXPECT_FALSE(platform::installService(QStringLiteral("/usr/bin/vandrel"), folder.path(),
-                                        {QStringLiteral("root\nUser=x"), QStringLiteral("print")}, paths, never));
+                                        {QStringLiteral("root\nUser=x"), QStringLiteral("print"), {}}, paths, never));
   EXPECT_FALSE(QFile::exists(paths.serviceUnit));
 }

@@ -2,12 +2,14 @@
 // run for one scripted session.
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -16,7 +18,6 @@ class FakeSocketComponent {
   // `groups` as the script describes them; with `startOverHttp` it listens
   // only after a GET of "...?start" on its HTTP port.
   FakeSocketComponent(const ProgramFolder& folder, const QJsonArray& groups, bool startOverHttp = false);
-  ~FakeSocketComponent();
   FakeSocketComponent(const FakeSocketComponent&) = delete;
   FakeSocketComponent& operator=(const FakeSocketComponent&) = delete;
 
@@ -28,7 +29,7 @@ class FakeSocketComponent {
  private:
   QString scriptPath_;
   QString resultPath_;
-  QProcess process_;
+  std::unique_ptr<ChildProcess> process_;
   QString port_;
   QString httpPort_;
 };

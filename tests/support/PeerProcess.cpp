@@ -1,9 +1,8 @@
-#include "support/PeerProcess.h"
 
 #include "support/TestSupport.h"
+#include "support/PeerProcess.h"
 
-#include <QDeadlineTimer>
-
+#include <csignal>
 #include <stdexcept>
 
 namespace testsupport {
@@ -11,41 +10,25 @@ namespace testsupport {
 PeerProcess::PeerProcess(const QString& script, const QStringList& arguments, int readyTimeoutMs) {
   // The interpreter must be Debian's: the peers use Debian's python3 packages.
   const QString python = qEnvironmentVariable("VANDREL_PYTHON", QStringLiteral("/usr/bin/python3"));
-  process_.setProgram(python);
-  process_.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("-B"), sourceDir() + QStringLiteral("/tests/peers/") + script} + arguments);
-  process_.start();
-  if (!process_.waitForStarted(readyTimeoutMs)) {
-    throw std::runtime_error("cannot start " + python.toStdString() + " " + script.toStdString());
-  }
-  const QDeadlineTimer deadline(readyTimeoutMs);
-  while (!deadline.hasExpired()) {
-    if (process_.canReadLine()) {
-      const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-      if (line.startsWith(QStringLiteral("READY "))) {
-        port_ = line.mid(6).toInt();
-        return;
-      }
-      continue;
+  process_ = std::make_unique<ChildProcess>(
+      python, QStringList{QStringLiteral("-u"), QStringLiteral("-B"), sourceDir() + QStringLiteral("/tests/peers/") + script} +
+                  arguments);
+  while (const std::optional<QByteArray> line = process_->takeLine(readyTimeoutMs)) {
+    if (line->startsWith("READY ")) {
+      port_ = line->mid(6).trimmed().toInt();
+      return;
     }
-    if (process_.state() != QProcess::Running) break;
-    process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
   }
-  const QString why = QString::fromUtf8(process_.readAllStandardError());
-  process_.kill();
-  process_.waitForFinished(2000);
+  const QString why = QString::fromUtf8(process_->errors());
   throw std::runtime_error("peer " + script.toStdString() + " did not get ready: " + why.toStdString());
 }
 
 PeerProcess::~PeerProcess() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(2000)) {
-    process_.kill();
-    process_.waitForFinished(2000);
-  }
+  process_->signal(SIGTERM);
+  if (process_->waitForExit(2000) == -1 && process_->running()) process_->kill();
 }
 
-QString PeerProcess::output() { return QString::fromUtf8(process_.readAllStandardOutput()); }
-QString PeerProcess::errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+QString PeerProcess::output() { return QString::fromUtf8(process_->untakenOutput()); }
+QString PeerProcess::errors() { return QString::fromUtf8(process_->errors()); }
 
 }  // namespace testsupport

@@ -3,9 +3,12 @@
 // listens on 127.0.0.1. The process is killed when the object goes away.
 #pragma once
 
-#include <QProcess>
+#include "support/ChildProcess.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -25,7 +28,7 @@ class PeerProcess {
   QString errors();
 
  private:
-  QProcess process_;
+  std::unique_ptr<ChildProcess> process_;
   int port_ = 0;
 };
 

@@ -1,10 +1,11 @@
 #include "support/TestSupport.h"
 
 #include "app/Logs.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <cstdlib>
@@ -59,6 +60,23 @@ QStringList readLines(const QString& path) {
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
+std::string caseName(std::size_t index, const QString& text) {
+  std::string name = std::to_string(index) + "_";
+  for (const QChar c : text) {
+    const bool plain = c.unicode() < 128 && (c.isLetterOrNumber());
+    name += plain ? char(c.unicode()) : '_';
+  }
+  return name;
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+  for (qsizetype i = size / 4 * 4; i < size; ++i) bytes[i] = static_cast<char>(generator.generate());
+  return bytes;
+}
+
 bool eventually(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
@@ -71,21 +89,20 @@ bool eventually(const std::function<bool()>& condition, int timeoutMs, int pollM
 QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)); }
 QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(VANDREL_BINARY_DIR)); }
 
-void RecordingGuiChannel::post(int code, void* object) {
+void RecordingGuiChannel::post(platform::GuiMessage code, void* object) {
   std::lock_guard lock(mutex_);
   messages_.push_back({code, object, false});
 }
 
-std::intptr_t RecordingGuiChannel::send(int code, void* object) {
+std::intptr_t RecordingGuiChannel::send(platform::GuiMessage code, void* object) {
   std::lock_guard lock(mutex_);
   messages_.push_back({code, object, true});
   return 0;
 }
 
-void RecordingGuiChannel::postRecord(int code, std::unique_ptr<logEntryType> record) {
+void RecordingGuiChannel::postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) {
   std::lock_guard lock(mutex_);
-  messages_.push_back({code, record.get(), false});
-  records_.push_back(std::move(record));
+  records_.push_back({code, std::move(record)});
 }
 
 platform::MessageBoxResult RecordingGuiChannel::messageBox(const QString& text, int, platform::MessageBoxResult fallback) {
@@ -106,15 +123,16 @@ QStringList RecordingGuiChannel::boxes() const {
 
 bool makeLocalCertificate(const QString& folder, QString* error) {
   const QDir dir(folder);
-  QProcess openssl;
-  openssl.start(QStringLiteral("openssl"),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                 QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                 QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
-                 dir.filePath(QStringLiteral("cert.pem"))});
-  const bool made = openssl.waitForFinished(30000) && openssl.exitCode() == 0;
-  if (!made && error) *error = QString::fromLocal8Bit(openssl.readAllStandardError());
+  const ProgramRun openssl = runProgram(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+       QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+       dir.filePath(QStringLiteral("cert.pem"))},
+      {}, 30000);
+  const bool made = openssl.exitCode == 0;
+  if (!made && error) *error = QString::fromLocal8Bit(openssl.errors);
   return made;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -37,9 +38,16 @@ QStringList readLines(const QString& path);
 // The names of the files in a folder (hidden ones too: no leftover may hide), sorted.
 QStringList filesIn(const QString& folder);
 
-// Waits until `condition` holds, checking every `pollMs`; false when the time ran out.
+// Bytes that do not compress, the same for the same size and seed.
+QByteArray randomBytes(qsizetype size, quint32 seed = 7);
+
+// The one way tests wait: until `condition` holds, checking every `pollMs`; false when the time ran out.
 bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000, int pollMs = 10);
 
+// A readable name for a case of a parameterised test: `text` with every
+// character other than a letter or digit made "_", behind the case's index
+// (which keeps names unique).
+std::string caseName(std::size_t index, const QString& text);
 // A self-signed certificate for 127.0.0.1 and its key, made with openssl in
 // `folder` ("cert.pem", "key.pem"); false with the tool's error when it failed.
 bool makeLocalCertificate(const QString& folder, QString* error = nullptr);
@@ -52,13 +60,13 @@ QString binaryDir();
 class RecordingGuiChannel : public platform::GuiChannel {
  public:
   struct Message {
-    int code;
+    platform::GuiMessage code;
     void* object;
     bool sent;
   };
-  void post(int code, void* object) override;
-  std::intptr_t send(int code, void* object) override;
-  void postRecord(int code, std::unique_ptr<logEntryType> record) override;
+  void post(platform::GuiMessage code, void* object) override;
+  std::intptr_t send(platform::GuiMessage code, void* object) override;
+  void postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) override;
   platform::MessageBoxResult messageBox(const QString& text, int style, platform::MessageBoxResult fallback) override;
   bool hasWindow() const override { return true; }
 
@@ -68,7 +76,11 @@ class RecordingGuiChannel : public platform::GuiChannel {
  private:
   mutable std::mutex mutex_;
   std::vector<Message> messages_;
-  std::vector<std::unique_ptr<logEntryType>> records_;
+  struct Record {
+    platform::GuiRecord code;
+    std::unique_ptr<logEntryType> record;
+  };
+  std::vector<Record> records_;
   QStringList boxes_;
 };
 

@@ -2,47 +2,36 @@
 
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
-#include <QProcessEnvironment>
-#include <QThread>
+#include <csignal>
 
 namespace testsupport {
 
-VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments,
-                               QProcess::ProcessChannelMode channels)
-    : folder_(programFolder) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VANDREL_HOME"), programFolder);
-  process_.setProcessEnvironment(environment);
-  process_.setProcessChannelMode(channels);
-  process_.start(programPath(), arguments);
-  process_.waitForStarted(10'000);
+namespace {
+
+ChildOptions inProgramFolder(const QString& programFolder, VandrelProcess::Output output) {
+  ChildOptions options;
+  options.environment = {{QStringLiteral("VANDREL_HOME"), programFolder}};
+  options.forwardOutput = output == VandrelProcess::Output::forwarded;
+  return options;
 }
 
-VandrelProcess::~VandrelProcess() {
-  if (process_.state() != QProcess::NotRunning) {
-    process_.kill();
-    process_.waitForFinished(10'000);
-  }
-}
+}  // namespace
+
+VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output)
+    : folder_(programFolder), process_(programPath(), arguments, inProgramFolder(programFolder, output)) {}
 
 QString VandrelProcess::programPath() { return binaryDir() + QStringLiteral("/src/vandrel"); }
 
 bool VandrelProcess::waitForTrace(const QString& text, int timeoutMs) const {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < timeoutMs) {
-    if (QString::fromUtf8(readFile(folder_ + QStringLiteral("/debugLog.txt"))).contains(text)) return true;
-    QThread::msleep(50);
-  }
-  return false;
+  return eventually(
+      [&] { return QString::fromUtf8(readFile(folder_ + QStringLiteral("/debugLog.txt"))).contains(text); }, timeoutMs,
+      50);
 }
 
-void VandrelProcess::terminate() { process_.terminate(); }
+void VandrelProcess::terminate() { process_.signal(SIGTERM); }
 
-int VandrelProcess::waitForExit(int timeoutMs) {
-  if (!process_.waitForFinished(timeoutMs)) return -1;
-  return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-}
+void VandrelProcess::kill() { process_.kill(); }
+
+int VandrelProcess::waitForExit(int timeoutMs) { return process_.waitForExit(timeoutMs); }
 
 }  // namespace testsupport

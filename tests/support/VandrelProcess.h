@@ -1,7 +1,8 @@
 // Runs the real vandrel program on a program folder of the test's own.
 #pragma once
 
-#include <QProcess>
+#include "support/ChildProcess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,26 +10,26 @@ namespace testsupport {
 
 class VandrelProcess {
  public:
+  enum class Output { forwarded, captured };
   // The program's standard output and error go to the test's own unless
-  // `channels` keeps them apart for the test to read.
-  VandrelProcess(const QString& programFolder, const QStringList& arguments,
-                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
-  ~VandrelProcess();
-  VandrelProcess(const VandrelProcess&) = delete;
-  VandrelProcess& operator=(const VandrelProcess&) = delete;
+  // `output` keeps them for the test to read (output(), errors()).
+  VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output = Output::forwarded);
 
   static QString programPath();
 
   // Waits until the trace holds `text` (or the time runs out).
   bool waitForTrace(const QString& text, int timeoutMs = 10'000) const;
   void terminate();  // SIGTERM
+  void kill();       // SIGKILL: a hard stop
   // Exit code, or -1 when it did not end in time or crashed.
   int waitForExit(int timeoutMs = 30'000);
-  QProcess& process() { return process_; }
+  // Captured standard output and error so far (Output::captured).
+  QByteArray output() const { return process_.output(); }
+  QByteArray errors() const { return process_.errors(); }
 
  private:
   QString folder_;
-  QProcess process_;
+  ChildProcess process_;
 };
 
 }  // namespace testsupport

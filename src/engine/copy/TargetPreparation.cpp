@@ -1,6 +1,7 @@
 #include "engine/copy/TargetPreparation.h"
 
 #include "app/CWException.h"
+#include "engine/copy/CopyErrors.h"
 #include "engine/copy/TargetNames.h"
 #include "platform/Paths.h"
 
@@ -85,7 +86,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
   }
   switch (rule.overwrite) {
     case 0: {
-      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), copyTargetExists);
       e.setKeep().setPath(targetPath);
       debugLog("throwFW %s", e.message());
       throw e;
@@ -94,7 +95,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
       if (modified && static_cast<qint64>(st.st_mtim.tv_sec) > *modified) {
         CWException e(QStringLiteral("Error 22: Target file exists and is newer than current file and overwrite "
                                      "option is overwrite older"),
-                      22);
+                      copyTargetNewer);
         e.setKeep().setPath(targetPath);
         debugLog("throwFW %s", e.message());
         throw e;
@@ -109,7 +110,9 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
       break;
     case 4: {
       const QString candidate = versionCandidate(rule, targetPath, localTime);
-      if (!renameNoReplace(targetPath, candidate)) throwW("Error: rename %s to %s, %s", targetPath, candidate, systemText(errno));
+      if (!renameNoReplace(targetPath, candidate)) {
+        throwFileError(targetPath, "Error: rename %s to %s, %s", targetPath, candidate, systemText(errno));
+      }
       break;
     }
     case 5:

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "engine/upload/FtpSession.h"
+#include "engine/upload/ServerBusy.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FolderNode;
@@ -20,6 +22,9 @@ struct DownloadEnvironment {
   unsigned downloadThreadsPerServer = 1;
   bool folderLogging = false;  // -folderlogging
   std::uint32_t discAccessTime = 150;  // setting "discaccesstime" (network folders)
+  // The engine's server-busy table (EngineServices::serverBusy), shared with
+  // the upload workers.
+  std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // The hot folders to look at; unset: every folder of the flow model.
   std::function<std::vector<FolderNode*>()> folders;
 };

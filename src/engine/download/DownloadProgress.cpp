@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int guiRedrawFolder = 17;
 constexpr std::uint32_t defaultMinimumWait = 300;
 
 unsigned long ul(ftp::FtpResult result) { return static_cast<unsigned long>(result); }
@@ -184,7 +183,7 @@ void downloadProgress::processFolder(FolderNode& folder) {
   if (processingRunning.load()) folder.scanned = true;
   if (folder.filesThisScan.load() != folder.filesShown) {
     folder.filesShown = folder.filesThisScan.load();
-    platform::guiChannel().post(guiRedrawFolder, &folder);
+    platform::guiChannel().post(platform::GuiMessage::redrawFolder, &folder);
   }
 }
 

@@ -16,7 +16,7 @@ namespace {
 bool servedByDownloads(const FolderNode& folder) {
   if (!folder.settings.remote) return false;
   if (folder.isFlowStopped()) return false;
-  return folder.isSourceFolder() || (folder.settings.mirror != 0 && folder.inUse != 0);
+  return folder.isSourceFolder() || (folder.settings.mirror != mirrorOff && folder.inUse != 0);
 }
 
 std::vector<FolderNode*> modelFolders() {

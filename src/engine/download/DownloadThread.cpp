@@ -59,13 +59,15 @@ FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*&
 }  // namespace
 
 downloadThread::downloadThread(downloadProgress& parent, int index, std::shared_ptr<DownloadEnvironment> environment)
-    : copyProgressType(QStringLiteral(" download %1 thread %2 ").arg(parent.group()).arg(index), nullptr),
+    : copyProgressType(QStringLiteral(" download %1 thread %2 ").arg(parent.group()).arg(index), nullptr,
+                       environment->serverBusy),
       environment_(std::move(environment)), parent_(&parent), index_(index) {
   setThreadNumber(parent.group());
 }
 
 downloadThread::downloadThread(QString name, int group, std::shared_ptr<DownloadEnvironment> environment)
-    : copyProgressType(std::move(name), nullptr), environment_(std::move(environment)), parent_(nullptr), index_(-1) {
+    : copyProgressType(std::move(name), nullptr, environment->serverBusy), environment_(std::move(environment)),
+      parent_(nullptr), index_(-1) {
   setThreadNumber(group);
 }
 
@@ -253,7 +255,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
 
   file->size = file->bytesDone;
   folder.stats.add(file->size, 0);
-  bool keep = folder.settings.mirror != 0;
+  bool keep = folder.settings.mirror != mirrorOff;
   if (!keep && connection().deleteFile(remote) != ftp::FtpResult::Ok) {
     writelog("Source file could not be deleted from %s ftp lastresponse %s", folder.name, connection().lastReplyText());
     // Kept as handled, so that the copy still on the server is not taken again.
@@ -271,7 +273,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     subFolderType* holder = folder.rootSubFolder.findEntryOwner(&entry);
     if (holder) {
       std::lock_guard guard(holder->lock());
-      if (folder.settings.mirror != 0) {
+      if (folder.settings.mirror != mirrorOff) {
         // What was taken is remembered: a rewrite with the same content is not offered again.
         if (const auto digest = hexToMd5(file->hash)) entry.md5 = *digest;
         entry.crc32 = file->crc32;

@@ -36,7 +36,7 @@ std::vector<FolderNode*> CMonitorFolders::localFolders() {
   for (const auto& folder : model.folders()) {
     // Mirror folders without templates (synchronised folders) are scanned too:
     // their scans carry out the renames, creations and deletions of mirroring.
-    const bool scanned = folder->isSourceFolder() || (folder->settings.mirror != 0 && folder->inUse != 0);
+    const bool scanned = folder->isSourceFolder() || (folder->settings.mirror != mirrorOff && folder->inUse != 0);
     if (scanned && !folder->isFtp() && !folder->settings.remote && !folder->isFlowStopped()) {
       list.push_back(folder.get());
     }

@@ -38,7 +38,6 @@
 namespace intake {
 namespace {
 
-constexpr int guiAddFile = 4;
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
@@ -148,8 +147,8 @@ std::unique_ptr<File> removeReplacedFile(ActiveFiles& list, File& old) {
 }
 
 void replaceOlderFiles(const File& file, const FolderNode& folder) {
-  const int mode = folder.settings.replaceexisting;
-  if (mode != 1 && mode != 2) return;
+  const ReplaceMode mode = folder.settings.replaceexisting;
+  if (mode != replaceSameName && mode != replaceSameItemCode) return;
   std::unique_ptr<File> removed;
   {
     auto lock = lockActiveFiles();
@@ -157,7 +156,7 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
     for (const auto& record : list.records()) {
       File& old = *record;
       if (&old == &file) continue;
-      if (mode == 2) {
+      if (mode == replaceSameItemCode) {
         if (old.projectCode.isEmpty() || old.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0 ||
             !old.matchesUpload(file) || old.fileTemplate() != file.fileTemplate()) {
           continue;
@@ -180,7 +179,7 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
 // Moves (or copies) the source into the temporary folder. False when the file
 // stays where it is (busy, gone, or an error that was logged).
 bool bringIn(File& file, const FolderNode& folder, const QString& source) {
-  const int mirror = folder.settings.mirror;
+  const MirrorMode mirror = folder.settings.mirror;
   const ReadLease lease(source);
   if (lease.result() == WriteCheck::busy || lease.result() == WriteCheck::gone) {
     // Still being written (or already gone): the next scan looks again.
@@ -192,18 +191,18 @@ bool bringIn(File& file, const FolderNode& folder, const QString& source) {
     writelog("File %s%s not taken in: %s", file.folder, file.name, platform::openRegularFileErrorText(lease.error()));
     return false;
   }
-  if (mirror == 3) {
+  if (mirror == mirrorInPlace) {
     file.tempName = source;
     return true;
   }
   // Only this temporary copy will be left once the hot folder's file is moved.
-  if (mirror == 0) IntakeJournal::instance().record(file.tempName, source);
-  if (mirror != 0 || !platform::sameVolume(source, file.tempName)) {
+  if (mirror == mirrorOff) IntakeJournal::instance().record(file.tempName, source);
+  if (mirror != mirrorOff || !platform::sameVolume(source, file.tempName)) {
     copyengine::CopyRequest request;
     request.source = source;
     request.target = file.tempName;
     request.replaceExisting = false;
-    request.move = mirror == 0;
+    request.move = mirror == mirrorOff;
     request.fromTempFolder = false;
     request.modified = file.modified;
     try {
@@ -363,7 +362,7 @@ bool checkProject(File& file) {
 
 File& addFile(std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, address(file.get()));
-  if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(guiAddFile, file.get());
+  if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(platform::GuiMessage::addFile, file.get());
   FolderNode* hot = file->hotFolder;
   // Several workers may take files from one folder (download threads).
   auto lock = lockActiveFiles();
@@ -437,7 +436,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     if (!bringIn(*file, folder, source)) return nullptr;
     if (sub) sub->raiseChangeStamp(platform::tickCount());
     file->size = std::uint64_t(QFileInfo(file->tempName).size());
-    if (folder.settings.mirror != 0) {
+    if (folder.settings.mirror != mirrorOff) {
       // A mirror folder passes a rewritten file on only when its content changed.
       const QString copy = file->tempName;
       const std::uint64_t size = file->size;

@@ -1,5 +1,7 @@
 #include "engine/processing/CPerformAction.h"
 
+#include "engine/EngineServices.h"
+
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/copy/Delivery.h"
@@ -15,7 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-CPerformAction::CPerformAction() : CVandrelThread(QStringLiteral("CPerformAction"), longStopTimeout) {}
+CPerformAction::CPerformAction(std::shared_ptr<EngineServices> services)
+    : CVandrelThread(QStringLiteral("CPerformAction"), longStopTimeout), services_(std::move(services)) {}
 
 bool CPerformAction::stop(bool wait) {
   debugLog("stop CPerformAction id %lu", threadId());
@@ -112,7 +115,7 @@ bool CPerformAction::processAction(File& file) {
       return false;
     }
     if (!done) return false;
-    logFinishedFile(file, false);
+    logFinishedFile(services_->fileLogs, file, false);
     file.waitStart = platform::tickCount();
     file.setActionIndex(file.actionIndex() + 1);
     // The retry count belongs to one action.
@@ -143,14 +146,14 @@ void CPerformAction::processFailedFile(File& file) {
     } else {
       writelog("Could NOT move file %s%s to Failfolder, temporary file %s nor deleted. Original fail reason:%s",
                file.folder, file.name, file.tempName, file.message);
-      logFinishedFile(file, false);
+      logFinishedFile(services_->fileLogs, file, false);
       file.logError(false,
                     "Error 62: Error moving temporary file to fail folder, %s , you must remove temporary file %s "
                     "manually",
                     file.message, file.failFile);
     }
   }
-  logFinishedFile(file, false);
+  logFinishedFile(services_->fileLogs, file, false);
   ActiveFilesLock lock = lockActiveFiles();
   file.setState(filePackageReady);
 }

@@ -7,7 +7,10 @@
 
 #include "engine/CVandrelThread.h"
 
+#include <memory>
 #include <set>
+
+struct EngineServices;
 
 class CPerformAction : public CVandrelThread {
  public:
@@ -15,7 +18,8 @@ class CPerformAction : public CVandrelThread {
   // an action that keeps refusing a file cannot make the worker spin.
   static constexpr std::uint32_t readyAgainDelay = 1000;
 
-  CPerformAction();
+  // Writes finished.log and failed.log through `services`.
+  explicit CPerformAction(std::shared_ptr<EngineServices> services);
 
   bool stop(bool wait) override;
   // Runs the file's actions; true when the file is finished and leaves the
@@ -31,6 +35,7 @@ class CPerformAction : public CVandrelThread {
   void processFailedFile(File& file);
   bool moveToFailFolder(File& file);
 
+  const std::shared_ptr<EngineServices> services_;
   // Files this round set back to ready; meeting one again ends the round.
   std::set<const File*> readyAgain_;
   bool tryAgainSoon_ = false;

@@ -1,7 +1,6 @@
 #include "engine/processing/FileLogs.h"
 
 #include "app/Logs.h"
-#include "engine/EngineLocks.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -89,20 +88,15 @@ std::vector<const logLineType*> FileLogRing::inOrder() const {
   return lines;
 }
 
-FileLogs& FileLogs::instance() {
-  static FileLogs logs;
-  return logs;
-}
-
 void FileLogs::configure(const QString& folder, std::size_t ringSize) {
-  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  std::lock_guard guard(mutex_);
   folder_ = folder;
   finished_.reset(ringSize);
   failed_.reset(ringSize);
 }
 
 QString FileLogs::path(Kind kind) const {
-  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  std::lock_guard guard(mutex_);
   const QString folder = folder_.isEmpty() ? platform::programFolder() : folder_;
   return platform::joinPath(folder, kind == finished ? QStringLiteral("finished.log") : QStringLiteral("failed.log"));
 }
@@ -112,7 +106,7 @@ void FileLogs::loadFromFiles() {
     QFile file(path(kind));
     if (!file.open(QIODevice::ReadOnly)) continue;
     FileLogRing& target = ring(kind);
-    std::lock_guard guard(EngineLocks::instance().finishedLogs);
+    std::lock_guard guard(mutex_);
     // Only the newest lines fit; keep no more than the ring holds.
     std::deque<QString> lines;
     std::size_t total = 0;
@@ -145,7 +139,7 @@ QString FileLogs::formatLine(const QDateTime& localTime, const QStringList& fiel
 void FileLogs::addLine(Kind kind, const QString& line, bool active) {
   FileLogRing& target = ring(kind);
   {
-    std::lock_guard guard(EngineLocks::instance().finishedLogs);
+    std::lock_guard guard(mutex_);
     target.add(line, active);
   }
   target.changed = true;
@@ -153,7 +147,7 @@ void FileLogs::addLine(Kind kind, const QString& line, bool active) {
 }
 
 bool FileLogs::hasActiveFailure(const QString& name, const QString& folder) {
-  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  std::lock_guard guard(mutex_);
   for (const logLineType* line : failed_.inOrder()) {
     if (line->active && line->field(2).compare(name, Qt::CaseInsensitive) == 0 &&
         line->field(3).compare(folder, Qt::CaseInsensitive) == 0) {
@@ -164,7 +158,7 @@ bool FileLogs::hasActiveFailure(const QString& name, const QString& folder) {
 }
 
 void FileLogs::refreshFailedMarks() {
-  std::lock_guard guard(EngineLocks::instance().finishedLogs);
+  std::lock_guard guard(mutex_);
   bool cleared = false;
   for (std::size_t i = 0; i < failed_.capacity(); ++i) {
     logLineType& line = failed_.slot(i);

@@ -8,7 +8,7 @@
 // The files hold the lines in UTF-8 with CR LF; lines of older files in
 // Windows-1252 are read too.
 //
-// The rings are guarded by the finished-log lock (EngineLocks::finishedLogs),
+// The rings and the folder are guarded by the object's finished-log lock,
 // which is held only while a line is parsed into its slot; the changed flags
 // are atomics set without it.
 #pragma once
@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 // One line of a log in a ring: a monitor-list item.
@@ -82,8 +83,6 @@ class FileLogs {
  public:
   enum Kind { finished = 0, failed = 1 };
 
-  static FileLogs& instance();
-
   // The folder of the two logs and the ring size (setting "filelogentries",
   // read when the configuration is loaded). Empties the rings.
   void configure(const QString& folder, std::size_t ringSize);
@@ -106,10 +105,8 @@ class FileLogs {
  private:
   void appendToFile(Kind kind, const QString& line);
 
+  mutable std::recursive_mutex mutex_;  // the finished-log lock
   QString folder_;
   FileLogRing finished_;
   FileLogRing failed_;
 };
-
-// The system's own way to call them.
-inline void refreshFailedMarks() { FileLogs::instance().refreshFailedMarks(); }

@@ -80,6 +80,7 @@ File* findDuplicateActiveFile(const File& file) {
 }
 
 std::uint64_t bytesOfFilesInWork() {
+  const ActiveFilesLock lock = lockActiveFiles();
   std::uint64_t total = 0;
   for (const auto& record : ActiveFiles::instance().records()) total += record->size;
   return total;

@@ -13,13 +13,12 @@
 
 namespace {
 
-constexpr int guiAnimateIcon = 18;
 // The icon of a file without template in the diagram animation.
 constexpr int failedFileIcon = 51;
 
 }  // namespace
 
-void logFinishedFile(File& file, bool failed) {
+void logFinishedFile(FileLogs& logs, File& file, bool failed) {
   const QDateTime now = QDateTime::currentDateTime();
   FlowNode* target = nullptr;
   QStringList fields{file.projectCode, file.name, file.folder};
@@ -43,7 +42,7 @@ void logFinishedFile(File& file, bool failed) {
     file.sanitizeMessage();
     kind = FileLogs::failed;
     if (failed) {
-      if (FileLogs::instance().hasActiveFailure(file.name, file.folder)) return;
+      if (logs.hasActiveFailure(file.name, file.folder)) return;
       active = true;
     }
     // The mark or fail path and the message, then the (empty) status text.
@@ -56,7 +55,7 @@ void logFinishedFile(File& file, bool failed) {
     entry->object = target;
     entry->value = file.fileTemplate() ? file.icon : failedFileIcon;
     entry->data = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&file));
-    platform::guiChannel().postRecord(guiAnimateIcon, std::move(entry));
+    platform::guiChannel().postRecord(platform::GuiRecord::animateIcon, std::move(entry));
   }
-  FileLogs::instance().addLine(kind, FileLogs::formatLine(now, fields), active);
+  logs.addLine(kind, FileLogs::formatLine(now, fields), active);
 }

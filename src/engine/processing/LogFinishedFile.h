@@ -3,8 +3,9 @@
 #pragma once
 
 class File;
+class FileLogs;
 
 // `failed`: the file stays in its hot folder (an intake rejection); such a
 // failure is listed once while its line is active. Must not be called under
 // the active-files lock or the log lock (it may post to the window).
-void logFinishedFile(File& file, bool failed);
+void logFinishedFile(FileLogs& logs, File& file, bool failed);

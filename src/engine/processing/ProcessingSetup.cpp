@@ -30,9 +30,10 @@ std::function<void()> waker(const std::shared_ptr<Worker>& worker) {
 
 }  // namespace
 
-ProcessingWorkers registerProcessingWorkers(CPolling& polling, ProcessingWorkerOptions options) {
+ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<EngineServices> services,
+                                            ProcessingWorkerOptions options) {
   ProcessingWorkers workers;
-  workers.performAction = std::make_shared<CPerformAction>();
+  workers.performAction = std::make_shared<CPerformAction>(std::move(services));
   workers.calcHash = std::make_shared<CCalcHashThread>();
   workers.monitorTargetFolders = std::make_shared<CMonitorTargetFolders>(std::move(options.alerts));
   workers.backupWaitFiles = std::make_shared<CBackupWaitFiles>(std::move(options.backupWaitFiles));
@@ -69,6 +70,7 @@ void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& wor
 
 void addFilesInWorkHooks(SchedulerHooks& hooks) {
   hooks.activateTimedFiles = [](std::uint64_t nowTick) {
+    const ActiveFilesLock lock = lockActiveFiles();
     ActiveFiles& files = ActiveFiles::instance();
     files.activateDueFiles(nowTick);
     const std::uint64_t next = files.nextActivationTick();
@@ -76,6 +78,7 @@ void addFilesInWorkHooks(SchedulerHooks& hooks) {
   };
   hooks.bytesInWork = [] { return bytesOfFilesInWork(); };
   hooks.returnUploadingFiles = [] {
+    const ActiveFilesLock lock = lockActiveFiles();
     for (File* file : ActiveFiles::instance().filesInState(fileUploading)) {
       file->setState(fileUploadQueue);
       wakeFileQueue(uploadQueue(file->uploadKind));

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+struct EngineServices;
+
 struct ProcessingWorkers {
   std::shared_ptr<CPerformAction> performAction;
   std::shared_ptr<CCalcHashThread> calcHash;
@@ -30,7 +32,8 @@ struct ProcessingWorkerOptions {
 
 // Registers the workers and their wake hooks; `unregisterProcessingWorkers`
 // takes both away again.
-ProcessingWorkers registerProcessingWorkers(CPolling& polling, ProcessingWorkerOptions options = {});
+ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<EngineServices> services,
+                                            ProcessingWorkerOptions options = {});
 void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& workers);
 
 // The hooks served by the files-in-work list: the timer walk, the bytes in

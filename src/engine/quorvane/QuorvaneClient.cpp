@@ -6,7 +6,6 @@
 #include "model/XmlText.h"
 #include "engine/CPolling.h"
 #include "engine/CVandrelThread.h"
-#include "engine/EngineLocks.h"
 #include "engine/quorvane/QuorvaneRequestPath.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -50,7 +49,7 @@ QuorvaneDocumentHooks documentHooks(const QuorvaneClientSettings& s, CPolling* s
 
 }  // namespace
 
-QString QuorvaneClient::errorText(int index) {
+QString QuorvaneClient::errorText(QuorvaneError error) {
   static const char* const texts[] = {"No error",
                                       "Error posting",
                                       "Quorvane returned illegal xml",
@@ -60,7 +59,7 @@ QString QuorvaneClient::errorText(int index) {
                                       "No uploaded files have got uploadconfirmation from Quorvane",
                                       "One or more illegal files have been uploaded to Quorvane",
                                       "No connction to VandrelCom.dll"};
-  if (index >= 0 && index < int(std::size(texts))) return QString::fromLatin1(texts[index]);
+  if (error >= 0 && error < int(std::size(texts))) return QString::fromLatin1(texts[error]);
   return QString();
 }
 
@@ -70,9 +69,7 @@ QuorvaneClient::QuorvaneClient(QuorvaneClientSettings settings, FlowModel& model
       documents_(model, documentHooks(settings_, scheduler)),
       queue_(settings_.dbFilesFolder, settings_.maxQueuedRejections),
       packages_(settings_.packagesFolder),
-      sms_(settings_.sms) {
-  EngineLocks::instance();
-}
+      sms_(settings_.sms) {}
 
 QuorvaneClient::~QuorvaneClient() = default;
 
@@ -96,7 +93,7 @@ CVandrelInternetSession& QuorvaneClient::session() {
 }
 
 void QuorvaneClient::closeConnection() {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   session_.reset();
 }
 
@@ -139,16 +136,16 @@ void QuorvaneClient::authenticationFailed() {
   connectionState_ = refused;
 }
 
-void QuorvaneClient::postQuorvaneError(int index, const QString& text) {
-  const QString report = platform::formatText("Error %lu : %s\n", static_cast<unsigned long>(index), errorText(index)) + text;
+void QuorvaneClient::postQuorvaneError(QuorvaneError error, const QString& text) {
+  const QString report = platform::formatText("Error %lu : %s\n", static_cast<unsigned long>(error), errorText(error)) + text;
   debugLog("CPolling::postQuorvaneError %s", report);
   // A trace line alone would hide the fault from the operator.
-  writelog("Quorvane error %i: %s", index, errorText(index));
+  writelog("Quorvane error %i: %s", int(error), errorText(error));
 }
 
 bool QuorvaneClient::getupdate(const QString& localFile, bool fromUpdate) {
   debugLog("CPolling::getupdate()");
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   bool success = true;
   for (int round = 0; round < 2; ++round) {
     int result = quorvaneUnreadable;
@@ -210,7 +207,7 @@ bool QuorvaneClient::getupdate(const QString& localFile, bool fromUpdate) {
               setStatus(QStringLiteral("Could not parse XML from Quorvane"));
               name = QStringLiteral("ERROR");
               debugLog("recieved Error_Read in getupdate size %i", int(reply.body.size()));
-              postQuorvaneError(2, platform::formatText(
+              postQuorvaneError(illegalXml, platform::formatText(
                                        "Quorvane returned illegal xml when getting update \nQuorvane reply:\n%s", text));
               break;
             default:
@@ -225,7 +222,7 @@ bool QuorvaneClient::getupdate(const QString& localFile, bool fromUpdate) {
           writelog("Quorvane returned error %s", text);
           connectionState_ = failed;
           setStatus(error);
-          postQuorvaneError(3, platform::formatText(
+          postQuorvaneError(httpStatus, platform::formatText(
                                    "Quorvane returned HTTP statuscode %i when getting update \nQuorvane reply:\n%s",
                                    int(reply.status), text));
           success = false;
@@ -260,7 +257,7 @@ bool QuorvaneClient::getupdate(const QString& localFile, bool fromUpdate) {
 
 bool QuorvaneClient::getMetaData(const QString& projectCode, const QString& itemCode, int requestType, File* file) {
   debugLog("CPolling::getMetaData %i", requestType);
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   try {
     const QString query = QStringLiteral("&projectcode=") + urlEncodeValue(projectCode.left(1000)) +
                           QStringLiteral("&itemcode=") + urlEncodeValue(itemCode.left(1000)) +
@@ -279,7 +276,7 @@ bool QuorvaneClient::getMetaData(const QString& projectCode, const QString& item
       writelog("Quorvane returned error %s", text);
       connectionState_ = failed;
       setStatus(error);
-      postQuorvaneError(3, platform::formatText("Quorvane returned HTTP statuscode %i when getting update \nQuorvane reply:\n%s",
+      postQuorvaneError(httpStatus, platform::formatText("Quorvane returned HTTP statuscode %i when getting update \nQuorvane reply:\n%s",
                                                 int(reply.status), text));
       return false;
     }
@@ -301,7 +298,7 @@ bool QuorvaneClient::getMetaData(const QString& projectCode, const QString& item
 }
 
 bool QuorvaneClient::postText(const QString& message, bool stamped, const QString& name) {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   if (!name.isEmpty()) savedReplyName_ = name;
   const QByteArray bytes = message.toUtf8();
   packages_.savePackageFile(savedReplyName_, bytes, stamped);
@@ -309,7 +306,7 @@ bool QuorvaneClient::postText(const QString& message, bool stamped, const QStrin
 }
 
 bool QuorvaneClient::postUpdate(const QByteArray& bytes) {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   debugLog("postupdate size %i", int(bytes.size()));
   lastPostReached_ = false;
   bool accepted = false;
@@ -343,12 +340,12 @@ bool QuorvaneClient::postUpdate(const QByteArray& bytes) {
             break;
           case quorvaneUnreadable:
             savedReplyName_ = QStringLiteral("BadXML");
-            postQuorvaneError(2, platform::formatText("Posted Vandrel package:\n%s\nQuorvane reply:\n%s", message, text));
+            postQuorvaneError(illegalXml, platform::formatText("Posted Vandrel package:\n%s\nQuorvane reply:\n%s", message, text));
             debugLog("Vandrel could not read XML");
             break;
           case quorvaneHttpError:
             savedReplyName_ = QStringLiteral("QuorvanePostError");
-            postQuorvaneError(3, platform::formatText(
+            postQuorvaneError(httpStatus, platform::formatText(
                                      "Quorvane returned HTTP statuscode %lu\n Posted Vandrel package:\n%s\nQuorvane reply:\n%s",
                                      static_cast<unsigned long>(reply.status), message, text));
             setStatus(platform::formatText("Cannot post update to server, HTTP error %d, serverError : %s",
@@ -357,7 +354,7 @@ bool QuorvaneClient::postUpdate(const QByteArray& bytes) {
           default:
             savedReplyName_ = QStringLiteral("QuorvaneUpdate");
             debugLog("recieved %i package in postupdate %i length", result, int(reply.body.size()));
-            postQuorvaneError(5, platform::formatText("Posted Vandrel package:\n%s\nQuorvane reply:\n%s", message, text));
+            postQuorvaneError(noPackageReceipt, platform::formatText("Posted Vandrel package:\n%s\nQuorvane reply:\n%s", message, text));
             accepted = true;
         }
       }
@@ -395,7 +392,7 @@ bool QuorvaneClient::sendConnect() {
   const bool wasRunning = processingRunning.load();
   bool posted = false;
   {
-    std::lock_guard request(EngineLocks::instance().quorvane);
+    std::lock_guard request(requestLock_);
     // The request must not be refused because processing is stopped; no
     // global flag is touched for it.
     allowWhileStopped_ = true;
@@ -429,7 +426,7 @@ bool QuorvaneClient::sendConnect() {
 }
 
 bool QuorvaneClient::postXMLFile(const QByteArray& data, int kind, QString& error, bool retry, bool* rejected) {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   QString statusName = postKindName(kind);
   if (retry) statusName += QStringLiteral("_retry");
   error.clear();
@@ -473,7 +470,7 @@ bool QuorvaneClient::postQueuedPackages() {
 }
 
 bool QuorvaneClient::postQueuedPackages(QString& error) {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   while (const auto record = queue_.front()) {
     bool rejected = false;
     if (!postXMLFile(record->data, record->kind, error, true, &rejected)) {
@@ -490,7 +487,7 @@ bool QuorvaneClient::postQueuedPackages(QString& error) {
 }
 
 void QuorvaneClient::postXML(const postRecordType& post, bool queueOnFailure) {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   debugLog("posting XML %s file %s %s", postKindName(post.kind), post.projectCode, post.itemCode);
   QString error;
   if (postQueuedPackages(error)) postXMLFile(post.data, post.kind, error, false);
@@ -514,7 +511,7 @@ void QuorvaneClient::sendSMS() {
 }
 
 int QuorvaneClient::cleanupFiles() {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   setStatus(QStringLiteral("Deleting backed up packages from packages folder"));
   const int deleted = packages_.cleanupFiles(settings_.maxPackageFiles);
   debugLog("deletepackages %i files deleted", deleted);

@@ -5,9 +5,8 @@
 // with the queue of failed posts, the upload-confirmation report, error
 // reports, SMS and the packages folder. It is the scheduler's QuorvanePass.
 //
-// Locks: every request runs under the Quorvane mutex
-// (EngineLocks::quorvane); processmessages takes the active-files lock after
-// it. The password never reaches a log: traced paths show it masked.
+// Locks: every request runs under the client's request lock (requestLock);
+// processmessages takes the active-files lock after it. The password never reaches a log: traced paths show it masked.
 #pragma once
 
 #include "engine/QuorvanePass.h"
@@ -59,8 +58,20 @@ class QuorvaneClient : public QuorvanePass {
  public:
   // Connection states shown by the main window.
   enum ConnectionState : int { connecting = 0, refused = 1, connected = 2, failed = 3 };
-  // Texts of postQuorvaneError by index.
-  static QString errorText(int index);
+  // What went wrong with Quorvane; the number indexes errorText and is shown
+  // in the report ("Error <number> : <text>").
+  enum QuorvaneError : int {
+    noError = 0,
+    postingFailed = 1,
+    illegalXml = 2,
+    httpStatus = 3,
+    noConnection = 4,
+    noPackageReceipt = 5,
+    noUploadConfirmation = 6,
+    illegalFilesUploaded = 7,
+    noComponentConnection = 8,
+  };
+  static QString errorText(QuorvaneError error);
 
   // `scheduler` (may be null) is stopped on an authentication failure and
   // suspended while a project list is applied.
@@ -78,6 +89,7 @@ class QuorvaneClient : public QuorvanePass {
   void sendSMS() override;
   void cleanupPackages() override { cleanupFiles(); }
   void closeConnection() override;
+  std::recursive_mutex& requestLock() override { return requestLock_; }
 
   // --- requests ---
   // Fetches updates and packages; `localFile` (a file of Incoming_Packages)
@@ -110,7 +122,7 @@ class QuorvaneClient : public QuorvanePass {
   std::uint64_t lastUpdateTick() const { return lastUpdateTick_.load(); }
 
   // Error reports to the trace (and the user log).
-  void postQuorvaneError(int index, const QString& text);
+  void postQuorvaneError(QuorvaneError error, const QString& text);
   // Keeps the newest `maxpackagefiles` files of the packages folder.
   int cleanupFiles();
 
@@ -146,5 +158,6 @@ class QuorvaneClient : public QuorvanePass {
   std::atomic<std::uint64_t> lastUpdateTick_{0};
   mutable std::mutex statusMutex_;
   QString statusText_;
-  QString savedReplyName_;  // under the Quorvane mutex
+  std::recursive_mutex requestLock_;
+  QString savedReplyName_;  // under requestLock_
 };

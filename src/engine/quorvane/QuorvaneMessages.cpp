@@ -3,7 +3,6 @@
 #include "app/Base64.h"
 #include "app/Guid.h"
 #include "app/Logs.h"
-#include "engine/EngineLocks.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FolderNode.h"
@@ -49,7 +48,7 @@ void writeFileActions(File& file, QString& message, QString& packageKind, const 
 }  // namespace
 
 void QuorvaneClient::processmessages() {
-  std::lock_guard request(EngineLocks::instance().quorvane);
+  std::lock_guard request(requestLock_);
   savedReplyName_.clear();
   const QDateTime now = QDateTime::currentDateTime();
   const QString stamp = PackagesFolder::stamp(now);
@@ -122,5 +121,5 @@ void QuorvaneClient::checkUploadConfirmations() {
                                  static_cast<unsigned long>((now - lastConfirmation) / 60'000));
   }
   text += QStringLiteral("Oldest files with errors :\n") + lines;
-  postQuorvaneError(noneConfirmed ? 6 : 7, text);
+  postQuorvaneError(noneConfirmed ? noUploadConfirmation : illegalFilesUploaded, text);
 }

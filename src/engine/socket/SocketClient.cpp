@@ -224,12 +224,12 @@ void CSocketClient::startRequest(socketlink::RequestFrame frame) {
     running.request->sendData();
     std::unique_ptr<CSocketSendData> finished;
     {
-      const std::lock_guard lock(requestsMutex_);
+      const std::lock_guard guard(requestsMutex_);
       finished = std::move(running.request);
     }
     finished.reset();
     {
-      const std::lock_guard lock(requestsMutex_);
+      const std::lock_guard guard(requestsMutex_);
       running.done = true;
     }
     requestEnded_.notify_all();

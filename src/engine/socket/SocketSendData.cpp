@@ -19,8 +19,6 @@
 namespace {
 
 // GUI codes of the monitor list's socket rows.
-constexpr int guiShowSocketRow = 5;
-constexpr int guiRemoveRow = 7;
 
 struct XmlDocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -102,7 +100,7 @@ CSocketSendData::CSocketSendData(socketlink::RequestFrame frame, QString host, c
 
 CSocketSendData::~CSocketSendData() {
   debugLog("CSocketSendData::~CSocketSendData()");
-  if (platform::guiChannel().hasWindow()) platform::guiChannel().send(guiRemoveRow, this);
+  if (platform::guiChannel().hasWindow()) platform::guiChannel().send(platform::GuiMessage::removeRow, this);
 }
 
 void CSocketSendData::sendData() {
@@ -278,7 +276,7 @@ void CSocketSendData::handleScreenshot() {
 }
 
 void CSocketSendData::showRow() {
-  if (platform::guiChannel().hasWindow()) platform::guiChannel().send(guiShowSocketRow, this);
+  if (platform::guiChannel().hasWindow()) platform::guiChannel().send(platform::GuiMessage::showSocketRow, this);
 }
 
 void CSocketSendData::setReplyData(const QString& text) {

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/Logs.h"
 #include "app/ProgramPaths.h"
+#include "engine/EngineServices.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/intake/TempFolder.h"
 #include "engine/processing/FileLogs.h"
@@ -30,7 +31,7 @@ const QString dataSection = QStringLiteral("Data");
 }  // namespace
 
 void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
-                         const CommandLineSwitches& switches) {
+                         const CommandLineSwitches& switches, EngineServices& services) {
   const QString tempFolder =
       platform::withTrailingSeparator(settings.tempfolder.isEmpty() ? paths.tempFolder : settings.tempfolder);
   ProcessingSettings processing;
@@ -54,7 +55,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   waiting.tempFolder = tempFolder;
   waitFilesType::instance().setSettings(waiting);
 
-  FileLogs::instance().configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
+  services.fileLogs.configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
   setFolderDatabasePaths({platform::withTrailingSeparator(paths.dbFilesFolder),
                           settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString()});
 }
@@ -105,8 +106,10 @@ FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramP
 }
 
 std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
-                                                             const CommandLineSwitches& switches) {
+                                                             const CommandLineSwitches& switches,
+                                                             const std::shared_ptr<EngineServices>& services) {
   auto environment = std::make_shared<DownloadEnvironment>();
+  environment->serverBusy = services->serverBusy;
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
   environment->downloadThreadsPerServer = settings.downloadthreadsperserver;
@@ -117,7 +120,8 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
 
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                          const CommandLineSwitches& switches,
-                                                         FolderNode& serviceFolder) {
+                                                         FolderNode& serviceFolder,
+                                                         const std::shared_ptr<EngineServices>& services) {
   FolderSettings& ftp = serviceFolder.settings;
   ftp.ftpServer = true;
   ftp.remote = true;
@@ -130,6 +134,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   ftp.ftpbusy = settings.ftpbusy;
 
   auto environment = std::make_shared<UploadEnvironment>();
+  environment->serverBusy = services->serverBusy;
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->uploadThreads = int(std::max(settings.uploadthreads, 1u));
   environment->serviceFolder = &serviceFolder;
@@ -142,7 +147,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
     ActiveFilesLock lock = lockActiveFiles();
     switchToRetry(file);
   };
-  outcomes.logFinishedFile = [](File& file, ActionNodeBase&) { logFinishedFile(file, false); };
+  outcomes.logFinishedFile = [services](File& file, ActionNodeBase&) { logFinishedFile(services->fileLogs, file, false); };
   outcomes.advanceToNextAction = [](File& file) {
     ActiveFilesLock lock = lockActiveFiles();
     setActionIndex(file, -1);

@@ -19,13 +19,15 @@ struct EngineIdentity;
 struct ProgramPaths;
 struct RootSettings;
 
+struct EngineServices;
+
 namespace platform {
 class IniProfile;
 }
 
 // Applies `settings`; `failFolders` are the template fail folders the reader found.
 void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
-                         const CommandLineSwitches& switches);
+                         const CommandLineSwitches& switches, EngineServices& services);
 SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches);
 
 // The temporary folder of this run: the one the profile names when it still
@@ -41,12 +43,14 @@ void writeTempFolderProfileValues(platform::IniProfile& profile);
 FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
                                    const CommandLineSwitches& switches);
 std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
-                                                             const CommandLineSwitches& switches);
+                                                             const CommandLineSwitches& switches,
+                                                             const std::shared_ptr<EngineServices>& services);
 // The upload workers' shared settings; `serviceFolder` receives the Options
 // FTP account (the service's FTP server) and must outlive the workers.
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                          const CommandLineSwitches& switches,
-                                                         FolderNode& serviceFolder);
+                                                         FolderNode& serviceFolder,
+                                                         const std::shared_ptr<EngineServices>& services);
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches);
 SocketLinkSettings socketLinkSettingsFrom(const RootSettings& settings);

@@ -4,6 +4,7 @@
 #include "app/MessageBox.h"
 #include "engine/CPolling.h"
 #include "engine/ConfigurationCheck.h"
+#include "engine/EngineServices.h"
 #include "engine/FolderAlertSender.h"
 #include "engine/download/DownloadSetup.h"
 #include "engine/intake/CMonitorFolders.h"
@@ -62,7 +63,8 @@ QString backupDataFolder() {
 
 VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, platform::IniProfile& profile,
                              EngineIdentity identity)
-    : paths_(std::move(paths)), switches_(std::move(switches)), profile_(profile), identity_(std::move(identity)) {
+    : paths_(std::move(paths)), switches_(std::move(switches)), profile_(profile), identity_(std::move(identity)),
+      services_(std::make_shared<EngineServices>()) {
   SettingsFile::configureGlobal(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
                                 paths_.tempFolder);
   installSettingsHooks();
@@ -144,7 +146,7 @@ bool VandrelEngine::load() {
   if (!loadSettings()) return false;
   const RootSettings settings = currentSettings();
   const std::vector<QString>& failFolders = SettingsFile::global().failFolders();
-  applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_);
+  applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
   startTempFolder(processingSettings().tempFolder, profile_, driveTempFolder_);
   loadFilesInWork();
   loadLogsAndLists();
@@ -182,7 +184,7 @@ void VandrelEngine::recoverJournaledFiles() {
 }
 
 void VandrelEngine::loadLogsAndLists() {
-  FileLogs& logs = FileLogs::instance();
+  FileLogs& logs = services_->fileLogs;
   debugLog("Loading failed and finished files logs");
   logs.loadFromFiles();
   logs.refreshFailedMarks();
@@ -205,21 +207,26 @@ void VandrelEngine::createScheduler() {
   const RootSettings settings = currentSettings();
   SchedulerHooks hooks;
   addFilesInWorkHooks(hooks);
-  hooks.saveSettings = [this] { save(); };
+  hooks.saveSettings = [this] {
+    const ActiveFilesLock lock = lockActiveFiles();
+    save();
+  };
+  // Every start of processing finds the servers free again.
+  hooks.cleanup = [services = services_] { services->serverBusy->clear(); };
   hooks.statisticsDayChange = [] {
     ModelStatistics tree(FlowModel::instance());
     CStatistics::global().dayChange(tree);
   };
   // No worker starts while the configuration check finds errors; each pass
   // checks again, so a mended configuration starts without a restart.
-  configurationGate_ = std::make_unique<ConfigurationGate>(FlowModel::instance(), [superdebug = switches_.superdebug] {
-    return checkSettingsFrom(currentSettings(), superdebug);
-  });
+  configurationGate_ = std::make_unique<ConfigurationGate>(
+      FlowModel::instance(), [superdebug = switches_.superdebug] { return checkSettingsFrom(currentSettings(), superdebug); },
+      defaultCheckHooks(services_->mailFetch));
   hooks.configurationReady = configurationGate_->hook();
   // The stop of processing frees the transfer workers: every start makes them anew.
   serviceFolder_ = std::make_unique<FolderNode>();
-  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, *serviceFolder_);
-  downloadEnvironment_ = makeDownloadEnvironment(settings, paths_, switches_);
+  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, *serviceFolder_, services_);
+  downloadEnvironment_ = makeDownloadEnvironment(settings, paths_, switches_, services_);
   hooks.setupPolling = [uploads = uploadEnvironment_, downloads = downloadEnvironment_](CPolling& polling) {
     setupUploadWorkers(polling.workers(), uploads);
     setupDownloadWorkers(polling.workers(), downloads);
@@ -234,7 +241,7 @@ void VandrelEngine::createScheduler() {
   options.alerts = alerts_->alertHooks();
   options.backupWaitFiles = [] { waitFilesType::instance().backUpAll(); };
   options.backupWaitFilesOn = [] { return currentSettings().backupwaitfiles; };
-  processing_ = registerProcessingWorkers(*polling_, std::move(options));
+  processing_ = registerProcessingWorkers(*polling_, services_, std::move(options));
   alerts_->attachMonitor(processing_.monitorTargetFolders);
   FolderAlertServices::install(alerts_);
 

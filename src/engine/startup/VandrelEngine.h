@@ -18,6 +18,7 @@
 #include <optional>
 
 class CMonitorFolders;
+struct EngineServices;
 class CPolling;
 class ConfigurationGate;
 class FolderNode;
@@ -56,6 +57,7 @@ class VandrelEngine {
   void freeModel();
 
   CPolling* scheduler() const { return polling_.get(); }
+  EngineServices& services() const { return *services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
   SocketLink* socketLink() const { return socketLink_.get(); }
 
@@ -76,6 +78,8 @@ class VandrelEngine {
   bool projectsPresent_ = false;
   QString projectsDigest_;  // of Projects.XML as read at start-up
 
+  // What the engine's parts share; workers keep references of their own.
+  std::shared_ptr<EngineServices> services_;
   // Outlives the scheduler, whose passes start it.
   std::unique_ptr<SocketLink> socketLink_;
   std::shared_ptr<CPolling> polling_;

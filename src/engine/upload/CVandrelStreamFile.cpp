@@ -48,7 +48,7 @@ void CVandrelStreamFile::hashExisting(std::uint64_t length) {
 
 void CVandrelStreamFile::open(QIODevice::OpenMode mode) {
   file_.setFileName(file().tempName);
-  if (!file_.open(mode)) throwW("File error : %s %s", file_.fileName(), file_.errorString());
+  if (!file_.open(mode)) throwFileError(file_.fileName(), "File error : %s %s", file_.fileName(), file_.errorString());
 }
 
 void CVandrelStreamFile::openForUpload(std::uint64_t offset) {
@@ -70,9 +70,9 @@ void CVandrelStreamFile::seek(std::uint64_t offset) {
            static_cast<unsigned long long>(position_));
   // A resumed download keeps nothing behind the restart point.
   if (downloading_ && !file_.resize(static_cast<qint64>(offset))) {
-    throwW("File error : %s %s", file_.fileName(), file_.errorString());
+    throwFileError(file_.fileName(), "File error : %s %s", file_.fileName(), file_.errorString());
   }
-  if (!file_.seek(static_cast<qint64>(offset))) throwW("File error : %s %s", file_.fileName(), file_.errorString());
+  if (!file_.seek(static_cast<qint64>(offset))) throwFileError(file_.fileName(), "File error : %s %s", file_.fileName(), file_.errorString());
   position_ = offset;
   // The hash must see every byte once and in order: a position other than the
   // hashed prefix would give a wrong digest, so hashing stops there.
@@ -87,7 +87,7 @@ std::size_t CVandrelStreamFile::read(char* buffer, std::size_t size) {
   if (size == 0 || position_ >= size_) return 0;
   const auto want = static_cast<qint64>(std::min<std::uint64_t>(size, size_ - position_));
   const qint64 got = file_.read(buffer, want);
-  if (got < 0) throwW("File error : %s %s", file_.fileName(), file_.errorString());
+  if (got < 0) throwFileError(file_.fileName(), "File error : %s %s", file_.fileName(), file_.errorString());
   const auto count = static_cast<std::size_t>(got);
   if (hashing_) {
     hash_.update(buffer, count);
@@ -100,7 +100,7 @@ std::size_t CVandrelStreamFile::read(char* buffer, std::size_t size) {
 
 void CVandrelStreamFile::write(const char* data, std::size_t size) {
   if (file_.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-    throwW("File error : %s %s", file_.fileName(), file_.errorString());
+    throwFileError(file_.fileName(), "File error : %s %s", file_.fileName(), file_.errorString());
   }
   if (hashing_) {
     hash_.update(data, size);

@@ -4,8 +4,10 @@
 #include "model/File.h"
 #include "platform/Clock.h"
 
-copyProgressType::copyProgressType(QString name, FolderNode* serviceFolder)
-    : CVandrelThread(std::move(name), longStopTimeout, true), serviceFolder_(serviceFolder) {}
+copyProgressType::copyProgressType(QString name, FolderNode* serviceFolder,
+                                   std::shared_ptr<ServerBusyTable> serverBusy)
+    : CVandrelThread(std::move(name), longStopTimeout, true), serviceFolder_(serviceFolder),
+      serverBusy_(std::move(serverBusy)) {}
 
 copyProgressType::~copyProgressType() {
   debugLog("~copyProgressType() %s thread %i", name(), threadNumber_);
@@ -38,8 +40,8 @@ bool copyProgressType::stop(bool wait) {
 }
 
 serverBusyType& copyProgressType::busyRecord(const FolderNode& folder) const {
-  if (&folder == serviceFolder_) return ServerBusyTable::instance().serviceRecord();
-  return ServerBusyTable::instance().recordFor(folder);
+  if (&folder == serviceFolder_) return serverBusy_->serviceRecord();
+  return serverBusy_->recordFor(folder);
 }
 
 void copyProgressType::stampAlive(FolderNode* folder, bool tickOnly) {

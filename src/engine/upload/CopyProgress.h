@@ -20,7 +20,8 @@ class copyProgressType : public CVandrelThread {
  public:
   static constexpr int nodeType = 23;
 
-  copyProgressType(QString name, FolderNode* serviceFolder);
+  // `serverBusy`: the engine's table (EngineServices::serverBusy).
+  copyProgressType(QString name, FolderNode* serviceFolder, std::shared_ptr<ServerBusyTable> serverBusy);
   ~copyProgressType() override;
 
   int threadNumber() const { return threadNumber_; }
@@ -49,6 +50,7 @@ class copyProgressType : public CVandrelThread {
 
  private:
   FolderNode* const serviceFolder_;
+  const std::shared_ptr<ServerBusyTable> serverBusy_;
   int threadNumber_ = -1;
   std::mutex connectionMutex_;  // guards the pointer against stop() on another thread
   std::unique_ptr<ftp::FtpClient> connection_;

@@ -21,11 +21,6 @@ std::uint64_t serverBusyType::retryWait(int busyMs, std::uint64_t now) const {
   return (elapsed < busy ? busy - elapsed : 0) + 10;
 }
 
-ServerBusyTable& ServerBusyTable::instance() {
-  static ServerBusyTable table;
-  return table;
-}
-
 serverBusyType& ServerBusyTable::recordFor(const FolderNode& folder) {
   const QString key = folder.settings.ftphostname.toLower() + QLatin1Char(':') + QString::number(folder.settings.ftpport);
   std::lock_guard guard(mutex_);

@@ -35,12 +35,11 @@ struct serverBusyType {
   std::uint64_t retryWait(int busyMs, std::uint64_t now) const;
 };
 
-// The records of the process, one per server. The scheduler's set-up asks for
-// the record of every FTP folder; the service's own FTP server has its own.
+// The records of an engine (EngineServices::serverBusy), one per server. The
+// scheduler's set-up asks for the record of every FTP folder; the service's
+// own FTP server has its own.
 class ServerBusyTable {
  public:
-  static ServerBusyTable& instance();
-
   // The record shared by every folder on the same server as `folder`.
   serverBusyType& recordFor(const FolderNode& folder);
   // The record of the service's FTP server (never shared with hot folders).

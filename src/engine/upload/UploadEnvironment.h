@@ -6,6 +6,7 @@
 
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/FtpSession.h"
+#include "engine/upload/ServerBusy.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -57,6 +58,9 @@ struct UploadEnvironment {
   // -noads: the copies of kind 2 get no hash attribute.
   bool noads = false;
   UploadOutcomes outcomes;
+  // The engine's server-busy table (EngineServices::serverBusy), shared with
+  // the download workers.
+  std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // Every upload worker, by thread number (filled once, before they start).
   std::vector<std::weak_ptr<uploadProgress>> workers;
 };

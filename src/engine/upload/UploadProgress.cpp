@@ -21,8 +21,6 @@ namespace {
 
 // GUI codes of an upload to Quorvane: clear (WM_USER+1) and raise (WM_USER+2)
 // the folder error of the action.
-constexpr int guiClearActionError = 13;
-constexpr int guiActionError = 11;
 constexpr int folderErrorUploading = 4;
 
 FolderNode* folderOf(const ActionNodeBase& action) {
@@ -48,7 +46,7 @@ bool waitsForStatusCode(const ActionNodeBase& action, const File& file) {
 }
 
 uploadProgress::uploadProgress(int kind, int threadNumber, std::shared_ptr<UploadEnvironment> environment)
-    : copyProgressType(QStringLiteral(" upload "), environment->serviceFolder), kind_(kind),
+    : copyProgressType(QStringLiteral(" upload "), environment->serviceFolder, environment->serverBusy), kind_(kind),
       environment_(std::move(environment)) {
   setThreadNumber(threadNumber);
 }
@@ -227,7 +225,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     connected_ = &target;
     stampAlive(&target, false);
     if (kind_ == uploadToQuorvane) {
-      platform::guiChannel().post(guiClearActionError, &action);
+      platform::guiChannel().post(platform::GuiMessage::clearActionError, &action);
     } else {
       target.clearFolderError();
     }
@@ -437,7 +435,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
         record->value = folderErrorUploading;
         record->data = static_cast<std::int64_t>(address(&file));
         record->text = text;
-        platform::guiChannel().postRecord(guiActionError, std::move(record));
+        platform::guiChannel().postRecord(platform::GuiRecord::actionError, std::move(record));
       } else {
         target.setFolderError(text, folderErrorUploading, &action);
       }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FlowModel model;
   FolderNode& folder = model.newFolder(fuzzsupport::scratchFolder() + QStringLiteral("hot"));
-  folder.settings.mirror = 1;
+  folder.settings.mirror = mirrorNormal;
   folder.settings.recursive = true;
   folder.inUse = 1;
   loadFolderDatabases(model, {db, QString()});

@@ -1,4 +1,4 @@
-#include "app/FlowCommands.h"
+#include "engine/startup/FlowCommands.h"
 
 #include "app/CVandrelApp.h"
 #include "app/CWException.h"

@@ -1,0 +1,12 @@
+# VANDREL_SANITIZE=address: AddressSanitizer with UndefinedBehaviorSanitizer;
+# VANDREL_SANITIZE=thread: ThreadSanitizer. Every target, the program included.
+set(VANDREL_SANITIZE "" CACHE STRING "Build with sanitizers: address (with undefined) or thread")
+if(VANDREL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VANDREL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VANDREL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "VANDREL_SANITIZE must be address or thread, not ${VANDREL_SANITIZE}")
+endif()

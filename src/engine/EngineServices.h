@@ -1,0 +1,24 @@
+// The lists and tables that the engine's parts share, in one object that the
+// VandrelEngine owns (tests make their own). A part gets the services it uses
+// through its constructor, or through the environment of its kind of worker;
+// none of them is reachable through a global.
+//
+// Held by std::shared_ptr, and workers keep a reference of their own, so an
+// abandoned worker (one that missed its stop time-out) never finds them gone.
+#pragma once
+
+#include "engine/MailFetchList.h"
+#include "engine/processing/FileLogs.h"
+#include "engine/upload/ServerBusy.h"
+
+#include <memory>
+
+struct EngineServices {
+  // finished.log and failed.log with the rings the monitor lists show.
+  FileLogs fileLogs;
+  // When each FTP server was last used and by which worker: uploads and
+  // downloads to one server share it.
+  std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
+  // The mail-fetch workers of the hot folders.
+  mailFetchList mailFetch;
+};
