@@ -9,9 +9,6 @@
 namespace actions {
 namespace {
 
-enum RenameRuleType { insertProjectCodeRule = 5, insertStoredDataRule = 7, creoRule = 9, checkProjectCodeRule = 11,
-                      insertSubFolderRule = 13 };
-
 void checkRenameRules(ActionNode& action, CErrorCheck& check, const CheckContext& context) {
   const bool unique = check.settings().itemCodeUnique;
   const bool extractsPc = context.extractsProjectCode();
@@ -19,22 +16,22 @@ void checkRenameRules(ActionNode& action, CErrorCheck& check, const CheckContext
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const bool first = i == 0;
     switch (rules[i].type) {
-      case insertProjectCodeRule:
+      case renameInsertProjectCode:
         if (!unique) {
           check.error(&action, "If you use rename rule insert project code, Itemcode Unique option in Options->XML must be on");
         }
         break;
-      case insertStoredDataRule:
+      case renameInsertMetadata:
         if (!extractsPc && !unique) {
           check.error(&action, "Filename template must extract projectcode if you use rename rule insert stored data and "
                                "itemcode unique is not checked");
         }
         break;
-      case creoRule:
+      case renameCreo:
         if (!extractsPc) check.error(&action, "Filename template must extract projectcode if you use rename rule CREO");
         if (!first) check.error(&action, "CREO rename rule must be the first rename rule");
         break;
-      case checkProjectCodeRule:
+      case renameCheckProjectCode:
         if (!unique) {
           check.error(&action, "If you use rename rule Check projectcode, Itemcode Unique option in Options->XML must be on");
         }
@@ -43,7 +40,7 @@ void checkRenameRules(ActionNode& action, CErrorCheck& check, const CheckContext
           check.error(&action, "Rename rule Check projectcode requires that filename template extracts projectcode");
         }
         break;
-      case insertSubFolderRule:
+      case renameInsertSubFolder:
         if (!context.source || !context.source->settings.recursive) {
           check.error(&action, "Insert subfolder name rename rule requires that source folder has recursive option turned on");
         }
