@@ -141,6 +141,55 @@ TEST_F(XmlQuorvane, StoringOnlyKeepsTheItemCodesAndPostsNothing) {
   EXPECT_FALSE(QFile::exists(home_.file(QStringLiteral("job.xml"))));  // the last action does not copy
 }
 
+TEST_F(XmlQuorvane, AnItemStoredUnderSeveralProjectsIsSentToEachOfThem) {
+  storedItemCodesType::itemCodeList().lookup(QStringLiteral("M1"), QStringLiteral("SPR"), true);
+  storedItemCodesType::itemCodeList().lookup(QStringLiteral("M1"), QStringLiteral("BK1"), true);
+  const Outcome outcome = run(QStringLiteral("setprojectgroup=\"0\" setpc=\"5\" setstatus=\"1\" statusid=\"3\""),
+                              import("<project_group><projects><project><items><item item_alias=\"M1\"/></items></project>"
+                                     "</projects></project_group>"));
+  EXPECT_EQ(outcome.message, noServer);
+  // The document names the first project code stored; the other one follows as an extra group.
+  EXPECT_EQ(outcome.posted,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane_Import xmlns=\"urn:quorvane:import\"><project_groups>"
+            "<project_group id=\"8\" name=\"Books\"><projects><project vandrel_identity_id=\"BK1\" name=\"Novel\"><items>"
+            "<item item_alias=\"M1\" status=\"3\"/></items></project></projects></project_group>"
+            "<project_group id=\"7\" name=\"Magazines\"><projects><project name=\"Spring\" vandrel_identity_id=\"SPR\">"
+            "<items><item item_alias=\"M1\" status=\"3\"/></items></project></projects></project_group>\n"
+            "</project_groups></Quorvane_Import>");
+}
+
+TEST_F(XmlQuorvane, AnItemStoredWithAnotherProjectAlsoGetsTheOldProjectsStatus) {
+  storedItemCodesType::itemCodeList().itemCodeUnique = true;
+  storedItemCodesType::itemCodeList().lookup(QStringLiteral("U1"), QStringLiteral("BK1"), true);
+  const Outcome outcome =
+      run(QStringLiteral("setprojectgroup=\"0\" setstatus=\"1\" statusid=\"3\" option2=\"1\" oldstatusid=\"4\""),
+          import("<project_group id=\"7\"><projects><project vandrel_identity_id=\"SPR\"><items><item item_alias=\"U1\"/>"
+                 "</items></project></projects></project_group>"));
+  storedItemCodesType::itemCodeList().itemCodeUnique = false;
+  EXPECT_EQ(outcome.message, noServer);
+  EXPECT_TRUE(outcome.posted.endsWith(
+      "</project_group><project_group id=\"8\" name=\"Books\"><projects><project name=\"Novel\" "
+      "vandrel_identity_id=\"BK1\"><items><item item_alias=\"U1\" status=\"4\"/></items></project></projects>"
+      "</project_group>\n</project_groups></Quorvane_Import>"))
+      << outcome.posted.constData();
+}
+
+TEST_F(XmlQuorvane, GroupsLeftEmptyAreRemovedAndADocumentWithoutGroupsIsLogged) {
+  Outcome outcome = run(QStringLiteral("setprojectgroup=\"0\" setstatus=\"1\" statusid=\"3\""),
+                        import("<project_group id=\"7\"><projects><project vandrel_identity_id=\"SPR\" activity_type=\"0\">"
+                               "<items/></project><project vandrel_identity_id=\"SPR\" activity_type=\"1\"><items/></project>"
+                               "</projects></project_group><project_group id=\"8\"><projects/></project_group>"));
+  EXPECT_EQ(outcome.message, noServer);
+  EXPECT_TRUE(outcome.posted.contains("<project_groups><project_group id=\"7\" name=\"Magazines\"><projects><project "
+                                      "vandrel_identity_id=\"SPR\" activity_type=\"0\"><items/></project></projects>"
+                                      "</project_group></project_groups>"))
+      << outcome.posted.constData();
+  file_.postData.clear();
+  outcome = run(QStringLiteral("setprojectgroup=\"0\""), import(""));
+  EXPECT_EQ(outcome.message, noServer);
+  EXPECT_TRUE(xmlLog().endsWith(QStringLiteral("\t\t\t\tNo project groups\tjob.xml\t\n"))) << xmlLog().toStdString();
+}
+
 struct ErrorCase {
   const char* name;
   const char* attributes;
