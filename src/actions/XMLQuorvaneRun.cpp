@@ -23,15 +23,13 @@
 #include "model/XmlText.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <libxml/tree.h>
+
 #include <algorithm>
 #include <optional>
-#include <libxslt/transform.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
 
 namespace actions {
 namespace {
@@ -41,9 +39,6 @@ constexpr qsizetype longestPropertyValue = 4000;
 
 struct NodeFree {
   void operator()(xmlNode* node) const { xmlFreeNode(node); }
-};
-struct ContextFree {
-  void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
 };
 
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
@@ -481,21 +476,11 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
 // Empty output with the ignore setting: null.
 XmlDocumentPtr transform(const AXMLQuorvane& action, xmlDoc* input, const File& file, bool& ignored) {
   ignored = false;
-  xsltStylesheet* sheet = action.styleSheet ? action.styleSheet->sheet() : nullptr;
-  std::unique_ptr<xsltTransformContext, ContextFree> context(sheet ? xsltNewTransformContext(sheet, input) : nullptr);
-  if (!context) throwFW("Error 142: Could not put XML in processor");
+  if (!action.styleSheet) throwFW("Error 142: Could not put XML in processor");
   const QDate today = QDate::currentDate();
   const QByteArray date = platform::formatText("'%i%02i%02i'", today.year(), today.month(), today.day()).toLatin1();
   const char* parameters[] = {"todaydate", date.constData(), nullptr};
-  XmlDocumentPtr output(xsltApplyStylesheetUser(sheet, input, parameters, nullptr, nullptr, context.get()));
-  if (!output || context->state != XSLT_STATE_OK) throwFW("Error 143: Could not transform XML with Style Sheet");
-  xmlChar* bytes = nullptr;
-  int length = 0;
-  if (xsltSaveResultToString(&bytes, &length, output.get(), sheet) != 0) {
-    throwFW("Error 144: Could not get output from XSL processor");
-  }
-  const QByteArray text(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
-  xmlFree(bytes);
+  const QByteArray text = action.styleSheet->transform(input, parameters);
   if (text.trimmed().isEmpty() && action.options[AXMLQuorvane::ignoreEmptyXslOutput]) {
     debugLog("AXMLQuorvane::doAction empty xsl output ignored %s%s", file.folder, file.name);
     ignored = true;

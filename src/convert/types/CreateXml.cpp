@@ -9,9 +9,6 @@
 #include <QRandomGenerator>
 
 #include <libxml/tree.h>
-#include <libxslt/transform.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
 
 #include <memory>
 #include <vector>
@@ -20,10 +17,6 @@ namespace convert {
 namespace {
 
 using actions::XmlDocumentPtr;
-
-struct ContextFree {
-  void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
-};
 
 // The name is cut at its own last dot: a dot in the folder path must not
 // move the output out of the destination folder.
@@ -43,19 +36,8 @@ QStringList fixXml(const CreateXmlJob& job) {
     save(output, actions::saveXmlToBytes(document.get()));
     return {output};
   }
-  xsltStylesheet* sheet = job.styleSheet ? job.styleSheet->sheet() : nullptr;
-  std::unique_ptr<xsltTransformContext, ContextFree> context(sheet ? xsltNewTransformContext(sheet, document.get())
-                                                                   : nullptr);
-  if (!context) throwFW("Error 142: Could not put XML in processor");
-  XmlDocumentPtr result(xsltApplyStylesheetUser(sheet, document.get(), nullptr, nullptr, nullptr, context.get()));
-  if (!result || context->state != XSLT_STATE_OK) throwFW("Error 143: Could not transform XML with Style Sheet");
-  xmlChar* text = nullptr;
-  int length = 0;
-  if (xsltSaveResultToString(&text, &length, result.get(), sheet) != 0) {
-    throwFW("Error 144: Could not get output from XSL processor");
-  }
-  const QByteArray bytes(reinterpret_cast<const char*>(text), text ? length : 0);
-  xmlFree(text);
+  if (!job.styleSheet) throwFW("Error 142: Could not put XML in processor");
+  const QByteArray bytes = job.styleSheet->transform(document.get());
   if (!actions::writeFileAside(output, bytes)) throwW("Could not open destination file %s", output);
   return {output};
 }
