@@ -45,6 +45,7 @@ const CheckCase projectFlow{"Project", projectTemplate, "nopccheck=\"0\"", split
 
 const CheckCase singleFlow{"Single", itemCodeTemplate, "", splitAction(0, "renamesingle=\"0\""), {}};
 const CheckCase renameFlow{"Rename", itemCodeTemplate, "", splitAction(0, "renamesingle=\"1\""), {}};
+const CheckCase unknownEngineFlow{"Unknown", itemCodeTemplate, "", splitAction(3), {}};
 const CheckCase keepFlow{"Keep", itemCodeTemplate, "", splitAction(0, "overwrite=\"0\""), {}};
 
 // Spring has no pages; Autumn has pages 1 to 8.
@@ -169,9 +170,9 @@ TEST_F(SplitService, RefusedFilesGoWholeToTheFailFolderWithTheirErrors) {
   EXPECT_TRUE(filesIn(path(QStringLiteral("out"))).isEmpty());
 }
 
-TEST_F(SplitService, SinglePagesMoveAndAnExistingTargetStopsTheSplitBeforeAnyPage) {
-  qputenv("VANDREL_STANDIN_FAULTS", "activepdf.load");
-  start({&singleFlow, &renameFlow, &keepFlow, &toolkitFlow});
+TEST_F(SplitService, SinglePagesMoveAndEngineOrTargetFailuresStopTheSplitBeforeAnyPage) {
+  qputenv("VANDREL_STANDIN_FAULTS", "activepdf.load,acrobat.create");
+  start({&singleFlow, &renameFlow, &keepFlow, &toolkitFlow, &acrobatFlow, &unknownEngineFlow});
   qunsetenv("VANDREL_STANDIN_FAULTS");
   testsupport::writeFile(path(QStringLiteral("out/keep_0002.pdf")), "older");
   const QByteArray one = makePdf(1);
@@ -179,8 +180,10 @@ TEST_F(SplitService, SinglePagesMoveAndAnExistingTargetStopsTheSplitBeforeAnyPag
   drop("Rename", QStringLiteral("solo_7.pdf"), one);
   drop("Keep", QStringLiteral("keep_1-2.pdf"), makePdf(2));
   drop("Toolkit", QStringLiteral("tool_1-2.pdf"), makePdf(2));
+  drop("Acrobat", QStringLiteral("acro_1-2.pdf"), makePdf(2));
+  drop("Unknown", QStringLiteral("odd_1-2.pdf"), makePdf(2));
   const QStringList delivered{"keep_0002.pdf", "one_7.pdf", "solo_0007.pdf"};
-  const QStringList failed{"keep_1-2.pdf", "tool_1-2.pdf"};
+  const QStringList failed{"acro_1-2.pdf", "keep_1-2.pdf", "odd_1-2.pdf", "tool_1-2.pdf"};
   ASSERT_TRUE(eventually([&] {
     return filesIn(path(QStringLiteral("out"))) == delivered && filesIn(path(QStringLiteral("fail"))) == failed;
   })) << userLog().toStdString();
@@ -193,6 +196,9 @@ TEST_F(SplitService, SinglePagesMoveAndAnExistingTargetStopsTheSplitBeforeAnyPag
   EXPECT_TRUE(log.contains(QStringLiteral("tool_1-2.pdf because:ActivePDF splitter not loaded please select a diffent "
                                           "splitter in split action")))
       << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("acro_1-2.pdf because:Could initialize Acrobat interface Class not registered")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("odd_1-2.pdf because:Splitter method not supported"))) << log.toStdString();
 }
 
 }  // namespace
