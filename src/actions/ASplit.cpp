@@ -107,6 +107,10 @@ bool ASplit::doAction(File& file) {
   SplitPageList list;
   int insertAt = 0;
   if (replacePageNumber) {
+    // Files restored from older lists may carry no place for their item code.
+    if (file.itemCodeStart < 0 || file.itemCodeEnd < file.itemCodeStart || file.itemCodeEnd >= file.name.size()) {
+      throwFW("The item code %s has no place in the file name %s", file.itemCode, file.name);
+    }
     const auto result = pageListFromItemCode(file.itemCode, pageSeparator, pages);
     if (result.badRange) {
       file.logError(true,
