@@ -5,7 +5,7 @@
 #include "app/CWException.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
-
+#include "model/QuorvaneRecords.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,9 +96,15 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   auto action = createAction(GetParam().kind);
   File file;
   // The move-or-copy body runs: without a destination it fails the file too.
+  // Built kinds fail it for what the file lacks.
+  const std::map<int, QString> built{
+      {actionMoveCopyFolder, QStringLiteral("The action has no destination folder")},
+      {actionSplitFile, QStringLiteral("Error 100: PDF file is probably corrupt could not open the pdf file")},
+      {actionPublish, QStringLiteral("Project must have custom view project '%1' does not").arg(file.project->name)}};
+  const auto known = built.find(GetParam().kind);
   const QString expected =
-      GetParam().kind == actionMoveCopyFolder
-          ? QStringLiteral("The action has no destination folder")
+      known != built.end()
+          ? known->second
           : QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName));
   // The XML action runs: a file that cannot be read is tried again.
   const bool readsTheFile = GetParam().kind == actionXmlToQuorvane;
@@ -107,7 +113,7 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
     EXPECT_EQ(e.keep(), !readsTheFile);  // the fail flag: the file goes to its fail folder
-    EXPECT_EQ(e.message(), readsTheFile ? QStringLiteral("Error 140: Could not open file") : expected);
+    EXPECT_EQ(e.message().toStdString(), (readsTheFile ? QStringLiteral("Error 140: Could not open file") : expected).toStdString());
   }
 }
 
