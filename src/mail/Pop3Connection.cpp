@@ -51,23 +51,9 @@ void CKWDPOP3Connection::connect(const QString& host, const QString& user, const
   connected_ = true;
   try {
     if (!readCommandReply()) fail(562);
-    {
-      WipedBytes name(platform::toAnsi(user));
-      WipedBytes line(QByteArray(name.bytes().size() + 7, ' '));
-      std::copy_n("USER ", 5, line.bytes().begin());
-      std::copy(name.bytes().cbegin(), name.bytes().cend(), line.bytes().begin() + 5);
-      std::copy_n("\r\n", 2, line.bytes().end() - 2);
-      command(line.bytes());
-    }
+    command(WipedBytes::line("USER ", platform::toAnsi(user)).bytes());
     if (!readCommandReply()) fail(562);
-    {
-      WipedBytes secret(platform::toAnsi(password));
-      WipedBytes line(QByteArray(secret.bytes().size() + 7, ' '));
-      std::copy_n("PASS ", 5, line.bytes().begin());
-      std::copy(secret.bytes().cbegin(), secret.bytes().cend(), line.bytes().begin() + 5);
-      std::copy_n("\r\n", 2, line.bytes().end() - 2);
-      command(line.bytes());
-    }
+    command(WipedBytes::line("PASS ", platform::toAnsi(password)).bytes());
     if (!readCommandReply()) fail(562);
   } catch (const CKWDPOP3Exception&) {
     try {
@@ -120,32 +106,28 @@ void CKWDPOP3Connection::getMailboxStatus(int& count, std::uint64_t& bytes) {
   statusDone_ = true;
 }
 
-void CKWDPOP3Connection::loadSizes() {
+QByteArray CKWDPOP3Connection::readListing(const QByteArray& verb, int incompleteCode, int negativeCode) {
   if (!statusDone_) {
     int count = 0;
     std::uint64_t bytes = 0;
     getMailboxStatus(count, bytes);
   }
-  command("LIST\r\n");
+  command(verb);
   QByteArray reply;
-  if (!readReply(reply, pop3::listEnd, ReplyText::Whole, maxListingBytes)) fail(571);
-  if (!pop3::isPositive(reply)) fail(569);
-  auto sizes = pop3::parseList(reply);
+  if (!readReply(reply, pop3::listEnd, ReplyText::Whole, maxListingBytes)) fail(incompleteCode);
+  if (!pop3::isPositive(reply)) fail(negativeCode);
+  return reply;
+}
+
+void CKWDPOP3Connection::loadSizes() {
+  auto sizes = pop3::parseList(readListing("LIST\r\n", 571, 569));
   if (!sizes) fail(569);
   sizes_ = std::move(*sizes);
   sizesLoaded_ = true;
 }
 
 void CKWDPOP3Connection::loadIds() {
-  if (!statusDone_) {
-    int count = 0;
-    std::uint64_t bytes = 0;
-    getMailboxStatus(count, bytes);
-  }
-  command("UIDL\r\n");
-  QByteArray reply;
-  if (!readReply(reply, pop3::listEnd, ReplyText::Whole, maxListingBytes)) fail(572);
-  if (!pop3::isPositive(reply)) fail(567);
+  const QByteArray reply = readListing("UIDL\r\n", 572, 567);  // sets the message count first
   auto ids = pop3::parseUidl(reply, messageCount_);
   if (!ids) fail(567);
   ids_ = std::move(*ids);

@@ -68,6 +68,8 @@ class CKWDPOP3Connection {
  private:
   enum class ReplyText { Whole, FirstLine };
 
+  // STAT first when not yet done, then the listing command and its reply.
+  QByteArray readListing(const QByteArray& verb, int incompleteCode, int negativeCode);
   void loadSizes();
   void loadIds();
   void command(const QByteArray& text);

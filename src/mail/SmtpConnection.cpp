@@ -96,18 +96,10 @@ void CKWDSMTPConnection::authenticateLogin(const QString& user, const QString& p
   send("AUTH LOGIN\r\n");
   if (!expectReply(334)) fail(525);
   if (!smtp::isLoginPrompt(smtp::challengeOf(lastReplyBytes_), "username")) fail(526);
-  {
-    WipedBytes name(platform::toAnsi(user));
-    const WipedBytes line = WipedBytes::line(base64::encode(name.bytes()));
-    send(line.bytes());
-  }
+  sendSecretLine(WipedBytes(platform::toAnsi(user)).bytes());
   if (!expectReply(334)) fail(527);
   if (!smtp::isLoginPrompt(smtp::challengeOf(lastReplyBytes_), "password")) fail(528);
-  {
-    WipedBytes secret(platform::toAnsi(password));
-    const WipedBytes line = WipedBytes::line(base64::encode(secret.bytes()));
-    send(line.bytes());
-  }
+  sendSecretLine(WipedBytes(platform::toAnsi(password)).bytes());
   if (!expectReply(235)) fail(529);
 }
 
@@ -121,8 +113,7 @@ void CKWDSMTPConnection::authenticatePlain(const QString& user, const QString& p
     WipedBytes credentials(QByteArray(name.bytes().size() + secret.bytes().size() + 2, '\0'));
     std::copy(name.bytes().cbegin(), name.bytes().cend(), credentials.bytes().begin() + 1);
     std::copy(secret.bytes().cbegin(), secret.bytes().cend(), credentials.bytes().begin() + name.bytes().size() + 2);
-    const WipedBytes line = WipedBytes::line(base64::encode(credentials.bytes()));
-    send(line.bytes());
+    sendSecretLine(credentials.bytes());
   }
   if (!expectReply(235)) fail(530);
 }
@@ -140,8 +131,7 @@ void CKWDSMTPConnection::authenticateCramMd5(const QString& user, const QString&
     WipedBytes response(QByteArray(name.bytes().size() + 1 + digest.size(), ' '));
     std::copy(name.bytes().cbegin(), name.bytes().cend(), response.bytes().begin());
     std::copy(digest.cbegin(), digest.cend(), response.bytes().begin() + name.bytes().size() + 1);
-    const WipedBytes line = WipedBytes::line(base64::encode(response.bytes()));
-    send(line.bytes());
+    sendSecretLine(response.bytes());
   }
   if (!expectReply(235)) fail(536);
 }
@@ -215,6 +205,10 @@ void CKWDSMTPConnection::disconnect() {
 }
 
 void CKWDSMTPConnection::send(QByteArrayView bytes) { transport_.send(bytes); }
+
+void CKWDSMTPConnection::sendSecretLine(QByteArrayView secret) {
+  send(WipedBytes::line({}, base64::encode(secret)).bytes());
+}
 
 bool CKWDSMTPConnection::readReply() {
   if (!connected_) throwSmtp(ENOTCONN, MailException::facilitySystem);

@@ -63,6 +63,8 @@ class CKWDSMTPConnection {
   void transmitPart(const CKWDSMTPBodyPart& part, bool isRoot);
 
   void send(QByteArrayView bytes);
+  // The Base64 form of a secret as one line; every copy is wiped after sending.
+  void sendSecretLine(QByteArrayView secret);
   bool readReply();
   bool expectReply(int code);
   bool expectReplyEither(int code1, int code2);

@@ -17,12 +17,13 @@ class WipedBytes {
   WipedBytes(const WipedBytes&) = delete;
   WipedBytes& operator=(const WipedBytes&) = delete;
 
-  // A protocol line: the secret bytes (wiped here) followed by CR LF.
-  static WipedBytes line(QByteArray&& secret) {
-    WipedBytes wiped(QByteArray(secret.size() + 2, Qt::Uninitialized));
-    std::copy(secret.cbegin(), secret.cend(), wiped.bytes_.begin());
-    wiped.bytes_[secret.size()] = '\r';
-    wiped.bytes_[secret.size() + 1] = '\n';
+  // A protocol line: the prefix, the secret bytes (wiped here) and CR LF.
+  static WipedBytes line(QByteArrayView prefix, QByteArray&& secret) {
+    WipedBytes wiped(QByteArray(prefix.size() + secret.size() + 2, Qt::Uninitialized));
+    auto at = std::copy(prefix.begin(), prefix.end(), wiped.bytes_.begin());
+    at = std::copy(secret.cbegin(), secret.cend(), at);
+    at[0] = '\r';
+    at[1] = '\n';
     WipedBytes(std::move(secret)).wipe();
     return wiped;
   }

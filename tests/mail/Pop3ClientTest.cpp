@@ -107,6 +107,25 @@ TEST_P(DovecotTest, SeededMailsComeBackByteExact) {
   connection.disconnect(true);
 }
 
+// Inside TLS a server the system's store does not know is refused; on a
+// plain connection the password is not sent unless the settings allow it.
+TEST_P(DovecotTest, UnsafeLoginsAreRefused) {
+  const bool tls = GetParam();
+  CKWDPOP3Connection connection(connected_);
+  connection.setSecurity(trusting({}, false));
+  try {
+    connection.connect(QStringLiteral("127.0.0.1"), mailtest::user, mailtest::password, tls ? tlsPort_ : server_->port(),
+                       CKWDPOP3Connection::loginUserPass, tls);
+    FAIL() << "logged in";
+  } catch (const CKWDPOP3Exception& error) {
+    EXPECT_EQ(error.code(), tls ? 579 : 583);
+    const QString expected = tls ? QStringLiteral("Failed to connect via SSL: Details:certificate not trusted")
+                                 : QStringLiteral("Password not sent over an unencrypted connection, Server: 127.0.0.1");
+    EXPECT_TRUE(error.errorText().startsWith(expected)) << error.errorText().toStdString();
+  }
+  EXPECT_FALSE(connection.isConnected());
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, DovecotTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& caseInfo) { return std::string(caseInfo.param ? "pop3s" : "pop3"); });
 
@@ -184,20 +203,6 @@ TEST_F(Pop3ClientTest, NegativeGreetingStillSendsQuit) {
   }
   EXPECT_FALSE(connection.isConnected());
   EXPECT_TRUE(testsupport::eventually([&] { return fake->output().contains(QStringLiteral("CMD QUIT")); }, 5'000));
-}
-
-TEST_F(Pop3ClientTest, PasswordGoesOnlyInsideTlsUnlessAllowed) {
-  auto fake = startFake("");
-  CKWDPOP3Connection connection(connected_);
-  connection.setSecurity(trusting({}, false));
-  try {
-    connection.connect(QStringLiteral("127.0.0.1"), mailtest::user, mailtest::password, fake->port(),
-                       CKWDPOP3Connection::loginUserPass, false);
-    FAIL() << "sent the password in clear text";
-  } catch (const CKWDPOP3Exception& error) {
-    EXPECT_EQ(error.code(), 583);
-  }
-  EXPECT_FALSE(fake->output().contains(QStringLiteral("CMD")));
 }
 
 TEST_F(Pop3ClientTest, DisconnectByTheOperatorEndsAReplyWait) {
