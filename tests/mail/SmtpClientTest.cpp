@@ -96,6 +96,21 @@ TEST_F(SmtpClientTest, AutoPicksLoginOverPlainInsideTls) {
   EXPECT_EQ(capturedEnvelope().value(QStringLiteral("mechanism")).toString(), QStringLiteral("LOGIN"));
 }
 
+TEST_F(SmtpClientTest, ReachesAServerOverIpv6) {
+  std::unique_ptr<PeerProcess> server;
+  try {
+    server = startServer(false, {QStringLiteral("--host"), QStringLiteral("::1")});
+  } catch (const std::runtime_error& error) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+  }
+  CKWDSMTPConnection connection(connected_);
+  secure(connection, false);
+  connection.connect(QStringLiteral("::1"), smtp::AuthCramMd5, mailtest::user, mailtest::password, server->port(), false);
+  connection.sendMessage(mailtest::sampleMessage(folder_.file(QStringLiteral("proof.pdf"))));
+  connection.disconnect();
+  ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(outFolder() + QStringLiteral("/1.eml")); }, 10'000));
+}
+
 TEST_F(SmtpClientTest, ClearTextPasswordsAreRefusedOnPlainConnections) {
   auto server = startServer(false, {QStringLiteral("--mechanisms"), QStringLiteral("LOGIN,PLAIN")});
   for (const int method : {int(smtp::AuthAuto), int(smtp::AuthLogin), int(smtp::AuthPlain)}) {

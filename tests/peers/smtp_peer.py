@@ -8,6 +8,7 @@ used). Prints "READY <port>" once it listens.
 
   --mechanisms M,M  the AUTH mechanisms offered (default: all three)
   --require-auth    refuse MAIL FROM before a successful AUTH (530)
+  --host ::1        listen on the IPv6 loopback instead
 """
 import argparse
 import base64
@@ -25,9 +26,9 @@ from aiosmtpd.smtp import AuthResult, LoginPassword, SMTP
 from peer_lifetime import exit_with_parent
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
+def free_port(host):
+    with socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET) as probe:
+        probe.bind((host, 0))
         return probe.getsockname()[1]
 
 
@@ -77,6 +78,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--mechanisms", default="CRAM-MD5,LOGIN,PLAIN")
     parser.add_argument("--require-auth", action="store_true")
+    parser.add_argument("--host", default="127.0.0.1", help="the loopback address to listen on (::1 for IPv6)")
     options = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -90,11 +92,11 @@ def main():
     if options.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(options.cert, options.key)
-    port = free_port()
+    port = free_port(options.host)
     handler = Capture(options)
-    controller = Controller(handler, hostname="127.0.0.1", port=port, ssl_context=context,
+    controller = Controller(handler, hostname=options.host, port=port, ssl_context=context,
                             authenticator=authenticator, auth_require_tls=False,
-                            auth_exclude_mechanism=excluded, server_hostname="127.0.0.1")
+                            auth_exclude_mechanism=excluded, server_hostname=options.host)
     controller.start()
     exit_with_parent(controller.stop)
     print("READY %d" % port, flush=True)
