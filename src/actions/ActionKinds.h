@@ -5,6 +5,8 @@
 #include "actions/ActionNode.h"
 #include "actions/StyleSheet.h"
 
+#include <QStringList>
+
 namespace actions {
 
 // Kind 0: upload to Quorvane.
@@ -245,6 +247,8 @@ class AConvert : public ActionNode {
   QString newExtension;
   QString filePath;
   QString commandLine;
+  // `commandLine` split into arguments when the settings are read (CommandWords.h).
+  QStringList commandArguments;
   bool saveWarningLog = false;
   int zipDelay = 300000;
   bool useClippingPath = false, useBackground = false, writeMetadata = false;
@@ -277,6 +281,9 @@ class AConvert : public ActionNode {
   KeptAttributes pitstop;  // the PitStop settings' attributes, as read
   // The zip archive the conversion worker wrote last (zip type).
   QString lastZipName;
+  // Not stored: set for a new action, cleared by the conversion worker after
+  // every conversion of this action (the Render type reads it).
+  bool firstConversion = true;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
