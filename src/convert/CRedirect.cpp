@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,59 +71,66 @@ bool CRedirect::StartChildProcess(const Command& command, const QString& logPath
   child_ = std::move(child);
   outputPipe_ = output[0];
   errorPipe_ = error[0];
-  stopReaders_ = ::eventfd(0, EFD_CLOEXEC);
+  processFd_ = int(::syscall(SYS_pidfd_open, child_->pid(), 0));
+  stopRun_ = ::eventfd(0, EFD_CLOEXEC);
   running_ = true;
   ended_.reset();
-  outputReader_ = std::thread([this] { readPipe(outputPipe_, false); });
-  errorReader_ = std::thread([this] { readPipe(errorPipe_, true); });
-  watcher_ = std::thread([this] { watch(); });
+  runner_ = std::thread([this] { run(); });
   OnChildBegin();
   return true;
 }
 
-void CRedirect::watch() {
-  exitCode_ = child_->waitForEnd();
+bool CRedirect::readChunk(int fd, bool errorStream) {
+  char buffer[chunkSize];
+  ssize_t count = 0;
+  do {
+    count = ::read(fd, buffer, sizeof buffer);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) return false;
+  const QByteArray chunk(buffer, count);
+  if (errorStream) {
+    OnChildStdErrWrite(chunk);
+  } else {
+    OnChildStdOutWrite(chunk);
+  }
+  return true;
+}
+
+// Takes what is in the pipe without waiting for more.
+void CRedirect::drain(int fd, bool errorStream) {
+  for (std::size_t drained = 0; fd >= 0 && drained < drainLimit; drained += chunkSize) {
+    pollfd pipe{fd, POLLIN, 0};
+    if (::poll(&pipe, 1, 0) <= 0 || pipe.revents == 0 || !readChunk(fd, errorStream)) return;
+  }
+}
+
+void CRedirect::run() {
+  int output = outputPipe_;
+  int error = errorPipe_;
+  int process = processFd_;
+  bool stopped = false;
+  while ((output >= 0 || error >= 0 || process >= 0) && !stopped) {
+    pollfd fds[4] = {{output, POLLIN, 0}, {error, POLLIN, 0}, {process, POLLIN, 0}, {stopRun_, POLLIN, 0}};
+    if (::poll(fds, 4, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0 && !readChunk(output, false)) output = -1;
+    if (fds[1].revents != 0 && !readChunk(error, true)) error = -1;
+    if (fds[2].revents != 0) {
+      // The group goes with the program, so the pipes reach their end soon.
+      exitCode_ = child_->waitForEnd();
+      running_ = false;
+      process = -1;
+    }
+    stopped = fds[3].revents != 0;
+  }
+  drain(output, false);
+  drain(error, true);
+  if (process >= 0 || processFd_ < 0) exitCode_ = child_->waitForEnd();
   running_ = false;
   ended_.set();
   OnChildEnd();
-}
-
-void CRedirect::readPipe(int fd, bool errorStream) {
-  char buffer[chunkSize];
-  const auto deliver = [&](ssize_t count) {
-    const QByteArray chunk(buffer, count);
-    if (errorStream) {
-      OnChildStdErrWrite(chunk);
-    } else {
-      OnChildStdOutWrite(chunk);
-    }
-  };
-  for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stopReaders_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) {
-      const ssize_t count = ::read(fd, buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) return;  // the last writer closed its end
-      deliver(count);
-      continue;
-    }
-    if (fds[1].revents == 0) continue;
-    // Stopped: take what is in the pipe without waiting for more.
-    std::size_t drained = 0;
-    while (drained < drainLimit) {
-      pollfd pipe{fd, POLLIN, 0};
-      if (::poll(&pipe, 1, 0) <= 0 || pipe.revents == 0) return;
-      const ssize_t count = ::read(fd, buffer, sizeof buffer);
-      if (count <= 0) return;
-      deliver(count);
-      drained += std::size_t(count);
-    }
-    return;
-  }
 }
 
 void CRedirect::OnChildStdOutWrite(const QByteArray& chunk) {
@@ -136,7 +144,6 @@ void CRedirect::OnChildStdErrWrite(const QByteArray& chunk) {
 }
 
 void CRedirect::appendToLog(const QByteArray& chunk) {
-  std::lock_guard guard(logMutex_);
   if (log_.isOpen()) log_.write(chunk);
 }
 
@@ -149,22 +156,19 @@ bool CRedirect::waitForChild(std::uint32_t timeoutMs) {
 void CRedirect::cleanUp() {
   if (child_) {
     if (!ended_.wait(0) && child_->endGroup(SIGTERM) && !ended_.wait(terminateGrace)) child_->endGroup(SIGKILL);
-    if (watcher_.joinable()) watcher_.join();
-    if (stopReaders_ >= 0) {
+    // A program that escaped its group may hold the pipes: stop reading.
+    if (!ended_.wait(terminateGrace)) {
       const std::uint64_t one = 1;
-      [[maybe_unused]] const ssize_t written = ::write(stopReaders_, &one, sizeof one);
+      [[maybe_unused]] const ssize_t written = ::write(stopRun_, &one, sizeof one);
     }
-    if (outputReader_.joinable()) outputReader_.join();
-    if (errorReader_.joinable()) errorReader_.join();
+    if (runner_.joinable()) runner_.join();
     closeFd(outputPipe_);
     closeFd(errorPipe_);
-    closeFd(stopReaders_);
+    closeFd(processFd_);
+    closeFd(stopRun_);
     child_.reset();
   }
   running_ = false;
-  {
-    std::lock_guard guard(logMutex_);
-    if (log_.isOpen()) log_.close();
-  }
+  if (log_.isOpen()) log_.close();
   ended_.set();
 }

@@ -1,7 +1,11 @@
 // A console program run for a conversion: its standard output and error come
-// through pipes that two reader threads copy, chunk by chunk, into the trace
-// and into a log file; a watcher thread sees the program end. Callers wait on
-// `endedEvent` (with their own stop event) or with `waitForChild`.
+// through pipes that are copied, chunk by chunk, into the trace and into a
+// log file, and the program's end is seen through a process descriptor. One
+// thread of the object's own does both (a poll over the two pipes and the
+// process): a run costs one thread start and one wake-up of the caller.
+// Callers wait on `endedEvent` (with their own stop event) or with
+// `waitForChild`; it is set once the program has ended and everything it
+// printed is in the log.
 //
 // The program gets an argument vector (platform/Spawn.h), never a shell; its
 // standard input is empty (/dev/null), so a program that reads it ends
@@ -10,11 +14,11 @@
 // background processes end with it when it ends by itself.
 //
 // Classes that override the output operations call cleanUp() in their own
-// destructor (the readers call them until it returns).
+// destructor (the object's thread calls them until it returns).
 //
-// One thread drives an object (start, wait, clean-up); the readers and the
-// watcher are its own and have ended when `cleanUp` returns. The log file is
-// guarded by `logMutex_` (both readers append to it).
+// One thread drives an object (start, wait, clean-up); the object's own
+// thread has ended when `cleanUp` returns. The log file is written by the
+// object's thread and, before that starts and after it ended, by the driver.
 #pragma once
 
 #include "platform/Event.h"
@@ -28,7 +32,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class CRedirect {
@@ -75,8 +78,10 @@ class CRedirect {
   virtual void OnChildEnd() {}
 
  private:
-  void readPipe(int fd, bool errorStream);
-  void watch();
+  void run();
+  // Reads one chunk; false at the end of the pipe.
+  bool readChunk(int fd, bool errorStream);
+  void drain(int fd, bool errorStream);
   void appendToLog(const QByteArray& chunk);
 
   std::unique_ptr<platform::SpawnedProcess> child_;
@@ -84,12 +89,10 @@ class CRedirect {
   std::atomic<int> exitCode_{-1};
   std::atomic<bool> running_{false};
   platform::Event ended_{true, false};
-  int stopReaders_ = -1;  // eventfd: readers drain their pipe and end
-  int outputPipe_ = -1;   // read ends, ours
+  int stopRun_ = -1;     // eventfd: the thread drains the pipes and ends
+  int processFd_ = -1;   // pidfd of the child: readable when it ended
+  int outputPipe_ = -1;  // read ends, ours
   int errorPipe_ = -1;
-  std::thread outputReader_;
-  std::thread errorReader_;
-  std::thread watcher_;
-  std::mutex logMutex_;
+  std::thread runner_;
   QFile log_;
 };

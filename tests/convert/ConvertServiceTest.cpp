@@ -124,6 +124,25 @@ TEST(ConvertService, AProgramThatNeverEndsIsStoppedOnTimeRetriedAndAtLastFailed)
   stop(vandrel);
 }
 
+TEST(ConvertService, AStopEndsARunningProgramAndKeepsTheFileForLater) {
+  ConvertHome home;
+  const CheckCase endless{"Endless", actiontest::noProjectCode, "",
+                          "<action type=\"Convert\" converttype=\"2\" filepath=\"HOME/endless\" commandline=\"$in\" "
+                          "newextension=\"txt\" destinationfolderid=\"1\"/>",
+                          {}};
+  home.write({&endless});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop("Endless", QStringLiteral("long.pdf"), "long");
+  ASSERT_TRUE(eventually([&] { return !readFile(home.path(QStringLiteral("endless.pids"))).isEmpty(); }));
+  stop(vandrel);
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("throwW Vandrel disconnecting")));
+  const int pid = readFile(home.path(QStringLiteral("endless.pids"))).trimmed().toInt();
+  EXPECT_NE(::kill(pid, 0), 0);
+  // The file is still in work: nothing was delivered or failed.
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
 TEST(ConvertService, ScriptErrorsRetryTheFileWithTheHostsTexts) {
   ConvertHome home;
   const CheckCase runtime{"Runtime", actiontest::noProjectCode, "",
