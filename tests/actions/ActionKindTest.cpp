@@ -92,6 +92,11 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   auto action = createAction(GetParam().kind);
   File file;
+  if (GetParam().kind == actionConvert) {
+    // Built: the action hands the file to the worker of its convert type.
+    EXPECT_FALSE(action->doAction(file));
+    return;
+  }
   // The move-or-copy body runs: without a destination it fails the file too.
   const QString expected =
       GetParam().kind == actionMoveCopyFolder
