@@ -4,6 +4,7 @@
 // and at last failed, script errors retry the file with the host's texts,
 // and a convert type that is not built fails its file instead of passing it.
 #include "actions/CheckCases.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -165,6 +166,52 @@ TEST(ConvertService, ScriptErrorsRetryTheFileWithTheHostsTexts) {
     return home.userLog().contains(QStringLiteral("parse.pdf waits for its retry: Error parsing script at JavaScript"));
   }));
   stop(vandrel);
+}
+
+// A one-page PDF with a correct cross-reference table.
+QByteArray onePagePdf() {
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (const char* object : {"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+                             "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
+                             "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"}) {
+    offsets << pdf.size();
+    pdf += object;
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 4\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  return pdf + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+TEST(ConvertService, EncryptPdfOpensWithoutAPasswordAndDeniesWhatTheSettingDenies) {
+  ConvertHome home;
+  const CheckCase encrypt{"Encrypt", actiontest::noProjectCode, "",
+                          "<action type=\"Convert\" converttype=\"19\" destinationfolderid=\"1\"/>", {}};
+  home.write({&encrypt});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop("Encrypt", QStringLiteral("doc.pdf"), onePagePdf());
+  home.drop("Encrypt", QStringLiteral("bad.pdf"), "not a PDF at all");
+  const QString output = home.path(QStringLiteral("out/doc.PDF"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(output); }));
+  // What is not a PDF fails; nothing half-written is left.
+  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("bad.pdf")); }));
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("doc.PDF")});
+  stop(vandrel);
+  const testsupport::ProgramRun shown =
+      testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), output});
+  EXPECT_EQ(shown.exitCode, 0) << shown.errors.toStdString();
+  const QByteArray text = shown.output;
+  EXPECT_TRUE(text.contains("User password = \n")) << text.toStdString();
+  for (const char* line : {"extract for any purpose: not allowed", "print low resolution: not allowed",
+                           "print high resolution: not allowed", "modify document assembly: not allowed",
+                           "modify forms: not allowed", "modify annotations: not allowed", "modify other: not allowed",
+                           "modify anything: not allowed"}) {
+    EXPECT_TRUE(text.contains(line)) << line;
+  }
+  // The owner password is nobody's: the empty one does not give the owner's rights.
+  EXPECT_TRUE(text.contains("Supplied password is user password")) << text.toStdString();
+  EXPECT_EQ(testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), output}).exitCode, 0);
 }
 
 TEST(ConvertService, ATypeNotBuiltFailsItsFile) {
