@@ -67,11 +67,13 @@ void stop(VandrelProcess& vandrel) {
 
 TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
   ConvertHome home;
-  // A script that checks the name it sees, then the program: the script's
+  // A script that checks the name it sees (and its date codes: "%d" is the
+  // day, "%%" one percent sign), then the program: the script's
   // action copies, the program's is the last and consumes the file.
   const CheckCase chain{"Chain", actiontest::noProjectCode, "",
                         "<action type=\"Convert\" converttype=\"16\" scripttype=\"1\" destinationfolderid=\"1\" "
-                        "script=\"if ($filesize !== 5 || ($filename.indexOf('x.pdf') &gt;= 0 &amp;&amp; "
+                        "script=\"if ($filesize !== 5 || !/^[0-3][0-9]$/.test('%d') || '%%' !== '%' || "
+                        "($filename.indexOf('x.pdf') &gt;= 0 &amp;&amp; "
                         "$filename !== 'a $(touch pwned) `touch pwned` \\'q\\' &quot;d&quot; ;x.pdf')) "
                         "throw new Error('name');\"/>" +
                             toText,
