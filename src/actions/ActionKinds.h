@@ -7,6 +7,8 @@
 #include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
 
+#include <QStringList>
+
 struct _xmlNode;
 class ProjectType;
 
@@ -265,6 +267,8 @@ class AConvert : public ActionNode {
   QString newExtension;
   QString filePath;
   QString commandLine;
+  // `commandLine` split into arguments when the settings are read (CommandWords.h).
+  QStringList commandArguments;
   bool saveWarningLog = false;
   int zipDelay = 300000;
   bool useClippingPath = false, useBackground = false, writeMetadata = false;
@@ -297,6 +301,9 @@ class AConvert : public ActionNode {
   KeptAttributes pitstop;  // the PitStop settings' attributes, as read
   // The zip archive the conversion worker wrote last (zip type).
   QString lastZipName;
+  // Not stored: set for a new action, cleared by the conversion worker after
+  // every conversion of this action (the Render type reads it).
+  bool firstConversion = true;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;

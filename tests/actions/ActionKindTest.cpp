@@ -95,6 +95,11 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   const testsupport::ProgramFolder home;  // the logs the kinds write stay in the test's folder
   auto action = createAction(GetParam().kind);
   File file;
+  if (GetParam().kind == actionConvert) {
+    // Built: the action hands the file to the worker of its convert type.
+    EXPECT_FALSE(action->doAction(file));
+    return;
+  }
   // The move-or-copy body runs: without a destination it fails the file too.
   // Built kinds fail it for what the file lacks.
   const std::map<int, QString> built{
