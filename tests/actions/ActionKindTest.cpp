@@ -92,9 +92,9 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   auto action = createAction(GetParam().kind);
   File file;
-  // The move-or-copy body runs: without a destination it fails the file too.
+  // The move-or-copy and distribution bodies run: without a destination they fail the file too.
   const QString expected =
-      GetParam().kind == actionMoveCopyFolder
+      GetParam().kind == actionMoveCopyFolder || GetParam().kind == actionPrefix
           ? QStringLiteral("The action has no destination folder")
           : QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName));
   try {
