@@ -3,6 +3,7 @@
 // hostile one is refused whole and goes to the fail folder), and round robin
 // spreads files over its folders in turn.
 #include "CheckCases.h"
+#include "ServiceHome.h"
 #include "ZipFixture.h"
 
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using actiontest::CheckCase;
+using actiontest::ServiceHome;
 using testsupport::eventually;
 using testsupport::filesIn;
 using testsupport::VandrelProcess;
@@ -24,36 +26,23 @@ using testsupport::VandrelProcess;
 const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
 const QByteArray zipTemplate = "extension=\"*.ZIP\" nopccheck=\"1\" pnall=\"1\"";
 
-class DistributeHome {
+// The service home with the checks of distributed files.
+class DistributeHome : public ServiceHome {
  public:
-  QString path(const QString& name) const { return home_.file(name); }
-  QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
-
-  // The cases' flows, and after their hot folders the folders `extra` (ids
-  // from 4 + the number of cases on, created only when `create`).
-  void writeSettings(const std::vector<const CheckCase*>& cases, const QStringList& extra, bool create) const {
-    for (const char* folder : {"out", "fail", "TEMP", "staging"}) QDir().mkpath(path(QLatin1String(folder)));
-    for (const CheckCase* c : cases) QDir().mkpath(path(QStringLiteral("in-") + QLatin1String(c->flow)));
+  // The folders `extra` are listed after the cases' hot folders (made only when `create`).
+  void writeFlows(const std::vector<const CheckCase*>& cases, const QStringList& extra, bool create) const {
     QByteArray folders;
     int id = int(cases.size()) + 4;
     for (const QString& name : extra) {
       if (create) QDir().mkpath(path(name));
       folders += "<folder id=\"" + QByteArray::number(id++) + "\" name=\"" + path(name).toUtf8() + "/\"/>\n";
     }
-    QByteArray xml = actiontest::checkSettingsFile(home_.path(), cases);
-    xml.replace("</folders>", folders + "</folders>");
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), xml);
-  }
-  // Files appear whole: written beside the hot folder, then renamed into it.
-  void drop(const char* flow, const QString& name, const QByteArray& content) const {
-    const QString staged = path(QStringLiteral("staging/") + name);
-    testsupport::writeFile(staged, content);
-    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("in-") + QLatin1String(flow) + u'/' + name)));
+    writeSettings(cases, {}, folders);
   }
   void dropZip(const char* flow, const QString& name, const actiontest::ZipEntries& entries) const {
     const QString staged = path(QStringLiteral("staging/") + name);
     ASSERT_TRUE(actiontest::makeZip(staged, entries));
-    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("in-") + QLatin1String(flow) + u'/' + name)));
+    moveIn(staged, flow);
   }
   bool arrives(const QString& relative) const {
     return eventually([&] { return QFileInfo::exists(path(relative)); });
@@ -61,14 +50,6 @@ class DistributeHome {
   bool failed(const QString& name) const {
     return eventually([&] { return filesIn(path(QStringLiteral("fail"))).contains(name); });
   }
-  static void stop(VandrelProcess& vandrel) {
-    vandrel.terminate();
-    EXPECT_EQ(vandrel.waitForExit(), 0);
-  }
-  const QString& folder() const { return home_.path(); }
-
- private:
-  testsupport::ProgramFolder home_;
 };
 
 TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
@@ -91,16 +72,16 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
                           "<action type=\"Prefix\" noprefixfail=\"1\" destinationfolderid=\"1\"><prefixes useprefix=\"1\">"
                           "<prefix prefix=\"ZZ\" pnfrom=\"1\" pnto=\"2\" prefixfolder=\"1\"/></prefixes></action>",
                           {}};
-  home.writeSettings({&mpress, &atex, &regex, &missing, &duplicate, &discard}, {}, false);
+  home.writeFlows({&mpress, &atex, &regex, &missing, &duplicate, &discard}, {}, false);
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop("MPress", QStringLiteral("1234567.pdf"), "order");
-  home.drop("MPress", QStringLiteral("123456.pdf"), "short");
-  home.drop("Atex", QStringLiteral("12345608.pdf"), "atex");
-  home.drop("Regex", QStringLiteral("abc_12.pdf"), "regex");
-  home.drop("Regex", QStringLiteral("abc-12.pdf"), "no match");
-  home.drop("Missing", QStringLiteral("12345678.pdf"), "adbase");
-  home.drop("Duplicate", QStringLiteral("X[A,B].pdf"), "dup");
-  home.drop("Discard", QStringLiteral("AB.pdf"), "discard");
+  home.drop(QStringLiteral("1234567.pdf"), "order", "MPress");
+  home.drop(QStringLiteral("123456.pdf"), "short", "MPress");
+  home.drop(QStringLiteral("12345608.pdf"), "atex", "Atex");
+  home.drop(QStringLiteral("abc_12.pdf"), "regex", "Regex");
+  home.drop(QStringLiteral("abc-12.pdf"), "no match", "Regex");
+  home.drop(QStringLiteral("12345678.pdf"), "adbase", "Missing");
+  home.drop(QStringLiteral("X[A,B].pdf"), "dup", "Duplicate");
+  home.drop(QStringLiteral("AB.pdf"), "discard", "Discard");
 
   EXPECT_TRUE(home.arrives(QStringLiteral("out/7/6/1234567.pdf")));
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/7/6/1234567.pdf"))), QByteArray("order"));
@@ -132,7 +113,7 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
     return testsupport::readFile(home.path(QStringLiteral("finished.log")))
         .contains(("Prefix distribution to\t" + home.path(QStringLiteral("out/7/6/"))).toUtf8());
   }));
-  DistributeHome::stop(vandrel);
+  ServiceHome::stop(vandrel);
 }
 
 TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWhole) {
@@ -141,7 +122,7 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
                         "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
                         "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
                         {}};
-  home.writeSettings({&unzip}, {QStringLiteral("unpacked")}, true);
+  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.dropZip("Unzip", QStringLiteral("evil.zip"), {{"fine.txt", "fine"}, {"../evil.txt", "evil"}});
   ASSERT_TRUE(home.failed(QStringLiteral("evil.zip"))) << home.userLog().toStdString();
@@ -160,7 +141,7 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
   // The archive itself is gone: the moving action consumed its temporary copy.
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("TEMP"))).isEmpty(); }));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-Unzip"))).isEmpty());
-  DistributeHome::stop(vandrel);
+  ServiceHome::stop(vandrel);
 }
 
 TEST(DistributeService, RoundRobinTakesTheFoldersInTurnAndStartsAfreshEachRun) {
@@ -172,9 +153,9 @@ TEST(DistributeService, RoundRobinTakesTheFoldersInTurnAndStartsAfreshEachRun) {
                         "</action>",
                         {}};
   const QStringList targets{QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2")};
-  home.writeSettings({&round}, targets, true);
+  home.writeFlows({&round}, targets, true);
   const auto distribute = [&](const QString& name, const QString& expected) {
-    home.drop("Round", name, name.toUtf8());
+    home.drop(name, name.toUtf8(), "Round");
     EXPECT_TRUE(home.arrives(expected + u'/' + name)) << name.toStdString() << " in " << expected.toStdString();
   };
   {
@@ -183,11 +164,11 @@ TEST(DistributeService, RoundRobinTakesTheFoldersInTurnAndStartsAfreshEachRun) {
     distribute(QStringLiteral("b.pdf"), QStringLiteral("r2"));
     distribute(QStringLiteral("c.pdf"), QStringLiteral("r0"));
     distribute(QStringLiteral("d.pdf"), QStringLiteral("r1"));
-    DistributeHome::stop(vandrel);
+    ServiceHome::stop(vandrel);
   }
   VandrelProcess restarted(home.folder(), serviceArguments);
   distribute(QStringLiteral("e.pdf"), QStringLiteral("r1"));
-  DistributeHome::stop(restarted);
+  ServiceHome::stop(restarted);
   EXPECT_EQ(filesIn(home.path(QStringLiteral("r1"))), (QStringList{"a.pdf", "d.pdf", "e.pdf"}));
   EXPECT_EQ(filesIn(home.path(QStringLiteral("r0"))), QStringList{"c.pdf"});
 }
