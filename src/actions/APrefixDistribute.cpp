@@ -69,6 +69,13 @@ bool APrefix::doAction(File& file) {
            address(target));
   prepareTargetFolder(file, *target);
 
+  if ((duplicateType != 0 || unzip) && (target->isFtp() || target->settings.remote)) {
+    // Copies and unpacked entries are written with local paths: a remote
+    // target of a prefix entry (which the check does not see) must not be
+    // taken for a local folder of the same name.
+    throwFW("Destination folder cannot be FTP if you are using duplicate or unzip function (folder %s)",
+            target->path());
+  }
   if (duplicateType != 0) {
     if (!(duplicateType == 1 ? duplicate(file, *target) : duplicateByProject(file, *target))) return false;
     dropTempCopy(file);

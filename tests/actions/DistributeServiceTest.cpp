@@ -72,7 +72,13 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
                           "<action type=\"Prefix\" noprefixfail=\"1\" destinationfolderid=\"1\"><prefixes useprefix=\"1\">"
                           "<prefix prefix=\"ZZ\" pnfrom=\"1\" pnto=\"2\" prefixfolder=\"1\"/></prefixes></action>",
                           {}};
-  home.writeFlows({&mpress, &atex, &regex, &missing, &duplicate, &discard}, {}, false);
+  const CheckCase remote{"Remote", actiontest::noProjectCode, "",
+                         "<action type=\"Prefix\" distributetype=\"11\" distributetext=\"sub\" duplicatetype=\"1\" "
+                         "duplicatefrom=\"[\" duplicateto=\"]\" duplicateseparator=\",\" destinationfolderid=\"1\">"
+                         "<prefixes useprefix=\"1\"><prefix prefix=\"AB\" pnfrom=\"1\" pnto=\"2\" prefixfolder=\"3\"/>"
+                         "</prefixes></action>",
+                         {}};
+  home.writeFlows({&mpress, &atex, &regex, &missing, &duplicate, &discard, &remote}, {}, false);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("1234567.pdf"), "order", "MPress");
   home.drop(QStringLiteral("123456.pdf"), "short", "MPress");
@@ -82,6 +88,7 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
   home.drop(QStringLiteral("12345678.pdf"), "adbase", "Missing");
   home.drop(QStringLiteral("X[A,B].pdf"), "dup", "Duplicate");
   home.drop(QStringLiteral("AB.pdf"), "discard", "Discard");
+  home.drop(QStringLiteral("AB[C].pdf"), "remote", "Remote");
 
   EXPECT_TRUE(home.arrives(QStringLiteral("out/7/6/1234567.pdf")));
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/7/6/1234567.pdf"))), QByteArray("order"));
@@ -94,10 +101,13 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
   EXPECT_TRUE(home.failed(QStringLiteral("123456.pdf")));
   EXPECT_TRUE(home.failed(QStringLiteral("abc-12.pdf")));
   EXPECT_TRUE(home.failed(QStringLiteral("12345678.pdf")));
+  EXPECT_TRUE(home.failed(QStringLiteral("AB[C].pdf")));
   const QString log = home.userLog();
   EXPECT_TRUE(log.contains(QStringLiteral("Filename does not match mpress system - filename must be of the form 1234567.pdf")))
       << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("File name does not match regular expression {[a-z]+}_{[0-9]+}")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Destination folder cannot be FTP if you are using duplicate or unzip function "
+                                          "(folder /remote/sub/)")));
   EXPECT_TRUE(log.contains(QStringLiteral("Folder ") + home.path(QStringLiteral("out/78")) +
                            QStringLiteral(" does not exist and create folder option is not turned on in action")));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-MPress"))).isEmpty());
