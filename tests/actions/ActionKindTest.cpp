@@ -104,6 +104,7 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   // Built kinds fail it for what the file lacks.
   const std::map<int, QString> built{
       {actionMoveCopyFolder, QStringLiteral("The action has no destination folder")},
+      {actionPrefix, QStringLiteral("The action has no destination folder")},
       {actionSplitFile, QStringLiteral("Error 100: PDF file is probably corrupt could not open the pdf file")},
       {actionPublish, QStringLiteral("Project must have custom view project '%1' does not").arg(file.project->name)}};
   const auto known = built.find(GetParam().kind);
