@@ -23,6 +23,8 @@ struct QuorvaneActionTraits {
   // The action's package entry; may set the package kind used in the name
   // under which the message is saved.
   std::function<QString(const ActionNodeBase&, File&, QString& packageKind, const QDateTime& time)> writePackageAction;
+  // The status the action sets for the file once its upload is confirmed; -1 none.
+  std::function<int(const ActionNodeBase&, const File&)> statusToSet;
 
   int waitStatus(const ActionNodeBase* action) const;
   bool waits(const ActionNodeBase* action) const { return waitStatus(action) != -1; }

@@ -11,6 +11,7 @@
 #include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/QuorvaneReply.h"
+#include "model/StoredItemCodes.h"
 #include "model/TemplateNode.h"
 #include "model/WaitFiles.h"
 #include "platform/Clock.h"
@@ -135,7 +136,13 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
   }
   debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
   if (!confirmed) return;
-  if (quorvaneActionTraits().keeps(file.getCurrentAction())) {
+  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  if (const ActionNodeBase* action = file.getCurrentAction(); action && traits.statusToSet) {
+    if (const int status = traits.statusToSet(*action, file); status != -1) {
+      storedItemCodesType::statusCodeList().activateWaiting(file.itemCode, file.projectCode, status);
+    }
+  }
+  if (traits.keeps(file.getCurrentAction())) {
     file.setActionIndex(file.actionIndex() + 1);
     file.waitType = waitNone;
     file.setState(fileReady);

@@ -1,0 +1,263 @@
+// The actions that talk to Quorvane, run by the real program in service mode
+// against the local fake of Quorvane and a local FTP server: an upload that
+// is confirmed and then waits for its status, an add-project flow that waits
+// for its project, a status post that Quorvane refuses once and that is
+// replayed, and the Creo renaming.
+#include "app/Md5Crc.h"
+#include "app/PasswordCipher.h"
+#include "support/PeerProcess.h"
+#include "support/QuorvaneFake.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::FakeService;
+using testsupport::PeerProcess;
+using testsupport::VandrelProcess;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::jsonString;
+
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+
+const QByteArray springList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+    " <STATUSCODE name=\"Approved\" id=\"3\"/>\n"
+    " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3\"/>\n"
+    "<!--NEW-->\n"
+    "</Quorvane>\n";
+
+// Project code in characters 0-2, item code in 3-7.
+const QByteArray jobsTemplate =
+    "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>";
+
+QByteArray golden(const char* name) {
+  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/actions/fixtures/quorvane/") +
+                               QLatin1String(name));
+}
+
+class QuorvaneActions : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return home_.file(name); }
+  QString in() const { return path(QStringLiteral("demo/In")); }
+  QString out() const { return path(QStringLiteral("demo/Out")); }
+  QString failed() const { return path(QStringLiteral("demo/Failed")); }
+  QString db(const QString& name) const { return path(QStringLiteral("DB files/") + name); }
+  QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
+
+  // A flow In -> template -> `actions` (folder 2 is Out), Quorvane at
+  // `quorvanePort`, the service's FTP server at `ftpPort`.
+  void writeSettings(int quorvanePort, const QByteArray& actions, const QByteArray& definition = jobsTemplate,
+                     int ftpPort = 21) const {
+    const QByteArray home = home_.path().toUtf8();
+    for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging", "ftp"}) {
+      QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
+    }
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
+        "username=\"vandrel\" passwordc2=\"CIPHER\" ftphostname=\"127.0.0.1\" ftpport=\"FTPPORT\" "
+        "ftpusername=\"vandrel\" ftppasswordc2=\"FTPCIPHER\" ftpfolder=\"/\" passiveftp=\"1\" "
+        "defaultfailfolder=\"HOME/demo/Failed/\" tempfolder=\"HOME/TEMP/\" pollinterval=\"100\" "
+        "remotepollinterval=\"100\">\n"
+        "<templatelist>\nDEFINITION\n</templatelist>\n"
+        "<folders>\n"
+        "<folder id=\"1\" name=\"HOME/demo/In/\" flowx=\"48\" flowy=\"80\"/>\n"
+        "<folder id=\"2\" name=\"HOME/demo/Out/\" flowx=\"304\" flowy=\"80\"/>\n"
+        "</folders>\n"
+        "<groups>\n"
+        "<group id=\"1\" name=\"Quorvane flow\" active=\"1\"><folders>\n"
+        "<folder orgid=\"1\"><templates>\n"
+        "<template orgid=\"1\" expanded=\"1\" failfolder=\"HOME/demo/Failed/\">\n"
+        "<actions>\nACTIONS\n</actions>\n"
+        "</template>\n"
+        "</templates>\n"
+        "</folder>\n"
+        "<folder orgid=\"2\"><templates>\n</templates>\n</folder>\n"
+        "</folders></group>\n"
+        "</groups>\n"
+        "</vandrel>\n";
+    xml.replace("DEFINITION", definition)
+        .replace("ACTIONS", actions)
+        .replace("HOME", home)
+        .replace("FTPPORT", QByteArray::number(ftpPort))
+        .replace("PORT", QByteArray::number(quorvanePort))
+        .replace("FTPCIPHER", encodePassword(QStringLiteral("secret")).toLatin1())
+        .replace("CIPHER", encodePassword(QStringLiteral("pw")).toLatin1());
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), xml);
+    testsupport::writeFile(path(QStringLiteral("Projects.XML")), springList);
+  }
+
+  // Files appear whole: written beside the hot folder, then renamed into it.
+  void drop(const QString& name, const QByteArray& content) const {
+    const QString staged = path(QStringLiteral("staging/") + name);
+    testsupport::writeFile(staged, content);
+    ASSERT_TRUE(QFile::rename(staged, in() + QLatin1Char('/') + name));
+  }
+
+  // The bodies of the posts to `script` that hold `marker`.
+  static QList<QByteArray> posts(const FakeService& fake, const QString& script, const QByteArray& marker = {}) {
+    QList<QByteArray> found;
+    for (const QJsonObject& post : fake.requestsTo(script, QStringLiteral("POST"))) {
+      const QByteArray body = FakeService::body(post);
+      if (body.contains(marker)) found << body;
+    }
+    return found;
+  }
+
+  QStringList packageCopies(const QString& pattern) const {
+    return QDir(path(QStringLiteral("packages"))).entryList({pattern}, QDir::Files, QDir::Name);
+  }
+
+  static void stop(VandrelProcess& vandrel) {
+    vandrel.terminate();
+    EXPECT_EQ(vandrel.waitForExit(), 0);
+  }
+
+  testsupport::ProgramFolder home_;
+};
+
+// The text between `before` and the next quote.
+QByteArray valueAfter(const QByteArray& text, const QByteArray& before) {
+  const qsizetype at = text.indexOf(before);
+  if (at < 0) return {};
+  const qsizetype start = at + before.size();
+  return text.mid(start, text.indexOf('"', start) - start);
+}
+
+}  // namespace
+
+TEST_F(QuorvaneActions, AnUploadIsConfirmedThenWaitsForItsStatusWhichSendsItOn) {
+  FakeService fake;
+  fake.control(R"({"receipts": true, "confirm_uploads": true})");
+  PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), path(QStringLiteral("ftp"))});
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyQuorvane\" move=\"0\" uploadtype=\"2\" setstatus=\"1\" statusid=\"3\"/>\n"
+                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>",
+                jobsTemplate, ftp.port());
+  const QByteArray content = testsupport::randomBytes(300'000, 28);
+  const QString md5 = md5OfBytes(content).toUpper();
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), content);
+
+  // Uploaded byte for byte under its upload name, and reported.
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("default.rez"), "name=\"FILE\"").isEmpty(); }));
+  const QByteArray report = posts(fake, QStringLiteral("default.rez"), "name=\"FILE\"").front();
+  const QByteArray uploadName = valueAfter(report, "uploadname=\"");
+  ASSERT_FALSE(uploadName.isEmpty());
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("ftp/")) + QString::fromUtf8(uploadName)), content);
+  QByteArray entry = report.mid(report.indexOf("<package filename=\"SPR12345.pdf\""));
+  entry = entry.left(entry.indexOf("</package>\n") + 11);
+  entry.replace(in().toUtf8() + '/', "/hot/In/").replace(uploadName, "SPR12345_20240506.pdf");
+  entry.replace("size=\"300000\"", "size=\"1200\"").replace(md5.toLatin1(), "0123456789ABCDEF0123456789ABCDEF");
+  entry.replace(valueAfter(entry, "modified=\""), "2024-05-06_07-08-09-010");
+  EXPECT_EQ(entry, golden("upload-entry.xml"));
+
+  // Confirmed: the status the upload sets is stored, and the file now waits
+  // at the next action for Quorvane's status.
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("default.rez"), "name=\"WAIT\"").isEmpty(); }));
+  const QByteArray wait = posts(fake, QStringLiteral("default.rez"), "name=\"WAIT\"").front();
+  const QByteArray guid = valueAfter(wait, "guid=\"");
+  ASSERT_FALSE(guid.isEmpty());
+  EXPECT_TRUE(filesIn(out()).isEmpty());
+  const QByteArray status = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"PACKAGE\">"
+                            "<packages packageid=\"Q-9\"><PACKAGE filename=\"SPR12345.pdf\" name=\"" +
+                            in().toUtf8() + "/\" hash=\"" + md5.toLatin1() + "\" guid=\"" + guid +
+                            "\" statuscode=\"3\"/></packages></Quorvane>\n";
+  fake.control("{\"updates\": [" + jsonString(status) + "]}");
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")}; }));
+  EXPECT_EQ(testsupport::readFile(out() + QStringLiteral("/SPR12345.pdf")), content);
+  stop(vandrel);
+  bool stored = false;
+  for (const QString& line : testsupport::readLines(db(QStringLiteral("storedStatusCodes.dat")))) {
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    stored = stored || (fields.size() >= 5 && fields.at(0) == QStringLiteral("12345") && fields.at(4) == QStringLiteral("3"));
+  }
+  EXPECT_TRUE(stored);
+}
+
+TEST_F(QuorvaneActions, AddProjectFilesWaitForTheProjectThatTheirCustomViewDocumentAsksFor) {
+  FakeService fake;
+  fake.control("{\"receipts\": true, \"project_list\": " + jsonString(springList) + "}");
+  writeSettings(fake.port(),
+                "<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\" usecustomview=\"1\" "
+                "pagerange=\"1\" waittime=\"0\" customviewid=\"5\" areaid=\"9\" destinationfolderid=\"2\" "
+                "overwrite=\"1\"/>");
+  // Three files of one new project are there when the program starts.
+  for (const char* name : {"NEW00004.pdf", "NEW00002.pdf", "NEW00007.pdf"}) drop(QLatin1String(name), name);
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").isEmpty(); }));
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").front(), golden("customview.xml"));
+  // The project arrives with the next update and the files go on.
+  const QStringList delivered{QStringLiteral("NEW00002.pdf"), QStringLiteral("NEW00004.pdf"), QStringLiteral("NEW00007.pdf")};
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == delivered; }));
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").size(), 1);
+  EXPECT_TRUE(testsupport::readFile(path(QStringLiteral("Projects.XML"))).contains("filename_text=\"NEW\""));
+  stop(vandrel);
+}
+
+TEST_F(QuorvaneActions, AnAddProjectFileWithoutCustomViewAsksWithANewProjectPackage) {
+  FakeService fake;
+  fake.control("{\"receipts\": true, \"project_list\": " + jsonString(springList) + "}");
+  writeSettings(fake.port(),
+                "<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\" destinationfolderid=\"2\" "
+                "overwrite=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("NEW00004.pdf"), "new");
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("NEW00004.pdf")}; }));
+  const QList<QByteArray> asked = posts(fake, QStringLiteral("default.rez"), "name=\"NEWPROJECT\"");
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked.front().contains("<action name=\"NEWPROJECT\" projectgroup_id=\"7\" project_code=\"NEW\" />\n"));
+  stop(vandrel);
+}
+
+TEST_F(QuorvaneActions, ARefusedStatusPostIsQueuedAndReplayedBeforeLaterPosts) {
+  FakeService fake;
+  // The first import is answered with 70 bytes: not the 69-byte success.
+  fake.control(R"({"import_mode": "long", "import_failures": 1})");
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" setstatus=\"1\" "
+                "statusid=\"3\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), "status me");
+  // The file goes on; its status post is queued and posted again.
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")}; }));
+  ASSERT_TRUE(eventually([&] { return !packageCopies(QStringLiteral("*createQuorvane_dummy_retrySuccess.XML")).isEmpty(); }));
+  const QList<QByteArray> imports = posts(fake, QStringLiteral("xmlimport.rez"));
+  ASSERT_EQ(imports.size(), 2);
+  for (const QByteArray& body : imports) EXPECT_EQ(body, golden("status.xml"));
+  EXPECT_EQ(packageCopies(QStringLiteral("*createQuorvane_dummyFailure.XML")).size(), 1);
+  EXPECT_TRUE(userLog().contains(QStringLiteral("Cannot post XML to Quorvane HTTP error 200")));
+  stop(vandrel);
+  EXPECT_FALSE(QFile::exists(db(QStringLiteral("queudpackages.dat"))));
+}
+
+TEST_F(QuorvaneActions, CreoCodesBecomePageNumbersOrFailTheFile) {
+  FakeService fake;
+  // Item code in characters 0-1, no project code; the Creo code lies between "p" and ".".
+  writeSettings(fake.port(),
+                "<action type=\"CREO\" destinationfolderid=\"2\" overwrite=\"1\" pnfrom=\"p\" pnto=\".\"/>",
+                "<template name=\"Pages\" id=\"1\" extension=\"*.pdf\" nopccheck=\"1\" pnfrom=\"0\" pnto=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("05p3.pdf"), "page");
+  drop(QStringLiteral("05p0.pdf"), "zero");
+  drop(QStringLiteral("05x.pdf"), "none");
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("07_p3.pdf")}; }));
+  ASSERT_TRUE(eventually([&] { return filesIn(failed()).size() == 2; }));
+  const QString log = userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("Error 81: Illegal creo code : 0"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Error 80: Could not extract creo code from file")));
+  stop(vandrel);
+}
