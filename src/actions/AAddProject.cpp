@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
+#include "engine/processing/FilesInWork.h"
 #include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
@@ -100,7 +101,10 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
       // The other file asks for the project; this one only waits for it.
       requests = false;
       file.addProjectFlag = true;
-      if (collects) other.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
+      if (collects) {
+        other.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
+        noteTimedFile(other.activationTick());
+      }
     }
   }
   if (requests) {
@@ -119,6 +123,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
           ActiveFilesLock lock = lockActiveFiles();
           file.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
           file.setState(fileWaiting);
+          noteTimedFile(file.activationTick());
           return false;
         }
         break;

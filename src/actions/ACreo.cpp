@@ -53,14 +53,14 @@ bool ACreo::doAction(File& file) {
   requestMetaData(file);
   if (!uploadMetaData(file, 0)) return false;
 
-  // The item code gives way to the page, zero-padded to the item code's width.
+  // The page, zero-padded to the item code's width, and "_" take the item
+  // code's place.
   const int width = std::clamp(int(file.itemCode.size()), 1, 8);
   const QString pageText = QStringLiteral("%1").arg(page, width, 10, QLatin1Char('0'));
   const int first = std::clamp(file.itemCodeStart, 0, int(file.name.size()));
   QString name = file.name;
   name.remove(first, std::max(file.itemCodeEnd - file.itemCodeStart + 1, 0));
-  name.insert(std::max(first - 1, 0), QLatin1Char('_'));
-  name.insert(first, pageText);
+  name.insert(first, pageText + QLatin1Char('_'));
   return doMC(*this, file, name);
 }
 

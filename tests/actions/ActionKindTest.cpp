@@ -90,6 +90,10 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 }
 
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
+  // The Quorvane kinds run their bodies (QuorvaneActionServiceTest).
+  for (const int built : {actionUploadQuorvane, actionAddProject, actionCreo}) {
+    if (GetParam().kind == built) GTEST_SKIP() << "built";
+  }
   auto action = createAction(GetParam().kind);
   File file;
   // The move-or-copy body runs: without a destination it fails the file too.

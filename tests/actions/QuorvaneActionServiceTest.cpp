@@ -32,6 +32,8 @@ const QByteArray springList =
     " <STATUSCODE name=\"Approved\" id=\"3\"/>\n"
     " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
     " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3\"/>\n"
+    " <PROJECT name=\"Pages\" filename_text=\"PAG\" id=\"13\" project_group_id=\"7\">"
+    "<PAGE pagefrom=\"1\" pageto=\"8\"/><PAGE pagefrom=\"17\" pageto=\"24\"/></PROJECT>\n"
     "<!--NEW-->\n"
     "</Quorvane>\n";
 
@@ -46,6 +48,11 @@ QByteArray golden(const char* name) {
 
 class QuorvaneActions : public ::testing::Test {
  protected:
+  QuorvaneActions() {
+    for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging", "ftp"}) {
+      QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
+    }
+  }
   QString path(const QString& name) const { return home_.file(name); }
   QString in() const { return path(QStringLiteral("demo/In")); }
   QString out() const { return path(QStringLiteral("demo/Out")); }
@@ -58,9 +65,6 @@ class QuorvaneActions : public ::testing::Test {
   void writeSettings(int quorvanePort, const QByteArray& actions, const QByteArray& definition = jobsTemplate,
                      int ftpPort = 21) const {
     const QByteArray home = home_.path().toUtf8();
-    for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging", "ftp"}) {
-      QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
-    }
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
@@ -192,9 +196,10 @@ TEST_F(QuorvaneActions, AddProjectFilesWaitForTheProjectThatTheirCustomViewDocum
                 "<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\" usecustomview=\"1\" "
                 "pagerange=\"1\" waittime=\"0\" customviewid=\"5\" areaid=\"9\" destinationfolderid=\"2\" "
                 "overwrite=\"1\"/>");
-  // Three files of one new project are there when the program starts.
-  for (const char* name : {"NEW00004.pdf", "NEW00002.pdf", "NEW00007.pdf"}) drop(QLatin1String(name), name);
   VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  // Three files of one new project arrive together.
+  for (const char* name : {"NEW00004.pdf", "NEW00002.pdf", "NEW00007.pdf"}) drop(QLatin1String(name), name);
   ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").isEmpty(); }));
   EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").front(), golden("customview.xml"));
   // The project arrives with the next update and the files go on.
@@ -245,19 +250,24 @@ TEST_F(QuorvaneActions, ARefusedStatusPostIsQueuedAndReplayedBeforeLaterPosts) {
 
 TEST_F(QuorvaneActions, CreoCodesBecomePageNumbersOrFailTheFile) {
   FakeService fake;
-  // Item code in characters 0-1, no project code; the Creo code lies between "p" and ".".
-  writeSettings(fake.port(),
-                "<action type=\"CREO\" destinationfolderid=\"2\" overwrite=\"1\" pnfrom=\"p\" pnto=\".\"/>",
-                "<template name=\"Pages\" id=\"1\" extension=\"*.pdf\" nopccheck=\"1\" pnfrom=\"0\" pnto=\"1\"/>");
+  // Project code in characters 0-2, item code in 3-4; the Creo code lies
+  // between "p" and ".". The project has the pages 1-8 and 17-24.
+  writeSettings(fake.port(), "<action type=\"CREO\" destinationfolderid=\"2\" overwrite=\"1\" pnfrom=\"p\" pnto=\".\"/>",
+                "<template name=\"Pages\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"4\"/>");
   VandrelProcess vandrel(home_.path(), serviceArguments);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
-  drop(QStringLiteral("05p3.pdf"), "page");
-  drop(QStringLiteral("05p0.pdf"), "zero");
-  drop(QStringLiteral("05x.pdf"), "none");
-  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("07_p3.pdf")}; }));
-  ASSERT_TRUE(eventually([&] { return filesIn(failed()).size() == 2; }));
+  drop(QStringLiteral("PAG05p3.pdf"), "page 7");
+  drop(QStringLiteral("PAG05p0.pdf"), "code 0");
+  drop(QStringLiteral("PAG05x.pdf"), "no code");
+  drop(QStringLiteral("PAG05p8.pdf"), "page 12");
+  // The project has pages: its item code "05" is read as the page 5, one
+  // character wide.
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("PAG7_p3.pdf")}; }));
+  EXPECT_EQ(testsupport::readFile(out() + QStringLiteral("/PAG7_p3.pdf")), QByteArray("page 7"));
+  ASSERT_TRUE(eventually([&] { return filesIn(failed()).size() == 3; }));
   const QString log = userLog();
   EXPECT_TRUE(log.contains(QStringLiteral("Error 81: Illegal creo code : 0"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Error 80: Could not extract creo code from file")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error 82: The page number '12' with creo code '8' is not valid in this project")));
   stop(vandrel);
 }

@@ -1,5 +1,6 @@
 #include "engine/upload/SimilarUpload.h"
 
+#include "engine/processing/FilesInWork.h"
 #include "engine/upload/UploadEnvironment.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
@@ -18,5 +19,6 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
     file.setActivationTick(File::noActivation);
   } else {
     file.setTimer(timeoutMs, true, waitTimed);
+    noteTimedFile(file.activationTick());
   }
 }
