@@ -101,6 +101,12 @@ void installQuorvaneActionTraits() {
     const auto* node = dynamic_cast<const ActionNode*>(&action);
     return node ? writePackageAction(*node, file, packageKind, time) : QString();
   };
+  traits.listsMetaField = [](const ActionNodeBase& action, int id) {
+    const auto* node = dynamic_cast<const ActionNode*>(&action);
+    if (node == nullptr) return false;
+    const std::vector<int> ids = node->metadataFieldIds();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
   traits.statusToSet = [](const ActionNodeBase& action, const File& file) {
     const auto* node = dynamic_cast<const ActionNode*>(&action);
     return node ? node->getStatusToSet(file) : -1;

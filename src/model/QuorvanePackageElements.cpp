@@ -306,8 +306,17 @@ void replacement(const QuorvaneElement& element) {
 void itemProperty(const QuorvaneElement& element, File* metaFile) {
   const int id = element.intAttribute(QStringLiteral("item_property_id"), 0);
   if (id < 1 || metaFile == nullptr) return;
-  debugLog("item_property %s %s %i %s", metaFile->itemCode, metaFile->projectCode, id,
-           element.attribute(QStringLiteral("data")).value_or(QString()));
+  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  const ActionNodeBase* action = metaFile->getCurrentAction();
+  if (action == nullptr || !traits.listsMetaField || !traits.listsMetaField(*action, id)) return;
+  const QString data = element.attribute(QStringLiteral("data")).value_or(QString());
+  debugLog("item_property %s %s %i %s", metaFile->itemCode, metaFile->projectCode, id, data);
+  storedItemCodesType& items = storedItemCodesType::itemCodeList();
+  std::lock_guard lock(items.mutex());
+  if (itemCodeEntry* entry = items.lookup(metaFile->itemCode, metaFile->projectCode, true)) {
+    entry->setMeta(id, data);
+    items.markChanged();
+  }
 }
 
 void repointProjects(FlowModel& model) {

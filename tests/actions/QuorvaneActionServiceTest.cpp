@@ -248,6 +248,38 @@ TEST_F(QuorvaneActions, ARefusedStatusPostIsQueuedAndReplayedBeforeLaterPosts) {
   EXPECT_FALSE(QFile::exists(db(QStringLiteral("queudpackages.dat"))));
 }
 
+TEST_F(QuorvaneActions, MetadataFetchedBeforeOneMoveIsPostedByTheNext) {
+  FakeService fake;
+  fake.control("{\"meta\": " +
+               jsonString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"METADATA\">"
+                          "<item><item_property item_property_id=\"2\" data=\"Blue &#xE9;\"/>"
+                          "<item_property item_property_id=\"9\" data=\"not asked for\"/></item></Quorvane>\n") +
+               "}");
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"2\" overwrite=\"1\" "
+                "uploadmetadata=\"2\" metaids=\"2\"/>\n"
+                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" "
+                "uploadmetadata=\"1\" metaids=\"2\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), "meta");
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez")).isEmpty(); }));
+  const QList<QJsonObject> asked = fake.requestsTo(QStringLiteral("xmlexport.rez"), QStringLiteral("GET"));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(FakeService::query(asked.front(), QStringLiteral("projectcode")), QStringLiteral("SPR"));
+  EXPECT_EQ(FakeService::query(asked.front(), QStringLiteral("itemcode")), QStringLiteral("12345"));
+  const QByteArray expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorvane_Import xmlns=\"http://quorvane.net/schemas/Quorvane_Import\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><project_groups><project_group id=\"7\" "
+      "name=\"Magazines\"><projects><project name=\"Spring\" vandrel_identity_id=\"SPR\"><items><item "
+      "item_alias=\"12345\" status=\"0\"><item_properties>\n<item_property item_property_id=\"2\" data=\"Blue "
+      "\xC3\xA9\"/>\n</item_properties></item></items></project></projects></project_group></project_groups>"
+      "</Quorvane_Import>";
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez")), QList<QByteArray>{expected});
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")} && filesIn(in()).isEmpty(); }));
+  stop(vandrel);
+}
+
 TEST_F(QuorvaneActions, CreoCodesBecomePageNumbersOrFailTheFile) {
   FakeService fake;
   // Project code in characters 0-2, item code in 3-4; the Creo code lies
