@@ -21,7 +21,7 @@ Further settings:
                    (HTTP 200 with a reply that is not the 69-byte success)
   import_mode      how the import pages (xmlimport.rez, korvendapublish.rez)
                    answer: ok, long (a 70-byte reply with HTTP 200), http500,
-                   drop (the connection closes without a reply), hang
+                   drop (the reply breaks off after ten bytes), hang
   import_failures  that many import posts get import_mode, later ones ok
                    (-1: every one)
   confirm_uploads  true: every FILE entry of a posted PACKAGE message is
@@ -190,6 +190,12 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "http500":
             self._send(500, b"<html>Internal Server Error</html>")
         elif mode == "drop":
+            # The reply breaks off after its first bytes.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(IMPORT_OK)))
+            self.end_headers()
+            self.wfile.write(IMPORT_OK[:10])
+            self.wfile.flush()
             self.close_connection = True
         elif mode == "hang":
             time.sleep(hang)
