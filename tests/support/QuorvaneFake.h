@@ -54,13 +54,16 @@ class FakeService {
     return request[QStringLiteral("query")].toObject()[key].toString();
   }
 
- private:
+  // Where a client finds the fake (its pages under "/vandrel/").
   QuorvaneEndpoint endpoint() const {
     QuorvaneEndpoint endpoint;
     endpoint.hostname = QStringLiteral("127.0.0.1");
     endpoint.port = std::uint16_t(peer_.port());
+    endpoint.quorvanefolder = QStringLiteral("/vandrel/");
     return endpoint;
   }
+
+ private:
 
   PeerProcess peer_;
 };
