@@ -29,40 +29,6 @@ struct XPathObjectFree {
 
 }  // namespace
 
-prefixStruct::prefixStruct(const prefixStruct& other)
-    : prefix(other.prefix), type(other.type), targetSettings(other.targetSettings), source(other.source),
-      flowPoints(other.flowPoints), prefixFolder(other.prefixFolder), lookupId(other.lookupId), folder(other.folder),
-      targetIndex(other.targetIndex), fromPosition(other.fromPosition), toPosition(other.toPosition),
-      removePrefix(other.removePrefix), removeFromTo(other.removeFromTo), numberForwards(other.numberForwards),
-      relativeTo(other.relativeTo), regexp(other.regexp), forward(other.forward), fromText(other.fromText),
-      toText(other.toText), text(other.text), expression_(other.expression_.load()) {}
-
-prefixStruct& prefixStruct::operator=(const prefixStruct& other) {
-  if (this == &other) return *this;
-  prefix = other.prefix;
-  type = other.type;
-  targetSettings = other.targetSettings;
-  source = other.source;
-  flowPoints = other.flowPoints;
-  prefixFolder = other.prefixFolder;
-  lookupId = other.lookupId;
-  folder = other.folder;
-  targetIndex = other.targetIndex;
-  fromPosition = other.fromPosition;
-  toPosition = other.toPosition;
-  removePrefix = other.removePrefix;
-  removeFromTo = other.removeFromTo;
-  numberForwards = other.numberForwards;
-  relativeTo = other.relativeTo;
-  regexp = other.regexp;
-  forward = other.forward;
-  fromText = other.fromText;
-  toText = other.toText;
-  text = other.text;
-  expression_.store(other.expression_.load());
-  return *this;
-}
-
 void prefixStruct::setFrom(const QString& value) {
   fromText = value;
   fromPosition = rulePosition(value);

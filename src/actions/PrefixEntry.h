@@ -9,12 +9,12 @@
 #pragma once
 
 #include "actions/ActionXml.h"
+#include "app/SharedSnapshot.h"
 #include "model/AtlRegex.h"
 
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <memory>
 
 class CSave;
@@ -45,8 +45,6 @@ constexpr qsizetype maxPrefixText = 500;
 class prefixStruct {
  public:
   explicit prefixStruct(int entryType = prefixEntryFolder) : type(entryType) {}
-  prefixStruct(const prefixStruct& other);
-  prefixStruct& operator=(const prefixStruct& other);
 
   // True when the file matches. `name` is the name to look at; with
   // `removeprefix` the matched part is deleted from it. `metadata` is the
@@ -90,7 +88,7 @@ class prefixStruct {
   std::optional<QString> metadataValue(const File& file, const _xmlDoc* metadata) const;
   std::shared_ptr<const AtlRegex> expression() const;
 
-  mutable std::atomic<std::shared_ptr<const AtlRegex>> expression_;
+  mutable SharedSnapshot<AtlRegex> expression_;
 };
 
 }  // namespace actions

@@ -20,24 +20,6 @@ prefixListType::prefixListType(int type) : entryType(type), defaultEntry(type) {
   entries_.store(std::make_shared<const Entries>());
 }
 
-prefixListType::prefixListType(const prefixListType& other)
-    : entryType(other.entryType), defaultEntry(other.defaultEntry), usePrefix(other.usePrefix),
-      useDefaultPrefix(other.useDefaultPrefix), synchronizeList(other.synchronizeList), listFile(other.listFile) {
-  entries_.store(other.entries_.load());
-}
-
-prefixListType& prefixListType::operator=(const prefixListType& other) {
-  if (this == &other) return *this;
-  entryType = other.entryType;
-  defaultEntry = other.defaultEntry;
-  usePrefix = other.usePrefix;
-  useDefaultPrefix = other.useDefaultPrefix;
-  synchronizeList = other.synchronizeList;
-  listFile = other.listFile;
-  entries_.store(other.entries_.load());
-  return *this;
-}
-
 void prefixListType::setEntries(Entries entries) {
   entries_.store(std::make_shared<const Entries>(std::move(entries)));
 }

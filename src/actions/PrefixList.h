@@ -14,7 +14,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,8 +32,6 @@ class prefixListType {
   using Entries = std::vector<prefixStruct>;
 
   explicit prefixListType(int entryType = prefixEntryFolder);
-  prefixListType(const prefixListType& other);
-  prefixListType& operator=(const prefixListType& other);
 
   // The first entry that matches the file (or the default entry, or none).
   // `name`: in, the name to look at (the file's name when empty or null);
@@ -81,7 +78,7 @@ class prefixListType {
  private:
   void checkEntry(const prefixStruct& entry, CErrorCheck& check, FlowNode* owner) const;
 
-  std::atomic<std::shared_ptr<const Entries>> entries_;
+  SharedSnapshot<Entries> entries_;
 };
 
 }  // namespace actions

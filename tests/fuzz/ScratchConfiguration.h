@@ -1,0 +1,26 @@
+// An empty configuration in the scratch folder, reading actions as the
+// program does: the target of settings and flow-file inputs.
+#pragma once
+
+#include "FuzzSupport.h"
+
+#include "actions/ActionFactory.h"
+#include "model/FlowModel.h"
+#include "model/MetaFields.h"
+#include "model/SettingsFile.h"
+
+namespace fuzzsupport {
+
+struct ScratchConfiguration {
+  FlowModel model;
+  MetaFieldList fields;
+  SettingsFile file;
+
+  ScratchConfiguration()
+      : file(model, fields, scratchFolder(), scratchFolder(), scratchFolder() + QStringLiteral("Vandrel.ini")) {
+    fields.makeBuiltIns();
+    actions::installActionReader(file.hooks());
+  }
+};
+
+}  // namespace fuzzsupport
