@@ -291,6 +291,8 @@ class ActionNode : public ActionNodeBase {
   }
 
  private:
+  // postStatus's work; throws what goes wrong.
+  QString postStatusOf(File& file);
   void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
   void readLegacyPrefixBlock(ElementAttributes& attributes);
   void readChildren(const _xmlNode* element, const ActionElementContext& context);

@@ -93,6 +93,18 @@ serverFolderType* ActionNode::groupForFile(File& file) const {
 }
 
 QString ActionNode::postStatus(File& file) {
+  // Called after the action finished, where no failure can change the
+  // file's way any more: a status that cannot be worked out or posted is
+  // logged, never thrown.
+  try {
+    return postStatusOf(file);
+  } catch (const CWException& e) {
+    writelog("The status of %s%s was not posted: %s", file.folder, file.name, e.message());
+    return {};
+  }
+}
+
+QString ActionNode::postStatusOf(File& file) {
   if (setStatus == 0) return {};
   if (extractsNoProjectCode(file) && !storedItemCodesType::itemCodeList().fillFile(file)) return {};
   if (statusDbCheck && storedItemCodesType::statusCodeList().lookup(file.itemCode, file.projectCode, false) != nullptr) {

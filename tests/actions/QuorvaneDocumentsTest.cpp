@@ -123,3 +123,21 @@ TEST(QuorvanePackageEntries, AnAddProjectActionAsksForAnUnknownProjectOnly) {
   EXPECT_TRUE(kind.isEmpty());
   model.projectGroups.clear();
 }
+
+TEST(QuorvaneStatusPost, AStatusThatCannotBePostedIsLoggedNotThrown) {
+  FlowModel& model = FlowModel::instance();
+  File file;
+  file.name = QStringLiteral("SPR12345.pdf");
+  file.projectCode = QStringLiteral("SPR");
+  file.itemCode = QStringLiteral("12345");
+  file.project = &model.nullProject;
+  // No status entry matches ("Error 60"), and no Quorvane server is set.
+  const auto byList = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"1\" setstatus=\"2\"/>"));
+  const auto fixed = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"1\" setstatus=\"1\" statusid=\"3\"/>"));
+  ASSERT_TRUE(byList && fixed);
+  for (auto* action : {byList.get(), fixed.get()}) {
+    QString status;
+    EXPECT_NO_THROW(status = action->postStatus(file));
+    EXPECT_TRUE(status.isEmpty());
+  }
+}
