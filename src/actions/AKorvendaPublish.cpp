@@ -1,6 +1,13 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/KorvendaPublication.h"
+#include "actions/KorvendaSettings.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
 #include "model/CSave.h"
+#include "model/File.h"
+#include "model/FlowModel.h"
+#include "model/QuorvaneRecords.h"
 
 namespace actions {
 
@@ -15,6 +22,79 @@ unsigned AKorvendaPublish::writeAttributes(CSave& out) const {
   return 0;
 }
 
-bool AKorvendaPublish::doAction(File&) { failNotAvailable(); }
+namespace {
+
+QString idText(bool use, int id) { return use ? QString::number(id) : QString(); }
+
+}  // namespace
+
+korvendaStruct AKorvendaPublish::settingsFor(const File& file) const {
+  if (!destinationListInUse()) return korvendaStruct::fromAttributes(korvenda);
+  // No matching entry fails the file with the prefix list's error.
+  const auto entry = destinationPrefixes->findMatch(file, nullptr, true, nullptr);
+  return korvendaStruct::fromAttributes(entry->targetSettings);
+}
+
+KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateTime& now) const {
+  const ProjectType& project = *file.project;
+  if (!project.hasPages()) throwFW("Project must have custom view project '%s' does not", project.name);
+  const korvendaStruct settings = settingsFor(file);
+  KorvendaPublication p;
+  p.title = file.expandVariables(settings.title, true, false);
+  if (settings.useExtractTitle) {
+    QString title;
+    if (!settings.titlePosition.apply(file.name, title)) throwFW("Could not extract $title variable from filename");
+    p.title.replace(QStringLiteral("$title"), title);
+  }
+  if (settings.useExtractLanguage) {
+    QString language;
+    if (!settings.languagePosition.apply(file.name, language)) throwFW("Could not extract language from filename");
+    language = language.toUpper();
+    if (!korvendaLanguages().contains(language)) throwFW("Illegal language identifier '%s' in filename", language);
+    p.language = language;
+  } else {
+    p.language = korvendaLanguages().value(settings.language);
+  }
+  QStringList pages;
+  for (int n = 1; n <= project.countPages(); ++n) pages << QString::number(n);
+  p.pages = pages.join(u',');
+  p.projectName = project.name;
+  p.projectCode = file.projectCode;
+  {
+    FlowModel& model = FlowModel::instance();
+    std::lock_guard lock(model.quorvaneListsLock);
+    for (const auto& group : model.projectGroups) {
+      if (group->id != project.project_group_id) continue;
+      p.groupId = group->id;
+      p.groupName = group->name;
+      break;
+    }
+  }
+  QDateTime publishAt = now;
+  if (settings.publishFrom.type != timestampStruct::immediately) {
+    publishAt = settings.publishFrom.extract(file.name, now);
+    p.from = formatMinuteTime(publishAt);
+  }
+  if (settings.removeAt.type != timestampStruct::immediately) {
+    p.till = formatMinuteTime(settings.removeAt.extract(file.name, publishAt));
+    if (settings.deleteOnUnpublish) p.deleteAt = p.till;
+  }
+  p.vectorize = settings.vectorize;
+  p.skinId = idText(settings.useSkin, settings.skinId);
+  p.staticLinkId = idText(settings.useStaticLink, settings.staticLinkId);
+  p.groupIdText = idText(settings.useGroup, settings.groupId);
+  p.displayArchive = settings.displayArchive;
+  p.displayIntoArchive = settings.displayIntoArchive;
+  return p;
+}
+
+bool AKorvendaPublish::doAction(File& file) {
+  debugLog("processAction %s file: %s%s action nr : %i %x", "AKorvendaPublish", file.folder, file.name,
+           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+  // Everything the post needs is worked out (and its failures reported)
+  // first; the post itself goes through the actions' Quorvane posts.
+  publication(file, QDateTime::currentDateTime());
+  throwFW("Posting the publication to Korvenda is not available yet");
+}
 
 }  // namespace actions

@@ -1,6 +1,24 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/SplitEngines.h"
+#include "actions/SplitPageList.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/CVandrelThread.h"
+#include "engine/FieldPosition.h"
+#include "engine/MoveCopy.h"
+#include "engine/copy/TargetPreparation.h"
 #include "model/CSave.h"
+#include "model/File.h"
+#include "model/FilenameTemplate.h"
+#include "model/FolderNode.h"
+#include "model/QuorvaneRecords.h"
+#include "model/TemplateNode.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace actions {
 
@@ -42,6 +60,126 @@ unsigned ASplit::writeAttributes(CSave& out) const {
   return replacePageNumber ? 0u : unsigned{capPageNumberPosition};
 }
 
-bool ASplit::doAction(File&) { failNotAvailable(); }
+namespace {
+
+bool pageInProject(const ProjectType& project, int page) {
+  for (std::size_t r = 0; r < project.pagefrom.size() && r < project.pageto.size(); ++r) {
+    if (page >= project.pagefrom[r] && page <= project.pageto[r]) return true;
+  }
+  return false;
+}
+
+bool templateChecksProjectCodes(const File& file) {
+  const auto* t = file.fileTemplate();
+  return t && t->filenameTemplate && !t->filenameTemplate->settings.nopccheck;
+}
+
+}  // namespace
+
+bool ASplit::doAction(File& file) {
+  debugLog("processAction %s file: %s%s action nr : %i (tempfile %s) %x", "splitfile", file.folder, file.name,
+           file.actionIndex(), file.tempName, reinterpret_cast<std::uintptr_t>(&file));
+  const auto engine = makeSplitEngine(splitter);
+  int pages = 0;
+  if (!engine->open(file.tempName, pages)) {
+    const QFileInfo temp(file.tempName);
+    if (temp.exists()) {
+      debugLog("Could not open file, file exists with size %llu %x", static_cast<unsigned long long>(temp.size()),
+               reinterpret_cast<std::uintptr_t>(&file));
+    } else {
+      debugLog("Could not open file tempfile in splitter was not found");
+    }
+    throwFW("Error 100: PDF file is probably corrupt could not open the pdf file");
+  }
+  if (pages < 1) throwFW("Error 101: Could not read number of pages in pdf");
+  if (metadataMode != 0) throwFW("Metadata exchange with Quorvane before the file is split is not available yet");
+
+  if (pages == 1 && !renameSingle) {
+    engine->close();
+    return doMC(*this, file, file.name);
+  }
+  if (!file.project->hasPages() && templateChecksProjectCodes(file) && !multiPageAll && pages > 1) {
+    file.logError(true, "Error 102: Only singlepage PDF files are allowed in projects without any pages");
+    return false;
+  }
+
+  // The page list and where the page numbers go in the name.
+  SplitPageList list;
+  int insertAt = 0;
+  if (replacePageNumber) {
+    // Files restored from older lists may carry no place for their item code.
+    if (file.itemCodeStart < 0 || file.itemCodeEnd < file.itemCodeStart || file.itemCodeEnd >= file.name.size()) {
+      throwFW("The item code %s has no place in the file name %s", file.itemCode, file.name);
+    }
+    const auto result = pageListFromItemCode(file.itemCode, pageSeparator, pages);
+    if (result.badRange) {
+      file.logError(true,
+                    "Error 108: (itemcode %s) Page number before separator (%i) cannot be greater than number after "
+                    "separator (%i) and only positive numbers are allowed",
+                    file.itemCode, result.first, result.last);
+      return false;
+    }
+    list = result.pages;
+  } else {
+    if (!findFieldPosition(file.name, pnForward, pnTo, pnToText, insertAt, pnLeft)) {
+      file.logError(true, "Error 103: Could not insert page number");
+      return false;
+    }
+    list = countedPageList(pages);
+  }
+  if (list.size() > std::size_t(pages)) {
+    file.logError(true, "Error 104: PDF file contains %i pages and cannot be split to more pages, pagetext : %s", pages,
+                  file.itemCode);
+    return false;
+  }
+  debugLog("processing pages");
+  if (file.project->hasPages()) {
+    for (int page : list) {
+      if (!pageInProject(*file.project, page)) {
+        file.logError(true, "Error 105: page number %i is not valid in this project", page);
+        return false;
+      }
+    }
+  }
+  // One page named for a PDF of several: nothing would be written, and the
+  // file is the only copy of its pages.
+  if (list.size() == 1 && pages > 1) {
+    file.logError(true, "PDF file contains %i pages but the page text %s names only one page", pages, file.itemCode);
+    return false;
+  }
+
+  std::vector<QString> names;
+  for (int page : list) {
+    const QString text = pageNumberText(page, pageNumberLength);
+    names.push_back(replacePageNumber ? replacedPageName(file.name, file.itemCodeStart, file.itemCodeEnd, text)
+                                      : insertedPageName(file.name, insertAt, text));
+    if (!platform::isPlainFileName(names.back())) throwFW("Page file name %s is not a plain file name", names.back());
+  }
+  if (list.size() == 1) {
+    engine->close();
+    return doMC(*this, file, names.front());
+  }
+
+  if (!destinationFolder) throwFW("Split action has no destination folder");
+  if (destinationFolder->isFtp() || destinationFolder->settings.remote) {
+    throwFW("Target folder cannot be ftp when a pdf is split");
+  }
+  // Every target passes the overwrite rule before anything is written.
+  const copyengine::TargetRule rule{overwriteRule, versionSuffix};
+  std::vector<QString> targets;
+  for (const auto& name : names) {
+    targets.push_back(copyengine::prepareTarget(rule, QDir(destinationFolder->path()).filePath(name), file.modified).path);
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    debugLog("splitting page %i", int(i));
+    engine->writePage(int(i) + 1, targets[i]);
+    if (!processingRunning.load()) return false;
+  }
+  engine->close();
+  if (!isCopy && !QFile::remove(file.tempName)) {
+    writelog("Could not delete temporary file %s after splitting it", file.tempName);
+  }
+  return true;
+}
 
 }  // namespace actions

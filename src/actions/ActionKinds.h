@@ -3,6 +3,8 @@
 #pragma once
 
 #include "actions/ActionNode.h"
+#include "actions/KorvendaPublication.h"
+#include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
 
 namespace actions {
@@ -42,7 +44,13 @@ class AKorvendaPublish : public ActionNode {
 
   KeptAttributes korvenda;  // the page-flip settings record's attributes, as read
 
+  // The publication for a file: the settings of the matching prefix entry or
+  // the action's own, with title, language, pages and times worked out.
+  // Throws CWException with the action's errors.
+  KorvendaPublication publication(const File& file, const QDateTime& now) const;
+
  protected:
+  korvendaStruct settingsFor(const File& file) const;
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
 };

@@ -45,15 +45,9 @@ void AMoveCopyQuorvane::check(CErrorCheck& check) {
 void AKorvendaPublish::check(CErrorCheck& check) {
   ActionNode::check(check);
   if (destinationListInUse()) return;
-  // The id checks of the page-flip settings; the positions are checked when
-  // the settings become a record of their own.
-  const auto idBelowZero = [this](QStringView name) { return leadingNumber(kept(korvenda, name)) < 0; };
-  const auto on = [this](QStringView name) { return kept(korvenda, name) == QStringLiteral("1"); };
-  if (on(u"kvusegroup") && idBelowZero(u"kvgroupid")) check.error(this, "use group is checked, please fill out group id");
-  if (on(u"kvuseskin") && idBelowZero(u"kvskinid")) check.error(this, "use skin is checked, please fill out skin id");
-  if (on(u"kvusestaticlink") && idBelowZero(u"kvstaticlinkid")) {
-    check.error(this, "use static link is checked, please fill out static link id");
-  }
+  const auto settings = korvendaStruct::fromAttributes(korvenda);
+  // Serious: processing does not start while one stands.
+  for (const QString& error : settings.check(QString())) check.error(this, "%s", error);
 }
 
 void AXMLQuorvane::copy(const ActionNode& other) {

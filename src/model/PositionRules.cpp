@@ -1,5 +1,6 @@
 #include "model/PositionRules.h"
 
+#include "model/FilenameTemplate.h"
 #include "platform/Format.h"
 
 namespace {
@@ -31,6 +32,23 @@ void forwardType::writeXML(QString& text) const {
   text += platform::formatText(
       " %sforward=\"%i\" %sto=\"%s\" %sfrom=\"%s\" %snumberforwards=\"%i\" %srelativeto=\"%i\" ", prefix,
       forward ? 1 : 0, prefix, toText, prefix, fromText, prefix, numberForwards ? 1 : 0, prefix, relativeTo ? 1 : 0);
+}
+
+bool forwardType::apply(const QString& text, QString& out) const {
+  // A position that reads as a number counts characters; other texts are markers.
+  const auto end = [](qint32 position, const QString& marker) {
+    return scanInteger(marker) ? FieldEnd{position, {}} : FieldEnd{-1, marker};
+  };
+  FieldRule rule;
+  rule.forward = forward;
+  rule.from = end(from, fromText);
+  rule.to = end(to, toText);
+  rule.numberForwards = numberForwards;
+  rule.relativeTo = relativeTo;
+  int start = -1, last = -1;
+  if (!extractField(text, rule, start, last) || start < 0 || last < start || last >= text.size()) return false;
+  out = text.mid(start, last - start + 1);
+  return true;
 }
 
 void forwardType::copyFrom(const forwardType& other) {

@@ -28,6 +28,8 @@ struct forwardType {
   void copyFrom(const forwardType& other);
   // The configuration errors of the rule, named by `displayName`.
   QStringList check(const QString& displayName) const;
+  // Cuts the field out of `text` into `out`; false when it is not found.
+  bool apply(const QString& text, QString& out) const;
 };
 
 struct insertType {

@@ -6,6 +6,8 @@
 #include "model/File.h"
 #include "model/FlowModel.h"
 
+#include "model/QuorvaneRecords.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,16 +99,22 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   auto action = createAction(GetParam().kind);
   File file;
   // The move-or-copy body runs: without a destination it fails the file too.
+  // Built kinds fail it for what the file lacks.
+  const std::map<int, QString> built{
+      {actionMoveCopyFolder, QStringLiteral("The action has no destination folder")},
+      {actionSplitFile, QStringLiteral("Error 100: PDF file is probably corrupt could not open the pdf file")},
+      {actionPublish, QStringLiteral("Project must have custom view project '%1' does not").arg(file.project->name)}};
+  const auto known = built.find(GetParam().kind);
   const QString expected =
-      GetParam().kind == actionMoveCopyFolder
-          ? QStringLiteral("The action has no destination folder")
+      known != built.end()
+          ? known->second
           : QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName));
   try {
     action->doAction(file);
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
     EXPECT_TRUE(e.keep());  // the fail flag: the file goes to its fail folder
-    EXPECT_EQ(e.message(), expected);
+    EXPECT_EQ(e.message().toStdString(), expected.toStdString());
   }
 }
 

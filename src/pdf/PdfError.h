@@ -1,0 +1,36 @@
+// Failures of the PDF layer. The layer sits below every other library (it
+// wraps qpdf and nothing of ours), so it has an exception of its own; callers
+// turn it into their own errors with the kind deciding which.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace pdf {
+
+enum class ErrorKind {
+  openFailed,        // the file cannot be opened for reading (missing, not a regular file)
+  notPdf,            // no PDF header in the file's first kilobyte
+  damaged,           // qpdf could not read or repair the file
+  passwordRequired,  // encrypted with a user password we were not given
+  pageOutOfRange,    // a page number outside the document
+  writeFailed,       // the output could not be written or committed
+};
+
+class PdfError : public std::runtime_error {
+ public:
+  PdfError(ErrorKind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind) {}
+  ErrorKind kind() const { return kind_; }
+  QString text() const { return QString::fromStdString(what()); }
+
+ private:
+  ErrorKind kind_;
+};
+
+// Receives qpdf's warnings (a repaired file, a damaged object) as one line
+// each; the caller logs them. May be empty: the warnings are then dropped.
+using WarningSink = std::function<void(const QString& warning)>;
+
+}  // namespace pdf

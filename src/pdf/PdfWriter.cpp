@@ -1,0 +1,207 @@
+#include "pdf/PdfWriter.h"
+
+#include "pdf/QpdfDocument.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QSaveFile>
+
+namespace pdf {
+namespace {
+
+// qpdf's output goes into a QSaveFile: written beside the target, renamed
+// over it only on commit.
+class SaveFilePipeline : public Pipeline {
+ public:
+  explicit SaveFilePipeline(QSaveFile& file) : Pipeline("save file", nullptr), file_(file) {}
+  void write(unsigned char const* data, size_t length) override {
+    if (file_.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
+      throw PdfError(ErrorKind::writeFailed,
+                     QStringLiteral("Cannot write %1: %2").arg(file_.fileName(), file_.errorString()));
+    }
+  }
+  void finish() override {}
+
+ private:
+  QSaveFile& file_;
+};
+
+void applyEncryption(QPDFWriter& writer, const Encryption& e) {
+  const auto& a = e.allowed;
+  const auto print = !a.print ? qpdf_r3p_none : a.printHighQuality ? qpdf_r3p_full : qpdf_r3p_low;
+  writer.setR6EncryptionParameters(e.userPassword.constData(), e.ownerPassword.constData(), a.accessibility, a.copy,
+                                   a.assemble, a.annotate, a.fillForms, a.modify, print, true);
+}
+
+// Writes the whole document to `path` through a QSaveFile.
+void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, const WarningSink& warnings) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+  }
+  try {
+    SaveFilePipeline output(file);
+    QPDFWriter writer(qpdf);
+    writer.setOutputPipeline(&output);
+    writer.setLinearization(false);
+    if (options.encryption) applyEncryption(writer, *options.encryption);
+    writer.write();
+  } catch (const PdfError&) {
+    PdfDocument::Impl::passWarningsOf(qpdf, warnings);
+    throw;
+  } catch (const std::exception& e) {
+    PdfDocument::Impl::passWarningsOf(qpdf, warnings);
+    throw PdfError(ErrorKind::writeFailed,
+                   QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(e.what())));
+  }
+  PdfDocument::Impl::passWarningsOf(qpdf, warnings);
+  if (!file.commit()) {
+    throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+  }
+}
+
+// Bits of the permission value, numbered from 1 as the format numbers them.
+constexpr std::uint32_t bit(int n) { return std::uint32_t{1} << (n - 1); }
+
+}  // namespace
+
+Permissions Permissions::fromPdfValue(std::uint32_t value) {
+  Permissions p;
+  p.print = value & bit(3);
+  p.modify = value & bit(4);
+  p.copy = value & bit(5);
+  p.annotate = value & bit(6);
+  p.fillForms = value & bit(9);
+  p.accessibility = value & bit(10);
+  p.assemble = value & bit(11);
+  p.printHighQuality = p.print && (value & bit(12));
+  return p;
+}
+
+std::uint32_t Permissions::pdfValue() const {
+  // Bits 1-2 are zero, 7-8 and 13-32 one, as the format requires.
+  std::uint32_t value = 0xFFFFF0C0u;
+  if (print) value |= bit(3);
+  if (modify) value |= bit(4);
+  if (copy) value |= bit(5);
+  if (annotate) value |= bit(6);
+  if (fillForms) value |= bit(9);
+  if (accessibility) value |= bit(10);
+  if (assemble) value |= bit(11);
+  if (print && printHighQuality) value |= bit(12);
+  return value;
+}
+
+struct PdfWriter::Impl {
+  QPDF qpdf;
+  WarningSink warnings;
+
+  void passWarnings(const PdfDocument& source) {
+    PdfDocument::Impl::passWarningsOf(qpdf, warnings);
+    source.impl().passWarnings();
+  }
+};
+
+PdfWriter::PdfWriter(WarningSink warnings) : impl_(std::make_unique<Impl>()) {
+  impl_->warnings = std::move(warnings);
+  impl_->qpdf.setSuppressWarnings(true);
+  impl_->qpdf.emptyPDF();
+}
+PdfWriter::PdfWriter(PdfWriter&&) noexcept = default;
+PdfWriter& PdfWriter::operator=(PdfWriter&&) noexcept = default;
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::appendPage(const PdfDocument& source, int page) { appendPages(source, page, page); }
+
+void PdfWriter::appendPages(const PdfDocument& source, int first, int last) {
+  auto& from = source.impl();
+  from.page(first);
+  from.page(last);
+  QPDFPageDocumentHelper pages(impl_->qpdf);
+  try {
+    // A foreign page is copied with what it refers to; its inherited
+    // attributes are pushed down to it first.
+    for (int n = first; n <= last; ++n) pages.addPage(from.page(n), false);
+  } catch (const QPDFExc& e) {
+    impl_->passWarnings(source);
+    throw errorFromQpdf(e, QStringLiteral("Importing pages %1-%2").arg(first).arg(last));
+  } catch (const std::exception& e) {
+    impl_->passWarnings(source);
+    throw errorFromStd(e, QStringLiteral("Importing pages %1-%2").arg(first).arg(last));
+  }
+  impl_->passWarnings(source);
+}
+
+int PdfWriter::pageCount() const { return int(QPDFPageDocumentHelper(impl_->qpdf).getAllPages().size()); }
+
+void PdfWriter::drawPage(int page, const PdfDocument& source, int sourcePage, const Placement& placement) {
+  auto targets = QPDFPageDocumentHelper(impl_->qpdf).getAllPages();
+  if (page < 1 || std::size_t(page) > targets.size()) {
+    throw PdfError(ErrorKind::pageOutOfRange, QStringLiteral("Page %1 is not in the new document").arg(page));
+  }
+  auto& target = targets[std::size_t(page) - 1];
+  try {
+    auto form = impl_->qpdf.copyForeignObject(source.impl().page(sourcePage).getFormXObjectForPage());
+    // The page's own resource dictionary, not one it shares with others.
+    auto resources = target.getAttribute("/Resources", true);
+    if (!resources.isDictionary()) {
+      resources = QPDFObjectHandle::newDictionary();
+      target.getObjectHandle().replaceKey("/Resources", resources);
+    }
+    auto xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) {
+      xobjects = QPDFObjectHandle::newDictionary();
+      resources.replaceKey("/XObject", xobjects);
+    }
+    int suffix = 0;
+    const std::string name = resources.getUniqueResourceName("/Fx", suffix);
+    xobjects.replaceKey(name, form);
+    const auto& a = placement.area;
+    const std::string drawing = target.placeFormXObject(form, name, {a.left, a.bottom, a.right, a.top}, true, true,
+                                                        placement.enlarge);
+    if (placement.onTop) {
+      // The page's own content may leave the graphics state changed.
+      target.addPageContents(QPDFObjectHandle::newStream(&impl_->qpdf, "q\n"), true);
+      target.addPageContents(QPDFObjectHandle::newStream(&impl_->qpdf, "\nQ\n" + drawing + "\n"), false);
+    } else {
+      target.addPageContents(QPDFObjectHandle::newStream(&impl_->qpdf, drawing + "\n"), true);
+    }
+  } catch (const QPDFExc& e) {
+    impl_->passWarnings(source);
+    throw errorFromQpdf(e, QStringLiteral("Drawing page %1 onto page %2").arg(sourcePage).arg(page));
+  } catch (const PdfError&) {
+    throw;
+  } catch (const std::exception& e) {
+    impl_->passWarnings(source);
+    throw errorFromStd(e, QStringLiteral("Drawing page %1 onto page %2").arg(sourcePage).arg(page));
+  }
+  impl_->passWarnings(source);
+}
+
+void PdfWriter::write(const QString& path, const WriteOptions& options) {
+  writeQpdf(impl_->qpdf, path, options, impl_->warnings);
+}
+
+void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings, const WriteOptions& options) {
+  // The sources stay open until the write: their stream data is copied then.
+  std::vector<PdfDocument> sources;
+  sources.reserve(std::size_t(inputs.size()));
+  PdfWriter writer(warnings);
+  for (const auto& input : inputs) {
+    sources.push_back(PdfDocument::open(input, warnings));
+    if (sources.back().pageCount() > 0) writer.appendPages(sources.back(), 1, sources.back().pageCount());
+  }
+  writer.write(output, options);
+}
+
+void encryptFile(const QString& input, const QString& output, const Encryption& encryption, WarningSink warnings,
+                 const QByteArray& inputPassword) {
+  // The document is written again as a whole, so forms, outlines and
+  // metadata stay.
+  const auto source = PdfDocument::open(input, warnings, inputPassword);
+  writeQpdf(source.impl().qpdf, output, WriteOptions{encryption}, warnings);
+}
+
+}  // namespace pdf

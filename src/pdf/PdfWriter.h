@@ -1,0 +1,88 @@
+// Builds a new PDF from pages of opened documents and writes it: one page per
+// file (split), all pages of several files (merge), a page drawn onto another
+// (templates, watermarks), with or without encryption. One object per output
+// document; the documents it imports from must outlive it.
+#pragma once
+
+#include "pdf/PdfDocument.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <cstdint>
+#include <optional>
+
+namespace pdf {
+
+// What the owner allows a reader who opened the file with the user password.
+struct Permissions {
+  bool print = true;
+  bool printHighQuality = true;
+  bool modify = true;
+  bool copy = true;             // extract text and graphics
+  bool annotate = true;         // add and change annotations and form fields
+  bool fillForms = true;
+  bool accessibility = true;    // extract for accessibility
+  bool assemble = true;         // insert, rotate, delete pages
+
+  // From the permission value P of an encryption dictionary (bits 3 to 12
+  // of the format; the other bits are ignored).
+  static Permissions fromPdfValue(std::uint32_t value);
+  std::uint32_t pdfValue() const;
+};
+
+// AES-256 encryption; the owner password opens the file with every right.
+struct Encryption {
+  QByteArray userPassword;
+  QByteArray ownerPassword;
+  Permissions allowed;
+};
+
+struct WriteOptions {
+  std::optional<Encryption> encryption;
+};
+
+// Where a page drawn as a template goes on the target page.
+struct Placement {
+  Box area;              // fitted into this rectangle, keeping its aspect ratio
+  bool onTop = true;     // false: beneath the page's own content
+  bool enlarge = false;  // also scale up a template smaller than the area
+};
+
+class PdfWriter {
+ public:
+  explicit PdfWriter(WarningSink warnings = {});
+  PdfWriter(PdfWriter&&) noexcept;
+  PdfWriter& operator=(PdfWriter&&) noexcept;
+  ~PdfWriter();
+
+  // Appends page `page` (1 is the first) of `source`, with its resources,
+  // annotations and inherited attributes. Throws PdfError.
+  void appendPage(const PdfDocument& source, int page);
+  // Appends pages `first` to `last` of `source`.
+  void appendPages(const PdfDocument& source, int first, int last);
+  int pageCount() const;
+  // Draws page `sourcePage` of `source` onto page `page` of this document as
+  // a form XObject.
+  void drawPage(int page, const PdfDocument& source, int sourcePage, const Placement& placement);
+  // Writes the document to `path`: into a temporary file beside it that
+  // replaces `path` only when complete. Object streams as qpdf chooses, not
+  // linearised. Throws writeFailed.
+  void write(const QString& path, const WriteOptions& options = {});
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes all pages of `inputs`, in order, to `output`.
+void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings = {},
+                const WriteOptions& options = {});
+
+// Writes `input` again, encrypted as `encryption` says.
+void encryptFile(const QString& input, const QString& output, const Encryption& encryption,
+                 WarningSink warnings = {}, const QByteArray& inputPassword = {});
+
+}  // namespace pdf

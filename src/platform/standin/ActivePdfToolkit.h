@@ -1,0 +1,47 @@
+// Stand-in for the ActivePDF Toolkit object: the calls the Split action
+// makes, with the toolkit's results, done on the PDF layer. One object per
+// user thread.
+//
+// Fault switches: activepdf.load (the toolkit cannot be loaded),
+// activepdf.crash (a COM error while merging).
+#pragma once
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfWriter.h"
+
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+namespace platform::standin {
+
+class ActivePdfToolkit {
+ public:
+  // Null when the toolkit cannot be loaded.
+  static std::unique_ptr<ActivePdfToolkit> load(pdf::WarningSink warnings = {});
+
+  // 0 on success, negative when the file cannot be opened.
+  int openInputFile(const QString& path);
+  // Pages of the file `name`; an empty name means the open input file.
+  int numberOfPages(const QString& name = {});
+  void closeInputFile();
+  // 0 on success.
+  int openOutputFile(const QString& path);
+  // Appends pages `first` to `last` (1 is the first) of `file` to the output;
+  // 0 on success. Throws AutomationError for the toolkit's COM errors.
+  int mergeFile(const QString& file, int first, int last);
+  // Writes the output file; throws AutomationError when it cannot.
+  void closeOutputFile();
+
+ private:
+  explicit ActivePdfToolkit(pdf::WarningSink warnings) : warnings_(std::move(warnings)) {}
+  pdf::WarningSink warnings_;
+  std::optional<pdf::PdfDocument> input_;
+  QString outputPath_;
+  std::optional<pdf::PdfWriter> output_;
+  std::list<pdf::PdfDocument> merged_;  // sources of the output, open until it is written
+};
+
+}  // namespace platform::standin

@@ -1,0 +1,191 @@
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfWriter.h"
+
+#include "support/ChildProcess.h"
+#include "support/PdfChecks.h"
+#include "support/PdfFixture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace pdf;
+using testsupport::makePdf;
+
+namespace {
+
+class PdfLayerTest : public ::testing::Test {
+ protected:
+  QString write(const QString& name, const QByteArray& bytes) {
+    const auto path = dir.filePath(name);
+    testsupport::writeFile(path, bytes);
+    return path;
+  }
+  WarningSink collect() {
+    return [this](const QString& w) { warnings << w; };
+  }
+  QTemporaryDir dir;
+  QStringList warnings;
+};
+
+TEST_F(PdfLayerTest, OpensAndReadsPageCountAndBoxes) {
+  testsupport::PdfFixtureOptions inherited;
+  inherited.inheritMediaBox = true;
+  inherited.cropBox = true;
+  inherited.width = 300;
+  inherited.height = 400;
+  const auto doc = PdfDocument::open(write("a.pdf", makePdf(3, inherited)), collect());
+  EXPECT_EQ(doc.pageCount(), 3);
+  EXPECT_EQ(doc.pageBox(2), (Box{0, 0, 300, 400}));
+  EXPECT_EQ(doc.pageBox(3, BoxKind::crop), (Box{10, 10, 290, 390}));
+  // Trim falls back to the crop box.
+  EXPECT_EQ(doc.pageBox(1, BoxKind::trim), (Box{10, 10, 290, 390}));
+  EXPECT_EQ(doc.pageRotation(1), 0);
+  EXPECT_FALSE(doc.isEncrypted());
+  EXPECT_TRUE(warnings.isEmpty());
+  try {
+    doc.pageBox(4);
+    FAIL() << "page 4 of 3";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::pageOutOfRange);
+  }
+}
+
+TEST_F(PdfLayerTest, RepairsABrokenCrossReferenceTableWithAWarning) {
+  testsupport::PdfFixtureOptions broken;
+  broken.brokenXref = true;
+  const auto doc = PdfDocument::open(write("broken.pdf", makePdf(2, broken)), collect());
+  EXPECT_EQ(doc.pageCount(), 2);
+  EXPECT_FALSE(warnings.isEmpty());
+}
+
+struct BadInput {
+  const char* name;
+  std::function<QString(const QString& folder)> make;
+  ErrorKind kind;
+};
+
+TEST_F(PdfLayerTest, RefusesBadInputWithItsKind) {
+  const QByteArray whole = makePdf(4);
+  const std::vector<BadInput> cases{
+      {"missing", [](const QString& f) { return f + "/none.pdf"; }, ErrorKind::openFailed},
+      {"empty", [&](const QString&) { return write("empty.pdf", {}); }, ErrorKind::notPdf},
+      {"text", [&](const QString&) { return write("text.pdf", "Just some words, no PDF\n"); }, ErrorKind::notPdf},
+      {"truncated", [&](const QString&) { return write("cut.pdf", whole.left(60)); }, ErrorKind::damaged},
+      {"folder", [&](const QString& f) { QDir(f).mkdir("sub.pdf"); return f + "/sub.pdf"; }, ErrorKind::openFailed},
+      {"fifo", [&](const QString& f) { ::mkfifo(QFile::encodeName(f + "/pipe.pdf").constData(), 0600); return f + "/pipe.pdf"; },
+       ErrorKind::openFailed},
+      {"symlink", [&](const QString& f) {
+         const auto target = write("real.pdf", whole);
+         QFile::link(target, f + "/link.pdf");
+         return f + "/link.pdf";
+       }, ErrorKind::openFailed},
+  };
+  for (const auto& c : cases) {
+    try {
+      PdfDocument::open(c.make(dir.path()), collect());
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+    }
+  }
+}
+
+TEST_F(PdfLayerTest, WritesEachPageAsAFileOfItsOwn) {
+  testsupport::PdfFixtureOptions inherited;
+  inherited.inheritMediaBox = true;
+  const auto doc = PdfDocument::open(write("in.pdf", makePdf(3, inherited)));
+  for (int page = 1; page <= 3; ++page) {
+    PdfWriter writer;
+    writer.appendPage(doc, page);
+    const auto out = dir.filePath(QStringLiteral("p%1.pdf").arg(page));
+    writer.write(out);
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out), QString());
+    EXPECT_EQ(testsupport::pdfPageText(out, 1), QStringLiteral("Page %1").arg(page));
+    // The inherited MediaBox went with the page.
+    EXPECT_EQ(PdfDocument::open(out).pageBox(1), (Box{0, 0, 595, 842}));
+  }
+  EXPECT_EQ(testsupport::filesIn(dir.path()), (QStringList{"in.pdf", "p1.pdf", "p2.pdf", "p3.pdf"}));
+}
+
+TEST_F(PdfLayerTest, MergesFilesInOrder) {
+  const auto a = write("a.pdf", makePdf(2));
+  const auto b = write("b.pdf", makePdf(1));
+  const auto out = dir.filePath("merged.pdf");
+  mergeFiles({a, b, a}, out);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out), QString());
+  const auto merged = PdfDocument::open(out);
+  ASSERT_EQ(merged.pageCount(), 5);
+  const QStringList expected{"Page 1", "Page 2", "Page 1", "Page 1", "Page 2"};
+  for (int page = 1; page <= 5; ++page) EXPECT_EQ(testsupport::pdfPageText(out, page), expected[page - 1]);
+}
+
+TEST_F(PdfLayerTest, DrawsAPageOntoAnotherAsATemplate) {
+  const auto base = PdfDocument::open(write("base.pdf", makePdf(1)));
+  testsupport::PdfFixtureOptions small;
+  small.width = 200;
+  small.height = 100;
+  const auto mark = PdfDocument::open(write("mark.pdf", makePdf(2, small)));
+  for (bool onTop : {true, false}) {
+    PdfWriter writer;
+    writer.appendPage(base, 1);
+    writer.drawPage(1, mark, 2, Placement{Box{300, 100, 500, 200}, onTop});
+    const auto out = dir.filePath(onTop ? "over.pdf" : "under.pdf");
+    writer.write(out);
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out), QString());
+    const auto text = testsupport::pdfPageText(out, 1);
+    EXPECT_TRUE(text.contains("Page 1") && text.contains("Page 2")) << text.toStdString();
+  }
+}
+
+TEST_F(PdfLayerTest, EncryptsWithPasswordsAndPermissions) {
+  const auto in = write("plain.pdf", makePdf(2));
+  const auto out = dir.filePath("locked.pdf");
+  Permissions allowed;
+  allowed.copy = false;
+  allowed.print = false;
+  encryptFile(in, out, Encryption{"user", "owner", allowed});
+  try {
+    PdfDocument::open(out);
+    FAIL() << "opened without the password";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::passwordRequired);
+  }
+  const auto opened = PdfDocument::open(out, {}, "user");
+  EXPECT_EQ(opened.pageCount(), 2);
+  EXPECT_TRUE(opened.isEncrypted());
+  const auto shown = testsupport::runProgram("qpdf", {"--show-encryption", "--password=user", out});
+  const auto text = QString::fromUtf8(shown.output);
+  EXPECT_TRUE(text.contains("extract for any purpose: not allowed")) << text.toStdString();
+  EXPECT_TRUE(text.contains("print low resolution: not allowed")) << text.toStdString();
+  EXPECT_TRUE(text.contains("modify annotations: allowed")) << text.toStdString();
+}
+
+TEST(PdfPermissions, PermissionValueRoundTrips) {
+  for (std::uint32_t value : {0xFFFFFFFCu, 0xFFFFF0C0u, 0xFFFFF0C4u, 0xFFFFFAECu}) {
+    EXPECT_EQ(Permissions::fromPdfValue(value).pdfValue(), value) << std::hex << value;
+  }
+  EXPECT_FALSE(Permissions::fromPdfValue(0xFFFFF0C0u).print);
+  EXPECT_TRUE(Permissions::fromPdfValue(0xFFFFF0C4u).print);
+  EXPECT_FALSE(Permissions::fromPdfValue(0xFFFFF0C4u).printHighQuality);
+}
+
+TEST_F(PdfLayerTest, AFailedWriteLeavesNoFile) {
+  const auto doc = PdfDocument::open(write("in.pdf", makePdf(1)));
+  PdfWriter writer;
+  writer.appendPage(doc, 1);
+  try {
+    writer.write(dir.filePath("missing/out.pdf"));
+    FAIL() << "wrote into a missing folder";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::writeFailed);
+  }
+  EXPECT_EQ(testsupport::filesIn(dir.path()), QStringList{"in.pdf"});
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "support/PdfFixture.h"
+
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+class PdfBuilder {
+ public:
+  PdfBuilder() { bytes_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"; }
+  // Objects are numbered from 1 in the order they are added.
+  void add(const QByteArray& body) {
+    offsets_.push_back(bytes_.size());
+    bytes_ += QByteArray::number(qsizetype(offsets_.size())) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  QByteArray finish(bool brokenXref) {
+    const auto xref = bytes_.size();
+    bytes_ += "xref\n0 " + QByteArray::number(qsizetype(offsets_.size()) + 1) + "\n0000000000 65535 f \n";
+    for (auto offset : offsets_) {
+      bytes_ += QByteArray::number(brokenXref ? offset + 3 : offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    bytes_ += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets_.size()) + 1) +
+              " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return bytes_;
+  }
+
+ private:
+  QByteArray bytes_;
+  std::vector<qsizetype> offsets_;
+};
+
+QByteArray box(double left, double bottom, double right, double top) {
+  return "[" + QByteArray::number(left) + " " + QByteArray::number(bottom) + " " + QByteArray::number(right) + " " +
+         QByteArray::number(top) + "]";
+}
+
+}  // namespace
+
+QByteArray makePdf(int pages, const PdfFixtureOptions& o) {
+  // 1 catalog, 2 page tree, 3 font, then per page: the page and its content.
+  PdfBuilder pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  QByteArray kids;
+  for (int n = 0; n < pages; ++n) kids += QByteArray::number(4 + 2 * n) + " 0 R ";
+  const QByteArray mediaBox = box(0, 0, o.width, o.height);
+  pdf.add("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "]" +
+          (o.inheritMediaBox ? " /MediaBox " + mediaBox : QByteArray()) + " >>");
+  pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int n = 1; n <= pages; ++n) {
+    QByteArray page = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      QByteArray::number(5 + 2 * (n - 1)) + " 0 R";
+    if (!o.inheritMediaBox) page += " /MediaBox " + mediaBox;
+    if (o.cropBox) page += " /CropBox " + box(10, 10, o.width - 10, o.height - 10);
+    pdf.add(page + " >>");
+    const QByteArray content = "BT /F1 24 Tf 72 720 Td (Page " + QByteArray::number(n) + ") Tj ET";
+    pdf.add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  return pdf.finish(o.brokenXref);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,20 @@
+// Small PDF files written byte by byte, for tests and benchmarks that need
+// real PDFs without depending on the code under test to make them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace testsupport {
+
+struct PdfFixtureOptions {
+  double width = 595, height = 842;  // every page's MediaBox (points)
+  bool inheritMediaBox = false;      // the MediaBox stands on the page tree, not the pages
+  bool cropBox = false;              // pages also get a CropBox 10 points inside the MediaBox
+  bool brokenXref = false;           // the cross-reference offsets are wrong (qpdf repairs them)
+};
+
+// A PDF of `pages` pages; page n shows the text "Page n".
+QByteArray makePdf(int pages, const PdfFixtureOptions& options = {});
+
+}  // namespace testsupport
