@@ -93,8 +93,8 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   // The Quorvane kinds run their bodies (QuorvaneActionServiceTest).
-  for (const int built : {actionUploadQuorvane, actionAddProject, actionCreo}) {
-    if (GetParam().kind == built) GTEST_SKIP() << "built";
+  for (const int quorvaneKind : {actionUploadQuorvane, actionAddProject, actionCreo}) {
+    if (GetParam().kind == quorvaneKind) GTEST_SKIP() << "built";
   }
   auto action = createAction(GetParam().kind);
   File file;
