@@ -1,6 +1,21 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/QuorvaneImportDocument.h"
+#include "actions/RenameRules.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/MoveCopy.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/quorvane/QuorvaneAccess.h"
+#include "engine/quorvane/QuorvaneClient.h"
+#include "model/ActiveFiles.h"
 #include "model/CSave.h"
+#include "model/File.h"
+#include "model/FlowModel.h"
+#include "model/ModelLookups.h"
+#include "model/QuorvaneRecords.h"
+
+#include <algorithm>
 
 namespace actions {
 
@@ -27,6 +42,114 @@ unsigned AAddProject::writeAttributes(CSave& out) const {
   return 0;
 }
 
-bool AAddProject::doAction(File&) { failNotAvailable(); }
+bool AAddProject::doAction(File& file) {
+  debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("addproject"), file.folder, file.name,
+           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+  QString name = file.name;
+  const serverFolderType* group = groupForFile(file);
+  if (group == nullptr) {
+    // A file the prefix list failed is on its way out; any other would run
+    // into the same missing group for ever.
+    if (file.fileTemplate() != nullptr) {
+      file.logError(true, "No project group is set for the new project %s of file %s%s", file.projectCode, file.folder,
+                    file.name);
+    }
+    return false;
+  }
+  const FlowModel& model = FlowModel::instance();
+  if (file.project == &model.nullProject || file.project == &model.noProject) return requestProject(file, *group);
+
+  const ProjectType& project = *file.project;
+  if (checkProjectGroup && project.project_group_id != -1 && project.project_group_id != group->id) {
+    QString projectGroupName;
+    {
+      FlowModel& lists = FlowModel::instance();
+      std::lock_guard lock(lists.quorvaneListsLock);
+      if (const serverFolderType* own = getServerFolder(lists, project)) projectGroupName = own->name;
+    }
+    throwFW("Error 120: Existing project (code %s name %s projectgroup %s) is in other project group than action is "
+            "trying to set (%s)",
+            project.filename_text, project.name, projectGroupName, group->name);
+  }
+  requestMetaData(file);
+  FolderNode* target = nullptr;
+  if (hasRenameRules() && !renameFile(*this, name, file, &target)) return false;
+  if (!uploadMetaData(file, 0)) return false;
+  return doMC(*this, file, name, target);
+}
+
+bool AAddProject::requestProject(File& file, const serverFolderType& group) {
+  const bool collects = useCustomView && pageRange == pageRangeFromWaitingFiles;
+  int firstPage = 9999;
+  int lastPage = 0;
+  bool requests = true;
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    for (const auto& record : ActiveFiles::instance().records()) {
+      File& other = *record;
+      const ActionNodeBase* action = other.getCurrentAction();
+      if (action == nullptr || action->kind() != actionAddProject ||
+          other.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0) {
+        continue;
+      }
+      if (collects) {
+        const int item = leadingNumber(other.itemCode);
+        firstPage = std::min(firstPage, item);
+        lastPage = std::max(lastPage, item);
+      }
+      if (&other == &file || other.addProjectFlag) continue;
+      // The other file asks for the project; this one only waits for it.
+      requests = false;
+      file.addProjectFlag = true;
+      if (collects) {
+        other.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
+        noteTimedFile(other.activationTick());
+      }
+    }
+  }
+  if (requests) {
+    if (!useCustomView) {
+      // The next PACKAGE message asks Quorvane for the project.
+      ActiveFilesLock lock = lockActiveFiles();
+      file.setState(filePackageReady);
+      return false;
+    }
+    switch (pageRange) {
+      case pageRangeFromPdf:
+        throwFW("Counting the pages of %s for the custom view is not available yet", file.name);
+      case pageRangeFromWaitingFiles:
+        if (!file.timerActivated) {
+          // Files of the same project gather meanwhile.
+          ActiveFilesLock lock = lockActiveFiles();
+          file.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
+          file.setState(fileWaiting);
+          noteTimedFile(file.activationTick());
+          return false;
+        }
+        break;
+      default:
+        firstPage = 1;
+        lastPage = maxPage;
+    }
+    CustomViewProject project;
+    project.groupId = group.id;
+    project.groupName = group.name;
+    project.projectCode = file.projectCode;
+    project.customViewId = customViewId;
+    project.areaId = areaId;
+    project.firstPage = firstPage;
+    project.lastPage = lastPage;
+    const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+    if (!client) throwW("No Quorvane server is set, the project %s cannot be requested", file.projectCode);
+    // A failed post is queued: the file waits for the project in any case.
+    postXMLPackagePart2(customViewProjectDocument(client->settings().importNamespace, project), file,
+                        postAddNewProjectDummy, true);
+    file.addProjectFlag = true;
+  }
+  ActiveFilesLock lock = lockActiveFiles();
+  file.waitType = waitProjectCode;
+  file.setState(fileWaiting);
+  return false;
+}
 
 }  // namespace actions

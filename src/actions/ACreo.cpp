@@ -1,10 +1,67 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "app/Logs.h"
+#include "engine/MoveCopy.h"
+#include "model/File.h"
+#include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
+#include "model/QuorvaneRecords.h"
+
+#include <algorithm>
 
 namespace actions {
 
 ACreo::ACreo() : ActionNode(kindInfo(actionCreo), false) {}
 
-bool ACreo::doAction(File&) { failNotAvailable(); }
+bool ACreo::doAction(File& file) {
+  debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("creo"), file.folder, file.name,
+           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+  FieldRule rule;
+  rule.forward = pnForward;
+  rule.from = {pnFrom, pnFromText};
+  rule.to = {pnTo, pnToText};
+  rule.numberForwards = pnNumberForwards;
+  int start = 0;
+  int end = 0;
+  if (!extractField(file.name, rule, start, end)) {
+    file.setText(QStringLiteral("Error 80: Could not extract creo code from file"), true);
+    return false;
+  }
+  const QString creoText = file.name.mid(start, std::max(end - start + 1, 0));
+  const int creo = leadingNumber(creoText);
+  if (creo == 0) {
+    file.logError(true, "Error 81: Illegal creo code : %s", creoText);
+    return false;
+  }
+  const int page = leadingNumber(file.itemCode) + creo - 1;
+  const FlowModel& model = FlowModel::instance();
+  if (!model.isPlaceholder(*file.project)) {
+    const ProjectType& project = *file.project;
+    bool inside = false;
+    for (std::size_t i = 0; i < project.pagefrom.size() && i < project.pageto.size(); ++i) {
+      inside = inside || (page >= project.pagefrom[i] && page <= project.pageto[i]);
+    }
+    if (!inside) {
+      if (project.hasPages()) {
+        file.logError(true, "Error 82: The page number '%i' with creo code '%i' is not valid in this project", page, creo);
+      } else {
+        file.logError(true, "Error 16: The project does not contain any pages and is incompatible with CREO action");
+      }
+      return false;
+    }
+  }
+  requestMetaData(file);
+  if (!uploadMetaData(file, 0)) return false;
+
+  // The page, zero-padded to the item code's width, and "_" take the item
+  // code's place.
+  const int width = std::clamp(int(file.itemCode.size()), 1, 8);
+  const QString pageText = QStringLiteral("%1").arg(page, width, 10, QLatin1Char('0'));
+  const int first = std::clamp(file.itemCodeStart, 0, int(file.name.size()));
+  QString name = file.name;
+  name.remove(first, std::max(file.itemCodeEnd - file.itemCodeStart + 1, 0));
+  name.insert(first, pageText + QLatin1Char('_'));
+  return doMC(*this, file, name);
+}
 
 }  // namespace actions

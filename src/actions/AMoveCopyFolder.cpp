@@ -3,6 +3,7 @@
 #include "actions/MoveCopyFolder.h"
 #include "actions/RenameRules.h"
 #include "app/PasswordCipher.h"
+#include "engine/quorvane/QueuedPackages.h"
 #include "model/CSave.h"
 #include "model/ModelLookups.h"
 
@@ -103,7 +104,9 @@ bool AMoveCopyFolder::doAction(File& file) {
   MoveCopyFolderSettings settings;
   const auto* enabled = findAttribute(email, QStringLiteral("enableemail"));
   settings.enableEmail = enabled && enabled->value == QLatin1String("1");
-  settings.uploadMetadata = metadataMode;
+  settings.postPending = [this](File& pending) { return postXMLPackage(pending, postWaitActivate, false); };
+  settings.requestMetaData = [this](File& fetched) { requestMetaData(fetched); };
+  settings.uploadMetaData = [this](File& posted) { return uploadMetaData(posted, 0); };
   if (hasRenameRules()) {
     settings.rename = [this](QString& name, File& renamed, FolderNode** target) {
       return renameFile(*this, name, renamed, target);

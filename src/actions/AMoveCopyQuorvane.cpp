@@ -1,6 +1,12 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "app/Logs.h"
+#include "engine/upload/SimilarUpload.h"
+#include "model/ActiveFiles.h"
 #include "model/CSave.h"
+#include "model/File.h"
+
+#include <algorithm>
 
 namespace actions {
 
@@ -34,6 +40,19 @@ unsigned AMoveCopyQuorvane::writeAttributes(CSave& out) const {
   return waitFile ? unsigned{capDestinationFolder} : 0u;
 }
 
-bool AMoveCopyQuorvane::doAction(File&) { failNotAvailable(); }
+bool AMoveCopyQuorvane::doAction(File& file) {
+  debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("movecopy to Quorvane"), file.folder, file.name,
+           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+  int status = statusId;
+  if (setStatus == 2) {
+    const auto entry = statusPrefixes.findMatch(file, nullptr, true, nullptr);
+    status = entry ? entry->prefixFolder : -1;
+  }
+  if (!(uploadType == 2 && metadataMode != 1) && !uploadMetaData(file, status)) return false;
+  ActiveFilesLock lock = lockActiveFiles();
+  // The upload worker finishes the file.
+  waitForSimilarUpload(file, std::uint64_t(std::max(timeout, 0)));
+  return false;
+}
 
 }  // namespace actions

@@ -175,6 +175,9 @@ class AAddProject : public ActionNode {
   int getCommandId() const override { return 32795; }
   QString getListText(const File& file) const override;
 
+  // `pagerange`: where the custom view's pages come from.
+  enum PageRange : int { pageRangeFromPdf = 0, pageRangeFromWaitingFiles = 1, pageRangeToMaxPage = 2 };
+
   bool checkProjectGroup = true;
   int pageRange = 0;
   int customViewId = 5;
@@ -186,6 +189,12 @@ class AAddProject : public ActionNode {
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
+
+ private:
+  // The project is not known yet: one file of the project asks Quorvane for
+  // it (a NEWPROJECT package entry, or the custom-view document), every file
+  // of it waits for it (wait type 5).
+  bool requestProject(File& file, const serverFolderType& group);
 };
 
 // Kind 6: Creo file-name add-on.

@@ -32,6 +32,7 @@ class CErrorCheck;
 class CSave;
 class File;
 class templateType;
+class serverFolderType;
 class filenameTemplateType;
 class FolderNode;
 class FlowModel;
@@ -142,6 +143,33 @@ class ActionNode : public ActionNodeBase {
   // The status id the action sets for the file: -1 for none (`setstatus`
   // 0, or 2 without a matching status prefix).
   int getStatusToSet(const File& file) const;
+
+  // --- posts to Quorvane (QuorvanePosts.cpp) ---
+  // The project group the action sets for the file: by `setprojectgroup` 1
+  // the action's group, 2 the group of the destination prefix entry that
+  // matches (no match: the file is failed with the match's error), 3 the
+  // group the template took from the name; null for none.
+  serverFolderType* groupForFile(File& file) const;
+  // After a finished action: posts the status the action sets (kinds 3 and
+  // up; kinds 0 to 2 carry it with their upload) and returns its name for
+  // the finished log.
+  QString postStatus(File& file) override;
+  // Posts the item's metadata with `status` (0: only in Put mode, once, and
+  // only when there is something to post). False: the file went on its
+  // retry path.
+  bool uploadMetaData(File& file, int status);
+  // In Get mode: the item's metadata fetched from Quorvane into its stored
+  // item-code entry; throws "Error getting metadata from Quorvane".
+  void requestMetaData(File& file);
+  // Posts `document` for the file (post kind `kind`, XmlPostKind). With
+  // `queueOnFailure` a failed post is queued for a later retry and false is
+  // returned; without, the failure is thrown. On success the status the
+  // action sets is recorded for the item.
+  bool postXMLPackagePart2(QString document, File& file, int kind, bool queueOnFailure);
+  // Posts the document in the file's post buffer (the queued posts first);
+  // false when processing stopped while it waited for its turn. Throws the
+  // post's failure.
+  bool postXMLPackage(File& file, int kind, bool deleteTempFile, bool queueOnFailure = false);
 
   // --- owned records ---
   std::optional<prefixListType> destinationPrefixes;  // `prefixes`
@@ -263,6 +291,8 @@ class ActionNode : public ActionNodeBase {
   }
 
  private:
+  // postStatus's work; throws what goes wrong.
+  QString postStatusOf(File& file);
   void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
   void readLegacyPrefixBlock(ElementAttributes& attributes);
   void readChildren(const _xmlNode* element, const ActionElementContext& context);

@@ -15,18 +15,18 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex(),
            file.tempName, reinterpret_cast<std::uintptr_t>(&file));
   if (!file.postData.isEmpty()) {
-    throwFW("Posting the file's activation document to Quorvane is not available yet");
+    if (!settings.postPending) throwFW("Posting the file's activation document to Quorvane is not available yet");
+    if (!settings.postPending(file)) return false;
   }
   if (settings.enableEmail && !file.emailSent) {
     throwFW("Mailing the file before it is moved is not available yet");
   }
   if (!passStatusWaits(action, settings.statusWaitId, file)) return false;
-  if (settings.uploadMetadata != 0) {
-    throwFW("Metadata exchange with Quorvane before the file is moved is not available yet");
-  }
+  if (settings.requestMetaData) settings.requestMetaData(file);
   QString name = file.name;
   FolderNode* target = nullptr;
   if (settings.rename && !settings.rename(name, file, &target)) return false;
+  if (settings.uploadMetaData && !settings.uploadMetaData(file)) return false;
   if (!file.replacements.empty()) {
     const FolderNode* destination = action.folderLinks().destination;
     if (destination && (destination->isFtp() || destination->settings.remote)) {

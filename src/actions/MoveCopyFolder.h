@@ -4,10 +4,11 @@
 //
 // The status-code wait and the activation by Quorvane hold the file before
 // delivery (QuorvaneStatus.h); the rename rules give the name it is delivered
-// under (RenameRules.h). The other holds (mail first, metadata from Quorvane,
-// PDF text changes) need parts that are not built yet: a file that needs one
-// of them fails with a message that says so (keep flag: it goes to its fail
-// folder), never passes silently.
+// under (RenameRules.h); the item's metadata is fetched from or posted to
+// Quorvane around the rename. The other holds (mail first, PDF text changes)
+// need parts that are not built yet: a file that needs one of them fails with
+// a message that says so (keep flag: it goes to its fail folder), never
+// passes silently.
 #pragma once
 
 #include <QString>
@@ -20,10 +21,17 @@ class FolderNode;
 
 namespace actions {
 
-// The kind-3 settings this body reads besides the common ones of the action.
+// The kind-3 settings this body reads besides the common ones of the action,
+// and the action's own steps it calls (each may be null: nothing to do).
 struct MoveCopyFolderSettings {
   bool enableEmail = false;    // `enableemail`
-  int uploadMetadata = 0;      // `uploadmetadata`
+  // Posts the file's pending activation document; false when processing
+  // stopped while it waited for its turn.
+  std::function<bool(File& file)> postPending;
+  // The item's metadata from Quorvane before delivery (`uploadmetadata` 2)
+  // and to Quorvane after the rename (1); false: the file went on its retry path.
+  std::function<void(File& file)> requestMetaData;
+  std::function<bool(File& file)> uploadMetaData;
   // The action's rename step (null without rules): true when the file may be
   // delivered under `name`; may set another target folder.
   std::function<bool(QString& name, File& file, FolderNode** target)> rename;

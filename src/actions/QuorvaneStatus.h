@@ -1,11 +1,9 @@
 // What the move-or-copy-to-folder action does with Quorvane's status codes:
 // the holds before delivery (a status code stored for the item; the
-// activation of the file by Quorvane), the action's entry in the PACKAGE
-// message, and the traits through which the Quorvane documents and the
-// message builder see the actions.
+// activation of the file by Quorvane), and the traits through which the
+// Quorvane documents and the message builder see the actions.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
 class ActionNodeBase;
@@ -22,11 +20,6 @@ namespace actions {
 // earlier action is not done, throws "Retrying earlier action that failed"
 // with that action current (the file goes on its retry path).
 bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file);
-
-// The package entry of a move-or-copy-to-folder action for `file` in a
-// PACKAGE message (STATUS, WAIT or STATUS_RECEIPT); `packageKind` gets the
-// entry's kind when it is empty. The caller holds the active-files lock.
-QString moveCopyPackageEntry(const ActionNodeBase& action, File& file, QString& packageKind, const QDateTime& time);
 
 // Installs the actions' answers into quorvaneActionTraits().
 void installQuorvaneActionTraits();

@@ -3,12 +3,11 @@
 // against the settings' schemas, log it to xml.log and post it.
 #include "actions/ActionKinds.h"
 #include "actions/XmlDocument.h"
-#include "actions/XmlPackagePost.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
-#include "engine/quorvane/ActionPosts.h"
+#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -537,7 +536,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
 bool AXMLQuorvane::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "XML to Quorvane", file.folder, file.name, file.actionIndex(),
            reinterpret_cast<std::uintptr_t>(&file));
-  if (!file.postData.isEmpty()) return postXmlPackage(file, 0, !isCopy);
+  if (!file.postData.isEmpty()) return postXMLPackage(file, 0, !isCopy);
   // The groups stay readable for the log until the end: the document and the
   // run (which keeps the removed elements) outlive the handler below.
   std::vector<xmlNode*> groups;
@@ -578,7 +577,7 @@ bool AXMLQuorvane::doAction(File& file) {
       }
     }
     if (const auto failure = SchemaCollection::global().validate(document.get())) {
-      if (const auto client = actionposts::current()) {
+      if (const auto client = activeQuorvaneClient()) {
         client->packages().savePackageFile(file.name, saveXmlToBytes(document.get()), true);
       }
       throwFW("Error 153: XML file could not be validated: %s (line %i pos %i : %s)", failure->reason, failure->line,
@@ -593,7 +592,7 @@ bool AXMLQuorvane::doAction(File& file) {
     writeXmlLog(groupsSelected ? &groups : nullptr, file, e.message());
     throw;
   }
-  return postXmlPackage(file, 0, !isCopy);
+  return postXMLPackage(file, 0, !isCopy);
 }
 
 }  // namespace actions

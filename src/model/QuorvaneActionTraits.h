@@ -23,6 +23,10 @@ struct QuorvaneActionTraits {
   // The action's package entry; may set the package kind used in the name
   // under which the message is saved.
   std::function<QString(const ActionNodeBase&, File&, QString& packageKind, const QDateTime& time)> writePackageAction;
+  // The status the action sets for the file once its upload is confirmed; -1 none.
+  std::function<int(const ActionNodeBase&, const File&)> statusToSet;
+  // The action lists the metadata field `id` (metadata from Quorvane is kept for it).
+  std::function<bool(const ActionNodeBase&, int id)> listsMetaField;
 
   int waitStatus(const ActionNodeBase* action) const;
   bool waits(const ActionNodeBase* action) const { return waitStatus(action) != -1; }

@@ -11,6 +11,7 @@
 #include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/QuorvaneReply.h"
+#include "model/StoredItemCodes.h"
 #include "model/TemplateNode.h"
 #include "model/WaitFiles.h"
 #include "platform/Clock.h"
@@ -135,7 +136,13 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
   }
   debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
   if (!confirmed) return;
-  if (quorvaneActionTraits().keeps(file.getCurrentAction())) {
+  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  if (const ActionNodeBase* action = file.getCurrentAction(); action && traits.statusToSet) {
+    if (const int status = traits.statusToSet(*action, file); status != -1) {
+      storedItemCodesType::statusCodeList().activateWaiting(file.itemCode, file.projectCode, status);
+    }
+  }
+  if (traits.keeps(file.getCurrentAction())) {
     file.setActionIndex(file.actionIndex() + 1);
     file.waitType = waitNone;
     file.setState(fileReady);
@@ -299,8 +306,17 @@ void replacement(const QuorvaneElement& element) {
 void itemProperty(const QuorvaneElement& element, File* metaFile) {
   const int id = element.intAttribute(QStringLiteral("item_property_id"), 0);
   if (id < 1 || metaFile == nullptr) return;
-  debugLog("item_property %s %s %i %s", metaFile->itemCode, metaFile->projectCode, id,
-           element.attribute(QStringLiteral("data")).value_or(QString()));
+  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  const ActionNodeBase* action = metaFile->getCurrentAction();
+  if (action == nullptr || !traits.listsMetaField || !traits.listsMetaField(*action, id)) return;
+  const QString data = element.attribute(QStringLiteral("data")).value_or(QString());
+  debugLog("item_property %s %s %i %s", metaFile->itemCode, metaFile->projectCode, id, data);
+  storedItemCodesType& items = storedItemCodesType::itemCodeList();
+  std::lock_guard lock(items.mutex());
+  if (itemCodeEntry* entry = items.lookup(metaFile->itemCode, metaFile->projectCode, true)) {
+    entry->setMeta(id, data);
+    items.markChanged();
+  }
 }
 
 void repointProjects(FlowModel& model) {

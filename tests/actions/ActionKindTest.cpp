@@ -93,6 +93,10 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   const testsupport::ProgramFolder home;  // the logs the kinds write stay in the test's folder
+  // The Quorvane kinds run their bodies (QuorvaneActionServiceTest).
+  for (const int quorvaneKind : {actionUploadQuorvane, actionAddProject, actionCreo}) {
+    if (GetParam().kind == quorvaneKind) GTEST_SKIP() << "built";
+  }
   auto action = createAction(GetParam().kind);
   File file;
   if (GetParam().kind == actionConvert) {

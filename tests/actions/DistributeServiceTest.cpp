@@ -142,10 +142,10 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
 
   home.dropZip("Unzip", QStringLiteral("report.zip"),
                {{"report/", ""}, {"report/a.txt", "alpha"}, {"report/sub/b.txt", "beta"}, {"report/empty/", ""}});
-  EXPECT_TRUE(home.arrives(QStringLiteral("unpacked/report/sub/b.txt")));
+  // Entries are unpacked in archive order: the empty folder comes last.
+  EXPECT_TRUE(eventually([&] { return QFileInfo(home.path(QStringLiteral("unpacked/report/empty"))).isDir(); }));
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("unpacked/report/a.txt"))), QByteArray("alpha"));
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("unpacked/report/sub/b.txt"))), QByteArray("beta"));
-  EXPECT_TRUE(QFileInfo(home.path(QStringLiteral("unpacked/report/empty"))).isDir());
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/report/report"))));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/report/report.zip"))));
   // The archive itself is gone: the moving action consumed its temporary copy.

@@ -1,5 +1,6 @@
 // The move-or-copy-to-folder action and Quorvane's status codes: the holds
 // before delivery and the action's entries in a PACKAGE message.
+#include "actions/PackageEntries.h"
 #include "actions/QuorvaneStatus.h"
 
 #include "ActionTestSupport.h"
@@ -112,7 +113,7 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   makeCandidate(file);
   file.project = &project;
   QString kind;
-  const QString wait = actions::moveCopyPackageEntry(*waiting, file, kind, time);
+  const QString wait = actions::writePackageAction(*waiting, file, kind, time);
   // A wait GUID is made for the file: Quorvane names it in the status it sends.
   ASSERT_FALSE(file.waitGuid.isNull());
   EXPECT_EQ(kind, QStringLiteral("WAIT"));
@@ -129,7 +130,7 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   file.packageName = QStringLiteral("SPR999.pdf");
   file.project = &FlowModel::instance().nullProject;
   kind = QStringLiteral("FILE");
-  const QString receipt = actions::moveCopyPackageEntry(*waiting, file, kind, time);
+  const QString receipt = actions::writePackageAction(*waiting, file, kind, time);
   EXPECT_EQ(kind, QStringLiteral("FILE"));  // the first entry's kind names the message
   EXPECT_TRUE(receipt.startsWith(QStringLiteral("<package filename=\"SPR999.pdf\" name=\"/hot/In/\" guid=\"")));
   EXPECT_TRUE(receipt.contains(QStringLiteral("<action name=\"STATUS_RECEIPT\" waitstatus=\"3\" />\n")));
@@ -139,7 +140,7 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   makeCandidate(reported);
   reported.name = QStringLiteral("a&b.pdf");
   kind.clear();
-  const QString status = actions::moveCopyPackageEntry(*plain, reported, kind, time);
+  const QString status = actions::writePackageAction(*plain, reported, kind, time);
   EXPECT_EQ(kind, QStringLiteral("STATUS"));
   EXPECT_TRUE(reported.statusPackage);
   EXPECT_TRUE(status.startsWith(QStringLiteral("<package filename=\"a&amp;b.pdf\" name=\"/hot/In/\">\n"

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString noServer = QStringLiteral("No Quorvane server is set: the XML document cannot be posted");
+const QString noServer = QStringLiteral("No Quorvane server is set, xml2Quorvane cannot be posted");
 
 // Quorvane_Import with one project_groups element; what lies inside is the action's business.
 const char importSchema[] =

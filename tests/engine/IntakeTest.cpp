@@ -384,7 +384,6 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   File& file = *f.activeFiles()[0];
   const std::vector<std::function<void()>> setups = {
       [&] { f.action->settings.enableEmail = true; },
-      [&] { f.action->settings.uploadMetadata = 2; },
       [&] { file.replacements.push_back(QStringLiteral("text")); },
   };
   for (std::size_t i = 0; i < setups.size(); ++i) {

@@ -85,14 +85,14 @@ TEST(LoadedFlow, AMoveToFolderActionReadFromTheSettingsMovesADroppedFile) {
 }
 
 TEST(LoadedFlow, AKindWithoutItsProcessingSendsTheFileToItsFailFolder) {
-  LoadedFlow f(R"(<action type="CREO" destinationfolderid="2"/>)");
+  LoadedFlow f(R"(<action type="Import" destinationfolderid="2"/>)");
   testsupport::writeFile(f.hotPath + QStringLiteral("page.pdf"), "PDF");
   f.scan();
   ASSERT_EQ(f.activeFiles().size(), 1u) << f.failure.toStdString();
   File& file = *f.activeFiles()[0];
   CPerformAction worker(std::make_shared<EngineServices>());
   worker.processReadyFiles();
-  EXPECT_EQ(file.message.toStdString(), "The action 'Creo file name add-on' is not available yet");
+  EXPECT_EQ(file.message.toStdString(), "The action 'Import file' is not available yet");
   EXPECT_EQ(file.fileTemplate(), nullptr);  // detached from its template: its next pass fails it
   worker.processReadyFiles();
   EXPECT_TRUE(file.movedToFail);

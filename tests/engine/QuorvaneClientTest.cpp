@@ -225,4 +225,27 @@ TEST_F(QuorvaneFixture, APoisonedPostIsSetAsideAfterItsRetries) {
   EXPECT_EQ(offline.queue().size(), 1u);
 }
 
+// Every way an import post fails is a failure that is queued and replayed
+// once Quorvane answers again: only a reply of exactly 69 bytes is success.
+TEST_F(QuorvaneFixture, EachImportFailureIsQueuedAndReplayed) {
+  QuorvaneClientSettings s = settings();
+  s.endpoint.totalTimeout = 1;  // the hanging page is given up after a second
+  QuorvaneClient client(s, model_, nullptr);
+  const char* const modes[] = {"long", "http500", "drop", "hang"};
+  int failures = 0;
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    control(QByteArray(R"({"hang_seconds": 3, "import_failures": 1, "import_mode": ")") + mode + "\"}");
+    const postRecordType post("<doc>status</doc>", postCreateQuorvaneDummy);
+    EXPECT_THROW(client.postXML(post, true), CWException);
+    ASSERT_EQ(client.queue().size(), 1u);
+    EXPECT_TRUE(client.postQueuedPackages());
+    EXPECT_TRUE(client.queue().empty());
+    ++failures;
+    const QDir packages(s.packagesFolder);
+    EXPECT_EQ(packages.entryList({QStringLiteral("*createQuorvane_dummyFailure.XML")}).size(), failures);
+    EXPECT_EQ(packages.entryList({QStringLiteral("*createQuorvane_dummy_retrySuccess.XML")}).size(), failures);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include "engine/quorvane/QuorvaneRequestPath.h"
 #include "engine/quorvane/SmsGateway.h"
 
-#include "support/PeerProcess.h"
+#include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -44,31 +44,7 @@ QByteArray gzipMember(const QByteArray& data, bool withName = false) {
 }
 
 // The fake service, started for one test and stopped with it.
-class FakeQuorvane {
- public:
-  int port() const { return process_.port(); }
-
-  QuorvaneEndpoint endpoint() const {
-    QuorvaneEndpoint e;
-    e.hostname = QStringLiteral("127.0.0.1");
-    e.port = process_.port();
-    e.quorvanefolder = QStringLiteral("/vandrel/");
-    return e;
-  }
-
-  void control(const QByteArray& json) const {
-    CVandrelInternetSession session(QStringLiteral("test"), endpoint());
-    session.post(QStringLiteral("/__control"), json);
-  }
-
-  QJsonArray requests() const {
-    CVandrelInternetSession session(QStringLiteral("test"), endpoint());
-    return QJsonDocument::fromJson(session.get(QStringLiteral("/__requests")).body).array();
-  }
-
- private:
-  testsupport::PeerProcess process_{QStringLiteral("quorvane_fake.py")};
-};
+using FakeQuorvane = testsupport::FakeService;
 
 }  // namespace
 

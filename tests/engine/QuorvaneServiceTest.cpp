@@ -6,7 +6,7 @@
 #include "app/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "engine/quorvane/QueuedPackages.h"
-#include "support/PeerProcess.h"
+#include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -22,7 +22,8 @@
 
 #include <memory>
 
-using testsupport::PeerProcess;
+using testsupport::FakeService;
+using testsupport::jsonString;
 using testsupport::VandrelProcess;
 using testsupport::eventually;
 using testsupport::filesIn;
@@ -52,59 +53,6 @@ const QByteArray summerList =
 const QByteArray allFiles = "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>";
 const QByteArray moveToOut =
     "<action type=\"MoveCopyFolder\" name=\"Move to Out\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>";
-
-// A JSON string literal of `text`.
-QByteArray jsonString(const QByteArray& text) {
-  return QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-}
-
-// The fake service and what it recorded.
-class FakeService {
- public:
-  explicit FakeService(int port = 0)
-      : peer_(QStringLiteral("quorvane_fake.py"),
-              port == 0 ? QStringList{} : QStringList{QStringLiteral("--port"), QString::number(port)}) {}
-
-  int port() const { return peer_.port(); }
-
-  void control(const QByteArray& json) const {
-    CVandrelInternetSession session(QStringLiteral("test"), endpoint());
-    session.post(QStringLiteral("/__control"), json);
-  }
-
-  QJsonArray requests() const {
-    CVandrelInternetSession session(QStringLiteral("test"), endpoint());
-    return QJsonDocument::fromJson(session.get(QStringLiteral("/__requests")).body).array();
-  }
-  // The recorded requests to `script` with `method`.
-  QList<QJsonObject> requestsTo(const QString& script, const QString& method) const {
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : requests()) {
-      const QJsonObject request = value.toObject();
-      if (request[QStringLiteral("path")].toString().endsWith(script) && request[QStringLiteral("method")] == method) {
-        found << request;
-      }
-    }
-    return found;
-  }
-
-  static QByteArray body(const QJsonObject& request) {
-    return QByteArray::fromBase64(request[QStringLiteral("body")].toString().toLatin1());
-  }
-  static QString query(const QJsonObject& request, const QString& key) {
-    return request[QStringLiteral("query")].toObject()[key].toString();
-  }
-
- private:
-  QuorvaneEndpoint endpoint() const {
-    QuorvaneEndpoint endpoint;
-    endpoint.hostname = QStringLiteral("127.0.0.1");
-    endpoint.port = std::uint16_t(peer_.port());
-    return endpoint;
-  }
-
-  PeerProcess peer_;
-};
 
 // A program folder with one flow (In -> template -> move to Out) whose
 // settings name the fake as the Quorvane server.

@@ -19,6 +19,17 @@ Further settings:
                    document holding the PACKAGERECEIPT of its packageid
   reject_containing  import posts whose body holds this text are refused
                    (HTTP 200 with a reply that is not the 69-byte success)
+  import_mode      how the import pages (xmlimport.rez, korvendapublish.rez)
+                   answer: ok, long (a 70-byte reply with HTTP 200), http500,
+                   drop (the reply breaks off after ten bytes), hang
+  import_failures  that many import posts get import_mode, later ones ok
+                   (-1: every one)
+  confirm_uploads  true: every FILE entry of a posted PACKAGE message is
+                   confirmed (uploadconfirmation="1") by the next update
+  project_list     a Quorvane_UPDATE document holding "<!--NEW-->": a project
+                   asked for (NEWPROJECT entry or custom-view import) is
+                   inserted there as a PROJECT and the list is served by the
+                   next update; new ids count from new_project_id
 """
 import argparse
 import base64
@@ -46,10 +57,47 @@ class State:
         self.settings = {"mode": "normal", "update": None, "gzip": False, "post_reply": None, "meta": None,
                          "sms_status": 200, "import_reply": None, "hang_seconds": 30,
                          "updates": [], "receipts": False, "reject_containing": None,
-                         "bomb_mb": 1024}
+                         "bomb_mb": 1024, "import_mode": "ok", "import_failures": -1,
+                         "confirm_uploads": False, "project_list": None, "new_project_id": 100,
+                         "new_project_statuscodes": ""}
 
 
 STATE = State()
+
+
+def _add_project(code, group):
+    """Puts a project asked for into the project list served next."""
+    with STATE.lock:
+        listing = STATE.settings["project_list"]
+        if not listing or "<!--NEW-->" not in listing:
+            return
+        number = STATE.settings["new_project_id"]
+        STATE.settings["new_project_id"] = number + 1
+        name = code.decode()
+        entry = (f'<PROJECT name="{name}" filename_text="{name}" id="{number}" project_group_id="{group.decode()}" '
+                 f'statuscodes="{STATE.settings["new_project_statuscodes"]}"/>\n<!--NEW-->')
+        listing = listing.replace("<!--NEW-->", entry)
+        STATE.settings["project_list"] = listing
+        STATE.settings["updates"].append(listing)
+
+
+def _note_package(body, settings):
+    """What a posted PACKAGE message asks for: projects, upload confirmations."""
+    for group, code in re.findall(rb'<action name="NEWPROJECT" projectgroup_id="(-?\d+)" project_code="([^"]*)"', body):
+        _add_project(code, group)
+    if not settings["confirm_uploads"]:
+        return
+    uploads = re.findall(rb'<package filename="([^"]*)" name="([^"]*)"[^>]*>\n<action name="FILE"[^\n]*\n'
+                         rb'<file hash="([^"]*)"', body)
+    if not uploads:
+        return
+    packages = b"".join(b'<PACKAGE filename="' + name + b'" name="' + folder + b'" hash="' + digest +
+                        b'" uploadconfirmation="1"/>' for name, folder, digest in uploads)
+    with STATE.lock:
+        number = len(STATE.requests)
+        STATE.settings["updates"].append(
+            '<?xml version="1.0" encoding="UTF-8"?>\n<Quorvane authenticated="1" type="PACKAGE">'
+            f'<packages packageid="U-{number}">{packages.decode()}</packages></Quorvane>\n')
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -125,7 +173,38 @@ class Handler(BaseHTTPRequestHandler):
             STATE.settings.update(json.loads(body or b"{}"))
         self._send(200, b"{}", "application/json")
 
+    def _import_failure(self, path):
+        """Answers an import post in its failure mode; False when it is to succeed."""
+        if path.rsplit("/", 1)[-1] not in ("xmlimport.rez", "korvendapublish.rez"):
+            return False
+        with STATE.lock:
+            mode = STATE.settings["import_mode"]
+            left = STATE.settings["import_failures"]
+            if mode == "ok" or left == 0:
+                return False
+            if left > 0:
+                STATE.settings["import_failures"] = left - 1
+            hang = STATE.settings["hang_seconds"]
+        if mode == "long":
+            self._send(200, IMPORT_OK + b" ")
+        elif mode == "http500":
+            self._send(500, b"<html>Internal Server Error</html>")
+        elif mode == "drop":
+            # The reply breaks off after its first bytes.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(IMPORT_OK)))
+            self.end_headers()
+            self.wfile.write(IMPORT_OK[:10])
+            self.wfile.flush()
+            self.close_connection = True
+        elif mode == "hang":
+            time.sleep(hang)
+            self.close_connection = True
+        return True
+
     def _answer(self, path, query, body):
+        if self._import_failure(path):
+            return
         with STATE.lock:
             settings = dict(STATE.settings)
         mode = settings["mode"]
@@ -164,6 +243,7 @@ class Handler(BaseHTTPRequestHandler):
                 with STATE.lock:
                     queued = STATE.settings["updates"].pop(0) if STATE.settings["updates"] else None
                 return (queued or settings["update"] or AUTHENTICATED.decode()).encode()
+            _note_package(body, settings)
             if settings["receipts"]:
                 match = re.search(rb'<vandrel type="PACKAGE" packageid="([^"]+)"', body)
                 if match:
@@ -176,6 +256,9 @@ class Handler(BaseHTTPRequestHandler):
             reject = settings["reject_containing"]
             if reject and reject.encode() in body:
                 return b"<error>Item does not exist</error>"
+            if b"<customviews>" in body:
+                for group, code in re.findall(rb'<project_group id="(-?\d+)"[^>]*><projects><project name="([^"]*)"', body):
+                    _add_project(code, group)
             return (settings["import_reply"] or IMPORT_OK.decode()).encode()
         return AUTHENTICATED
 

@@ -309,7 +309,14 @@ bool checkProject(File& file) {
     if (node.errorMark) throwW("Error 3: Filename template is invalid");
     if (const ActionNodeBase* action = file.getCurrentAction()) {
       if (action->kind() == actionAddProject || file.waitType == waitProjectCode) {
-        debugLog("checkfile file waiting for project %s%s itemtype %i", file.folder, file.name, file.state());
+        const bool arrived = !model.isPlaceholder(project);
+        if (arrived && (file.state() == filePackageReady || file.state() == fileWaiting)) {
+          // The project has arrived: the file goes on.
+          file.waitType = waitNone;
+          file.setState(fileReady);
+        } else {
+          debugLog("checkfile file waiting for project %s%s itemtype %i", file.folder, file.name, file.state());
+        }
       } else if (&project == &model.nullProject) {
         throwW("Error 4: The file does not match any existing project");
       }

@@ -45,6 +45,9 @@ struct QuorvaneClientSettings {
   // Refusals of a queued post by Quorvane before it is set aside.
   int maxQueuedRejections = QueuedPackages::defaultMaxRejections;
   bool superdebug = false;
+  // The namespace of the Quorvane_Import documents: a URI that names the
+  // service (Vandrel.ini, section "Settings", key "quorvanenamespace").
+  QString importNamespace = QStringLiteral("http://quorvane.net/schemas/Quorvane_Import");
   SmsGatewaySettings sms;
   // Run after a new project list under the active-files lock (folder
   // counters, waiting files, item-code lists, files in work).

@@ -13,7 +13,7 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/ProcessingSettings.h"
-#include "engine/quorvane/ActionPosts.h"
+#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
@@ -72,12 +72,12 @@ VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, p
 }
 
 VandrelEngine::~VandrelEngine() {
+  if (quorvane_) setActiveQuorvaneClient(nullptr);
   if (polling_) {
     stopProcessing();
     unregisterProcessingWorkers(*polling_, processing_);
   }
   FolderAlertServices::install(nullptr);
-  actionposts::install(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {
@@ -281,13 +281,14 @@ void VandrelEngine::createQuorvaneClient() {
   client.sms.host = profile_.getString(section, QStringLiteral("smsgatewayhost"), client.sms.host);
   client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
   readReplyLimits(profile_, client.endpoint);
+  client.importNamespace = profile_.getString(section, QStringLiteral("quorvanenamespace"), client.importNamespace);
   quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
   // Quorvane sends a new list only when this one is out of date.
   quorvane_->documents().setProjectsDigest(projectsDigest_);
   polling_->setQuorvane(quorvane_);
-  actionposts::install(quorvane_);
+  setActiveQuorvaneClient(quorvane_);
   // Nothing is known of Quorvane yet: introduce this installation.
   if (FlowModel::instance().statusCodes.empty()) quorvane_->sendConnect();
 }

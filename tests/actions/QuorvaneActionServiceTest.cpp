@@ -1,0 +1,305 @@
+// The actions that talk to Quorvane, run by the real program in service mode
+// against the local fake of Quorvane and a local FTP server: an upload that
+// is confirmed and then waits for its status, an add-project flow that waits
+// for its project, a status post that Quorvane refuses once and that is
+// replayed, and the Creo renaming.
+#include "app/Md5Crc.h"
+#include "app/PasswordCipher.h"
+#include "support/PeerProcess.h"
+#include "support/QuorvaneFake.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::FakeService;
+using testsupport::PeerProcess;
+using testsupport::VandrelProcess;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::jsonString;
+
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+
+const QByteArray springList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+    " <STATUSCODE name=\"Approved\" id=\"3\"/>\n"
+    " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3\"/>\n"
+    " <PROJECT name=\"Pages\" filename_text=\"PAG\" id=\"13\" project_group_id=\"7\">"
+    "<PAGE pagefrom=\"1\" pageto=\"8\"/><PAGE pagefrom=\"17\" pageto=\"24\"/></PROJECT>\n"
+    "<!--NEW-->\n"
+    "</Quorvane>\n";
+
+// Project code in characters 0-2, item code in 3-7.
+const QByteArray jobsTemplate =
+    "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>";
+
+QByteArray golden(const char* name) {
+  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/actions/fixtures/quorvane/") +
+                               QLatin1String(name));
+}
+
+class QuorvaneActions : public ::testing::Test {
+ protected:
+  QuorvaneActions() {
+    for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging", "ftp"}) {
+      QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
+    }
+  }
+  QString path(const QString& name) const { return home_.file(name); }
+  QString in() const { return path(QStringLiteral("demo/In")); }
+  QString out() const { return path(QStringLiteral("demo/Out")); }
+  QString failed() const { return path(QStringLiteral("demo/Failed")); }
+  QString db(const QString& name) const { return path(QStringLiteral("DB files/") + name); }
+  QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
+
+  // A flow In -> template -> `actions` (folder 2 is Out), Quorvane at
+  // `quorvanePort`, the service's FTP server at `ftpPort`.
+  void writeSettings(int quorvanePort, const QByteArray& actions, const QByteArray& definition = jobsTemplate,
+                     int ftpPort = 21) const {
+    const QByteArray home = home_.path().toUtf8();
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
+        "username=\"vandrel\" passwordc2=\"CIPHER\" ftphostname=\"127.0.0.1\" ftpport=\"FTPPORT\" "
+        "ftpusername=\"vandrel\" ftppasswordc2=\"FTPCIPHER\" ftpfolder=\"/\" passiveftp=\"1\" "
+        "defaultfailfolder=\"HOME/demo/Failed/\" tempfolder=\"HOME/TEMP/\" pollinterval=\"100\" "
+        "remotepollinterval=\"100\">\n"
+        "<templatelist>\nDEFINITION\n</templatelist>\n"
+        "<folders>\n"
+        "<folder id=\"1\" name=\"HOME/demo/In/\" flowx=\"48\" flowy=\"80\"/>\n"
+        "<folder id=\"2\" name=\"HOME/demo/Out/\" flowx=\"304\" flowy=\"80\"/>\n"
+        "</folders>\n"
+        "<groups>\n"
+        "<group id=\"1\" name=\"Quorvane flow\" active=\"1\"><folders>\n"
+        "<folder orgid=\"1\"><templates>\n"
+        "<template orgid=\"1\" expanded=\"1\" failfolder=\"HOME/demo/Failed/\">\n"
+        "<actions>\nACTIONS\n</actions>\n"
+        "</template>\n"
+        "</templates>\n"
+        "</folder>\n"
+        "<folder orgid=\"2\"><templates>\n</templates>\n</folder>\n"
+        "</folders></group>\n"
+        "</groups>\n"
+        "</vandrel>\n";
+    xml.replace("DEFINITION", definition)
+        .replace("ACTIONS", actions)
+        .replace("HOME", home)
+        .replace("FTPPORT", QByteArray::number(ftpPort))
+        .replace("PORT", QByteArray::number(quorvanePort))
+        .replace("FTPCIPHER", encodePassword(QStringLiteral("secret")).toLatin1())
+        .replace("CIPHER", encodePassword(QStringLiteral("pw")).toLatin1());
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), xml);
+    testsupport::writeFile(path(QStringLiteral("Projects.XML")), springList);
+  }
+
+  // Files appear whole: written beside the hot folder, then renamed into it.
+  void drop(const QString& name, const QByteArray& content) const {
+    const QString staged = path(QStringLiteral("staging/") + name);
+    testsupport::writeFile(staged, content);
+    ASSERT_TRUE(QFile::rename(staged, in() + QLatin1Char('/') + name));
+  }
+
+  // The bodies of the posts to `script` that hold `marker`.
+  static QList<QByteArray> posts(const FakeService& fake, const QString& script, const QByteArray& marker = {}) {
+    QList<QByteArray> found;
+    for (const QJsonObject& post : fake.requestsTo(script, QStringLiteral("POST"))) {
+      const QByteArray body = FakeService::body(post);
+      if (body.contains(marker)) found << body;
+    }
+    return found;
+  }
+
+  QStringList packageCopies(const QString& pattern) const {
+    return QDir(path(QStringLiteral("packages"))).entryList({pattern}, QDir::Files, QDir::Name);
+  }
+
+  static void stop(VandrelProcess& vandrel) {
+    vandrel.terminate();
+    EXPECT_EQ(vandrel.waitForExit(), 0);
+  }
+
+  testsupport::ProgramFolder home_;
+};
+
+// The text between `before` and the next quote.
+QByteArray valueAfter(const QByteArray& text, const QByteArray& before) {
+  const qsizetype at = text.indexOf(before);
+  if (at < 0) return {};
+  const qsizetype start = at + before.size();
+  return text.mid(start, text.indexOf('"', start) - start);
+}
+
+}  // namespace
+
+TEST_F(QuorvaneActions, AnUploadIsConfirmedThenWaitsForItsStatusWhichSendsItOn) {
+  FakeService fake;
+  fake.control(R"({"receipts": true, "confirm_uploads": true})");
+  PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), path(QStringLiteral("ftp"))});
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyQuorvane\" move=\"0\" uploadtype=\"2\" setstatus=\"1\" statusid=\"3\"/>\n"
+                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>",
+                jobsTemplate, ftp.port());
+  const QByteArray content = testsupport::randomBytes(300'000, 28);
+  const QString md5 = md5OfBytes(content).toUpper();
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), content);
+
+  // Uploaded byte for byte under its upload name, and reported.
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("default.rez"), "name=\"FILE\"").isEmpty(); }));
+  const QByteArray report = posts(fake, QStringLiteral("default.rez"), "name=\"FILE\"").front();
+  const QByteArray uploadName = valueAfter(report, "uploadname=\"");
+  ASSERT_FALSE(uploadName.isEmpty());
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("ftp/")) + QString::fromUtf8(uploadName)), content);
+  QByteArray entry = report.mid(report.indexOf("<package filename=\"SPR12345.pdf\""));
+  entry = entry.left(entry.indexOf("</package>\n") + 11);
+  entry.replace(in().toUtf8() + '/', "/hot/In/").replace(uploadName, "SPR12345_20240506.pdf");
+  entry.replace("size=\"300000\"", "size=\"1200\"").replace(md5.toLatin1(), "0123456789ABCDEF0123456789ABCDEF");
+  entry.replace(valueAfter(entry, "modified=\""), "2024-05-06_07-08-09-010");
+  EXPECT_EQ(entry, golden("upload-entry.xml"));
+
+  // Confirmed: the status the upload sets is stored, and the file now waits
+  // at the next action for Quorvane's status.
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("default.rez"), "name=\"WAIT\"").isEmpty(); }));
+  const QByteArray wait = posts(fake, QStringLiteral("default.rez"), "name=\"WAIT\"").front();
+  const QByteArray guid = valueAfter(wait, "guid=\"");
+  ASSERT_FALSE(guid.isEmpty());
+  EXPECT_TRUE(filesIn(out()).isEmpty());
+  const QByteArray status = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"PACKAGE\">"
+                            "<packages packageid=\"Q-9\"><PACKAGE filename=\"SPR12345.pdf\" name=\"" +
+                            in().toUtf8() + "/\" hash=\"" + md5.toLatin1() + "\" guid=\"" + guid +
+                            "\" statuscode=\"3\"/></packages></Quorvane>\n";
+  fake.control("{\"updates\": [" + jsonString(status) + "]}");
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")}; }));
+  EXPECT_EQ(testsupport::readFile(out() + QStringLiteral("/SPR12345.pdf")), content);
+  stop(vandrel);
+  bool stored = false;
+  for (const QString& line : testsupport::readLines(db(QStringLiteral("storedStatusCodes.dat")))) {
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    stored = stored || (fields.size() >= 5 && fields.at(0) == QStringLiteral("12345") && fields.at(4) == QStringLiteral("3"));
+  }
+  EXPECT_TRUE(stored);
+}
+
+TEST_F(QuorvaneActions, AddProjectFilesWaitForTheProjectThatTheirCustomViewDocumentAsksFor) {
+  FakeService fake;
+  fake.control("{\"receipts\": true, \"project_list\": " + jsonString(springList) + "}");
+  writeSettings(fake.port(),
+                "<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\" usecustomview=\"1\" "
+                "pagerange=\"1\" waittime=\"0\" customviewid=\"5\" areaid=\"9\" destinationfolderid=\"2\" "
+                "overwrite=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  // Three files of one new project arrive together.
+  for (const char* name : {"NEW00004.pdf", "NEW00002.pdf", "NEW00007.pdf"}) drop(QLatin1String(name), name);
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").isEmpty(); }));
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").front(), golden("customview.xml"));
+  // The project arrives with the next update and the files go on.
+  const QStringList delivered{QStringLiteral("NEW00002.pdf"), QStringLiteral("NEW00004.pdf"), QStringLiteral("NEW00007.pdf")};
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == delivered; }));
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").size(), 1);
+  EXPECT_TRUE(testsupport::readFile(path(QStringLiteral("Projects.XML"))).contains("filename_text=\"NEW\""));
+  stop(vandrel);
+}
+
+TEST_F(QuorvaneActions, AnAddProjectFileWithoutCustomViewAsksWithANewProjectPackage) {
+  FakeService fake;
+  fake.control("{\"receipts\": true, \"project_list\": " + jsonString(springList) + "}");
+  writeSettings(fake.port(),
+                "<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\" destinationfolderid=\"2\" "
+                "overwrite=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("NEW00004.pdf"), "new");
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("NEW00004.pdf")}; }));
+  const QList<QByteArray> asked = posts(fake, QStringLiteral("default.rez"), "name=\"NEWPROJECT\"");
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked.front().contains("<action name=\"NEWPROJECT\" projectgroup_id=\"7\" project_code=\"NEW\" />\n"));
+  stop(vandrel);
+}
+
+TEST_F(QuorvaneActions, ARefusedStatusPostIsQueuedAndReplayedBeforeLaterPosts) {
+  FakeService fake;
+  // The first import is answered with 70 bytes: not the 69-byte success.
+  fake.control(R"({"import_mode": "long", "import_failures": 1})");
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" setstatus=\"1\" "
+                "statusid=\"3\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), "status me");
+  // The file goes on; its status post is queued and posted again.
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")}; }));
+  ASSERT_TRUE(eventually([&] { return !packageCopies(QStringLiteral("*createQuorvane_dummy_retrySuccess.XML")).isEmpty(); }));
+  const QList<QByteArray> imports = posts(fake, QStringLiteral("xmlimport.rez"));
+  ASSERT_EQ(imports.size(), 2);
+  for (const QByteArray& body : imports) EXPECT_EQ(body, golden("status.xml"));
+  EXPECT_EQ(packageCopies(QStringLiteral("*createQuorvane_dummyFailure.XML")).size(), 1);
+  EXPECT_TRUE(userLog().contains(QStringLiteral("Cannot post XML to Quorvane HTTP error 200")));
+  stop(vandrel);
+  EXPECT_FALSE(QFile::exists(db(QStringLiteral("queudpackages.dat"))));
+}
+
+TEST_F(QuorvaneActions, MetadataFetchedBeforeOneMoveIsPostedByTheNext) {
+  FakeService fake;
+  fake.control("{\"meta\": " +
+               jsonString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"METADATA\">"
+                          "<item><item_property item_property_id=\"2\" data=\"Blue &#xE9;\"/>"
+                          "<item_property item_property_id=\"9\" data=\"not asked for\"/></item></Quorvane>\n") +
+               "}");
+  writeSettings(fake.port(),
+                "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"2\" overwrite=\"1\" "
+                "uploadmetadata=\"2\" metaids=\"2\"/>\n"
+                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" "
+                "uploadmetadata=\"1\" metaids=\"2\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), "meta");
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez")).isEmpty(); }));
+  const QList<QJsonObject> asked = fake.requestsTo(QStringLiteral("xmlexport.rez"), QStringLiteral("GET"));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(FakeService::query(asked.front(), QStringLiteral("projectcode")), QStringLiteral("SPR"));
+  EXPECT_EQ(FakeService::query(asked.front(), QStringLiteral("itemcode")), QStringLiteral("12345"));
+  const QByteArray expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorvane_Import xmlns=\"http://quorvane.net/schemas/Quorvane_Import\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><project_groups><project_group id=\"7\" "
+      "name=\"Magazines\"><projects><project name=\"Spring\" vandrel_identity_id=\"SPR\"><items><item "
+      "item_alias=\"12345\" status=\"0\"><item_properties>\n<item_property item_property_id=\"2\" data=\"Blue "
+      "\xC3\xA9\"/>\n</item_properties></item></items></project></projects></project_group></project_groups>"
+      "</Quorvane_Import>";
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez")), QList<QByteArray>{expected});
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")} && filesIn(in()).isEmpty(); }));
+  stop(vandrel);
+}
+
+TEST_F(QuorvaneActions, CreoCodesBecomePageNumbersOrFailTheFile) {
+  FakeService fake;
+  // Project code in characters 0-2, item code in 3-4; the Creo code lies
+  // between "p" and ".". The project has the pages 1-8 and 17-24.
+  writeSettings(fake.port(), "<action type=\"CREO\" destinationfolderid=\"2\" overwrite=\"1\" pnfrom=\"p\" pnto=\".\"/>",
+                "<template name=\"Pages\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"4\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("PAG05p3.pdf"), "page 7");
+  drop(QStringLiteral("PAG05p0.pdf"), "code 0");
+  drop(QStringLiteral("PAG05x.pdf"), "no code");
+  drop(QStringLiteral("PAG05p8.pdf"), "page 12");
+  // The project has pages: its item code "05" is read as the page 5, one
+  // character wide.
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("PAG7_p3.pdf")}; }));
+  EXPECT_EQ(testsupport::readFile(out() + QStringLiteral("/PAG7_p3.pdf")), QByteArray("page 7"));
+  ASSERT_TRUE(eventually([&] { return filesIn(failed()).size() == 3; }));
+  const QString log = userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("Error 81: Illegal creo code : 0"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Error 80: Could not extract creo code from file")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error 82: The page number '12' with creo code '8' is not valid in this project")));
+  stop(vandrel);
+}
