@@ -12,7 +12,7 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"", nullptr},             // 3 Render
     {"PDF", nullptr},          // 4 Split PDF
     {"JPG", nullptr},          // 5 Compare image
-    {"XML", nullptr},          // 6 Create XML
+    {"XML", createXml},        // 6 Create XML
     {"EPS", nullptr},          // 7 Insert preview in EPSF
     {"PDF", nullptr},          // 8 Correct CMYK equivalence
     {"PDF", nullptr},          // 9 Acrobat save as

@@ -28,5 +28,6 @@ QString convertOutputExtension(const actions::AConvert& action);
 
 // The bodies built so far.
 void externalProgram(ConvertJob& job);  // type 2
+void createXml(ConvertJob& job);        // type 6
 void executeScript(ConvertJob& job);    // type 16
 void encryptPdf(ConvertJob& job);       // type 19

@@ -216,6 +216,37 @@ TEST(ConvertService, EncryptPdfOpensWithoutAPasswordAndDeniesWhatTheSettingDenie
   EXPECT_EQ(testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), output}).exitCode, 0);
 }
 
+TEST(ConvertService, CreateXmlSplitsIntoPartsAndStylesWithTheActionsSheet) {
+  ConvertHome home;
+  const QByteArray xmlFiles = "extension=\"*.XML\" nopccheck=\"1\" pnall=\"1\"";
+  const CheckCase split{"Split", xmlFiles, "",
+                        "<action type=\"Convert\" converttype=\"6\" xmltype=\"1\" commandline=\"order\" "
+                        "destinationfolderid=\"1\"/>",
+                        {}};
+  const CheckCase styled{"Styled", xmlFiles, "",
+                         "<action type=\"Convert\" converttype=\"6\" xmltype=\"0\" enablestyling=\"1\" "
+                         "filepath=\"HOME/count.xsl\" destinationfolderid=\"1\"/>",
+                         {}};
+  home.write({&split, &styled});
+  testsupport::writeFile(home.path(QStringLiteral("count.xsl")),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:output method=\"text\"/><xsl:template match=\"/\">orders: "
+                         "<xsl:value-of select=\"count(//*[local-name()='order'])\"/></xsl:template></xsl:stylesheet>");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  const QString fixtures = testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/");
+  const QByteArray orders = readFile(fixtures + QStringLiteral("orders.xml"));
+  home.drop("Split", QStringLiteral("orders.xml"), orders);
+  home.drop("Styled", QStringLiteral("week.xml"), orders);
+  ASSERT_TRUE(eventually([&] { return QFile::exists(home.path(QStringLiteral("out/week.XML"))); })) << home.userLog().toStdString();
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 4; }));
+  for (const char* part : {"orders_001.XML", "orders_002.XML", "orders_003.XML"}) {
+    EXPECT_EQ(readFile(home.path(QStringLiteral("out/") + QLatin1String(part))), readFile(fixtures + QLatin1String(part)))
+        << part;
+  }
+  EXPECT_EQ(readFile(home.path(QStringLiteral("out/week.XML"))), QByteArray("orders: 3"));
+  stop(vandrel);
+}
+
 TEST(ConvertService, ATypeNotBuiltFailsItsFile) {
   ConvertHome home;
   const CheckCase notBuilt{"NotBuilt", actiontest::noProjectCode, "",
