@@ -4,10 +4,17 @@
 #include "actions/KorvendaSettings.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/processing/Retry.h"
+#include "engine/quorvane/QuorvaneAccess.h"
+#include "engine/quorvane/QuorvaneClient.h"
+#include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
 #include "model/QuorvaneRecords.h"
+#include "platform/Paths.h"
+
+#include <QFile>
 
 namespace actions {
 
@@ -91,10 +98,21 @@ KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateT
 bool AKorvendaPublish::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "AKorvendaPublish", file.folder, file.name,
            file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
-  // Everything the post needs is worked out (and its failures reported)
-  // first; the post itself goes through the actions' Quorvane posts.
-  publication(file, QDateTime::currentDateTime());
-  throwFW("Posting the publication to Korvenda is not available yet");
+  const KorvendaPublication p = publication(file, QDateTime::currentDateTime());
+  const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+  if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postPublishDummy));
+  const QString document = publicationDocument(client->settings().importNamespace, p);
+  if (!postXMLPackagePart2(document, file, postPublishDummy, false)) {
+    ActiveFilesLock lock = lockActiveFiles();
+    switchToRetry(file);
+    return false;
+  }
+  if (!isCopy && !file.tempName.isEmpty() && QFile::exists(file.tempName) && !QFile::remove(file.tempName)) {
+    debugLog("could not delete temporary file %s after the publication", file.tempName);
+  }
+  const QString log = platform::joinPath(platform::programFolder(), QStringLiteral("publishkorvenda.log"));
+  if (!appendPublicationLog(log, p)) writelog("Could not open log %s", log);
+  return true;
 }
 
 }  // namespace actions

@@ -226,6 +226,32 @@ TEST_F(QuorvaneActions, AnAddProjectFileWithoutCustomViewAsksWithANewProjectPack
   stop(vandrel);
 }
 
+TEST_F(QuorvaneActions, APublishedProjectIsPostedToKorvendaAndLogged) {
+  FakeService fake;
+  writeSettings(fake.port(),
+                "<action type=\"Publish\" kvtitle=\"Pages issue\" kvlanguage=\"6\" kvfromtype=\"1\" kvtotype=\"1\" "
+                "destinationfolderid=\"2\" "
+                "overwrite=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders"))) << userLog().toStdString();
+  drop(QStringLiteral("PAG00001.pdf"), "pages");
+  // A project without page ranges cannot be published: the file fails.
+  drop(QStringLiteral("SPR00001.pdf"), "spring");
+  ASSERT_TRUE(eventually([&] { return filesIn(failed()).contains(QStringLiteral("SPR00001.pdf")); }));
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("korvendapublish.rez")).isEmpty(); }));
+  const QByteArray document = posts(fake, QStringLiteral("korvendapublish.rez")).front();
+  EXPECT_TRUE(document.contains("<project name=\"Pages\" vandrel_identity_id=\"PAG\"><korvendapublish language=\"DE\""))
+      << document.toStdString();
+  EXPECT_TRUE(document.contains("pagenumbers=\"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\"")) << document.toStdString();
+  EXPECT_TRUE(document.contains("<title>Pages issue</title>"));
+  const QString log = path(QStringLiteral("publishkorvenda.log"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(log); }));
+  EXPECT_EQ(testsupport::readFile(log),
+            "project\tproject code\ttitle\tpublish from\tpublish to\tdelete at\tlanguage\tpages\n"
+            "Pages\tPAG\tPages issue\t\t\t\tDE\t1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n");
+  stop(vandrel);
+}
+
 TEST_F(QuorvaneActions, ARefusedStatusPostIsQueuedAndReplayedBeforeLaterPosts) {
   FakeService fake;
   // The first import is answered with 70 bytes: not the 69-byte success.
