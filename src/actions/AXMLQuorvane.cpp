@@ -84,6 +84,4 @@ void AXMLQuorvane::replaceKindFolder(const FolderNode& gone, FolderNode& replace
   if (oldDestFolder == &gone) oldDestFolder = &replacement;
 }
 
-bool AXMLQuorvane::doAction(File&) { failNotAvailable(); }
-
 }  // namespace actions

@@ -7,6 +7,9 @@
 #include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
 
+struct _xmlNode;
+class ProjectType;
+
 namespace actions {
 
 // Kind 0: upload to Quorvane.
@@ -89,6 +92,15 @@ class AXMLQuorvane : public ActionNode {
 
   ActionFolderLinks folderLinks() const override;
   std::vector<int> metadataFieldIds() const override;
+
+  // xml.log: one line per item of `groups` (the project_group elements), or
+  // the single no-groups line when `groups` is null, with `text` (empty on
+  // success). A failure is logged once per file (File::xmlLogged).
+  void writeXmlLog(const std::vector<_xmlNode*>* groups, File& file, const QString& text) const;
+  // Project mode 4: the project of another file with the same item code
+  // (the item-code list first, then the files in work, then the waiting
+  // files). Throws "Error 154: No matching existing file with itemcode %s".
+  ProjectType& findProjectOfExistingItem(File& file, const QString& itemCode) const;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;

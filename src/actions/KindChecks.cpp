@@ -8,6 +8,7 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelLookups.h"
+#include "model/SchemaCollection.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -71,6 +72,10 @@ void AXMLQuorvane::check(CErrorCheck& check) {
   }
   if (context.source && context.source->settings.replaceexisting != replaceNone) {
     check.error(this, "XML to Quorvane is incompatible with \"Replace files...\" folder options");
+  }
+  // Every posted document is validated: without schemas none would pass.
+  if (!(options[storeItemCode] && options[noXmlUpload]) && SchemaCollection::global().empty()) {
+    check.error(this, "The settings hold no XML schema (xs:schema) to validate the documents against");
   }
 
   // The store-item-code settings and the style sheet. A warning does not end

@@ -7,9 +7,11 @@
 #include <libxml/parser.h>
 #include <libxslt/documents.h>
 #include <libxslt/security.h>
+#include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <memory>
 #include <mutex>
 
 namespace actions {
@@ -72,6 +74,27 @@ std::shared_ptr<const StyleSheet> StyleSheet::load(const QString& path) {
     throwFW("Could not create XSL Processor");
   }
   return std::shared_ptr<const StyleSheet>(new StyleSheet(path, sheet));
+}
+
+QByteArray StyleSheet::transform(_xmlDoc* input, const char** parameters) const {
+  struct ContextFree {
+    void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
+  };
+  struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+  };
+  std::unique_ptr<xsltTransformContext, ContextFree> context(xsltNewTransformContext(sheet_, input));
+  if (!context) throwFW("Error 142: Could not put XML in processor");
+  std::unique_ptr<xmlDoc, DocFree> result(xsltApplyStylesheetUser(sheet_, input, parameters, nullptr, nullptr, context.get()));
+  if (!result || context->state != XSLT_STATE_OK) throwFW("Error 143: Could not transform XML with Style Sheet");
+  xmlChar* text = nullptr;
+  int length = 0;
+  if (xsltSaveResultToString(&text, &length, result.get(), sheet_) != 0) {
+    throwFW("Error 144: Could not get output from XSL processor");
+  }
+  QByteArray bytes(reinterpret_cast<const char*>(text), text ? length : 0);
+  xmlFree(text);
+  return bytes;
 }
 
 }  // namespace actions

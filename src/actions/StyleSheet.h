@@ -8,10 +8,12 @@
 // any thread.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 
+struct _xmlDoc;
 struct _xsltStylesheet;
 
 namespace actions {
@@ -26,6 +28,14 @@ class StyleSheet {
   // stylesheet" when it cannot be read or parsed as XML, "Could not create
   // XSL Processor" when it is not a valid style sheet.
   static std::shared_ptr<const StyleSheet> load(const QString& path);
+
+  // The output of the sheet over `input`, as its xsl:output writes it.
+  // `parameters`: name and XPath value pairs, then null (or null for none).
+  // Throws (fail flag) "Error 142: Could not put XML in processor" when no
+  // transformation can be set up, "Error 143: Could not transform XML with
+  // Style Sheet" when it fails, "Error 144: Could not get output from XSL
+  // processor" when its output cannot be written out.
+  QByteArray transform(_xmlDoc* input, const char** parameters = nullptr) const;
 
   const QString& path() const { return path_; }
   _xsltStylesheet* sheet() const { return sheet_; }

@@ -12,6 +12,7 @@
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 #include "model/MetaFields.h"
+#include "model/SchemaCollection.h"
 #include "model/TemplateNode.h"
 #include "model/VirtualAction.h"
 #include "platform/Clock.h"
@@ -38,6 +39,11 @@ using DocPtr = std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)>;
 DocPtr noDocument() { return DocPtr(nullptr, xmlFreeDoc); }
 
 QString nameOf(const xmlNode* node) { return QString::fromUtf8(reinterpret_cast<const char*>(node->name)); }
+// The name as written ("xs:schema"): the parser keeps the prefix apart.
+QString qualifiedNameOf(const xmlNode* node) {
+  if (!node->ns || !node->ns->prefix) return nameOf(node);
+  return QString::fromUtf8(reinterpret_cast<const char*>(node->ns->prefix)) + u':' + nameOf(node);
+}
 
 // One parse without network access and without entity substitution. A
 // document type declaration is refused: settings files have none, and its
@@ -234,7 +240,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
     setUserLogMuted(true);
   }
   const QString name = nameOf(element);
-  const SettingsElement code = nodeTypeOf(name);
+  const SettingsElement code = nodeTypeOf(qualifiedNameOf(element));
   LibXmlAttributes attributes(element);
   switch (code) {
     case elementVandrel: {
@@ -321,6 +327,13 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       fields_.readCustomXML(attributes);
       return code;
     case elementSchema:
+      // Validation schemas of the XML action; kept so that a save keeps them.
+      SchemaCollection::global().add(element);
+      if (element->parent && element->parent->type == XML_ELEMENT_NODE &&
+          nodeTypeOf(nameOf(element->parent)) == elementVandrel) {
+        keptElements_.push_back(KeptElement::fromNode(element));
+      }
+      return code;
     case elementRenameRule:
     case elementPrefix:
     case elementStatusPrefixes:

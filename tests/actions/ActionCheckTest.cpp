@@ -1,6 +1,7 @@
 // The configuration check of every action kind: settings files with
 // deliberate mistakes give exactly the system's messages, in order; the
 // check resolves indexes, decides the copy flag and loads style sheets.
+#include "ActionTestSupport.h"
 #include "CheckCases.h"
 
 #include "actions/ActionFactory.h"
@@ -10,6 +11,7 @@
 #include "model/FolderNode.h"
 #include "model/MetaFields.h"
 #include "model/QuorvaneRecords.h"
+#include "model/SchemaCollection.h"
 #include "model/SettingsFile.h"
 #include "model/TemplateNode.h"
 #include "support/TestSupport.h"
@@ -123,6 +125,8 @@ TEST(ActionCheck, MendedFilesCheckCleanAndResolveTheirSettings) {
   auto group = std::make_unique<serverFolderType>();
   group->id = 7;
   s.model.projectGroups.push_back(std::move(group));
+  const actiontest::XmlDocument schema(QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>"));
+  SchemaCollection::global().add(schema.root());
   // Only a warning is left, and the same check mends it.
   EXPECT_EQ(s.run(), QStringList("1 properties are set to store on Meta Data tab Store Itemcode option on Store "
                                  "Itemcode tab should also be checked. Action : XML to Quorvane. Group : Mended."));

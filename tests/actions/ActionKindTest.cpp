@@ -5,8 +5,8 @@
 #include "app/CWException.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
-
 #include "model/QuorvaneRecords.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +92,7 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
 }
 
 TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
+  const testsupport::ProgramFolder home;  // the logs the kinds write stay in the test's folder
   auto action = createAction(GetParam().kind);
   File file;
   // The move-or-copy body runs: without a destination it fails the file too.
@@ -105,12 +106,14 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
       known != built.end()
           ? known->second
           : QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName));
+  // The XML action runs: a file that cannot be read is tried again.
+  const bool readsTheFile = GetParam().kind == actionXmlToQuorvane;
   try {
     action->doAction(file);
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());  // the fail flag: the file goes to its fail folder
-    EXPECT_EQ(e.message().toStdString(), expected.toStdString());
+    EXPECT_EQ(e.keep(), !readsTheFile);  // the fail flag: the file goes to its fail folder
+    EXPECT_EQ(e.message().toStdString(), (readsTheFile ? QStringLiteral("Error 140: Could not open file") : expected).toStdString());
   }
 }
 

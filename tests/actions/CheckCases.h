@@ -87,11 +87,13 @@ inline const std::vector<CheckCase>& checkCases() {
         "2 properties are set to store on Meta Data tab Store Itemcode option on Store Itemcode tab should also be "
         "checked. Action : XML to Quorvane",
         "XML to Quorvane is incompatible with \"Replace files...\" folder options. Action : XML to Quorvane",
+        "The settings hold no XML schema (xs:schema) to validate the documents against. Action : XML to Quorvane",
         "Itemcode exists options under store itemcode tab requires that Itemcode unique option under Options->XML is "
         "turned on, all Item code exists options have been turned off. Action : XML to Quorvane",
         "Filename template must extract projectcode if you use Use Project set in filename option. Action : XML to Quorvane"}},
       {"Stylesheet", "extension=\"*.XML\" nopccheck=\"1\" pnall=\"1\"", "",
-       "<action type=\"XML2Quorvane\" setprojectgroup=\"0\" setstatus=\"0\" option1=\"0\" stylesheettype=\"2\" "
+       "<action type=\"XML2Quorvane\" setprojectgroup=\"0\" setstatus=\"0\" option0=\"1\" option1=\"0\" noxmlupload=\"1\" "
+       "stylesheettype=\"2\" "
        "stylesheetfile=\"HOME/style.xsl\"/>",
        {"Could not open external stylesheet. Action : XML to Quorvane"}},
       {"Wait", projectCode, "",

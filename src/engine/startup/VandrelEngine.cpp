@@ -13,6 +13,7 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/ProcessingSettings.h"
+#include "engine/quorvane/ActionPosts.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
@@ -76,6 +77,7 @@ VandrelEngine::~VandrelEngine() {
     unregisterProcessingWorkers(*polling_, processing_);
   }
   FolderAlertServices::install(nullptr);
+  actionposts::install(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {
@@ -285,6 +287,7 @@ void VandrelEngine::createQuorvaneClient() {
   // Quorvane sends a new list only when this one is out of date.
   quorvane_->documents().setProjectsDigest(projectsDigest_);
   polling_->setQuorvane(quorvane_);
+  actionposts::install(quorvane_);
   // Nothing is known of Quorvane yet: introduce this installation.
   if (FlowModel::instance().statusCodes.empty()) quorvane_->sendConnect();
 }

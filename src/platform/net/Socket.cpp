@@ -178,7 +178,7 @@ void Socket::waitForTls(int result, int timeoutMs, const CancelToken& cancel, co
   if (error == SSL_ERROR_WANT_READ) return waitFor(POLLIN, timeoutMs, cancel);
   if (error == SSL_ERROR_WANT_WRITE) return waitFor(POLLOUT, timeoutMs, cancel);
   if (error == SSL_ERROR_SYSCALL && errno != 0) {
-    throw NetError(NetError::Kind::Io, QStringLiteral("%1: %2").arg(QLatin1String(what), systemText(errno)));
+    throw NetError(NetError::Kind::Io, QStringLiteral("%1: %2").arg(QLatin1String(what), systemText(errno)), errno);
   }
   throw NetError(NetError::Kind::Tls, QStringLiteral("%1: %2").arg(QLatin1String(what), tlsErrorText()));
 }
@@ -229,9 +229,20 @@ std::size_t Socket::readSome(char* buffer, std::size_t size, int timeoutMs, cons
     const ssize_t done = ::recv(fd_, buffer, size, 0);
     if (done >= 0) return static_cast<std::size_t>(done);
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, systemText(errno));
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, systemText(errno), errno);
     waitFor(POLLIN, timeoutMs, cancel);
   }
+}
+
+bool Socket::waitReadable(int timeoutMs, const CancelToken& cancel) const {
+  if (ssl_ != nullptr && SSL_pending(ssl_) > 0) return true;
+  try {
+    waitFor(POLLIN, timeoutMs, cancel);
+  } catch (const NetError& error) {
+    if (error.kind() == NetError::Kind::Timeout) return false;
+    throw;
+  }
+  return true;
 }
 
 void Socket::writeAll(const char* data, std::size_t size, int timeoutMs, const CancelToken& cancel) {
@@ -257,7 +268,7 @@ void Socket::writeAll(const char* data, std::size_t size, int timeoutMs, const C
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, systemText(errno));
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, systemText(errno), errno);
     waitFor(POLLOUT, timeoutMs, cancel);
   }
 }

@@ -89,6 +89,10 @@ class Socket {
 
   // Up to `size` bytes; 0 at an orderly end of stream.
   std::size_t readSome(char* buffer, std::size_t size, int timeoutMs, const CancelToken& cancel);
+  // True when a read would find data at once (bytes TLS has already
+  // decrypted count: a poll on the descriptor alone would miss them) or the
+  // peer closed; false when the time-out passed first. A raised cancel token throws.
+  bool waitReadable(int timeoutMs, const CancelToken& cancel) const;
   void writeAll(const char* data, std::size_t size, int timeoutMs, const CancelToken& cancel);
   // Ends an upload: TLS close_notify, then our half of the TCP connection,
   // then waits for the peer to close. Closing at once could reset the

@@ -1,0 +1,136 @@
+#include "mail/MimeCodecs.h"
+
+#include "app/Base64.h"
+
+namespace mime {
+namespace {
+
+const char hexDigits[] = "0123456789ABCDEF";
+
+void appendEscape(QByteArray& out, unsigned char byte) {
+  out += '=';
+  out += hexDigits[byte >> 4];
+  out += hexDigits[byte & 0x0F];
+}
+
+bool isBase64Character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+QByteArray qEncodedWord(QByteArrayView bytes, QByteArrayView charset) {
+  QByteArray out = "=?";
+  out += charset;
+  out += "?Q?";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x21 && byte <= 0x7E && byte != '=' && byte != '?' && byte != '_') {
+      out += c;
+    } else {
+      appendEscape(out, byte);
+    }
+  }
+  out += "?=";
+  return out;
+}
+
+QByteArray quotedPrintable(QByteArrayView bytes) {
+  constexpr int blankLimit = 64;
+  constexpr int breakAt = 65;
+  QByteArray out;
+  out.reserve(bytes.size() * 3 / 2 + 16);
+  int column = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 0x21 && byte <= 0x7E && byte != '=') || ((byte == ' ' || byte == '\t') && column < blankLimit);
+    if (plain) {
+      out += c;
+      column += 1;
+    } else {
+      appendEscape(out, byte);
+      column += 3;
+    }
+    if (column >= breakAt) {
+      out += "=\r\n";
+      column = 0;
+    }
+  }
+  return out;
+}
+
+void Base64Lines::emitLine(QByteArrayView line, QByteArray& out) {
+  if (started_) out += "\r\n";
+  out += base64::encode(line);
+  started_ = true;
+}
+
+void Base64Lines::write(QByteArrayView bytes, QByteArray& out) {
+  if (!pending_.isEmpty()) {
+    const qsizetype needed = std::min<qsizetype>(lineBytes - pending_.size(), bytes.size());
+    pending_ += bytes.first(needed);
+    bytes = bytes.sliced(needed);
+    if (pending_.size() < lineBytes) return;
+    emitLine(pending_, out);
+    pending_.clear();
+  }
+  while (bytes.size() >= lineBytes) {
+    emitLine(bytes.first(lineBytes), out);
+    bytes = bytes.sliced(lineBytes);
+  }
+  pending_ = bytes.toByteArray();
+}
+
+void Base64Lines::finish(QByteArray& out) {
+  if (!pending_.isEmpty()) emitLine(pending_, out);
+  pending_.clear();
+}
+
+QByteArray base64Lines(QByteArrayView bytes) {
+  QByteArray out;
+  Base64Lines lines;
+  lines.write(bytes, out);
+  lines.finish(out);
+  return out;
+}
+
+QByteArray dotStuffed(QByteArrayView text) {
+  QByteArray out;
+  out.reserve(text.size() + text.size() / 64 + 1);
+  if (text.startsWith('.')) out += '.';
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '\n' && i > 0 && text[i - 1] == '\r' && i + 1 < text.size() && text[i + 1] == '.') out += '.';
+  }
+  return out;
+}
+
+QByteArray decodeBase64Lenient(QByteArrayView text) {
+  QByteArray alphabetOnly;
+  alphabetOnly.reserve(text.size());
+  for (const char c : text) {
+    if (isBase64Character(c)) alphabetOnly += c;
+  }
+  // Whole groups only: what a group of one character could carry is no byte.
+  const qsizetype rest = alphabetOnly.size() % 4;
+  if (rest == 1) alphabetOnly.chop(1);
+  if (rest == 2) alphabetOnly += "==";
+  if (rest == 3) alphabetOnly += "=";
+  return base64::decodeExact(alphabetOnly);
+}
+
+QByteArray quotedHeaderText(QByteArrayView text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') {
+      out += ' ';
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace mime

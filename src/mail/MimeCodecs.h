@@ -1,0 +1,48 @@
+// The encodings of outgoing mail: "Q" encoded words (RFC 2047) for the
+// subject, quoted-printable text parts, Base64 in lines of 76 characters for
+// attachments, dot-stuffing for the SMTP data phase, and the lenient Base64
+// decoding of server challenges. All work on bytes of the ANSI code page.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace mime {
+
+// "=?charset?Q?...?=": bytes 0x21-0x7E other than "=", "?" and "_" stay, every other byte is "=XX".
+QByteArray qEncodedWord(QByteArrayView bytes, QByteArrayView charset);
+
+// Quoted-printable as the mail parts use it: CR and LF travel as =0D and
+// =0A, a space or tab is kept only before column 64, and a soft line break
+// ("=" CR LF) follows once a line reaches 65 characters.
+QByteArray quotedPrintable(QByteArrayView bytes);
+
+// Base64 lines of 76 characters joined by CR LF, none after the last.
+class Base64Lines {
+ public:
+  static constexpr int lineLength = 76;
+  static constexpr int lineBytes = 57;  // the input of one full line
+  // Appends the encoding of `bytes` to `out`; input of any size, in any pieces.
+  void write(QByteArrayView bytes, QByteArray& out);
+  // Appends the last (short) line.
+  void finish(QByteArray& out);
+
+ private:
+  void emitLine(QByteArrayView line, QByteArray& out);
+  QByteArray pending_;
+  bool started_ = false;
+};
+QByteArray base64Lines(QByteArrayView bytes);
+
+// A "." before the text when it starts with one, and "\r\n.." for every "\r\n.".
+QByteArray dotStuffed(QByteArrayView text);
+
+// Base64 that skips every character outside the alphabet (the CR LF of a
+// reply line, for instance); the padding yields no bytes.
+QByteArray decodeBase64Lenient(QByteArrayView text);
+
+// The text as the inside of a quoted header string: CR, LF and NUL become
+// spaces, and '"' and '\' are escaped, so no name can end the string or the line.
+QByteArray quotedHeaderText(QByteArrayView text);
+
+}  // namespace mime

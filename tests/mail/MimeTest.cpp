@@ -1,0 +1,173 @@
+#include "mail/Md5Digest.h"
+#include "mail/MimeCodecs.h"
+#include "mail/SmtpAddress.h"
+#include "mail/SmtpMessage.h"
+
+#include "mail/MailException.h"
+#include "support/TestSupport.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Md5Digest, KnownDigestsAndFormat) {
+  EXPECT_EQ(CMd5Hasher::hash("").format(), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+  CMd5Hasher joined;
+  joined.update("a");
+  joined.update("bc");
+  EXPECT_EQ(joined.finish().format(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+  CMd5Digest counting;
+  for (std::uint8_t i = 0; i < 16; ++i) counting.bytes[i] = i;
+  EXPECT_EQ(counting.format(), QStringLiteral("000102030405060708090a0b0c0d0e0f"));
+  EXPECT_EQ(counting.format(true), QStringLiteral("000102030405060708090A0B0C0D0E0F"));
+}
+
+TEST(Md5Digest, HmacMatchesRfc2104AndCramMd5Examples) {
+  // RFC 2104 test 2 and the CRAM-MD5 example of RFC 2195.
+  EXPECT_EQ(CMd5Hasher::hmac("Jefe", "what do ya want for nothing?").format(),
+            QStringLiteral("750c783e6ab0b503eaa86e310a5db738"));
+  EXPECT_EQ(CMd5Hasher::hmac("tanstaaftanstaaf", "<1896.697170952@postoffice.reston.mci.net>").format(),
+            QStringLiteral("b913a602c7eda7a495b4e6e7334d3890"));
+  // A key longer than a block is replaced by its digest (RFC 2202 test 6).
+  EXPECT_EQ(CMd5Hasher::hmac(QByteArray(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First").format(),
+            QStringLiteral("6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"));
+}
+
+TEST(MimeCodecs, QEncodedWords) {
+  EXPECT_EQ(mime::qEncodedWord("Hello", "iso-8859-1"), QByteArray("=?iso-8859-1?Q?Hello?="));
+  EXPECT_EQ(mime::qEncodedWord("a b=c?d_e\xe4", "iso-8859-1"), QByteArray("=?iso-8859-1?Q?a=20b=3Dc=3Fd=5Fe=E4?="));
+  EXPECT_EQ(mime::qEncodedWord("", "iso-8859-1"), QByteArray("=?iso-8859-1?Q?" "?="));
+}
+
+TEST(MimeCodecs, SubjectIsCutIntoWordsBeyond78Bytes) {
+  EXPECT_EQ(subjectLine(QStringLiteral("Hello"), QStringLiteral("iso-8859-1")),
+            QByteArray("Subject: =?iso-8859-1?Q?Hello?=\r\n"));
+  const QString long79(79, QLatin1Char('x'));
+  EXPECT_EQ(subjectLine(long79, QStringLiteral("iso-8859-1")),
+            "Subject: =?iso-8859-1?Q?" + QByteArray(52, 'x') + "?=\r\n =?iso-8859-1?Q?" + QByteArray(27, 'x') + "?=\r\n");
+  const QByteArray three = subjectLine(QString(200, QLatin1Char('y')), QStringLiteral("iso-8859-1"));
+  // 52, 51 and 50 bytes while more than 78 remain, then the last 47.
+  EXPECT_EQ(three.count("=?iso-8859-1?Q?"), 4);
+}
+
+TEST(MimeCodecs, QuotedPrintable) {
+  EXPECT_EQ(mime::quotedPrintable("a=b\r\nc\t\xff"), QByteArray("a=3Db=0D=0Ac\t=FF"));
+  const QByteArray hundred(100, 'q');
+  EXPECT_EQ(mime::quotedPrintable(hundred), QByteArray(65, 'q') + "=\r\n" + QByteArray(35, 'q'));
+  // Blanks at or past column 64 are escaped.
+  const QByteArray blanks = QByteArray(63, 'q') + "  x";
+  EXPECT_EQ(mime::quotedPrintable(blanks), QByteArray(63, 'q') + " =20=\r\nx");
+}
+
+TEST(MimeCodecs, Base64LinesAndDotStuffing) {
+  const QByteArray data = testsupport::randomBytes(200, 3);
+  const QByteArray lines = mime::base64Lines(data);
+  const QList<QByteArray> split = lines.split('\n');
+  ASSERT_EQ(split.size(), 4);
+  EXPECT_EQ(split[0].size(), 77);  // 76 and the CR
+  EXPECT_FALSE(lines.endsWith("\r\n"));
+  EXPECT_EQ(mime::decodeBase64Lenient(lines), data);
+  QByteArray pieces;
+  mime::Base64Lines writer;
+  for (qsizetype at = 0; at < data.size(); at += 13) writer.write(QByteArrayView(data).sliced(at, std::min<qsizetype>(13, data.size() - at)), pieces);
+  writer.finish(pieces);
+  EXPECT_EQ(pieces, lines);
+  EXPECT_EQ(mime::base64Lines(""), QByteArray());
+
+  EXPECT_EQ(mime::dotStuffed(".start\r\n.\r\nmid.dle\r\n..two"), QByteArray("..start\r\n..\r\nmid.dle\r\n...two"));
+  EXPECT_EQ(mime::decodeBase64Lenient("VXNlcm5hbWU6\r\n"), QByteArray("Username:"));
+}
+
+TEST(SmtpAddress, Forms) {
+  const CKWDSMTPAddress angle(QStringLiteral("  \"Anna Berg\" <anna@example.com> "));
+  EXPECT_EQ(angle.friendlyName, QStringLiteral("Anna Berg"));
+  EXPECT_EQ(angle.emailAddress, QStringLiteral("anna@example.com"));
+  EXPECT_EQ(angle.format(), QByteArray("\"Anna Berg\" <anna@example.com>"));
+  const CKWDSMTPAddress round(QStringLiteral("bo@example.com (Bo)"));
+  EXPECT_EQ(round.friendlyName, QStringLiteral("Bo"));
+  EXPECT_EQ(round.emailAddress, QStringLiteral("bo@example.com"));
+  const CKWDSMTPAddress bare(QStringLiteral("cy@example.com"));
+  EXPECT_TRUE(bare.friendlyName.isEmpty());
+  EXPECT_EQ(bare.format(), QByteArray("cy@example.com"));
+  // A name cannot leave its quoted string or start a header line.
+  const CKWDSMTPAddress hostile(QStringLiteral("Evil\"\r\nBcc: x <e@example.com>"));
+  EXPECT_EQ(hostile.format(), QByteArray("\"Evil\\\"  Bcc: x\" <e@example.com>"));
+
+  std::vector<CKWDSMTPAddress> list;
+  EXPECT_EQ(parseRecipients(QStringLiteral("\"Berg, Anna\" <anna@example.com>;  ; bo@example.com"), list), 2u);
+  EXPECT_EQ(list[0].friendlyName, QStringLiteral("Berg, Anna"));
+  EXPECT_EQ(list[1].emailAddress, QStringLiteral("bo@example.com"));
+  EXPECT_TRUE(isSendableAddress(QStringLiteral("a@b.c")));
+  EXPECT_FALSE(isSendableAddress(QStringLiteral("a@b.c>\r\nRCPT TO:<x@y")));
+  EXPECT_FALSE(isSendableAddress(QString()));
+}
+
+TEST(SmtpMessage, DateLine) {
+  const QDateTime moment(QDate(2026, 1, 5), QTime(9, 7, 3), QTimeZone(3600));
+  EXPECT_EQ(dateLine(moment), QByteArray("Date: Mon, 5 Jan 2026 09:07:03 +0100\r\n"));
+  const QDateTime west(QDate(2026, 12, 31), QTime(23, 0, 0), QTimeZone(-(5 * 3600 + 1800)));
+  EXPECT_EQ(dateLine(west), QByteArray("Date: Thu, 31 Dec 2026 23:00:00 -0530\r\n"));
+}
+
+TEST(SmtpMessage, PlainHeader) {
+  CKWDSMTPMessage message;
+  message.from = CKWDSMTPAddress(QStringLiteral("vandrel@example.com"));
+  message.subject = QStringLiteral("Hi");
+  message.addTextBody(QStringLiteral("one\ntwo"));
+  QByteArray header = message.getHeaderText();
+  const qsizetype date = header.indexOf("Date: ");
+  ASSERT_GT(date, 0);
+  header.truncate(date);
+  EXPECT_EQ(header, QByteArray("From: vandrel@example.com\r\nTo: \r\nSubject: =?iso-8859-1?Q?Hi?=\r\n"
+                               "X-Mailer: CKWDSMTPConnection v2.83\r\nContent-Type: text/plain;\r\n\tcharset=iso-8859-1\r\n"));
+  EXPECT_EQ(message.getRootText(), QStringLiteral("one\r\ntwo"));
+}
+
+TEST(SmtpMessage, MultipartChildren) {
+  testsupport::ProgramFolder folder;
+  const QString empty = folder.file(QStringLiteral("empty.bin"));
+  testsupport::writeFile(empty, {});
+  CKWDSMTPMessage message;
+  CKWDSMTPBodyPart attachment;
+  attachment.setFilename(empty);
+  message.addBodyPart(attachment);
+  message.addBodyPart(attachment);
+  ASSERT_EQ(message.root.getChildCount(), 2u);
+  EXPECT_TRUE(message.root.getChild(0).isAttachment());
+  EXPECT_EQ(message.root.getChild(0).getPartBody(), QByteArray());
+  EXPECT_EQ(message.root.contentType(), QStringLiteral("multipart/mixed"));
+
+  CKWDSMTPMessage withText;
+  withText.addTextBody(QStringLiteral(".dot first"));
+  withText.addBodyPart(attachment);
+  ASSERT_EQ(withText.root.getChildCount(), 2u);
+  EXPECT_FALSE(withText.root.getChild(0).isAttachment());
+  EXPECT_EQ(withText.root.getChild(0).getPartBody(), QByteArray("..dot first"));
+  EXPECT_TRUE(withText.getHeaderText().contains("MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" +
+                                                 withText.root.getBoundary().toLatin1() + "\"\r\n"));
+}
+
+TEST(SmtpMessage, MissingAttachmentRaisesItsSystemError) {
+  CKWDSMTPBodyPart part;
+  part.setFilename(QStringLiteral("/nonexistent/file.pdf"));
+  try {
+    part.getPartBody();
+    FAIL() << "no exception";
+  } catch (const CKWDSMTPException& error) {
+    EXPECT_EQ(error.facility(), MailException::facilitySystem);
+    EXPECT_EQ(error.code(), ENOENT);
+    EXPECT_EQ(error.details(), QStringLiteral("/nonexistent/file.pdf"));
+  }
+}
+
+TEST(MailException, TextsAndResultCodes) {
+  const CKWDSMTPException smtp(MailException::makeResult(519, MailException::facilityInterface), QStringLiteral("550 no"));
+  EXPECT_EQ(smtp.result(), 0x80040207u);
+  EXPECT_EQ(smtp.errorText(), QStringLiteral("Unexpected MAIL FROM response, Last Response: 550 no"));
+  const CKWDPOP3Exception pop(MailException::makeResult(ECONNREFUSED, MailException::facilitySystem), {});
+  EXPECT_EQ(pop.errorText(), QStringLiteral("Connection refused"));
+}
+
+}  // namespace
