@@ -7,6 +7,8 @@
 #include "app/MiniDumper.h"
 #include "app/ServiceCommand.h"
 #include "app/Version.h"
+#include "convert/CConvert.h"
+#include "engine/CPolling.h"
 #include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/startup/FlowCommands.h"
@@ -36,13 +38,16 @@ namespace {
 
 // Plugs the engine into the application's start-up and shut-down, and tells
 // the crash handling whether processing runs (the restart passes it on).
-void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
+void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, std::shared_ptr<CConvert>& converter) {
   CVandrelApp::Hooks& hooks = app.hooks();
-  hooks.loadConfiguration = [&app, &engine] {
+  hooks.loadConfiguration = [&app, &engine, &converter] {
     engine = std::make_unique<VandrelEngine>(
         app.paths(), app.switches(), app.profile(),
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
-    return engine->load();
+    if (!engine->load()) return false;
+    converter = registerConvertWorker(engine->scheduler()->workers(),
+                                      convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()));
+    return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
   hooks.stopProcessing = [&engine] {
@@ -51,7 +56,9 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine) {
   hooks.saveSettings = [&engine] {
     if (engine) engine->save();
   };
-  hooks.freeModel = [&engine] {
+  hooks.freeModel = [&engine, &converter] {
+    if (engine && converter) unregisterConvertWorker(engine->scheduler()->workers(), *converter);
+    converter.reset();
     if (engine) engine->freeModel();
     engine.reset();
   };
@@ -78,8 +85,9 @@ int main(int argc, char* argv[]) {
   }
   CVandrelApp app;
   std::unique_ptr<VandrelEngine> engine;
+  std::shared_ptr<CConvert> converter;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
-  connectEngine(app, engine);
+  connectEngine(app, engine, converter);
   if (!app.InitInstance(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
     app.ExitInstance();
     return app.startFailureExitCode();

@@ -1,5 +1,10 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/CommandWords.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
 #include "model/CSave.h"
 
 namespace actions {
@@ -41,6 +46,7 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
     filePath.remove(QStringLiteral(".joboptions"));
   }
   commandLine = a.text(QStringLiteral("commandline"));
+  commandArguments = splitCommandLine(commandLine);
   saveWarningLog = a.isOne(QStringLiteral("savewarninglog"));
   zipDelay = a.number(QStringLiteral("zipdelay"));
   useClippingPath = a.isOne(QStringLiteral("useclippingpath"));
@@ -172,6 +178,18 @@ unsigned AConvert::writeAttributes(CSave& out) const {
   return 0;
 }
 
-bool AConvert::doAction(File&) { failNotAvailable(); }
+// The conversion runs on its worker (InDesign, Photoshop, PitStop or the
+// conversion worker, by type): the file is handed over, not finished here.
+bool AConvert::doAction(File& file) {
+  debugLog("AConvert::doAction error");
+  // Their workers are not built yet: the file fails instead of waiting in a
+  // queue that nobody serves.
+  if (convertType == indesignPdf || convertType == photoshopAction || convertType == pitstopPreflight) {
+    throwFW("The convert type \"%s\" is not available yet", convertTypeName(convertType));
+  }
+  const ActiveFilesLock lock = lockActiveFiles();
+  file.queueForWorker();
+  return false;
+}
 
 }  // namespace actions

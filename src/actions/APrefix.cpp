@@ -1,12 +1,11 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/DistributeSubFolder.h"
 #include "model/CSave.h"
 
 namespace actions {
 namespace {
 
-constexpr int distributeByPageNumber = 4;
-constexpr int distributeByText = 8;
 constexpr int textPrefixListKind = 4;
 
 void readDuplicatePosition(ElementAttributes& a, const QString& name, int& position, QString& text) {
@@ -24,10 +23,10 @@ APrefix::APrefix() : ActionNode(kindInfo(actionPrefix), false) {}
 // The distribution type decides which common attributes the action has.
 void APrefix::readBeforeCommon(ElementAttributes& a) {
   distributeType = a.number(QStringLiteral("distributetype"));
-  if (distributeType == distributeByText) {
+  if (distributeType == distributeByPrefixText) {
     createDestinationPrefixes(textPrefixListKind);
     flags |= capDestinationFolder;
-  } else if (distributeType == distributeByPageNumber) {
+  } else if (distributeType == distributeByNameText) {
     flags |= capPageNumberPosition | capPageNumberFrom;
   }
 }
@@ -65,7 +64,5 @@ unsigned APrefix::writeAttributes(CSave& out) const {
   out.addBoolAttribute(QStringLiteral("renamefirst"), renameFirst);
   return 0;
 }
-
-bool APrefix::doAction(File&) { failNotAvailable(); }
 
 }  // namespace actions

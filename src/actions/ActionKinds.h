@@ -3,9 +3,12 @@
 #pragma once
 
 #include "actions/ActionNode.h"
+#include "actions/DistributeTargets.h"
 #include "actions/KorvendaPublication.h"
 #include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
+
+#include <QStringList>
 
 struct _xmlNode;
 class ProjectType;
@@ -230,10 +233,30 @@ class APrefix : public ActionNode {
 
   bool createsFolders() const override { return createFolder; }
 
+  // Points `target` at the node of `subFolder` below it (relative, final
+  // "/"); an empty text leaves it as it is.
+  void addFolder1(const QString& subFolder, File& file, FolderNode*& target);
+  // Removes the sub folder nodes: all, or those unused since the last call
+  // (the configuration check).
+  void clearUsedFolders(bool all) { usedFolders.clear(all); }
+  // The sub folder nodes and the round-robin position (not settings).
+  DistributeTargets usedFolders;
+
  protected:
   void readBeforeCommon(ElementAttributes& a) override;
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
+
+ private:
+  FolderNode* baseTarget(File& file, QString& newName);
+  void addTypeSubFolder(File& file, const QString& newName, FolderNode*& target);
+  void prepareTargetFolder(const File& file, const FolderNode& target);
+  bool duplicate(File& file, FolderNode& target);
+  bool duplicateByProject(File& file, FolderNode& target);
+  bool unpack(File& file, const FolderNode& target);
+  // The copy of a duplicate under `name` in `target`.
+  void copyTo(File& file, const FolderNode& target, const QString& name);
+  void dropTempCopy(File& file) const;
 };
 
 // Kind 8: hand the file to a conversion worker.
@@ -265,6 +288,8 @@ class AConvert : public ActionNode {
   QString newExtension;
   QString filePath;
   QString commandLine;
+  // `commandLine` split into arguments when the settings are read (CommandWords.h).
+  QStringList commandArguments;
   bool saveWarningLog = false;
   int zipDelay = 300000;
   bool useClippingPath = false, useBackground = false, writeMetadata = false;
@@ -297,6 +322,9 @@ class AConvert : public ActionNode {
   KeptAttributes pitstop;  // the PitStop settings' attributes, as read
   // The zip archive the conversion worker wrote last (zip type).
   QString lastZipName;
+  // Not stored: set for a new action, cleared by the conversion worker after
+  // every conversion of this action (the Render type reads it).
+  bool firstConversion = true;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;

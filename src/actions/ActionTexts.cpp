@@ -187,9 +187,11 @@ QString ACreo::getListText(const File& /*file*/) const {
 // --- kind 7 ---
 QString APrefix::getInfoText() const { return baseInfoText() + platform::formatText(" [%s]", distributeTypeName(distributeType)); }
 
-QString APrefix::getListText(const File& /*file*/) const {
-  // The distribution does not record a target folder per file yet: the
-  // destination folder stands for it.
+QString APrefix::getListText(const File& file) const {
+  if (!file.alternativeTargetPath.isEmpty()) {
+    return platform::formatText("Prefix distribution to\t%s", file.alternativeTargetPath);
+  }
+  if (noPrefixFail) return QStringLiteral("Prefix distribution to\tNo prefix match file discarded");
   return platform::formatText("Prefix distribution to\t%s", folderName(destinationFolder));
 }
 

@@ -185,6 +185,7 @@ void ACreo::check(CErrorCheck& check) {
 
 void APrefix::check(CErrorCheck& check) {
   ActionNode::check(check);
+  clearUsedFolders(false);
   const CheckContext context(*this);
   if (distributeType == 2 && !context.extractsProjectCode()) {
     check.error(this, "Projectcode distribution requires that filename template extracts projectcode");

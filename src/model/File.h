@@ -188,6 +188,8 @@ class File : public MonitorItemHead {
   QString projectCode;
   QString projectGroupCode;
   QString uploadName;
+  // The folder a distribution sent the file to (list texts); empty: none.
+  QString alternativeTargetPath;
   QString packageName;
   std::uint64_t size = 0;
   ProjectType* project;  // never null: a placeholder when there is no project

@@ -95,10 +95,16 @@ TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
   const testsupport::ProgramFolder home;  // the logs the kinds write stay in the test's folder
   auto action = createAction(GetParam().kind);
   File file;
+  if (GetParam().kind == actionConvert) {
+    // Built: the action hands the file to the worker of its convert type.
+    EXPECT_FALSE(action->doAction(file));
+    return;
+  }
   // The move-or-copy body runs: without a destination it fails the file too.
   // Built kinds fail it for what the file lacks.
   const std::map<int, QString> built{
       {actionMoveCopyFolder, QStringLiteral("The action has no destination folder")},
+      {actionPrefix, QStringLiteral("The action has no destination folder")},
       {actionSplitFile, QStringLiteral("Error 100: PDF file is probably corrupt could not open the pdf file")},
       {actionPublish, QStringLiteral("Project must have custom view project '%1' does not").arg(file.project->name)}};
   const auto known = built.find(GetParam().kind);

@@ -3,6 +3,7 @@
 // they are mended, without a restart; a finished file writes its
 // notification file and its SMS reaches the local gateway fake.
 #include "CheckCases.h"
+#include "ServiceHome.h"
 
 #include "app/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using actiontest::CheckCase;
+using actiontest::ServiceHome;
 using testsupport::eventually;
 using testsupport::filesIn;
 using testsupport::VandrelProcess;
@@ -30,33 +32,6 @@ const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-
 // The flow that shows whether processing runs: its files move to "out".
 const CheckCase passFlow{"Pass", actiontest::noProjectCode, "",
                          "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
-
-class ServiceHome {
- public:
-  QString path(const QString& name) const { return home_.file(name); }
-  QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
-  QString trace() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("debugLog.txt")))); }
-
-  void writeSettings(const std::vector<const CheckCase*>& cases, const QByteArray& root = {}) const {
-    for (const char* folder : {"out", "notify", "fail", "TEMP", "staging"}) QDir().mkpath(path(QLatin1String(folder)));
-    for (const CheckCase* c : cases) QDir().mkpath(path(QStringLiteral("in-") + QLatin1String(c->flow)));
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), actiontest::checkSettingsFile(home_.path(), cases, root));
-  }
-  // Files appear whole: written beside the hot folder, then renamed into it.
-  void drop(const QString& name, const QByteArray& content) const {
-    const QString staged = path(QStringLiteral("staging/") + name);
-    testsupport::writeFile(staged, content);
-    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("in-Pass/") + name)));
-  }
-  static void stop(VandrelProcess& vandrel) {
-    vandrel.terminate();
-    EXPECT_EQ(vandrel.waitForExit(), 0);
-  }
-  const QString& folder() const { return home_.path(); }
-
- private:
-  testsupport::ProgramFolder home_;
-};
 
 TEST(ActionService, EveryKindsMistakesAreLoggedWithTheSystemsMessages) {
   ServiceHome home;

@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include "platform/Spawn.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -15,61 +17,14 @@
 #include <stdexcept>
 #include <string>
 
-extern char** environ;
-
 namespace testsupport {
-
-namespace {
-
-// Owned C strings for the argument and environment vectors of posix_spawn.
-class CStrings {
- public:
-  void add(const QByteArray& text) { texts_.push_back(text); }
-  char** vector() {
-    pointers_.clear();
-    for (QByteArray& text : texts_) pointers_.push_back(text.data());
-    pointers_.push_back(nullptr);
-    return pointers_.data();
-  }
-
- private:
-  std::vector<QByteArray> texts_;
-  std::vector<char*> pointers_;
-};
-
-CStrings environmentWith(const std::vector<std::pair<QString, QString>>& changes) {
-  CStrings result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const QByteArray text(*entry);
-    const QByteArray name = text.left(text.indexOf('='));
-    bool replaced = false;
-    for (const auto& change : changes) replaced = replaced || change.first.toUtf8() == name;
-    if (!replaced) result.add(text);
-  }
-  for (const auto& change : changes) result.add(change.first.toUtf8() + '=' + change.second.toUtf8());
-  return result;
-}
-
-class FileActions {
- public:
-  FileActions() { posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-}  // namespace
 
 ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, ChildOptions options) {
   // Standard input is a pipe this object holds open: peers end when it closes
   // (tests/peers/peer_lifetime.py), also when the test dies.
   int input[2];
   if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for " + program.toStdString());
-  FileActions actions;
+  platform::SpawnFileActions actions;
   posix_spawn_file_actions_adddup2(actions.get(), input[0], 0);
   const QByteArray outputPath = QFile::encodeName(
       options.standardOutputFile.isEmpty() ? outputFolder_.filePath(QStringLiteral("out")) : options.standardOutputFile);
@@ -84,14 +39,14 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
   if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(actions.get(), folder.constData());
 
   // setpriv sets the parent-death signal and then executes the program itself.
-  CStrings argv;
+  platform::SpawnStrings argv;
   argv.add("setpriv");
   argv.add("--pdeathsig");
   argv.add("KILL");
   argv.add("--");
   argv.add(QFile::encodeName(program));
   for (const QString& argument : arguments) argv.add(argument.toUtf8());
-  CStrings environment = environmentWith(options.environment);
+  platform::SpawnStrings environment = platform::environmentWith(options.environment);
   const int failed = posix_spawnp(&pid_, "setpriv", actions.get(), nullptr, argv.vector(), environment.vector());
   ::close(input[0]);
   input_ = input[1];

@@ -58,6 +58,8 @@ class VandrelEngine {
 
   CPolling* scheduler() const { return polling_.get(); }
   EngineServices& services() const { return *services_; }
+  // For workers of higher layers that keep the services as the engine's own do.
+  std::shared_ptr<EngineServices> sharedServices() const { return services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
   SocketLink* socketLink() const { return socketLink_.get(); }
 

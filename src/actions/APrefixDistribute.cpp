@@ -1,0 +1,275 @@
+// The distribution of a file (kind 7): a base target from the folder prefix
+// list (or the destination folder, or the next folder in turn), a sub folder
+// from the file by the distribution type, then delivery, copies under
+// several names, or the archive unpacked into the target.
+#include "actions/ActionKinds.h"
+#include "actions/DistributeSubFolder.h"
+#include "actions/RenameRules.h"
+#include "actions/UnpackArchive.h"
+
+#include "app/CWException.h"
+#include "app/FolderChain.h"
+#include "app/Logs.h"
+#include "engine/CVandrelThread.h"
+#include "engine/FieldPosition.h"
+#include "engine/MoveCopy.h"
+#include "engine/copy/Delivery.h"
+#include "engine/processing/FilesInWork.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/ModelLookups.h"
+#include "model/QuorvaneRecords.h"
+#include "model/StoredItemCodes.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace actions {
+namespace {
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+FieldRule fieldRule(bool forward, int from, const QString& fromText, int to, const QString& toText,
+                    bool numberForwards) {
+  FieldRule rule;
+  rule.forward = forward;
+  rule.from = {from, fromText};
+  rule.to = {to, toText};
+  rule.includeMarkers = false;
+  rule.numberForwards = numberForwards;
+  rule.relativeTo = false;
+  return rule;
+}
+
+}  // namespace
+
+bool APrefix::doAction(File& file) {
+  debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
+           address(&file));
+  QString newName = file.name;
+  file.alternativeTargetPath.clear();
+  if (metadataMode != 0) {
+    throwFW("Metadata exchange with Quorvane before the file is distributed is not available yet");
+  }
+  FolderNode* renamedTarget = nullptr;
+  if (renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
+
+  FolderNode* target = baseTarget(file, newName);
+  if (!target) {
+    // No entry matched and that is not a failure: the file is done without delivery.
+    dropTempCopy(file);
+    return true;
+  }
+  addTypeSubFolder(file, newName, target);
+  file.alternativeTargetPath = target->path();
+  debugLog("distribute file: %s%s %x  to %s%s %x", file.folder, file.name, address(&file), target->path(), newName,
+           address(target));
+  prepareTargetFolder(file, *target);
+
+  if ((duplicateType != 0 || unzip) && (target->isFtp() || target->settings.remote)) {
+    // Copies and unpacked entries are written with local paths: a remote
+    // target of a prefix entry (which the check does not see) must not be
+    // taken for a local folder of the same name.
+    throwFW("Destination folder cannot be FTP if you are using duplicate or unzip function (folder %s)",
+            target->path());
+  }
+  if (duplicateType != 0) {
+    if (!(duplicateType == 1 ? duplicate(file, *target) : duplicateByProject(file, *target))) return false;
+    dropTempCopy(file);
+    return true;
+  }
+  if (unzip) return unpack(file, *target);
+  if (!renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
+  if (renamedTarget) {
+    target = renamedTarget;
+    file.alternativeTargetPath = target->path();
+  }
+  if (target != destinationFolder && (target->isFtp() || target->settings.remote)) {
+    // The upload workers deliver to the action's destination folder only.
+    throwFW("Distributing to the remote folder %s is not available yet", target->path());
+  }
+  return doMC(*this, file, newName, target);
+}
+
+FolderNode* APrefix::baseTarget(File& file, QString& newName) {
+  if (distributeType == distributeRoundRobin) {
+    const auto entries = destinationPrefixes ? destinationPrefixes->entries()
+                                             : std::make_shared<const prefixListType::Entries>();
+    return (*entries)[usedFolders.nextRoundRobin(*entries)].folder;
+  }
+  if (destinationListInUse() && distributeType != distributeByPrefixText) {
+    const std::optional<prefixStruct> match = destinationPrefixes->findMatch(file, &newName, !noPrefixFail, nullptr);
+    if (!match) return nullptr;
+    if (!match->folder) throwFW("The matching prefix entry %s has no folder", match->prefix);
+    return match->folder;
+  }
+  if (!destinationFolder || destinationFolder->path().isEmpty()) throwFW("The action has no destination folder");
+  return destinationFolder;
+}
+
+void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& target) {
+  QString text;
+  SubFolderForm form = SubFolderForm::levels;
+  switch (distributeType) {
+    case distributeMPress:
+    case distributeAdBase:
+    case distributeAtexEnterprise:
+      text = orderNumberSubFolder(distributeType, newName);
+      break;
+    case distributeByProjectCode:
+      text = file.projectCode;
+      form = SubFolderForm::plainName;
+      break;
+    case distributeByProjectGroup: {
+      const serverFolderType* group = getServerFolder(FlowModel::instance(), *file.project);
+      if (!group) throwFW("No group for project %s", file.project->name);
+      text = group->name;
+      form = SubFolderForm::plainName;
+      break;
+    }
+    case distributeByNameText: {
+      int start = 0, end = 0;
+      if (!extractField(newName, fieldRule(pnForward, pnFrom, pnFromText, pnTo, pnToText, pnNumberForwards), start,
+                        end) ||
+          end < start) {
+        throwFW("Error 160: Could not extract text from filename");
+      }
+      text = newName.mid(start, end - start + 1);
+      form = SubFolderForm::plainName;
+      break;
+    }
+    case distributeSourceStructure:
+      text = file.hotFolder ? sourceStructureSubFolder(file.folder, file.hotFolder->path()) : QString();
+      break;
+    case distributeByPrefixText: {
+      if (!destinationPrefixes) throwFW("Error 60: No matching prefix for file %s", file.name);
+      QString matched = newName;
+      text = destinationPrefixes->findMatch(file, &matched, true, nullptr)->text;
+      break;
+    }
+    case distributeByRegexGroups:
+      text = regexGroupsSubFolder(distributeText, newName);
+      form = SubFolderForm::plainName;
+      break;
+    case distributeByTimestamp:
+      text = file.expandVariables(distributeText, true, false);
+      break;
+    default:
+      break;
+  }
+  addFolder1(checkedSubFolder(text, form, file.name), file, target);
+}
+
+void APrefix::addFolder1(const QString& subFolder, File& file, FolderNode*& target) {
+  if (subFolder.isEmpty()) return;
+  FolderNode& node = usedFolders.subFolder(*target, subFolder);
+  debugLog("APrefix::addFolder1 file %x %s : %s destfolder %x %s", address(&file), file.name, subFolder,
+           address(target), target->path());
+  target = &node;
+  debugLog("APrefix::addFolder2 file %x %s%s destfolder %x %s", address(&file), file.folder, file.name,
+           address(target), target->path());
+}
+
+void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {
+  if (target.isFtp()) return;
+  const QString path = platform::withoutTrailingSeparator(target.path());
+  if (QFileInfo(path).isDir()) return;
+  if (!createFolder) {
+    throwFW("Folder %s does not exist and create folder option is not turned on in action", path);
+  }
+  // A broken archive must not leave an empty folder behind.
+  if (unzip) unpackArchive({file.tempName, file.name, platform::withTrailingSeparator(path), {}, {}}, false);
+  debugLog("target folder %s does not exist it will be created", path);
+  if (!createFolderRecursively(path)) throwW("Could not create folder %s", path);
+}
+
+bool APrefix::duplicate(File& file, FolderNode& target) {
+  int start = 0, end = 0;
+  if (!extractField(file.name,
+                    fieldRule(duplicateForward, duplicateFrom, duplicateFromText, duplicateTo, duplicateToText,
+                              duplicateNumberForwards),
+                    start, end) ||
+      end < start) {
+    throwFW("Could not extract text from filename for duplicate");
+  }
+  const qsizetype length = end - start + 1;
+  const QString list = file.name.mid(start, length) + duplicateSeparator;
+  debugLog("duplicate %s%s, text : %s", file.folder, file.name, list);
+  // A list with the separator twice in a row holds an empty text: no copy for it.
+  const QStringList texts = duplicateSeparator.isEmpty() ? QStringList{list}
+                                                         : list.split(duplicateSeparator, Qt::SkipEmptyParts);
+  for (const QString& text : texts) {
+    QString name = file.name;
+    name.replace(start, length, text);
+    if (!renameFile(*this, name, file)) return false;
+    copyTo(file, target, name);
+  }
+  return true;
+}
+
+bool APrefix::duplicateByProject(File& file, FolderNode& target) {
+  int at = 0;
+  if (!findFieldPosition(file.name, duplicateForward, duplicateTo, duplicateToText, at, insertLeft)) {
+    throwFW("Could not find At in duplicate");
+  }
+  QStringList projectCodes;
+  storedItemCodesType::itemCodeList().getProjectCodes(projectCodes, file.itemCode);
+  if (projectCodes.isEmpty()) {
+    debugLog("APrefix::doaction itemcode %s not found in db", file.itemCode);
+    if (!altDestinationFolder) {
+      auto lock = lockActiveFiles();
+      file.waitType = waitProjectCode;
+      file.setState(fileWaiting);
+      return false;
+    }
+    QString name = file.name;
+    if (!renameFirst && !renameFile(*this, name, file)) return false;
+    file.alternativeTargetPath = altDestinationFolder->path();
+    return doMC(*this, file, name, altDestinationFolder);
+  }
+  for (auto code = projectCodes.crbegin(); code != projectCodes.crend(); ++code) {
+    QString name = file.name;
+    name.insert(at, insertLeft ? duplicateSeparator + *code : *code + duplicateSeparator);
+    if (!renameFile(*this, name, file)) return false;
+    copyTo(file, target, name);
+  }
+  return true;
+}
+
+void APrefix::copyTo(File& file, const FolderNode& target, const QString& name) {
+  copyengine::DeliveryRequest request;
+  request.source = file.tempName;
+  request.targetFolder = target.path();
+  request.name = name;
+  request.move = false;
+  request.rule = {overwriteMode(), overwriteVersion()};
+  request.modified = file.modified;
+  request.knownHash = file.hash;
+  request.writeThrough = target.settings.writethrough;
+  copyengine::CopyControl control;
+  control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  copyengine::deliverFile(request, control);
+}
+
+bool APrefix::unpack(File& file, const FolderNode& target) {
+  UnpackRequest request;
+  request.archive = file.tempName;
+  request.archiveName = file.name;
+  request.targetFolder = platform::withTrailingSeparator(target.path());
+  request.rule = {overwriteMode(), overwriteVersion()};
+  request.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  unpackArchive(request, true);
+  dropTempCopy(file);
+  return true;
+}
+
+void APrefix::dropTempCopy(File& file) const {
+  if (!file.hasActionsLeft()) return;
+  deleteTempFile(file.tempName);
+  file.tempName.clear();
+}
+
+}  // namespace actions

@@ -1,0 +1,121 @@
+#include "actions/UnpackArchive.h"
+
+#include "app/CWException.h"
+#include "app/FolderChain.h"
+#include "app/Logs.h"
+#include "app/ZipReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <memory>
+
+#include <unistd.h>
+
+namespace actions {
+namespace {
+
+QString entryPath(QString name) {
+  name.replace(u'\\', u'/');
+  for (const char16_t c : {u':', u'*', u'?', u'<', u'>', u'|', u'"'}) name.replace(QChar(c), u'_');
+  return name;
+}
+
+// A relative path that stays below the folder it is joined to.
+bool staysInside(const QString& path) {
+  if (path.startsWith(u'/') || path.contains(QChar(0))) return false;
+  const QStringList levels = path.split(u'/', Qt::SkipEmptyParts);
+  return std::none_of(levels.begin(), levels.end(), [](const QString& level) { return level == QLatin1String(".."); });
+}
+
+QString archiveBaseName(const QString& archiveName) {
+  if (archiveName.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) return archiveName.chopped(4);
+  return archiveName;
+}
+
+bool insideFolder(const QString& folder, const QString& root) {
+  const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return !canonicalRoot.isEmpty() && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + u'/'));
+}
+
+void unpackFolder(const QString& targetFolder, const QString& path) {
+  const QString folder = targetFolder + path;
+  if (!createFolderRecursively(folder) || !insideFolder(folder, targetFolder)) {
+    throwFW("Could not unzip to %s (%lu)", folder, static_cast<unsigned long>(zip::cantOpenFile));
+  }
+}
+
+void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const UnpackedEntry& entry,
+                const zip::Item& item) {
+  const copyengine::PreparedTarget prepared =
+      copyengine::prepareTarget(request.rule, request.targetFolder + entry.path, item.modificationTime);
+  // Option 5 gives the entry a versioned name in the same folder.
+  const QString relative = prepared.path.mid(request.targetFolder.size());
+  if (const zip::Result result = reader.unzipItem(entry.index, relative); result != zip::ok) {
+    throwFW("Could not unzip to %s (%lu)", prepared.path, static_cast<unsigned long>(result));
+  }
+  // An entry marked read-only must not block the next delivery of its name.
+  QFile unpacked(prepared.path);
+  unpacked.setPermissions(unpacked.permissions() | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+
+std::vector<UnpackedEntry> unpackedEntries(const QStringList& names, const QString& archiveName) {
+  std::vector<UnpackedEntry> entries;
+  entries.reserve(std::size_t(names.size()));
+  for (int i = 0; i < names.size(); ++i) {
+    const QString path = entryPath(names[i]);
+    if (!staysInside(path)) throwFW("Zip file entry %s would be unpacked outside the target folder", names[i]);
+    entries.push_back({i, path, path.endsWith(u'/')});
+  }
+  const QString top = archiveBaseName(archiveName) + u'/';
+  if (!entries.empty() && entries.front().path.startsWith(top, Qt::CaseInsensitive)) {
+    for (UnpackedEntry& entry : entries) {
+      if (entry.path.startsWith(top, Qt::CaseInsensitive)) entry.path.remove(0, top.size());
+    }
+  }
+  for (UnpackedEntry& entry : entries) {
+    // Levels left empty by the strip or by doubled separators carry nothing.
+    QStringList levels = entry.path.split(u'/', Qt::SkipEmptyParts);
+    levels.removeAll(QStringLiteral("."));
+    entry.path = levels.join(u'/');
+    if (entry.folder && !entry.path.isEmpty()) entry.path += u'/';
+  }
+  return entries;
+}
+
+void unpackArchive(const UnpackRequest& request, bool extract) {
+  if (extract && ::access(QFile::encodeName(request.targetFolder).constData(), W_OK | X_OK) != 0) {
+    throwW("Could not access %s (%lu)", request.targetFolder, static_cast<unsigned long>(errno));
+  }
+  zip::Result opened = zip::ok;
+  const std::unique_ptr<zip::ZipReader> reader = zip::ZipReader::open(request.archive, request.targetFolder, &opened);
+  if (!reader) throwFW("Could not open zip file it is probably corrupt (%lu)", static_cast<unsigned long>(opened));
+
+  std::vector<zip::Item> items(std::size_t(reader->itemCount()));
+  QStringList names;
+  for (int i = 0; i < reader->itemCount(); ++i) {
+    if (const zip::Result read = reader->getItem(i, items[std::size_t(i)]); read != zip::ok) {
+      throwFW("Zip file corrupt (%lu)", static_cast<unsigned long>(read));
+    }
+    names << items[std::size_t(i)].name;
+  }
+  const std::vector<UnpackedEntry> entries = unpackedEntries(names, request.archiveName);
+  if (!extract) return;
+
+  for (const UnpackedEntry& entry : entries) {
+    if (request.keepGoing && !request.keepGoing()) throwW("Action restarting");
+    if (entry.path.isEmpty()) continue;
+    debugLog("unzip %s to %s%s", names[entry.index], request.targetFolder, entry.path);
+    if (entry.folder) {
+      unpackFolder(request.targetFolder, entry.path);
+    } else {
+      unpackFile(*reader, request, entry, items[std::size_t(entry.index)]);
+    }
+  }
+}
+
+}  // namespace actions

@@ -1,0 +1,224 @@
+#include "convert/CConvert.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/ProgramPaths.h"
+#include "app/Logs.h"
+#include "convert/ConvertTypes.h"
+#include "engine/EngineServices.h"
+#include "engine/WorkerRegistry.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/Retry.h"
+#include "model/ActiveFiles.h"
+#include "model/FileNameText.h"
+#include "model/FileQueues.h"
+#include "model/FolderNode.h"
+#include "model/TemplateNode.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int compareEarlierVersionType = 14;
+
+std::uintptr_t address(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
+
+// True when no later action needs the temporary copy: without per-action
+// flags, when the current action does not copy; with them, when exactly one
+// action is left undone and it does not copy.
+bool isLastUse(const File& file) {
+  const ActionNodeBase* action = file.getCurrentAction();
+  if (file.actionsDone.isEmpty()) return !action || !action->copies();
+  int undone = 0;
+  const ActionNodeBase* last = nullptr;
+  if (const templateType* fileTemplate = file.fileTemplate()) {
+    int index = 0;
+    for (const FlowNode* child : fileTemplate->children()) {
+      if (child->type != nodeTypeAction) continue;
+      if (index >= file.actionsDone.size() || !file.actionsDone.at(index)) {
+        ++undone;
+        last = static_cast<const ActionNodeBase*>(child);
+      }
+      ++index;
+    }
+  }
+  return undone == 1 && !last->copies();
+}
+
+// Under the active-files lock.
+void failOrRetry(File& file, bool fail) {
+  if (fail) {
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+  } else {
+    switchToRetry(file);
+  }
+}
+
+}  // namespace
+
+CConvert::CConvert(ConvertEnvironment environment)
+    : CVandrelThread(QStringLiteral("CConvert"), shortStopTimeout), environment_(std::move(environment)) {}
+
+CConvert::~CConvert() = default;
+
+void CConvert::go() {
+  debugLog("CConvert starting");
+  const FileQueueThread marker(FileQueue::convert);
+  // Files queued while the worker was stopped are taken at once.
+  workEvent().set();
+  while (waitStopOrWork() == 1) convertQueuedFiles();
+  engines_.releaseEngines(true);
+}
+
+void CConvert::convertQueuedFiles() {
+  while (processingRunning.load() && !stopRequested()) {
+    File* file = nullptr;
+    {
+      ActiveFilesLock lock = lockActiveFiles();
+      file = ActiveFiles::instance().getNextActiveFile(fileConvertQueue, false);
+      if (!file) return;
+      file->setState(fileConverting);
+    }
+    convert(*file);
+    pausePoint();
+  }
+}
+
+void CConvert::convert(File& file) {
+  auto* action = dynamic_cast<actions::AConvert*>(file.getCurrentAction());
+  if (!action) {
+    // The template changed under the queued file: it starts over.
+    ActiveFilesLock lock = lockActiveFiles();
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+    return;
+  }
+  debugLog("processAction Convert %s file: %s%s action nr : %i %x", actions::AConvert::convertTypeName(action->convertType),
+           file.folder, file.name, file.actionIndex(), address(&file));
+  const FolderNode* destination = action->destinationFolder;
+  ConvertJob job{file,
+                 *action,
+                 environment_.tempFolder,
+                 platform::joinPath(destination ? destination->path() : QString(),
+                                    changeExtension(file.name, convertOutputExtension(*action), true)),
+                 environment_.limits,
+                 engines_,
+                 stopEvent()};
+  try {
+    // The metadata exchange with Quorvane before a conversion needs the
+    // metadata post, which is not built yet: such a file fails, never passes.
+    if (action->metadataMode != 0) {
+      throwFW("Metadata exchange with Quorvane before the file is converted is not available yet");
+    }
+    setfile(&file, file.name, file.hotFolder, action);
+    emptyTempFolder();
+    file.bytesDone = file.size / 10;
+    const ConvertTypeEntry* entry = convertTypeEntry(action->convertType);
+    if (!entry || !entry->body) {
+      throwFW("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action->convertType));
+    }
+    entry->body(job);
+  } catch (const CWException& e) {
+    clearfile();
+    action->firstConversion = false;
+    debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), address(&file));
+    file.setText(e.message(), e.keep());
+    {
+      ActiveFilesLock lock = lockActiveFiles();
+      failOrRetry(file, e.keep());
+    }
+    engines_.releaseEngines(true);
+    return;
+  } catch (const ComponentCrash& e) {
+    componentCrashed(file, *action, QString::fromStdString(e.what()), e.acrobat());
+    return;
+  } catch (const std::exception& e) {
+    // Anything else a component let escape counts as its crash.
+    componentCrashed(file, *action, QString::fromStdString(e.what()), false);
+    return;
+  }
+  clearfile();
+  action->firstConversion = false;
+  finish(file, *action);
+  engines_.releaseEngines(false);
+}
+
+void CConvert::componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat) {
+  clearfile();
+  action.firstConversion = false;
+  const QString text = what.left(999);
+  if (acrobat) {
+    const bool retry = engines_.handleAcrobatCrash(text, "go", file);
+    file.logError(!retry, "Acrobat crash %s", text);
+    ActiveFilesLock lock = lockActiveFiles();
+    failOrRetry(file, !retry);
+    return;
+  }
+  debugLog("CConvert::go COMcrash2 %lu %s error %s", 0ul, file.tempName, text);
+  file.setText(QStringLiteral("A dll has crashed"), false);
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    switchToRetry(file);
+  }
+  engines_.releaseEngines(true);
+}
+
+void CConvert::finish(File& file, const actions::AConvert& action) {
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    if (file.state() == fileWaiting) return;
+  }
+  logFinishedFile(environment_.services->fileLogs, file, false);
+  if (isLastUse(file)) {
+    if (action.convertType != compareEarlierVersionType) deleteTempFile(file.tempName);
+    File* record = &file;
+    removeActiveFile(record);
+    return;
+  }
+  setActionIndex(file, -1);
+  ActiveFilesLock lock = lockActiveFiles();
+  file.setState(fileReady);
+  wakeFileQueue(FileQueue::performAction);
+}
+
+void CConvert::emptyTempFolder() const {
+  QDir folder(environment_.tempFolder);
+  folder.mkpath(QStringLiteral("."));
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) folder.remove(name);
+}
+
+std::shared_ptr<CConvert> registerConvertWorker(WorkerRegistry& registry, ConvertEnvironment environment) {
+  auto worker = std::make_shared<CConvert>(std::move(environment));
+  registry.add(WorkerSlot::convert, worker);
+  setFileQueueWake(FileQueue::convert, [weak = std::weak_ptr<CConvert>(worker)] {
+    if (auto alive = weak.lock()) alive->wake();
+  });
+  return worker;
+}
+
+void unregisterConvertWorker(WorkerRegistry& registry, const CConvert& worker) {
+  setFileQueueWake(FileQueue::convert, {});
+  registry.remove(worker);
+}
+
+ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platform::IniProfile& profile,
+                                         std::shared_ptr<EngineServices> services) {
+  ConvertEnvironment environment;
+  environment.services = std::move(services);
+  environment.tempFolder = paths.convertTempFolder;
+  const auto limit = [&](const char* key, std::uint32_t fallbackMs) {
+    const int seconds = profile.getInt(QStringLiteral("Settings"), QString::fromLatin1(key), int(fallbackMs / 1000));
+    // At least a second; at most what a 32-bit millisecond wait holds.
+    return std::uint32_t(std::clamp(seconds, 1, 4'000'000)) * 1000u;
+  };
+  environment.limits.programMs = limit("programtimelimit", ConvertLimits{}.programMs);
+  environment.limits.scriptMs = limit("scripttimelimit", ConvertLimits{}.scriptMs);
+  return environment;
+}

@@ -1,0 +1,65 @@
+// The conversion worker: takes the files that a Convert action queued
+// (state 11), empties the conversion temporary folder, runs the body of the
+// action's convert type (ConvertTypes.h) and then sends the file on: out of
+// the system when its temporary copy is no longer needed, to the next action
+// otherwise. A body's CWException fails the file (keep flag) or retries it; a
+// component crash retries it; every failure releases the engines.
+//
+// One conversion at a time: the engine slots and the temporary folder belong
+// to the worker's thread and need no lock.
+#pragma once
+
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "engine/CVandrelThread.h"
+
+#include <memory>
+
+struct EngineServices;
+struct ProgramPaths;
+class WorkerRegistry;
+
+namespace platform {
+class IniProfile;
+}
+
+struct ConvertEnvironment {
+  std::shared_ptr<EngineServices> services;
+  QString tempFolder;  // "VandrelConvertTemp" in the program folder
+  ConvertLimits limits;
+};
+
+class CConvert : public CVandrelThread {
+ public:
+  explicit CConvert(ConvertEnvironment environment);
+  ~CConvert() override;
+
+  // The engine slots (stand-ins plug their factories in before the start).
+  ConvertEngines& engines() { return engines_; }
+  // Converts the queued files while processing runs (one wake's work).
+  void convertQueuedFiles();
+
+ protected:
+  void go() override;
+
+ private:
+  void convert(File& file);
+  void finish(File& file, const actions::AConvert& action);
+  void componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat);
+  void emptyTempFolder() const;
+
+  const ConvertEnvironment environment_;
+  ConvertEngines engines_;
+};
+
+// The worker's environment for this program folder: the temporary folder,
+// and the time limits of programs and scripts from the profile (section
+// "Settings", "programtimelimit" and "scripttimelimit", in seconds).
+ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platform::IniProfile& profile,
+                                         std::shared_ptr<EngineServices> services);
+
+// Puts a conversion worker into the scheduler's convert slot and lets the
+// convert queue wake it; the worker is returned for its engine factories.
+std::shared_ptr<CConvert> registerConvertWorker(WorkerRegistry& registry, ConvertEnvironment environment);
+// Takes the worker out of the registry and the convert queue's wake.
+void unregisterConvertWorker(WorkerRegistry& registry, const CConvert& worker);

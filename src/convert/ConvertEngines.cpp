@@ -1,0 +1,100 @@
+#include "convert/ConvertEngines.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "model/File.h"
+
+#include <cstring>
+
+namespace {
+
+enum : int {
+  splitPdfType = 4, distillerType = 1, renderType = 3, compareImageType = 5, createXmlType = 6, epsPreviewType = 7,
+  acrobatSaveAsType = 9, mergePdfsType = 10, encryptPdfType = 19,
+};
+
+struct SetUpStep {
+  EngineSlot slot;
+  bool (*needed)(const actions::AConvert& action);
+  const char* failureText;
+};
+
+// The set-up order of initEngines.
+const SetUpStep setUpSteps[] = {
+    {EngineSlot::pdfToolkit35, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.splitType == 2; },
+     "Could not load APTOOLKIT.OCX 3.5.2 SP6 (5208)"},
+    {EngineSlot::pdfToolkit4, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.splitType == 3; },
+     "Could not load APTK4S.dll"},
+    {EngineSlot::pdfLibrary,
+     [](const actions::AConvert& a) {
+       return a.convertType == encryptPdfType || a.convertType == mergePdfsType ||
+              (a.convertType == splitPdfType && a.splitType == 0);
+     },
+     "Could not init dynapdf"},
+    {EngineSlot::acrobatDocument,
+     [](const actions::AConvert& a) {
+       return (a.convertType == renderType && a.renderType == 0) || (a.convertType == splitPdfType && a.splitType == 1);
+     },
+     "Could not Init AcroExch.PDDoc %s"},
+    {EngineSlot::acrobatApplication, [](const actions::AConvert& a) { return a.convertType == acrobatSaveAsType; },
+     "Could not Init AcroExch.App %s"},
+    {EngineSlot::acrobatView, [](const actions::AConvert& a) { return a.convertType == acrobatSaveAsType; },
+     "Could not Init AcroExch.AVDoc %s"},
+    {EngineSlot::imageCompare,
+     [](const actions::AConvert& a) { return a.convertType == compareImageType && a.compareType == 1; },
+     "Could not init ImageCompare.dll"},
+    {EngineSlot::distiller, [](const actions::AConvert& a) { return a.convertType == distillerType; },
+     "Could not initialize distiller"},
+    {EngineSlot::xmlDocument, [](const actions::AConvert& a) { return a.convertType == createXmlType; },
+     "Could not init XML interface"},
+};
+
+const EngineSlot releaseOrder[] = {
+    EngineSlot::distiller,       EngineSlot::pdfToolkit35, EngineSlot::pdfToolkit4,        EngineSlot::pdfLibrary,
+    EngineSlot::acrobatDocument, EngineSlot::acrobatView,  EngineSlot::acrobatApplication, EngineSlot::xmlDocument,
+    EngineSlot::imageCompare,    EngineSlot::ghostscript,
+};
+static_assert(std::size(releaseOrder) == std::size_t(EngineSlot::count));
+
+}  // namespace
+
+ConvertEngines::ConvertEngines() = default;
+
+ConvertEngines::~ConvertEngines() { releaseEngines(true); }
+
+void ConvertEngines::setFactory(EngineSlot slot, Factory factory) { factories_[index(slot)] = std::move(factory); }
+
+void ConvertEngines::initEngines(const actions::AConvert& action) {
+  for (const SetUpStep& step : setUpSteps) {
+    if (step.needed(action)) get(step.slot, step.failureText);
+  }
+}
+
+ConvertEngine& ConvertEngines::get(EngineSlot slot, const char* failureText) {
+  std::unique_ptr<ConvertEngine>& held = slots_[index(slot)];
+  if (!held && factories_[index(slot)]) held = factories_[index(slot)]();
+  // The Acrobat texts carry the component's error message; ours has none.
+  if (held) return *held;
+  if (std::strstr(failureText, "%s")) throwFW(failureText, QStringLiteral("(not installed)"));
+  throwFW("%s", QString::fromLatin1(failureText));
+}
+
+void ConvertEngines::drop(EngineSlot slot) { slots_[index(slot)].reset(); }
+
+void ConvertEngines::releaseEngines(bool full) {
+  for (auto& held : slots_) {
+    if (held) held->releaseConversion();
+  }
+  if (!full) return;
+  // Distiller first, the Acrobat application after its documents.
+  for (const EngineSlot slot : releaseOrder) drop(slot);
+}
+
+bool ConvertEngines::handleAcrobatCrash(const QString& message, const char* place, File& file) {
+  debugLog("acrobatException %s %s", QString::fromLatin1(place), message.left(1999));
+  drop(EngineSlot::acrobatDocument);
+  drop(EngineSlot::acrobatView);
+  drop(EngineSlot::acrobatApplication);
+  return ++file.convertCounter <= 1;
+}

@@ -1,0 +1,40 @@
+// What the body of a convert type works with: the file and its action, the
+// worker's temporary folder and time limits, the engine slots and the
+// worker's stop event. A body runs on the conversion worker's thread and
+// fails with a CWException (throwFW: the file fails; throwW: it is retried).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class File;
+class ConvertEngines;
+
+namespace platform {
+class Event;
+}
+namespace actions {
+class AConvert;
+}
+
+struct ConvertLimits {
+  // An external program that runs longer is ended and the file retried.
+  std::uint32_t programMs = 3'600'000;
+  // A script that runs longer is interrupted and the file retried.
+  std::uint32_t scriptMs = 600'000;
+};
+
+struct ConvertJob {
+  File& file;
+  actions::AConvert& action;
+  // The conversion temporary folder, emptied before every conversion.
+  const QString& tempFolder;
+  // The output path of the type's own extension in the action's destination
+  // folder (5.101's rule); only types that write there use it.
+  QString outputPath;
+  const ConvertLimits& limits;
+  ConvertEngines& engines;
+  // Set when the worker must stop: a body that waits watches it too.
+  platform::Event& stopEvent;
+};

@@ -1,0 +1,48 @@
+#include "convert/ConvertTypes.h"
+
+#include "actions/ActionKinds.h"
+
+namespace {
+
+// Types 13, 17 and 18 belong to the InDesign, Photoshop and PitStop workers.
+constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
+    {"PDF", nullptr},          // 0 Create PDF
+    {"PDF", nullptr},          // 1 Acrobat Distiller
+    {"", externalProgram},     // 2 External program
+    {"", nullptr},             // 3 Render
+    {"PDF", nullptr},          // 4 Split PDF
+    {"JPG", nullptr},          // 5 Compare image
+    {"XML", nullptr},          // 6 Create XML
+    {"EPS", nullptr},          // 7 Insert preview in EPSF
+    {"PDF", nullptr},          // 8 Correct CMYK equivalence
+    {"PDF", nullptr},          // 9 Acrobat save as
+    {"PDF", nullptr},          // 10 Merge PDFs
+    {"ZIP", nullptr},          // 11 ZIP files or folders
+    {"PDF", nullptr},          // 12 Insert watermark in PDF
+    {"PDF", nullptr},          // 13 Create PDF from InDesign document
+    {"PDF", nullptr},          // 14 Compare earlier version
+    {"", nullptr},             // 15 Render SWF (flash movie)
+    {"", executeScript},       // 16 Execute Script
+    {"", nullptr},             // 17 Execute Photoshop Action
+    {"PDF", nullptr},          // 18 Pitstop Preflight
+    {"PDF", encryptPdf},       // 19 Encrypt PDF
+};
+
+constexpr const char* renderOutputExtensions[] = {"pdf", "jpg", "png", "tif", "bmp", "gif"};
+constexpr int externalProgramType = 2;
+
+}  // namespace
+
+const ConvertTypeEntry* convertTypeEntry(int type) {
+  if (type < 0 || type >= actions::AConvert::convertTypeCount) return nullptr;
+  return &convertTypes[type];
+}
+
+QString convertOutputExtension(const actions::AConvert& action) {
+  const ConvertTypeEntry* entry = convertTypeEntry(action.convertType);
+  if (entry && entry->outputExtension[0] != '\0') return QString::fromLatin1(entry->outputExtension);
+  if (action.convertType == externalProgramType) return action.newExtension;
+  const int renderTo = action.renderTo;
+  if (renderTo < 0 || renderTo >= int(std::size(renderOutputExtensions))) return {};
+  return QString::fromLatin1(renderOutputExtensions[renderTo]);
+}

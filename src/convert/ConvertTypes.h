@@ -1,0 +1,32 @@
+// The table of the twenty convert types: each type's output extension and
+// the body the conversion worker runs for it. A type whose body is not built
+// yet has none: the worker fails its files with "... is not available yet".
+// Adding a type's body is one line in ConvertTypes.cpp (docs/convert.md).
+#pragma once
+
+#include <QString>
+
+struct ConvertJob;
+
+namespace actions {
+class AConvert;
+}
+
+using ConvertBody = void (*)(ConvertJob& job);
+
+struct ConvertTypeEntry {
+  // Empty: the action's `newextension` (type 2) or the `renderto` extension.
+  const char* outputExtension;
+  ConvertBody body;  // null: not available yet (or served by another worker)
+};
+
+// The entry of a type number; null outside 0..19.
+const ConvertTypeEntry* convertTypeEntry(int type);
+// The output extension of the action's type (`convertOutputExtensions`,
+// with `renderOutputExtensions` for the empty entries).
+QString convertOutputExtension(const actions::AConvert& action);
+
+// The bodies built so far.
+void externalProgram(ConvertJob& job);  // type 2
+void executeScript(ConvertJob& job);    // type 16
+void encryptPdf(ConvertJob& job);       // type 19

@@ -1,0 +1,103 @@
+#include "convert/ExternalProgram.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "engine/copy/CopyEngine.h"
+#include "model/File.h"
+#include "model/FileNameText.h"
+#include "model/FolderNode.h"
+#include "platform/Event.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace {
+
+std::uintptr_t address(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
+
+QString destinationFolderPath(const ConvertJob& job) {
+  const FolderNode* destination = job.action.destinationFolder;
+  if (!destination) throwFW("The action has no destination folder");
+  return destination->path();
+}
+
+// Moves a file of the temporary folder into the action's destination folder
+// under `name`, with the action's overwrite rule.
+void moveToDestination(const ConvertJob& job, const QString& source, const QString& name) {
+  const FolderNode* destination = job.action.destinationFolder;
+  copyengine::copyFile2(source, platform::joinPath(destinationFolderPath(job), name),
+                        {job.action.overwriteRule, job.action.versionSuffix}, true,
+                        destination && destination->settings.writethrough);
+}
+
+}  // namespace
+
+void waitForProgram(CRedirect& program, ConvertJob& job) {
+  const int woken = platform::Event::waitAny({&job.stopEvent, &program.endedEvent()}, job.limits.programMs);
+  if (woken == 1) {
+    program.cleanUp();
+    return;
+  }
+  program.cleanUp();
+  if (woken == 0) {
+    job.stopEvent.set();
+    throwW("Vandrel disconnecting");
+  }
+  writelog("External program for %s%s did not end within %u seconds and was ended", job.file.folder, job.file.name,
+           job.limits.programMs / 1000);
+  throwW("External program did not end within %u seconds", job.limits.programMs / 1000);
+}
+
+void externalProgram(ConvertJob& job) {
+  File& file = job.file;
+  const actions::AConvert& action = job.action;
+  debugLog("AConvert::externalProgram %s%s %x", file.folder, file.name, address(&file));
+  const QString outputName = changeExtension(file.name, action.newExtension, true);
+  const QString tempOutput = platform::joinPath(job.tempFolder, outputName);
+  const QString logName = changeExtension(file.name, QStringLiteral("log"), true);
+  const QString logPath = platform::joinPath(job.tempFolder, logName);
+  CRedirect::Command command;
+  command.program = action.filePath;
+  // Each value stays inside its own argument, whatever it holds.
+  for (QString argument : action.commandArguments) {
+    argument.replace(QLatin1String("$in"), file.tempName);
+    argument.replace(QLatin1String("$out"), tempOutput);
+    command.arguments << argument;
+  }
+  CRedirect program;
+  if (!program.StartChildProcess(command, logPath)) {
+    QString text;
+    logSystemError(&text, true, program.startError(), "Could not initialize external program");
+    throwFW("%s", text);
+  }
+  waitForProgram(program, job);
+  if (QFileInfo::exists(tempOutput)) {
+    moveToDestination(job, tempOutput, outputName);
+    return;
+  }
+  if (QFileInfo::exists(logPath)) moveToDestination(job, logPath, logName);
+  throwFW("External program could not convert file");
+}
+
+bool runProgram(ConvertJob& job, const CRedirect::Command& command, const QString& expectedOutput, bool withFile,
+                bool failWhenMissing) {
+  const QString logName = changeExtension(job.file.name, QStringLiteral("log"), true);
+  const QString logPath = withFile ? platform::joinPath(job.tempFolder, logName) : QString();
+  CRedirect program;
+  if (!program.StartChildProcess(command, logPath)) {
+    const QString message = QStringLiteral("Could not initialize external program ") + command.program;
+    writelog("%s", message);
+    throwFW("%s", message);
+  }
+  waitForProgram(program, job);
+  if (QFileInfo::exists(expectedOutput)) return true;
+  if (!withFile) return false;
+  if (QFileInfo::exists(logPath)) moveToDestination(job, logPath, logName);
+  if (failWhenMissing) {
+    throwFW("Error using external program, see %s for details", platform::joinPath(destinationFolderPath(job), logName));
+  }
+  return false;
+}

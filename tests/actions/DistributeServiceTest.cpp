@@ -1,0 +1,186 @@
+// The distribution action in the real program: files land in the sub folders
+// of their distribution type, zip archives are unpacked into the target (a
+// hostile one is refused whole and goes to the fail folder), and round robin
+// spreads files over its folders in turn.
+#include "CheckCases.h"
+#include "ServiceHome.h"
+#include "ZipFixture.h"
+
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using actiontest::ServiceHome;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::VandrelProcess;
+
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+const QByteArray zipTemplate = "extension=\"*.ZIP\" nopccheck=\"1\" pnall=\"1\"";
+
+// The service home with the checks of distributed files.
+class DistributeHome : public ServiceHome {
+ public:
+  // The folders `extra` are listed after the cases' hot folders (made only when `create`).
+  void writeFlows(const std::vector<const CheckCase*>& cases, const QStringList& extra, bool create) const {
+    QByteArray folders;
+    int id = int(cases.size()) + 4;
+    for (const QString& name : extra) {
+      if (create) QDir().mkpath(path(name));
+      folders += "<folder id=\"" + QByteArray::number(id++) + "\" name=\"" + path(name).toUtf8() + "/\"/>\n";
+    }
+    writeSettings(cases, {}, folders);
+  }
+  void dropZip(const char* flow, const QString& name, const actiontest::ZipEntries& entries) const {
+    const QString staged = path(QStringLiteral("staging/") + name);
+    ASSERT_TRUE(actiontest::makeZip(staged, entries));
+    moveIn(staged, flow);
+  }
+  bool arrives(const QString& relative) const {
+    return eventually([&] { return QFileInfo::exists(path(relative)); });
+  }
+  bool failed(const QString& name) const {
+    return eventually([&] { return filesIn(path(QStringLiteral("fail"))).contains(name); });
+  }
+};
+
+TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
+  DistributeHome home;
+  const CheckCase mpress{"MPress", actiontest::noProjectCode, "",
+                         "<action type=\"Prefix\" distributetype=\"1\" createfolder=\"1\" destinationfolderid=\"1\"/>", {}};
+  const CheckCase atex{"Atex", actiontest::noProjectCode, "",
+                       "<action type=\"Prefix\" distributetype=\"10\" createfolder=\"1\" destinationfolderid=\"1\"/>", {}};
+  const CheckCase regex{"Regex", actiontest::noProjectCode, "",
+                        "<action type=\"Prefix\" distributetype=\"9\" distributetext=\"{[a-z]+}_{[0-9]+}\" "
+                        "createfolder=\"1\" destinationfolderid=\"1\"/>",
+                        {}};
+  const CheckCase missing{"Missing", actiontest::noProjectCode, "",
+                          "<action type=\"Prefix\" distributetype=\"6\" destinationfolderid=\"1\"/>", {}};
+  const CheckCase duplicate{"Duplicate", actiontest::noProjectCode, "",
+                            "<action type=\"Prefix\" duplicatetype=\"1\" duplicatefrom=\"[\" duplicateto=\"]\" "
+                            "duplicateseparator=\",\" destinationfolderid=\"1\"/>",
+                            {}};
+  const CheckCase discard{"Discard", actiontest::noProjectCode, "",
+                          "<action type=\"Prefix\" noprefixfail=\"1\" destinationfolderid=\"1\"><prefixes useprefix=\"1\">"
+                          "<prefix prefix=\"ZZ\" pnfrom=\"1\" pnto=\"2\" prefixfolder=\"1\"/></prefixes></action>",
+                          {}};
+  const CheckCase remote{"Remote", actiontest::noProjectCode, "",
+                         "<action type=\"Prefix\" distributetype=\"11\" distributetext=\"sub\" duplicatetype=\"1\" "
+                         "duplicatefrom=\"[\" duplicateto=\"]\" duplicateseparator=\",\" destinationfolderid=\"1\">"
+                         "<prefixes useprefix=\"1\"><prefix prefix=\"AB\" pnfrom=\"1\" pnto=\"2\" prefixfolder=\"3\"/>"
+                         "</prefixes></action>",
+                         {}};
+  home.writeFlows({&mpress, &atex, &regex, &missing, &duplicate, &discard, &remote}, {}, false);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("1234567.pdf"), "order", "MPress");
+  home.drop(QStringLiteral("123456.pdf"), "short", "MPress");
+  home.drop(QStringLiteral("12345608.pdf"), "atex", "Atex");
+  home.drop(QStringLiteral("abc_12.pdf"), "regex", "Regex");
+  home.drop(QStringLiteral("abc-12.pdf"), "no match", "Regex");
+  home.drop(QStringLiteral("12345678.pdf"), "adbase", "Missing");
+  home.drop(QStringLiteral("X[A,B].pdf"), "dup", "Duplicate");
+  home.drop(QStringLiteral("AB.pdf"), "discard", "Discard");
+  home.drop(QStringLiteral("AB[C].pdf"), "remote", "Remote");
+
+  EXPECT_TRUE(home.arrives(QStringLiteral("out/7/6/1234567.pdf")));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/7/6/1234567.pdf"))), QByteArray("order"));
+  EXPECT_TRUE(home.arrives(QStringLiteral("out/8/12345608/12345608.pdf")));
+  EXPECT_TRUE(home.arrives(QStringLiteral("out/abc12/abc_12.pdf")));
+  EXPECT_TRUE(home.arrives(QStringLiteral("out/X[A].pdf")));
+  EXPECT_TRUE(home.arrives(QStringLiteral("out/X[B].pdf")));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/X[B].pdf"))), QByteArray("dup"));
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("out/X[A,B].pdf"))));
+  EXPECT_TRUE(home.failed(QStringLiteral("123456.pdf")));
+  EXPECT_TRUE(home.failed(QStringLiteral("abc-12.pdf")));
+  EXPECT_TRUE(home.failed(QStringLiteral("12345678.pdf")));
+  EXPECT_TRUE(home.failed(QStringLiteral("AB[C].pdf")));
+  const QString log = home.userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("Filename does not match mpress system - filename must be of the form 1234567.pdf")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("File name does not match regular expression {[a-z]+}_{[0-9]+}")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Destination folder cannot be FTP if you are using duplicate or unzip function "
+                                          "(folder /remote/sub/)")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Folder ") + home.path(QStringLiteral("out/78")) +
+                           QStringLiteral(" does not exist and create folder option is not turned on in action")));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-MPress"))).isEmpty());
+  // A file no entry matches is consumed without delivery when that is no failure.
+  EXPECT_TRUE(eventually([&] {
+    return testsupport::readFile(home.path(QStringLiteral("finished.log")))
+        .contains("Prefix distribution to\tNo prefix match file discarded");
+  }));
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("out/AB.pdf"))));
+  EXPECT_FALSE(filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("AB.pdf")));
+  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("TEMP"))).isEmpty(); }));
+  EXPECT_TRUE(eventually([&] {
+    return testsupport::readFile(home.path(QStringLiteral("finished.log")))
+        .contains(("Prefix distribution to\t" + home.path(QStringLiteral("out/7/6/"))).toUtf8());
+  }));
+  ServiceHome::stop(vandrel);
+}
+
+TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWhole) {
+  DistributeHome home;
+  const CheckCase unzip{"Unzip", zipTemplate, "",
+                        "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
+                        "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
+                        {}};
+  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.dropZip("Unzip", QStringLiteral("evil.zip"), {{"fine.txt", "fine"}, {"../evil.txt", "evil"}});
+  ASSERT_TRUE(home.failed(QStringLiteral("evil.zip"))) << home.userLog().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/evil")))) << "a refused archive creates no folder";
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/evil.txt"))));
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Zip file entry ../evil.txt would be unpacked outside the target folder")));
+
+  home.dropZip("Unzip", QStringLiteral("report.zip"),
+               {{"report/", ""}, {"report/a.txt", "alpha"}, {"report/sub/b.txt", "beta"}, {"report/empty/", ""}});
+  EXPECT_TRUE(home.arrives(QStringLiteral("unpacked/report/sub/b.txt")));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("unpacked/report/a.txt"))), QByteArray("alpha"));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("unpacked/report/sub/b.txt"))), QByteArray("beta"));
+  EXPECT_TRUE(QFileInfo(home.path(QStringLiteral("unpacked/report/empty"))).isDir());
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/report/report"))));
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/report/report.zip"))));
+  // The archive itself is gone: the moving action consumed its temporary copy.
+  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("TEMP"))).isEmpty(); }));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-Unzip"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(DistributeService, RoundRobinTakesTheFoldersInTurnAndStartsAfreshEachRun) {
+  DistributeHome home;
+  const CheckCase round{"Round", actiontest::noProjectCode, "",
+                        "<action type=\"Prefix\" distributetype=\"5\" destinationfolderid=\"1\">"
+                        "<prefixes useprefix=\"1\"><prefix prefix=\"\" prefixfolder=\"5\"/>"
+                        "<prefix prefix=\"\" prefixfolder=\"6\"/><prefix prefix=\"\" prefixfolder=\"7\"/></prefixes>"
+                        "</action>",
+                        {}};
+  const QStringList targets{QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2")};
+  home.writeFlows({&round}, targets, true);
+  const auto distribute = [&](const QString& name, const QString& expected) {
+    home.drop(name, name.toUtf8(), "Round");
+    EXPECT_TRUE(home.arrives(expected + u'/' + name)) << name.toStdString() << " in " << expected.toStdString();
+  };
+  {
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    distribute(QStringLiteral("a.pdf"), QStringLiteral("r1"));
+    distribute(QStringLiteral("b.pdf"), QStringLiteral("r2"));
+    distribute(QStringLiteral("c.pdf"), QStringLiteral("r0"));
+    distribute(QStringLiteral("d.pdf"), QStringLiteral("r1"));
+    ServiceHome::stop(vandrel);
+  }
+  VandrelProcess restarted(home.folder(), serviceArguments);
+  distribute(QStringLiteral("e.pdf"), QStringLiteral("r1"));
+  ServiceHome::stop(restarted);
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("r1"))), (QStringList{"a.pdf", "d.pdf", "e.pdf"}));
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("r0"))), QStringList{"c.pdf"});
+}
+
+}  // namespace
