@@ -57,6 +57,9 @@ struct CleanupCase {
   QStringList expected;
 };
 
+// gtest would otherwise print the case's raw bytes, padding (never written) included.
+void PrintTo(const CleanupCase& c, std::ostream* out) { *out << c.title; }
+
 class FolderCleanupTest : public ::testing::TestWithParam<CleanupCase> {
  protected:
   LoggedTest logged;

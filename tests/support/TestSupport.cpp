@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -78,7 +79,9 @@ QByteArray randomBytes(qsizetype size, quint32 seed) {
 }
 
 bool eventually(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Sanitizer builds run several times slower; scripts/sanitize sets the factor.
+  static const int scale = std::max(1, qEnvironmentVariableIntValue("VANDREL_TEST_TIME_SCALE"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) * scale;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));

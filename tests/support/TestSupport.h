@@ -41,7 +41,8 @@ QStringList filesIn(const QString& folder);
 // Bytes that do not compress, the same for the same size and seed.
 QByteArray randomBytes(qsizetype size, quint32 seed = 7);
 
-// The one way tests wait: until `condition` holds, checking every `pollMs`; false when the time ran out.
+// The one way tests wait: until `condition` holds, checking every `pollMs`; false when the
+// time ran out. VANDREL_TEST_TIME_SCALE (a whole number, default 1) stretches `timeoutMs`.
 bool eventually(const std::function<bool()>& condition, int timeoutMs = 30'000, int pollMs = 10);
 
 // A readable name for a case of a parameterised test: `text` with every
