@@ -4,6 +4,7 @@
 // and at last failed, script errors retry the file with the host's texts,
 // and a convert type that is not built fails its file instead of passing it.
 #include "actions/CheckCases.h"
+#include "actions/ServiceHome.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -31,39 +32,21 @@ const QByteArray upperCaser = "#!/bin/sh\n[ \"$1\" = --in ] && [ \"$3\" = --out 
 const QByteArray toText = "<action type=\"Convert\" converttype=\"2\" filepath=\"HOME/upper\" "
                           "commandline=\"--in $in --out &quot;$out&quot;\" newextension=\"txt\" destinationfolderid=\"1\"/>";
 
-class ConvertHome {
+// The service home with the programs the external-program cases run.
+class ConvertHome : public actiontest::ServiceHome {
  public:
-  QString path(const QString& name) const { return home_.file(name); }
-  QString userLog() const { return QString::fromUtf8(readFile(path(QStringLiteral("Vandrel.log")))); }
-  QString trace() const { return QString::fromUtf8(readFile(path(QStringLiteral("debugLog.txt")))); }
-
   void write(const std::vector<const CheckCase*>& cases, const QByteArray& root = {}, const QByteArray& profile = {}) {
-    for (const char* folder : {"out", "notify", "fail", "TEMP", "staging"}) QDir().mkpath(path(QLatin1String(folder)));
-    for (const CheckCase* c : cases) QDir().mkpath(path(QStringLiteral("in-") + QLatin1String(c->flow)));
+    writeSettings(cases, root);
     testsupport::writeFile(path(QStringLiteral("upper")), upperCaser);
     testsupport::writeFile(path(QStringLiteral("endless")), "#!/bin/sh\necho $$ >> \"$0.pids\"\nexec sleep 1000\n");
     for (const char* program : {"upper", "endless"}) {
       QFile::setPermissions(path(QLatin1String(program)), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), actiontest::checkSettingsFile(home_.path(), cases, root));
     if (!profile.isEmpty()) testsupport::writeFile(path(QStringLiteral("Vandrel.ini")), profile);
   }
-  // Files appear whole: written beside the hot folder, then renamed into it.
-  void drop(const char* flow, const QString& name, const QByteArray& content) const {
-    const QString staged = path(QStringLiteral("staging/") + name);
-    testsupport::writeFile(staged, content);
-    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("in-") + QLatin1String(flow) + u'/' + name)));
-  }
-  const QString& folder() const { return home_.path(); }
-
- private:
-  testsupport::ProgramFolder home_;
 };
 
-void stop(VandrelProcess& vandrel) {
-  vandrel.terminate();
-  EXPECT_EQ(vandrel.waitForExit(), 0);
-}
+void stop(VandrelProcess& vandrel) { actiontest::ServiceHome::stop(vandrel); }
 
 TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
   ConvertHome home;
@@ -81,8 +64,8 @@ TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
   home.write({&chain});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   const QString hostile = QStringLiteral("a $(touch pwned) `touch pwned` 'q' \"d\" ;x.pdf");
-  home.drop("Chain", hostile, "hello");
-  home.drop("Chain", QStringLiteral("plain.pdf"), "world");
+  home.drop(hostile, "hello", "Chain");
+  home.drop(QStringLiteral("plain.pdf"), "world", "Chain");
   const QString out = home.path(QStringLiteral("out/"));
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000)) << filesIn(out).join(u'|').toStdString();
   EXPECT_EQ(readFile(out + QStringLiteral("a $(touch pwned) `touch pwned` 'q' \"d\" ;x.txt")), QByteArray("HELLO"));
@@ -107,7 +90,7 @@ TEST(ConvertService, AProgramThatNeverEndsIsStoppedOnTimeRetriedAndAtLastFailed)
   // A file fails for good after its first minute of retries.
   home.write({&endless}, "retrytime=\"3000\" minretries=\"1\" failtime=\"0\"", "[Settings]\nprogramtimelimit=1\n");
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop("Endless", QStringLiteral("hang.pdf"), "hang");
+  home.drop(QStringLiteral("hang.pdf"), "hang", "Endless");
   ASSERT_TRUE(eventually([&] {
     return home.userLog().contains(QStringLiteral("External program for ")) &&
            home.userLog().contains(QStringLiteral("hang.pdf did not end within 1 seconds and was ended"));
@@ -135,7 +118,7 @@ TEST(ConvertService, AStopEndsARunningProgramAndKeepsTheFileForLater) {
                           {}};
   home.write({&endless});
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop("Endless", QStringLiteral("long.pdf"), "long");
+  home.drop(QStringLiteral("long.pdf"), "long", "Endless");
   ASSERT_TRUE(eventually([&] { return !readFile(home.path(QStringLiteral("endless.pids"))).isEmpty(); }));
   stop(vandrel);
   EXPECT_TRUE(home.trace().contains(QStringLiteral("throwW Vandrel disconnecting")));
@@ -158,8 +141,8 @@ TEST(ConvertService, ScriptErrorsRetryTheFileWithTheHostsTexts) {
                          {}};
   home.write({&runtime, &syntax});
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop("Runtime", QStringLiteral("run.pdf"), "x");
-  home.drop("Syntax", QStringLiteral("parse.pdf"), "x");
+  home.drop(QStringLiteral("run.pdf"), "x", "Runtime");
+  home.drop(QStringLiteral("parse.pdf"), "x", "Syntax");
   EXPECT_TRUE(eventually([&] {
     return home.userLog().contains(
         QStringLiteral("run.pdf waits for its retry: Script error : script line 2 nothing.here(); (exception 80020009"));
@@ -192,8 +175,8 @@ TEST(ConvertService, EncryptPdfOpensWithoutAPasswordAndDeniesWhatTheSettingDenie
                           "<action type=\"Convert\" converttype=\"19\" destinationfolderid=\"1\"/>", {}};
   home.write({&encrypt});
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop("Encrypt", QStringLiteral("doc.pdf"), onePagePdf());
-  home.drop("Encrypt", QStringLiteral("bad.pdf"), "not a PDF at all");
+  home.drop(QStringLiteral("doc.pdf"), onePagePdf(), "Encrypt");
+  home.drop(QStringLiteral("bad.pdf"), "not a PDF at all", "Encrypt");
   const QString output = home.path(QStringLiteral("out/doc.PDF"));
   ASSERT_TRUE(eventually([&] { return QFile::exists(output); }));
   // What is not a PDF fails; nothing half-written is left.
@@ -235,8 +218,8 @@ TEST(ConvertService, CreateXmlSplitsIntoPartsAndStylesWithTheActionsSheet) {
   VandrelProcess vandrel(home.folder(), serviceArguments);
   const QString fixtures = testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/");
   const QByteArray orders = readFile(fixtures + QStringLiteral("orders.xml"));
-  home.drop("Split", QStringLiteral("orders.xml"), orders);
-  home.drop("Styled", QStringLiteral("week.xml"), orders);
+  home.drop(QStringLiteral("orders.xml"), orders, "Split");
+  home.drop(QStringLiteral("week.xml"), orders, "Styled");
   ASSERT_TRUE(eventually([&] { return QFile::exists(home.path(QStringLiteral("out/week.XML"))); })) << home.userLog().toStdString();
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 4; }));
   for (const char* part : {"orders_001.XML", "orders_002.XML", "orders_003.XML"}) {
@@ -253,7 +236,7 @@ TEST(ConvertService, ATypeNotBuiltFailsItsFile) {
                            "<action type=\"Convert\" converttype=\"8\" destinationfolderid=\"1\"/>", {}};
   home.write({&notBuilt});
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop("NotBuilt", QStringLiteral("cmyk.pdf"), "%PDF-1.4\n");
+  home.drop(QStringLiteral("cmyk.pdf"), "%PDF-1.4\n", "NotBuilt");
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("cmyk.pdf")); }));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   EXPECT_TRUE(home.trace().contains(QStringLiteral("The convert type \"Correct CMYK equivalence\" is not available yet")));
