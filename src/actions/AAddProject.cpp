@@ -14,6 +14,8 @@
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfError.h"
 
 #include <algorithm>
 
@@ -41,6 +43,21 @@ unsigned AAddProject::writeAttributes(CSave& out) const {
   out.addBoolAttribute(QStringLiteral("usecustomview"), useCustomView);
   return 0;
 }
+
+namespace {
+
+// The page count of the file in work, for a custom view over the whole PDF.
+int pdfPageCount(const File& file) {
+  try {
+    return pdf::PdfDocument::open(file.tempName, [](const QString& warning) { debugLog("PDF warning: %s", warning); })
+        .pageCount();
+  } catch (const pdf::PdfError& e) {
+    debugLog("Could not open PDF %s: %s", file.tempName, e.text());
+    throwFW("Could not open PDF %s", file.name);
+  }
+}
+
+}  // namespace
 
 bool AAddProject::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("addproject"), file.folder, file.name,
@@ -116,7 +133,9 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
     }
     switch (pageRange) {
       case pageRangeFromPdf:
-        throwFW("Counting the pages of %s for the custom view is not available yet", file.name);
+        firstPage = 1;
+        lastPage = pdfPageCount(file);
+        break;
       case pageRangeFromWaitingFiles:
         if (!file.timerActivated) {
           // Files of the same project gather meanwhile.

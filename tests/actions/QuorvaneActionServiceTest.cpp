@@ -5,6 +5,7 @@
 // replayed, and the Creo renaming.
 #include "app/Md5Crc.h"
 #include "app/PasswordCipher.h"
+#include "support/PdfFixture.h"
 #include "support/PeerProcess.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
@@ -207,6 +208,25 @@ TEST_F(QuorvaneActions, AddProjectFilesWaitForTheProjectThatTheirCustomViewDocum
   ASSERT_TRUE(eventually([&] { return filesIn(out()) == delivered; }));
   EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").size(), 1);
   EXPECT_TRUE(testsupport::readFile(path(QStringLiteral("Projects.XML"))).contains("filename_text=\"NEW\""));
+  stop(vandrel);
+}
+
+TEST_F(QuorvaneActions, AddProjectWithThePdfsPageRangeAsksForAllItsPages) {
+  FakeService fake;
+  fake.control("{\"receipts\": true, \"project_list\": " + jsonString(springList) + "}");
+  writeSettings(fake.port(),
+                "<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\" usecustomview=\"1\" "
+                "pagerange=\"0\" customviewid=\"5\" areaid=\"9\" destinationfolderid=\"2\" overwrite=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("NEW00001.pdf"), testsupport::makePdf(12));
+  drop(QStringLiteral("BAD00001.pdf"), "not a PDF");
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("NEW00001.pdf")}; }));
+  const QList<QByteArray> asked = posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>");
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked.front().contains("<area id=\"9\" pages=\"1-12\"/>")) << asked.front().toStdString();
+  ASSERT_TRUE(eventually([&] { return filesIn(failed()).contains(QStringLiteral("BAD00001.pdf")); }));
+  EXPECT_TRUE(userLog().contains(QStringLiteral("Could not open PDF BAD00001.pdf"))) << userLog().toStdString();
   stop(vandrel);
 }
 
