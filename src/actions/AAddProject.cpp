@@ -61,7 +61,7 @@ int pdfPageCount(const File& file) {
 
 bool AAddProject::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("addproject"), file.folder, file.name,
-           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+           file.actionIndex(), traceAddress(&file));
   QString name = file.name;
   const serverFolderType* group = groupForFile(file);
   if (group == nullptr) {

@@ -15,7 +15,7 @@ ACreo::ACreo() : ActionNode(kindInfo(actionCreo), false) {}
 
 bool ACreo::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("creo"), file.folder, file.name,
-           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+           file.actionIndex(), traceAddress(&file));
   FieldRule rule;
   rule.forward = pnForward;
   rule.from = {pnFrom, pnFromText};

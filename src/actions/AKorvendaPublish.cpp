@@ -97,7 +97,7 @@ KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateT
 
 bool AKorvendaPublish::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "AKorvendaPublish", file.folder, file.name,
-           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+           file.actionIndex(), traceAddress(&file));
   const KorvendaPublication p = publication(file, QDateTime::currentDateTime());
   const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postPublishDummy));

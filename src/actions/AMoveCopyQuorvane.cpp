@@ -42,7 +42,7 @@ unsigned AMoveCopyQuorvane::writeAttributes(CSave& out) const {
 
 bool AMoveCopyQuorvane::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("movecopy to Quorvane"), file.folder, file.name,
-           file.actionIndex(), reinterpret_cast<std::uintptr_t>(&file));
+           file.actionIndex(), traceAddress(&file));
   int status = statusId;
   if (setStatus == 2) {
     const auto entry = statusPrefixes.findMatch(file, nullptr, true, nullptr);

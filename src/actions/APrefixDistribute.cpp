@@ -30,8 +30,6 @@
 namespace actions {
 namespace {
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 FieldRule fieldRule(bool forward, int from, const QString& fromText, int to, const QString& toText,
                     bool numberForwards) {
   FieldRule rule;
@@ -48,7 +46,7 @@ FieldRule fieldRule(bool forward, int from, const QString& fromText, int to, con
 
 bool APrefix::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
-           address(&file));
+           traceAddress(&file));
   QString newName = file.name;
   file.alternativeTargetPath.clear();
   if (metadataMode != 0) {
@@ -65,8 +63,8 @@ bool APrefix::doAction(File& file) {
   }
   addTypeSubFolder(file, newName, target);
   file.alternativeTargetPath = target->path();
-  debugLog("distribute file: %s%s %x  to %s%s %x", file.folder, file.name, address(&file), target->path(), newName,
-           address(target));
+  debugLog("distribute file: %s%s %x  to %s%s %x", file.folder, file.name, traceAddress(&file), target->path(), newName,
+           traceAddress(target));
   prepareTargetFolder(file, *target);
 
   if ((duplicateType != 0 || unzip) && (target->isFtp() || target->settings.remote)) {
@@ -166,11 +164,11 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
 void APrefix::addFolder1(const QString& subFolder, File& file, FolderNode*& target) {
   if (subFolder.isEmpty()) return;
   FolderNode& node = usedFolders.subFolder(*target, subFolder);
-  debugLog("APrefix::addFolder1 file %x %s : %s destfolder %x %s", address(&file), file.name, subFolder,
-           address(target), target->path());
+  debugLog("APrefix::addFolder1 file %x %s : %s destfolder %x %s", traceAddress(&file), file.name, subFolder,
+           traceAddress(target), target->path());
   target = &node;
-  debugLog("APrefix::addFolder2 file %x %s%s destfolder %x %s", address(&file), file.folder, file.name,
-           address(target), target->path());
+  debugLog("APrefix::addFolder2 file %x %s%s destfolder %x %s", traceAddress(&file), file.folder, file.name,
+           traceAddress(target), target->path());
 }
 
 void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {

@@ -78,14 +78,14 @@ bool templateChecksProjectCodes(const File& file) {
 
 bool ASplit::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i (tempfile %s) %x", "splitfile", file.folder, file.name,
-           file.actionIndex(), file.tempName, reinterpret_cast<std::uintptr_t>(&file));
+           file.actionIndex(), file.tempName, traceAddress(&file));
   const auto engine = makeSplitEngine(splitter);
   int pages = 0;
   if (!engine->open(file.tempName, pages)) {
     const QFileInfo temp(file.tempName);
     if (temp.exists()) {
       debugLog("Could not open file, file exists with size %llu %x", static_cast<unsigned long long>(temp.size()),
-               reinterpret_cast<std::uintptr_t>(&file));
+               traceAddress(&file));
     } else {
       debugLog("Could not open file tempfile in splitter was not found");
     }

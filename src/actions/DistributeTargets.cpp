@@ -7,8 +7,6 @@
 namespace actions {
 namespace {
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 bool isActive(const prefixStruct& entry) { return entry.folder && !entry.folder->settings.deactivated; }
 
 }  // namespace
@@ -46,12 +44,12 @@ void DistributeTargets::clear(bool all) {
     Node& node = nodes_[i];
     if (all || !node.used) {
       debugLog("clearusedFolder DELETE %s  subfolder %s %x %i", node.base ? node.base->path() : QString(),
-               node.folder->path(), address(node.folder.get()), int(i));
+               node.folder->path(), traceAddress(node.folder.get()), int(i));
       nodes_.erase(nodes_.begin() + std::ptrdiff_t(i));
     } else {
       node.used = false;
       debugLog("clearusedFolder KEEPING %s  subfolder %s %x %i", node.base ? node.base->path() : QString(),
-               node.folder->path(), address(node.folder.get()), int(i));
+               node.folder->path(), traceAddress(node.folder.get()), int(i));
     }
   }
 }

@@ -13,7 +13,7 @@ namespace actions {
 
 bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file) {
   debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex(),
-           file.tempName, reinterpret_cast<std::uintptr_t>(&file));
+           file.tempName, traceAddress(&file));
   if (!file.postData.isEmpty()) {
     if (!settings.postPending) throwFW("Posting the file's activation document to Quorvane is not available yet");
     if (!settings.postPending(file)) return false;

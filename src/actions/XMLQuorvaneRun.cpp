@@ -535,7 +535,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
 
 bool AXMLQuorvane::doAction(File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "XML to Quorvane", file.folder, file.name, file.actionIndex(),
-           reinterpret_cast<std::uintptr_t>(&file));
+           traceAddress(&file));
   if (!file.postData.isEmpty()) return postXMLPackage(file, 0, !isCopy);
   // The groups stay readable for the log until the end: the document and the
   // run (which keeps the removed elements) outlive the handler below.

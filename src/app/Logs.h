@@ -9,9 +9,13 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+
+// A record's address as the trace lines print it ("%x").
+inline std::uintptr_t traceAddress(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
 
 class Logs {
  public:

@@ -27,8 +27,6 @@ namespace {
 
 constexpr int compareEarlierVersionType = 14;
 
-std::uintptr_t address(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
-
 // True when no later action needs the temporary copy: without per-action
 // flags, when the current action does not copy; with them, when exactly one
 // action is left undone and it does not copy.
@@ -101,7 +99,7 @@ void CConvert::convert(File& file) {
     return;
   }
   debugLog("processAction Convert %s file: %s%s action nr : %i %x", actions::AConvert::convertTypeName(action->convertType),
-           file.folder, file.name, file.actionIndex(), address(&file));
+           file.folder, file.name, file.actionIndex(), traceAddress(&file));
   const FolderNode* destination = action->destinationFolder;
   ConvertJob job{file,
                  *action,
@@ -128,7 +126,7 @@ void CConvert::convert(File& file) {
   } catch (const CWException& e) {
     clearfile();
     action->firstConversion = false;
-    debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), address(&file));
+    debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), traceAddress(&file));
     file.setText(e.message(), e.keep());
     {
       ActiveFilesLock lock = lockActiveFiles();

@@ -13,7 +13,7 @@
 
 void createXml(ConvertJob& job) {
   const actions::AConvert& action = job.action;
-  debugLog("AConvert::convertToXML %s%s %x", job.file.folder, job.file.name, reinterpret_cast<std::uintptr_t>(&job.file));
+  debugLog("AConvert::convertToXML %s%s %x", job.file.folder, job.file.name, traceAddress(&job.file));
   convert::CreateXmlJob xml;
   xml.sourcePath = job.file.tempName;
   xml.fileFolder = job.file.folder;

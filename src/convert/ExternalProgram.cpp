@@ -16,8 +16,6 @@
 
 namespace {
 
-std::uintptr_t address(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
-
 QString destinationFolderPath(const ConvertJob& job) {
   const FolderNode* destination = job.action.destinationFolder;
   if (!destination) throwFW("The action has no destination folder");
@@ -54,7 +52,7 @@ void waitForProgram(CRedirect& program, ConvertJob& job) {
 void externalProgram(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
-  debugLog("AConvert::externalProgram %s%s %x", file.folder, file.name, address(&file));
+  debugLog("AConvert::externalProgram %s%s %x", file.folder, file.name, traceAddress(&file));
   const QString outputName = changeExtension(file.name, action.newExtension, true);
   const QString tempOutput = platform::joinPath(job.tempFolder, outputName);
   const QString logName = changeExtension(file.name, QStringLiteral("log"), true);

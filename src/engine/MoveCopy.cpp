@@ -28,8 +28,6 @@ namespace {
 
 std::atomic<bool> noAds{false};
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 // The folder error that belongs to a copy engine error number.
 void raiseFolderError(FolderNode& target, const File& file, const CWException& e) {
   FlowNode* concerning = file.getCurrentAction();
@@ -95,7 +93,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
     return false;
   }
 
-  debugLog("starting copy/move %x", address(&file));
+  debugLog("starting copy/move %x", traceAddress(&file));
   copyengine::DeliveryRequest request;
   request.source = file.tempName;
   request.targetFolder = target.path();
@@ -136,7 +134,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
 
 bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* target) {
   debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex(),
-           address(&file));
+           traceAddress(&file));
   if (!target) target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
   file.uploadName = name;

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 std::vector<subFolderType*> childrenOf(const subFolderType& sub) {
   std::lock_guard guard(sub.lock());
   std::vector<subFolderType*> list;
@@ -105,7 +103,7 @@ MatchingFile FolderNode::findMatchingFile(const subFolderType& otherSub, const F
   result.sub = findMatchingSubFolder(otherSub);
   if (!result.sub) {
     debugLog("FolderNode::findMatchingFile matching folder not found this folder %s other folder %s filename %s subfolder %s  %x %x",
-             path(), otherPath, otherEntry.name, otherSub.pathText(), address(this), address(&otherSub));
+             path(), otherPath, otherEntry.name, otherSub.pathText(), traceAddress(this), traceAddress(&otherSub));
     return result;
   }
   result.lock = std::unique_lock(result.sub->lock());
@@ -117,13 +115,13 @@ MatchingFile FolderNode::findMatchingFile(const subFolderType& otherSub, const F
   }
   if (!result.entry) {
     debugLog("FolderNode::findMatchingFile matching folder found but file not found in subfolder this folder %s other folder %s filename %s subfolder %s  %x %x",
-             path(), otherPath, otherEntry.name, result.sub->pathText(), address(this), address(&otherSub));
+             path(), otherPath, otherEntry.name, result.sub->pathText(), traceAddress(this), traceAddress(&otherSub));
     return result;
   }
   const FoundFile& e = *result.entry;
   debugLog("FolderNode::findMatchingFile matching found file folder %s other folder %s filename %s (this %llu %lu %lli) (other %llu %lu %lli %i)  subfolder %s  %x %x",
            path(), otherPath, otherEntry.name, e.size, e.crc32, e.time, otherEntry.size, otherEntry.crc32,
-           otherEntry.time, otherEntry.scanState, result.sub->pathText(), address(this), address(&otherSub));
+           otherEntry.time, otherEntry.scanState, result.sub->pathText(), traceAddress(this), traceAddress(&otherSub));
   return result;
 }
 
@@ -132,7 +130,7 @@ void FolderNode::subFolderDeleted(const subFolderType& gone) {
   if (!counterpart) {
     if (!gone.toDelete) {
       debugLog("FolderNode::subFolderDeleted matching folder not found this folder %s other subfolder %s  %x", path(),
-               gone.pathText(), address(&gone));
+               gone.pathText(), traceAddress(&gone));
     }
     return;
   }
@@ -184,8 +182,8 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
           counterpart->changed = true;
           subFolderType& target = parentCounterpart->checkExists(name);
           target.firstScan = firstScan;
-          debugLog("Synchronize: subFolderType::checkGUID %i rename %x  to %x", int(i), address(counterpart),
-                   address(&target));
+          debugLog("Synchronize: subFolderType::checkGUID %i rename %x  to %x", int(i), traceAddress(counterpart),
+                   traceAddress(&target));
           debugLog("Synchronize: subFolderType::checkGUID %i rename %s  to %s", int(i), counterpart->pathText(),
                    target.pathText());
           target.linkRename(*counterpart);

@@ -29,8 +29,6 @@ int compareEntries(const FoundFile& a, const FoundFile& b) {
   return a.name.compare(b.name, Qt::CaseInsensitive);
 }
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 bool isInside(const subFolderType* node, const subFolderType* ancestor) {
   for (; node; node = node->parent) {
     if (node == ancestor) return true;
@@ -121,7 +119,7 @@ subFolderType::~subFolderType() {
   // The path is built only for a trace line that is written: tearing down a
   // deep tree would otherwise build every sub folder's path.
   if (parent && Logs::instance().traceOn()) {
-    debugLog("subFolderType::~subFolderType %x %s del %i", address(this), pathText(), toDelete ? 1 : 0);
+    debugLog("subFolderType::~subFolderType %x %s del %i", traceAddress(this), pathText(), toDelete ? 1 : 0);
   }
 }
 
@@ -289,7 +287,7 @@ FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
   auto entry = std::make_unique<FoundFile>(fileName, file.size, file.modified);
   entry->scanState = scanBeingWritten;
   entry->sourceFile = &file;
-  debugLog("addwritefile %x %s%s (%s) to %s", address(this), file.folder, owner ? owner->path() : QString(), fileName,
+  debugLog("addwritefile %x %s%s (%s) to %s", traceAddress(this), file.folder, owner ? owner->path() : QString(), fileName,
            pathText());
   writeFiles.push_back(std::move(entry));
   return writeFiles.back().get();
@@ -299,11 +297,11 @@ void subFolderType::deleteWriteFile(const FoundFile* entry) {
   std::lock_guard guard(lock_);
   const auto it = std::find_if(writeFiles.begin(), writeFiles.end(), [&](const auto& w) { return w.get() == entry; });
   if (it == writeFiles.end()) {
-    debugLog("deletewritefile NOT found %x %s%s %x", address(this), pathText(), entry ? entry->name : QString(),
-             address(entry));
+    debugLog("deletewritefile NOT found %x %s%s %x", traceAddress(this), pathText(), entry ? entry->name : QString(),
+             traceAddress(entry));
     return;
   }
-  debugLog("deletewritefile %x %s%s %x", address(this), pathText(), (*it)->name, address(entry));
+  debugLog("deletewritefile %x %s%s %x", traceAddress(this), pathText(), (*it)->name, traceAddress(entry));
   writeFiles.erase(it);
 }
 
@@ -473,7 +471,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     // A vanished sub folder is dropped by its parent's next listings; the
     // root (or an unreadable directory) is a folder error.
     if (error == ENOENT && parent) {
-      debugLog("subFolderType non-ftp ERROR_PATH_NOT_FOUND %s %x", path, address(parent));
+      debugLog("subFolderType non-ftp ERROR_PATH_NOT_FOUND %s %x", path, traceAddress(parent));
       return;
     }
     logSystemError(nullptr, true, error, "Could not access folder %s", owner ? owner->path() : path);

@@ -23,7 +23,6 @@
 
 namespace {
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 unsigned long long u64(std::uint64_t v) { return v; }
 
 QString serverKey(const FolderNode& folder) {
@@ -262,7 +261,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     keep = true;
   }
   if (!parent_) folder.clearFolderError();
-  debugLog("file %s  %s downloaded and added to queue %x", folder.name, file->name, address(file.get()));
+  debugLog("file %s  %s downloaded and added to queue %x", folder.name, file->name, traceAddress(file.get()));
   file->waitStart = platform::tickCount();
   file->bytesDone = 0;
   file->resumeOffset = 0;

@@ -39,8 +39,6 @@ namespace intake {
 namespace {
 
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 std::vector<templateType*> templatesOf(const FolderNode& folder) {
   std::vector<templateType*> list;
   for (FlowNode* child : folder.children()) {
@@ -362,13 +360,13 @@ bool checkProject(File& file) {
     return true;
   } catch (const CWException& e) {
     file.setText(e.message(), true);
-    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, address(&file), file.message);
+    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.message);
     return false;
   }
 }
 
 File& addFile(std::unique_ptr<File> file, bool addRow) {
-  debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, address(file.get()));
+  debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, traceAddress(file.get()));
   if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(platform::GuiMessage::addFile, file.get());
   FolderNode* hot = file->hotFolder;
   // Several workers may take files from one folder (download threads).
@@ -406,7 +404,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
     const bool accepted = (checked && (checkProject(*file) || folder.settings.movefail)) ||
                           (!checked && folder.settings.movefail && next >= templates.size());
     if (accepted) return file;
-    debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, address(file.get()));
+    debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, traceAddress(file.get()));
     logRejected(*file);
     if (failureText) *failureText = file->message;
     file.reset();
@@ -433,7 +431,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
   if (tempName) {
     file->tempName = *tempName;
     debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
-             file->folder, file->name, file->tempName, address(file.get()));
+             file->folder, file->name, file->tempName, traceAddress(file.get()));
   } else {
     if (file->tempName.isEmpty()) {
       const QString current = temp.current();

@@ -76,7 +76,7 @@ void CCalcHashThread::hashOne(File& file) {
     digest = hashFile(file, [&] { return processingRunning.load() && !file.abort && !stopRequested(); });
   } catch (const CWException& e) {
     debugLog(" fileexception setupcalchashthread file : %s%s error : %s %x bytestransfered %llu", file.folder,
-             file.name, e.message(), reinterpret_cast<std::uintptr_t>(&file),
+             file.name, e.message(), traceAddress(&file),
              static_cast<unsigned long long>(file.bytesDone));
     writelog("Could not create hash for file %s, because %s", file.tempName, e.message());
     file.setText(QStringLiteral("Error 63: Could not read file"), false);

@@ -21,7 +21,7 @@ void checkfiles() {
     }
     if (file.state() != fileRetryWait) continue;
     debugLog("reenactivating %s%s from retry queue in checkfiles() %x", file.folder, file.name,
-             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&file)));
+             static_cast<unsigned>(traceAddress(&file)));
     if (!file.statusCodeChange.isEmpty()) {
       // A status change sends the file back to the first action it flagged.
       for (int action = 0; action < file.actionIndex() && action < file.statusCodeChange.size(); ++action) {

@@ -44,7 +44,7 @@ QDateTime fromSystemTime(const SystemTime& t) {
   return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.milliseconds), Qt::UTC);
 }
 
-std::uintptr_t record(const File& file) { return reinterpret_cast<std::uintptr_t>(&file); }
+std::uintptr_t record(const File& file) { return traceAddress(&file); }
 
 }  // namespace
 

@@ -28,8 +28,6 @@ FolderNode* folderOf(const ActionNodeBase& action) {
   return node != nullptr && node->type == nodeTypeFolder ? static_cast<FolderNode*>(node) : nullptr;
 }
 
-std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 unsigned long long u64(std::uint64_t v) { return v; }
 
 }  // namespace
@@ -219,7 +217,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
   try {
     const bool newConnection = connected_ != &target;
     if (newConnection) connectTo(target, action);
-    debugLog("upload file: %s%s to %s %x uploadThread %i", file.folder, file.name, target.name, address(&file),
+    debugLog("upload file: %s%s to %s %x uploadThread %i", file.folder, file.name, target.name, traceAddress(&file),
              threadNumber());
     if (action.kind() == actionUploadQuorvane) serviceUploadFlag = true;
     connected_ = &target;
@@ -255,7 +253,7 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
   const qint64 existingTime = existing->modified.isValid() ? existing->modified.toSecsSinceEpoch() : 0;
   stampAlive(&target, false);
   debugLog("a file with %s with the same name exixts on the FTP server %s %x uploadThread %i", remote, target.name,
-           address(&file), threadNumber());
+           traceAddress(&file), threadNumber());
   const bool canResume = client.isFeatureSupported(ftp::FtpFeature::Rest);
   if (!canResume) file.bytesDone = 0;
   if (file.bytesDone != 0) {
@@ -388,7 +386,7 @@ bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offs
            file.folder, file.name, target.name, u64(file.bytesDone), u64(remoteSize), u64(file.size));
   }
   debugLog("file uploaded with success :%s%s to %s %x uploadThread %i err %i %llu", file.folder, file.name, target.name,
-           address(&file), threadNumber(), static_cast<int>(lastResult_), u64(remoteSize));
+           traceAddress(&file), threadNumber(), static_cast<int>(lastResult_), u64(remoteSize));
   return true;
 }
 
@@ -433,7 +431,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
         auto record = std::make_unique<logEntryType>();
         record->object = &action;
         record->value = folderErrorUploading;
-        record->data = static_cast<std::int64_t>(address(&file));
+        record->data = static_cast<std::int64_t>(traceAddress(&file));
         record->text = text;
         platform::guiChannel().postRecord(platform::GuiRecord::actionError, std::move(record));
       } else {
