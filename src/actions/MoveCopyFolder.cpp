@@ -14,10 +14,8 @@ namespace actions {
 bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file) {
   debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex(),
            file.tempName, traceAddress(&file));
-  if (!file.postData.isEmpty()) {
-    if (!settings.postPending) throwFW("Posting the file's activation document to Quorvane is not available yet");
-    if (!settings.postPending(file)) return false;
-  }
+  // The document that hands a status on to other files (StatusForwarding.h).
+  if (!file.postData.isEmpty() && !settings.postPending(file)) return false;
   if (settings.enableEmail && !file.emailSent) {
     throwFW("Mailing the file before it is moved is not available yet");
   }

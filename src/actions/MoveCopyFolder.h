@@ -22,7 +22,8 @@ class FolderNode;
 namespace actions {
 
 // The kind-3 settings this body reads besides the common ones of the action,
-// and the action's own steps it calls (each may be null: nothing to do).
+// and the action's own steps it calls (each but postPending may be null:
+// nothing to do).
 struct MoveCopyFolderSettings {
   bool enableEmail = false;    // `enableemail`
   // Posts the file's pending activation document; false when processing

@@ -12,12 +12,14 @@
 #include "engine/processing/CheckFiles.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
+#include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadSetup.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -282,6 +284,10 @@ void VandrelEngine::createQuorvaneClient() {
   client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
   readReplyLimits(profile_, client.endpoint);
   client.importNamespace = profile_.getString(section, QStringLiteral("quorvanenamespace"), client.importNamespace);
+  client.uploadConfirmed = [services = services_](File& file) {
+    logFinishedFile(services->fileLogs, file, false);
+    rememberConfirmedUpload(file);
+  };
   quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
