@@ -32,8 +32,9 @@ const QByteArray springList =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
     " <STATUSCODE name=\"Approved\" id=\"3\"/>\n"
+    " <STATUSCODE name=\"Printed\" id=\"8\"/>\n"
     " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
-    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3\"/>\n"
+    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3,8\"/>\n"
     " <PROJECT name=\"Pages\" filename_text=\"PAG\" id=\"13\" project_group_id=\"7\">"
     "<PAGE pagefrom=\"1\" pageto=\"8\"/><PAGE pagefrom=\"17\" pageto=\"24\"/></PROJECT>\n"
     "<!--NEW-->\n"
@@ -403,7 +404,8 @@ TEST_F(QuorvaneActions, AnUploadThatWaitsForASimilarOneGoesOnOnceThatIsConfirmed
 
 struct ForwardCase {
   const char* name;
-  const char* processActivated;
+  const char* settings;  // how the status is handed on
+  QByteArray status;     // the status the other file gets
   QStringList delivered;
 };
 
@@ -414,9 +416,8 @@ TEST_P(StatusForwarding, AStatusForOneFileIsPassedOnToTheOtherFilesOfItsProject)
   FakeService fake;
   fake.control(R"({"receipts": true})");
   writeSettings(fake.port(), QByteArray("<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" "
-                                        "overwrite=\"1\" waitstatusid=\"3\" waitactivate=\"1\" "
-                                        "waitactivateselect=\"1\" processactivated=\"") +
-                                 c.processActivated + "\"/>");
+                                        "overwrite=\"1\" waitstatusid=\"3\" waitactivateselect=\"1\" ") +
+                                 c.settings + "/>");
   VandrelProcess vandrel(home_.path(), serviceArguments);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
   drop(QStringLiteral("SPR00001.pdf"), "first");
@@ -435,7 +436,8 @@ TEST_P(StatusForwarding, AStatusForOneFileIsPassedOnToTheOtherFilesOfItsProject)
   // The status reaches the other file of the project; Quorvane is told.
   ASSERT_TRUE(eventually([&] { return filesIn(out()) == c.delivered; })) << filesIn(out()).join(u' ').toStdString();
   ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez")).isEmpty(); }));
-  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez")), QList<QByteArray>{golden("forwarded-status.xml")});
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez")),
+            QList<QByteArray>{golden("forwarded-status.xml").replace("status=\"3\"", "status=\"" + c.status + "\"")});
   stop(vandrel);
   // No copy of the second file is left behind, and nothing waits any more.
   QStringList left;
@@ -448,8 +450,13 @@ TEST_P(StatusForwarding, AStatusForOneFileIsPassedOnToTheOtherFilesOfItsProject)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusForwarding,
-    ::testing::Values(ForwardCase{"MovedOn", "1", {QStringLiteral("SPR00001.pdf"), QStringLiteral("SPR00002.pdf")}},
-                      ForwardCase{"Removed", "0", {QStringLiteral("SPR00001.pdf")}}),
+    ::testing::Values(ForwardCase{"MovedOn", "waitactivate=\"1\" processactivated=\"1\"", "3",
+                                  {QStringLiteral("SPR00001.pdf"), QStringLiteral("SPR00002.pdf")}},
+                      ForwardCase{"Removed", "waitactivate=\"1\" processactivated=\"0\"", "3",
+                                  {QStringLiteral("SPR00001.pdf")}},
+                      // The action hands on a status of its own.
+                      ForwardCase{"OwnStatusMovedOn", "waitactivate=\"2\" processactivated=\"1\" activatestatusid=\"8\"",
+                                  "8", {QStringLiteral("SPR00001.pdf"), QStringLiteral("SPR00002.pdf")}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 struct MetadataCase {
