@@ -217,14 +217,13 @@ QStringList zipEntries(const QString& path) {
 TEST(PdfTypesService, ASubFolderIsZippedAfterItsDelayAndJob10IsNotJob1) {
   actiontest::ServiceHome home;
   // Folders zip from a hot folder that reads recursively and leaves its originals.
+  const auto zipAction = [](char zipFolders) {
+    return QByteArray("<action type=\"Convert\" converttype=\"11\" zipdelay=\"1500\" filepath=\"$filetitle.zip\" "
+                      "destinationfolderid=\"1\" zipfolders=\"") + zipFolders + "\"/>";
+  };
   const CheckCase folders{"Zip", actiontest::noProjectCode, "recursive=\"1\" mirror=\"2\" readhiddensystem=\"1\"",
-                          "<action type=\"Convert\" converttype=\"11\" zipfolders=\"1\" zipdelay=\"1500\" "
-                          "filepath=\"$filetitle.zip\" destinationfolderid=\"1\"/>",
-                          {}};
-  const CheckCase single{"Single", actiontest::noProjectCode, "",
-                         "<action type=\"Convert\" converttype=\"11\" zipfolders=\"0\" zipdelay=\"1500\" "
-                         "filepath=\"$filetitle.zip\" destinationfolderid=\"1\"/>",
-                         {}};
+                          zipAction('1'), {}};
+  const CheckCase single{"Single", actiontest::noProjectCode, "", zipAction('0'), {}};
   home.writeSettings({&folders, &single});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   const QString staging = home.path(QStringLiteral("staging/"));
