@@ -9,6 +9,7 @@
 #include "app/ZipWriter.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
+#include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -148,13 +150,21 @@ void putToWait(const std::vector<File*>& group, const QString& waitText, std::ui
 }
 
 // Writes the archive aside and renames it over `archivePath` when complete.
-void writeArchive(const QString& archivePath, const std::vector<std::pair<QString, QString>>& items) {
+// A stop of processing between two items ends the run with the group still
+// in work (retried later) and no archive.
+void writeArchive(const QString& archivePath, const std::vector<std::pair<QString, QString>>& items,
+                  const std::function<bool()>& keepGoing) {
   const QString partial = archivePath + QStringLiteral(".part");
   zip::Result result = zip::ok;
   auto writer = zip::ZipWriter::create(partial, &result);
   if (!writer) throwW("Could not create zipfile %s", archivePath);
   debugLog("CConvert::zipFile %i %s  created zipfile %s", zipRuns, archivePath, partial);
   for (const auto& [name, source] : items) {
+    if (!keepGoing()) {
+      writer.reset();
+      QFile::remove(partial);
+      throwW("Vandrel disconnecting");
+    }
     result = writer->add(name, source);
     if (result != zip::ok) {
       writer.reset();
@@ -246,7 +256,7 @@ void zipFile(ConvertJob& job) {
     } else {
       std::vector<std::pair<QString, QString>> items;
       for (File* member : group) items.emplace_back(folderMode ? entryName(*member, sub) : member->name, member->tempName);
-      writeArchive(archivePath, items);
+      writeArchive(archivePath, items, [&] { return processingRunning.load() && !job.stopEvent.isSet(); });
       if (!folderMode && !action.copies()) setDeleteFile(file);
       file.icon = fileTypeIconIndex(archivePath);
     }
