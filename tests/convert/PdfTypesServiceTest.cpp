@@ -1,7 +1,9 @@
-// The PDF convert types in the real program: spot colours made to agree
-// between two files by rewriting bytes in place (offsets unchanged, qpdf
-// still happy), a PDF split page by page with each engine, and the watermark
-// type failing its file clearly while the PDF tools cannot place one.
+// The PDF and archive convert types in the real program: spot colours made
+// to agree between two files by rewriting bytes in place (offsets unchanged,
+// qpdf still happy), a PDF split page by page with each engine, the watermark
+// type failing its file clearly while the PDF tools cannot place one, PDFs
+// merged by time and by a project's pages in page-number order, and files
+// zipped alone or by sub folder.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "support/ChildProcess.h"
@@ -200,6 +202,39 @@ TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {
                                 QStringLiteral("Page 1"), QStringLiteral("Page 2"), QStringLiteral("Page 3")}));
   // One merged file: the others left the list without a finished line of their own.
   EXPECT_TRUE(home.trace().contains(QStringLiteral("3 files into")));
+}
+
+TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
+  actiontest::ServiceHome home;
+  const CheckCase byPages{"ByPages",
+                          "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"0\" pnfrom=\"_\" "
+                          "pnto=\".\"",
+                          "nopccheck=\"0\"",
+                          "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&byPages}, "itemcodeunique=\"0\"");
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+                         " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+                         " <PROJECT name=\"Autumn\" filename_text=\"AUT\" id=\"12\" project_group_id=\"7\"/>\n"
+                         " <PAGE pagefrom=\"1\" pageto=\"12\"/>\n</Quorvane>\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // Page n's file has n pages, the last showing "Page n"; the last file to
+  // arrive completes the project.
+  for (int page = 12; page >= 1; --page) {
+    home.drop(QStringLiteral("AUT_%1.pdf").arg(page), testsupport::makePdf(page), "ByPages");
+  }
+  const QString merged = home.path(QStringLiteral("out/AUT_1.PDF"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(merged); })) << home.userLog().toStdString();
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("12 files into")); }));
+  stop(vandrel);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(merged), QString());
+  int last = 0;
+  for (int page = 1; page <= 12; ++page) {
+    last += page;
+    EXPECT_EQ(testsupport::pdfPageText(merged, last), QStringLiteral("Page %1").arg(page)) << page;
+  }
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("AUT_1.PDF")});
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
 }
 
 // The entry names of a zip archive, sorted (Python's zipfile as the reader).
