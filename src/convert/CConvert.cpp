@@ -109,6 +109,7 @@ void CConvert::convert(File& file) {
                  environment_.limits,
                  engines_,
                  stopEvent()};
+  job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   try {
     // A failed metadata post put the file on its retry path.
     if (!action->uploadMetaData(file, 0)) return;
