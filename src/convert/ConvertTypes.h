@@ -28,6 +28,9 @@ QString convertOutputExtension(const actions::AConvert& action);
 
 // The bodies built so far.
 void externalProgram(ConvertJob& job);  // type 2
+void renderPdf(ConvertJob& job);        // type 3
+void compareImage(ConvertJob& job);     // type 5
 void createXml(ConvertJob& job);        // type 6
+void compareEarlierVersion(ConvertJob& job);  // type 14
 void executeScript(ConvertJob& job);    // type 16
 void encryptPdf(ConvertJob& job);       // type 19
