@@ -3,8 +3,9 @@
 // and a library fault cannot end the service. The last page the display
 // received is written as a 24-bit BMP.
 //
-//   vandrel-gsrender OUTPUT.bmp DPI INPUT [ADDITIONAL-ARGUMENT]
+//   vandrel-gsrender OUTPUT.bmp DPI INPUT [ADDITIONAL-ARGUMENT...]
 //
+// The additional arguments come before the input, each one argument.
 // Exit codes: 0 rendered (no output file when no page came), 1 Ghostscript
 // failed (its messages are on standard error), 2 usage, 3 no library,
 // 4 the BMP could not be written.
@@ -21,8 +22,8 @@
 using namespace platform::ghostscript;
 
 int main(int argc, char* argv[]) {
-  if (argc < 4 || argc > 5) {
-    std::fputs("usage: vandrel-gsrender OUTPUT.bmp DPI INPUT [ADDITIONAL-ARGUMENT]\n", stderr);
+  if (argc < 4) {
+    std::fputs("usage: vandrel-gsrender OUTPUT.bmp DPI INPUT [ADDITIONAL-ARGUMENT...]\n", stderr);
     return 2;
   }
   const QString output = QFile::decodeName(argv[1]);
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
   GSSettings settings;
   GSCallback display;
   settings.attachDisplay(&display);
-  if (argc == 5) settings.add(QFile::decodeName(argv[4]));
+  for (int i = 4; i < argc; ++i) settings.add(QFile::decodeName(argv[i]));
   settings.add(QStringLiteral("-f"));
   settings.add(QFile::decodeName(argv[3]));
   settings.add(QStringLiteral("-dUseCIEColor"));

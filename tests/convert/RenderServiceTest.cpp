@@ -51,13 +51,16 @@ TEST(RenderService, ConsoleAndLibraryEnginesWritePngTiffAndJpegUnderTheOutputsNa
                           renderAction(1, 2) + renderAction(1, 3) + renderAction(1, 1), {}};
   const CheckCase library{"Library", actiontest::noProjectCode, "",
                           renderAction(2, 2) + renderAction(2, 3) + renderAction(2, 1), {}};
-  home.writeSettings({&console, &library});
+  // The Acrobat page renderer's stand-in renders with the same library.
+  const CheckCase window{"Window", actiontest::noProjectCode, "", renderAction(3, 2), {}};
+  home.writeSettings({&console, &library, &window});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // A name Ghostscript would read as a page-number format stays a name.
   home.drop(QStringLiteral("ad 100%d.pdf"), testsupport::makePdf(2), "Console");
   home.drop(QStringLiteral("lib.pdf"), testsupport::makePdf(2), "Library");
+  home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(2), "Window");
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 6; }, 120'000))
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 7; }, 120'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   for (const char* base : {"ad 100%d", "lib"}) {
     const QString name = out + QLatin1String(base);
@@ -67,7 +70,28 @@ TEST(RenderService, ConsoleAndLibraryEnginesWritePngTiffAndJpegUnderTheOutputsNa
     // An A4 page at 50 dpi.
     EXPECT_EQ(pngSize(readFile(name + QStringLiteral(".png"))), std::make_pair(413, 585)) << base;
   }
+  EXPECT_EQ(pngSize(readFile(out + QStringLiteral("window.png"))), std::make_pair(413, 585));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(RenderService, AnAcrobatThatCannotRenderFailsTheFile) {
+  ServiceHome home;
+  const CheckCase window{"Window", actiontest::noProjectCode, "", renderAction(3, 2), {}};
+  const CheckCase clipboard{"Clipboard", actiontest::noProjectCode, "", renderAction(0, 2), {}};
+  home.writeSettings({&window, &clipboard});
+  qputenv("VANDREL_STANDIN_FAULTS", "acrobat.render");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  qunsetenv("VANDREL_STANDIN_FAULTS");
+  home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(1), "Window");
+  home.drop(QStringLiteral("clip.pdf"), testsupport::makePdf(1), "Clipboard");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 2; }, 60'000))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("window.pdf because:Acrobat could not open file")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("clip.pdf because:Could not Init AcroExch.PDDoc")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
 

@@ -74,8 +74,10 @@ void renderPdf(ConvertJob& job) {
     case separations:
       renderSeparations(job, paths);
       return;
-    case acrobat:
     case acrobatWindow:
+      renderWithAcrobatWindow(job, paths.image);
+      break;
+    case acrobat:
       throwFW("Rendering with Acrobat is not available yet");
     default:
       break;

@@ -23,6 +23,9 @@ QString renderWithConsole(ConvertJob& job, const RenderPaths& paths);
 // Engine 2: the library with its display device (in its helper process);
 // leaves a BMP at the image path, or nothing when no page came.
 void renderWithLibrary(ConvertJob& job, const RenderPaths& paths);
+// Engine 3: the Acrobat page renderer window (its stand-in); leaves a BMP
+// at `bmpPath`.
+void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath);
 // Engine 4: one file per colourant, delivered; the tail does not run.
 void renderSeparations(ConvertJob& job, RenderPaths paths);
 

@@ -3,12 +3,14 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
+#include "engine/CVandrelThread.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/Render.h"
 #include "convert/types/RenderImage.h"
 #include "model/File.h"
 #include "platform/Paths.h"
+#include "platform/standin/AcrobatRenderWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,6 +95,22 @@ void renderWithLibrary(ConvertJob& job, const RenderPaths& paths) {
   if (!QFileInfo::exists(paths.image)) {
     writelog("Ghostscript could not render %s%s: %s", job.file.folder, job.file.name, ghostscriptMessage(paths.log));
   }
+}
+
+void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath) {
+  const actions::AConvert& action = job.action;
+  platform::standin::AcrobatRenderWindow window(
+      [&job, bmpPath](const QString& program, const QStringList& arguments) {
+        CRedirect::Command command{program, arguments, {}};
+        const QString log = bmpPath.left(bmpPath.lastIndexOf(u'.')) + QStringLiteral(".log");
+        return runGhostscript(job, command, log);
+      },
+      libraryHelper());
+  window.setResolution(action.dpi);
+  if (action.firstConversion) window.setDisplaySettings();
+  if (const auto error = window.initAcrobat()) throwFW(qPrintable(*error), QStringLiteral("(not installed)"));
+  if (const auto error = window.render(job.file.tempName, bmpPath)) throwFW("%s", *error);
+  if (!processingRunning.load()) throwW("User pressed disconnect");
 }
 
 void renderSeparations(ConvertJob& job, RenderPaths paths) {
