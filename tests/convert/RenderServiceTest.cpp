@@ -95,6 +95,25 @@ TEST(RenderService, AnAcrobatThatCannotRenderFailsTheFile) {
   ServiceHome::stop(vandrel);
 }
 
+TEST(RenderService, ARenderThatNeverEndsIsEndedOnTimeAndTheFileRetried) {
+  ServiceHome home;
+  const CheckCase console{"Console", actiontest::noProjectCode, "", renderAction(1, 2), {}};
+  const CheckCase library{"Library", actiontest::noProjectCode, "", renderAction(2, 2), {}};
+  home.writeSettings({&console, &library});
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Settings]\nprogramtimelimit=1\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // PostScript that loops for ever.
+  home.drop(QStringLiteral("loop.pdf"), "%!PS\n{ } loop\n", "Console");
+  home.drop(QStringLiteral("spin.pdf"), "%!PS\n{ } loop\n", "Library");
+  for (const char* name : {"in-Console/loop.pdf", "in-Library/spin.pdf"}) {
+    EXPECT_TRUE(eventually([&] {
+      return home.userLog().contains(home.path(QLatin1String(name)) + QStringLiteral(" did not end within 1 seconds and was ended"));
+    }, 60'000)) << name << home.userLog().toStdString();
+  }
+  ServiceHome::stop(vandrel);
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+}
+
 TEST(RenderService, SeparationsGiveOneFilePerInkNamedAfterIt) {
   ServiceHome home;
   const CheckCase png{"Png", actiontest::noProjectCode, "", renderAction(4, 2), {}};
