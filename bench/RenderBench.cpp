@@ -92,6 +92,6 @@ void pageRenderer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ghostscriptDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ghostscriptDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // 1: one run, as `gs` directly; 0: as many runs as the machine has cores.
-BENCHMARK(pageRenderer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(pageRenderer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
