@@ -38,11 +38,12 @@ QByteArray bmp(bool spot) {
   return bytes;
 }
 
-QByteArray compareAction(int compareType, int copyType) {
-  // Folder 8 is "other", listed after the four cases' hot folders.
+// `otherFolder`: the id of "other", listed after the cases' hot folders
+// (4 + the number of cases).
+QByteArray compareAction(int compareType, int copyType, int otherFolder = 8) {
   return "<action type=\"Convert\" converttype=\"5\" comparetype=\"" + QByteArray::number(compareType) +
          "\" comparecopytype=\"" + QByteArray::number(copyType) +
-         "\" altdestinationfolderid=\"8\" destinationfolderid=\"1\"/>";
+         "\" altdestinationfolderid=\"" + QByteArray::number(otherFolder) + "\" destinationfolderid=\"1\"/>";
 }
 
 TEST(CompareImageService, TheResultDecidesWhatIsDelivered) {
@@ -82,6 +83,27 @@ TEST(CompareImageService, TheResultDecidesWhatIsDelivered) {
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("compare (org a.bmp: match : ") + other + QStringLiteral("a.bmp): ")));
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("Pixel difference 1 at (top left is 0,0) (4,4)"))) << home.userLog().toStdString();
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(CompareImageService, AComponentCrashFailsTheFileAfterTheOtherFileIsDealtWith) {
+  ServiceHome home;
+  const CheckCase component{"Component", bmpFiles, "", compareAction(1, 1, 5), {}};
+  QDir().mkpath(home.path(QStringLiteral("other")));
+  home.writeSettings({&component}, {},
+                     "<folder id=\"5\" name=\"" + home.path(QStringLiteral("other")).toUtf8() + "/\"/>\n");
+  const QString other = home.path(QStringLiteral("other/"));
+  testsupport::writeFile(other + QStringLiteral("c.bmp"), bmp(false));
+  qputenv("VANDREL_STANDIN_FAULTS", "imagecompare.crash");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  qunsetenv("VANDREL_STANDIN_FAULTS");
+  home.drop(QStringLiteral("c.bmp"), bmp(true), "Component");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("c.bmp")); }))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("because:Error in imagecompare, "))) << home.userLog().toStdString();
+  // The other file was still deleted ("only if different" deletes it either way).
+  EXPECT_TRUE(filesIn(other).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
 
