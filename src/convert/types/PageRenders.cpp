@@ -3,7 +3,6 @@
 #include "convert/ConvertJob.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/GhostscriptRun.h"
-#include "model/File.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfError.h"
 #include "platform/Paths.h"

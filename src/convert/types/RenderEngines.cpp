@@ -62,9 +62,13 @@ QString colourantOf(const QString& fileName, const QString& base) {
   return QUrl::fromPercentEncoding(escaped.toUtf8());
 }
 
-// A colourant name as a part of a file name.
+// A colourant name as a part of a file name (control characters, which a
+// PDF's name may hold escaped, become "_" too).
 QString fileNameSafe(QString name) {
   for (const QChar c : QStringLiteral("\\/:*?<>|\"")) name.replace(c, QLatin1Char('_'));
+  for (QChar& c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+  }
   return name;
 }
 

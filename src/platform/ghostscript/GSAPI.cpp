@@ -7,9 +7,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace platform::ghostscript {
 
 namespace {
+// The library allows one instance per process.
 std::atomic<bool> instanceExists{false};
 }  // namespace
 
@@ -87,18 +90,6 @@ void GSAPI::init(GSSettings& settings) {
 
 bool GSAPI::hasFailed() const { return !isLoaded() || !instance_ || lastResult_ <= -100 || !initialised_; }
 
-int GSAPI::runString(const QString& text, int length) {
-  if (hasFailed()) return -1;
-  const QByteArray bytes = text.toUtf8();
-  if (length != 0) {
-    const int whole = int(qMin<qsizetype>(bytes.size(), length));
-    lastResult_ = functions_->runStringWithLength(instance_, bytes.constData(), unsigned(whole), 0, &exitCode_);
-  } else {
-    lastResult_ = functions_->runString(instance_, bytes.constData(), 0, &exitCode_);
-  }
-  return lastResult_;
-}
-
 // A service has no console: the library's reads end at once.
 int GSAPI::readInput(void*, char*, int) { return 0; }
 
@@ -113,10 +104,7 @@ int GSAPI::writeError(void* handle, const char* text, int length) {
 }
 
 void GSAPI::collect(bool error, const char* text, int length) {
-  if (length <= 0) return;
-  output_.append(text, length);
-  if (output_.size() > outputLimit) output_.remove(0, output_.size() - outputLimit);
-  if (sink_) sink_(error, QByteArrayView(text, length));
+  if (length > 0 && sink_) sink_(error, QByteArrayView(text, length));
 }
 
 }  // namespace platform::ghostscript

@@ -6,9 +6,10 @@
 // a second GSAPI made while one exists has no instance, and the program runs
 // each render in a helper process of its own (vandrel-gsrender).
 //
-// What the library writes to its standard output and error is collected per
-// instance (the last `outputLimit` bytes) and handed to the output sink.
-// One thread drives an instance; `quit` may come from another.
+// What the library writes to its standard output and error goes to the
+// output sink. One thread drives an instance. String runs and a quit from
+// another thread are not offered: a render runs the whole file from the
+// arguments, and a stop ends the helper process (docs/render.md).
 #pragma once
 
 #include "platform/ghostscript/GSModule.h"
@@ -16,7 +17,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,7 +26,6 @@ class GSSettings;
 
 class GSAPI : public GSModule {
  public:
-  static constexpr qsizetype outputLimit = 64 * 1024;
   // Receives each piece of output; `error` for the error stream.
   using OutputSink = std::function<void(bool error, QByteArrayView text)>;
 
@@ -38,15 +37,7 @@ class GSAPI : public GSModule {
   // False only when the library is loaded, the instance exists, the last
   // result is above -100 and the instance is initialised.
   bool hasFailed() const;
-  // Runs PostScript text (length 0: all of it); -1 when the instance failed.
-  int runString(const QString& text, int length = 0);
   int lastResult() const { return lastResult_; }
-  // Marks the instance as asked to quit; the running call is not interrupted
-  // (the library offers no safe way from another thread).
-  void quit() { quit_.store(true); }
-  bool quitRequested() const { return quit_.load(); }
-  // The output of this instance (the last outputLimit bytes).
-  QByteArray output() const { return output_; }
 
  private:
   struct Functions;
@@ -55,15 +46,12 @@ class GSAPI : public GSModule {
   static int writeError(void* handle, const char* text, int length);
   void collect(bool error, const char* text, int length);
 
-  std::atomic<bool> quit_{false};
   void* instance_ = nullptr;
   int lastResult_ = 0;
-  int exitCode_ = 0;
   bool initialised_ = false;
   bool ownsInstanceFlag_ = false;
   std::unique_ptr<Functions> functions_;
   OutputSink sink_;
-  QByteArray output_;
 };
 
 }  // namespace platform::ghostscript
