@@ -8,6 +8,7 @@
 #include "app/ServiceCommand.h"
 #include "app/Version.h"
 #include "convert/CConvert.h"
+#include "convert/StandinEngines.h"
 #include "engine/CPolling.h"
 #include "engine/CVandrelThread.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
@@ -47,6 +48,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, std
     if (!engine->load()) return false;
     converter = registerConvertWorker(engine->scheduler()->workers(),
                                       convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()));
+    plugInStandins(converter->engines());
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
