@@ -239,7 +239,7 @@ void VandrelEngine::createScheduler() {
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
   createQuorvaneClient();
 
-  alerts_ = std::make_shared<FolderAlertSender>(FlowModel::instance(), alertDefaultsFrom(settings), alertMails_,
+  alerts_ = std::make_shared<FolderAlertSender>(FlowModel::instance(), alertDefaultsFrom(settings), *alertMails_,
                                                 quorvane_ ? &quorvane_->sms() : nullptr);
   ProcessingWorkerOptions options;
   options.alerts = alerts_->alertHooks();
