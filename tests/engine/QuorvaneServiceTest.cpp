@@ -133,8 +133,9 @@ TEST_F(ServiceHome, ConnectIsSentAndProjectListsPlainAndGzipBecomeTheProjectsFil
     const QJsonObject firstUpdate = all.at(1).toObject();
     EXPECT_EQ(firstUpdate[QStringLiteral("method")].toString(), QStringLiteral("GET"));
     EXPECT_EQ(FakeService::query(firstUpdate, QStringLiteral("getupdate")), QStringLiteral("1"));
-    EXPECT_TRUE(userLog().contains(QStringLiteral("Quorvane Usename/Password authenticated")));
-    EXPECT_TRUE(userLog().contains(QStringLiteral("Retrieved new project file")));
+    // The connection is reported once its first update is through, so after the file.
+    for (const char* line : {"Quorvane Usename/Password authenticated", "Retrieved new project file"})
+      EXPECT_TRUE(eventually([&] { return userLog().contains(QLatin1String(line)); })) << line;
     ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
 
     // A later list comes gzip-encoded while processing runs.
