@@ -102,14 +102,14 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
   EXPECT_TRUE(home.failed(QStringLiteral("abc-12.pdf")));
   EXPECT_TRUE(home.failed(QStringLiteral("12345678.pdf")));
   EXPECT_TRUE(home.failed(QStringLiteral("AB[C].pdf")));
-  const QString log = home.userLog();
-  EXPECT_TRUE(log.contains(QStringLiteral("Filename does not match mpress system - filename must be of the form 1234567.pdf")))
-      << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("File name does not match regular expression {[a-z]+}_{[0-9]+}")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Destination folder cannot be FTP if you are using duplicate or unzip function "
-                                          "(folder /remote/sub/)")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Folder ") + home.path(QStringLiteral("out/78")) +
-                           QStringLiteral(" does not exist and create folder option is not turned on in action")));
+  for (const QString& line :
+       {QStringLiteral("Filename does not match mpress system - filename must be of the form 1234567.pdf"),
+        QStringLiteral("File name does not match regular expression {[a-z]+}_{[0-9]+}"),
+        QStringLiteral("Destination folder cannot be FTP if you are using duplicate or unzip function (folder /remote/sub/)"),
+        QStringLiteral("Folder ") + home.path(QStringLiteral("out/78")) +
+            QStringLiteral(" does not exist and create folder option is not turned on in action")}) {
+    EXPECT_TRUE(home.userLogShows(line)) << line.toStdString();
+  }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-MPress"))).isEmpty());
   // A file no entry matches is consumed without delivery when that is no failure.
   EXPECT_TRUE(eventually([&] {
@@ -138,7 +138,7 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
   ASSERT_TRUE(home.failed(QStringLiteral("evil.zip"))) << home.userLog().toStdString();
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/evil")))) << "a refused archive creates no folder";
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/evil.txt"))));
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Zip file entry ../evil.txt would be unpacked outside the target folder")));
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Zip file entry ../evil.txt would be unpacked outside the target folder")));
 
   home.dropZip("Unzip", QStringLiteral("report.zip"),
                {{"report/", ""}, {"report/a.txt", "alpha"}, {"report/sub/b.txt", "beta"}, {"report/empty/", ""}});

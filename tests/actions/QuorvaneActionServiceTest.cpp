@@ -67,6 +67,10 @@ class QuorvaneActions : public ::testing::Test {
   QString failed() const { return path(QStringLiteral("demo/Failed")); }
   QString db(const QString& name) const { return path(QStringLiteral("DB files/") + name); }
   QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
+  // Failure lines follow the file's move to the fail folder: wait for them.
+  bool userLogShows(const QString& line) const {
+    return testsupport::eventually([&] { return userLog().contains(line); });
+  }
 
   // A flow In -> template -> `actions` (folder 2 is Out), Quorvane at
   // `quorvanePort`, the service's FTP server at `ftpPort`; with
@@ -347,10 +351,9 @@ TEST_F(QuorvaneActions, CreoCodesBecomePageNumbersOrFailTheFile) {
   ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("PAG7_p3.pdf")}; }));
   EXPECT_EQ(testsupport::readFile(out() + QStringLiteral("/PAG7_p3.pdf")), QByteArray("page 7"));
   ASSERT_TRUE(eventually([&] { return filesIn(failed()).size() == 3; }));
-  const QString log = userLog();
-  EXPECT_TRUE(log.contains(QStringLiteral("Error 81: Illegal creo code : 0"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Error 80: Could not extract creo code from file")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Error 82: The page number '12' with creo code '8' is not valid in this project")));
+  EXPECT_TRUE(userLogShows(QStringLiteral("Error 81: Illegal creo code : 0"))) << userLog().toStdString();
+  EXPECT_TRUE(userLogShows(QStringLiteral("Error 80: Could not extract creo code from file")));
+  EXPECT_TRUE(userLogShows(QStringLiteral("Error 82: The page number '12' with creo code '8' is not valid in this project")));
   stop(vandrel);
 }
 

@@ -20,6 +20,10 @@ class ServiceHome {
  public:
   QString path(const QString& name) const { return home_.file(name); }
   QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
+  // Failure lines follow the file's move to the fail folder: wait for them.
+  bool userLogShows(const QString& line) const {
+    return testsupport::eventually([&] { return userLog().contains(line); });
+  }
   QString trace() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("debugLog.txt")))); }
 
   // `root` goes into the root element (options); `extraFolders` are listed
