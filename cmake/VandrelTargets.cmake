@@ -16,10 +16,18 @@ target_link_libraries(vandrel_pch PUBLIC Qt6::Core fmt::fmt Threads::Threads)
 target_compile_options(vandrel_pch PUBLIC ${VANDREL_WARNINGS})
 target_compile_definitions(vandrel_pch PUBLIC QT_NO_KEYWORDS)
 
-# vandrel_subsystem(NAME dir [DEPS libs...]): a static library of every .cpp below src/<dir>.
+# vandrel_subsystem(NAME [DIR dir] [EXCLUDE dirs...] [DEPS libs...]): a static
+# library of every .cpp below src/<dir> (default: src/<NAME>), less those below
+# the EXCLUDE folders (a sub folder that is a library of its own).
 function(vandrel_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(NOT sources)
     # A subsystem not yet written still links, so dependants need no edits.
     set(sources ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
