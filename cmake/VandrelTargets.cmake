@@ -4,7 +4,12 @@ option(VANDREL_WERROR "Turn compiler warnings into errors" ON)
 # -Wshadow=local: a local that hides another local or a parameter. Plain
 # -Wshadow also flags the constructor parameter named after the member it
 # initialises, the idiom of the whole tree.
-set(VANDREL_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+# It is GCC's alone: clang (the fuzz build) would refuse it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VANDREL_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+else()
+  set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+endif()
 if(VANDREL_WERROR)
   list(APPEND VANDREL_WARNINGS -Werror)
 endif()

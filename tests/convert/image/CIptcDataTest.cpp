@@ -6,6 +6,8 @@
 #include "convert/image/CImageMeta.h"
 #include "convert/image/ImageBytes.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,18 @@ TEST(IptcData, OtherFilesAreNotReadAndAJpegWithoutTheSegmentStoresNothing) {
   EXPECT_EQ(readInto(meta, QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12)), 0);
   EXPECT_EQ(readInto(meta, jpegFile(jpegSegment(0xE0, "JFIF"))), 1);
   EXPECT_EQ(meta.serialize(false), empty);
+}
+
+TEST(IptcData, FilesAreReadFromTheirPath) {
+  const QString fixtures = testsupport::sourceDir() + QStringLiteral("/tests/convert/image/fixtures/");
+  CImageMeta meta;
+  CIptcData iptc;
+  iptc.setXmpTarget(&meta);
+  EXPECT_EQ(iptc.readJpeg(fixtures + QStringLiteral("photo.jpg")), 1);
+  EXPECT_EQ(iptc.fileLength(), QFileInfo(fixtures + QStringLiteral("photo.jpg")).size());
+  EXPECT_EQ(property(meta, image::dcNamespace, "dc:subject[2]"), "L\xC3\xBC" "beck");
+  EXPECT_EQ(iptc.readJpeg(fixtures + QStringLiteral("scan.tif")), 0);
+  EXPECT_EQ(iptc.readJpeg(fixtures + QStringLiteral("missing.jpg")), 0);
 }
 
 TEST(IptcData, TheResourceIsFoundWhateverTheLengthOfItsName) {

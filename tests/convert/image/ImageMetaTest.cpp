@@ -60,6 +60,14 @@ TEST(ImageMeta, PropertyItemsAreWrittenByTheirType) {
   }
 }
 
+TEST(ImageMeta, AFileIsReadFromItsPathAndAMissingOneGivesAnEmptyPacket) {
+  const auto meta = image::extractFileMeta(fixture(QStringLiteral("photo.jpg")), nullptr);
+  EXPECT_EQ(property(*meta, image::exifNamespace, "exif:ExposureTime"), "1/125");
+  EXPECT_EQ(property(*meta, image::dcNamespace, "dc:subject[1]"), "press");
+  const auto missing = image::extractFileMeta(fixture(QStringLiteral("missing.jpg")), nullptr);
+  EXPECT_EQ(missing->serialize(false), CImageMeta().serialize(false));
+}
+
 TEST(ImageMeta, TextsAreCutToTheirLimitAtACharacterBoundary) {
   CImageMeta meta;
   const QString text = QString(1999, QLatin1Char('a')) + QStringLiteral("\u00E9\u00E9");
