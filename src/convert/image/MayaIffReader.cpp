@@ -172,11 +172,12 @@ class MayaIffReader::Parse {
       if (chunk.tag != colourTag && chunk.tag != depthTag) return refuse(unexpectedChunk);
       Tile tile;
       if (!readCorners(tile)) return false;
-      if (chunk.tag == colourTag && image_->bytesPerPixel == 0) {
+      const bool colour = chunk.tag == colourTag;
+      // Tiles of a kind the header did not announce have nowhere to go.
+      if (colour ? image_->bytesPerPixel == 0 : image_->depth.empty()) {
         end();
         continue;
       }
-      const bool colour = chunk.tag == colourTag;
       if (!readTile(chunk, tile, colour ? image_->bytesPerPixel : 4)) return false;
       ++(colour ? colourRead : depthRead);
       end();

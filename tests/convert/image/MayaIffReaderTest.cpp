@@ -104,6 +104,11 @@ TEST(MayaIff, ADepthBufferTakesItsOwnTiles) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->depth, (std::vector<std::uint32_t>{0x01020304, 42}));
   EXPECT_EQ(pixelAt(*image, 0, 1), (std::vector<std::uint8_t>{4, 5, 6}));
+  // A depth tile in a file without a depth buffer is passed over.
+  const auto noDepth = reader.read(iffFile(iffHeader(1, 2, 1, 1, 0), depth + colour));
+  ASSERT_TRUE(noDepth);
+  EXPECT_TRUE(noDepth->depth.empty());
+  EXPECT_EQ(pixelAt(*noDepth, 0, 1), (std::vector<std::uint8_t>{4, 5, 6}));
   // Without its depth tile the file is short.
   EXPECT_FALSE(reader.read(iffFile(iffHeader(1, 2, 1 | 4, 1, 0), colour)));
   EXPECT_EQ(reader.lastError(), MayaIffReader::cannotRead);
