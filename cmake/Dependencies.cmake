@@ -15,3 +15,4 @@ pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
 # Fetched mail is parsed with GMime 3.
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
+pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)

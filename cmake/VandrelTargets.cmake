@@ -4,7 +4,12 @@ option(VANDREL_WERROR "Turn compiler warnings into errors" ON)
 # -Wshadow=local: a local that hides another local or a parameter. Plain
 # -Wshadow also flags the constructor parameter named after the member it
 # initialises, the idiom of the whole tree.
-set(VANDREL_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+# It is GCC's alone: clang (the fuzz build) would refuse it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VANDREL_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+else()
+  set(VANDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+endif()
 if(VANDREL_WERROR)
   list(APPEND VANDREL_WARNINGS -Werror)
 endif()
@@ -16,10 +21,18 @@ target_link_libraries(vandrel_pch PUBLIC Qt6::Core fmt::fmt Threads::Threads)
 target_compile_options(vandrel_pch PUBLIC ${VANDREL_WARNINGS})
 target_compile_definitions(vandrel_pch PUBLIC QT_NO_KEYWORDS)
 
-# vandrel_subsystem(NAME dir [DEPS libs...]): a static library of every .cpp below src/<dir>.
+# vandrel_subsystem(NAME [DIR dir] [EXCLUDE dirs...] [DEPS libs...]): a static
+# library of every .cpp below src/<dir> (default: src/<NAME>), less those below
+# the EXCLUDE folders (a sub folder that is a library of its own).
 function(vandrel_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(NOT sources)
     # A subsystem not yet written still links, so dependants need no edits.
     set(sources ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)

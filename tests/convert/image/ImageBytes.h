@@ -1,0 +1,74 @@
+// Building blocks of the image tests' byte strings: big- and little-endian
+// numbers and the chunks of Maya IFF files.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace imagetest {
+
+inline QByteArray bytesOf(std::initializer_list<std::uint8_t> values) {
+  QByteArray out;
+  for (const std::uint8_t v : values) out += char(v);
+  return out;
+}
+
+inline QByteArray be16(std::uint16_t v) { return bytesOf({std::uint8_t(v >> 8), std::uint8_t(v)}); }
+inline QByteArray be32(std::uint32_t v) { return be16(std::uint16_t(v >> 16)) + be16(std::uint16_t(v)); }
+inline QByteArray le16(std::uint16_t v) { return bytesOf({std::uint8_t(v), std::uint8_t(v >> 8)}); }
+inline QByteArray le32(std::uint32_t v) { return le16(std::uint16_t(v)) + le16(std::uint16_t(v >> 16)); }
+
+// A chunk padded to 4 bytes.
+inline QByteArray iffChunk(const char* tag, const QByteArray& body) {
+  QByteArray out = QByteArray(tag, 4) + be32(std::uint32_t(body.size())) + body;
+  while (out.size() % 4) out += '\0';
+  return out;
+}
+
+inline QByteArray iffGroup(const char* type, const QByteArray& body) {
+  return QByteArray("FOR4", 4) + be32(std::uint32_t(body.size() + 4)) + QByteArray(type, 4) + body;
+}
+
+inline QByteArray iffHeader(std::uint32_t width, std::uint32_t height, std::uint32_t flags, std::uint16_t tiles,
+                            std::uint32_t compression) {
+  return iffChunk("TBHD", be32(width) + be32(height) + be16(1) + be16(1) + be32(flags) + be16(0) + be16(tiles) +
+                              be32(compression));
+}
+
+inline QByteArray iffTile(const char* tag, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                          const QByteArray& data) {
+  return iffChunk(tag, be16(x1) + be16(y1) + be16(x2) + be16(y2) + data);
+}
+
+inline QByteArray iffFile(const QByteArray& header, const QByteArray& tiles, const QByteArray& before = {}) {
+  return iffGroup("CIMG", before + header + iffGroup("TBMP", tiles));
+}
+
+}  // namespace imagetest
+
+namespace imagetest {
+
+// A JPEG file's header: start of image, the segments, start of scan.
+inline QByteArray jpegSegment(std::uint8_t marker, const QByteArray& data) {
+  return bytesOf({0xFF, marker}) + be16(std::uint16_t(data.size() + 2)) + data;
+}
+
+inline QByteArray jpegFile(const QByteArray& segments) {
+  return QByteArray("\xFF\xD8", 2) + segments + jpegSegment(0xDA, QByteArray(10, '\0')) + QByteArray("\xFF\xD9", 2);
+}
+
+inline QByteArray iptcDataset(std::uint8_t record, std::uint8_t dataset, const QByteArray& value) {
+  return bytesOf({0x1C, record, dataset}) + be16(std::uint16_t(value.size())) + value;
+}
+
+// Photoshop's segment with the IPTC resource (its name padded to an even length).
+inline QByteArray photoshopSegment(const QByteArray& datasets, const QByteArray& resourceName = {}) {
+  QByteArray name = char(resourceName.size()) + resourceName;
+  if (name.size() % 2) name += '\0';
+  QByteArray data = QByteArray("Photoshop 3.0", 14) + "8BIM" + be16(0x0404) + name + be32(std::uint32_t(datasets.size())) + datasets;
+  return jpegSegment(0xED, data);
+}
+
+}  // namespace imagetest
