@@ -12,6 +12,7 @@
 #include "engine/processing/CheckFiles.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
@@ -69,6 +70,8 @@ VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, p
   SettingsFile::configureGlobal(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
                                 paths_.tempFolder);
   installSettingsHooks();
+  // A copy of the services pointer: a worker left behind still finds the logs.
+  setActionStepLogger([services = services_](File& file) { logFinishedFile(services->fileLogs, file, false); });
 }
 
 VandrelEngine::~VandrelEngine() {
@@ -78,6 +81,7 @@ VandrelEngine::~VandrelEngine() {
     unregisterProcessingWorkers(*polling_, processing_);
   }
   FolderAlertServices::install(nullptr);
+  setActionStepLogger(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {
