@@ -12,6 +12,7 @@
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "platform/Paths.h"
 #include "platform/TimeFormat.h"
 
 #include <QFile>
@@ -26,6 +27,12 @@ constexpr std::size_t dateLimit = 128;
 // A job ad is booked for a few orders; a header naming more is refused
 // rather than written out as thousands of documents.
 constexpr std::size_t maxOrders = 1000;
+
+// Names made of header fields never reach past the destination folder; such
+// a header fails at once (a retry would build the same name).
+void checkOutputName(const QString& name, const FolderNode& folder) {
+  if (!platform::isPlainFileName(name)) throwFW("Illegal target file name '%s' for folder %s", name, folder.path());
+}
 
 QString importNamespace() {
   if (const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient()) return client->settings().importNamespace;
@@ -95,6 +102,8 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
     debugLog("AImport::processMedienet noutput org : %s , process : %s", selected.join(QLatin1Char(',')),
              others.join(QLatin1Char(',')));
     const QString name = expandFieldIds(dated(action.originalOutputFileName), named);
+    checkOutputName(name + mediaName, destination);
+    checkOutputName(name + file.name, destination);
     deliverImported(action, mediaPath, destination.path(), name + mediaName, false);
     debugLog("AImport::processMedienet %s copy pdf A to %s", mediaPath, destination.path() + name + mediaName);
     deliverImported(action, file.tempName, destination.path(), name + file.name, false);
@@ -112,7 +121,7 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
     if (name.isEmpty()) throwFW("Filename is empty string");
     // The last order wins where two orders expand to one name.
     if (!written.insert(name).second) continue;
-    // Names made of header fields never reach past the destination folder.
+    checkOutputName(name + QStringLiteral(".xml"), destination);
     const QString documentPath = copyengine::targetPathIn(destination.path(), name + QStringLiteral(".xml"));
     debugLog("AImport::processMedienet %s copy pdf B to %s", mediaPath, destination.path() + name + ".pdf");
     deliverImported(action, mediaPath, destination.path(), name + QStringLiteral(".pdf"), false);

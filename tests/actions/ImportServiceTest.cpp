@@ -201,4 +201,51 @@ TEST(ImportService, AStoredLinkIsPostedToQuorvaneAndTheFileDelivered) {
   EXPECT_TRUE(stored);
 }
 
+TEST(ImportService, JobAdsGiveTheirOriginalToChosenPublicationsAndRefuseHostileNames) {
+  ImportHome home;
+  const CheckCase originals{"Originals", textFiles, "",
+                            "<action type=\"Import\" importtype=\"1\" usealternate=\"1\" altdestinationfolderid=\"6\" "
+                            "destinationfolderid=\"7\" outputoriginal=\"1\" regex=\"x\" deleteimported=\"1\" "
+                            "originaloutputfilename=\"orig_$id1124_\" importfilename=\"ad_$id1103\"/>",
+                            {}};
+  home.write({&originals});
+  const QByteArray media = readFile(fixture(QStringLiteral("AD123.pdf")));
+  for (const char* name : {"AD9.pdf", "AD8.pdf", "AD7.pdf", "AD6.pdf"}) {
+    testsupport::writeFile(home.path(QStringLiteral("adsource/") + QLatin1String(name)), media);
+  }
+  const QByteArray both = "MNF.BureauOrdrenummer:X=900,Y=901\r\nMNF.Publikation:X,Y\r\nMNF.Bredde:X=1,Y=2\r\n";
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("AD9.pdf.txt"), both, "Originals");
+  home.drop(QStringLiteral("AD8.pdf.txt"), "MNF.BureauOrdrenummer:X=800\nMNF.Publikation:X\n", "Originals");
+  home.drop(QStringLiteral("AD7.pdf.txt"), "MNF.Tlf:1\n", "Originals");
+  home.drop(QStringLiteral("AD6.pdf.txt"), "MNF.BureauOrdrenummer:../../evil\n", "Originals");
+
+  // X is given the original; the order is built from the other key.
+  ASSERT_TRUE(home.arrives(QStringLiteral("adout/ad_901.xml"))) << home.userLog().toStdString();
+  const QByteArray document = readFile(home.path(QStringLiteral("adout/ad_901.xml")));
+  EXPECT_TRUE(document.contains("item_property_id=\"1103\" data=\"901\"")) << document.constData();
+  EXPECT_TRUE(document.contains("item_property_id=\"1105\" data=\"2\""));
+  EXPECT_EQ(readFile(home.path(QStringLiteral("adout/ad_901.pdf"))), media);
+  EXPECT_EQ(readFile(home.path(QStringLiteral("adout/orig_X_AD9.pdf"))), media);
+  EXPECT_EQ(readFile(home.path(QStringLiteral("adout/orig_X_AD9.pdf.txt"))), both);
+  // Only an original: no order, no document.
+  ASSERT_TRUE(home.arrives(QStringLiteral("adout/orig_X_AD8.pdf.txt")));
+  EXPECT_TRUE(home.arrives(QStringLiteral("adout/orig_X_AD8.pdf")));
+  EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(home.path(QStringLiteral("adsource/AD9.pdf"))); }));
+  EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(home.path(QStringLiteral("adsource/AD8.pdf"))); }));
+
+  ASSERT_TRUE(home.failed(QStringLiteral("AD7.pdf.txt")));
+  ASSERT_TRUE(home.failed(QStringLiteral("AD6.pdf.txt")));
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("AD7.pdf.txt contains no orders (BureauOrdrenummer)")));
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Illegal target file name 'ad_../../evil.xml'")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("adsource/AD7.pdf")))) << "a failed import deletes nothing";
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("adout"))),
+            (QStringList{"ad_901.pdf", "ad_901.xml", "orig_X_AD8.pdf", "orig_X_AD8.pdf.txt", "orig_X_AD9.pdf",
+                         "orig_X_AD9.pdf.txt"}));
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.xml"))));
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.pdf"))));
+  ServiceHome::stop(vandrel);
+}
+
 }  // namespace
