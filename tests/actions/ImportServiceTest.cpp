@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,6 +159,19 @@ TEST(ImportService, OrderListsJobAdsAndActivationsThroughTheProgram) {
   ServiceHome::stop(vandrel);
 }
 
+// The root attributes of a service that talks to the fake, and its project list.
+QByteArray quorvaneRoot(const testsupport::FakeService& fake) {
+  return "hostname=\"127.0.0.1\" port=\"" + QByteArray::number(fake.port()) +
+         "\" quorvanefolder=\"/vandrel/\" username=\"vandrel\" passwordc2=\"" +
+         encodePassword(QStringLiteral("pw")).toLatin1() + "\"";
+}
+const QByteArray projectList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+    " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\"/>\n"
+    " <PROJECT name=\"Catalogue\" filename_text=\"PAG\" id=\"13\" project_group_id=\"7\"/>\n"
+    "</Quorvane>\n";
+
 TEST(ImportService, AStoredLinkIsPostedToQuorvaneAndTheFileDelivered) {
   testsupport::FakeService fake;
   ImportHome home;
@@ -167,15 +181,8 @@ TEST(ImportService, AStoredLinkIsPostedToQuorvaneAndTheFileDelivered) {
                        "searchtext=\"HOME/WAITING/\" replacetext=\"https://media.example/\" createxml=\"1\" "
                        "storeid=\"42\"/>",
                        {}};
-  const QByteArray root = "hostname=\"127.0.0.1\" port=\"" + QByteArray::number(fake.port()) +
-                          "\" quorvanefolder=\"/vandrel/\" username=\"vandrel\" passwordc2=\"" +
-                          encodePassword(QStringLiteral("pw")).toLatin1() + "\"";
-  home.write({&link}, root);
-  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" "
-                         "type=\"Quorvane_UPDATE\">\n <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
-                         " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\"/>\n"
-                         "</Quorvane>\n");
+  home.write({&link}, quorvaneRoot(fake));
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")), projectList);
   testsupport::writeFile(home.path(QStringLiteral("waiting/12345_HI.pdf")), "high resolution");
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("SPR12345.pdf"), "low resolution", "Link");
@@ -245,6 +252,33 @@ TEST(ImportService, JobAdsGiveTheirOriginalToChosenPublicationsAndRefuseHostileN
                          "orig_X_AD9.pdf.txt"}));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.xml"))));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.pdf"))));
+  ServiceHome::stop(vandrel);
+}
+
+TEST(ImportService, AnInDesignPageTriggerActivatesTheStoredDocument) {
+  testsupport::FakeService fake;
+  ImportHome home;
+  const CheckCase trigger{"Trigger", "extension=\"*.TXT\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"6\"", "",
+                          "<action type=\"Import\" importtype=\"8\" destinationfolderid=\"5\"/>", {}};
+  const CheckCase documents{"Documents", "extension=\"*.INDD\" nopccheck=\"1\" pnfrom=\"3\" pnto=\"6\"",
+                            "mirror=\"3\"", moveToOut, {}};
+  home.write({&trigger, &documents}, quorvaneRoot(fake));
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")), projectList);
+  const QString document = home.path(QStringLiteral("waiting/catalogue.indd"));
+  testsupport::writeFile(document, "indesign document");
+  testsupport::writeFile(home.path(QStringLiteral("DB files/itemCodes.dat")),
+                         "0007\tPAG\t13\t" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "\t123\t" +
+                             document.toUtf8() + "\t125\tPAG0007.indd\r\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("PAG0007.txt"), "trigger", "Trigger");
+  // A project without pages: the item code of the stored name gives way to no page text.
+  ASSERT_TRUE(home.arrives(QStringLiteral("out/PAG.indd"))) << home.userLog().toStdString();
+  EXPECT_EQ(readFile(home.path(QStringLiteral("out/PAG.indd"))), QByteArray("indesign document"));
+  EXPECT_TRUE(home.failed(QStringLiteral("PAG0007.txt"))) << "the trigger is kept in the fail folder";
+  home.drop(QStringLiteral("PAG0008.txt"), "trigger", "Trigger");
+  EXPECT_TRUE(eventually([&] {
+    return home.userLog().contains(QStringLiteral("No information stored for projectcode 'PAG' with itemcode '0008'"));
+  })) << home.userLog().toStdString();
   ServiceHome::stop(vandrel);
 }
 
