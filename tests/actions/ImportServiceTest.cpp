@@ -208,14 +208,16 @@ TEST(ImportService, AStoredLinkIsPostedToQuorvaneAndTheFileDelivered) {
   EXPECT_TRUE(stored);
 }
 
-TEST(ImportService, JobAdsGiveTheirOriginalToChosenPublicationsAndRefuseHostileNames) {
+TEST(ImportService, JobAdOriginalsHostileNamesAndTheMissingFontLibrary) {
   ImportHome home;
   const CheckCase originals{"Originals", textFiles, "",
-                            "<action type=\"Import\" importtype=\"1\" usealternate=\"1\" altdestinationfolderid=\"6\" "
-                            "destinationfolderid=\"7\" outputoriginal=\"1\" regex=\"x\" deleteimported=\"1\" "
+                            "<action type=\"Import\" importtype=\"1\" usealternate=\"1\" altdestinationfolderid=\"7\" "
+                            "destinationfolderid=\"8\" outputoriginal=\"1\" regex=\"x\" deleteimported=\"1\" "
                             "originaloutputfilename=\"orig_$id1124_\" importfilename=\"ad_$id1103\"/>",
                             {}};
-  home.write({&originals});
+  // The font library is not part of this installation: a font fails at once, saying so.
+  const CheckCase fonts{"Fonts", anyName, "", "<action type=\"Import\" importtype=\"6\" destinationfolderid=\"9\"/>", {}};
+  home.write({&originals, &fonts}, "indesignfonts=\"HOME/waiting/\"");
   const QByteArray media = readFile(fixture(QStringLiteral("AD123.pdf")));
   for (const char* name : {"AD9.pdf", "AD8.pdf", "AD7.pdf", "AD6.pdf"}) {
     testsupport::writeFile(home.path(QStringLiteral("adsource/") + QLatin1String(name)), media);
@@ -252,6 +254,11 @@ TEST(ImportService, JobAdsGiveTheirOriginalToChosenPublicationsAndRefuseHostileN
                          "orig_X_AD9.pdf.txt"}));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.xml"))));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.pdf"))));
+
+  home.drop(QStringLiteral("font.ttf"), "font", "Fonts");
+  EXPECT_TRUE(home.failed(QStringLiteral("font.ttf")));
+  EXPECT_TRUE(home.userLog().contains(
+      QStringLiteral("The import type \"Import font\" needs the font library, which this installation does not have")));
   ServiceHome::stop(vandrel);
 }
 
