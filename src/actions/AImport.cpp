@@ -48,11 +48,6 @@ QByteArray readDelivery(const File& file) {
   return bytes;
 }
 
-FolderNode& requiredFolder(FolderNode* folder, const char* what) {
-  if (!folder) throwFW("The import needs %s", what);
-  return *folder;
-}
-
 bool isInsertRule(const QString& name) {
   return name == QLatin1String("atforward") || name == QLatin1String("atat") || name == QLatin1String("atinsertleft");
 }
@@ -137,6 +132,10 @@ bool AImport::doAction(File& file) {
     if (folders.empty()) throwFW("The import has no search folder");
     return *folders.front();
   };
+  const auto destination = [this]() -> FolderNode& {
+    if (!destinationFolder) throwFW("The import needs a destination folder");
+    return *destinationFolder;
+  };
 
   bool deleteCopy = true;
   switch (importType()) {
@@ -150,23 +149,23 @@ bool AImport::doAction(File& file) {
       throwFW("The import type \"%s\" needs the font library, which this installation does not have",
               importTypeName(importType()));
     case typeActivationXml:
-      activationXML(file, folders, requiredFolder(destinationFolder, "a destination folder"));
+      activationXML(file, folders, destination());
       deleteCopy = !isCopy;
       break;
     case typeActivateOtherFile:
-      activateOtherFile(*this, file, folders, requiredFolder(destinationFolder, "a destination folder"));
+      activateOtherFile(*this, file, folders, destination());
       deleteCopy = !isCopy;
       break;
     case typeActivateIndesignPage:
-      activateIndesignPage(*this, file, requiredFolder(destinationFolder, "a destination folder"));
+      activateIndesignPage(*this, file, destination());
       deleteCopy = !isCopy;
       break;
     default: {
       const QByteArray delivery = readDelivery(file);
       if (importType() == typeOrderList) {
-        importOrderList(*this, file, delivery, firstSearchFolder(), requiredFolder(destinationFolder, "a destination folder"));
+        importOrderList(*this, file, delivery, firstSearchFolder(), destination());
       } else if (importType() == typeMedienet) {
-        processMedienet(*this, file, delivery, firstSearchFolder(), requiredFolder(destinationFolder, "a destination folder"));
+        processMedienet(*this, file, delivery, firstSearchFolder(), destination());
       }
       file.setText(QString(), false);
     }
