@@ -109,6 +109,7 @@ void CConvert::convert(File& file) {
                  environment_.limits,
                  engines_,
                  stopEvent()};
+  job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   try {
     // The metadata exchange with Quorvane before a conversion needs the
     // metadata post, which is not built yet: such a file fails, never passes.

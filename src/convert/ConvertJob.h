@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class File;
+class FileLogs;
 class ConvertEngines;
 
 namespace platform {
@@ -37,4 +38,7 @@ struct ConvertJob {
   ConvertEngines& engines;
   // Set when the worker must stop: a body that waits watches it too.
   platform::Event& stopEvent;
+  // finished.log and failed.log, for the other files a body finishes with
+  // this one (a zipped folder's files); null in tests without logs.
+  FileLogs* fileLogs = nullptr;
 };

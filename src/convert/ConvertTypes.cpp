@@ -10,15 +10,15 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"PDF", nullptr},          // 1 Acrobat Distiller
     {"", externalProgram},     // 2 External program
     {"", nullptr},             // 3 Render
-    {"PDF", nullptr},          // 4 Split PDF
+    {"PDF", splitToPdf},       // 4 Split PDF
     {"JPG", nullptr},          // 5 Compare image
     {"XML", createXml},        // 6 Create XML
     {"EPS", nullptr},          // 7 Insert preview in EPSF
-    {"PDF", nullptr},          // 8 Correct CMYK equivalence
+    {"PDF", correctCMYKEquivalance},  // 8 Correct CMYK equivalence
     {"PDF", nullptr},          // 9 Acrobat save as
-    {"PDF", nullptr},          // 10 Merge PDFs
-    {"ZIP", nullptr},          // 11 ZIP files or folders
-    {"PDF", nullptr},          // 12 Insert watermark in PDF
+    {"PDF", mergePdfs},        // 10 Merge PDFs
+    {"ZIP", zipFile},          // 11 ZIP files or folders
+    {"PDF", watermarkPdf},     // 12 Insert watermark in PDF
     {"PDF", nullptr},          // 13 Create PDF from InDesign document
     {"PDF", nullptr},          // 14 Compare earlier version
     {"", nullptr},             // 15 Render SWF (flash movie)

@@ -1,0 +1,90 @@
+// The body of the Split PDF convert type (ConvertTypes.h): every page of the
+// file in work becomes a PDF of its own in the destination folder, named
+// after the file with "_001", "_002", ... before the extension. The action's
+// `splittype` chooses the engine: 0 the PDF layer, 1 Acrobat, 2 and 3 the
+// ActivePDF Toolkit 3.5 and 4 (the engines of the Split action).
+#include "actions/ActionKinds.h"
+#include "actions/SplitEngines.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+struct EngineTexts {
+  int splitter;             // the Split action's engine doing the work
+  const char* createFailed;  // the engine slot's text when it cannot be made
+  const char* openFailed;
+  const char* noPages;
+  const char* trace;
+};
+
+constexpr std::array<EngineTexts, 4> engineTexts{{
+    {0, "Could not init dynapdf", "Dyna pdf could not open PDF", "Dyna pdf could not read number of pages",
+     "dyna split file %s took %lu ms total %lu %lu files processed"},
+    {1, "Could not Init AcroExch.PDDoc %s", "Acrobat could not open PDF", "Acrobat could not read number of pages",
+     "acrobat split file %s took %lu ms total %lu %lu files processed"},
+    {2, "Could not load APTOOLKIT.OCX 3.5.2 SP6 (5208)", "Active toolkit could not open pdf",
+     "Active toolkit could read number of pages in pdf", "apt 352 split file %s took %lu ms total %lu %lu files processed"},
+    {2, "Could not load APTK4S.dll", "Active toolkit 4 could not open pdf",
+     "Active toolkit 4 could read number of pages in pdf", "apt 4 split file %s took %lu ms total %lu %lu files processed"},
+}};
+
+// Per engine, for its trace line; the conversion worker is the only user.
+struct EngineTotals {
+  std::uint64_t milliseconds = 0;
+  std::uint64_t files = 0;
+};
+std::array<EngineTotals, 4> engineTotals;
+
+// "_%03i" before the name's last dot, or at its end when it has none.
+QString pageFileName(const QString& name, int page) {
+  const QString number = QString::asprintf("_%03d", page);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? name + number : name.left(dot) + number + name.mid(dot);
+}
+
+std::unique_ptr<actions::SplitEngine> makeEngine(const EngineTexts& texts) {
+  try {
+    return actions::makeSplitEngine(texts.splitter);
+  } catch (const CWException& e) {
+    debugLog("AConvert::splitToPDF engine: %s", e.message());
+    if (texts.splitter == 1) throwFW(texts.createFailed, QStringLiteral("(not installed)"));
+    throwFW("%s", QString::fromLatin1(texts.createFailed));
+  }
+}
+
+}  // namespace
+
+void splitToPdf(ConvertJob& job) {
+  File& file = job.file;
+  debugLog("AConvert::splitToPDF %s%s %x", file.folder, file.name, traceAddress(&file));
+  const int splitType = job.action.splitType;
+  if (splitType < 0 || splitType >= int(engineTexts.size())) throwFW("Splitter method not supported");
+  const FolderNode* destination = job.action.destinationFolder;
+  if (!destination) throwFW("The action has no destination folder");
+  const EngineTexts& texts = engineTexts[std::size_t(splitType)];
+  const std::unique_ptr<actions::SplitEngine> engine = makeEngine(texts);
+  const std::uint64_t start = platform::tickCount();
+  int pages = 0;
+  if (!engine->open(file.tempName, pages)) throwFW("%s", QString::fromLatin1(texts.openFailed));
+  if (pages < 1) throwFW("%s", QString::fromLatin1(texts.noPages));
+  for (int page = 1; page <= pages; ++page) {
+    file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
+    engine->writePage(page, platform::joinPath(destination->path(), pageFileName(file.name, page)));
+  }
+  engine->close();
+  EngineTotals& totals = engineTotals[std::size_t(splitType)];
+  const std::uint64_t took = platform::tickCount() - start;
+  totals.milliseconds += took;
+  ++totals.files;
+  debugLog(texts.trace, file.name, took, totals.milliseconds, totals.files);
+}

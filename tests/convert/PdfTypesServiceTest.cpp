@@ -1,0 +1,290 @@
+// The PDF and archive convert types in the real program: spot colours made
+// to agree between two files by rewriting bytes in place (offsets unchanged,
+// qpdf still happy), a PDF split page by page with each engine, the watermark
+// type failing its file clearly while the PDF tools cannot place one, PDFs
+// merged by time and by a project's pages in page-number order, and files
+// zipped alone or by sub folder.
+#include "actions/CheckCases.h"
+#include "actions/ServiceHome.h"
+#include "support/ChildProcess.h"
+#include "support/PdfChecks.h"
+#include "support/PdfFixture.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::readFile;
+using testsupport::VandrelProcess;
+
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+
+void stop(VandrelProcess& vandrel) { actiontest::ServiceHome::stop(vandrel); }
+
+// A page painted in a spot colour (/Separation, its CMYK values `c1`) and a
+// two-colourant /DeviceN whose tint transform is object 6, a PostScript
+// function whose stream length is object 7 (`indirectLength`) or a number.
+QByteArray spotColourPdf(const QByteArray& c1, const QByteArray& function, bool indirectLength, const char* eol = "\n") {
+  const QByteArray length = QByteArray::number(function.size());
+  const QByteArray content = "/CS0 cs 1 scn 0 0 100 100 re f /CS1 cs 0.5 1 scn 100 100 100 100 re f";
+  const QList<QByteArray> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /ColorSpace << /CS0 4 0 R /CS1 5 0 R >> >> "
+      "/Contents 8 0 R >>",
+      "[/Separation /Spot#20A /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [" + c1 + "] /N 1 >>]",
+      "[/DeviceN [/Cyan /SpotB] /DeviceCMYK 6 0 R]",
+      "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Length " +
+          (indirectLength ? QByteArray("7 0 R") : length) + " >>" + eol + "stream" + eol + function + eol + "endstream",
+      length,
+      "<< /Length " + QByteArray::number(content.size()) + " >>" + eol + "stream" + eol + content + eol + "endstream",
+  };
+  QByteArray pdf = QByteArray("%PDF-1.4") + eol;
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(i + 1) + " 0 obj" + eol + objects[i] + eol + "endobj" + eol;
+  }
+  const qsizetype xref = pdf.size();
+  pdf += QByteArray("xref") + eol + "0 " + QByteArray::number(objects.size() + 1) + eol + "0000000000 65535 f \n";
+  for (const qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  return pdf + "trailer" + eol + "<< /Size 9 /Root 1 0 R >>" + eol + "startxref" + eol + QByteArray::number(xref) + eol +
+         "%%EOF" + eol;
+}
+
+QByteArray showXref(const QString& path) {
+  const auto run = testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--show-xref"), path});
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  return run.output;
+}
+
+const QByteArray cmykAction = "<action type=\"Convert\" converttype=\"8\" destinationfolderid=\"1\" altdestinationfolderid=\"5\"/>";
+
+TEST(PdfTypesService, SpotColoursAreMadeToAgreeWithOffsetsUnchanged) {
+  actiontest::ServiceHome home;
+  const CheckCase work{"Work", actiontest::noProjectCode, "", cmykAction, {}};
+  home.writeSettings({&work}, {},
+                     "<folder id=\"5\" name=\"" + home.path(QStringLiteral("other/")).toUtf8() + "\"/>\n");
+  QDir().mkpath(home.path(QStringLiteral("other")));
+  const QString other = home.path(QStringLiteral("other/"));
+  // a: the file in work has the longer C1 text and receives the other's
+  // values; its tint transform (indirect length, longer) receives the other's.
+  testsupport::writeFile(other + QStringLiteral("a.pdf"), spotColourPdf("0 0.9 1 0", "{ pop pop 0 1 0 0 }", false));
+  // b: the other file's texts are longer: it receives, is rewritten as
+  // alternate_b.pdf and deleted; the file in work passes unchanged (CR LF lines).
+  testsupport::writeFile(other + QStringLiteral("b.pdf"), spotColourPdf("0 0.95 1 0", "{ pop pop 1 0 0 0 }", true, "\r\n"));
+  // c: equal in value though written differently: nothing changes.
+  testsupport::writeFile(other + QStringLiteral("c.pdf"), spotColourPdf(".5 0.50 1 0", "{ pop pop 0 0 0 1 }", false));
+  // d: an inline tint transform cannot be compared: the file fails.
+  QByteArray inlineDeviceN = spotColourPdf("0 0 1 0", "{ pop pop 0 0 0 1 }", false);
+  inlineDeviceN.replace("/DeviceCMYK 6 0 R]", "/DeviceCMYK <<>> ]");
+  testsupport::writeFile(other + QStringLiteral("d.pdf"), inlineDeviceN);
+
+  const QByteArray workA = spotColourPdf("0 0.95 1 0", "{ pop pop 0 0 0 1 }", true);
+  const QByteArray workB = spotColourPdf("0 0.9 1 0", "{ pop pop 0 0 1 }", false, "\r\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("a.pdf"), workA, "Work");
+  home.drop(QStringLiteral("b.pdf"), workB, "Work");
+  home.drop(QStringLiteral("c.pdf"), spotColourPdf("0.5 .5 1 0", "{ pop pop 0 0 0 1 }", false), "Work");
+  home.drop(QStringLiteral("d.pdf"), spotColourPdf("0 0 1 0", "{ pop pop 0 0 0 1 }", false), "Work");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 6; }, 60'000)) << filesIn(out).join(u'|').toStdString();
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("d.pdf")); }));
+  stop(vandrel);
+
+  const QByteArray a = readFile(out + QStringLiteral("a.pdf"));
+  ASSERT_EQ(a.size(), workA.size());
+  EXPECT_TRUE(a.contains("/C1 [0 0.9 1 0 ] /N 1")) << a.toStdString();
+  EXPECT_TRUE(a.contains("/Length 19 >>\nstream\n{ pop pop 0 1 0 0 }\nendstream\nendobj\n   7 0 obj")) << a.toStdString();
+  EXPECT_EQ(readFile(out + QStringLiteral("alternate_a.pdf")), spotColourPdf("0 0.9 1 0", "{ pop pop 0 1 0 0 }", false));
+  EXPECT_FALSE(QFile::exists(other + QStringLiteral("a.pdf")));
+
+  EXPECT_EQ(readFile(out + QStringLiteral("b.pdf")), workB);
+  const QByteArray alternateB = readFile(out + QStringLiteral("alternate_b.pdf"));
+  EXPECT_TRUE(alternateB.contains("/C1 [0 0.9 1 0 ] /N 1")) << alternateB.toStdString();
+  EXPECT_TRUE(alternateB.contains("/Length 17 >>\r\nstream\r\n{ pop pop 0 0 1 }\r\nendstream\r\nendobj\r\n     7 0 obj"))
+      << alternateB.toStdString();
+  EXPECT_FALSE(QFile::exists(other + QStringLiteral("b.pdf")));
+
+  EXPECT_EQ(readFile(out + QStringLiteral("alternate_c.pdf")), spotColourPdf(".5 0.50 1 0", "{ pop pop 0 0 0 1 }", false));
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("Error reading objectnum (0) for /DeviceCMYK in /Cyan /SpotB")));
+  EXPECT_TRUE(QFile::exists(other + QStringLiteral("d.pdf")));
+
+  // Rewritten files keep every object where the table says it is.
+  for (const char* name : {"a.pdf", "alternate_b.pdf"}) {
+    const QString path = out + QLatin1String(name);
+    EXPECT_EQ(testsupport::qpdfCheckFailure(path), QString()) << name;
+  }
+  const QString original = home.path(QStringLiteral("original-a.pdf"));
+  testsupport::writeFile(original, workA);
+  EXPECT_EQ(showXref(out + QStringLiteral("a.pdf")), showXref(original));
+}
+
+TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
+  actiontest::ServiceHome home;
+  std::vector<CheckCase> cases;
+  std::vector<const CheckCase*> pointers;
+  // Engine 1 (Acrobat) needs a Distiller profile to pass the configuration
+  // check; the Split action's tests run its stand-in.
+  for (const char* flow : {"Split0", "Split2", "Split3"}) {
+    cases.push_back({flow, actiontest::noProjectCode, "",
+                     QByteArray("<action type=\"Convert\" converttype=\"4\" destinationfolderid=\"1\" splittype=\"") +
+                         flow[5] + "\"/>",
+                     {}});
+  }
+  const CheckCase watermark{"Watermark", actiontest::noProjectCode, "",
+                            "<action type=\"Convert\" converttype=\"12\" destinationfolderid=\"1\" filepath=\"HOME/stamp.pdf\"/>",
+                            {}};
+  for (const CheckCase& c : cases) pointers.push_back(&c);
+  pointers.push_back(&watermark);
+  home.writeSettings(pointers);
+  testsupport::writeFile(home.path(QStringLiteral("stamp.pdf")), testsupport::makePdf(1));
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  for (const CheckCase& c : cases) {
+    const int engine = c.flow[5] - '0';
+    home.drop(QStringLiteral("e%1.report.pdf").arg(engine), testsupport::makePdf(engine == 0 ? 12 : 2), c.flow);
+  }
+  home.drop(QStringLiteral("broken.pdf"), testsupport::makePdf(2).left(300), "Split0");
+  home.drop(QStringLiteral("ad.pdf"), testsupport::makePdf(1), "Watermark");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 16; }, 60'000)) << filesIn(out).join(u'|').toStdString();
+  const QString fail = home.path(QStringLiteral("fail"));
+  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() == 2; })) << filesIn(fail).join(u'|').toStdString();
+  stop(vandrel);
+  for (int page = 1; page <= 12; ++page) {
+    const QString path = out + QStringLiteral("e0.report_%1.pdf").arg(page, 3, 10, QChar(u'0'));
+    EXPECT_EQ(testsupport::qpdfCheckFailure(path), QString()) << page;
+    EXPECT_EQ(testsupport::pdfPageText(path, 1), QStringLiteral("Page %1").arg(page));
+  }
+  for (const int engine : {2, 3}) {
+    EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("e%1.report_002.pdf").arg(engine), 1), QStringLiteral("Page 2"));
+  }
+  EXPECT_EQ(filesIn(fail), (QStringList{QStringLiteral("ad.pdf"), QStringLiteral("broken.pdf")}));
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Dyna pdf could not")));
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("Insert watermark in PDF is not available yet")));
+}
+
+TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {
+  actiontest::ServiceHome home;
+  const QByteArray pageTemplate = "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"0\" pnfrom=\"_\" pnto=\".\"";
+  const CheckCase byTime{"ByTime", pageTemplate, "",
+                         "<action type=\"Convert\" converttype=\"10\" mergetype=\"0\" zipdelay=\"60000\" "
+                         "destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&byTime});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // Pages: job_1 has one, job_9 two and job_10 three ("Page 1", "Page 2", ...).
+  home.drop(QStringLiteral("job_10.pdf"), testsupport::makePdf(3), "ByTime");
+  home.drop(QStringLiteral("job_9.pdf"), testsupport::makePdf(2), "ByTime");
+  home.drop(QStringLiteral("job_1.pdf"), testsupport::makePdf(1), "ByTime");
+  const QString merged = home.path(QStringLiteral("out/job_1.PDF"));
+  // The shortest delay the configuration allows is a minute.
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("before merging files")); }));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(merged); }, 150'000)) << home.trace().right(3000).toStdString();
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("CConvert::mergePDFs ")));
+  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("in-ByTime"))).isEmpty(); }));
+  stop(vandrel);
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("job_1.PDF")});
+  EXPECT_EQ(testsupport::qpdfCheckFailure(merged), QString());
+  QStringList pages;
+  for (int page = 1; page <= 6; ++page) pages << testsupport::pdfPageText(merged, page);
+  EXPECT_EQ(pages, (QStringList{QStringLiteral("Page 1"), QStringLiteral("Page 1"), QStringLiteral("Page 2"),
+                                QStringLiteral("Page 1"), QStringLiteral("Page 2"), QStringLiteral("Page 3")}));
+  // One merged file: the others left the list without a finished line of their own.
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("3 files into")));
+}
+
+TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
+  actiontest::ServiceHome home;
+  const CheckCase byPages{"ByPages",
+                          "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"0\" pnfrom=\"_\" "
+                          "pnto=\".\"",
+                          "nopccheck=\"0\"",
+                          "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&byPages}, "itemcodeunique=\"0\"");
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+                         " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+                         " <PROJECT name=\"Autumn\" filename_text=\"AUT\" id=\"12\" project_group_id=\"7\"/>\n"
+                         " <PAGE pagefrom=\"1\" pageto=\"12\"/>\n</Quorvane>\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // Page n's file has n pages, the last showing "Page n"; the last file to
+  // arrive completes the project.
+  for (int page = 12; page >= 1; --page) {
+    home.drop(QStringLiteral("AUT_%1.pdf").arg(page), testsupport::makePdf(page), "ByPages");
+  }
+  const QString merged = home.path(QStringLiteral("out/AUT_1.PDF"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(merged); })) << home.userLog().toStdString();
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("12 files into")); }));
+  stop(vandrel);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(merged), QString());
+  int last = 0;
+  for (int page = 1; page <= 12; ++page) {
+    last += page;
+    EXPECT_EQ(testsupport::pdfPageText(merged, last), QStringLiteral("Page %1").arg(page)) << page;
+  }
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("AUT_1.PDF")});
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
+// The entry names of a zip archive, sorted (Python's zipfile as the reader).
+QStringList zipEntries(const QString& path) {
+  const auto run = testsupport::runProgram(
+      QStringLiteral("python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
+                      "print('\\n'.join(sorted(z.namelist())))"),
+       path});
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  return QString::fromUtf8(run.output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(PdfTypesService, ASubFolderIsZippedAfterItsDelayAndJob10IsNotJob1) {
+  actiontest::ServiceHome home;
+  // Folders zip from a hot folder that reads recursively and leaves its originals.
+  const auto zipAction = [](char zipFolders) {
+    return QByteArray("<action type=\"Convert\" converttype=\"11\" zipdelay=\"1500\" filepath=\"$filetitle.zip\" "
+                      "destinationfolderid=\"1\" zipfolders=\"") + zipFolders + "\"/>";
+  };
+  const CheckCase folders{"Zip", actiontest::noProjectCode, "recursive=\"1\" mirror=\"2\" readhiddensystem=\"1\"",
+                          zipAction('1'), {}};
+  const CheckCase single{"Single", actiontest::noProjectCode, "", zipAction('0'), {}};
+  home.writeSettings({&folders, &single});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  const QString staging = home.path(QStringLiteral("staging/"));
+  for (const char* file : {"Job1/a.pdf", "Job1/sub/b.pdf", "Job10/c.pdf"}) {
+    QDir().mkpath(QFileInfo(staging + QLatin1String(file)).path());
+    testsupport::writeFile(staging + QLatin1String(file), "%PDF-1.4 " + QByteArray(file));
+  }
+  for (const char* folder : {"Job1", "Job10"}) {
+    ASSERT_TRUE(QDir().rename(staging + QLatin1String(folder), home.path(QStringLiteral("in-Zip/")) + QLatin1String(folder)));
+  }
+  home.drop(QStringLiteral("a.pdf"), "%PDF-1.4 single", "Single");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(out + QStringLiteral("a.zip")); })) << home.trace().right(3000).toStdString();
+  // The folders wait for their quiet time, then for their removal from the hot folder.
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("CConvert::zipFile waiting delay to zip files")); }));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 3; }, 150'000)) << filesIn(out).join(u'|').toStdString();
+  EXPECT_TRUE(eventually([&] { return QDir(home.path(QStringLiteral("in-Zip"))).isEmpty(); }));
+  stop(vandrel);
+  EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Job1.zip"), QStringLiteral("Job10.zip"), QStringLiteral("a.zip")}));
+  EXPECT_EQ(zipEntries(out + QStringLiteral("Job1.zip")), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("sub/b.pdf")}));
+  EXPECT_EQ(zipEntries(out + QStringLiteral("Job10.zip")), QStringList{QStringLiteral("c.pdf")});
+  EXPECT_EQ(zipEntries(out + QStringLiteral("a.zip")), QStringList{QStringLiteral("a.pdf")});
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  // Every zipped file has its finished line.
+  const QByteArray finished = readFile(home.path(QStringLiteral("finished.log")));
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) EXPECT_TRUE(finished.contains(name)) << name;
+}
+
+}  // namespace
