@@ -11,3 +11,7 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+# Rendered images are written in the output formats with Magick++ (ImageMagick 6).
+pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
+# Fetched mail is parsed with GMime 3.
+pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)

@@ -8,16 +8,20 @@
 #include "app/ServiceCommand.h"
 #include "app/Version.h"
 #include "convert/CConvert.h"
+#include "convert/StandinEngines.h"
 #include "engine/CPolling.h"
 #include "engine/CVandrelThread.h"
+#include "engine/WorkerRegistry.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
+#include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
 
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -38,15 +42,26 @@ namespace {
 
 // Plugs the engine into the application's start-up and shut-down, and tells
 // the crash handling whether processing runs (the restart passes it on).
-void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, std::shared_ptr<CConvert>& converter) {
+// The workers of the higher layers, made when the engine is.
+struct LayerWorkers {
+  std::shared_ptr<CConvert> converter;
+  std::optional<MailEnvironment> mail;
+  std::shared_ptr<CSendEmail> sender;
+};
+
+void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, LayerWorkers& workers) {
   CVandrelApp::Hooks& hooks = app.hooks();
-  hooks.loadConfiguration = [&app, &engine, &converter] {
+  hooks.loadConfiguration = [&app, &engine, &workers] {
     engine = std::make_unique<VandrelEngine>(
         app.paths(), app.switches(), app.profile(),
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
     if (!engine->load()) return false;
-    converter = registerConvertWorker(engine->scheduler()->workers(),
-                                      convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()));
+    WorkerRegistry& registry = engine->scheduler()->workers();
+    workers.converter =
+        registerConvertWorker(registry, convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()));
+    workers.mail = mailEnvironmentFor(app.profile(), app.switches(), engine->sharedServices());
+    workers.sender = registerMailWorkers(registry, *workers.mail, engine->alertMails());
+    plugInStandins(workers.converter->engines());
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -56,9 +71,12 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, std
   hooks.saveSettings = [&engine] {
     if (engine) engine->save();
   };
-  hooks.freeModel = [&engine, &converter] {
-    if (engine && converter) unregisterConvertWorker(engine->scheduler()->workers(), *converter);
-    converter.reset();
+  hooks.freeModel = [&engine, &workers] {
+    if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
+    if (engine && workers.sender) {
+      unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
+    }
+    workers = {};
     if (engine) engine->freeModel();
     engine.reset();
   };
@@ -85,9 +103,9 @@ int main(int argc, char* argv[]) {
   }
   CVandrelApp app;
   std::unique_ptr<VandrelEngine> engine;
-  std::shared_ptr<CConvert> converter;
+  LayerWorkers workers;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
-  connectEngine(app, engine, converter);
+  connectEngine(app, engine, workers);
   if (!app.InitInstance(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
     app.ExitInstance();
     return app.startFailureExitCode();

@@ -5,6 +5,7 @@
 #include "app/PasswordCipher.h"
 #include "engine/quorvane/QueuedPackages.h"
 #include "model/CSave.h"
+#include "model/MailSettings.h"
 #include "model/ModelLookups.h"
 
 #include <QStringList>
@@ -102,8 +103,8 @@ void AMoveCopyFolder::linkKind(FlowModel& model) { waitStatusIndex = findStatusC
 
 bool AMoveCopyFolder::doAction(File& file) {
   MoveCopyFolderSettings settings;
-  const auto* enabled = findAttribute(email, QStringLiteral("enableemail"));
-  settings.enableEmail = enabled && enabled->value == QLatin1String("1");
+  const emailSendStruct mail = emailSendStruct::of(email);
+  if (mail.enable) settings.email = &mail;
   settings.postPending = [this](File& pending) { return postXMLPackage(pending, postWaitActivate, false); };
   settings.requestMetaData = [this](File& fetched) { requestMetaData(fetched); };
   settings.uploadMetaData = [this](File& posted) { return uploadMetaData(posted, 0); };

@@ -49,11 +49,10 @@ bool APrefix::doAction(File& file) {
            traceAddress(&file));
   QString newName = file.name;
   file.alternativeTargetPath.clear();
-  if (metadataMode != 0) {
-    throwFW("Metadata exchange with Quorvane before the file is distributed is not available yet");
-  }
+  requestMetaData(file);
   FolderNode* renamedTarget = nullptr;
   if (renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
+  if (!uploadMetaData(file, 0)) return false;
 
   FolderNode* target = baseTarget(file, newName);
   if (!target) {

@@ -92,7 +92,8 @@ bool ASplit::doAction(File& file) {
     throwFW("Error 100: PDF file is probably corrupt could not open the pdf file");
   }
   if (pages < 1) throwFW("Error 101: Could not read number of pages in pdf");
-  if (metadataMode != 0) throwFW("Metadata exchange with Quorvane before the file is split is not available yet");
+  requestMetaData(file);
+  if (!uploadMetaData(file, 0)) return false;
 
   if (pages == 1 && !renameSingle) {
     engine->close();

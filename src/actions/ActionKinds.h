@@ -30,7 +30,6 @@ class AMoveCopyQuorvane : public ActionNode {
   int timeout = 0;  // milliseconds (stored in seconds)
   bool toFail = false;
   int uploadType = 2;
-  bool waitFile = false;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;

@@ -7,6 +7,7 @@
 #include "model/CErrorCheck.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
+#include "model/MailSettings.h"
 #include "model/ModelLookups.h"
 #include "model/SchemaCollection.h"
 #include "platform/Paths.h"
@@ -30,8 +31,6 @@ bool isSourceFolderNamed(FlowModel& model, const QString& name) {
   }
   return false;
 }
-
-QString kept(const KeptAttributes& attributes, QStringView name) { return keptValue(attributes, name).value_or(QString()); }
 
 }  // namespace
 
@@ -138,21 +137,18 @@ void AMoveCopyFolder::check(CErrorCheck& check) {
   }
   if (moveInsertProjectCode && !altDestinationFolder) check.error(this, "You must select folder in rename rule insert projectcode");
 
-  if (kept(email, u"enableemail") != QStringLiteral("1")) return;
-  const auto empty = [this](QStringView name) { return kept(email, name).isEmpty(); };
-  if (empty(u"emailserver")) check.error(this, "Email : Server field cannot be empty");
-  if (keptValue(email, u"emailport") && leadingNumber(kept(email, u"emailport")) == 0) {
-    check.error(this, "Email : Port cannot be 0");
-  }
-  const bool noPassword = empty(u"emailpasswordc2") && empty(u"emailpassword");
-  if (empty(u"emailusername") != noPassword) {
+  const emailSendStruct mail = emailSendStruct::of(email);
+  if (!mail.enable) return;
+  if (mail.server.isEmpty()) check.error(this, "Email : Server field cannot be empty");
+  if (mail.port == 0) check.error(this, "Email : Port cannot be 0");
+  if (mail.userName.isEmpty() != mail.password.isEmpty()) {
     check.error(this, "Email : Username and password fields  must both be filled out or both be empty");
   }
-  if (empty(u"emailfrom")) check.error(this, "Email : From field cannot be empty");
-  if (empty(u"emailto")) check.error(this, "Email : To field cannot be empty");
-  if (empty(u"emailsubject")) check.error(this, "Email : Subject field cannot be empty");
-  const int collect = leadingNumber(kept(email, u"enableemailcollectfiles"));
-  if ((collect == 1 || collect == 2) && !CheckContext(*this).extractsProjectCode()) {
+  if (mail.from.isEmpty()) check.error(this, "Email : From field cannot be empty");
+  if (mail.to.isEmpty()) check.error(this, "Email : To field cannot be empty");
+  if (mail.subject.isEmpty()) check.error(this, "Email : Subject field cannot be empty");
+  if ((mail.collectMode == collectProjectCode || mail.collectMode == collectBoth) &&
+      !CheckContext(*this).extractsProjectCode()) {
     check.error(this, "Email collect multiple files option requires that filename template extracts projectcode");
   }
 }

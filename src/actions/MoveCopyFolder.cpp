@@ -5,22 +5,63 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
+#include "engine/processing/FilesInWork.h"
 #include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileQueues.h"
 #include "model/FolderNode.h"
+#include "model/MailSettings.h"
 
 namespace actions {
+
+namespace {
+
+// How long the file still waits for like files, in milliseconds (0: no longer).
+// A file back from its timer has been collecting, as has a like file on its
+// timer. Under the active-files lock.
+std::uint64_t collectWait(const emailSendStruct& email, const File& file) {
+  const std::uint64_t full = std::uint64_t(std::max(email.collectWait, 0)) * 1000;
+  if (!file.timerActivated) return full;
+  std::uint64_t wait = 0;
+  const auto& records = ActiveFiles::instance().records();
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    const File& other = **it;
+    if (other.actionIndex() > file.actionIndex() || !file.isSameUpload(other, email.collectMode, true)) continue;
+    const bool collecting = other.timerActivated || (other.state() == fileWaiting && other.waitType == waitTimed);
+    wait = collecting && other.actionIndex() == file.actionIndex() ? std::uint64_t(other.secondsToActivation()) * 1000
+                                                                   : full;
+  }
+  return wait;
+}
+
+}  // namespace
+
+bool passMailFirst(const emailSendStruct& email, File& file) {
+  if (!email.enable || file.emailSent) return true;
+  std::uint64_t activation = File::noActivation;
+  {
+    ActiveFilesLock lock = lockActiveFiles();
+    const std::uint64_t wait = email.collect ? collectWait(email, file) : 0;
+    if (wait == 0) {
+      file.setState(fileSendMailQueue);
+      wakeFileQueue(FileQueue::sendEmail);
+      return false;
+    }
+    file.setState(fileWaiting);
+    file.setTimer(wait, true, waitTimed);
+    activation = file.activationTick();
+  }
+  noteTimedFile(activation);
+  return false;
+}
 
 bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file) {
   debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex(),
            file.tempName, traceAddress(&file));
-  if (!file.postData.isEmpty()) {
-    if (!settings.postPending) throwFW("Posting the file's activation document to Quorvane is not available yet");
-    if (!settings.postPending(file)) return false;
-  }
-  if (settings.enableEmail && !file.emailSent) {
-    throwFW("Mailing the file before it is moved is not available yet");
-  }
+  // The document that hands a status on to other files (StatusForwarding.h).
+  if (!file.postData.isEmpty() && !settings.postPending(file)) return false;
+  if (settings.email && !passMailFirst(*settings.email, file)) return false;
   if (!passStatusWaits(action, settings.statusWaitId, file)) return false;
   if (settings.requestMetaData) settings.requestMetaData(file);
   QString name = file.name;

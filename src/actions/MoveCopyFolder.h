@@ -5,10 +5,11 @@
 // The status-code wait and the activation by Quorvane hold the file before
 // delivery (QuorvaneStatus.h); the rename rules give the name it is delivered
 // under (RenameRules.h); the item's metadata is fetched from or posted to
-// Quorvane around the rename. The other holds (mail first, PDF text changes)
-// need parts that are not built yet: a file that needs one of them fails with
-// a message that says so (keep flag: it goes to its fail folder), never
-// passes silently.
+// Quorvane around the rename. With mail first, the file is held for like
+// files (collecting) and then queued for the send-mail worker, which returns
+// it mailed. PDF text changes need a part that is not built yet: such a file
+// fails with a message that says so (keep flag: it goes to its fail folder),
+// never passes silently.
 #pragma once
 
 #include <QString>
@@ -18,13 +19,15 @@
 class ActionNodeBase;
 class File;
 class FolderNode;
+struct emailSendStruct;
 
 namespace actions {
 
 // The kind-3 settings this body reads besides the common ones of the action,
-// and the action's own steps it calls (each may be null: nothing to do).
+// and the action's own steps it calls (each but postPending may be null:
+// nothing to do).
 struct MoveCopyFolderSettings {
-  bool enableEmail = false;    // `enableemail`
+  const emailSendStruct* email = nullptr;  // the action's mail settings; null: none
   // Posts the file's pending activation document; false when processing
   // stopped while it waited for its turn.
   std::function<bool(File& file)> postPending;
@@ -37,6 +40,11 @@ struct MoveCopyFolderSettings {
   std::function<bool(QString& name, File& file, FolderNode** target)> rename;
   int statusWaitId = -1;       // `statuswaitid`, with `enablestatuswait`
 };
+
+// The mail-first step: false while the file is held for collecting (state 7,
+// timed) or queued for the send-mail worker (state 19); true once mailed or
+// when the action sends no mail.
+bool passMailFirst(const emailSendStruct& email, File& file);
 
 // True when the action is finished for the file.
 bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file);

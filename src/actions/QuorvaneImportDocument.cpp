@@ -33,6 +33,18 @@ QString statusDocument(const QString& importNamespace, const ImportItem& item) {
   return importDocumentStart(importNamespace) + QStringLiteral("<project_groups>\n") + itemStart(item) + itemEnd;
 }
 
+QString forwardedStatusDocument(const QString& importNamespace, const std::vector<ImportItem>& items) {
+  QString text = importDocumentStart(importNamespace) + QStringLiteral("<project_groups>\n");
+  for (const ImportItem& item : items) {
+    text += QStringLiteral("<project_group id=\"%1\" name=\"%2\"><projects><project name=\"%3\" "
+                           "vandrel_identity_id=\"%4\"><items><item item_alias=\"%5\" status=\"%6\" "
+                           "rawstatuschange=\"1\"></item></items></project></projects></project_group>\n")
+                .arg(QString::number(item.groupId), escaped(item.groupName), escaped(item.projectName),
+                     escaped(item.projectCode), escaped(item.itemCode), QString::number(item.status));
+  }
+  return text + QStringLiteral("</project_groups></Quorvane_Import>");
+}
+
 QString metadataDocument(const QString& importNamespace, const ImportItem& item,
                          const std::vector<std::pair<int, QString>>& properties) {
   QString text = importDocumentStart(importNamespace) + QStringLiteral("<project_groups>") + itemStart(item);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class File;
+
 namespace actions {
 
 // The item a status or metadata document is about.
@@ -22,6 +24,9 @@ struct ImportItem {
   int status = 0;
 };
 
+// The item of a file in work: its project's group and name, its codes.
+ImportItem importItemOf(const File& file, int status);
+
 // The declaration and the root's start tag with the service's namespace
 // `importNamespace` and the XML Schema instance namespace.
 QString importDocumentStart(const QString& importNamespace);
@@ -29,6 +34,10 @@ QString importDocumentStart(const QString& importNamespace);
 // `<project_groups>` with the item and its status, in one line after the
 // line end that follows `<project_groups>`.
 QString statusDocument(const QString& importNamespace, const ImportItem& item);
+
+// The status of each item as Quorvane is to pass it on (rawstatuschange):
+// one project group per item, one line each.
+QString forwardedStatusDocument(const QString& importNamespace, const std::vector<ImportItem>& items);
 
 // The item with its properties (field id, stored text); the texts keep their
 // control characters as "_<57344 + code>_".

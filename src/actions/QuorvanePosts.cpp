@@ -41,6 +41,14 @@ std::shared_ptr<QuorvaneClient> clientFor(int kind) {
   return client;
 }
 
+// True when the template takes no project code from the name.
+bool extractsNoProjectCode(const File& file) {
+  const templateType* node = file.fileTemplate();
+  return node == nullptr || node->filenameTemplate == nullptr || node->filenameTemplate->settings.nopccheck;
+}
+
+}  // namespace
+
 ImportItem importItemOf(const File& file, int status) {
   FlowModel& model = FlowModel::instance();
   ImportItem item;
@@ -57,14 +65,6 @@ ImportItem importItemOf(const File& file, int status) {
   item.status = status;
   return item;
 }
-
-// True when the template takes no project code from the name.
-bool extractsNoProjectCode(const File& file) {
-  const templateType* node = file.fileTemplate();
-  return node == nullptr || node->filenameTemplate == nullptr || node->filenameTemplate->settings.nopccheck;
-}
-
-}  // namespace
 
 serverFolderType* ActionNode::groupForFile(File& file) const {
   FlowModel& model = FlowModel::instance();

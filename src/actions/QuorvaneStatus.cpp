@@ -2,6 +2,7 @@
 
 #include "actions/ActionKinds.h"
 #include "actions/PackageEntries.h"
+#include "actions/StatusForwarding.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/ActiveFiles.h"
@@ -107,6 +108,7 @@ void installQuorvaneActionTraits() {
     const std::vector<int> ids = node->metadataFieldIds();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };
+  traits.forwardStatus = forwardStatus;
   traits.statusToSet = [](const ActionNodeBase& action, const File& file) {
     const auto* node = dynamic_cast<const ActionNode*>(&action);
     return node ? node->getStatusToSet(file) : -1;

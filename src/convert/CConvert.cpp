@@ -111,11 +111,8 @@ void CConvert::convert(File& file) {
                  stopEvent()};
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   try {
-    // The metadata exchange with Quorvane before a conversion needs the
-    // metadata post, which is not built yet: such a file fails, never passes.
-    if (action->metadataMode != 0) {
-      throwFW("Metadata exchange with Quorvane before the file is converted is not available yet");
-    }
+    // A failed metadata post put the file on its retry path.
+    if (!action->uploadMetaData(file, 0)) return;
     setfile(&file, file.name, file.hotFolder, action);
     emptyTempFolder();
     file.bytesDone = file.size / 10;

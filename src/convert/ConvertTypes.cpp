@@ -9,9 +9,9 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"PDF", nullptr},          // 0 Create PDF
     {"PDF", nullptr},          // 1 Acrobat Distiller
     {"", externalProgram},     // 2 External program
-    {"", nullptr},             // 3 Render
+    {"", renderPdf},           // 3 Render
     {"PDF", splitToPdf},       // 4 Split PDF
-    {"JPG", nullptr},          // 5 Compare image
+    {"JPG", compareImage},     // 5 Compare image
     {"XML", createXml},        // 6 Create XML
     {"EPS", nullptr},          // 7 Insert preview in EPSF
     {"PDF", correctCMYKEquivalance},  // 8 Correct CMYK equivalence
@@ -20,7 +20,7 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"ZIP", zipFile},          // 11 ZIP files or folders
     {"PDF", watermarkPdf},     // 12 Insert watermark in PDF
     {"PDF", nullptr},          // 13 Create PDF from InDesign document
-    {"PDF", nullptr},          // 14 Compare earlier version
+    {"PDF", compareEarlierVersion},  // 14 Compare earlier version
     {"", nullptr},             // 15 Render SWF (flash movie)
     {"", executeScript},       // 16 Execute Script
     {"", nullptr},             // 17 Execute Photoshop Action

@@ -14,16 +14,12 @@
 
 #include <QFileInfo>
 
-namespace {
-
 QString destinationFolderPath(const ConvertJob& job) {
   const FolderNode* destination = job.action.destinationFolder;
   if (!destination) throwFW("The action has no destination folder");
   return destination->path();
 }
 
-// Moves a file of the temporary folder into the action's destination folder
-// under `name`, with the action's overwrite rule.
 void moveToDestination(const ConvertJob& job, const QString& source, const QString& name) {
   const FolderNode* destination = job.action.destinationFolder;
   copyengine::copyFile2(source, platform::joinPath(destinationFolderPath(job), name),
@@ -31,10 +27,9 @@ void moveToDestination(const ConvertJob& job, const QString& source, const QStri
                         destination && destination->settings.writethrough);
 }
 
-}  // namespace
-
-void waitForProgram(CRedirect& program, ConvertJob& job) {
-  const int woken = platform::Event::waitAny({&job.stopEvent, &program.endedEvent()}, job.limits.programMs);
+void waitForProgram(CRedirect& program, ConvertJob& job, const char* stopText, std::uint32_t limitMs) {
+  const int woken =
+      platform::Event::waitAny({&job.stopEvent, &program.endedEvent()}, limitMs ? limitMs : job.limits.programMs);
   if (woken == 1) {
     program.cleanUp();
     return;
@@ -42,7 +37,7 @@ void waitForProgram(CRedirect& program, ConvertJob& job) {
   program.cleanUp();
   if (woken == 0) {
     job.stopEvent.set();
-    throwW("Vandrel disconnecting");
+    throwW("%s", QString::fromLatin1(stopText));
   }
   writelog("External program for %s%s did not end within %u seconds and was ended", job.file.folder, job.file.name,
            job.limits.programMs / 1000);

@@ -12,7 +12,16 @@ struct ConvertJob;
 // event is set again for the worker's loop), throwW with the time limit's
 // text (also in the user log) when the program ran too long. Either way the
 // program's process group has been ended and the file is retried.
-void waitForProgram(CRedirect& program, ConvertJob& job);
+// `stopText` is the retry text of a stop; `limitMs` what is left of the time
+// limit (0: all of it).
+void waitForProgram(CRedirect& program, ConvertJob& job, const char* stopText = "Vandrel disconnecting",
+                    std::uint32_t limitMs = 0);
+
+// The action's destination folder; throwFW when it has none.
+QString destinationFolderPath(const ConvertJob& job);
+// Moves a file of the temporary folder into the action's destination folder
+// under `name`, with the action's overwrite rule (written aside, renamed).
+void moveToDestination(const ConvertJob& job, const QString& source, const QString& name);
 
 // Runs `command`; true when `expectedOutput` exists after it ended. With
 // `withFile` the program's log is kept in the temporary folder, and when the

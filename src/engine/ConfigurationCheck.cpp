@@ -4,6 +4,8 @@
 #include "app/StartMessage.h"
 #include "engine/CPolling.h"
 #include "engine/intake/TempFolder.h"
+#include "model/FolderNode.h"
+#include "model/MailSettings.h"
 #include "model/RootSettings.h"
 
 #include <QStandardPaths>
@@ -28,8 +30,12 @@ CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
 
 CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers) {
   CErrorCheck::Hooks hooks;
-  hooks.checkMailFetch = [&workers](FolderNode& folder, CErrorCheck&) {
+  hooks.checkMailFetch = [&workers](FolderNode& folder, CErrorCheck& check) {
     if (!hasFetchMailSettings(folder)) return false;
+    emailReceiveStruct record;
+    record.readXML(folder.keptAttributes);
+    record.check(check, folder, check.model());
+    // Whatever was found, the folder has its worker from now on.
     workers.createThread(folder);
     return true;
   };

@@ -20,8 +20,18 @@ QString keptRootAttribute(const RootSettings& settings, const QString& name) {
 
 void QueuedAlertMails::queueAlertMail(AlertMail mail) {
   maillog("Alert mail queued to %s : %s", mail.recipients.join(QLatin1Char(';')), mail.text);
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    mails_.push_back(std::move(mail));
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+void QueuedAlertMails::setWake(std::function<void()> wake) {
   std::lock_guard lock(mutex_);
-  mails_.push_back(std::move(mail));
+  wake_ = std::move(wake);
 }
 
 std::vector<AlertMail> QueuedAlertMails::take() {

@@ -33,15 +33,19 @@ class AlertMailOutbox {
   virtual void queueAlertMail(AlertMail mail) = 0;
 };
 
-// An outbox that keeps the mails (and logs each one) until taken.
+// An outbox that keeps the mails (and logs each one) until taken; the
+// send-mail worker takes them when the wake hook calls it.
 class QueuedAlertMails : public AlertMailOutbox {
  public:
   void queueAlertMail(AlertMail mail) override;
   std::vector<AlertMail> take();
+  // Called (outside the lock) after each queued mail; empty: none.
+  void setWake(std::function<void()> wake);
 
  private:
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards mails_ and wake_
   std::vector<AlertMail> mails_;
+  std::function<void()> wake_;
 };
 
 // The alert defaults of the root settings: `alertdelay`, the SMS recipients

@@ -113,6 +113,10 @@ class ActionNodeBase : public FlowNode {
   int priority = 0;
   // The convert type (Convert) or the import type (Import); 0 for other kinds.
   int convertType = 0;
+  // Upload to Quorvane (`waitfile`): a new file waits while a similar file
+  // (same project code, item code and extension) from the destination folder
+  // is being uploaded, or until one has been.
+  bool waitFile = false;
   // Upload to Quorvane: when a wait for a similar upload times out, the file's
   // message is set from this format (project code, item code, target path, 1).
   bool setTimeoutMessage = false;

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class ActionNodeBase;
 class File;
@@ -27,6 +29,13 @@ struct QuorvaneActionTraits {
   std::function<int(const ActionNodeBase&, const File&)> statusToSet;
   // The action lists the metadata field `id` (metadata from Quorvane is kept for it).
   std::function<bool(const ActionNodeBase&, int id)> listsMetaField;
+  // Quorvane's status `status` activated `file` at its waiting action number
+  // `actionIndex`: the action hands it on to the other files of the same
+  // upload (waiting files and files in work) and gives `file` the document
+  // that tells Quorvane. Files that leave the files in work go to `leaving`
+  // (deleted by the caller after the active-files lock, which it holds).
+  std::function<void(File& file, int actionIndex, int status, std::vector<std::unique_ptr<File>>& leaving)>
+      forwardStatus;
 
   int waitStatus(const ActionNodeBase* action) const;
   bool waits(const ActionNodeBase* action) const { return waitStatus(action) != -1; }

@@ -51,6 +51,10 @@ struct QuorvaneDocumentHooks {
   // The checks after a new project list, in order, under the active-files
   // lock: per-folder counters, waiting files, item-code lists, files in work.
   std::function<void()> afterNewProjects;
+  // Quorvane confirmed the upload of `file` (still at its upload action):
+  // its finished-log line, and the memory of the upload that releases the
+  // files waiting for a similar one. Runs under the active-files lock.
+  std::function<void(File& file)> uploadConfirmed;
 };
 
 class QuorvaneDocuments {

@@ -85,7 +85,7 @@ void renameItemCode(File& file, const QString& newCode) {
   file.itemCodeEnd = start + int(newCode.size()) - 1;
 }
 
-void statusArrived(File& file, int status) {
+void statusArrived(File& file, int status, std::vector<std::unique_ptr<File>>& leaving) {
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   debugLog(" found waiting File! %x", 0);
   const std::vector<ActionNodeBase*> actions =
@@ -115,6 +115,7 @@ void statusArrived(File& file, int status) {
     file.setActionIndex(found);
     file.waitType = waitNone;
     file.setState(fileReady);
+    if (traits.forwardStatus) traits.forwardStatus(file, found, status, leaving);
     wakeFileQueue(FileQueue::performAction);
   } else {
     writelog("QuorvanePackage: Could not activate file %s%s because it is in upload or retry queue", file.folder, file.name);
@@ -136,6 +137,7 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
   }
   debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
   if (!confirmed) return;
+  if (documents.hooks().uploadConfirmed) documents.hooks().uploadConfirmed(file);
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   if (const ActionNodeBase* action = file.getCurrentAction(); action && traits.statusToSet) {
     if (const int status = traits.statusToSet(*action, file); status != -1) {
@@ -214,14 +216,17 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       renameItemCode(*match, *itemCode);
     }
     if (status >= 1 && !match->statusCodeChange.isEmpty()) {
-      statusArrived(*match, status);
+      statusArrived(*match, status, leaving);
     } else if (const auto confirmation = element.attribute(QStringLiteral("uploadconfirmation"));
                confirmation && match->getCurrentAction() != nullptr &&
                match->getCurrentAction()->kind() == actionUploadQuorvane) {
       uploadConfirmed(documents, *match, *confirmation == QStringLiteral("1"), leaving);
     }
-    if (!leaving.empty() && currentPackageFile() == leaving.front().get()) currentPackageFile() = nullptr;
+    for (const auto& gone : leaving) {
+      if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
+    }
   }
+  waitFilesType::instance().finishFileWork();
   // Deleted outside the lock: a File removes its monitor row as it goes.
   leaving.clear();
 }

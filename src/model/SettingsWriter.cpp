@@ -73,9 +73,22 @@ ElementWriteContext SettingsFile::writeContext(const QStringList& exportBases) c
     inner.exportBases = exportBases;
     writeTemplateNode(text, node, inner);
   };
-  // The mail fetch settings are kept as read until the mail settings bring their own writer.
+  // The folder's unread attributes (the Fetch Mail group among them) stay as
+  // read, but a clear mail password is written only in its stored form.
   context.writeMailFetch = [](QString& text, const FolderNode& folder) {
-    writeKeptAttributes(text, folder.keptAttributes);
+    KeptAttributes attributes = folder.keptAttributes;
+    const bool stored = keptValue(attributes, u"emailpasswordc2").has_value();
+    for (auto it = attributes.begin(); it != attributes.end();) {
+      if (it->name.compare(QLatin1String("emailpassword"), Qt::CaseInsensitive) != 0) {
+        ++it;
+      } else if (stored) {
+        it = attributes.erase(it);
+      } else {
+        *it = {QStringLiteral("emailpasswordc2"), encodePassword(it->value)};
+        ++it;
+      }
+    }
+    writeKeptAttributes(text, attributes);
   };
   context.currentFlow = model_.currentFlow;
   return context;

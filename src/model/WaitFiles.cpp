@@ -442,6 +442,29 @@ WaitFile* waitFilesType::findByItemCode(const QString& itemCode, const QString* 
   return nullptr;
 }
 
+void waitFilesType::activateFiles(const File& file, bool sameProject, bool remove) {
+  const templateType* node = file.fileTemplate();
+  if (node == nullptr) return;
+  auto files = lockActiveFiles();
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    WaitFile* entry = entries_[i].get();
+    const bool sameItem = entry->itemCode.compare(file.itemCode, Qt::CaseInsensitive) == 0;
+    const bool sameCode = entry->projectCode.compare(file.projectCode, Qt::CaseInsensitive) == 0;
+    if (sameProject ? (sameItem || !sameCode) : (!sameItem || sameCode)) continue;
+    if (entry->folder.compare(file.folder, Qt::CaseInsensitive) != 0 || !templateMatches(*node, entry->name)) continue;
+    File* activated = entry->activate(nullptr, true);
+    if (activated != nullptr) activated->activated = true;
+    debugLog("waitFilesType::activateFiles %s%s itemcode %s other pc %s %x delete is %i", entry->folder, entry->name,
+             entry->itemCode, entry->projectCode, traceAddress(activated), remove ? 1 : 0);
+    if (!remove) continue;
+    if (entry->backedUp && !settings_.backupFolder.isEmpty()) doomed_.push_back(entry->getBackupPath());
+    if (activated != nullptr) activated->waitFile = nullptr;
+    entry->project = &FlowModel::instance().nullProject;
+    moveToRemoved(i);
+  }
+}
+
 WaitFile* waitFilesType::findByHash(const QString& md5) {
   std::lock_guard lock(mutex_);
   for (const auto& entry : entries_) {

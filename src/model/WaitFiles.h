@@ -107,6 +107,13 @@ class waitFilesType {
   WaitFile* find(const CGuid& guid, const QString& name, const QString& folder, const QString& md5);
   WaitFile* findByItemCode(const QString& itemCode, const QString* projectCode, const QString* name);
   WaitFile* findByHash(const QString& md5);
+  // Activates the waiting files of the upload that `file` belongs to (a status
+  // arrived for it): with `sameProject` the entries of its project code with
+  // another item code, else those of its item code in another project; each
+  // from its folder and matched by its template. They come back waiting
+  // (state 7) and activated. With `remove` the entries leave the list (their
+  // backup copies go in finishFileWork). Call it under the active-files lock.
+  void activateFiles(const File& file, bool sameProject, bool remove);
   std::size_t size() const;
   // A copy of the entry pointers in list order (valid while they are listed).
   std::vector<WaitFile*> entries() const;

@@ -12,6 +12,7 @@
 #include "support/VandrelProcess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -31,12 +32,17 @@ const QByteArray springList =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
     " <STATUSCODE name=\"Approved\" id=\"3\"/>\n"
+    " <STATUSCODE name=\"Printed\" id=\"8\"/>\n"
     " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
-    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3\"/>\n"
+    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\" statuscodes=\"3,8\"/>\n"
     " <PROJECT name=\"Pages\" filename_text=\"PAG\" id=\"13\" project_group_id=\"7\">"
     "<PAGE pagefrom=\"1\" pageto=\"8\"/><PAGE pagefrom=\"17\" pageto=\"24\"/></PROJECT>\n"
     "<!--NEW-->\n"
     "</Quorvane>\n";
+
+// Uploads the file with the status "Approved" and keeps it for the next action.
+const QByteArray copyToQuorvane =
+    "<action type=\"MoveCopyQuorvane\" move=\"0\" uploadtype=\"2\" setstatus=\"1\" statusid=\"3\"/>\n";
 
 // Project code in characters 0-2, item code in 3-7.
 const QByteArray jobsTemplate =
@@ -50,62 +56,40 @@ QByteArray golden(const char* name) {
 class QuorvaneActions : public ::testing::Test {
  protected:
   QuorvaneActions() {
-    for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging", "ftp"}) {
+    for (const char* folder : {"demo/In", "demo/In2", "demo/Out", "demo/Failed", "staging", "ftp"}) {
       QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
     }
   }
   QString path(const QString& name) const { return home_.file(name); }
   QString in() const { return path(QStringLiteral("demo/In")); }
+  QString in2() const { return path(QStringLiteral("demo/In2")); }
   QString out() const { return path(QStringLiteral("demo/Out")); }
   QString failed() const { return path(QStringLiteral("demo/Failed")); }
   QString db(const QString& name) const { return path(QStringLiteral("DB files/") + name); }
   QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
 
   // A flow In -> template -> `actions` (folder 2 is Out), Quorvane at
-  // `quorvanePort`, the service's FTP server at `ftpPort`.
+  // `quorvanePort`, the service's FTP server at `ftpPort`; with
+  // `secondActions` a second flow In2 -> template -> `secondActions`.
   void writeSettings(int quorvanePort, const QByteArray& actions, const QByteArray& definition = jobsTemplate,
-                     int ftpPort = 21) const {
-    const QByteArray home = home_.path().toUtf8();
-    QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
-        "username=\"vandrel\" passwordc2=\"CIPHER\" ftphostname=\"127.0.0.1\" ftpport=\"FTPPORT\" "
-        "ftpusername=\"vandrel\" ftppasswordc2=\"FTPCIPHER\" ftpfolder=\"/\" passiveftp=\"1\" "
-        "defaultfailfolder=\"HOME/demo/Failed/\" tempfolder=\"HOME/TEMP/\" pollinterval=\"100\" "
-        "remotepollinterval=\"100\">\n"
-        "<templatelist>\nDEFINITION\n</templatelist>\n"
-        "<folders>\n"
-        "<folder id=\"1\" name=\"HOME/demo/In/\" flowx=\"48\" flowy=\"80\"/>\n"
-        "<folder id=\"2\" name=\"HOME/demo/Out/\" flowx=\"304\" flowy=\"80\"/>\n"
-        "</folders>\n"
-        "<groups>\n"
-        "<group id=\"1\" name=\"Quorvane flow\" active=\"1\"><folders>\n"
-        "<folder orgid=\"1\"><templates>\n"
-        "<template orgid=\"1\" expanded=\"1\" failfolder=\"HOME/demo/Failed/\">\n"
-        "<actions>\nACTIONS\n</actions>\n"
-        "</template>\n"
-        "</templates>\n"
-        "</folder>\n"
-        "<folder orgid=\"2\"><templates>\n</templates>\n</folder>\n"
-        "</folders></group>\n"
-        "</groups>\n"
-        "</vandrel>\n";
-    xml.replace("DEFINITION", definition)
-        .replace("ACTIONS", actions)
-        .replace("HOME", home)
-        .replace("FTPPORT", QByteArray::number(ftpPort))
-        .replace("PORT", QByteArray::number(quorvanePort))
-        .replace("FTPCIPHER", encodePassword(QStringLiteral("secret")).toLatin1())
-        .replace("CIPHER", encodePassword(QStringLiteral("pw")).toLatin1());
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), xml);
+                     int ftpPort = 21, const QByteArray& secondActions = {}) const {
+    testsupport::QuorvaneFlowSettings flow;
+    flow.port = quorvanePort;
+    flow.definition = definition;
+    flow.actions = actions;
+    flow.secondActions = secondActions;
+    flow.rootAttributes = "ftphostname=\"127.0.0.1\" ftpport=\"" + QByteArray::number(ftpPort) +
+                          "\" ftpusername=\"vandrel\" ftppasswordc2=\"" +
+                          encodePassword(QStringLiteral("secret")).toLatin1() + "\" ftpfolder=\"/\" passiveftp=\"1\"";
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), testsupport::quorvaneSettingsFile(home_.path(), flow));
     testsupport::writeFile(path(QStringLiteral("Projects.XML")), springList);
   }
 
   // Files appear whole: written beside the hot folder, then renamed into it.
-  void drop(const QString& name, const QByteArray& content) const {
+  void drop(const QString& name, const QByteArray& content, const QString& folder = {}) const {
     const QString staged = path(QStringLiteral("staging/") + name);
     testsupport::writeFile(staged, content);
-    ASSERT_TRUE(QFile::rename(staged, in() + QLatin1Char('/') + name));
+    ASSERT_TRUE(QFile::rename(staged, (folder.isEmpty() ? in() : folder) + QLatin1Char('/') + name));
   }
 
   // The bodies of the posts to `script` that hold `marker`.
@@ -138,6 +122,26 @@ QByteArray valueAfter(const QByteArray& text, const QByteArray& before) {
   return text.mid(start, text.indexOf('"', start) - start);
 }
 
+// The `package` element of `name` in a posted PACKAGE message.
+QByteArray packageEntry(const QByteArray& message, const QByteArray& name) {
+  const qsizetype at = message.indexOf("<package filename=\"" + name + "\"");
+  if (at < 0) return {};
+  return message.mid(at, message.indexOf("</package>", at) - at);
+}
+
+// Quorvane's status for a file it knows by the entry of its WAIT package.
+QByteArray statusPackage(const QByteArray& entry, const QByteArray& id, int status) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"PACKAGE\">"
+         "<packages packageid=\"" + id + "\"><PACKAGE filename=\"" + valueAfter(entry, "filename=\"") + "\" name=\"" +
+         valueAfter(entry, " name=\"") + "\" hash=\"" + valueAfter(entry, "hash=\"") + "\" guid=\"" +
+         valueAfter(entry, "guid=\"") + "\" statuscode=\"" + QByteArray::number(status) + "\"/></packages></Quorvane>\n";
+}
+
+const QByteArray metadataReply =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"METADATA\">"
+    "<item><item_property item_property_id=\"2\" data=\"Blue &#xE9;\"/>"
+    "<item_property item_property_id=\"9\" data=\"not asked for\"/></item></Quorvane>\n";
+
 }  // namespace
 
 TEST_F(QuorvaneActions, AnUploadIsConfirmedThenWaitsForItsStatusWhichSendsItOn) {
@@ -145,8 +149,8 @@ TEST_F(QuorvaneActions, AnUploadIsConfirmedThenWaitsForItsStatusWhichSendsItOn) 
   fake.control(R"({"receipts": true, "confirm_uploads": true})");
   PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), path(QStringLiteral("ftp"))});
   writeSettings(fake.port(),
-                "<action type=\"MoveCopyQuorvane\" move=\"0\" uploadtype=\"2\" setstatus=\"1\" statusid=\"3\"/>\n"
-                "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>",
+                copyToQuorvane +
+                    "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>",
                 jobsTemplate, ftp.port());
   const QByteArray content = testsupport::randomBytes(300'000, 28);
   const QString md5 = md5OfBytes(content).toUpper();
@@ -349,3 +353,163 @@ TEST_F(QuorvaneActions, CreoCodesBecomePageNumbersOrFailTheFile) {
   EXPECT_TRUE(log.contains(QStringLiteral("Error 82: The page number '12' with creo code '8' is not valid in this project")));
   stop(vandrel);
 }
+
+TEST_F(QuorvaneActions, AnUploadThatWaitsForASimilarOneGoesOnOnceThatIsConfirmedAndLaterTwinsDoNotWait) {
+  FakeService fake;
+  fake.control(R"({"receipts": true, "confirm_uploads": true})");
+  PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), path(QStringLiteral("ftp"))});
+  // In uploads its files; In2 uploads its own only after a similar file from
+  // In was uploaded (no time-out).
+  writeSettings(fake.port(),
+                copyToQuorvane +
+                    "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>",
+                jobsTemplate, ftp.port(),
+                "<action type=\"MoveCopyQuorvane\" move=\"1\" uploadtype=\"2\" setstatus=\"1\" statusid=\"3\" "
+                "waitfile=\"1\" timeout=\"0\" destinationfolderid=\"1\"/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  const auto uploadsFrom = [&] {
+    QStringList folders;
+    for (const QByteArray& report : posts(fake, QStringLiteral("default.rez"), "name=\"FILE\"")) {
+      for (qsizetype at = report.indexOf("<package "); at >= 0; at = report.indexOf("<package ", at + 1)) {
+        const QByteArray entry = report.mid(at, report.indexOf("</package>", at) - at);
+        if (entry.contains("name=\"FILE\"")) folders << QString::fromUtf8(valueAfter(entry, " name=\""));
+      }
+    }
+    return folders;
+  };
+  drop(QStringLiteral("SPR12345.pdf"), "twin", in2());
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("demo/In2/SPR12345.pdf action nr"), 30'000));
+  drop(QStringLiteral("SPR12345.pdf"), "original");
+  // The file from In goes first although it came second.
+  const QStringList order{in() + u'/', in2() + u'/'};
+  ASSERT_TRUE(eventually([&] { return uploadsFrom().size() == 2; })) << uploadsFrom().join(u' ').toStdString();
+  EXPECT_EQ(uploadsFrom(), order);
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")}; }));
+  // Both confirmed uploads have their line in the finished log.
+  const auto finishedUploads = [&] {
+    int lines = 0;
+    for (const QString& line : testsupport::readLines(path(QStringLiteral("finished.log")))) {
+      if (line.contains(QStringLiteral("\tSPR12345.pdf\t")) && line.contains(QStringLiteral("Approved"))) ++lines;
+    }
+    return lines;
+  };
+  ASSERT_TRUE(eventually([&] { return finishedUploads() == 2; })) << testsupport::readFile(path(QStringLiteral("finished.log"))).toStdString();
+  // A twin that comes while the upload is remembered does not wait.
+  drop(QStringLiteral("SPR12345.pdf"), "late twin", in2());
+  ASSERT_TRUE(eventually([&] { return uploadsFrom().size() == 3; }));
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("an old upload matched the new one")));
+  stop(vandrel);
+}
+
+struct ForwardCase {
+  const char* name;
+  const char* settings;  // how the status is handed on
+  QByteArray status;     // the status the other file gets
+  QStringList delivered;
+};
+
+class StatusForwarding : public QuorvaneActions, public ::testing::WithParamInterface<ForwardCase> {};
+
+TEST_P(StatusForwarding, AStatusForOneFileIsPassedOnToTheOtherFilesOfItsProject) {
+  const ForwardCase& c = GetParam();
+  FakeService fake;
+  fake.control(R"({"receipts": true})");
+  writeSettings(fake.port(), QByteArray("<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" "
+                                        "overwrite=\"1\" waitstatusid=\"3\" waitactivateselect=\"1\" ") +
+                                 c.settings + "/>");
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR00001.pdf"), "first");
+  drop(QStringLiteral("SPR00002.pdf"), "second");
+  // Both are reported to Quorvane and wait in the list of waiting files.
+  for (const char* name : {"SPR00001.pdf waits for its status code", "SPR00002.pdf waits for its status code"}) {
+    ASSERT_TRUE(vandrel.waitForTrace(QLatin1String(name), 30'000)) << name;
+  }
+  QByteArray entry;
+  for (const QByteArray& message : posts(fake, QStringLiteral("default.rez"), "name=\"WAIT\"")) {
+    if (entry.isEmpty()) entry = packageEntry(message, "SPR00001.pdf");
+  }
+  ASSERT_FALSE(valueAfter(entry, "guid=\"").isEmpty()) << entry.toStdString();
+  fake.control("{\"updates\": [" + jsonString(statusPackage(entry, "Q-1", 3)) + "]}");
+
+  // The status reaches the other file of the project; Quorvane is told.
+  ASSERT_TRUE(eventually([&] { return filesIn(out()) == c.delivered; })) << filesIn(out()).join(u' ').toStdString();
+  ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez")).isEmpty(); }));
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez")),
+            QList<QByteArray>{golden("forwarded-status.xml").replace("status=\"3\"", "status=\"" + c.status + "\"")});
+  stop(vandrel);
+  // No copy of the second file is left behind, and nothing waits any more.
+  QStringList left;
+  for (QDirIterator it(path(QStringLiteral("TEMP")), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    left << it.next();
+  }
+  EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  EXPECT_FALSE(testsupport::readFile(db(QStringLiteral("waitFiles.dat"))).contains("SPR0000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusForwarding,
+    ::testing::Values(ForwardCase{"MovedOn", "waitactivate=\"1\" processactivated=\"1\"", "3",
+                                  {QStringLiteral("SPR00001.pdf"), QStringLiteral("SPR00002.pdf")}},
+                      ForwardCase{"Removed", "waitactivate=\"1\" processactivated=\"0\"", "3",
+                                  {QStringLiteral("SPR00001.pdf")}},
+                      // The action hands on a status of its own.
+                      ForwardCase{"OwnStatusMovedOn", "waitactivate=\"2\" processactivated=\"1\" activatestatusid=\"8\"",
+                                  "8", {QStringLiteral("SPR00001.pdf"), QStringLiteral("SPR00002.pdf")}}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+struct MetadataCase {
+  const char* name;
+  QByteArray actions;
+  bool pdf;
+  bool posts;
+};
+
+class MetadataBeforeDelivery : public QuorvaneActions, public ::testing::WithParamInterface<MetadataCase> {};
+
+TEST_P(MetadataBeforeDelivery, TheItemsMetadataIsFetchedOrPostedFirst) {
+  const MetadataCase& c = GetParam();
+  FakeService fake;
+  fake.control("{\"meta\": " + jsonString(metadataReply) + "}");
+  writeSettings(fake.port(), c.actions);
+  VandrelProcess vandrel(home_.path(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  drop(QStringLiteral("SPR12345.pdf"), c.pdf ? testsupport::makePdf(1) : QByteArray("meta"));
+  ASSERT_TRUE(eventually([&] {
+    return filesIn(out()) == QStringList{QStringLiteral("SPR12345.pdf")} && filesIn(in()).isEmpty() &&
+           (!c.posts || !posts(fake, QStringLiteral("xmlimport.rez")).isEmpty());
+  })) << userLog().toStdString();
+  const QList<QJsonObject> asked = fake.requestsTo(QStringLiteral("xmlexport.rez"), QStringLiteral("GET"));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(FakeService::query(asked.front(), QStringLiteral("itemcode")), QStringLiteral("12345"));
+  const QList<QByteArray> posted = posts(fake, QStringLiteral("xmlimport.rez"));
+  ASSERT_EQ(posted.size(), c.posts ? 1 : 0);
+  if (c.posts) {
+    EXPECT_TRUE(posted.front().contains("item_property_id=\"2\" data=\"Blue \xC3\xA9\"")) << posted.front().toStdString();
+  }
+  EXPECT_TRUE(filesIn(failed()).isEmpty());
+  stop(vandrel);
+}
+
+// The distribution goes by the fetched value; the split fetches before it
+// counts pages; the conversion posts what the copy before it fetched.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MetadataBeforeDelivery,
+    ::testing::Values(
+        MetadataCase{"Distribute",
+                     "<action type=\"Prefix\" uploadmetadata=\"2\" metaids=\"2\" destinationfolderid=\"2\" "
+                     "overwrite=\"1\"><prefixes useprefix=\"1\"><prefix prefix=\"Blue ?\" source=\"2\" "
+                     "lookupid=\"2\" prefixfolder=\"2\"/></prefixes></action>",
+                     false, false},
+        MetadataCase{"Split",
+                     "<action type=\"SplitFile\" uploadmetadata=\"2\" metaids=\"2\" renamesingle=\"0\" "
+                     "destinationfolderid=\"2\" overwrite=\"1\"/>",
+                     true, false},
+        MetadataCase{"Convert",
+                     "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"2\" overwrite=\"1\" "
+                     "uploadmetadata=\"2\" metaids=\"2\"/>\n"
+                     "<action type=\"Convert\" converttype=\"19\" destinationfolderid=\"2\" overwrite=\"1\" "
+                     "uploadmetadata=\"1\" metaids=\"2\"/>",
+                     true, true}),
+    [](const auto& instance) { return std::string(instance.param.name); });

@@ -123,13 +123,25 @@ TEST(ConfigurationGate, AFolderWithFetchMailSettingsGetsOneWorker) {
   list.setFactory([](FolderNode& folder) { return std::make_shared<LoopWorker>(folder.name); });
   FolderNode& fetching = c.model.newFolder(c.dir(QStringLiteral("mail/")));
   addFlowNode(c.flow, fetching);
-  fetching.keptAttributes = {{QStringLiteral("emailget"), QStringLiteral("1")}};
+  fetching.keptAttributes = {{QStringLiteral("emailget"), QStringLiteral("1")},
+                             {QStringLiteral("emailserver"), QStringLiteral("pop.example.com")},
+                             {QStringLiteral("emailport"), QStringLiteral("110")},
+                             {QStringLiteral("emailusername"), QStringLiteral("u")},
+                             {QStringLiteral("emailpassword"), QStringLiteral("p")}};
   ConfigurationGate gate(c.model, [&] { return c.settings; }, defaultCheckHooks(list));
   EXPECT_FALSE(gate.ready());  // mail fetch into a folder without templates
   EXPECT_EQ(gate.lastMessages(),
             QStringList(QStringLiteral("You must add a filename template to this folder to enable mail fetch. "
                                        "Action : %1. Group : Flow.")
                             .arg(fetching.name)));
+  // The Fetch Mail settings' own findings come first.
+  fetching.keptAttributes.pop_back();
+  gate.reset();
+  EXPECT_FALSE(gate.ready());
+  EXPECT_EQ(gate.lastMessages().first(),
+            QStringLiteral("Folder->Fetch Mail : Username and password fields must both be filled out. Action : %1. "
+                           "Group : Flow.")
+                .arg(fetching.name));
   EXPECT_FALSE(gate.ready());
   EXPECT_EQ(list.size(), 1u);  // checked twice, one worker
   EXPECT_NE(list.workerFor(fetching), nullptr);

@@ -6,6 +6,7 @@
 #include "engine/copy/HashStream.h"
 #include "engine/intake/Intake.h"
 #include "model/FoundFile.h"
+#include "model/MailSettings.h"
 #include "model/QuorvaneRecords.h"
 
 #include <QDateTime>
@@ -383,7 +384,6 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   const std::vector<std::function<void()>> setups = {
-      [&] { f.action->settings.enableEmail = true; },
       [&] { file.replacements.push_back(QStringLiteral("text")); },
   };
   for (std::size_t i = 0; i < setups.size(); ++i) {
@@ -402,6 +402,19 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
     }
     EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
   }
+  // Mail first: the file is held for like files, then queued for the send-mail worker.
+  emailSendStruct mail;
+  mail.enable = true;
+  for (const bool collect : {false, true}) {
+    f.action->settings = {};
+    f.action->settings.email = &mail;
+    mail.collect = collect;
+    file.setState(fileReady);
+    EXPECT_FALSE(f.action->run(file));
+    EXPECT_EQ(file.state(), collect ? fileWaiting : fileSendMailQueue);
+    EXPECT_EQ(file.secondsToActivation() > 0, collect);
+  }
+  file.setActivationTick(File::noActivation);
   // The status-code holds are built: the file waits instead of moving.
   for (const bool statusWait : {true, false}) {
     f.action->settings = {};

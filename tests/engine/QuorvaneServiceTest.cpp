@@ -80,40 +80,15 @@ class ServiceHome : public ::testing::Test {
 
   // `action` is the template's one action.
   void writeSettings(int port, const QByteArray& action = moveToOut, const QByteArray& definition = allFiles) const {
-    const QByteArray home = home_.path().toUtf8();
     for (const char* folder : {"demo/In", "demo/Out", "demo/Failed", "staging"}) {
       QDir().mkpath(home_.path() + QLatin1Char('/') + QLatin1String(folder));
     }
-    QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
-        "username=\"vandrel\" passwordc2=\"CIPHER\" defaultfailfolder=\"HOME/demo/Failed/\" tempfolder=\"HOME/TEMP/\" pollinterval=\"100\" "
-        "remotepollinterval=\"100\">\n"
-        "<templatelist>\n"
-        "DEFINITION\n"
-        "</templatelist>\n"
-        "<folders>\n"
-        "<folder id=\"1\" name=\"HOME/demo/In/\" flowx=\"48\" flowy=\"80\"/>\n"
-        "<folder id=\"2\" name=\"HOME/demo/Out/\" flowx=\"304\" flowy=\"80\"/>\n"
-        "</folders>\n"
-        "<groups>\n"
-        "<group id=\"1\" name=\"Quorvane flow\" active=\"1\"><folders>\n"
-        "<folder orgid=\"1\"><templates>\n"
-        "<template orgid=\"1\" expanded=\"1\" failfolder=\"HOME/demo/Failed/\">\n"
-        "<actions>\n"
-        "ACTION\n"
-        "</actions>\n"
-        "</template>\n"
-        "</templates>\n"
-        "</folder>\n"
-        "<folder orgid=\"2\"><templates>\n"
-        "</templates>\n"
-        "</folder>\n"
-        "</folders></group>\n"
-        "</groups>\n"
-        "</vandrel>\n";
-    xml.replace("DEFINITION", definition).replace("ACTION", action).replace("HOME", home).replace("PORT", QByteArray::number(port)).replace("CIPHER", encodePassword(password).toLatin1());
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), xml);
+    testsupport::QuorvaneFlowSettings flow;
+    flow.port = port;
+    flow.password = password;
+    flow.definition = definition;
+    flow.actions = action;
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), testsupport::quorvaneSettingsFile(home_.path(), flow));
   }
 
   // Files appear whole: written beside the hot folder, then renamed into it.
@@ -158,8 +133,9 @@ TEST_F(ServiceHome, ConnectIsSentAndProjectListsPlainAndGzipBecomeTheProjectsFil
     const QJsonObject firstUpdate = all.at(1).toObject();
     EXPECT_EQ(firstUpdate[QStringLiteral("method")].toString(), QStringLiteral("GET"));
     EXPECT_EQ(FakeService::query(firstUpdate, QStringLiteral("getupdate")), QStringLiteral("1"));
-    EXPECT_TRUE(userLog().contains(QStringLiteral("Quorvane Usename/Password authenticated")));
-    EXPECT_TRUE(userLog().contains(QStringLiteral("Retrieved new project file")));
+    // The connection is reported once its first update is through, so after the file.
+    for (const char* line : {"Quorvane Usename/Password authenticated", "Retrieved new project file"})
+      EXPECT_TRUE(eventually([&] { return userLog().contains(QLatin1String(line)); })) << line;
     ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
 
     // A later list comes gzip-encoded while processing runs.

@@ -37,7 +37,8 @@ QByteArray box(double left, double bottom, double right, double top) {
 }  // namespace
 
 QByteArray makePdf(int pages, const PdfFixtureOptions& o) {
-  // 1 catalog, 2 page tree, 3 font, then per page: the page and its content.
+  // 1 catalog, 2 page tree, 3 font, then per page: the page and its
+  // content; the spot colour's colour space last.
   PdfBuilder pdf;
   pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
   QByteArray kids;
@@ -47,13 +48,20 @@ QByteArray makePdf(int pages, const PdfFixtureOptions& o) {
           (o.inheritMediaBox ? " /MediaBox " + mediaBox : QByteArray()) + " >>");
   pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   for (int n = 1; n <= pages; ++n) {
-    QByteArray page = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+    const QByteArray colourSpace =
+        o.spotColour.isEmpty() ? QByteArray() : " /ColorSpace << /CS0 " + QByteArray::number(4 + 2 * pages) + " 0 R >>";
+    QByteArray page = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >>" + colourSpace + " >> /Contents " +
                       QByteArray::number(5 + 2 * (n - 1)) + " 0 R";
     if (!o.inheritMediaBox) page += " /MediaBox " + mediaBox;
     if (o.cropBox) page += " /CropBox " + box(10, 10, o.width - 10, o.height - 10);
     pdf.add(page + " >>");
-    const QByteArray content = "BT /F1 24 Tf 72 720 Td (Page " + QByteArray::number(n) + ") Tj ET";
+    QByteArray content = "BT /F1 24 Tf 72 720 Td (Page " + QByteArray::number(n) + ") Tj ET";
+    if (!o.spotColour.isEmpty()) content += " /CS0 cs 1 scn 72 72 144 144 re f";
     pdf.add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  if (!o.spotColour.isEmpty()) {
+    pdf.add("[/Separation /" + o.spotColour +
+            " /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.9 0.8 0] /N 1 >>]");
   }
   return pdf.finish(o.brokenXref);
 }

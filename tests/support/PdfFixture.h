@@ -12,6 +12,9 @@ struct PdfFixtureOptions {
   bool inheritMediaBox = false;      // the MediaBox stands on the page tree, not the pages
   bool cropBox = false;              // pages also get a CropBox 10 points inside the MediaBox
   bool brokenXref = false;           // the cross-reference offsets are wrong (qpdf repairs them)
+  // Not empty: every page also paints a square in this spot colour (a PDF
+  // name without the slash, "#xx" escapes allowed: "PANTONE#20185#2FC").
+  QByteArray spotColour;
 };
 
 // A PDF of `pages` pages; page n shows the text "Page n".

@@ -1,8 +1,10 @@
 // The local fake of Quorvane (tests/peers/quorvane_fake.py) as the tests
 // drive it: its settings switched over its control page, and the requests it
-// recorded. Header-only: the tests that use it link the engine themselves.
+// recorded; and the settings file of a program folder that works with it.
+// Header-only: the tests that use it link the engine themselves.
 #pragma once
 
+#include "app/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "support/PeerProcess.h"
 
@@ -67,5 +69,57 @@ class FakeService {
 
   PeerProcess peer_;
 };
+
+// The settings (Vandrel.XML) of a program folder whose flow runs against the
+// fake: the hot folder "demo/In" (folder 1) hands its files to one template
+// with `actions`; "demo/Out" is folder 2, "demo/Failed" the fail folder.
+// With `secondActions`, "demo/In2" (folder 3) has a template of its own with
+// them. `rootAttributes` go into the root element (the service's FTP server).
+struct QuorvaneFlowSettings {
+  int port = 0;
+  QString password = QStringLiteral("pw");
+  QByteArray definition;
+  QByteArray actions;
+  QByteArray secondActions;
+  QByteArray rootAttributes;
+};
+
+inline QByteArray quorvaneSettingsFile(const QString& home, const QuorvaneFlowSettings& flow) {
+  const QByteArray templateTail = "failfolder=\"HOME/demo/Failed/\">\n<actions>\n";
+  QByteArray xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
+      "username=\"vandrel\" passwordc2=\"CIPHER\" ROOT defaultfailfolder=\"HOME/demo/Failed/\" "
+      "tempfolder=\"HOME/TEMP/\" pollinterval=\"100\" remotepollinterval=\"100\">\n"
+      "<templatelist>\nDEFINITION\n</templatelist>\n"
+      "<folders>\n"
+      "<folder id=\"1\" name=\"HOME/demo/In/\" flowx=\"48\" flowy=\"80\"/>\n"
+      "<folder id=\"2\" name=\"HOME/demo/Out/\" flowx=\"304\" flowy=\"80\"/>\n"
+      "SECONDFOLDER"
+      "</folders>\n"
+      "<groups>\n"
+      "<group id=\"1\" name=\"Quorvane flow\" active=\"1\"><folders>\n"
+      "<folder orgid=\"1\"><templates>\n"
+      "<template orgid=\"1\" expanded=\"1\" " + templateTail + "ACTIONS\n</actions>\n</template>\n"
+      "</templates>\n</folder>\n"
+      "<folder orgid=\"2\"><templates>\n</templates>\n</folder>\n"
+      "SECONDFLOW"
+      "</folders></group>\n"
+      "</groups>\n"
+      "</vandrel>\n";
+  const bool second = !flow.secondActions.isEmpty();
+  xml.replace("SECONDFOLDER", second ? "<folder id=\"3\" name=\"HOME/demo/In2/\" flowx=\"48\" flowy=\"200\"/>\n" : "")
+      .replace("SECONDFLOW", second ? "<folder orgid=\"3\"><templates>\n<template orgid=\"1\" expanded=\"1\" " +
+                                          templateTail + flow.secondActions + "\n</actions>\n</template>\n"
+                                          "</templates>\n</folder>\n"
+                                    : QByteArray())
+      .replace("DEFINITION", flow.definition)
+      .replace("ACTIONS", flow.actions)
+      .replace("HOME", home.toUtf8())
+      .replace("PORT", QByteArray::number(flow.port))
+      .replace("CIPHER", encodePassword(flow.password).toLatin1())
+      .replace("ROOT", flow.rootAttributes);
+  return xml;
+}
 
 }  // namespace testsupport

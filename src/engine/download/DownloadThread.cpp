@@ -8,6 +8,7 @@
 #include "engine/download/FtpFolderAccess.h"
 #include "engine/intake/Intake.h"
 #include "engine/intake/TempFolder.h"
+#include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadProgress.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -266,6 +267,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   file->bytesDone = 0;
   file->resumeOffset = 0;
   temp.bytesInWork += file->size;
+  checkSimilarUpload(*file);
 
   {
     std::lock_guard tree(folder.treeLock());

@@ -7,6 +7,7 @@
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/intake/TempFolder.h"
+#include "engine/upload/SimilarUpload.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FilenameTemplate.h"
@@ -460,6 +461,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
   folder.stats.add(file->size, 0);
 
   replaceOlderFiles(*file, folder);
+  checkSimilarUpload(*file);
   File& added = addFile(std::move(file), true);
   if (!tempName) temp.countIntake([] { return processingRunning.load(); });
   return &added;

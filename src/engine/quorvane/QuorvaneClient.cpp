@@ -39,6 +39,7 @@ QuorvaneDocumentHooks documentHooks(const QuorvaneClientSettings& s, CPolling* s
   hooks.projectsFile = platform::joinPath(s.programFolder, QStringLiteral("Projects.XML"));
   if (!s.backupFolder.isEmpty()) hooks.backupProjectsFile = platform::joinPath(s.backupFolder, QStringLiteral("Projects.XML"));
   hooks.afterNewProjects = s.afterNewProjects;
+  hooks.uploadConfirmed = s.uploadConfirmed;
   if (scheduler != nullptr) {
     hooks.stopWorkers = [scheduler] { scheduler->stopThreads(true, true); };
     hooks.suspendWorkers = [scheduler] { scheduler->suspendAll(); };

@@ -55,6 +55,8 @@ struct QuorvaneClientSettings {
   // Records an internal status for an item once its post went through (the
   // status-code list's activateWaiting).
   std::function<void(const QString& itemCode, const QString& projectCode, int status)> recordStatus;
+  // Quorvane confirmed the upload of a file (QuorvaneDocumentHooks::uploadConfirmed).
+  std::function<void(File& file)> uploadConfirmed;
 };
 
 class QuorvaneClient : public QuorvanePass {

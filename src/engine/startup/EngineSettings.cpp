@@ -6,6 +6,7 @@
 #include "engine/EngineServices.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/intake/TempFolder.h"
+#include "engine/upload/SimilarUpload.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
@@ -43,6 +44,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   processing.noads = switches.noads;
   processing.failFolders = failFolders;
   setProcessingSettings(processing);
+  setRememberUploadsMs(settings.rememberuploads);
 
   intake::TempFolder::instance().maxFiles = int(settings.maxfiles);
   intake::IntakeJournal::instance().setFolder(paths.dbFilesFolder);

@@ -19,6 +19,7 @@
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
+#include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadSetup.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -241,7 +242,7 @@ void VandrelEngine::createScheduler() {
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
   createQuorvaneClient();
 
-  alerts_ = std::make_shared<FolderAlertSender>(FlowModel::instance(), alertDefaultsFrom(settings), alertMails_,
+  alerts_ = std::make_shared<FolderAlertSender>(FlowModel::instance(), alertDefaultsFrom(settings), *alertMails_,
                                                 quorvane_ ? &quorvane_->sms() : nullptr);
   ProcessingWorkerOptions options;
   options.alerts = alerts_->alertHooks();
@@ -286,6 +287,10 @@ void VandrelEngine::createQuorvaneClient() {
   client.sms.port = profile_.getInt(section, QStringLiteral("smsgatewayport"), client.sms.port);
   readReplyLimits(profile_, client.endpoint);
   client.importNamespace = profile_.getString(section, QStringLiteral("quorvanenamespace"), client.importNamespace);
+  client.uploadConfirmed = [services = services_](File& file) {
+    logFinishedFile(services->fileLogs, file, false);
+    rememberConfirmedUpload(file);
+  };
   quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);

@@ -62,6 +62,8 @@ class VandrelEngine {
   std::shared_ptr<EngineServices> sharedServices() const { return services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
   SocketLink* socketLink() const { return socketLink_.get(); }
+  // The alert mails the folder alerts queue for the send-mail worker.
+  std::shared_ptr<QueuedAlertMails> alertMails() const { return alertMails_; }
 
  private:
   void installSettingsHooks();
@@ -88,7 +90,8 @@ class VandrelEngine {
   ProcessingWorkers processing_;
   std::shared_ptr<CMonitorFolders> monitorFolders_;
   std::unique_ptr<ConfigurationGate> configurationGate_;
-  QueuedAlertMails alertMails_;
+  // Shared with the send-mail worker, which may outlive the engine.
+  std::shared_ptr<QueuedAlertMails> alertMails_ = std::make_shared<QueuedAlertMails>();
   std::shared_ptr<FolderAlertSender> alerts_;
   std::unique_ptr<FolderNode> serviceFolder_;
   std::shared_ptr<UploadEnvironment> uploadEnvironment_;

@@ -1,9 +1,86 @@
 #include "engine/upload/SimilarUpload.h"
 
+#include "app/Logs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/upload/UploadEnvironment.h"
+#include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
+#include "model/TemplateNode.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <list>
+
+namespace {
+
+// A confirmed upload: the folder it came from, its project code and its item
+// code (the page text), and when it was confirmed.
+struct similarUploadType {
+  explicit similarUploadType(const File& file)
+      : folder(file.hotFolder), projectCode(file.projectCode), pageText(file.itemCode), tick(platform::tickCount()) {}
+
+  // `file` waits at an upload for a similar file from this folder.
+  bool matches(const File& file) const;
+
+  const FolderNode* folder;
+  QString projectCode;
+  QString pageText;
+  std::uint64_t tick;
+};
+
+// Guarded by the active-files lock.
+std::list<similarUploadType>& rememberedUploads() {
+  static std::list<similarUploadType> uploads;
+  return uploads;
+}
+
+std::atomic<std::int64_t> rememberUploadsMs{60'000};
+
+bool uploadsToQuorvane(const ActionNodeBase* action) {
+  return action != nullptr && action->kind() == actionUploadQuorvane;
+}
+
+const FolderNode* destinationOf(const ActionNodeBase& action) { return action.folderLinks().destination; }
+
+bool similarUploadType::matches(const File& file) const {
+  const ActionNodeBase* action = file.getCurrentAction();
+  return uploadsToQuorvane(action) && action->waitFile && destinationOf(*action) == folder &&
+         file.projectCode.compare(projectCode, Qt::CaseInsensitive) == 0 &&
+         file.itemCode.compare(pageText, Qt::CaseInsensitive) == 0;
+}
+
+// The first upload to Quorvane of the file's template.
+const ActionNodeBase* firstUpload(const File& file) {
+  const templateType* node = file.fileTemplate();
+  if (node == nullptr) return nullptr;
+  for (const ActionNodeBase* action : node->actions()) {
+    if (uploadsToQuorvane(action)) return action;
+  }
+  return nullptr;
+}
+
+bool rememberedMatch(const File& file, const ActionNodeBase& upload) {
+  auto& uploads = rememberedUploads();
+  const std::uint64_t now = platform::tickCount();
+  const auto limit = std::uint64_t(std::max<std::int64_t>(rememberUploadsMs.load(), 0));
+  for (auto it = uploads.begin(); it != uploads.end();) {
+    if (now - it->tick > limit) {
+      it = uploads.erase(it);
+      continue;
+    }
+    if (destinationOf(upload) == it->folder && file.projectCode.compare(it->projectCode, Qt::CaseInsensitive) == 0 &&
+        file.itemCode.compare(it->pageText, Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+    ++it;
+  }
+  return false;
+}
+
+}  // namespace
 
 void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
   file.uploadKind = uploadToQuorvane;
@@ -22,3 +99,63 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
     noteTimedFile(file.activationTick());
   }
 }
+
+void checkSimilarUpload(File& file) {
+  const ActionNodeBase* upload = firstUpload(file);
+  if (upload == nullptr) return;
+  ActiveFilesLock lock = lockActiveFiles();
+  const std::vector<std::unique_ptr<File>>& files = ActiveFiles::instance().records();
+  if (upload->waitFile) {
+    file.waitType = waitTimed;
+    if (rememberedMatch(file, *upload)) {
+      file.waitType = waitNone;
+      debugLog("an old upload matched the new one %s%s , so new file wont wait %x", file.folder, file.name,
+               traceAddress(&file));
+    }
+  }
+  if (file.waitType == waitTimed) {
+    for (const auto& record : files) {
+      const File& other = *record;
+      const ActionNodeBase* action = other.getCurrentAction();
+      if (&other == &file || !other.fileTemplate() || !uploadsToQuorvane(action) || other.waitType == waitTimed) continue;
+      if (other.hotFolder != destinationOf(*upload) || !file.matchesUpload(other)) continue;
+      file.waitType = waitSimilarUpload;
+      debugLog("an existing (unfinished %s%s) upload matched the new one %s%s , so new file wont time out %x", other.folder,
+               other.name, file.folder, file.name, traceAddress(&file));
+    }
+  }
+  // The wait itself begins when the file reaches its upload action.
+  if (file.waitType != waitNone) return;
+  for (const auto& record : files) {
+    File& other = *record;
+    const ActionNodeBase* action = other.getCurrentAction();
+    if (other.waitType != waitTimed || !uploadsToQuorvane(action) || destinationOf(*action) != file.hotFolder ||
+        !file.matchesUpload(other)) {
+      continue;
+    }
+    other.waitType = waitSimilarUpload;
+    debugLog("moved a waiting file %s%s (move/copy to Quorvane) from timer queue to file queue %x", other.folder,
+             other.name, traceAddress(&other));
+  }
+  wakeFileQueue(uploadQueue(uploadToQuorvane));
+}
+
+void rememberConfirmedUpload(File& file) {
+  ActiveFilesLock lock = lockActiveFiles();
+  const similarUploadType& upload = rememberedUploads().emplace_back(file);
+  for (const auto& record : ActiveFiles::instance().records()) {
+    File& other = *record;
+    if (&other == &file || other.state() != fileWaiting ||
+        (other.waitType != waitTimed && other.waitType != waitSimilarUpload) || !upload.matches(other)) {
+      continue;
+    }
+    debugLog("the upload of %s%s is confirmed, %s%s no longer waits for it", file.folder, file.name, other.folder,
+             other.name);
+    other.waitType = waitNone;
+    other.setActivationTick(File::noActivation);
+    other.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+  }
+}
+
+void setRememberUploadsMs(std::int64_t milliseconds) { rememberUploadsMs = milliseconds; }

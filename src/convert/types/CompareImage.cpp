@@ -1,0 +1,108 @@
+// The body of the Compare image convert type (ConvertTypes.h): the arriving
+// image against the file of the same name in the action's other folder, by
+// pixels (CBmpFile) or with the ImageCompare component; the result decides
+// what is delivered.
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "convert/ExternalProgram.h"
+#include "convert/StandinEngines.h"
+#include "convert/types/CBmpFile.h"
+#include "convert/types/RenderImage.h"
+#include "engine/copy/CopyEngine.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "platform/Paths.h"
+#include "platform/standin/ImageCompare.h"
+#include "platform/standin/StandinFaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+enum CopyType : int { never = 0, onlyIfDifferent = 1, always = 2, neverKeepOther = 3 };
+constexpr int maxPixelDifference = 6;
+
+// Compares with the component; true when the images differ (the markup is
+// then in the destination folder).
+bool compareWithComponent(ConvertJob& job, const QString& match) {
+  using platform::standin::ImageCompare;
+  const actions::AConvert& action = job.action;
+  auto& engine = static_cast<ImageCompareEngine&>(job.engines.get(EngineSlot::imageCompare, "Could not init ImageCompare.dll"));
+  ImageCompare& component = engine.component();
+  try {
+    component.setOption(ImageCompare::percent, std::uint32_t(action.imCmpPercent));
+    component.setOption(ImageCompare::area, std::uint32_t(action.imCmpArea));
+    component.setOption(ImageCompare::threshold, std::uint32_t(action.imCmpThreshold));
+    component.setOption(ImageCompare::markupMode, std::uint32_t(action.imCmpMarkupMode));
+    component.setOption(ImageCompare::markupColour, action.imCmpMarkupMode != 0 ? 0xFFFFFFFFu : 0x00FF00FFu);
+    component.setOption(ImageCompare::opacity, std::uint32_t(action.imCmpOpacity));
+    if (component.load(job.file.tempName, match) != 0) {
+      throwFW("ImageCompare could not load bmps %s and %s", match, job.file.tempName);
+    }
+    component.compare();
+    if (component.result() != -1) return false;
+    const QString name = job.file.name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString markup = platform::joinPath(destinationFolderPath(job),
+                                              (dot < 0 ? name + u'.' : name.left(dot + 1)) + QStringLiteral("jpg"));
+    if (component.saveMarkup(markup) != 0) throwFW("Image compare could not save jpg %s", markup);
+    return true;
+  } catch (const platform::standin::AutomationError& e) {
+    const QString description = QString::fromStdString(e.what());
+    debugLog("CConvert::comparepdf COMcrash %lu %s error %s %s %s", 0ul, description, QStringLiteral("ImageCompare"),
+             QString());
+    throwFW("Error in imagecompare, %s %s %s", description, QStringLiteral("ImageCompare"), QString());
+  }
+}
+
+}  // namespace
+
+void compareImage(ConvertJob& job) {
+  File& file = job.file;
+  actions::AConvert& action = job.action;
+  debugLog("AConvert::comparePDF %s%s %x", file.folder, file.name, traceAddress(&file));
+  const FolderNode* other = action.altDestinationFolder;
+  const QString match = platform::joinPath(other ? other->path() : QString(), file.name);
+  if (!other || !QFileInfo::exists(match)) throwW("Matching file not found (%s)", match);
+  job.engines.initEngines(action);
+  bool different = false;
+  std::exception_ptr heldBack;
+  try {
+    if (action.compareType == 0) {
+      CBmpFile bmp;
+      if (!bmp.compare(file.tempName, match, maxPixelDifference)) {
+        throwFW("BMPcompare error comparison could not be finished : %s", bmp.text());
+      }
+      writelog("compare (org %s: match : %s): %s", file.name, match, bmp.text());
+      different = bmp.different();
+    } else if (action.compareType == 1) {
+      different = compareWithComponent(job, match);
+    }
+  } catch (const CWException&) {
+    heldBack = std::current_exception();
+  }
+  // Every comparison starts with a fresh component.
+  job.engines.drop(EngineSlot::imageCompare);
+  const int copyType = action.compareCopyType;
+  if (copyType == always || (copyType == onlyIfDifferent && different)) {
+    const QString original = render::insertBeforeExtension(file.name, QStringLiteral("original"));
+    if (action.copies()) {
+      const FolderNode* destination = action.destinationFolder;
+      copyengine::copyFile2(file.tempName, platform::joinPath(destinationFolderPath(job), original),
+                            {action.overwriteRule, action.versionSuffix}, false,
+                            destination && destination->settings.writethrough);
+    } else {
+      moveToDestination(job, file.tempName, original);
+    }
+    moveToDestination(job, match, render::insertBeforeExtension(file.name, QStringLiteral("compare")));
+  }
+  if (copyType == never || copyType == onlyIfDifferent) QFile::remove(match);
+  if (heldBack) std::rethrow_exception(heldBack);
+}

@@ -1,0 +1,86 @@
+// The body of the Render convert type (ConvertTypes.h): the chosen engine,
+// then the common tail.
+#include "convert/types/Render.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "convert/ExternalProgram.h"
+#include "convert/types/GhostscriptRun.h"
+#include "convert/types/RenderImage.h"
+#include "model/File.h"
+#include "model/FileNameText.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace render {
+namespace {
+
+enum Engine : int { acrobat = 0, console = 1, library = 2, acrobatWindow = 3, separations = 4 };
+
+void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths) {
+  const actions::AConvert& action = job.action;
+  if (!QFileInfo::exists(rendered)) throwFW("Gdiplus could not read image");
+  // Already in the output's format: delivered as it is.
+  if (QFileInfo(rendered).fileName() == paths.targetName || action.renderTo == toBmp) {
+    moveToDestination(job, rendered, paths.targetName);
+    return;
+  }
+  const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + paths.targetName);
+  saveImage(rendered, encoded, action.renderTo, action.dpi);
+  moveToDestination(job, encoded, paths.targetName);
+}
+
+}  // namespace
+
+void ghostscriptRenderedNothing(ConvertJob& job, const RenderPaths& paths) {
+  const QString logName = changeExtension(job.file.name, QStringLiteral("log"), true);
+  const QString delivered = platform::joinPath(destinationFolderPath(job), logName);
+  const QString message = ghostscriptMessage(paths.log);
+  writelog("Ghostscript could not render %s%s: %s", job.file.folder, job.file.name, message);
+  if (QFileInfo::exists(paths.log)) moveToDestination(job, paths.log, logName);
+  throwFW("Ghostscript could not render file, see %s for details", delivered);
+}
+
+}  // namespace render
+
+void renderPdf(ConvertJob& job) {
+  using namespace render;
+  const actions::AConvert& action = job.action;
+  const File& file = job.file;
+  debugLog("CConvert::renderPDF %s%s %x", file.folder, file.name, traceAddress(&file));
+  job.engines.initEngines(action);
+  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFW("Could not load codec for image");
+  if (action.renderTo == toPdf) throwFW("Rendering into a PDF needs the image-to-PDF step, which is not available yet");
+  RenderPaths paths;
+  paths.target = job.outputPath;
+  paths.targetName = QFileInfo(job.outputPath).fileName();
+  const bool toSeparations = action.renderType == separations;
+  paths.image = platform::joinPath(job.tempFolder,
+                                   changeExtension(file.name, toSeparations ? QStringLiteral("tif") : QStringLiteral("bmp"), true));
+  paths.log = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("log"), true));
+  QString rendered = paths.image;
+  switch (action.renderType) {
+    case console:
+      rendered = renderWithConsole(job, paths);
+      break;
+    case library:
+      renderWithLibrary(job, paths);
+      break;
+    case separations:
+      renderSeparations(job, paths);
+      return;
+    case acrobatWindow:
+      renderWithAcrobatWindow(job, paths.image);
+      break;
+    case acrobat:
+      throwFW("Rendering with Acrobat is not available yet");
+    default:
+      break;
+  }
+  deliver(job, rendered, paths);
+}

@@ -1,0 +1,156 @@
+// The Ghostscript engines of the Render convert type (Render.h).
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertJob.h"
+#include "engine/CVandrelThread.h"
+#include "convert/ExternalProgram.h"
+#include "convert/types/GhostscriptRun.h"
+#include "convert/types/Render.h"
+#include "convert/types/RenderImage.h"
+#include "model/File.h"
+#include "platform/Paths.h"
+#include "platform/standin/AcrobatRenderWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace render {
+namespace {
+
+// The console device that writes the output format itself, with its
+// settings; null: bmp16m and the tail encodes.
+struct DirectDevice {
+  const char* device;
+  QStringList settings;
+};
+std::optional<DirectDevice> directDevice(int output) {
+  switch (output) {
+    case toJpeg:
+      return DirectDevice{"jpeg", {QStringLiteral("-dJPEGQ=85")}};
+    case toPng:
+      return DirectDevice{"png16m", {}};
+    case toTiff:
+      return DirectDevice{"tiff24nc", {QStringLiteral("-sCompression=lzw")}};
+    case toBmp:
+      return DirectDevice{"bmp16m", {}};
+    default:
+      return std::nullopt;
+  }
+}
+
+CRedirect::Command consoleCommand(const ConvertJob& job, const char* device, const QStringList& deviceSettings,
+                                  const QString& output) {
+  const actions::AConvert& action = job.action;
+  CRedirect::Command command;
+  command.program = consoleProgram();
+  command.arguments = consoleStart(device) + deviceSettings;
+  command.arguments << QStringLiteral("-dTextAlphaBits=4") << QStringLiteral("-dGraphicsAlphaBits=4");
+  command.arguments += firstPageOnly(action.commandArguments);
+  command.arguments += action.commandArguments;
+  command.arguments << QStringLiteral("-r%1").arg(action.dpi) << outputFileArgument(output) << job.file.tempName;
+  return command;
+}
+
+// The colourant of a separation file Ghostscript named "<base>(<name>).tif",
+// with the characters it escaped in file names ("%2F") restored.
+QString colourantOf(const QString& fileName, const QString& base) {
+  const QString prefix = base + QLatin1Char('(');
+  if (!fileName.startsWith(prefix) || !fileName.endsWith(QLatin1String(").tif"))) return {};
+  const QString escaped = fileName.mid(prefix.size(), fileName.size() - prefix.size() - 5);
+  return QUrl::fromPercentEncoding(escaped.toUtf8());
+}
+
+// A colourant name as a part of a file name (control characters, which a
+// PDF's name may hold escaped, become "_" too).
+QString fileNameSafe(QString name) {
+  for (const QChar c : QStringLiteral("\\/:*?<>|\"")) name.replace(c, QLatin1Char('_'));
+  for (QChar& c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+  }
+  return name;
+}
+
+}  // namespace
+
+QString renderWithConsole(ConvertJob& job, const RenderPaths& paths) {
+  const std::optional<DirectDevice> direct = directDevice(job.action.renderTo);
+  const QString output = direct ? platform::joinPath(job.tempFolder, paths.targetName) : paths.image;
+  runGhostscript(job, consoleCommand(job, direct ? direct->device : "bmp16m", direct ? direct->settings : QStringList(),
+                                     output),
+                 paths.log);
+  if (!QFileInfo::exists(output)) ghostscriptRenderedNothing(job, paths);
+  return output;
+}
+
+void renderWithLibrary(ConvertJob& job, const RenderPaths& paths) {
+  const actions::AConvert& action = job.action;
+  CRedirect::Command command;
+  command.program = libraryHelper();
+  command.arguments << paths.image << QString::number(action.dpi) << job.file.tempName;
+  // The additional command line reaches the library as one argument.
+  if (!action.commandLine.isEmpty()) command.arguments << action.commandLine;
+  const int exitCode = runGhostscript(job, command, paths.log, "Ghostscript stopped");
+  constexpr int noLibrary = 3;
+  if (exitCode == noLibrary) throwW("Could not load the Ghostscript dll. Make sure it is installed on your system.");
+  if (exitCode != 0) throwFW("Error running Ghostscript API %s", ghostscriptMessage(paths.log));
+  // No page came: the tail fails the file; the reason is Ghostscript's.
+  if (!QFileInfo::exists(paths.image)) {
+    writelog("Ghostscript could not render %s%s: %s", job.file.folder, job.file.name, ghostscriptMessage(paths.log));
+  }
+}
+
+void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath) {
+  const actions::AConvert& action = job.action;
+  platform::standin::AcrobatRenderWindow window(
+      [&job, bmpPath](const QString& program, const QStringList& arguments) {
+        CRedirect::Command command{program, arguments, {}};
+        const QString log = bmpPath.left(bmpPath.lastIndexOf(u'.')) + QStringLiteral(".log");
+        return runGhostscript(job, command, log);
+      },
+      libraryHelper());
+  window.setResolution(action.dpi);
+  if (action.firstConversion) window.setDisplaySettings();
+  if (const auto error = window.initAcrobat()) throwFW(qPrintable(*error), QStringLiteral("(not installed)"));
+  if (const auto error = window.render(job.file.tempName, bmpPath)) throwFW("%s", *error);
+  if (!processingRunning.load()) throwW("User pressed disconnect");
+}
+
+void renderSeparations(ConvertJob& job, RenderPaths paths) {
+  const actions::AConvert& action = job.action;
+  runGhostscript(job, consoleCommand(job, "tiffsep", {}, paths.image), paths.log);
+  if (!QFileInfo::exists(paths.image)) ghostscriptRenderedNothing(job, paths);
+  // Ghostscript names each colourant's file "<base>(<colourant>).tif": the
+  // process colours first, then the spot colours in the order of their names.
+  const QString base = QFileInfo(paths.image).completeBaseName();
+  struct Separation {
+    QString source;
+    QString targetName;
+  };
+  std::vector<Separation> list;
+  const QStringList processColours{QStringLiteral("Cyan"), QStringLiteral("Magenta"), QStringLiteral("Yellow"),
+                                   QStringLiteral("Black")};
+  const auto add = [&](const QString& fileName, const QString& colourant) {
+    list.push_back({platform::joinPath(job.tempFolder, fileName),
+                    insertBeforeExtension(paths.targetName, fileNameSafe(colourant))});
+  };
+  for (const QString& colour : processColours) add(base + QLatin1Char('(') + colour + QLatin1String(").tif"), colour);
+  const QStringList files = QDir(job.tempFolder).entryList(QDir::Files, QDir::Name);
+  for (const QString& fileName : files) {
+    const QString colourant = colourantOf(fileName, base);
+    if (!colourant.isEmpty() && !processColours.contains(colourant)) add(fileName, colourant);
+  }
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (!QFileInfo::exists(it->source)) throwFW("Gdiplus could not read image %s", it->source);
+    if (action.renderTo == toTiff) {
+      moveToDestination(job, it->source, it->targetName);
+      continue;
+    }
+    const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + it->targetName);
+    saveImage(it->source, encoded, action.renderTo, action.dpi);
+    moveToDestination(job, encoded, it->targetName);
+  }
+}
+
+}  // namespace render

@@ -1,0 +1,404 @@
+#include "mail/CFetchEmail.h"
+
+#include "actions/QuorvaneImportDocument.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "mail/FetchNames.h"
+#include "mail/MailException.h"
+#include "model/AtlRegex.h"
+#include "model/FlowModel.h"
+#include "model/FolderNode.h"
+#include "model/KeptXml.h"
+#include "model/XmlText.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/TimeFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+using namespace fetchnames;
+
+namespace {
+
+constexpr int folderErrorMail = 6;
+constexpr std::uint64_t mailSpacingMs = 980;
+constexpr std::size_t timeTextLimit = 260;
+
+bool writeWhole(const QString& path, const QByteArray& bytes) { return platform::writeFileAtomically(path, bytes); }
+
+QString replaceMailFields(QString text, const QString& from, const QString& subject) {
+  return text.replace(QLatin1String("$from"), from).replace(QLatin1String("$subject"), subject);
+}
+
+// A part chosen for saving: its number among the mail's attachments and name.
+struct Selected {
+  std::size_t part;
+  QString name;
+  QString extension;
+  QString target;
+};
+
+}  // namespace
+
+CFetchEmail::CFetchEmail(FolderNode& folder, MailEnvironment environment)
+    : CVandrelThread(QStringLiteral("CFetchEmail"), shortStopTimeout),
+      folder_(folder),
+      environment_(std::move(environment)) {
+  connection_.setSecurity(environment_.security);
+  connection_.setReplyTimeout(environment_.replyTimeoutMs);
+  display_.hotFolder = &folder_;
+  display_.setState(fileDownloading);
+}
+
+bool CFetchEmail::stop(bool wait) {
+  connection_.abort();
+  return CVandrelThread::stop(wait);
+}
+
+void CFetchEmail::go() {
+  debugLog("CFetchEmail starting for %s", folder_.path());
+  while (processingRunning.load() && !stopRequested()) {
+    const std::uint64_t checkStart = platform::tickCount();
+    check();
+    const auto interval = std::uint64_t(std::max(environment_.pollInterval(), 0));
+    const std::uint64_t took = platform::tickCount() - checkStart;
+    const std::uint64_t wait = (took < interval ? interval - took : 0) + 10;
+    if (waitEvents({&stopEvent()}, std::uint32_t(std::min<std::uint64_t>(wait, 0xFFFF'FFF0))) !=
+        platform::Event::timedOut) {
+      break;
+    }
+  }
+}
+
+void CFetchEmail::check() {
+  emailReceiveStruct settings;
+  {
+    std::lock_guard lock(environment_.model->foldersLock);
+    if (!emailReceiveStruct::isPresentIn(folder_.keptAttributes)) return;
+    settings.readXML(folder_.keptAttributes);
+  }
+  fetchMail(settings);
+}
+
+void CFetchEmail::fetchMail(const emailReceiveStruct& settings) {
+  Mail mail;
+  const auto report = [this](const QString& text) { folder_.setFolderError(text, folderErrorMail); };
+  bool failed = false;
+  try {
+    if (!settings.attachmentRegexp.isEmpty() && !AtlRegex(settings.attachmentRegexp).isValid()) {
+      throwW("Could not parse regular expression for filename attachment %s", settings.attachmentRegexp);
+    }
+    connection_.connect(settings.server, settings.userName, settings.password, settings.port, 0, settings.SSL);
+    int count = 0;
+    std::uint64_t bytes = 0;
+    connection_.getMailboxStatus(count, bytes);
+    debugLog("fetchMail %s contains %i mails", settings.server, count);
+    for (int i = 1; i <= count && processingRunning.load() && !stopRequested(); ++i) {
+      mail = Mail{};
+      handleMail(settings, i, count, mail);
+      if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);
+    }
+  } catch (const CKWDPOP3Exception& e) {
+    debugLog("emailReceiveStruct::fetchMail catch (CKWDPOP3Exception *e) %s %lu", e.errorText(), e.result());
+    maillog("Error getting mail %s (last response: %s) %lu", e.errorText(), connection_.lastReply(), e.result());
+    report(e.errorText());
+    failed = true;
+  } catch (const MailException& e) {
+    maillog("Error getting mail %s (last response: %s) %lu", e.errorText(), connection_.lastReply(), e.result());
+    report(e.errorText());
+    failed = true;
+  } catch (const CWException& e) {
+    const QString text = platform::formatText("pop3 %s (%lu)", e.message(), std::uint64_t(e.systemError()));
+    maillog("Error getting mail 2 %s", text);
+    report(text);
+    failed = true;
+  }
+  display_.bytesDone = 0;
+  clearfile();
+  if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);
+  if (connection_.isConnected()) {
+    try {
+      connection_.disconnect(true);
+    } catch (const MailException& e) {
+      maillog("Disconnect error getting mail %s", e.errorText());
+      try {
+        connection_.disconnect(false);
+      } catch (const MailException&) {
+        debugLog("emailReceiveStruct::fetchMail disconnect error 3");
+      }
+    }
+  }
+  // A mail that never got parsed is still kept when backups are on.
+  if (settings.enableBackup && !mail.parsed && !mail.bytes.isEmpty()) {
+    try {
+      backUp(settings, mail, {}, {});
+    } catch (const CWException& e) {
+      maillog("Error getting mail 2 %s", e.message());
+    }
+  }
+  if (!failed && folder_.errorType.load() == folderErrorMail) folder_.clearFolderError();
+}
+
+void CFetchEmail::showMailProgress(const emailReceiveStruct& settings, int index, int count, std::uint64_t size) {
+  display_.projectCode = platform::formatText("Email (%s) %i/%i", settings.server, index, count);
+  display_.size = size;
+  display_.bytesDone = 0;
+  setfile(&display_, display_.projectCode, &folder_, nullptr);
+}
+
+QString CFetchEmail::timeText(const QString& pattern, const Mail& mail) const {
+  return platform::formatLocalTime(pattern, mail.time, timeTextLimit);
+}
+
+void CFetchEmail::handleMail(const emailReceiveStruct& settings, int index, int count, Mail& mail) {
+  const std::uint64_t size = connection_.getMessageSize(index);
+  QByteArray header;
+  connection_.getMessageHeader(index, header);
+  debugLog("fetchmail header of %i %s", index, QString::fromLatin1(header));
+  const QString id = connection_.getMessageUid(index);
+  showMailProgress(settings, index, count, size);
+  debugLog("fetchMail %s getting %i/%i mails size %lu id %s", settings.server, index, count, size, id);
+  std::optional<CKWDPOP3Exception> pending;
+  connection_.setTransferCounter(&display_.bytesDone);
+  try {
+    connection_.retrieve(index, mail.bytes);
+  } catch (const CKWDPOP3Exception& e) {
+    maillog("fetchmail : Error while downloading mail %s getting mail %s (last response: %s) %lu", id, e.errorText(),
+            connection_.lastReply(), e.result());
+    pending = e;
+  }
+  connection_.setTransferCounter(nullptr);
+
+  // Mails are spaced by more than a second so that their time stamps differ.
+  const std::uint64_t since = platform::tickCount() - lastMailTick_;
+  if (lastMailTick_ != 0 && since < mailSpacingMs) waitEvents({&stopEvent()}, std::uint32_t(mailSpacingMs - since + 30));
+  lastMailTick_ = platform::tickCount();
+  mail.time = QDateTime::currentDateTime();
+  mail.base = platform::joinPath(folder_.path(), timeText(settings.timestamp, mail));
+
+  const bool tooLarge = qint64(mail.bytes.size()) > maxParsedBytes;
+  if (!tooLarge) mail.parsed = parseMimeMail(mail.bytes);
+  bool handled = false;
+  if (!mail.parsed) {
+    if (pending) throw *pending;
+    debugLog("fetchmail : Could not init CDO::IDataSource %lu", std::uint64_t(tooLarge ? EFBIG : EBADMSG));
+    handled = saveEntireMail(mail.base, mail.bytes);
+    if (tooLarge) maillog("Mail larger than 100 mb cannot be processed, eml file saved to %s.eml", mail.base);
+  } else {
+    handled = writeParsedMail(settings, mail);
+  }
+  if (handled) {
+    debugLog("CFetchmail::fetchmail : deleting %i", index);
+    connection_.deleteMessage(index);
+    maillog("Deleting message from server after it was downloaded successfully: subject : %s from : %s", mail.subject,
+            mail.from);
+  }
+  clearfile();
+}
+
+FolderNode& CFetchEmail::requiredFolder(int id, const char* what) const {
+  FolderNode* found = emailReceiveStruct::resolveFolder(*environment_.model, id);
+  if (!found || found->isFtp()) throwW("The %s folder of the mail folder %s does not exist", what, folder_.path());
+  return *found;
+}
+
+void CFetchEmail::backUp(const emailReceiveStruct& settings, const Mail& mail, const QString& from,
+                         const QString& subject) {
+  const FolderNode& backup = requiredFolder(settings.backupFolderId, "backup");
+  const QString name = cleanName(replaceMailFields(timeText(settings.backupTimestamp, mail), from, subject));
+  saveEntireMail(platform::joinPath(backup.path(), name), mail.bytes);
+}
+
+QString CFetchEmail::makeSubfolder(const FolderNode& parent, const QString& name, const char* tracePrefix) const {
+  // Without a name the subfolder would be the folder itself (and be removed when empty).
+  if (name.isEmpty()) throwW("No name for the attachments subfolder of %s", parent.path());
+  const QString path = platform::joinPath(parent.path(), name);
+  const QString prefix = QString::fromLatin1(tracePrefix);
+  if (QFileInfo(path).isDir()) {
+    debugLog("emailReceiveStruct::fetchMail %sattachments subfolder exists %s", prefix, path);
+  } else if (QDir().mkdir(path)) {
+    debugLog("emailReceiveStruct::fetchMail %screated attachments subfolder %s", prefix, path);
+  } else {
+    debugLog("emailReceiveStruct::fetchMail %serror %lu creating attachments subfolder %s", prefix,
+             std::uint64_t(errno), path);
+  }
+  return path;
+}
+
+bool CFetchEmail::writeParsedMail(const emailReceiveStruct& settings, Mail& mail) {
+  const MimeMail& parsed = *mail.parsed;
+  mail.from = cleanName(parsed.from);
+  mail.subject = cleanName(parsed.subject);
+  mail.base = replaceMailFields(mail.base, mail.from, mail.subject);
+  if (settings.enableBackup) backUp(settings, mail, mail.from, mail.subject);
+
+  // The parts to save.
+  std::vector<Selected> selected;
+  const AtlRegex attachmentFilter(settings.attachmentRegexp);
+  QStringList names;
+  for (std::size_t j = 0; j < parsed.attachments.size(); ++j) {
+    const MimeAttachment& part = parsed.attachments[j];
+    if (!part.fileName.isEmpty()) names << part.fileName;
+    if (!settings.attachmentRegexp.isEmpty() && !attachmentFilter.match(part.fileName)) {
+      debugLog("emailReceiveStruct::fetchmail filename %s does not match regexp %s and is ignored", part.fileName,
+               settings.attachmentRegexp);
+    } else {
+      selected.push_back({j, part.fileName, extensionOf(part.fileName), {}});
+    }
+    const qint64 declared = std::max(part.sizeParameter.value_or(0), qint64(part.content.size()));
+    if (declared > maxParsedBytes) {
+      throwW("Maximum size for attached file in mail is 100 mb %s size is %lu", part.fileName, std::uint64_t(declared));
+    }
+  }
+  mail.attachmentNames = names.join(QLatin1Char(';'));
+
+  bool usable = !(settings.multipleOption == multipleNotAllowed && selected.size() >= 2);
+  const QString value = cleanName(extractRuleValue(settings.filenameRule, mail));
+  if (value.isEmpty()) {
+    writelog("no match in regular expression for filename");
+    usable = false;
+  }
+
+  const bool withSubfolder = settings.enableAttachmentsFolder;
+  if (withSubfolder) {
+    const FolderNode& parent = requiredFolder(settings.attachmentsFolderId, "attachments");
+    const QString name = usable ? value + timeText(settings.folderAppend, mail) : timeText(settings.timestamp, mail);
+    mail.subfolder = makeSubfolder(parent, cleanName(replaceMailFields(name, mail.from, mail.subject)),
+                                   usable ? "" : "filenames not ok ");
+  }
+  const bool several = selected.size() != 1;
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    Selected& part = selected[k];
+    mail.currentAttachmentName = part.name;
+    if (withSubfolder) {
+      part.target = part.name;
+    } else if (usable) {
+      const QString v = cleanName(extractRuleValue(settings.filenameRule, mail));
+      part.target = settings.filenameRule.field != mailAttachmentName && several
+                        ? v + counter(settings.separator, int(k)) + part.extension
+                        : withExtension(v, part.extension);
+    } else {
+      const QString base = QFileInfo(mail.base).fileName();
+      part.target = base + (selected.size() > 1 ? counter(settings.separator, int(k + 1)) : QString()) + part.extension;
+    }
+  }
+
+  if (withSubfolder) {
+    const QString name = usable ? value + timeText(settings.folderAppend, mail) : timeText(settings.timestamp, mail);
+    const QString textFile = platform::joinPath(mail.subfolder, cleanName(name) + QStringLiteral(".txt"));
+    QByteArray content = "subject:" + platform::toAnsi(parsed.subject) + "\r\nfrom:" + platform::toAnsi(parsed.from) +
+                         "\r\n" + parsed.textBodyBytes;
+    if (writeWhole(textFile, content)) {
+      debugLog("CFetchEmail::fetchMail wrote body contents of mail to %s s, charset %s size %lu", textFile,
+               parsed.textCharset, std::uint64_t(parsed.textBodyBytes.size()));
+    } else {
+      debugLog("emailReceiveStruct::fetchMail could not open for for email text in attachments folder %s", textFile);
+    }
+  }
+
+  bool allSaved = true;
+  const QString targetFolder = withSubfolder ? mail.subfolder : folder_.path();
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+    if (!isSafeName(it->target)) {
+      writelog("Attachment name %s refused: not a plain file name (the mail is kept whole)", it->target);
+      allSaved = false;
+      continue;
+    }
+    const QString name = withSubfolder ? freeName(targetFolder, it->target) : it->target;
+    const QString path = platform::joinPath(targetFolder, name);
+    if (!writeWhole(path, parsed.attachments[it->part].content)) {
+      writelog("Error saving file %s (org filename in attachment %s)", path, it->name);
+      allSaved = false;
+    }
+  }
+
+  if (!settings.metaRules.empty()) {
+    QString xmlName;
+    if (!usable || value.isEmpty()) {
+      writelog("No filename to save mail metadata to");
+      xmlName = mail.base + QStringLiteral(".xml");
+    } else {
+      xmlName = platform::joinPath(folder_.path(), cutAtLastDot(value) + QStringLiteral(".xml"));
+    }
+    if (settings.multipleOption == multipleCounterXml && selected.size() >= 2) {
+      for (std::size_t k = 0; k < selected.size(); ++k) {
+        mail.currentAttachmentName = selected[k].name;
+        QString path;
+        if (settings.filenameRule.field == mailAttachmentName && usable) {
+          const QString named = cutAtLastDot(cleanName(extractRuleValue(settings.filenameRule, mail)));
+          path = platform::joinPath(folder_.path(),
+                                    named + counter(settings.separator, int(k + 1)) + QStringLiteral(".xml"));
+        } else {
+          path = numberedBeforeExtension(xmlName, settings.separator, int(k + 1));
+        }
+        writeImportXML(path, settings, mail);
+      }
+    } else {
+      writeImportXML(xmlName, settings, mail);
+    }
+  }
+  return allSaved || saveEntireMail(mail.base, mail.bytes);
+}
+
+QString CFetchEmail::extractRuleValue(const mailMetaRule& rule, const Mail& mail) const {
+  const AtlRegex regex(rule.regex);
+  if (!regex.isValid()) {
+    writelog("error parsing %s as regular expression in fetch mail (err %lu)", rule.regex, std::uint64_t(1));
+    return {};
+  }
+  const MimeMail& parsed = *mail.parsed;
+  QString text;
+  switch (rule.field) {
+    case mailSubject: text = parsed.subject; break;
+    case mailFrom: text = parsed.from; break;
+    case mailTo: text = parsed.to; break;
+    case mailAttachmentName: text = mail.currentAttachmentName; break;
+    case mailBody:
+    case mailAll: text = parsed.textBody; break;
+    case mailHeader: text = QString::fromLatin1(QByteArray(mail.bytes).replace('\0', QByteArray())); break;
+    case mailTimestamp:
+      text = (parsed.received.isValid() ? parsed.received : mail.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      break;
+    case mailAllAttachmentNames: text = mail.attachmentNames; break;
+    default: break;
+  }
+  if (rule.regex == QLatin1String(".*") || text.isEmpty()) return text;
+  AtlRegex::Match match;
+  if (!regex.match(text, &match)) {
+    writelog("%s does not match regular expression %s  in fetch mail (type %i)", text, rule.regex, rule.field);
+    return {};
+  }
+  return match.groups.isEmpty() ? text.mid(match.start, match.length) : match.groups.first();
+}
+
+bool CFetchEmail::writeImportXML(const QString& path, const emailReceiveStruct& settings, const Mail& mail) const {
+  QString document = actions::importDocumentStart(environment_.importNamespace) +
+                     QStringLiteral("<project_groups><project_group><projects><project><items><item><item_properties>\r\n");
+  for (const mailMetaRule& rule : settings.metaRules) {
+    document += platform::formatText("<item_property item_property_id=\"%i\" data=\"%s\"/>\r\n", rule.id,
+                                     xmlAttributeValue(extractRuleValue(rule, mail)));
+  }
+  document += QStringLiteral("\r\n</item_properties></item></items></project></projects></project_group></project_groups>"
+                             "</Quorvane_Import>");
+  if (writeWhole(path, document.toUtf8())) return true;
+  writelog("Could not open file %s to save metadata from mail to", path);
+  return false;
+}
+
+bool CFetchEmail::saveEntireMail(const QString& base, const QByteArray& bytes) const {
+  debugLog("CFetchEmail::saveEntireMail %s %lu", base, std::uint64_t(bytes.size()));
+  const QString path = base + QStringLiteral(".eml");
+  if (writeWhole(path, bytes)) return true;
+  logSystemError(nullptr, false, errno, "Could not save mail to %s", path);
+  debugLog("CFetchEmail::saveEntireMail error");
+  return false;
+}
+
+std::shared_ptr<CFetchEmail> makeFetchWorker(FolderNode& folder, const MailEnvironment& environment) {
+  return std::make_shared<CFetchEmail>(folder, environment);
+}

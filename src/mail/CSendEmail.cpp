@@ -1,0 +1,93 @@
+#include "mail/CSendEmail.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "engine/processing/Retry.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/FileQueues.h"
+#include "model/MailSettings.h"
+#include "model/StoredItemCodes.h"
+#include "model/XmlAttributes.h"
+
+CSendEmail::CSendEmail(MailEnvironment environment, std::shared_ptr<QueuedAlertMails> alerts)
+    : CVandrelThread(QStringLiteral("CSendEmail"), shortStopTimeout),
+      environment_(std::move(environment)),
+      alerts_(std::move(alerts)),
+      sender_(environment_) {}
+
+bool CSendEmail::stop(bool wait) {
+  sender_.abort();
+  return CVandrelThread::stop(wait);
+}
+
+void CSendEmail::go() {
+  debugLog("CSendEmail starting");
+  const FileQueueThread marker(FileQueue::sendEmail);
+  // Files and alerts queued while the worker was stopped go at once.
+  workEvent().set();
+  while (waitStopOrWork() == 1) sendQueued();
+}
+
+void CSendEmail::sendQueued() {
+  if (alerts_ && processingRunning.load()) {
+    for (const AlertMail& mail : alerts_->take()) {
+      sender_.sendAlertMail(environment_.alertSettings(), mail.recipients, mail.text);
+    }
+  }
+  while (processingRunning.load() && !stopRequested()) {
+    File* file = nullptr;
+    {
+      ActiveFilesLock lock = lockActiveFiles();
+      file = ActiveFiles::instance().getNextActiveFile(fileSendMailQueue, false);
+      if (!file) return;
+      file->setState(fileSendingMail);
+    }
+    sendFile(*file);
+    pausePoint();
+  }
+}
+
+QString CSendEmail::addressOfMailId(const QString& to, const File& file) const {
+  const int id = int(leadingDecimal(to));
+  if (id == 0) return {};
+  storedItemCodesType& list = storedItemCodesType::itemCodeList();
+  std::lock_guard lock(list.mutex());
+  const itemCodeEntry* entry = list.lookup(file.itemCode, file.projectCode, false);
+  if (entry) {
+    for (const auto& [address, pairId] : entry->metadata) {
+      if (pairId == id) return address;
+    }
+  }
+  throwW("Cannot send mail ID %i not stored for this itemcode (%s) projectcode (%s) combination (%x)", id, file.itemCode,
+         file.projectCode, traceAddress(entry));
+}
+
+void CSendEmail::sendFile(File& file) {
+  auto* action = dynamic_cast<actions::AMoveCopyFolder*>(file.getCurrentAction());
+  try {
+    if (!action) throwW("The file's action sends no mail");
+    const emailSendStruct record = emailSendStruct::of(action->email);
+    const QString text = expandMd5(file.expandVariables(record.text, false, false));
+    const QString to = addressOfMailId(record.to, file);
+    setfile(&file, file.name, file.hotFolder, action);
+    sender_.sendMail(record, text, file, to);
+    clearfile();
+    ActiveFilesLock lock = lockActiveFiles();
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+  } catch (const CWException& e) {
+    clearfile();
+    debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(),
+             traceAddress(action));
+    file.setText(e.message(), e.keep());
+    ActiveFilesLock lock = lockActiveFiles();
+    if (e.keep()) {
+      file.setState(fileReady);
+      wakeFileQueue(FileQueue::performAction);
+    } else {
+      switchToRetry(file);
+    }
+  }
+}

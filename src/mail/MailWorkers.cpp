@@ -1,0 +1,29 @@
+#include "mail/MailWorkers.h"
+
+#include "engine/EngineServices.h"
+#include "engine/WorkerRegistry.h"
+#include "mail/CFetchEmail.h"
+#include "model/FileQueues.h"
+
+std::shared_ptr<CSendEmail> registerMailWorkers(WorkerRegistry& registry, const MailEnvironment& environment,
+                                                std::shared_ptr<QueuedAlertMails> alertMails) {
+  auto worker = std::make_shared<CSendEmail>(environment, alertMails);
+  registry.add(WorkerSlot::sendEmail, worker);
+  const auto wake = [weak = std::weak_ptr<CSendEmail>(worker)] {
+    if (auto alive = weak.lock()) alive->wake();
+  };
+  setFileQueueWake(FileQueue::sendEmail, wake);
+  if (alertMails) alertMails->setWake(wake);
+  mailFetchList& fetch = environment.services->mailFetch;
+  fetch.setFactory([environment](FolderNode& folder) { return makeFetchWorker(folder, environment); });
+  fetch.attach(registry);
+  return worker;
+}
+
+void unregisterMailWorkers(WorkerRegistry& registry, const MailEnvironment& environment, QueuedAlertMails& alertMails,
+                           const CSendEmail& worker) {
+  setFileQueueWake(FileQueue::sendEmail, {});
+  alertMails.setWake({});
+  environment.services->mailFetch.setFactory({});
+  registry.remove(worker);
+}

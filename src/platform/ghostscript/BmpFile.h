@@ -1,0 +1,13 @@
+// Writing a display bitmap as a 24-bit BMP file (rows bottom first, padded
+// to four bytes), aside and renamed, so a reader sees the whole file or none.
+#pragma once
+
+#include "platform/ghostscript/GSCallback.h"
+
+#include <QString>
+
+namespace platform::ghostscript {
+
+bool writeBmp(const Bitmap& bitmap, int dpi, const QString& path);
+
+}  // namespace platform::ghostscript

@@ -1,0 +1,197 @@
+// Rendering in the real program: the console and library engines write PNG,
+// TIFF and JPEG under the output's name, separations give one file per ink,
+// an identical second delivery is skipped as the same as its earlier
+// version, and a file Ghostscript cannot render fails with its message.
+#include "actions/CheckCases.h"
+#include "actions/ServiceHome.h"
+#include "support/PdfFixture.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using actiontest::ServiceHome;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::readFile;
+using testsupport::VandrelProcess;
+
+const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+
+QByteArray renderAction(int engine, int output, const char* extra = "") {
+  return "<action type=\"Convert\" converttype=\"3\" rendertype=\"" + QByteArray::number(engine) + "\" renderto=\"" +
+         QByteArray::number(output) + "\" dpi=\"50\" destinationfolderid=\"1\" " + extra + "/>";
+}
+
+enum class Format { png, tiff, jpeg, bmp };
+
+Format formatOf(const QByteArray& bytes) {
+  if (bytes.startsWith("\x89PNG")) return Format::png;
+  if (bytes.startsWith("II*") || bytes.startsWith("MM")) return Format::tiff;
+  if (bytes.startsWith("\xFF\xD8")) return Format::jpeg;
+  return Format::bmp;
+}
+
+// Width and height from a PNG's header.
+std::pair<int, int> pngSize(const QByteArray& png) {
+  const auto word = [&](int at) { return int(qFromBigEndian<quint32>(png.constData() + at)); };
+  return {word(16), word(20)};
+}
+
+TEST(RenderService, ConsoleAndLibraryEnginesWritePngTiffAndJpegUnderTheOutputsName) {
+  ServiceHome home;
+  const CheckCase console{"Console", actiontest::noProjectCode, "",
+                          renderAction(1, 2) + renderAction(1, 3) + renderAction(1, 1), {}};
+  const CheckCase library{"Library", actiontest::noProjectCode, "",
+                          renderAction(2, 2) + renderAction(2, 3) + renderAction(2, 1), {}};
+  // The Acrobat page renderer's stand-in renders with the same library.
+  const CheckCase window{"Window", actiontest::noProjectCode, "", renderAction(3, 2), {}};
+  home.writeSettings({&console, &library, &window});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // A name Ghostscript would read as a page-number format stays a name.
+  home.drop(QStringLiteral("ad 100%d.pdf"), testsupport::makePdf(2), "Console");
+  home.drop(QStringLiteral("lib.pdf"), testsupport::makePdf(2), "Library");
+  home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(2), "Window");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 7; }, 120'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  for (const char* base : {"ad 100%d", "lib"}) {
+    const QString name = out + QLatin1String(base);
+    EXPECT_TRUE(formatOf(readFile(name + QStringLiteral(".png"))) == Format::png) << base;
+    EXPECT_TRUE(formatOf(readFile(name + QStringLiteral(".tif"))) == Format::tiff) << base;
+    EXPECT_TRUE(formatOf(readFile(name + QStringLiteral(".jpg"))) == Format::jpeg) << base;
+    // An A4 page at 50 dpi.
+    EXPECT_EQ(pngSize(readFile(name + QStringLiteral(".png"))), std::make_pair(413, 585)) << base;
+  }
+  EXPECT_EQ(pngSize(readFile(out + QStringLiteral("window.png"))), std::make_pair(413, 585));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(RenderService, AnAcrobatThatCannotRenderFailsTheFile) {
+  ServiceHome home;
+  const CheckCase window{"Window", actiontest::noProjectCode, "", renderAction(3, 2), {}};
+  const CheckCase clipboard{"Clipboard", actiontest::noProjectCode, "", renderAction(0, 2), {}};
+  home.writeSettings({&window, &clipboard});
+  qputenv("VANDREL_STANDIN_FAULTS", "acrobat.render");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  qunsetenv("VANDREL_STANDIN_FAULTS");
+  home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(1), "Window");
+  home.drop(QStringLiteral("clip.pdf"), testsupport::makePdf(1), "Clipboard");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 2; }, 60'000))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("window.pdf because:Acrobat could not open file")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("clip.pdf because:Could not Init AcroExch.PDDoc")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(RenderService, ARenderThatNeverEndsIsEndedOnTimeAndTheFileRetried) {
+  ServiceHome home;
+  const CheckCase console{"Console", actiontest::noProjectCode, "", renderAction(1, 2), {}};
+  const CheckCase library{"Library", actiontest::noProjectCode, "", renderAction(2, 2), {}};
+  home.writeSettings({&console, &library});
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Settings]\nprogramtimelimit=1\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // PostScript that loops for ever.
+  home.drop(QStringLiteral("loop.pdf"), "%!PS\n{ } loop\n", "Console");
+  home.drop(QStringLiteral("spin.pdf"), "%!PS\n{ } loop\n", "Library");
+  for (const char* name : {"in-Console/loop.pdf", "in-Library/spin.pdf"}) {
+    EXPECT_TRUE(eventually([&] {
+      return home.userLog().contains(home.path(QLatin1String(name)) + QStringLiteral(" did not end within 1 seconds and was ended"));
+    }, 60'000)) << name << home.userLog().toStdString();
+  }
+  ServiceHome::stop(vandrel);
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+}
+
+TEST(RenderService, SeparationsGiveOneFilePerInkNamedAfterIt) {
+  ServiceHome home;
+  const CheckCase png{"Png", actiontest::noProjectCode, "", renderAction(4, 2), {}};
+  const CheckCase tiff{"Tiff", actiontest::noProjectCode, "", renderAction(4, 3), {}};
+  home.writeSettings({&png, &tiff});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  testsupport::PdfFixtureOptions spot;
+  spot.spotColour = "PANTONE#20185#2FC";
+  home.drop(QStringLiteral("ad.pdf"), testsupport::makePdf(1, spot), "Png");
+  home.drop(QStringLiteral("sep.pdf"), testsupport::makePdf(1, spot), "Tiff");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 10; }, 120'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 185_C"}) {
+    EXPECT_TRUE(formatOf(readFile(out + QStringLiteral("ad.%1.png").arg(QLatin1String(ink)))) == Format::png) << ink;
+    EXPECT_TRUE(formatOf(readFile(out + QStringLiteral("sep.%1.tif").arg(QLatin1String(ink)))) == Format::tiff) << ink;
+  }
+  ServiceHome::stop(vandrel);
+}
+
+TEST(RenderService, ASecondIdenticalDeliveryIsTheSameAsTheEarlierVersion) {
+  ServiceHome home;
+  // The project code is the name's first three characters.
+  const CheckCase compare{"Compare", "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"1\"",
+                          "nopccheck=\"0\"",
+                          "<action type=\"Convert\" converttype=\"14\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&compare});
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+                         " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+                         " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\"/>\n</Quorvane>\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  const QString out = home.path(QStringLiteral("out/"));
+  const QString delivered = out + QStringLiteral("SPRad.pdf");
+  // Several pages, so that they render on several cores.
+  const QByteArray first = testsupport::makePdf(5);
+  home.drop(QStringLiteral("SPRad.pdf"), first, "Compare");
+  ASSERT_TRUE(eventually([&] { return QFile::exists(delivered); }, 60'000)) << home.userLog().toStdString();
+  ASSERT_TRUE(QFile::remove(delivered));
+  home.drop(QStringLiteral("SPRad.pdf"), first, "Compare");
+  const QString finished = home.path(QStringLiteral("finished.log"));
+  EXPECT_TRUE(eventually([&] { return readFile(finished).contains("Same as earlier version"); }, 60'000))
+      << readFile(finished).toStdString();
+  EXPECT_FALSE(QFile::exists(delivered));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-Compare"))).isEmpty());
+  // A changed file is passed on again.
+  home.drop(QStringLiteral("SPRad.pdf"), testsupport::makePdf(4), "Compare");
+  EXPECT_TRUE(eventually([&] { return QFile::exists(delivered); }, 60'000)) << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+}
+
+TEST(RenderService, AFileGhostscriptCannotRenderFailsWithItsMessage) {
+  ServiceHome home;
+  const CheckCase console{"Console", actiontest::noProjectCode, "", renderAction(1, 2), {}};
+  const CheckCase library{"Library", actiontest::noProjectCode, "", renderAction(2, 2), {}};
+  home.writeSettings({&console, &library});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // A PDF without pages after Ghostscript's repair, and one it cannot read at all.
+  const QByteArray broken = "%PDF-1.4\nnot really a PDF {\n";
+  home.drop(QStringLiteral("broken.pdf"), broken, "Console");
+  home.drop(QStringLiteral("worse.pdf"), broken, "Library");
+  home.drop(QStringLiteral("garbage.pdf"), "no PDF at all {\n", "Library");
+  const QString fail = home.path(QStringLiteral("fail"));
+  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() == 3; }, 60'000)) << home.userLog().toStdString();
+  const QString log = home.userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("Ghostscript could not render file, see ") + home.path(QStringLiteral("out/broken.log"))))
+      << log.toStdString();
+  EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("out/broken.log"))));
+  // Ghostscript's own words reach the user log.
+  for (const char* name : {"Console/broken.pdf: ", "Library/worse.pdf: "}) {
+    const qsizetype line = log.indexOf(QStringLiteral("Ghostscript could not render ") + home.path(QStringLiteral("in-")) +
+                                       QLatin1String(name));
+    ASSERT_GE(line, 0) << name << log.toStdString();
+    EXPECT_TRUE(log.mid(line, 1000).section(u'\n', 0, 0).contains(QStringLiteral("Couldn't initialise file"))) << name;
+  }
+  EXPECT_TRUE(log.contains(QStringLiteral("because:Error running Ghostscript API Error: /undefined in no\n")))
+      << log.toStdString();
+  ServiceHome::stop(vandrel);
+}
+
+}  // namespace
