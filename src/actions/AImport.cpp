@@ -1,6 +1,17 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/ImportActivation.h"
+#include "actions/ImportMedienet.h"
+#include "actions/ImportOrderList.h"
+#include "actions/ImportStoreLink.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
 #include "model/CSave.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+
+#include <QFile>
 
 namespace actions {
 namespace {
@@ -8,6 +19,34 @@ namespace {
 const char* const importTypeNames[AImport::importTypeCount] = {
     "ZI Zavevazo",       "Medienet 2.0", "Store Link", "InDesign Document", "Activation XML", "Activate other file",
     "Import font", "InDesign insert language ID", "Activate InDesign page"};
+
+// The import types by number.
+enum ImportType : int {
+  typeOrderList = 0,
+  typeMedienet = 1,
+  typeStoreLink = 2,
+  typeActivationXml = 4,
+  typeActivateOtherFile = 5,
+  typeFont = 6,
+  typeActivateIndesignPage = 8,
+};
+
+// A delivery read whole for the text imports is at most this long: an order
+// list or a job-ad header is a few kilobytes.
+constexpr qint64 maxDeliveryBytes = 64 << 20;
+
+// The temporary copy whole, for the text imports.
+QByteArray readDelivery(const File& file) {
+  QFile in(file.tempName);
+  if (!in.open(QIODevice::ReadOnly)) throwW("Could not open %s", file.tempName);
+  const qint64 size = in.size();
+  if (size > maxDeliveryBytes) {
+    throwFW("%s is too large to import (%lli bytes, at most %lli)", file.name, size, maxDeliveryBytes);
+  }
+  const QByteArray bytes = in.read(size);
+  if (bytes.size() != size) throwW("Could not read file %s correctly", file.tempName);
+  return bytes;
+}
 
 bool isInsertRule(const QString& name) {
   return name == QLatin1String("atforward") || name == QLatin1String("atat") || name == QLatin1String("atinsertleft");
@@ -69,6 +108,70 @@ unsigned AImport::writeAttributes(CSave& out) const {
   return 0;
 }
 
-bool AImport::doAction(File&) { failNotAvailable(); }
+std::vector<FolderNode*> AImport::searchFolders(const File& file) const {
+  if (!useAlternate) return {file.hotFolder};
+  if (!destinationListInUse()) return {altDestinationFolder};
+  std::vector<FolderNode*> folders;
+  if (onlyList) {
+    const auto entries = destinationPrefixes->entries();
+    for (const prefixStruct& entry : *entries) folders.push_back(entry.folder);
+  } else {
+    folders.push_back(destinationPrefixes->findMatch(file, nullptr, true, nullptr)->folder);
+  }
+  return folders;
+}
+
+bool AImport::doAction(File& file) {
+  debugLog("processAction AImport %s file: %s%s action nr : %i (tempfile %s) %x", importTypeName(importType()),
+           file.folder, file.name, file.actionIndex(), file.tempName, traceAddress(&file));
+  requestMetaData(file);
+  if (!uploadMetaData(file, 0)) return false;
+  std::vector<FolderNode*> folders = searchFolders(file);
+  std::erase(folders, nullptr);
+  const auto firstSearchFolder = [&]() -> const FolderNode& {
+    if (folders.empty()) throwFW("The import has no search folder");
+    return *folders.front();
+  };
+  const auto destination = [this]() -> FolderNode& {
+    if (!destinationFolder) throwFW("The import needs a destination folder");
+    return *destinationFolder;
+  };
+
+  bool deleteCopy = true;
+  switch (importType()) {
+    case typeStoreLink:
+      return storeLink(*this, file, folders);
+    case importInDesignDocument:
+    case importInDesignLanguageId:
+      throwFW("The import type \"%s\" needs the InDesign worker, which this installation does not have",
+              importTypeName(importType()));
+    case typeFont:
+      throwFW("The import type \"%s\" needs the font library, which this installation does not have",
+              importTypeName(importType()));
+    case typeActivationXml:
+      activationXML(file, folders, destination());
+      deleteCopy = !isCopy;
+      break;
+    case typeActivateOtherFile:
+      activateOtherFile(*this, file, folders, destination());
+      deleteCopy = !isCopy;
+      break;
+    case typeActivateIndesignPage:
+      activateIndesignPage(*this, file, destination());
+      deleteCopy = !isCopy;
+      break;
+    default: {
+      const QByteArray delivery = readDelivery(file);
+      if (importType() == typeOrderList) {
+        importOrderList(*this, file, delivery, firstSearchFolder(), destination());
+      } else if (importType() == typeMedienet) {
+        processMedienet(*this, file, delivery, firstSearchFolder(), destination());
+      }
+      file.setText(QString(), false);
+    }
+  }
+  if (deleteCopy) QFile::remove(file.tempName);
+  return true;
+}
 
 }  // namespace actions

@@ -371,6 +371,12 @@ class AImport : public ActionNode {
   KeptAttributes languageIdPosition;  // the "indlngid" text position, as read
   KeptAttributes insertPosition;      // the "at" insert rule, as read
 
+  // The folders the import types search for the file: its own hot folder;
+  // with use alternative folder, the alternative destination folder, or the
+  // folders of the destination prefix list (all of them with only list, else
+  // the matching entry's).
+  std::vector<FolderNode*> searchFolders(const File& file) const;
+
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;

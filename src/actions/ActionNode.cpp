@@ -211,10 +211,6 @@ void ActionNode::writeElement(QString& text) const {
   text += out.text();
 }
 
-[[noreturn]] void ActionNode::failNotAvailable() const {
-  throwFW("The action \"%s\" is not available yet", QString::fromLatin1(info_.displayName));
-}
-
 int ActionNode::folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context) {
   return folderIdInRange(attributes.number(name), context.folderCount);
 }

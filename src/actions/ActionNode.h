@@ -269,9 +269,6 @@ class ActionNode : public ActionNodeBase {
 
  protected:
 
-  // Fails the file: the kind's processing is not built yet.
-  [[noreturn]] void failNotAvailable() const;
-
   // Node name and label after the copy flag (kinds with a move variant).
   void applyCopyFlag(bool copyFlag);
   int folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context);

@@ -91,39 +91,39 @@ TEST_P(ActionKind, NewActionReadsBackAsItWasWritten) {
   EXPECT_EQ(write(*again).toStdString(), text.toStdString());
 }
 
-TEST_P(ActionKind, ProcessingFailsTheFileUntilTheKindIsBuilt) {
+TEST_P(ActionKind, ProcessingFailsAFileTheKindCannotWorkOn) {
   const testsupport::ProgramFolder home;  // the logs the kinds write stay in the test's folder
   // The Quorvane kinds run their bodies (QuorvaneActionServiceTest).
   for (const int quorvaneKind : {actionUploadQuorvane, actionAddProject, actionCreo}) {
-    if (GetParam().kind == quorvaneKind) GTEST_SKIP() << "built";
+    if (GetParam().kind == quorvaneKind) GTEST_SKIP() << "run by the service tests";
   }
   auto action = createAction(GetParam().kind);
   File file;
   if (GetParam().kind == actionConvert) {
-    // Built: the action hands the file to the worker of its convert type.
+    // The action hands the file to the worker of its convert type.
     EXPECT_FALSE(action->doAction(file));
     return;
   }
-  // The move-or-copy body runs: without a destination it fails the file too.
-  // Built kinds fail it for what the file lacks.
-  const std::map<int, QString> built{
-      {actionMoveCopyFolder, QStringLiteral("The action has no destination folder")},
-      {actionPrefix, QStringLiteral("The action has no destination folder")},
-      {actionSplitFile, QStringLiteral("Error 100: PDF file is probably corrupt could not open the pdf file")},
-      {actionPublish, QStringLiteral("Project must have custom view project '%1' does not").arg(file.project->name)}};
-  const auto known = built.find(GetParam().kind);
-  const QString expected =
-      known != built.end()
-          ? known->second
-          : QStringLiteral("The action \"%1\" is not available yet").arg(QString::fromLatin1(GetParam().nodeName));
-  // The XML action runs: a file that cannot be read is tried again.
-  const bool readsTheFile = GetParam().kind == actionXmlToQuorvane;
+  // Each kind fails the file for what it lacks: the fail flag sends it to its
+  // fail folder; the kinds that read the file try an unreadable one again.
+  struct Failure {
+    QString message;
+    bool keep;
+  };
+  const std::map<int, Failure> failures{
+      {actionMoveCopyFolder, {QStringLiteral("The action has no destination folder"), true}},
+      {actionPrefix, {QStringLiteral("The action has no destination folder"), true}},
+      {actionSplitFile, {QStringLiteral("Error 100: PDF file is probably corrupt could not open the pdf file"), true}},
+      {actionPublish, {QStringLiteral("Project must have custom view project '%1' does not").arg(file.project->name), true}},
+      {actionXmlToQuorvane, {QStringLiteral("Error 140: Could not open file"), false}},
+      {actionImport, {QStringLiteral("Could not open "), false}}};
+  const Failure& expected = failures.at(GetParam().kind);
   try {
     action->doAction(file);
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
-    EXPECT_EQ(e.keep(), !readsTheFile);  // the fail flag: the file goes to its fail folder
-    EXPECT_EQ(e.message().toStdString(), (readsTheFile ? QStringLiteral("Error 140: Could not open file") : expected).toStdString());
+    EXPECT_EQ(e.keep(), expected.keep);
+    EXPECT_EQ(e.message().toStdString(), expected.message.toStdString());
   }
 }
 

@@ -84,15 +84,16 @@ TEST(LoadedFlow, AMoveToFolderActionReadFromTheSettingsMovesADroppedFile) {
   EXPECT_EQ(action->stats.totalFiles, 1u);
 }
 
-TEST(LoadedFlow, AKindWithoutItsProcessingSendsTheFileToItsFailFolder) {
-  LoadedFlow f(R"(<action type="Import" destinationfolderid="2"/>)");
+TEST(LoadedFlow, AnImportTypeWithoutItsWorkerSendsTheFileToItsFailFolder) {
+  LoadedFlow f(R"(<action type="Import" importtype="6" destinationfolderid="2"/>)");
   testsupport::writeFile(f.hotPath + QStringLiteral("page.pdf"), "PDF");
   f.scan();
   ASSERT_EQ(f.activeFiles().size(), 1u) << f.failure.toStdString();
   File& file = *f.activeFiles()[0];
   CPerformAction worker(std::make_shared<EngineServices>());
   worker.processReadyFiles();
-  EXPECT_EQ(file.message.toStdString(), "The action 'Import file' is not available yet");
+  EXPECT_EQ(file.message.toStdString(),
+            "The import type 'Import font' needs the font library, which this installation does not have");
   EXPECT_EQ(file.fileTemplate(), nullptr);  // detached from its template: its next pass fails it
   worker.processReadyFiles();
   EXPECT_TRUE(file.movedToFail);

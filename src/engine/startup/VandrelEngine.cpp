@@ -71,6 +71,8 @@ VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, p
   SettingsFile::configureGlobal(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
                                 paths_.tempFolder);
   installSettingsHooks();
+  // A copy of the services pointer: a worker left behind still finds the logs.
+  setActionStepLogger([services = services_](File& file) { logFinishedFile(services->fileLogs, file, false); });
 }
 
 VandrelEngine::~VandrelEngine() {
@@ -80,6 +82,7 @@ VandrelEngine::~VandrelEngine() {
     unregisterProcessingWorkers(*polling_, processing_);
   }
   FolderAlertServices::install(nullptr);
+  setActionStepLogger(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {

@@ -1,0 +1,44 @@
+#include "actions/ActivationDocument.h"
+
+#include "app/CWException.h"
+
+#include <libxml/tree.h>
+
+namespace actions {
+namespace {
+
+std::optional<QString> attribute(xmlNode* element, const char* name) {
+  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return std::nullopt;
+  QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+}  // namespace
+
+bool isActivationPath(const QString& path) {
+  // Documents written on other systems name their folders with backslashes.
+  return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\'));
+}
+
+ActivationRequest readActivationDocument(_xmlDoc* document) {
+  xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+  // The code of a document without root element.
+  if (!root) throwFW("Could not get root element (%lu)", 1ul);
+  ActivationRequest request;
+  const std::optional<QString> path = attribute(root, "path");
+  if (!path) throwFW("Activation xml root element must have path attribute");
+  request.path = *path;
+  if (const std::optional<QString> name = attribute(root, "name")) {
+    request.name = *name;
+  } else {
+    const qsizetype separator = std::max(path->lastIndexOf(QLatin1Char('/')), path->lastIndexOf(QLatin1Char('\\')));
+    request.name = path->mid(separator + 1);
+  }
+  request.newItemCode = attribute(root, "newitemcode");
+  request.itemMustExist = attribute(root, "itemmustexist") == QStringLiteral("1");
+  return request;
+}
+
+}  // namespace actions

@@ -1,0 +1,28 @@
+// The activating import types: a file that already lies on disc is taken
+// into the flow of the action's destination folder under a chosen name, as if
+// it had arrived there (the folder's filename templates in their order; the
+// file on disc becomes the file in work). The arriving file is the trigger:
+//   - activation XML: the file named by an activation document; it must lie
+//     inside a hot folder or a search folder of the configuration;
+//   - activate other file: the first file of the search folders that the
+//     action's regular expression matches;
+//   - activate InDesign page: the InDesign document stored for the trigger's
+//     item code, named after the trigger's pages.
+// Failures are CWExceptions with the system's texts.
+#pragma once
+
+#include <vector>
+
+class File;
+class FolderNode;
+
+namespace actions {
+
+class AImport;
+
+void activationXML(File& file, const std::vector<FolderNode*>& searchFolders, FolderNode& destination);
+void activateOtherFile(AImport& action, File& file, const std::vector<FolderNode*>& searchFolders,
+                       FolderNode& destination);
+void activateIndesignPage(AImport& action, File& file, FolderNode& destination);
+
+}  // namespace actions
