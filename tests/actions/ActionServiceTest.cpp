@@ -27,7 +27,7 @@ using testsupport::eventually;
 using testsupport::filesIn;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 // The flow that shows whether processing runs: its files move to "out".
 const CheckCase passFlow{"Pass", actiontest::noProjectCode, "",

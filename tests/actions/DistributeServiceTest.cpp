@@ -23,7 +23,7 @@ using testsupport::eventually;
 using testsupport::filesIn;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 const QByteArray zipTemplate = "extension=\"*.ZIP\" nopccheck=\"1\" pnall=\"1\"";
 
 // The service home with the checks of distributed files.

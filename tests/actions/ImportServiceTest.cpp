@@ -27,7 +27,7 @@ using testsupport::filesIn;
 using testsupport::readFile;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 const QByteArray anyName = "extension=\"*\" nopccheck=\"1\" pnall=\"1\"";
 const QByteArray textFiles = "extension=\"*.TXT\" nopccheck=\"1\" pnall=\"1\"";
 const QByteArray xmlFiles = "extension=\"*.XML\" nopccheck=\"1\" pnall=\"1\"";

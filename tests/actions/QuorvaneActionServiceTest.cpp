@@ -26,7 +26,7 @@ using testsupport::eventually;
 using testsupport::filesIn;
 using testsupport::jsonString;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 const QByteArray springList =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

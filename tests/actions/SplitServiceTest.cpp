@@ -23,7 +23,7 @@ using testsupport::filesIn;
 using testsupport::makePdf;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 // The item code stands between "_" and the extension.
 const QByteArray itemCodeTemplate = "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"0\" pnfrom=\"_\" pnto=\".\"";

@@ -23,7 +23,7 @@ namespace {
 
 using testsupport::randomBytes;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 // A program folder whose flow reads "/in" on the FTP server at `port` and
 // moves every PDF to the local Out folder.

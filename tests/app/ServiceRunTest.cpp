@@ -21,7 +21,7 @@ using testsupport::filesIn;
 
 namespace {
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 // A program folder with the demo configuration of ./run.sh.
 class DemoHome {

@@ -22,7 +22,7 @@ using testsupport::filesIn;
 using testsupport::readFile;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 const QByteArray bmpFiles = "extension=\"*.BMP\" nopccheck=\"1\" pnall=\"1\"";
 
 // A 16 × 16 grey BMP; `spot` paints a 4 × 4 square black.

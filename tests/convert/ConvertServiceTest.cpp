@@ -24,7 +24,7 @@ using testsupport::filesIn;
 using testsupport::readFile;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 // Upper-cases its input into the output, as "--in IN --out OUT".
 const QByteArray upperCaser = "#!/bin/sh\n[ \"$1\" = --in ] && [ \"$3\" = --out ] || exit 1\n"

@@ -26,7 +26,7 @@ using testsupport::filesIn;
 using testsupport::readFile;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 void stop(VandrelProcess& vandrel) { actiontest::ServiceHome::stop(vandrel); }
 

@@ -23,7 +23,7 @@ using testsupport::filesIn;
 using testsupport::readFile;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 QByteArray renderAction(int engine, int output, const char* extra = "") {
   return "<action type=\"Convert\" converttype=\"3\" rendertype=\"" + QByteArray::number(engine) + "\" renderto=\"" +

@@ -30,7 +30,7 @@ using testsupport::filesIn;
 
 namespace {
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 const QString password = QStringLiteral("S3cret&pw/x y");
 
 const QByteArray springList =

@@ -30,7 +30,7 @@ using testsupport::filesIn;
 using testsupport::PeerProcess;
 using testsupport::VandrelProcess;
 
-const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+using testsupport::serviceArguments;
 
 // aiosmtpd storing every mail it accepts in `folder` as <n>.eml.
 std::unique_ptr<PeerProcess> startSmtp(const QString& folder) {

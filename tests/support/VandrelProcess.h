@@ -8,6 +8,9 @@
 
 namespace testsupport {
 
+// How the service tests start the program: headless, beside other instances.
+inline const QStringList serviceArguments{QStringLiteral("-service"), QStringLiteral("-multivandrel")};
+
 class VandrelProcess {
  public:
   enum class Output { forwarded, captured };
