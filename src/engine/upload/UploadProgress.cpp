@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/copy/Delivery.h"
+#include "engine/upload/EtherShareForks.h"
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/UploadNames.h"
 #include "model/ActionNodeBase.h"
@@ -387,6 +388,9 @@ bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offs
   }
   debugLog("file uploaded with success :%s%s to %s %x uploadThread %i err %i %llu", file.folder, file.name, target.name,
            traceAddress(&file), threadNumber(), static_cast<int>(lastResult_), u64(remoteSize));
+  if (kind_ == uploadToFtpFolder && target.settings.macinfoconvert == 2) {
+    uploadEtherShareFork(client, file, remote, target.name);
+  }
   return true;
 }
 
