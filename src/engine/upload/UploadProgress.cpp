@@ -13,6 +13,7 @@
 #include "model/FolderNode.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
+#include "platform/streams/StreamStore.h"
 
 #include <QFile>
 
@@ -154,6 +155,7 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     request.knownHash = file.hash;
     request.writeThrough = pick.target->settings.writethrough;
     request.noads = environment_->noads;
+    request.macCompanion = pick.target->settings.macinfoconvert == 1;
     copyengine::deliverFile(request);
     FolderNode* source = folderOf(*pick.action);
     if (source != nullptr && source->settings.monitortarget) source->replaceMonitorFile(file.folder, file.name);
@@ -398,6 +400,7 @@ void uploadProgress::afterUpload(File& file, FolderNode& target) {
   ActionNodeBase* action = file.getCurrentAction();
   if (kind_ == uploadToFtpFolder && action != nullptr && !action->copies() && !file.tempName.isEmpty()) {
     QFile::remove(file.tempName);
+    platform::streams::removeCompanion(file.tempName);
   }
   if (kind_ == uploadToQuorvane) {
     auto lock = lockActiveFiles();
