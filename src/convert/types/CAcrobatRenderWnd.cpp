@@ -14,7 +14,7 @@
 
 namespace {
 
-using platform::standin::AcrobatWindow;
+using platform::standin::AcrobatViewerWindow;
 using platform::standin::AutomationError;
 
 // Pixels per metre at a zoom in percent: 72 pixels per inch at 100 %.
@@ -63,12 +63,12 @@ QByteArray CAcrobatRenderWnd::bmpHeader(std::int32_t width, std::int32_t height,
 
 void CAcrobatRenderWnd::initAcrobat() {
   try {
-    if (!app_) app_ = std::make_unique<platform::standin::AcrobatApp>();
+    if (!app_) app_ = std::make_unique<platform::standin::AcrobatViewerApp>();
   } catch (const AutomationError& e) {
     throwFW("Could not Init AcroExch.App %s", QString::fromUtf8(e.what()).left(500));
   }
   try {
-    if (!view_) view_ = std::make_unique<platform::standin::AcrobatAVDoc>(runner_, helper_, workFolder_);
+    if (!view_) view_ = std::make_unique<platform::standin::AcrobatViewerDocument>(runner_, helper_, workFolder_);
   } catch (const AutomationError& e) {
     throwFW("Could not Init AcroExch.AVDoc %s", QString::fromUtf8(e.what()).left(500));
   }
@@ -99,7 +99,7 @@ void CAcrobatRenderWnd::render(const QString& pdfPath, const QString& bmpPath) {
   zoom_ = resolution_ * 100 / 72;
   windowWidth_ = windowWidth;
   windowHeight_ = windowHeight;
-  AcrobatWindow window(windowWidth, windowHeight);
+  AcrobatViewerWindow window(windowWidth, windowHeight);
   std::exception_ptr failure;
   bool documentOpen = false;
   try {
@@ -148,7 +148,7 @@ void CAcrobatRenderWnd::render(const QString& pdfPath, const QString& bmpPath) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void CAcrobatRenderWnd::grabBands(AcrobatWindow& window, int pageWidth, int pageHeight, const QString& bmpPath) {
+void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, int pageHeight, const QString& bmpPath) {
   const std::int64_t stride = rowStride(pageWidth);
   // The scroll positions are 16-bit, and the file's size is a 32-bit field.
   if (pageWidth > INT16_MAX || pageHeight > INT16_MAX || stride * pageHeight + 54 > std::int64_t(UINT32_MAX)) {

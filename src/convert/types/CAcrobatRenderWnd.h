@@ -15,7 +15,7 @@
 
 class CAcrobatRenderWnd {
  public:
-  using ProgramRunner = platform::standin::AcrobatAVDoc::ProgramRunner;
+  using ProgramRunner = platform::standin::AcrobatViewerDocument::ProgramRunner;
   static constexpr int windowWidth = 800;
   static constexpr int windowHeight = 600;
 
@@ -49,7 +49,7 @@ class CAcrobatRenderWnd {
 
  private:
   void waitForIdle() const;
-  void grabBands(platform::standin::AcrobatWindow& window, int pageWidth, int pageHeight, const QString& bmpPath);
+  void grabBands(platform::standin::AcrobatViewerWindow& window, int pageWidth, int pageHeight, const QString& bmpPath);
 
   ProgramRunner runner_;
   QString helper_;
@@ -58,8 +58,8 @@ class CAcrobatRenderWnd {
   int resolution_ = 72;
   int zoom_ = 100;
   bool displaySettingsApplied_ = false;
-  std::unique_ptr<platform::standin::AcrobatApp> app_;
-  std::unique_ptr<platform::standin::AcrobatAVDoc> view_;
+  std::unique_ptr<platform::standin::AcrobatViewerApp> app_;
+  std::unique_ptr<platform::standin::AcrobatViewerDocument> view_;
   int windowWidth_ = windowWidth;
   int windowHeight_ = windowHeight;
 };

@@ -18,7 +18,7 @@ constexpr qint64 bmpHeaderSize = 54;
 
 // Page 1's visible area as shown (rotation applied), in whole points; none
 // when the file is no PDF we can read or the page is too large for Acrobat.
-std::optional<AcrobatPageSize> shownPageSize(const QString& path) {
+std::optional<AcrobatViewerPageSize> shownPageSize(const QString& path) {
   try {
     const auto document = pdf::PdfDocument::open(path);
     if (document.pageCount() < 1) return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<AcrobatPageSize> shownPageSize(const QString& path) {
     const double width = std::floor(shown.width);
     const double height = std::floor(shown.height);
     if (width < 1 || height < 1 || width > INT16_MAX || height > INT16_MAX) return std::nullopt;
-    return AcrobatPageSize{std::int16_t(width), std::int16_t(height)};
+    return AcrobatViewerPageSize{std::int16_t(width), std::int16_t(height)};
   } catch (const pdf::PdfError&) {
     return std::nullopt;
   }
@@ -34,34 +34,34 @@ std::optional<AcrobatPageSize> shownPageSize(const QString& path) {
 
 }  // namespace
 
-AcrobatWindow::AcrobatWindow(int width, int height)
+AcrobatViewerWindow::AcrobatViewerWindow(int width, int height)
     : width_(width),
       height_(height),
       colourDepth_(faultSwitchOn("acrobat.screen16") ? 16 : 32),
       pixels_(std::size_t(width) * std::size_t(height), white) {}
 
-AcrobatApp::AcrobatApp() {
+AcrobatViewerApp::AcrobatViewerApp() {
   if (faultSwitchOn("acrobat.create")) throw AutomationError("(not installed)");
 }
 
 // The rendering of page 1 (a 24-bit BMP the helper wrote, rows bottom first)
 // and where the view stands on it.
-struct AcrobatAVDoc::Page {
-  AcrobatPageSize size;
+struct AcrobatViewerDocument::Page {
+  AcrobatViewerPageSize size;
   QFile image;
   int width = 0, height = 0;
   qint64 rowSize = 0;
   int scrollX = 0, scrollY = 0;
 };
 
-AcrobatAVDoc::AcrobatAVDoc(ProgramRunner runner, QString helper, QString workFolder)
+AcrobatViewerDocument::AcrobatViewerDocument(ProgramRunner runner, QString helper, QString workFolder)
     : runner_(std::move(runner)), helper_(std::move(helper)), workFolder_(std::move(workFolder)) {
   if (faultSwitchOn("acrobat.create")) throw AutomationError("(not installed)");
 }
 
-AcrobatAVDoc::~AcrobatAVDoc() { close(); }
+AcrobatViewerDocument::~AcrobatViewerDocument() { close(); }
 
-int AcrobatAVDoc::openInWindowEx(const QString& path, AcrobatWindow& window, int zoom) {
+int AcrobatViewerDocument::openInWindowEx(const QString& path, AcrobatViewerWindow& window, int zoom) {
   close();
   if (!QFileInfo(path).isFile() || faultSwitchOn("acrobat.render") || zoom < 1) return 0;
   const auto size = shownPageSize(path);
@@ -91,11 +91,11 @@ int AcrobatAVDoc::openInWindowEx(const QString& path, AcrobatWindow& window, int
   return -1;
 }
 
-void AcrobatAVDoc::setTitle(const QString& title) {
+void AcrobatViewerDocument::setTitle(const QString& title) {
   if (window_) window_->setTitle(title);
 }
 
-void AcrobatAVDoc::scrollTo(std::int16_t x, std::int16_t y) {
+void AcrobatViewerDocument::scrollTo(std::int16_t x, std::int16_t y) {
   if (!page_ || !window_) return;
   Page& page = *page_;
   const int width = window_->width(), height = window_->height();
@@ -118,12 +118,12 @@ void AcrobatAVDoc::scrollTo(std::int16_t x, std::int16_t y) {
   }
 }
 
-std::optional<AcrobatPageSize> AcrobatAVDoc::pageSize() const {
+std::optional<AcrobatViewerPageSize> AcrobatViewerDocument::pageSize() const {
   if (!page_) return std::nullopt;
   return page_->size;
 }
 
-void AcrobatAVDoc::close() {
+void AcrobatViewerDocument::close() {
   if (!page_) return;
   page_->image.close();
   page_->image.remove();

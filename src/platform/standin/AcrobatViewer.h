@@ -32,9 +32,9 @@
 namespace platform::standin {
 
 // The popup window the renderer creates; Acrobat draws into it.
-class AcrobatWindow {
+class AcrobatViewerWindow {
  public:
-  AcrobatWindow(int width, int height);
+  AcrobatViewerWindow(int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
   int colourDepth() const { return colourDepth_; }
@@ -62,10 +62,10 @@ class AcrobatWindow {
   std::optional<Dialog> dialog_;
 };
 
-class AcrobatApp {
+class AcrobatViewerApp {
  public:
   // Throws AutomationError (acrobat.create).
-  AcrobatApp();
+  AcrobatViewerApp();
   // [4], [2] and [1]: after exit the application has ended.
   void hide() {}
   void closeAllDocs() {}
@@ -79,11 +79,11 @@ class AcrobatApp {
 };
 
 // Width and height in points, as Acrobat's size object gives them.
-struct AcrobatPageSize {
+struct AcrobatViewerPageSize {
   std::int16_t x = 0, y = 0;
 };
 
-class AcrobatAVDoc {
+class AcrobatViewerDocument {
  public:
   // Runs a program to its end and returns its exit code (throws on a stop
   // or the time limit: the caller's exception passes through).
@@ -91,12 +91,12 @@ class AcrobatAVDoc {
 
   // `workFolder`: where the page rendering is kept while the document is
   // open. Throws AutomationError (acrobat.create).
-  AcrobatAVDoc(ProgramRunner runner, QString helper, QString workFolder);
-  ~AcrobatAVDoc();
+  AcrobatViewerDocument(ProgramRunner runner, QString helper, QString workFolder);
+  ~AcrobatViewerDocument();
 
   // [20]: opens `path` in `window` on page 0 at `zoom` percent; -1 when it
   // opened, 0 when not.
-  int openInWindowEx(const QString& path, AcrobatWindow& window, int zoom);
+  int openInWindowEx(const QString& path, AcrobatViewerWindow& window, int zoom);
   bool isOpen() const { return bool(page_); }
   // [13]
   void setTitle(const QString& title);
@@ -104,7 +104,7 @@ class AcrobatAVDoc {
   // at the window's top left (kept within the page) and draws the window.
   void scrollTo(std::int16_t x, std::int16_t y);
   // [9] then [1]: the size of page 1; none when no document is open.
-  std::optional<AcrobatPageSize> pageSize() const;
+  std::optional<AcrobatViewerPageSize> pageSize() const;
   // [6]: closes the document without saving.
   void close();
 
@@ -113,7 +113,7 @@ class AcrobatAVDoc {
   ProgramRunner runner_;
   QString helper_;
   QString workFolder_;
-  AcrobatWindow* window_ = nullptr;
+  AcrobatViewerWindow* window_ = nullptr;
   std::unique_ptr<Page> page_;
 };
 
