@@ -150,7 +150,10 @@ void CBmpFile::scan() {
     keepRowsAround(y);
     auto& row = differences(y);
     row.clear();
-    for (int x = 1; x <= width - 2; ++x) {
+    // Most rows are equal: one comparison of the whole row settles them.
+    const bool rowDiffers = std::memcmp(bitmap1_.pixel(0, y), bitmap2_.pixel(0, y),
+                                        std::size_t(width) * std::size_t(bitmap1_.bytesPerPixel)) != 0;
+    for (int x = 1; rowDiffers && x <= width - 2; ++x) {
       if (differs(x, y) && !shiftExplains(x, y)) row.push_back(x);
     }
     const auto& above = differences(y - 1);
