@@ -68,7 +68,7 @@ KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateT
   p.projectName = project.name;
   p.projectCode = file.projectCode;
   {
-    FlowModel& model = FlowModel::instance();
+    FlowModel& model = ownModel();
     std::lock_guard lock(model.quorvaneListsLock);
     for (const auto& group : model.projectGroups) {
       if (group->id != project.project_group_id) continue;
@@ -95,7 +95,7 @@ KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateT
   return p;
 }
 
-bool AKorvendaPublish::doAction(File& file) {
+bool AKorvendaPublish::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "AKorvendaPublish", file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
   const KorvendaPublication p = publication(file, QDateTime::currentDateTime());
