@@ -10,6 +10,7 @@
 #include "convert/CConvert.h"
 #include "convert/StandinEngines.h"
 #include "engine/CPolling.h"
+#include "engine/EngineServices.h"
 #include "engine/CVandrelThread.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
@@ -19,6 +20,8 @@
 #include "model/SettingsFile.h"
 
 #include <QCoreApplication>
+
+#include <libxml/parser.h>
 
 #include <cstdlib>
 #include <optional>
@@ -55,6 +58,8 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     engine = std::make_unique<VandrelEngine>(
         app.paths(), app.switches(), app.profile(),
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
+    // The settings the engine reads build real actions.
+    actions::installActionReader(engine->services().settingsFile.hooks());
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
     workers.converter =
@@ -94,10 +99,15 @@ int main(int argc, char* argv[]) {
   // program makes is its owner's alone (copies it delivers keep their source's bits).
   ::umask(077);
   MiniDumper::install(QStringLiteral("Vandrel"));
+  // libxml2 sets up its global state on first use, which is not safe from
+  // several workers at once.
+  xmlInitParser();
   QCoreApplication application(argc, argv);
-  // Every reader of settings files (start-up, flow import) builds real actions.
-  actions::installActionReader(SettingsFile::global().hooks());
-  if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) return *code;
+  // The settings files a flow command reads build real actions.
+  if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1),
+                                       actions::installActionReader)) {
+    return *code;
+  }
   if (const auto code = runServiceCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
     return *code;
   }

@@ -58,7 +58,7 @@ int pdfPageCount(const File& file) {
 
 }  // namespace
 
-bool AAddProject::doAction(File& file) {
+bool AAddProject::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("addproject"), file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
   QString name = file.name;
@@ -72,14 +72,15 @@ bool AAddProject::doAction(File& file) {
     }
     return false;
   }
-  const FlowModel& model = FlowModel::instance();
-  if (file.project == &model.nullProject || file.project == &model.noProject) return requestProject(file, *group);
+  if (file.project == &FlowModel::nullProject || file.project == &FlowModel::noProject) {
+    return requestProject(file, *group);
+  }
 
   const ProjectType& project = *file.project;
   if (checkProjectGroup && project.project_group_id != -1 && project.project_group_id != group->id) {
     QString projectGroupName;
     {
-      FlowModel& lists = FlowModel::instance();
+      FlowModel& lists = environment.services.flowModel;
       std::lock_guard lock(lists.quorvaneListsLock);
       if (const serverFolderType* own = getServerFolder(lists, project)) projectGroupName = own->name;
     }

@@ -180,7 +180,7 @@ unsigned AConvert::writeAttributes(CSave& out) const {
 
 // The conversion runs on its worker (InDesign, Photoshop, PitStop or the
 // conversion worker, by type): the file is handed over, not finished here.
-bool AConvert::doAction(File& file) {
+bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("AConvert::doAction error");
   // Their workers are not built yet: the file fails instead of waiting in a
   // queue that nobody serves.

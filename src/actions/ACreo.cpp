@@ -13,14 +13,10 @@ namespace actions {
 
 ACreo::ACreo() : ActionNode(kindInfo(actionCreo), false) {}
 
-bool ACreo::doAction(File& file) {
+bool ACreo::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("creo"), file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
-  FieldRule rule;
-  rule.forward = pnForward;
-  rule.from = {pnFrom, pnFromText};
-  rule.to = {pnTo, pnToText};
-  rule.numberForwards = pnNumberForwards;
+  const FieldRule rule = fieldRule(pnForward, {pnFrom, pnFromText}, {pnTo, pnToText}, pnNumberForwards);
   int start = 0;
   int end = 0;
   if (!extractField(file.name, rule, start, end)) {
@@ -34,8 +30,7 @@ bool ACreo::doAction(File& file) {
     return false;
   }
   const int page = leadingNumber(file.itemCode) + creo - 1;
-  const FlowModel& model = FlowModel::instance();
-  if (!model.isPlaceholder(*file.project)) {
+  if (!FlowModel::isPlaceholder(*file.project)) {
     const ProjectType& project = *file.project;
     bool inside = false;
     for (std::size_t i = 0; i < project.pagefrom.size() && i < project.pageto.size(); ++i) {

@@ -121,7 +121,7 @@ std::vector<FolderNode*> AImport::searchFolders(const File& file) const {
   return folders;
 }
 
-bool AImport::doAction(File& file) {
+bool AImport::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction AImport %s file: %s%s action nr : %i (tempfile %s) %x", importTypeName(importType()),
            file.folder, file.name, file.actionIndex(), file.tempName, traceAddress(&file));
   requestMetaData(file);
@@ -149,7 +149,7 @@ bool AImport::doAction(File& file) {
       throwFW("The import type \"%s\" needs the font library, which this installation does not have",
               importTypeName(importType()));
     case typeActivationXml:
-      activationXML(file, folders, destination());
+      activationXML(ownModel(), file, folders, destination());
       deleteCopy = !isCopy;
       break;
     case typeActivateOtherFile:

@@ -67,10 +67,11 @@ KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateT
   p.pages = pages.join(u',');
   p.projectName = project.name;
   p.projectCode = file.projectCode;
-  {
-    FlowModel& model = FlowModel::instance();
-    std::lock_guard lock(model.quorvaneListsLock);
-    for (const auto& group : model.projectGroups) {
+  // The project group of the model that holds the action (one in no tree
+  // yet knows none).
+  if (FlowModel* model = flowModel()) {
+    std::lock_guard lock(model->quorvaneListsLock);
+    for (const auto& group : model->projectGroups) {
       if (group->id != project.project_group_id) continue;
       p.groupId = group->id;
       p.groupName = group->name;
@@ -95,7 +96,7 @@ KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateT
   return p;
 }
 
-bool AKorvendaPublish::doAction(File& file) {
+bool AKorvendaPublish::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "AKorvendaPublish", file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
   const KorvendaPublication p = publication(file, QDateTime::currentDateTime());

@@ -101,7 +101,7 @@ unsigned AMoveCopyFolder::writeAttributes(CSave& out) const {
 
 void AMoveCopyFolder::linkKind(FlowModel& model) { waitStatusIndex = findStatusCodeIndex(model, waitStatusId); }
 
-bool AMoveCopyFolder::doAction(File& file) {
+bool AMoveCopyFolder::doAction(File& file, ActionEnvironment& /*environment*/) {
   MoveCopyFolderSettings settings;
   const emailSendStruct mail = emailSendStruct::of(email);
   if (mail.enable) settings.email = &mail;

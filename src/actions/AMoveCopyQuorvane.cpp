@@ -40,7 +40,7 @@ unsigned AMoveCopyQuorvane::writeAttributes(CSave& out) const {
   return waitFile ? unsigned{capDestinationFolder} : 0u;
 }
 
-bool AMoveCopyQuorvane::doAction(File& file) {
+bool AMoveCopyQuorvane::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("movecopy to Quorvane"), file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
   int status = statusId;

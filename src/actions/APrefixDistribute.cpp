@@ -28,23 +28,8 @@
 #include <QFileInfo>
 
 namespace actions {
-namespace {
 
-FieldRule fieldRule(bool forward, int from, const QString& fromText, int to, const QString& toText,
-                    bool numberForwards) {
-  FieldRule rule;
-  rule.forward = forward;
-  rule.from = {from, fromText};
-  rule.to = {to, toText};
-  rule.includeMarkers = false;
-  rule.numberForwards = numberForwards;
-  rule.relativeTo = false;
-  return rule;
-}
-
-}  // namespace
-
-bool APrefix::doAction(File& file) {
+bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
   QString newName = file.name;
@@ -121,7 +106,7 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
       form = SubFolderForm::plainName;
       break;
     case distributeByProjectGroup: {
-      const serverFolderType* group = getServerFolder(FlowModel::instance(), *file.project);
+      const serverFolderType* group = getServerFolder(ownModel(), *file.project);
       if (!group) throwFW("No group for project %s", file.project->name);
       text = group->name;
       form = SubFolderForm::plainName;
@@ -129,7 +114,7 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
     }
     case distributeByNameText: {
       int start = 0, end = 0;
-      if (!extractField(newName, fieldRule(pnForward, pnFrom, pnFromText, pnTo, pnToText, pnNumberForwards), start,
+      if (!extractField(newName, fieldRule(pnForward, {pnFrom, pnFromText}, {pnTo, pnToText}, pnNumberForwards), start,
                         end) ||
           end < start) {
         throwFW("Error 160: Could not extract text from filename");
@@ -186,7 +171,7 @@ void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {
 bool APrefix::duplicate(File& file, FolderNode& target) {
   int start = 0, end = 0;
   if (!extractField(file.name,
-                    fieldRule(duplicateForward, duplicateFrom, duplicateFromText, duplicateTo, duplicateToText,
+                    fieldRule(duplicateForward, {duplicateFrom, duplicateFromText}, {duplicateTo, duplicateToText},
                               duplicateNumberForwards),
                     start, end) ||
       end < start) {

@@ -76,7 +76,7 @@ bool templateChecksProjectCodes(const File& file) {
 
 }  // namespace
 
-bool ASplit::doAction(File& file) {
+bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i (tempfile %s) %x", "splitfile", file.folder, file.name,
            file.actionIndex(), file.tempName, traceAddress(&file));
   const auto engine = makeSplitEngine(splitter);

@@ -29,7 +29,8 @@ std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElem
 // (readAction), registering the metadata-field ids they name that the field
 // list lacks, and lets the Quorvane documents see the actions' status
 // settings (installQuorvaneActionTraits). Start-up calls it for
-// SettingsFile::global().hooks().
+// the hooks of every settings file the program reads (the engine's, a flow
+// command's).
 void installActionReader(SettingsHooks& hooks);
 
 }  // namespace actions

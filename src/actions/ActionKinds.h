@@ -7,11 +7,13 @@
 #include "actions/KorvendaPublication.h"
 #include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
+#include "model/ActionEnvironment.h"
 
 #include <QStringList>
 
 struct _xmlNode;
 class ProjectType;
+struct ModelServices;
 
 namespace actions {
 
@@ -21,7 +23,7 @@ class AMoveCopyQuorvane : public ActionNode {
   explicit AMoveCopyQuorvane(bool copyFlag = true);
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AMoveCopyQuorvane>(); }
   void copy(const ActionNode& other) override { copyAs<AMoveCopyQuorvane>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return isCopy ? 32791 : 32790; }
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
@@ -42,7 +44,7 @@ class AKorvendaPublish : public ActionNode {
   AKorvendaPublish();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AKorvendaPublish>(); }
   void copy(const ActionNode& other) override { copyAs<AKorvendaPublish>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32961; }
   void check(CErrorCheck& check) override;
   QString getListText(const File& file) const override;
@@ -70,7 +72,7 @@ class AXMLQuorvane : public ActionNode {
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AXMLQuorvane>(); }
   // The copy keeps its own loaded style sheet.
   void copy(const ActionNode& other) override;
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32796; }
   void check(CErrorCheck& check) override;
   QString getListText(const File& file) const override;
@@ -102,7 +104,7 @@ class AXMLQuorvane : public ActionNode {
   // Project mode 4: the project of another file with the same item code
   // (the item-code list first, then the files in work, then the waiting
   // files). Throws "Error 154: No matching existing file with itemcode %s".
-  ProjectType& findProjectOfExistingItem(File& file, const QString& itemCode) const;
+  ProjectType& findProjectOfExistingItem(File& file, const QString& itemCode, ModelServices& services) const;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
@@ -118,7 +120,7 @@ class AMoveCopyFolder : public ActionNode {
   explicit AMoveCopyFolder(bool copyFlag = true, bool waitForStatusVariant = false);
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AMoveCopyFolder>(true, waitForStatus); }
   void copy(const ActionNode& other) override { copyAs<AMoveCopyFolder>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override;
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
@@ -147,7 +149,7 @@ class ASplit : public ActionNode {
   ASplit();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<ASplit>(); }
   void copy(const ActionNode& other) override { copyAs<ASplit>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32794; }
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
@@ -170,7 +172,7 @@ class AAddProject : public ActionNode {
   AAddProject();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AAddProject>(); }
   void copy(const ActionNode& other) override { copyAs<AAddProject>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32795; }
   QString getListText(const File& file) const override;
 
@@ -202,7 +204,7 @@ class ACreo : public ActionNode {
   ACreo();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<ACreo>(); }
   void copy(const ActionNode& other) override { copyAs<ACreo>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32797; }
   void check(CErrorCheck& check) override;
   QString getListText(const File& file) const override;
@@ -214,7 +216,7 @@ class APrefix : public ActionNode {
   APrefix();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<APrefix>(); }
   void copy(const ActionNode& other) override { copyAs<APrefix>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32856; }
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
@@ -276,7 +278,7 @@ class AConvert : public ActionNode {
   AConvert();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AConvert>(); }
   void copy(const ActionNode& other) override { copyAs<AConvert>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32911; }
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
@@ -347,7 +349,7 @@ class AImport : public ActionNode {
   AImport();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AImport>(); }
   void copy(const ActionNode& other) override { copyAs<AImport>(other); }
-  bool doAction(File& file) override;
+  bool doAction(File& file, ActionEnvironment& environment) override;
   int getCommandId() const override { return 32916; }
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;

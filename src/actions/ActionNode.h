@@ -257,7 +257,7 @@ class ActionNode : public ActionNodeBase {
   // The list's use-default-entry flag.
   static bool usesDefaultEntry(const prefixListType& list);
   // An entry's target as the texts show it, by list kind.
-  static QString targetText(const PrefixEntryFacts& entry, int listKind);
+  QString targetText(const PrefixEntryFacts& entry, int listKind) const;
   // Each rename rule's one-line description.
   QStringList renameRuleDescriptions() const;
   // What the check reads of the rename rules as the settings hold them.

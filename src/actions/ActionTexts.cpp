@@ -20,6 +20,18 @@ constexpr int statusPrefixListKind = 2;
 
 const char* const uploadTypeNames[] = {"Page/Item - Public", "Page/Item - Private"};
 
+// The texts name the status codes and project groups of the model that holds
+// the action; an action in no tree yet names none.
+QString modelStatusName(const FlowNode& action, int index) {
+  FlowModel* model = action.flowModel();
+  return model ? statusNameAt(*model, index) : QString();
+}
+
+QString modelGroupName(const FlowNode& action, int index) {
+  FlowModel* model = action.flowModel();
+  return model ? projectGroupNameAt(*model, index) : QString();
+}
+
 QString folderName(const FolderNode* folder) { return folder ? folder->name : QString(); }
 
 QString copyOrMove(bool copies) { return copies ? QStringLiteral("Copy to") : QStringLiteral("Move to"); }
@@ -56,17 +68,17 @@ QString APrefix::distributeTypeName(int type) {
 }
 
 QString ActionNode::baseInfoText() const {
-  FlowModel& model = FlowModel::instance();
   QString text = name;
-  const auto target = [](int listKind) {
-    return [listKind](const PrefixEntryFacts& entry) { return targetText(entry, listKind); };
+  const auto target = [this](int listKind) {
+    return [this, listKind](const PrefixEntryFacts& entry) { return targetText(entry, listKind); };
   };
   if (hasCapability(capSetsProjectGroup)) {
     if (setProjectGroup == 0) {
       text += QStringLiteral(" do not set projectgroup");
     } else if (setProjectGroup == 1) {
-      text += platform::formatText(" projectgroup=%s", projectGroupIndex < 0 ? QStringLiteral("please select a projectgroup")
-                                                                            : projectGroupNameAt(model, projectGroupIndex));
+      text += platform::formatText(" projectgroup=%s", projectGroupIndex < 0
+                                                           ? QStringLiteral("please select a projectgroup")
+                                                           : modelGroupName(*this, projectGroupIndex));
     } else if (setProjectGroup == 2) {
       const auto entries = destinationEntries();
       text += platform::formatText(" set projectgorup using prefixlist (%u prefixes)\n", unsigned(countEntries(entries)));
@@ -78,7 +90,7 @@ QString ActionNode::baseInfoText() const {
     text += QStringLiteral(" do not set status code");
   } else if (setStatus == 1) {
     text += platform::formatText(" statuscode=%s", statusIndex < 0 ? QStringLiteral("please select a statuscode")
-                                                                  : statusNameAt(model, statusIndex));
+                                                                  : modelStatusName(*this, statusIndex));
   } else if (setStatus == 2) {
     const auto entries = statusEntries();
     text += platform::formatText(" set statuscode using prefixlist (%u prefixes)\n", unsigned(countEntries(entries)));
@@ -101,18 +113,18 @@ QString ActionNode::getLogName(const File& file) const {
 }
 
 void ActionNode::getGroupText(QString& text) const {
-  FlowModel& model = FlowModel::instance();
   if (hasCapability(capSetsProjectGroup)) {
     if (setProjectGroup == 1) {
-      text.replace(QStringLiteral("$projectgroup"), projectGroupIndex < 0 ? QStringLiteral("please select a projectgroup")
-                                                                          : projectGroupNameAt(model, projectGroupIndex));
+      text.replace(QStringLiteral("$projectgroup"), projectGroupIndex < 0
+                                                        ? QStringLiteral("please select a projectgroup")
+                                                        : modelGroupName(*this, projectGroupIndex));
     } else if (setProjectGroup == 2) {
       text.replace(QStringLiteral("$projectgroup"), QStringLiteral("Projectgroup is selected from prefix list"));
     }
   }
   if (setStatus == 1) {
     text.replace(QStringLiteral("$status"), statusIndex < 0 ? QStringLiteral("please select a statuscode")
-                                                            : statusNameAt(model, statusIndex));
+                                                            : modelStatusName(*this, statusIndex));
   } else if (setStatus == 2) {
     text.replace(QStringLiteral("$status"), QStringLiteral("Status is selected from prefix list"));
   }
@@ -146,21 +158,21 @@ QString AXMLQuorvane::getListText(const File& /*file*/) const { return QStringLi
 QString AMoveCopyFolder::getInfoText() const {
   QString text = baseInfoText();
   if (waitForStatus && waitStatusIndex >= 0) {
-    text += platform::formatText(" waitStatus=%s", statusNameAt(FlowModel::instance(), waitStatusIndex));
+    text += platform::formatText(" waitStatus=%s", modelStatusName(*this, waitStatusIndex));
   }
   return text;
 }
 
 QString AMoveCopyFolder::getListText(const File& /*file*/) const {
   const QString waited =
-      waitForStatus ? platform::formatText(" (%s)", statusNameAt(FlowModel::instance(), waitStatusIndex)) : QString();
+      waitForStatus ? platform::formatText(" (%s)", modelStatusName(*this, waitStatusIndex)) : QString();
   return platform::formatText("%s%s\t%s", copyOrMove(isCopy), waited, folderName(destinationFolder));
 }
 
 void AMoveCopyFolder::getGroupText(QString& text) const {
   if (waitForStatus) {
     text.replace(QStringLiteral("$status"), waitStatusIndex < 0 ? QStringLiteral("Plese select a wait status")
-                                                                : statusNameAt(FlowModel::instance(), waitStatusIndex));
+                                                                : modelStatusName(*this, waitStatusIndex));
   }
   ActionNode::getGroupText(text);
 }

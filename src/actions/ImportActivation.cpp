@@ -78,9 +78,9 @@ QString replacedItemCode(const QString& name, const CheckedName& checked, const 
 }
 
 // Every hot folder of the configuration and the action's search folders.
-std::vector<const FolderNode*> activationRoots(const std::vector<FolderNode*>& searchFolders) {
+std::vector<const FolderNode*> activationRoots(const FlowModel& model, const std::vector<FolderNode*>& searchFolders) {
   std::vector<const FolderNode*> roots(searchFolders.begin(), searchFolders.end());
-  for (const auto& folder : FlowModel::instance().folders()) {
+  for (const auto& folder : model.folders()) {
     if (folder->isSourceFolder()) roots.push_back(folder.get());
   }
   return roots;
@@ -129,7 +129,8 @@ std::vector<int> pagesOf(QString& itemCode) {
 
 }  // namespace
 
-void activationXML(File& file, const std::vector<FolderNode*>& searchFolders, FolderNode& destination) {
+void activationXML(const FlowModel& model, File& file, const std::vector<FolderNode*>& searchFolders,
+                   FolderNode& destination) {
   const XmlDocumentPtr document = loadXMLDocument(file.tempName);
   const ActivationRequest request = readActivationDocument(document.get());
   const std::optional<CheckedName> checked = checkedAcceptance(destination, request.name);
@@ -154,7 +155,7 @@ void activationXML(File& file, const std::vector<FolderNode*>& searchFolders, Fo
   }
   if (located.isEmpty()) throwW("Could not find %s", request.path);
   // The document comes from outside: it may name only files of the configuration's folders.
-  if (!liesInside(located, activationRoots(searchFolders))) {
+  if (!liesInside(located, activationRoots(model, searchFolders))) {
     writelog("Activation of %s refused: it lies outside every hot folder and search folder", located);
     throwFW("Activation path %s lies outside every hot folder and search folder", request.path);
   }

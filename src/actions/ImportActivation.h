@@ -14,13 +14,16 @@
 #include <vector>
 
 class File;
+class FlowModel;
 class FolderNode;
 
 namespace actions {
 
 class AImport;
 
-void activationXML(File& file, const std::vector<FolderNode*>& searchFolders, FolderNode& destination);
+// `model`: the configuration, whose hot folders the document may name files of.
+void activationXML(const FlowModel& model, File& file, const std::vector<FolderNode*>& searchFolders,
+                   FolderNode& destination);
 void activateOtherFile(AImport& action, File& file, const std::vector<FolderNode*>& searchFolders,
                        FolderNode& destination);
 void activateIndesignPage(AImport& action, File& file, FolderNode& destination);

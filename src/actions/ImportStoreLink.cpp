@@ -19,10 +19,9 @@
 namespace actions {
 namespace {
 
-QString storeLinkDocument(const File& file, int storeId, const QString& link) {
+QString storeLinkDocument(FlowModel& model, const File& file, int storeId, const QString& link) {
   const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postStoreLink));
-  FlowModel& model = FlowModel::instance();
   int groupId = -1;
   QString groupName;
   QString projectName;
@@ -71,8 +70,9 @@ bool storeLink(AImport& action, File& file, const std::vector<FolderNode*>& sear
     if (!entry) throwFW("No item code entry for itemcode %s projectcode %s", file.itemCode, file.projectCode);
     entry->setMeta(action.storeId, link);
   }
-  if (action.createXml && !action.postXMLPackagePart2(storeLinkDocument(file, action.storeId, link), file,
-                                                      postStoreLink, false)) {
+  if (action.createXml &&
+      !action.postXMLPackagePart2(storeLinkDocument(action.ownModel(), file, action.storeId, link), file,
+                                  postStoreLink, false)) {
     throwW("Could not post XML");
   }
   return doMC(action, file, file.name);

@@ -73,7 +73,8 @@ void AXMLQuorvane::check(CErrorCheck& check) {
     check.error(this, "XML to Quorvane is incompatible with \"Replace files...\" folder options");
   }
   // Every posted document is validated: without schemas none would pass.
-  if (!(options[storeItemCode] && options[noXmlUpload]) && SchemaCollection::global().empty()) {
+  const FlowModel* model = flowModel();
+  if (!(options[storeItemCode] && options[noXmlUpload]) && (!model || model->schemas.empty())) {
     check.error(this, "The settings hold no XML schema (xs:schema) to validate the documents against");
   }
 

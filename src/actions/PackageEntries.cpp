@@ -4,6 +4,7 @@
 #include "app/Guid.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneRecords.h"
 #include "model/WaitFiles.h"
 #include "model/XmlText.h"
@@ -25,8 +26,8 @@ int waitStatusOf(const ActionNode& action) {
 }
 
 // Another waiting or active file of the same item already waits for Quorvane.
-bool waitsMoreThanOnce(const File& file) {
-  if (waitFilesType::instance().findByItemCode(file.itemCode, &file.projectCode, nullptr) != nullptr) return true;
+bool waitsMoreThanOnce(const File& file, ModelServices& services) {
+  if (services.waitFiles.findByItemCode(file.itemCode, &file.projectCode, nullptr) != nullptr) return true;
   for (const auto& record : ActiveFiles::instance().records()) {
     const File& other = *record;
     if (&other == &file || other.tempName != file.tempName || other.folder != file.folder) continue;
@@ -45,13 +46,13 @@ int uploadStatus(const ActionNode& action, const File& file) {
 }
 
 bool projectUnknown(const File& file) {
-  const FlowModel& model = FlowModel::instance();
-  return file.project == &model.nullProject || file.project == &model.noProject;
+  return file.project == &FlowModel::nullProject || file.project == &FlowModel::noProject;
 }
 
 }  // namespace
 
-QString writePackageAction(const ActionNode& action, File& file, QString& packageKind, const QDateTime& time) {
+QString writePackageAction(const ActionNode& action, File& file, ModelServices& services, QString& packageKind,
+                           const QDateTime& time) {
   QString attributes;
   QString kind;
   switch (action.kind()) {
@@ -84,7 +85,7 @@ QString writePackageAction(const ActionNode& action, File& file, QString& packag
         attributes = QStringLiteral("name=\"WAIT\" waitstatus=\"%1\" move=\"%2\"")
                          .arg(QString::number(waitStatusOf(action)),
                               action.copies() ? QStringLiteral("0") : QStringLiteral("1"));
-        if (waitsMoreThanOnce(file)) attributes += QStringLiteral(" multiple=\"1\"");
+        if (waitsMoreThanOnce(file, services)) attributes += QStringLiteral(" multiple=\"1\"");
         kind = QStringLiteral("WAIT");
       }
       break;
@@ -103,7 +104,7 @@ QString writePackageAction(const ActionNode& action, File& file, QString& packag
   if (!file.waitGuid.isNull()) entry += QStringLiteral(" guid=\"%1\"").arg(file.waitGuid.toString());
   entry += QStringLiteral(">\n<action %1 />\n").arg(attributes);
   entry += QStringLiteral("<file hash=\"%1\" modified=\"%2\"/>\n").arg(file.hash, timeText(time));
-  if (file.project != &FlowModel::instance().nullProject) {
+  if (file.project != &FlowModel::nullProject) {
     entry += QStringLiteral("<info project_id=\"%1\" itemcode=\"%2\" ")
                  .arg(QString::number(file.project->id), xmlEscapeCopy(file.itemCode));
     if (action.kind() == actionUploadQuorvane) {

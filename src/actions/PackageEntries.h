@@ -7,6 +7,7 @@
 #include <QString>
 
 class File;
+struct ModelServices;
 
 namespace actions {
 
@@ -16,6 +17,9 @@ class ActionNode;
 // (and for an add-project action whose project is known). `packageKind` gets
 // the entry's kind when it is empty; the message is saved under the first
 // one. The caller holds the active-files lock.
-QString writePackageAction(const ActionNode& action, File& file, QString& packageKind, const QDateTime& time);
+// `services`: the files in work and waiting files, where another file of the
+// item may wait.
+QString writePackageAction(const ActionNode& action, File& file, ModelServices& services, QString& packageKind,
+                           const QDateTime& time);
 
 }  // namespace actions

@@ -70,14 +70,10 @@ bool prefixStruct::compare(const QString& value) const {
 
 bool prefixStruct::locate(const QString& name, bool includeMarkers, int& start, int& end) const {
   if (!usablePosition(fromPosition) || !usablePosition(toPosition)) return false;
-  FieldRule rule;
-  rule.forward = forward;
-  rule.from = {fromPosition, fromText};
-  rule.to = {toPosition, toText};
-  rule.includeMarkers = includeMarkers;
-  rule.numberForwards = numberForwards;
-  rule.relativeTo = relativeTo;
-  return extractField(name, rule, start, end);
+  return extractField(name,
+                      fieldRule(forward, {fromPosition, fromText}, {toPosition, toText}, numberForwards, relativeTo,
+                                includeMarkers),
+                      start, end);
 }
 
 std::optional<QString> prefixStruct::metadataValue(const File& file, const _xmlDoc* metadata) const {

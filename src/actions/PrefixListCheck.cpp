@@ -36,18 +36,19 @@ std::vector<ActionNode::PrefixEntryFacts> ActionNode::statusEntries() const { re
 
 bool ActionNode::usesDefaultEntry(const prefixListType& list) { return list.useDefaultPrefix; }
 
-QString ActionNode::targetText(const PrefixEntryFacts& entry, int listKind) {
-  FlowModel& model = FlowModel::instance();
+QString ActionNode::targetText(const PrefixEntryFacts& entry, int listKind) const {
+  // An action in no tree yet knows no project groups or status codes.
+  FlowModel* model = flowModel();
   switch (listKind) {
     case prefixEntryFolder:
       return entry.folder ? entry.folder->path() : QString();
     case prefixEntryProjectGroup: {
-      const int index = findServerFolderIndex(model, entry.targetId);
-      return index < 0 ? QStringLiteral("Old Projectgroup not valid") : projectGroupNameAt(model, index);
+      const int index = model ? findServerFolderIndex(*model, entry.targetId) : -1;
+      return index < 0 ? QStringLiteral("Old Projectgroup not valid") : projectGroupNameAt(*model, index);
     }
     case prefixEntryStatus: {
-      const int index = findStatusCodeIndex(model, entry.targetId);
-      return index < 0 ? QStringLiteral("Old Status not valid") : statusNameAt(model, index);
+      const int index = model ? findStatusCodeIndex(*model, entry.targetId) : -1;
+      return index < 0 ? QStringLiteral("Old Status not valid") : statusNameAt(*model, index);
     }
     case prefixEntryKorvenda:
       return QStringLiteral("Title : %1").arg(entry.text);

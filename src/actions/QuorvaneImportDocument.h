@@ -11,6 +11,7 @@
 #include <vector>
 
 class File;
+class FlowModel;
 
 namespace actions {
 
@@ -25,7 +26,7 @@ struct ImportItem {
 };
 
 // The item of a file in work: its project's group and name, its codes.
-ImportItem importItemOf(const File& file, int status);
+ImportItem importItemOf(FlowModel& model, const File& file, int status);
 
 // The declaration and the root's start tag with the service's namespace
 // `importNamespace` and the XML Schema instance namespace.

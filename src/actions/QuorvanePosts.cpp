@@ -49,8 +49,7 @@ bool extractsNoProjectCode(const File& file) {
 
 }  // namespace
 
-ImportItem importItemOf(const File& file, int status) {
-  FlowModel& model = FlowModel::instance();
+ImportItem importItemOf(FlowModel& model, const File& file, int status) {
   ImportItem item;
   {
     std::lock_guard lists(model.quorvaneListsLock);
@@ -67,7 +66,7 @@ ImportItem importItemOf(const File& file, int status) {
 }
 
 serverFolderType* ActionNode::groupForFile(File& file) const {
-  FlowModel& model = FlowModel::instance();
+  FlowModel& model = ownModel();
   std::lock_guard lists(model.quorvaneListsLock);
   auto groupAt = [&](int index) -> serverFolderType* {
     return index >= 0 && index < int(model.projectGroups.size()) ? model.projectGroups[std::size_t(index)].get() : nullptr;
@@ -118,14 +117,14 @@ QString ActionNode::postStatusOf(File& file) {
   debugLog("ActionNode::postStatus %s%s statusid : %i", file.folder, file.name, status);
   QString statusName;
   {
-    FlowModel& model = FlowModel::instance();
+    FlowModel& model = ownModel();
     std::lock_guard lists(model.quorvaneListsLock);
     const int index = findStatusCodeIndex(model, status);
     if (index >= 0) statusName = model.statusCodes[std::size_t(index)]->name;
   }
   if (kind() <= actionXmlToQuorvane) return statusName;
   const QString document = statusDocument(clientFor(postCreateQuorvaneDummy)->settings().importNamespace,
-                                          importItemOf(file, status));
+                                          importItemOf(ownModel(), file, status));
   postXMLPackagePart2(document, file, postCreateQuorvaneDummy, true);
   return statusName;
 }
@@ -151,7 +150,8 @@ bool ActionNode::uploadMetaData(File& file, int status) {
   }
   if (properties.empty() && status == 0) return true;
   const QString document =
-      metadataDocument(clientFor(postMetaDummy)->settings().importNamespace, importItemOf(file, status), properties);
+      metadataDocument(clientFor(postMetaDummy)->settings().importNamespace, importItemOf(ownModel(), file, status),
+                       properties);
   if (postXMLPackagePart2(document, file, postMetaDummy, false)) {
     file.metaPosted = true;
     return true;

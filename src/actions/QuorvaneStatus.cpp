@@ -98,9 +98,10 @@ void installQuorvaneActionTraits() {
   // A copy stays at its action after the status arrived; a move goes on.
   traits.keepsFile = [](const ActionNodeBase& action) { return action.copies(); };
   traits.setsStatus = [](const ActionNodeBase& action) { return action.setStatus != 0; };
-  traits.writePackageAction = [](const ActionNodeBase& action, File& file, QString& packageKind, const QDateTime& time) {
+  traits.writePackageAction = [](const ActionNodeBase& action, File& file, ModelServices& services,
+                                  QString& packageKind, const QDateTime& time) {
     const auto* node = dynamic_cast<const ActionNode*>(&action);
-    return node ? writePackageAction(*node, file, packageKind, time) : QString();
+    return node ? writePackageAction(*node, file, services, packageKind, time) : QString();
   };
   traits.listsMetaField = [](const ActionNodeBase& action, int id) {
     const auto* node = dynamic_cast<const ActionNode*>(&action);

@@ -69,7 +69,7 @@ bool replaceItemCode(QString& name, const File& file, const QString& replacement
   return true;
 }
 
-int creoRule(const renameRuleStruct& rule, QString& name, File& file, FlowModel& model) {
+int creoRule(const renameRuleStruct& rule, QString& name, File& file) {
   int start = 0, end = 0;
   if (!locateRange(rule, name, false, start, end)) return renameFailed;
   const QString code = name.mid(start, end - start + 1);
@@ -79,7 +79,7 @@ int creoRule(const renameRuleStruct& rule, QString& name, File& file, FlowModel&
     return renameFailed;
   }
   const int page = leadingNumber(file.itemCode) + creo - 1;
-  if (file.project && !model.isPlaceholder(*file.project)) {
+  if (file.project && !FlowModel::isPlaceholder(*file.project)) {
     const ProjectType& project = *file.project;
     bool inRange = false;
     for (std::size_t i = 0; i < project.pagefrom.size() && i < project.pageto.size(); ++i) {
@@ -133,7 +133,7 @@ std::optional<QString> subFolderName(const File& file, int depth) {
 }
 
 int applyRule(const renameRuleStruct& rule, QString& name, File& file, const RenameSettings& settings,
-              int& counterIncrement, FlowModel& model) {
+              int& counterIncrement) {
   int start = 0, end = 0, at = 0;
   switch (rule.type) {
     case renameDelete:
@@ -191,7 +191,7 @@ int applyRule(const renameRuleStruct& rule, QString& name, File& file, const Ren
       name.insert(at, counterText(rule, settings.counter));
       return renameMatched;
     case renameCreo:
-      return creoRule(rule, name, file, model);
+      return creoRule(rule, name, file);
     case renameCompleteItemCode: {
       const auto full = storedItemCodesType::itemCodeList().findFullItemCode(file.itemCode, file.projectCode);
       if (!full) {
@@ -240,13 +240,12 @@ int applyRule(const renameRuleStruct& rule, QString& name, File& file, const Ren
 
 int applyRenameRules(QString& name, const std::vector<renameRuleStruct>& rules, File& file,
                      const RenameSettings& settings, int& counterIncrement, int& ruleNumber) {
-  FlowModel& model = settings.model ? *settings.model : FlowModel::instance();
   int result = renameMatched;
   ruleNumber = 0;
   for (const renameRuleStruct& rule : rules) {
     if (result != renameMatched) break;
     ++ruleNumber;
-    result = applyRule(rule, name, file, settings, counterIncrement, model);
+    result = applyRule(rule, name, file, settings, counterIncrement);
     if (!rule.mustMatch && result == renameFailed) result = renameMatched;
   }
   if (result != renameMatched) debugLog("applyRenameRules %s %s%s ret : %i", name, file.folder, file.name, result);

@@ -9,7 +9,6 @@
 #include <vector>
 
 class File;
-class FlowModel;
 class FolderNode;
 
 namespace actions {
@@ -34,7 +33,6 @@ struct RenameSettings {
   // `moveinsertprojectcode`: a missing project code sends the file to the
   // alternative destination under its own name instead of waiting.
   bool moveInsertProjectCode = false;
-  FlowModel* model = nullptr;  // the process model when null
 };
 
 // Runs the rules in order on `name` (changed in place); `counterIncrement`

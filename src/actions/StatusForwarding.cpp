@@ -15,6 +15,7 @@
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneActionTraits.h"
 #include "model/SettingsFile.h"
 #include "model/TemplateNode.h"
@@ -42,7 +43,8 @@ void markActivated(File& file, int actionIndex) {
 
 }  // namespace
 
-void forwardStatus(File& file, int actionIndex, int status, std::vector<std::unique_ptr<File>>& leaving) {
+void forwardStatus(File& file, ModelServices& services, int actionIndex, int status,
+                   std::vector<std::unique_ptr<File>>& leaving) {
   const templateType* node = file.fileTemplate();
   if (node == nullptr) return;
   const std::vector<ActionNodeBase*> list = node->actions();
@@ -53,7 +55,7 @@ void forwardStatus(File& file, int actionIndex, int status, std::vector<std::uni
   const bool byProject = action->waitActivateSelect == sameProjectCode;
   const bool keeps = action->copies();
   auto files = lockActiveFiles();
-  waitFilesType::instance().activateFiles(file, byProject, !keeps);
+  services.waitFiles.activateFiles(file, byProject, !keeps);
 
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   ActiveFiles& active = ActiveFiles::instance();
@@ -66,7 +68,7 @@ void forwardStatus(File& file, int actionIndex, int status, std::vector<std::uni
   }
   std::vector<ImportItem> items;
   for (File* other : sameUpload) {
-    items.push_back(importItemOf(*other, forwarded));
+    items.push_back(importItemOf(services.flowModel, *other, forwarded));
     debugLog("status %i of %s%s passed on to %s%s", forwarded, file.folder, file.name, other->folder, other->name);
     if (action->processActivated) {
       other->setActionIndex(actionIndex);

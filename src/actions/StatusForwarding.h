@@ -8,6 +8,7 @@
 #include <vector>
 
 class File;
+struct ModelServices;
 
 namespace actions {
 
@@ -15,6 +16,7 @@ namespace actions {
 // `status`. Under the active-files lock (taken again here). Files that leave
 // the files in work go to `leaving`; the document for Quorvane becomes the
 // post buffer of `file`.
-void forwardStatus(File& file, int actionIndex, int status, std::vector<std::unique_ptr<File>>& leaving);
+void forwardStatus(File& file, ModelServices& services, int actionIndex, int status,
+                   std::vector<std::unique_ptr<File>>& leaving);
 
 }  // namespace actions

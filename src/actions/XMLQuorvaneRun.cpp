@@ -13,6 +13,7 @@
 #include "model/File.h"
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
 #include "model/SchemaCollection.h"
@@ -121,8 +122,8 @@ struct ProjectState {
 // One run of the action over one document.
 class XmlRun {
  public:
-  XmlRun(AXMLQuorvane& action, File& file, xmlDoc* document)
-      : action_(action), file_(file), model_(FlowModel::instance()), document_(document) {}
+  XmlRun(AXMLQuorvane& action, File& file, xmlDoc* document, ModelServices& services)
+      : action_(action), file_(file), services_(services), model_(services.flowModel), document_(document) {}
 
   void handleGroup(xmlNode* element);
   QString extraEntries;
@@ -145,6 +146,7 @@ class XmlRun {
 
   AXMLQuorvane& action_;
   File& file_;
+  ModelServices& services_;
   FlowModel& model_;
   xmlDoc* document_;
   std::vector<SeenItem> seen_;
@@ -252,7 +254,7 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
       state.project = &findProjectByCode(model_, state.code);
       break;
     case 4:
-      state.project = &action_.findProjectOfExistingItem(file_, itemCode);
+      state.project = &action_.findProjectOfExistingItem(file_, itemCode, services_);
       state.code = state.project->filename_text;
       break;
     case 5: {
@@ -428,7 +430,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
     if (multiProjects.size() > records) multiProjects.back().item = item;
     state.first = false;
   } else if (action_.setPc == 4) {
-    ProjectType& other = action_.findProjectOfExistingItem(file_, itemCode);
+    ProjectType& other = action_.findProjectOfExistingItem(file_, itemCode, services_);
     if (&other != state.project) {
       throwFW("Error 155: Existing items belong to different projects (project codes: %s %s)", other.filename_text,
               state.code);
@@ -506,8 +508,9 @@ void appendExtraEntries(QByteArray& package, QString entries) {
 
 }  // namespace
 
-ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& itemCode) const {
-  FlowModel& model = FlowModel::instance();
+ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& itemCode,
+                                                     ModelServices& services) const {
+  FlowModel& model = services.flowModel;
   {
     storedItemCodesType& list = storedItemCodesType::itemCodeList();
     std::lock_guard lock(list.mutex());
@@ -525,7 +528,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
       if (&other != &file && other.itemCode.compare(itemCode, Qt::CaseInsensitive) == 0) return *other.project;
     }
   }
-  waitFilesType& waiting = waitFilesType::instance();
+  waitFilesType& waiting = services.waitFiles;
   std::lock_guard lock(waiting.mutex());
   if (const WaitFile* entry = waiting.findByItemCode(itemCode, nullptr, nullptr); entry && entry->project) {
     return *entry->project;
@@ -533,7 +536,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
   throwW("Error 154: No matching existing file with itemcode %s", itemCode);
 }
 
-bool AXMLQuorvane::doAction(File& file) {
+bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "XML to Quorvane", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
   if (!file.postData.isEmpty()) return postXMLPackage(file, 0, !isCopy);
@@ -558,7 +561,7 @@ bool AXMLQuorvane::doAction(File& file) {
     if (groups.size() >= 2 && setProjectGroup != 0 && setPc < 4) {
       throwFW("Error 146: There can only be one project group in a xml if option set projectgroup is enabled");
     }
-    run.emplace(*this, file, document.get());
+    run.emplace(*this, file, document.get(), environment.services);
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) run->handleGroup(*it);
     if (options[storeItemCode] && options[noXmlUpload]) {
       if (!isCopy && !file.tempName.isEmpty() && QFile::remove(file.tempName)) file.tempName.clear();
@@ -567,8 +570,8 @@ bool AXMLQuorvane::doAction(File& file) {
     for (const MultiProject& record : run->multiProjects) {
       const QString itemText = record.item ? nodeText(document.get(), record.item) : QString();
       for (const QString& code : record.projectCodes) {
-        ProjectType& project = findProjectByCode(FlowModel::instance(), code);
-        const serverFolderType* group = getServerFolder(FlowModel::instance(), project);
+        ProjectType& project = findProjectByCode(environment.services.flowModel, code);
+        const serverFolderType* group = getServerFolder(environment.services.flowModel, project);
         run->extraEntries += platform::formatText(
             "<project_group id=\"%i\" name=\"%s\"><projects><project name=\"%s\" vandrel_identity_id=\"%s\"><items>%s"
             "</items></project></projects></project_group>\n",
@@ -576,7 +579,7 @@ bool AXMLQuorvane::doAction(File& file) {
             itemText);
       }
     }
-    if (const auto failure = SchemaCollection::global().validate(document.get())) {
+    if (const auto failure = environment.services.flowModel.schemas.validate(document.get())) {
       if (const auto client = activeQuorvaneClient()) {
         client->packages().savePackageFile(file.name, saveXmlToBytes(document.get()), true);
       }

@@ -72,8 +72,10 @@ QString oldName(const QString& path) {
 }  // namespace
 
 Logs& Logs::instance() {
-  static Logs logs;
-  return logs;
+  // Never destroyed: a worker abandoned at its stop time-out may still write
+  // a line while the process ends (the lines are on disk when written).
+  static Logs* const logs = new Logs;
+  return *logs;
 }
 
 Logs::FileHandle Logs::openForAppend(const QString& path) {

@@ -22,7 +22,8 @@ class Logs {
   static constexpr qint64 traceLimit = 200'000'000;
   static constexpr qint64 userLogLimit = 20'000'000;
 
-  // The global logs object of the process.
+  // The global logs object of the process; it lives until the process ends
+  // (never destroyed, so a worker that outlives main still logs safely).
   static Logs& instance();
 
   // Sets the three paths inside `programFolder`; closes what was open.

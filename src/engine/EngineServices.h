@@ -1,5 +1,6 @@
 // The lists and tables that the engine's parts share, in one object that the
-// VandrelEngine owns (tests make their own). A part gets the services it uses
+// VandrelEngine owns (tests make their own): the model (ModelServices) and
+// the engine's own tables. A part gets the services it uses
 // through its constructor, or through the environment of its kind of worker;
 // none of them is reachable through a global.
 //
@@ -10,10 +11,11 @@
 #include "engine/MailFetchList.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/upload/ServerBusy.h"
+#include "model/ModelServices.h"
 
 #include <memory>
 
-struct EngineServices {
+struct EngineServices : ModelServices {
   // finished.log and failed.log with the rings the monitor lists show.
   FileLogs fileLogs;
   // When each FTP server was last used and by which worker: uploads and

@@ -1,6 +1,7 @@
 #include "mail/MailEnvironment.h"
 
 #include "app/CommandLine.h"
+#include "engine/EngineServices.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/FlowModel.h"
 #include "model/MailSettings.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-RootSettings currentSettings() {
-  SettingsFile& file = SettingsFile::global();
+RootSettings currentSettings(SettingsFile& file) {
   std::lock_guard lock(file.settingsLock());
   return file.settings();
 }
@@ -22,8 +22,8 @@ MailEnvironment mailEnvironmentFor(const platform::IniProfile& profile, const Co
                                    std::shared_ptr<EngineServices> services) {
   const QString section = QStringLiteral("Settings");
   MailEnvironment environment;
-  environment.services = std::move(services);
-  environment.model = &FlowModel::instance();
+  environment.model = &services->flowModel;
+  environment.services = services;
   environment.security.tls.caFile = profile.getString(section, QStringLiteral("mailcafile"));
   environment.security.tls.verifyPeer = profile.getInt(section, QStringLiteral("mailverifypeer"), 1) != 0;
   environment.security.allowCleartextPasswords = profile.getInt(section, QStringLiteral("mailcleartextpasswords"), 0) != 0;
@@ -31,10 +31,12 @@ MailEnvironment mailEnvironmentFor(const platform::IniProfile& profile, const Co
   environment.logMail = switches.logmail;
   environment.importNamespace =
       profile.getString(section, QStringLiteral("quorvanenamespace"), QuorvaneClientSettings{}.importNamespace);
-  environment.pollInterval = [] { return currentSettings().mailpollinterval; };
-  environment.alertSettings = [] {
+  environment.pollInterval = [services] { return currentSettings(services->settingsFile).mailpollinterval; };
+  environment.alertSettings = [services] {
     KeptAttributes attributes;
-    for (const RootSettings::Kept& kept : currentSettings().kept) attributes.push_back(kept.attribute);
+    for (const RootSettings::Kept& kept : currentSettings(services->settingsFile).kept) {
+      attributes.push_back(kept.attribute);
+    }
     emailSendStruct record;
     record.readXML(attributes);
     return record;

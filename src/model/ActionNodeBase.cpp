@@ -5,7 +5,9 @@
 
 #include <array>
 
-bool ActionNodeBase::doAction(File& /*file*/) { throwW("%s is not available yet", name); }
+bool ActionNodeBase::doAction(File& /*file*/, ActionEnvironment& /*environment*/) {
+  throwW("%s is not available yet", name);
+}
 
 QString ActionNodeBase::getListText(const File& /*file*/) const { return name; }
 

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+struct ActionEnvironment;
 class File;
 class FlowModel;
 class FolderNode;
@@ -53,7 +54,7 @@ class ActionNodeBase : public FlowNode {
   // Runs the action on the file: true when the action is finished for it;
   // false when it waits or handed the file on. Fails with a CWException
   // (keep or retry flag). Kinds whose processing is not built yet fail.
-  virtual bool doAction(File& file);
+  virtual bool doAction(File& file, ActionEnvironment& environment);
   // The action column of a finished-log line: the list text, and for every
   // kind but 0 the log name after it.
   virtual QString getListText(const File& file) const;

@@ -79,7 +79,7 @@ SystemTime SystemTime::fromBytes(const QByteArray& bytes) {
   return s;
 }
 
-File::File() : MonitorItemHead(nodeTypeFile), project(&FlowModel::instance().noProject) { groupKey = &projectCode; }
+File::File() : MonitorItemHead(nodeTypeFile), project(&FlowModel::noProject) { groupKey = &projectCode; }
 
 File::~File() {
   if (hasRow) {

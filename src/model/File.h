@@ -177,9 +177,8 @@ class File : public MonitorItemHead {
   bool isWritable() const;
   void writeXML(CSave& out) const;
   // A new record from a `file` element; "templateid" counts in `templates`
-  // (the template nodes in tree order; the model's list when not given). A
-  // template number that names no template gives a failed file.
-  static std::unique_ptr<File> readXML(const XmlAttributes& element);
+  // (the template nodes of the model in tree order). A template number that
+  // names no template gives a failed file.
   static std::unique_ptr<File> readXML(const XmlAttributes& element, const std::vector<templateType*>& templates);
 
   int icon = 0;

@@ -98,13 +98,8 @@ void File::writeXML(CSave& out) const {
   out.addLine("/>");
 }
 
-std::unique_ptr<File> File::readXML(const XmlAttributes& element) {
-  return readXML(element, FlowModel::instance().templateNodes());
-}
-
 std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vector<templateType*>& templates) {
   auto file = std::make_unique<File>();
-  FlowModel& model = FlowModel::instance();
   file->tempName = text(element, "tempname");
   file->name = text(element, "name");
   file->folder = text(element, "folder");
@@ -138,7 +133,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   }
 
   if (flag(element, "fail")) {
-    file->project = &model.nullProject;
+    file->project = &FlowModel::nullProject;
     file->message = text(element, "failtext").left(maxMessage);
     return file;
   }
@@ -148,7 +143,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     // Kept as a failed file, so that it is shown and can be dealt with.
     writelog("File : %s%s names template %lli, which does not exist; kept as a failed file", file->folder,
              file->name, static_cast<long long>(templateId));
-    file->project = &model.nullProject;
+    file->project = &FlowModel::nullProject;
     file->message = platform::formatText("The template of this file (number %lli) no longer exists",
                                          static_cast<long long>(templateId));
     return file;
@@ -162,7 +157,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     // remaining actions; as a failed file it goes to its fail folder.
     writelog("File : %s%s names action %lli of a template with %i actions; kept as a failed file", file->folder,
              file->name, static_cast<long long>(actionIndex), actions);
-    file->project = &model.nullProject;
+    file->project = &FlowModel::nullProject;
     file->message = platform::formatText("The action of this file (number %lli) no longer exists",
                                          static_cast<long long>(actionIndex));
     return file;

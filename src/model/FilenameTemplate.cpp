@@ -20,16 +20,6 @@ int reverseFind(const QString& text, const QString& marker, int limit) {
 
 bool within(int value, int from, int to) { return value >= from && value <= to && from >= 0; }
 
-FieldRule ruleOf(bool forward, const FieldEnd& from, const FieldEnd& to, bool numberForwards, bool relativeTo) {
-  FieldRule rule;
-  rule.forward = forward;
-  rule.from = from;
-  rule.to = to;
-  rule.numberForwards = numberForwards;
-  rule.relativeTo = relativeTo;
-  return rule;
-}
-
 // A page number as its decimal value: leading zeros go (one "0" stays).
 QString decimalValue(const QString& digits) {
   qsizetype first = 0;
@@ -38,6 +28,18 @@ QString decimalValue(const QString& digits) {
 }
 
 }  // namespace
+
+FieldRule fieldRule(bool forward, FieldEnd from, FieldEnd to, bool numberForwards, bool relativeTo,
+                    bool includeMarkers) {
+  FieldRule rule;
+  rule.forward = forward;
+  rule.from = std::move(from);
+  rule.to = std::move(to);
+  rule.includeMarkers = includeMarkers;
+  rule.numberForwards = numberForwards;
+  rule.relativeTo = relativeTo;
+  return rule;
+}
 
 bool extractField(const QString& text, const FieldRule& rule, int& start, int& end) {
   const int length = int(text.size());
@@ -143,16 +145,16 @@ FileNameParts filenameTemplateType::cutFileName(const QString& fullName, bool pr
   auto textOf = [&](int start, int end) { return end < start ? QString() : name.mid(start, end - start + 1); };
 
   if (!s.nopccheck) {
-    if (!extractField(name, ruleOf(s.pcforward, s.pcfrom, s.pcto, s.pcnumberforwards, s.pcrelativeto), parts.projectStart,
-             parts.projectEnd)) {
+    if (!extractField(name, fieldRule(s.pcforward, s.pcfrom, s.pcto, s.pcnumberforwards, s.pcrelativeto),
+                      parts.projectStart, parts.projectEnd)) {
       parts.error = QStringLiteral("Error 9: Could not extract project code from filename");
       return parts;
     }
     parts.projectCode = textOf(parts.projectStart, parts.projectEnd);
   }
   if (s.pgcheck) {
-    if (!extractField(name, ruleOf(s.pgforward, s.pgfrom, s.pgto, s.pgnumberforwards, s.pgrelativeto), parts.groupStart,
-             parts.groupEnd)) {
+    if (!extractField(name, fieldRule(s.pgforward, s.pgfrom, s.pgto, s.pgnumberforwards, s.pgrelativeto),
+                      parts.groupStart, parts.groupEnd)) {
       parts.error = QStringLiteral("Error 10: Could not extract project group");
       return parts;
     }
@@ -163,8 +165,8 @@ FileNameParts filenameTemplateType::cutFileName(const QString& fullName, bool pr
     parts.itemEnd = int(name.size()) - 1;
     parts.itemCode = name;
   } else {
-    if (!extractField(name, ruleOf(s.pnforward, s.pnfrom, s.pnto, s.pnnumberforwards, s.pnrelativeto), parts.itemStart,
-             parts.itemEnd)) {
+    if (!extractField(name, fieldRule(s.pnforward, s.pnfrom, s.pnto, s.pnnumberforwards, s.pnrelativeto),
+                      parts.itemStart, parts.itemEnd)) {
       parts.error = QStringLiteral("Error 12: Could not extract itemcode/pagenumber");
       return parts;
     }

@@ -101,4 +101,7 @@ struct FieldRule {
   bool numberForwards = false;
   bool relativeTo = false;
 };
+// The rule of every field cut: templates, prefix entries, distribution, Creo.
+FieldRule fieldRule(bool forward, FieldEnd from, FieldEnd to, bool numberForwards, bool relativeTo = false,
+                    bool includeMarkers = false);
 bool extractField(const QString& text, const FieldRule& rule, int& start, int& end);

@@ -6,8 +6,9 @@
 
 FlowGroup::FlowGroup() : FlowNode(nodeTypeFlow) { name = QStringLiteral("New Flow"); }
 
-std::unique_ptr<FlowGroup> FlowGroup::makeRoot() {
+std::unique_ptr<FlowGroup> FlowGroup::makeRoot(FlowModel& model) {
   auto root = std::make_unique<FlowGroup>();
+  root->rootModel_ = &model;
   root->type = nodeTypeRoot;
   root->name = QStringLiteral("Vandrel");
   return root;

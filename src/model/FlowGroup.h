@@ -10,8 +10,10 @@ class FlowGroup : public FlowNode {
  public:
   // A new flow is named "New Flow", not stopped, with empty texts.
   FlowGroup();
-  // The root node.
-  static std::unique_ptr<FlowGroup> makeRoot();
+  // The root node of `model`'s tree.
+  static std::unique_ptr<FlowGroup> makeRoot(FlowModel& model);
+  // The model of the tree (the root node only; null for a flow).
+  FlowModel* rootModel() const { return rootModel_; }
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
@@ -36,4 +38,6 @@ class FlowGroup : public FlowNode {
 
  private:
   FlowGroup(const FlowGroup& other) = default;
+
+  FlowModel* rootModel_ = nullptr;
 };

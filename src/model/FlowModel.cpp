@@ -6,19 +6,21 @@
 
 namespace {
 
-void makePlaceholder(ProjectType& project, const char* name, int id) {
+ProjectType placeholder(const char* name, int id) {
+  ProjectType project;
   project.name = QString::fromLatin1(name);
   project.id = id;
   project.project_group_id = -1;
+  return project;
 }
 
 }  // namespace
 
-FlowModel::FlowModel() : root_(FlowGroup::makeRoot()) {
-  makePlaceholder(nullProject, "Undefined Project", -1);
-  makePlaceholder(xmlPackageProject, "XML to Quorvane", -2);
-  makePlaceholder(noProject, "No Project", -3);
-}
+ProjectType FlowModel::nullProject = placeholder("Undefined Project", -1);
+ProjectType FlowModel::xmlPackageProject = placeholder("XML to Quorvane", -2);
+ProjectType FlowModel::noProject = placeholder("No Project", -3);
+
+FlowModel::FlowModel() : root_(FlowGroup::makeRoot(*this)) {}
 
 FlowModel::~FlowModel() {
   // Flows refer to folders and folders to flows: drop the references before
@@ -27,11 +29,6 @@ FlowModel::~FlowModel() {
     folder->flowLink = nullptr;
     folder->flowPoints.clear();
   }
-}
-
-FlowModel& FlowModel::instance() {
-  static FlowModel model;
-  return model;
 }
 
 std::vector<FlowGroup*> FlowModel::flows() const {
@@ -46,6 +43,14 @@ FolderNode& FlowModel::appendFolder(std::unique_ptr<FolderNode> folder) {
   std::lock_guard lock(foldersLock);
   folders_.push_back(std::move(folder));
   return *folders_.back();
+}
+
+std::vector<FolderNode*> FlowModel::folderList() {
+  std::lock_guard lock(foldersLock);
+  std::vector<FolderNode*> list;
+  list.reserve(folders_.size());
+  for (const auto& folder : folders_) list.push_back(folder.get());
+  return list;
 }
 
 FolderNode& FlowModel::newFolder(const QString& path) {

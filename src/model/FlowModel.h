@@ -1,7 +1,8 @@
-// The process-wide objects of the flow model: the root node with the flows,
-// the folder list, the filename template list, the list of template nodes,
-// the Quorvane records, the current flow and the two static folder nodes.
-// The lists own their records. Each list has its own lock for the threads
+// The flow model of one engine: the root node with the flows, the folder
+// list, the filename template list, the list of template nodes, the Quorvane
+// records, the current flow and the two static folder nodes. The lists own
+// their records. The engine owns its model (EngineServices); every node of the
+// tree finds it through FlowNode::flowModel. Each list has its own lock for the threads
 // that read it while the main thread may change it; the tree itself is only
 // changed on the main thread while processing is stopped.
 #pragma once
@@ -10,6 +11,8 @@
 #include "model/FlowGroup.h"
 #include "model/FolderNode.h"
 #include "model/QuorvaneRecords.h"
+#include "model/SchemaCollection.h"
+#include "model/Statistics.h"
 #include "model/TemplateNode.h"
 
 #include <QStringList>
@@ -24,9 +27,6 @@ class FlowModel {
   ~FlowModel();
   FlowModel(const FlowModel&) = delete;
   FlowModel& operator=(const FlowModel&) = delete;
-
-  // The model of the process.
-  static FlowModel& instance();
 
   FlowGroup& root() { return *root_; }
   const FlowGroup& root() const { return *root_; }
@@ -46,6 +46,9 @@ class FlowModel {
   // flow, every link to it falls back to the no-folder node.
   void deleteFolder(FolderNode& folder);
   const std::vector<std::unique_ptr<FolderNode>>& folders() const { return folders_; }
+  // The folders as they are now, copied under the folder list lock (for
+  // workers that walk them while the list may change).
+  std::vector<FolderNode*> folderList();
   // Takes a folder out of the list and hands it over (a flow import moves
   // folders between models); null when the list does not hold it.
   std::unique_ptr<FolderNode> takeFolder(const FolderNode& folder);
@@ -64,16 +67,23 @@ class FlowModel {
   std::vector<std::unique_ptr<statusCodeType>> statusCodes;
   std::vector<std::unique_ptr<serverFolderType>> projectGroups;
   std::vector<std::unique_ptr<ProjectType>> projects;
+  // The placeholder records are the same for every model (constants in all
+  // but their address, which files compare): a file in work needs one before
+  // it knows its model.
   // Answered by the project look-ups when nothing fits ("Undefined Project", ids -1).
-  ProjectType nullProject;
+  static ProjectType nullProject;
   // A new file in work starts with it; used when project codes are not checked ("No Project", -3).
-  ProjectType noProject;
+  static ProjectType noProject;
   // Files of a template with an XML-to-Quorvane action ("XML to Quorvane", -2).
-  ProjectType xmlPackageProject;
+  static ProjectType xmlPackageProject;
   // True for the three placeholder records.
-  bool isPlaceholder(const ProjectType& project) const {
+  static bool isPlaceholder(const ProjectType& project) {
     return &project == &nullProject || &project == &noProject || &project == &xmlPackageProject;
   }
+  // The totals of files read and processed (the nodes keep their own counts).
+  CStatistics statistics;
+  // The XML schemas the settings carry (filled by the settings reader).
+  SchemaCollection schemas;
   // Paths the configuration check must test.
   QStringList pathsToTest;
 

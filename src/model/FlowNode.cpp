@@ -1,5 +1,6 @@
 #include "model/FlowNode.h"
 
+#include "app/CWException.h"
 #include "model/FlowGroup.h"
 #include "model/FolderNode.h"
 
@@ -35,6 +36,23 @@ FlowGroup* FlowNode::getFlow() const {
     if (!node->parent && node->type == nodeTypeFolder) return static_cast<const FolderNode*>(node)->flowLink;
   }
   return nullptr;
+}
+
+FlowModel* FlowNode::flowModel() const {
+  const FlowNode* node = this;
+  while (node->parent) node = node->parent;
+  if (node->type == nodeTypeRoot) return static_cast<const FlowGroup*>(node)->rootModel();
+  if (node->type == nodeTypeFolder) {
+    const FlowGroup* flow = static_cast<const FolderNode*>(node)->flowLink;
+    return flow ? flow->flowModel() : nullptr;
+  }
+  return nullptr;
+}
+
+FlowModel& FlowNode::ownModel() const {
+  FlowModel* model = flowModel();
+  if (!model) throwW("%s is not part of a flow", name);
+  return *model;
 }
 
 bool FlowNode::isFlowStopped() const {

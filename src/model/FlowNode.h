@@ -52,6 +52,12 @@ class FlowNode : public TypedObject {
   // The flow the node belongs to: the first flow up the parent chain; a folder
   // that no flow holds answers its flow link.
   FlowGroup* getFlow() const;
+  // The model whose tree holds the node (a folder outside every flow: its
+  // flow link's model); null for a node in no tree.
+  FlowModel* flowModel() const;
+  // The same for a node that must be in a tree (an action at work, its
+  // template): fails with a CWException otherwise.
+  FlowModel& ownModel() const;
   // True when the node has no flow or its flow is stopped.
   bool isFlowStopped() const;
   FlowNode* getGrandParent() const { return parent ? parent->parent : nullptr; }

@@ -76,11 +76,6 @@ void metaFieldType::writeXML(QByteArray& text) const {
   text += "<custommeta id=\"" + QByteArray::number(id) + "\" data=\"" + xmlText(name, true) + "\"/>\n";
 }
 
-MetaFieldList& MetaFieldList::global() {
-  static MetaFieldList list;
-  return list;
-}
-
 void MetaFieldList::makeBuiltIns() {
   std::lock_guard lock(mutex_);
   fields_.clear();

@@ -24,14 +24,13 @@ struct metaFieldType {
   bool operator==(const metaFieldType&) const = default;
 };
 
-// The process-wide field list. Custom fields are added while the settings are
+// The metadata field list of one model (the engine's services hold the
+// program's). Custom fields are added while the settings are
 // read; the lock makes look-ups from workers safe meanwhile.
 class MetaFieldList {
  public:
   static constexpr int builtInCount = 54;
   static constexpr const char* placeholderName = "Please Enter Text";
-
-  static MetaFieldList& global();
 
   // Empties the list and puts the built-in fields in, in their fixed order.
   void makeBuiltIns();

@@ -4,11 +4,6 @@
 #include "model/CSave.h"
 #include "model/XmlText.h"
 
-packageReceiptsType& packageReceiptsType::instance() {
-  static packageReceiptsType list;
-  return list;
-}
-
 bool packageReceiptsType::add(const QString& packageId) {
   std::lock_guard lock(mutex_);
   const QString id = packageId.left(PackageReceiptEntry::maxPackageId);

@@ -15,8 +15,6 @@ class packageReceiptsType {
  public:
   static constexpr qsizetype maxMarker = 39;
 
-  static packageReceiptsType& instance();
-
   void enterC() { mutex_.lock(); }
   void leaveC() { mutex_.unlock(); }
 

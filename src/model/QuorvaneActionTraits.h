@@ -14,6 +14,7 @@
 
 class ActionNodeBase;
 class File;
+struct ModelServices;
 
 struct QuorvaneActionTraits {
   // The status-code id the action waits for; -1 when it does not wait.
@@ -24,7 +25,8 @@ struct QuorvaneActionTraits {
   std::function<bool(const ActionNodeBase&)> setsStatus;
   // The action's package entry; may set the package kind used in the name
   // under which the message is saved.
-  std::function<QString(const ActionNodeBase&, File&, QString& packageKind, const QDateTime& time)> writePackageAction;
+  std::function<QString(const ActionNodeBase&, File&, ModelServices&, QString& packageKind, const QDateTime& time)>
+      writePackageAction;
   // The status the action sets for the file once its upload is confirmed; -1 none.
   std::function<int(const ActionNodeBase&, const File&)> statusToSet;
   // The action lists the metadata field `id` (metadata from Quorvane is kept for it).
@@ -34,7 +36,8 @@ struct QuorvaneActionTraits {
   // upload (waiting files and files in work) and gives `file` the document
   // that tells Quorvane. Files that leave the files in work go to `leaving`
   // (deleted by the caller after the active-files lock, which it holds).
-  std::function<void(File& file, int actionIndex, int status, std::vector<std::unique_ptr<File>>& leaving)>
+  std::function<void(File& file, ModelServices& services, int actionIndex, int status,
+                     std::vector<std::unique_ptr<File>>& leaving)>
       forwardStatus;
 
   int waitStatus(const ActionNodeBase* action) const;

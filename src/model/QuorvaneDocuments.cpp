@@ -16,8 +16,8 @@ namespace {
 
 }  // namespace
 
-QuorvaneDocuments::QuorvaneDocuments(FlowModel& model, QuorvaneDocumentHooks hooks)
-    : model_(model), hooks_(std::move(hooks)) {}
+QuorvaneDocuments::QuorvaneDocuments(ModelServices& services, QuorvaneDocumentHooks hooks)
+    : services_(services), hooks_(std::move(hooks)) {}
 
 QString QuorvaneDocuments::projectsDigest() const {
   std::lock_guard lock(mutex_);
@@ -73,7 +73,8 @@ int QuorvaneDocuments::readElements(const QuorvaneElement& parent, File* metaFil
   int result = quorvaneOther;
   for (const QuorvaneElement& element : parent.children) {
     if (element.is(u"packages")) {
-      if (const auto id = element.attribute(QStringLiteral("packageid")); id && quorvanepackages::receiptKnown(*id)) {
+      if (const auto id = element.attribute(QStringLiteral("packageid"));
+          id && quorvanepackages::receiptKnown(services_.receipts, *id)) {
         debugLog("QuorvaneDocuments: package %s was received before, skipped", *id);
         result = quorvanePackagesRepeated;
         continue;
@@ -101,7 +102,7 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
   {
     // No file is processed against a half-built project list.
     auto files = quorvanepackages::lockFiles();
-    RetiredProjectList retired = applyProjectList(model_, reply);
+    RetiredProjectList retired = applyProjectList(model(), reply);
     // Receipts may travel with a list too.
     for (const QuorvaneElement& element : reply.root.children) {
       if (element.is(u"PACKAGERECEIPT")) quorvanepackages::packageReceipt(*this, element);
@@ -112,7 +113,7 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
     }
     projectsLoaded_ = true;
     // Every holder of a project points at the new records before the checks.
-    quorvanepackages::repointProjects(model_);
+    quorvanepackages::repointProjects(model(), waitFiles());
     if (fromUpdate) afterNewList(bytes);
   }
   updateRunning_ = false;

@@ -9,6 +9,7 @@
 // read from any thread.
 #pragma once
 
+#include "model/ModelServices.h"
 #include "model/QuorvaneReply.h"
 
 #include <QByteArray>
@@ -59,7 +60,8 @@ struct QuorvaneDocumentHooks {
 
 class QuorvaneDocuments {
  public:
-  QuorvaneDocuments(FlowModel& model, QuorvaneDocumentHooks hooks);
+  // Applies what it reads to the model and the waiting files of `services`.
+  QuorvaneDocuments(ModelServices& services, QuorvaneDocumentHooks hooks);
 
   // Applies a parsed document; `bytes` are the received bytes (kept as
   // Projects.XML after an update when `fromUpdate`). `metaFile` is the file
@@ -88,7 +90,9 @@ class QuorvaneDocuments {
   std::uint64_t lastConfirmationTick() const { return lastConfirmationTick_.load(); }
   void noteConfirmation(std::uint64_t tick) { lastConfirmationTick_ = tick; }
 
-  FlowModel& model() { return model_; }
+  FlowModel& model() { return services_.flowModel; }
+  waitFilesType& waitFiles() { return services_.waitFiles; }
+  ModelServices& services() { return services_; }
   const QuorvaneDocumentHooks& hooks() const { return hooks_; }
 
  private:
@@ -96,7 +100,7 @@ class QuorvaneDocuments {
   int readElements(const QuorvaneElement& parent, File* metaFile);
   void afterNewList(const QByteArray& bytes);
 
-  FlowModel& model_;
+  ModelServices& services_;
   const QuorvaneDocumentHooks hooks_;
   mutable std::mutex mutex_;
   QString projectsDigest_;

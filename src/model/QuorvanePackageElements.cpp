@@ -74,10 +74,11 @@ void renameItemCode(File& file, const QString& newCode) {
   const QString newName = file.name.left(start) + newCode + file.name.mid(end + 1);
   debugLog("QuorvanePackage: renaming waiting file %s%s to %s", file.folder, file.name, newName);
   if (file.waitFile != nullptr) {
-    std::lock_guard lock(waitFilesType::instance().mutex());
+    waitFilesType& waiting = *file.waitFile->list;
+    std::lock_guard lock(waiting.mutex());
     file.waitFile->name = newName;
     file.waitFile->itemCode = newCode;
-    waitFilesType::instance().resort(file.waitFile);
+    waiting.resort(file.waitFile);
   }
   file.packageName = file.name;
   file.itemCode = newCode;
@@ -85,7 +86,7 @@ void renameItemCode(File& file, const QString& newCode) {
   file.itemCodeEnd = start + int(newCode.size()) - 1;
 }
 
-void statusArrived(File& file, int status, std::vector<std::unique_ptr<File>>& leaving) {
+void statusArrived(File& file, ModelServices& services, int status, std::vector<std::unique_ptr<File>>& leaving) {
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   debugLog(" found waiting File! %x", 0);
   const std::vector<ActionNodeBase*> actions =
@@ -106,7 +107,7 @@ void statusArrived(File& file, int status, std::vector<std::unique_ptr<File>>& l
   const bool keeps = traits.keeps(actions[std::size_t(found)]);
   if (!keeps && file.waitFile != nullptr) {
     file.waitFile->deleteBackUpFile();
-    waitFilesType::instance().remove(file.waitFile);
+    file.waitFile->list->remove(file.waitFile);
     file.waitFile = nullptr;
   }
   const int state = file.state();
@@ -115,7 +116,7 @@ void statusArrived(File& file, int status, std::vector<std::unique_ptr<File>>& l
     file.setActionIndex(found);
     file.waitType = waitNone;
     file.setState(fileReady);
-    if (traits.forwardStatus) traits.forwardStatus(file, found, status, leaving);
+    if (traits.forwardStatus) traits.forwardStatus(file, services, found, status, leaving);
     wakeFileQueue(FileQueue::performAction);
   } else {
     writelog("QuorvanePackage: Could not activate file %s%s because it is in upload or retry queue", file.folder, file.name);
@@ -161,7 +162,7 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
 
 std::unique_lock<std::recursive_mutex> lockFiles() { return lockActiveFiles(); }
 
-bool receiptKnown(const QString& packageId) { return packageReceiptsType::instance().add(packageId); }
+bool receiptKnown(packageReceiptsType& receipts, const QString& packageId) { return receipts.add(packageId); }
 
 void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
   if (element.intAttribute(QStringLiteral("type"), 0) == 2) {
@@ -201,7 +202,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
     File* match = findDirectMatch(fileName, folder, hash, guid);
     if (match == nullptr && status >= 1) {
       File* activated = nullptr;
-      if (WaitFile* waiting = waitFilesType::instance().find(guid, fileName, folder, hash)) {
+      if (WaitFile* waiting = documents.waitFiles().find(guid, fileName, folder, hash)) {
         activated = waiting->activate(nullptr, true);
       }
       currentPackageFile() = activated;
@@ -216,7 +217,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       renameItemCode(*match, *itemCode);
     }
     if (status >= 1 && !match->statusCodeChange.isEmpty()) {
-      statusArrived(*match, status, leaving);
+      statusArrived(*match, documents.services(), status, leaving);
     } else if (const auto confirmation = element.attribute(QStringLiteral("uploadconfirmation"));
                confirmation && match->getCurrentAction() != nullptr &&
                match->getCurrentAction()->kind() == actionUploadQuorvane) {
@@ -226,7 +227,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
     }
   }
-  waitFilesType::instance().finishFileWork();
+  documents.waitFiles().finishFileWork();
   // Deleted outside the lock: a File removes its monitor row as it goes.
   leaving.clear();
 }
@@ -236,7 +237,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
   if (!id.isEmpty() && id.compare(documents.awaitedPackageId(), Qt::CaseInsensitive) == 0) {
     documents.setAwaitedPackageId(QString());
   }
-  packageReceiptsType::instance().removeConfirmed(id);
+  documents.services().receipts.removeConfirmed(id);
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   std::vector<std::unique_ptr<File>> leaving;
   {
@@ -271,7 +272,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
           }
         } else {
           const ReplaceMode replaceMode = file->hotFolder ? file->hotFolder->settings.replaceexisting : replaceNone;
-          waitFilesType::instance().addWaitFile(*file, replaceMode);
+          documents.waitFiles().addWaitFile(*file, replaceMode);
         }
         if (!resumed) leaving.push_back(active.take(*file));
       } else {
@@ -288,7 +289,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
     }
   }
-  waitFilesType::instance().finishFileWork();
+  documents.waitFiles().finishFileWork();
   debugLog("QuorvanePackageReceipt %s confirmed, %i files left the files in work", id, int(leaving.size()));
   leaving.clear();
 }
@@ -324,14 +325,14 @@ void itemProperty(const QuorvaneElement& element, File* metaFile) {
   }
 }
 
-void repointProjects(FlowModel& model) {
+void repointProjects(FlowModel& model, waitFilesType& waiting) {
   ActiveFiles& active = ActiveFiles::instance();
   for (const auto& record : active.records()) {
     ProjectType& project = findProjectByCode(model, record->projectCode);
     record->project = &project;
     record->projectGroup = getServerFolder(model, project);
   }
-  for (WaitFile* entry : waitFilesType::instance().entries()) {
+  for (WaitFile* entry : waiting.entries()) {
     entry->project = &findProjectByCode(model, entry->projectCode);
   }
 }

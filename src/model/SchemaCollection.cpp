@@ -71,11 +71,6 @@ struct SchemaCollection::Compiled {
 SchemaCollection::SchemaCollection() = default;
 SchemaCollection::~SchemaCollection() = default;
 
-SchemaCollection& SchemaCollection::global() {
-  static SchemaCollection collection;
-  return collection;
-}
-
 void SchemaCollection::add(const _xmlNode* schemaElement) {
   auto compiled = std::make_shared<Compiled>();
   compiled->document.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));

@@ -1,4 +1,4 @@
-// The program's schema collection: the XML schemas (xs:schema elements) that
+// A model's schema collection: the XML schemas (xs:schema elements) that
 // the settings carry, one per target namespace, against which the XML to
 // Quorvane action validates the documents it posts.
 //
@@ -33,9 +33,6 @@ class SchemaCollection {
   ~SchemaCollection();
   SchemaCollection(const SchemaCollection&) = delete;
   SchemaCollection& operator=(const SchemaCollection&) = delete;
-
-  // The collection of the process (filled by the settings reader).
-  static SchemaCollection& global();
 
   // Adds a copy of the schema under its target namespace (the namespace of
   // its xmlns attribute when it names none), replacing the schema of that

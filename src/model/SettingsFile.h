@@ -1,8 +1,8 @@
 // Vandrel.XML: the settings document, its writer, its reader and the save
 // that writes it with its backups together with the data files.
 //
-// One SettingsFile serves one flow model (the process has one, global();
-// tests build their own). The writer walks the model under the folder and
+// One SettingsFile serves one flow model (the engine's services hold the
+// program's; flow commands and tests build their own). The writer walks the model under the folder and
 // template list locks, so workers may read the model meanwhile; the reader
 // fills the model while no worker runs (at start-up, or with processing
 // stopped), as the loader guarantees.
@@ -140,11 +140,10 @@ class SettingsFile {
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
 
-  // The settings of the process (the global model and field list); the
-  // folders are set by configureGlobal at start-up.
-  static SettingsFile& global();
-  static void configureGlobal(const QString& programFolder, const QString& dbFolder, const QString& profilePath,
-                              const QString& workFolder, const QString& tempFolder);
+  // The folders and the work and temporary folders of the root settings, set
+  // at start-up (the constructor's folders stay until then).
+  void configure(const QString& programFolder, const QString& dbFolder, const QString& profilePath,
+                 const QString& workFolder, const QString& tempFolder);
 
   SettingsHooks& hooks() { return hooks_; }
   FlowModel& model() { return model_; }
@@ -242,13 +241,6 @@ class SettingsFile {
   // Why the last document could not be parsed (libxml2's message and line).
   QString lastReadError_;
 };
-
-// The start-up and shut-down hooks of the application call these: the
-// settings file of the process (Vandrel.XML in the program folder, with its
-// fall-back) and the save of everything (crashSave only from the crash
-// handling). SettingsFile::configureGlobal must have run first.
-bool loadSettingsFile(const QString& path);
-bool saveSettings(bool crashSave = false);
 
 // Makes every attribute value of an XML text well-formed in place: walking
 // back from the end, what lies inside a value is escaped (& that starts no

@@ -328,7 +328,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       return code;
     case elementSchema:
       // Validation schemas of the XML action; kept so that a save keeps them.
-      SchemaCollection::global().add(element);
+      model_.schemas.add(element);
       if (element->parent && element->parent->type == XML_ELEMENT_NODE &&
           nodeTypeOf(nameOf(element->parent)) == elementVandrel) {
         keptElements_.push_back(KeptElement::fromNode(element));

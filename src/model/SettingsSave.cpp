@@ -67,11 +67,6 @@ std::optional<WriteFailure> writeWhole(const QString& path, const QByteArray& by
   return std::nullopt;
 }
 
-std::unique_ptr<SettingsFile>& globalInstance() {
-  static std::unique_ptr<SettingsFile> instance;
-  return instance;
-}
-
 }  // namespace
 
 SettingsFile::SettingsFile(FlowModel& model, MetaFieldList& fields, QString programFolder, QString dbFolder,
@@ -84,20 +79,13 @@ SettingsFile::SettingsFile(FlowModel& model, MetaFieldList& fields, QString prog
 
 SettingsFile::~SettingsFile() = default;
 
-SettingsFile& SettingsFile::global() {
-  auto& instance = globalInstance();
-  if (!instance) instance = std::make_unique<SettingsFile>(FlowModel::instance(), MetaFieldList::global(), QString(), QString());
-  return *instance;
-}
-
-void SettingsFile::configureGlobal(const QString& programFolder, const QString& dbFolder, const QString& profilePath,
-                                   const QString& workFolder, const QString& tempFolder) {
-  SettingsFile& file = global();
-  file.programFolder_ = programFolder;
-  file.dbFolder_ = dbFolder;
-  file.profilePath_ = profilePath;
-  std::lock_guard lock(file.settingsMutex_);
-  file.settings_ = RootSettings(workFolder, tempFolder);
+void SettingsFile::configure(const QString& programFolder, const QString& dbFolder, const QString& profilePath,
+                             const QString& workFolder, const QString& tempFolder) {
+  programFolder_ = programFolder;
+  dbFolder_ = dbFolder;
+  profilePath_ = profilePath;
+  std::lock_guard lock(settingsMutex_);
+  settings_ = RootSettings(workFolder, tempFolder);
 }
 
 bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
@@ -185,9 +173,15 @@ bool SettingsFile::saveSettings(bool crashSave) {
   backupActive_ = enablebackup && !backupFolder.isEmpty() && QDir(backupFolder).exists();
   if (hooks_.writeProfileValues) hooks_.writeProfileValues();
 
-  // The crash save does not wait for a lock that the crashed thread may hold.
+  // The active-files lock before the writer's (files.xml takes it inside):
+  // the Quorvane client writes Projects.XML under it. The crash save does not
+  // wait for a lock that the crashed thread may hold.
   ActiveFilesLock activeFiles(activeFilesMutex(), std::defer_lock);
-  if (crashSave && !activeFiles.try_lock()) std::this_thread::sleep_for(std::chrono::milliseconds(750));
+  if (!crashSave) {
+    activeFiles.lock();
+  } else if (!activeFiles.try_lock()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(750));
+  }
   const bool closing = hooks_.closing && hooks_.closing();
   if ((closing || crashSave) && hooks_.markListsChanged) hooks_.markListsChanged();
 
@@ -294,6 +288,3 @@ bool SettingsFile::loadSettingsFile(const QString& path) {
   return true;
 }
 
-bool loadSettingsFile(const QString& path) { return SettingsFile::global().loadSettingsFile(path); }
-
-bool saveSettings(bool crashSave) { return SettingsFile::global().saveSettings(crashSave); }

@@ -37,10 +37,8 @@ void readRecord(const CSave& reader, statsType& record) {
 
 }  // namespace
 
-void statsType::add(quint64 bytes, int kind) { add(bytes, kind, CStatistics::global()); }
-
 void statsType::add(quint64 bytes, int kind, CStatistics& statistics) {
-  std::lock_guard lock(CStatistics::counterLock());
+  std::lock_guard lock(statistics.counterLock());
   const auto count = [bytes](statsType& record) {
     ++record.filesPerDay[0];
     record.bytesPerDay[0] += bytes;
@@ -79,16 +77,6 @@ void statsType::shift(int dayCount) {
 bool statsType::operator==(const statsType& other) const {
   return bytesPerDay == other.bytesPerDay && filesPerDay == other.filesPerDay && totalBytes == other.totalBytes &&
          totalFiles == other.totalFiles;
-}
-
-CStatistics& CStatistics::global() {
-  static CStatistics statistics;
-  return statistics;
-}
-
-std::mutex& CStatistics::counterLock() {
-  static std::mutex lock;
-  return lock;
 }
 
 QString CStatistics::summaryText(const statsType& record) {

@@ -4,8 +4,8 @@
 // files folder (65 tab-separated fields a line) and the profile value
 // "Settings"/"time" (the moment of the last day change).
 //
-// Locking: one process-wide counter lock, held only for the moment of a
-// count, a shift or a copy; it is taken after the CSave lock, never before,
+// Locking: the counter lock of the model's statistics, held only for the
+// moment of a count, a shift or a copy; it is taken after the CSave lock, never before,
 // and no other lock is taken while it is held.
 #pragma once
 
@@ -33,8 +33,8 @@ struct statsType {
   // Set on hot-folder records: their counts also go into the read totals.
   bool feedsReadTotals = false;
 
-  // Counts one file of `bytes` (kind 4 for an action's record, 0 for a hot folder's).
-  void add(quint64 bytes, int kind);
+  // Counts one file of `bytes` (kind 4 for an action's record, 0 for a hot
+  // folder's) here and in the totals of `statistics` (the model's).
   void add(quint64 bytes, int kind, CStatistics& statistics);
   quint32 filesLast30Days() const;
   quint64 bytesLast30Days() const;
@@ -65,8 +65,8 @@ class StatisticsTree {
 
 class CStatistics {
  public:
-  static CStatistics& global();
-  static std::mutex& counterLock();
+  // Guards the records of the model and these totals.
+  std::mutex& counterLock() { return counterLock_; }
 
   statsType processed;
   statsType read;
@@ -88,5 +88,6 @@ class CStatistics {
   void setReferenceTime(qint64 secondsSince1970) { referenceTime_ = secondsSince1970; }
 
  private:
+  std::mutex counterLock_;
   qint64 referenceTime_ = 0;
 };

@@ -132,7 +132,11 @@ void storedItemCodesType::setWaitingFilesActivation(WaitingFilesActivation hook)
   waitingHook() = std::move(hook);
 }
 
-FlowModel& storedItemCodesType::model() const { return model_ ? *model_ : FlowModel::instance(); }
+FlowModel& storedItemCodesType::model() const {
+  if (FlowModel* attached = model_.load()) return *attached;
+  std::call_once(emptyMade_, [this] { empty_ = std::make_unique<FlowModel>(); });
+  return *empty_;
+}
 
 bool storedItemCodesType::ignoresProjectCode(const QString& projectCode) const {
   return projectCode.isEmpty() || (kind_ == itemCodes && itemCodeUnique.load());

@@ -50,15 +50,19 @@ class storedItemCodesType {
   enum Kind { itemCodes = 0, statusCodes = 1 };
   static constexpr int defaultDaysToKeep = 365;
 
-  // `model` answers the project look-ups (the process model when null).
+  // `model` answers the project look-ups (an empty model of the list's own
+  // when null: no project is known).
   explicit storedItemCodesType(Kind kind, FlowModel* model = nullptr);
   ~storedItemCodesType();
   storedItemCodesType(const storedItemCodesType&) = delete;
   storedItemCodesType& operator=(const storedItemCodesType&) = delete;
 
-  // The two lists of the process.
+  // The two lists of the process. The engine attaches its model to them
+  // while it exists (useModel), before its workers start.
   static storedItemCodesType& itemCodeList();
   static storedItemCodesType& statusCodeList();
+  // Changes the model of the project look-ups (null: none).
+  void useModel(FlowModel* model) { model_ = model; }
 
   void enterC() { mutex_.lock(); }
   void leaveC() { mutex_.unlock(); }
@@ -131,7 +135,10 @@ class storedItemCodesType {
 
   const Kind kind_;
   const QString name_;
-  FlowModel* model_;
+  std::atomic<FlowModel*> model_;
+  // Answers the look-ups while no model is attached.
+  mutable std::once_flag emptyMade_;
+  mutable std::unique_ptr<FlowModel> empty_;
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<itemCodeEntry>> entries_;
   bool changed_ = false;

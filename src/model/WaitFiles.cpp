@@ -132,7 +132,7 @@ QString WaitFile::recordLine() const {
 void WaitFile::formatRecord(CSave& writer) const { writer.addLine("%s", recordLine()); }
 
 FolderNode* WaitFile::findFolder() const {
-  FlowModel& model = FlowModel::instance();
+  FlowModel& model = list->model();
   std::lock_guard lock(model.foldersLock);
   const auto& folders = model.folders();
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
@@ -154,7 +154,7 @@ templateType* WaitFile::findTemplate() const {
 }
 
 QString WaitFile::getBackupPath() const {
-  const QString backupFolder = waitFilesType::instance().settings().backupFolder;
+  const QString backupFolder = list->settings().backupFolder;
   const QFileInfo temp(tempPath);
   const QString subFolder = temp.dir().dirName();
   return platform::joinPath(platform::joinPath(platform::joinPath(backupFolder, QStringLiteral("files")), subFolder),
@@ -164,7 +164,7 @@ QString WaitFile::getBackupPath() const {
 bool WaitFile::copyToBackup() const {
   // Without a backup folder there is nothing to copy to (the original copied
   // into a folder relative to the current folder).
-  if (waitFilesType::instance().settings().backupFolder.isEmpty()) return false;
+  if (list->settings().backupFolder.isEmpty()) return false;
   QFile source(tempPath);
   if (!source.open(QIODevice::ReadOnly)) {
     debugLog("WaitFile::backUp Could not open %s %s", name, tempPath);
@@ -203,7 +203,7 @@ void WaitFile::saveBackupInfo(const QString& path) const {
 }
 
 void WaitFile::deleteBackUpFile() {
-  const QString backupFolder = waitFilesType::instance().settings().backupFolder;
+  const QString backupFolder = list->settings().backupFolder;
   if (backupFolder.isEmpty() || !backedUp) {
     debugLog("WaitFile::deleteBackUpFile %s%s no backup file : %s  %i", folder, name, getBackupPath(), backedUp ? 1 : 0);
     return;
@@ -235,9 +235,9 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
   if (reason != nullptr) {
     file->setFileTemplate(nullptr);
     file->setText(*reason, false);
-    file->failFile = waitFilesType::instance().settings().defaultFailFolder + name;
+    file->failFile = list->settings().defaultFailFolder + name;
     deleteBackUpFile();
-    waitFilesType::instance().remove(this);
+    list->remove(this);
   } else {
     FolderNode* node = findFolder();
     templateType* accepted = nullptr;
@@ -279,7 +279,7 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
       file->setState(fileWaiting);
     } else {
       deleteBackUpFile();
-      waitFilesType::instance().remove(this);
+      list->remove(this);
       file->setState(filePackageReady);
     }
     file->modified = QFileInfo(tempPath).lastModified().toSecsSinceEpoch();
@@ -288,11 +288,6 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
 }
 
 // ---- waitFilesType ----
-
-waitFilesType& waitFilesType::instance() {
-  static waitFilesType list;
-  return list;
-}
 
 void waitFilesType::setSettings(const WaitFilesSettings& settings) {
   std::lock_guard lock(mutex_);
@@ -378,6 +373,7 @@ WaitFile* waitFilesType::addWaitFile(const File& file, ReplaceMode replaceMode) 
   }
   auto entry = std::make_unique<WaitFile>();
   entry->initFromFile(file);
+  entry->list = this;
   WaitFile* added = entry.get();
   entries_.insert(entries_.begin() + std::ptrdiff_t(place), std::move(entry));
   newEntries_.push_back(added);
@@ -460,7 +456,7 @@ void waitFilesType::activateFiles(const File& file, bool sameProject, bool remov
     if (!remove) continue;
     if (entry->backedUp && !settings_.backupFolder.isEmpty()) doomed_.push_back(entry->getBackupPath());
     if (activated != nullptr) activated->waitFile = nullptr;
-    entry->project = &FlowModel::instance().nullProject;
+    entry->project = &FlowModel::nullProject;
     moveToRemoved(i);
   }
 }
@@ -490,7 +486,7 @@ void waitFilesType::remove(WaitFile* entry) {
   std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].get() != entry) continue;
-    entry->project = &FlowModel::instance().nullProject;
+    entry->project = &FlowModel::nullProject;
     moveToRemoved(i);
     return;
   }
@@ -548,6 +544,7 @@ bool waitFilesType::load() {
     }
     while (reader.readLine()) {
       auto entry = std::make_unique<WaitFile>();
+      entry->list = this;
       if (!entry->readRecord(reader)) {
         debugLog("waitFiles::load Could not load %s", QString::fromUtf8(reader.rawLine()));
         continue;
@@ -568,14 +565,16 @@ bool waitFilesType::load() {
 }
 
 bool waitFilesType::save() {
+  // The writer's lock before the list's, as in the settings save (which
+  // holds it while it saves every data file) and in load.
+  CSave& writer = CSave::global();
+  std::lock_guard writing(writer.mutex());
   std::lock_guard lock(mutex_);
   if (!changed_) {
     debugLog("waitFiles::save not changed, skip saving");
     return true;
   }
   debugLog("waitFiles::saving saving %lu entries", static_cast<unsigned long>(entries_.size()));
-  CSave& writer = CSave::global();
-  std::lock_guard writing(writer.mutex());
   writer.reset(qsizetype(entries_.size()) * 200);
   for (const auto& entry : entries_) entry->formatRecord(writer);
   const bool saved = writer.saveFile(CSave::alwaysBackup, settings_.dbFilesFolder + QStringLiteral("waitFiles.dat"));
@@ -596,7 +595,7 @@ bool waitFilesType::save() {
 
 void waitFilesType::validateProjects(bool removeUnknown) {
   debugLog("waitFilesType::validateProjects ()");
-  FlowModel& model = FlowModel::instance();
+  FlowModel& model = model_;
   const std::vector<WaitFile*> list = entries();
   QString previousCode;
   ProjectType* previous = nullptr;

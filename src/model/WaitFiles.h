@@ -28,9 +28,12 @@
 #include <vector>
 
 class CSave;
+class FlowModel;
 class FolderNode;
 class ProjectType;
 class templateType;
+
+class waitFilesType;
 
 struct WaitFile : MonitorItemHead {
   static constexpr int nodeTypeWaitFile = 26;
@@ -74,6 +77,8 @@ struct WaitFile : MonitorItemHead {
   bool busy = false;
   std::uint64_t time = 0;  // seconds since 1970
   ProjectType* project = nullptr;
+  // The list that holds the entry (set when it is listed).
+  waitFilesType* list = nullptr;
 };
 
 struct WaitFilesSettings {
@@ -86,7 +91,12 @@ struct WaitFilesSettings {
 
 class waitFilesType {
  public:
-  static waitFilesType& instance();
+  // Entries find their folders and templates in `model`.
+  explicit waitFilesType(FlowModel& model) : model_(model) {}
+  waitFilesType(const waitFilesType&) = delete;
+  waitFilesType& operator=(const waitFilesType&) = delete;
+
+  FlowModel& model() const { return model_; }
 
   void setSettings(const WaitFilesSettings& settings);
   WaitFilesSettings settings() const;
@@ -141,6 +151,7 @@ class waitFilesType {
   std::size_t sortedPlace(const QString& projectCode, const QString& name, const QString& folder, bool* exists) const;
   void moveToRemoved(std::size_t index);
 
+  FlowModel& model_;
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<WaitFile>> entries_;
   std::vector<std::unique_ptr<WaitFile>> removed_;

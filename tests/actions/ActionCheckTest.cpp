@@ -126,7 +126,7 @@ TEST(ActionCheck, MendedFilesCheckCleanAndResolveTheirSettings) {
   group->id = 7;
   s.model.projectGroups.push_back(std::move(group));
   const actiontest::XmlDocument schema(QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>"));
-  SchemaCollection::global().add(schema.root());
+  s.model.schemas.add(schema.root());
   // Only a warning is left, and the same check mends it.
   EXPECT_EQ(s.run(), QStringList("1 properties are set to store on Meta Data tab Store Itemcode option on Store "
                                  "Itemcode tab should also be checked. Action : XML to Quorvane. Group : Mended."));

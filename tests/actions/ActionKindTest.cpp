@@ -3,8 +3,10 @@
 #include "ActionTestSupport.h"
 
 #include "app/CWException.h"
+#include "model/ActionEnvironment.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneRecords.h"
 #include "support/TestSupport.h"
 
@@ -98,10 +100,12 @@ TEST_P(ActionKind, ProcessingFailsAFileTheKindCannotWorkOn) {
     if (GetParam().kind == quorvaneKind) GTEST_SKIP() << "run by the service tests";
   }
   auto action = createAction(GetParam().kind);
+  ModelServices services;
+  ActionEnvironment environment{services};
   File file;
   if (GetParam().kind == actionConvert) {
     // The action hands the file to the worker of its convert type.
-    EXPECT_FALSE(action->doAction(file));
+    EXPECT_FALSE(action->doAction(file, environment));
     return;
   }
   // Each kind fails the file for what it lacks: the fail flag sends it to its
@@ -119,7 +123,7 @@ TEST_P(ActionKind, ProcessingFailsAFileTheKindCannotWorkOn) {
       {actionImport, {QStringLiteral("Could not open "), false}}};
   const Failure& expected = failures.at(GetParam().kind);
   try {
-    action->doAction(file);
+    action->doAction(file, environment);
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
     EXPECT_EQ(e.keep(), expected.keep);

@@ -4,6 +4,7 @@
 
 #include "model/File.h"
 #include "model/FlowModel.h"
+#include "model/FlowTree.h"
 #include "model/FolderNode.h"
 #include "model/QuorvaneRecords.h"
 
@@ -14,11 +15,10 @@ namespace {
 using actiontest::read;
 
 // Status codes 3 "Approved" and 4 "Printed" and project group 7 "Magazines"
-// in the program's model, for the time of a test.
+// in a model of the test's own, whose tree holds the actions.
 class ActionTexts : public ::testing::Test {
  protected:
   ActionTexts() {
-    FlowModel& model = FlowModel::instance();
     for (auto [id, name] : {std::pair{3, "Approved"}, std::pair{4, "Printed"}}) {
       auto code = std::make_unique<statusCodeType>();
       code->id = id;
@@ -32,12 +32,7 @@ class ActionTexts : public ::testing::Test {
     out.name = QStringLiteral("/data/out/");
     file.name = QStringLiteral("job.pdf");
   }
-  ~ActionTexts() override {
-    FlowModel::instance().statusCodes.clear();
-    FlowModel::instance().projectGroups.clear();
-  }
-
-  std::unique_ptr<actions::ActionNode> action(const char* xml) {
+  actions::ActionNode* action(const char* xml) {
     auto made = read(QString::fromLatin1(xml));
     made->destinationFolder = &out;
     made->statusIndex = findIndex(made->statusId);
@@ -45,10 +40,11 @@ class ActionTexts : public ::testing::Test {
                                           ? static_cast<actions::AMoveCopyFolder&>(*made).waitStatusId
                                           : -1);
     made->projectGroupIndex = made->projectGroupId == 7 ? 0 : -1;
-    return made;
+    return static_cast<actions::ActionNode*>(&addFlowNode(model.root(), std::move(made)));
   }
   static int findIndex(int id) { return id == 3 ? 0 : id == 4 ? 1 : id == -1 ? -1 : -2; }
 
+  FlowModel model;
   FolderNode out;
   File file;
 };

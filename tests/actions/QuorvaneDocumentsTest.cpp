@@ -8,6 +8,8 @@
 #include "ActionTestSupport.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneRecords.h"
 #include "support/TestSupport.h"
 
@@ -79,30 +81,35 @@ TEST(QuorvanePackageEntries, TheUploadEntryCarriesSizeNameStatusAndLayer) {
   file.size = 1200;
   file.uploadName = QStringLiteral("SPR12345_20240506.pdf");
   file.project = &project;
+  ModelServices services;
 
   const auto upload = read(QStringLiteral(
       "<action type=\"MoveCopyQuorvane\" move=\"0\" uploadtype=\"2\" setstatus=\"1\" statusid=\"3\"/>"));
   ASSERT_TRUE(upload);
   QString kind;
-  EXPECT_EQ(actions::writePackageAction(*upload, file, kind, packageTime).toUtf8(), golden("upload-entry.xml"));
+  EXPECT_EQ(actions::writePackageAction(*upload, file, services, kind, packageTime).toUtf8(),
+            golden("upload-entry.xml"));
   EXPECT_EQ(kind, QStringLiteral("FILE"));
 
   // A page upload names its note; without a status there is no statuscode.
   const auto pages = read(QStringLiteral("<action type=\"MoveCopyQuorvane\" move=\"1\" uploadtype=\"1\" setstatus=\"0\"/>"));
   ASSERT_TRUE(pages);
-  const QString entry = actions::writePackageAction(*pages, file, kind, packageTime);
+  const QString entry = actions::writePackageAction(*pages, file, services, kind, packageTime);
   EXPECT_TRUE(entry.contains(QStringLiteral("<action name=\"FILE\" size=\"1200\" uploadname=\"SPR12345_20240506.pdf\" move=\"1\" />")));
   EXPECT_TRUE(entry.contains(QStringLiteral("<info project_id=\"11\" itemcode=\"12345\"  layer=\"-1\" note=\"2\"/>\n")));
 }
 
 TEST(QuorvanePackageEntries, AnAddProjectActionAsksForAnUnknownProjectOnly) {
-  FlowModel& model = FlowModel::instance();
+  ModelServices services;
+  FlowModel& model = services.flowModel;
   auto group = std::make_unique<serverFolderType>();
   group->id = 7;
   group->name = QStringLiteral("Magazines");
   model.projectGroups.push_back(std::move(group));
-  const auto action = read(QStringLiteral("<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\"/>"));
-  ASSERT_TRUE(action);
+  auto made = read(QStringLiteral("<action type=\"AddProject\" setprojectgroup=\"1\" projectgroup_id=\"7\"/>"));
+  ASSERT_TRUE(made);
+  // The action finds its project groups in the model whose tree holds it.
+  auto* action = static_cast<actions::ActionNode*>(&addFlowNode(model.root(), std::move(made)));
   action->linkAfterRead(model);
 
   File file;
@@ -112,25 +119,24 @@ TEST(QuorvanePackageEntries, AnAddProjectActionAsksForAnUnknownProjectOnly) {
   file.itemCode = QStringLiteral("00004");
   file.project = &model.nullProject;
   QString kind;
-  EXPECT_EQ(actions::writePackageAction(*action, file, kind, packageTime).toUtf8(), golden("newproject-entry.xml"));
+  EXPECT_EQ(actions::writePackageAction(*action, file, services, kind, packageTime).toUtf8(),
+            golden("newproject-entry.xml"));
   EXPECT_EQ(kind, QStringLiteral("ADDPROJECT"));
 
   ProjectType known;
   known.id = 12;
   file.project = &known;
   kind.clear();
-  EXPECT_TRUE(actions::writePackageAction(*action, file, kind, packageTime).isEmpty());
+  EXPECT_TRUE(actions::writePackageAction(*action, file, services, kind, packageTime).isEmpty());
   EXPECT_TRUE(kind.isEmpty());
-  model.projectGroups.clear();
 }
 
 TEST(QuorvaneStatusPost, AStatusThatCannotBePostedIsLoggedNotThrown) {
-  FlowModel& model = FlowModel::instance();
   File file;
   file.name = QStringLiteral("SPR12345.pdf");
   file.projectCode = QStringLiteral("SPR");
   file.itemCode = QStringLiteral("12345");
-  file.project = &model.nullProject;
+  file.project = &FlowModel::nullProject;
   // No status entry matches ("Error 60"), and no Quorvane server is set.
   const auto byList = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"1\" setstatus=\"2\"/>"));
   const auto fixed = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"1\" setstatus=\"1\" statusid=\"3\"/>"));

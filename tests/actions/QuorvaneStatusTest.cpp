@@ -8,6 +8,7 @@
 #include "app/Guid.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneRecords.h"
 #include "model/StoredItemCodes.h"
@@ -109,11 +110,12 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   const auto plain = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"0\" setstatus=\"1\" statusid=\"3\"/>"));
   ASSERT_TRUE(waiting && plain);
 
+  ModelServices services;
   File file;
   makeCandidate(file);
   file.project = &project;
   QString kind;
-  const QString wait = actions::writePackageAction(*waiting, file, kind, time);
+  const QString wait = actions::writePackageAction(*waiting, file, services, kind, time);
   // A wait GUID is made for the file: Quorvane names it in the status it sends.
   ASSERT_FALSE(file.waitGuid.isNull());
   EXPECT_EQ(kind, QStringLiteral("WAIT"));
@@ -128,9 +130,9 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
 
   file.statusCodeChange = QByteArray(1, '\1');
   file.packageName = QStringLiteral("SPR999.pdf");
-  file.project = &FlowModel::instance().nullProject;
+  file.project = &FlowModel::nullProject;
   kind = QStringLiteral("FILE");
-  const QString receipt = actions::writePackageAction(*waiting, file, kind, time);
+  const QString receipt = actions::writePackageAction(*waiting, file, services, kind, time);
   EXPECT_EQ(kind, QStringLiteral("FILE"));  // the first entry's kind names the message
   EXPECT_TRUE(receipt.startsWith(QStringLiteral("<package filename=\"SPR999.pdf\" name=\"/hot/In/\" guid=\"")));
   EXPECT_TRUE(receipt.contains(QStringLiteral("<action name=\"STATUS_RECEIPT\" waitstatus=\"3\" />\n")));
@@ -140,7 +142,7 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   makeCandidate(reported);
   reported.name = QStringLiteral("a&b.pdf");
   kind.clear();
-  const QString status = actions::writePackageAction(*plain, reported, kind, time);
+  const QString status = actions::writePackageAction(*plain, reported, services, kind, time);
   EXPECT_EQ(kind, QStringLiteral("STATUS"));
   EXPECT_TRUE(reported.statusPackage);
   EXPECT_TRUE(status.startsWith(QStringLiteral("<package filename=\"a&amp;b.pdf\" name=\"/hot/In/\">\n"

@@ -5,7 +5,10 @@
 #include "ActionTestSupport.h"
 #include "app/CWException.h"
 #include "model/File.h"
+#include "model/ActionEnvironment.h"
 #include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneRecords.h"
 #include "model/SchemaCollection.h"
 #include "model/StoredItemCodes.h"
@@ -40,7 +43,8 @@ struct Outcome {
 class XmlQuorvane : public testing::Test {
  protected:
   void SetUp() override {
-    FlowModel& model = FlowModel::instance();
+    FlowModel& model = services_.flowModel;
+    for (storedItemCodesType* list : itemCodeLists()) list->useModel(&model);
     addGroup(model, 7, "Magazines");
     addGroup(model, 8, "Books");
     addProject(model, 11, "Spring", "SPR", 7);
@@ -49,17 +53,21 @@ class XmlQuorvane : public testing::Test {
     model.projects.back()->pageto = {4};
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> schema(
         xmlReadMemory(importSchema, int(sizeof importSchema - 1), nullptr, nullptr, XML_PARSE_NONET), &xmlFreeDoc);
-    SchemaCollection::global().add(xmlDocGetRootElement(schema.get()));
+    model.schemas.add(xmlDocGetRootElement(schema.get()));
   }
   void TearDown() override {
-    FlowModel& model = FlowModel::instance();
-    model.projectGroups.clear();
-    model.projects.clear();
-    SchemaCollection::global().clear();
-    for (const char* code : {"SPR", "BK1", "PG"}) {
-      storedItemCodesType::itemCodeList().deleteAllEntriesWPC(QLatin1String(code));
-      storedItemCodesType::statusCodeList().deleteAllEntriesWPC(QLatin1String(code));
+    for (storedItemCodesType* list : itemCodeLists()) {
+      for (const char* code : {"SPR", "BK1", "PG"}) list->deleteAllEntriesWPC(QLatin1String(code));
+      list->useModel(nullptr);
     }
+  }
+  static std::vector<storedItemCodesType*> itemCodeLists() {
+    return {&storedItemCodesType::itemCodeList(), &storedItemCodesType::statusCodeList()};
+  }
+  // The action as the test's model holds it (an action finds its model through its tree).
+  actions::ActionNode* attach(std::unique_ptr<actions::ActionNode> action) {
+    if (!action) return nullptr;
+    return static_cast<actions::ActionNode*>(&addFlowNode(services_.flowModel.root(), std::move(action)));
   }
   static void addGroup(FlowModel& model, int id, const char* name) {
     auto group = std::make_unique<serverFolderType>();
@@ -80,14 +88,15 @@ class XmlQuorvane : public testing::Test {
   Outcome run(const QString& attributes, const QByteArray& document) {
     const QString path = home_.file(QStringLiteral("job.xml"));
     testsupport::writeFile(path, document);
-    auto action = actiontest::read(QStringLiteral("<action type=\"XML2Quorvane\" %1/>").arg(attributes));
+    actions::ActionNode* action =
+        attach(actiontest::read(QStringLiteral("<action type=\"XML2Quorvane\" %1/>").arg(attributes)));
     EXPECT_TRUE(action);
     file_.name = QStringLiteral("job.xml");
     file_.folder = QStringLiteral("/hot/In/");
     file_.tempName = path;
     Outcome outcome;
     try {
-      action->doAction(file_);
+      action->doAction(file_, environment_);
     } catch (const CWException& e) {
       outcome.message = e.message();
       outcome.keep = e.keep();
@@ -97,6 +106,8 @@ class XmlQuorvane : public testing::Test {
   }
   QString xmlLog() const { return QString::fromLatin1(testsupport::readFile(home_.file(QStringLiteral("xml.log")))); }
 
+  ModelServices services_;
+  ActionEnvironment environment_{services_};
   testsupport::ProgramFolder home_;
   File file_;
 };
@@ -273,7 +284,7 @@ TEST_F(XmlQuorvane, ADocumentTheSchemasRefuseIsError153) {
 }
 
 TEST_F(XmlQuorvane, WithoutSchemasNothingValidates) {
-  SchemaCollection::global().clear();
+  services_.flowModel.schemas.clear();
   const Outcome outcome = run(QStringLiteral("setprojectgroup=\"0\""),
                               import("<project_group id=\"7\"><projects><project vandrel_identity_id=\"SPR\"><items>"
                                      "<item item_alias=\"1\"/></items></project></projects></project_group>"));
@@ -295,12 +306,12 @@ TEST_F(XmlQuorvane, AStyleSheetTransformsTheFileWithTodaysDate) {
   // The check loads the style sheet; here it is handed over directly.
   const QString path = home_.file(QStringLiteral("job.xml"));
   testsupport::writeFile(path, "<order no=\"77\"/>");
-  auto action = actiontest::read(QStringLiteral("<action type=\"XML2Quorvane\" %1/>").arg(attributes));
-  auto* xmlAction = dynamic_cast<actions::AXMLQuorvane*>(action.get());
+  auto* xmlAction = dynamic_cast<actions::AXMLQuorvane*>(
+      attach(actiontest::read(QStringLiteral("<action type=\"XML2Quorvane\" %1/>").arg(attributes))));
   ASSERT_NE(xmlAction, nullptr);
   xmlAction->styleSheet = loaded;
   file_.tempName = path;
-  EXPECT_THROW(xmlAction->doAction(file_), CWException);
+  EXPECT_THROW(xmlAction->doAction(file_, environment_), CWException);
   const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
   EXPECT_TRUE(file_.postData.contains("item_alias=\"77-" + today + "\"")) << file_.postData.constData();
 }
@@ -312,18 +323,18 @@ TEST_F(XmlQuorvane, AnEmptyTransformationIsIgnoredOrError145) {
   for (const bool ignore : {true, false}) {
     const QString path = home_.file(QStringLiteral("job.xml"));
     testsupport::writeFile(path, "<order/>");
-    auto action = actiontest::read(QStringLiteral("<action type=\"XML2Quorvane\" stylesheettype=\"2\" "
-                                                  "ignoreemptyxsloutput=\"%1\"/>").arg(ignore ? 1 : 0));
-    auto* xmlAction = dynamic_cast<actions::AXMLQuorvane*>(action.get());
+    auto* xmlAction = dynamic_cast<actions::AXMLQuorvane*>(attach(actiontest::read(
+        QStringLiteral("<action type=\"XML2Quorvane\" stylesheettype=\"2\" ignoreemptyxsloutput=\"%1\"/>")
+            .arg(ignore ? 1 : 0))));
     xmlAction->styleSheet = actions::StyleSheet::load(sheet);
     File file;
     file.tempName = path;
     if (ignore) {
-      EXPECT_TRUE(xmlAction->doAction(file));
+      EXPECT_TRUE(xmlAction->doAction(file, environment_));
       EXPECT_TRUE(QFile::exists(path));
     } else {
       try {
-        xmlAction->doAction(file);
+        xmlAction->doAction(file, environment_);
         ADD_FAILURE();
       } catch (const CWException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Error 145: Could not load output from XSL processor"));

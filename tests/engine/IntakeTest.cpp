@@ -159,6 +159,16 @@ TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
 
 namespace {
 
+// A project with pages 1 to 10 in `model`.
+ProjectType& addPagedProject(FlowModel& model, const QString& code) {
+  auto project = std::make_unique<ProjectType>();
+  project->filename_text = code;
+  project->pagefrom = {1};
+  project->pageto = {10};
+  model.projects.push_back(std::move(project));
+  return *model.projects.back();
+}
+
 struct CheckCase {
   const char* name;
   std::function<void(IntakeFixture&, File&)> setup;
@@ -169,14 +179,6 @@ struct CheckCase {
 }  // namespace
 
 TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
-  FlowModel& global = FlowModel::instance();
-  auto project = std::make_unique<ProjectType>();
-  project->filename_text = QStringLiteral("P100");
-  project->pagefrom = {1};
-  project->pageto = {10};
-  project->allowedStatusCodes = {0};
-  ProjectType* paged = project.get();
-  global.projects.push_back(std::move(project));
 
   auto codeRule = [](IntakeFixture& f) {
     f.definition->settings.nopccheck = false;
@@ -235,6 +237,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     IntakeFixture f;
+    addPagedProject(f.model, QStringLiteral("P100")).allowedStatusCodes = {0};
     File file;
     file.setFileTemplate(f.templateNode);
     file.hotFolder = f.hot;
@@ -246,18 +249,11 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
     EXPECT_TRUE(file.message.startsWith(QString::fromUtf8(c.expected))) << file.message.toStdString();
     EXPECT_EQ(file.fileTemplate(), nullptr);  // a failed file
   }
-  std::erase_if(global.projects, [&](const auto& p) { return p.get() == paged; });
 }
 
 TEST(Intake, PageNumbersLoseTheirLeadingZeros) {
-  FlowModel& global = FlowModel::instance();
-  auto project = std::make_unique<ProjectType>();
-  project->filename_text = QStringLiteral("P200");
-  project->pagefrom = {1};
-  project->pageto = {10};
-  ProjectType* paged = project.get();
-  global.projects.push_back(std::move(project));
   IntakeFixture f;
+  const ProjectType* paged = &addPagedProject(f.model, QStringLiteral("P200"));
   f.definition->settings.nopccheck = false;
   f.definition->settings.pcfrom = {0, {}};
   f.definition->settings.pcto = {-1, QStringLiteral("_")};
@@ -273,7 +269,6 @@ TEST(Intake, PageNumbersLoseTheirLeadingZeros) {
   EXPECT_EQ(file.projectCode, QStringLiteral("P200"));
   EXPECT_EQ(file.itemCode, QStringLiteral("7"));
   EXPECT_EQ(file.project, paged);
-  std::erase_if(global.projects, [&](const auto& p) { return p.get() == paged; });
 }
 
 TEST(Intake, TempFolderRotationMakesADatedFolderAndGivesUpWhenItCannot) {

@@ -9,6 +9,7 @@
 
 #include "EngineTestWorkers.h"
 #include "app/CWException.h"
+#include "model/ActionEnvironment.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/FilesXml.h"
@@ -34,7 +35,7 @@ namespace {
 class ScriptedAction : public TestAction {
  public:
   ScriptedAction() : TestAction(actionMoveCopyFolder, false) {}
-  bool doAction(File& file) override {
+  bool doAction(File& file, ActionEnvironment& /*environment*/) override {
     ++calls;
     return step ? step(file) : true;
   }

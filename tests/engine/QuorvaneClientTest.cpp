@@ -1,6 +1,7 @@
 #include "engine/CPolling.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 
 #include "EngineTestWorkers.h"
 #include "app/Base64.h"
@@ -94,12 +95,13 @@ class QuorvaneFixture : public ::testing::Test {
 
   testsupport::ProgramFolder folder_;
   testsupport::PeerProcess fake_;
-  FlowModel model_;
+  ModelServices services_;
+  FlowModel& model_ = services_.flowModel;
 };
 
 TEST_F(QuorvaneFixture, ConnectIsPostedAndTheProjectListFollows) {
   control(R"({"updates": [")" + QByteArray(projectList).replace("\"", "\\\"").replace("\n", "\\n") + R"("]})");
-  QuorvaneClient client(settings(), model_, nullptr);
+  QuorvaneClient client(settings(), services_, nullptr);
   EXPECT_TRUE(client.sendConnect());
   EXPECT_TRUE(client.authenticated());
 
@@ -128,7 +130,7 @@ TEST_F(QuorvaneFixture, UpdatePlainAndGzipWriteProjectsXml) {
     list.replace("Spring", gzip ? "Autumn" : "Winter");
     control(R"({"gzip": )" + QByteArray(gzip ? "true" : "false") + R"(, "updates": [")" +
             list.replace("\"", "\\\"").replace("\n", "\\n") + R"("]})");
-    QuorvaneClient client(settings(), model_, nullptr);
+    QuorvaneClient client(settings(), services_, nullptr);
     EXPECT_TRUE(client.getupdate());
     ASSERT_EQ(model_.projects.size(), 1u);
     EXPECT_EQ(model_.projects[0]->name, gzip ? QStringLiteral("Autumn") : QStringLiteral("Winter"));
@@ -152,7 +154,7 @@ TEST_F(QuorvaneFixture, AuthenticationRefusalStopsTheWorkers) {
   ASSERT_TRUE(eventually([&] { return worker->isRunning(); }));
 
   control(R"({"mode": "authfail"})");
-  QuorvaneClient client(settings(), model_, &scheduler);
+  QuorvaneClient client(settings(), services_, &scheduler);
   client.getupdate();
   EXPECT_FALSE(client.authenticated());
   EXPECT_EQ(client.connectionState(), QuorvaneClient::refused);
@@ -165,7 +167,7 @@ TEST_F(QuorvaneFixture, AuthenticationRefusalStopsTheWorkers) {
 TEST_F(QuorvaneFixture, FailedPostsSurviveARestartAndAreReplayedInOrder) {
   control(R"({"reject_containing": "<"})");
   {
-    QuorvaneClient client(settings(), model_, nullptr);
+    QuorvaneClient client(settings(), services_, nullptr);
     for (const char* item : {"first", "second"}) {
       postRecordType post(QByteArray("<doc>") + item + "</doc>", postMetaDummy);
       post.itemCode = QString::fromLatin1(item);
@@ -182,7 +184,7 @@ TEST_F(QuorvaneFixture, FailedPostsSurviveARestartAndAreReplayedInOrder) {
   s.recordStatus = [&](const QString& item, const QString& project, int status) {
     recorded << QStringLiteral("%1/%2/%3").arg(item, project).arg(status);
   };
-  QuorvaneClient restarted(s, model_, nullptr);
+  QuorvaneClient restarted(s, services_, nullptr);
   restarted.queue().load();
   ASSERT_EQ(restarted.queue().size(), 2u);
   EXPECT_EQ(restarted.queue().front()->itemCode, QStringLiteral("first"));
@@ -202,7 +204,7 @@ TEST_F(QuorvaneFixture, FailedPostsSurviveARestartAndAreReplayedInOrder) {
 }
 
 TEST_F(QuorvaneFixture, APoisonedPostIsSetAsideAfterItsRetries) {
-  QuorvaneClient client(settings(), model_, nullptr);
+  QuorvaneClient client(settings(), services_, nullptr);
   client.queue().append(postRecordType("<doc>poison</doc>", postXml2Quorvane));
   client.queue().append(postRecordType("<doc>fine</doc>", postXml2Quorvane));
   control(R"({"reject_containing": "poison"})");
@@ -219,7 +221,7 @@ TEST_F(QuorvaneFixture, APoisonedPostIsSetAsideAfterItsRetries) {
   // A lost connection never counts as a refusal.
   QuorvaneClientSettings s = settings();
   s.endpoint.port = 1;  // nothing listens there
-  QuorvaneClient offline(s, model_, nullptr);
+  QuorvaneClient offline(s, services_, nullptr);
   offline.queue().append(postRecordType("<doc>later</doc>", postXml2Quorvane));
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(offline.postQueuedPackages());
   EXPECT_EQ(offline.queue().size(), 1u);
@@ -230,7 +232,7 @@ TEST_F(QuorvaneFixture, APoisonedPostIsSetAsideAfterItsRetries) {
 TEST_F(QuorvaneFixture, EachImportFailureIsQueuedAndReplayed) {
   QuorvaneClientSettings s = settings();
   s.endpoint.totalTimeout = 1;  // the hanging page is given up after a second
-  QuorvaneClient client(s, model_, nullptr);
+  QuorvaneClient client(s, services_, nullptr);
   const char* const modes[] = {"long", "http500", "drop", "hang"};
   int failures = 0;
   for (const char* mode : modes) {

@@ -3,6 +3,7 @@
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
+#include "model/ModelServices.h"
 #include "model/PackageReceipts.h"
 #include "model/QuorvaneActionTraits.h"
 #include "model/TemplateNode.h"
@@ -26,15 +27,14 @@ namespace {
 
 constexpr int awaitedStatus = 5;
 
-// A hot folder with one template of the given actions, in the process's model.
+// A hot folder with one template of the given actions, in `model`.
 struct Flow {
   FolderNode* folder = nullptr;
   templateType* node = nullptr;
   std::vector<TestAction*> actions;
 };
 
-Flow makeFlow(const QString& path, std::vector<std::unique_ptr<TestAction>> actions) {
-  FlowModel& model = FlowModel::instance();
+Flow makeFlow(FlowModel& model, const QString& path, std::vector<std::unique_ptr<TestAction>> actions) {
   Flow flow;
   flow.folder = &model.newFolder(path);
   auto definition = std::make_unique<filenameTemplateType>();
@@ -64,12 +64,12 @@ class QuorvanePackages : public ::testing::Test {
     waiting.dbFilesFolder = folder_.file(QStringLiteral("DB files/"));
     waiting.defaultFailFolder = folder_.file(QStringLiteral("FAIL/"));
     waiting.tempFolder = folder_.file(QStringLiteral("TEMP"));
-    waitFilesType::instance().setSettings(waiting);
+    services_.waitFiles.setSettings(waiting);
     QuorvaneActionTraits& traits = quorvaneActionTraits();
     traits.waitStatusId = [](const ActionNodeBase& a) { return a.waitsForStatusBeforeMove() ? awaitedStatus : -1; };
     traits.keepsFile = [](const ActionNodeBase&) { return false; };
     traits.setsStatus = [](const ActionNodeBase&) { return true; };
-    traits.writePackageAction = [](const ActionNodeBase&, File& file, QString& kind, const QDateTime&) {
+    traits.writePackageAction = [](const ActionNodeBase&, File& file, ModelServices&, QString& kind, const QDateTime&) {
       kind = QStringLiteral("STATUS");
       return QStringLiteral("<package filename=\"%1\" name=\"%2\">\n<action name=\"STATUS\" />\n</package>\n")
           .arg(file.name, file.folder);
@@ -84,7 +84,7 @@ class QuorvanePackages : public ::testing::Test {
       leftovers_ = ActiveFiles::instance().takeAll();
     }
     leftovers_.clear();
-    waitFilesType::instance().clear();
+    services_.waitFiles.clear();
     processingRunning = false;
     processingAllowed = false;
     Logs::instance().close();
@@ -143,6 +143,8 @@ class QuorvanePackages : public ::testing::Test {
     return ActiveFiles::instance().append(std::move(file));
   }
 
+  // First: the files in work name its templates until the destructor took them.
+  ModelServices services_;
   testsupport::ProgramFolder folder_;
   testsupport::PeerProcess fake_;
   std::vector<std::unique_ptr<File>> leftovers_;
@@ -153,17 +155,17 @@ TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMoves
   std::vector<std::unique_ptr<TestAction>> actions;
   actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, true));
   actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false));
-  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot/")), std::move(actions));
+  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
   File& first = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, filePackageReady, 0);
   File& second = addFile(QStringLiteral("AB12346CD.pdf"), flow.node, filePackageReady, 0);
   File& failed = addFile(QStringLiteral("broken.pdf"), nullptr, filePackageReady, 0);
   failed.message = QStringLiteral("Error 5: no \"item\" code");
   failed.failFile = QStringLiteral("/fail/broken.pdf");
   File& untouched = addFile(QStringLiteral("busy.pdf"), flow.node, fileProcessing, 0);
-  packageReceiptsType::instance().add(QStringLiteral("incoming-1"));
+  services_.receipts.add(QStringLiteral("incoming-1"));
 
   control(R"({"receipts": true})");
-  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  QuorvaneClient client(settings(), services_, nullptr);
   client.processmessages();
 
   const QList<QByteArray> bodies = posted();
@@ -185,17 +187,17 @@ TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMoves
   EXPECT_EQ(untouched.state(), fileProcessing);
   EXPECT_EQ(ActiveFiles::instance().size(), 3u);  // the failed file left
   EXPECT_GE(actionWakes_.load(), 1);
-  EXPECT_TRUE(packageReceiptsType::instance().entries().empty());
+  EXPECT_TRUE(services_.receipts.entries().empty());
   EXPECT_TRUE(client.documents().awaitedPackageId().isEmpty());
 }
 
 TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgain) {
   std::vector<std::unique_ptr<TestAction>> actions;
   actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, true));
-  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot2/")), std::move(actions));
+  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot2/")), std::move(actions));
   File& file = addFile(QStringLiteral("AB1.pdf"), flow.node, filePackageReady, 0);
   control(R"({"mode": "http500"})");
-  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  QuorvaneClient client(settings(), services_, nullptr);
   client.processmessages();
   auto files = lockActiveFiles();
   EXPECT_EQ(file.state(), filePackageReady);
@@ -204,14 +206,14 @@ TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgai
 TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
   std::vector<std::unique_ptr<TestAction>> actions;
   actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false, nullptr, true));
-  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot/")), std::move(actions));
+  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
   File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
   file.guid = QStringLiteral("PKG1");
   file.itemCodeStart = 2;
   file.itemCodeEnd = 6;
   const QString tempPath = file.tempName;
 
-  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  QuorvaneClient client(settings(), services_, nullptr);
   ASSERT_EQ(client.documents().read(
                 "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGERECEIPT packageid=\"PKG1\"/></Quorvane>", true),
             quorvanePackage);
@@ -220,8 +222,8 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
     auto files = lockActiveFiles();
     EXPECT_EQ(ActiveFiles::instance().size(), 0u);
   }
-  ASSERT_EQ(waitFilesType::instance().size(), 1u);
-  const QString line = waitFilesType::instance().entries()[0]->recordLine();
+  ASSERT_EQ(services_.waitFiles.size(), 1u);
+  const QString line = services_.waitFiles.entries()[0]->recordLine();
   QByteArray stream(4096, '\0');
   const ssize_t length = ::getxattr(QFile::encodeName(tempPath).constData(), "user.VandrelBackup", stream.data(), 4096);
   ASSERT_GT(length, 0);
@@ -229,10 +231,10 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
   EXPECT_EQ(stream, "1\r\n" + line.toUtf8() + "\r\n");
 
   // A restart while it waits.
-  ASSERT_TRUE(waitFilesType::instance().save());
-  ASSERT_TRUE(waitFilesType::instance().load());
-  ASSERT_EQ(waitFilesType::instance().size(), 1u);
-  EXPECT_EQ(waitFilesType::instance().entries()[0]->recordLine(), line);
+  ASSERT_TRUE(services_.waitFiles.save());
+  ASSERT_TRUE(services_.waitFiles.load());
+  ASSERT_EQ(services_.waitFiles.size(), 1u);
+  EXPECT_EQ(services_.waitFiles.entries()[0]->recordLine(), line);
 
   // Quorvane sends the status: the file is back in work at its waiting action, renamed by its new item code.
   const QByteArray update = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><packages packageid=\"in-2\">"
@@ -249,20 +251,20 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
   EXPECT_EQ(back.tempName, tempPath);
   EXPECT_EQ(back.name, QStringLiteral("AB999CD.pdf"));
   EXPECT_EQ(back.itemCodeEnd, 4);
-  EXPECT_EQ(waitFilesType::instance().size(), 0u);  // the action does not keep the file
+  EXPECT_EQ(services_.waitFiles.size(), 0u);  // the action does not keep the file
   EXPECT_GE(actionWakes_.load(), 1);
 }
 
 TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
   std::vector<std::unique_ptr<TestAction>> actions;
   actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false, nullptr, true));
-  const Flow flow = makeFlow(folder_.file(QStringLiteral("hot3/")), std::move(actions));
+  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot3/")), std::move(actions));
   File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileWaiting, 0);
   file.folder = folder_.file(QStringLiteral("hot3/"));
   file.itemCodeStart = 2;
   file.itemCodeEnd = 6;
   file.statusCodeChange = QByteArray(1, '\0');
-  QuorvaneClient client(settings(), FlowModel::instance(), nullptr);
+  QuorvaneClient client(settings(), services_, nullptr);
   for (const char* code : {"../../etc", "a/b", ".."}) {
     const QByteArray document = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGE filename=\"AB12345CD.pdf\" name=\"" +
                                 file.folder.toUtf8() + "\" hash=\"0123456789ABCDEF0123456789ABCDEF\" itemcode=\"" +

@@ -118,9 +118,9 @@ TEST(File, NewRecordStartsWithTheNoProjectPlaceholder) {
   EXPECT_EQ(file.type, 16);
   EXPECT_TRUE(file.rowCurrent);
   EXPECT_EQ(file.groupKey, &file.projectCode);
-  EXPECT_EQ(file.project, &FlowModel::instance().noProject);
+  EXPECT_EQ(file.project, &FlowModel::noProject);
   EXPECT_EQ(file.project->id, -3);
-  EXPECT_EQ(FlowModel::instance().nullProject.name, QStringLiteral("Undefined Project"));
+  EXPECT_EQ(FlowModel::nullProject.name, QStringLiteral("Undefined Project"));
   EXPECT_EQ(file.activationTick(), File::noActivation);
 }
 
@@ -237,7 +237,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(again.at(2).hashFinishedType, 8);
   EXPECT_EQ(again.at(3).fileTemplate(), nullptr);
   EXPECT_EQ(again.at(3).state(), fileReady);
-  EXPECT_EQ(again.at(3).project, &FlowModel::instance().nullProject);
+  EXPECT_EQ(again.at(3).project, &FlowModel::nullProject);
   EXPECT_EQ(again.at(3).message, QStringLiteral("Could not 'move' file"));
   EXPECT_TRUE(first.contains(QStringLiteral("crc32=\"3000000000\"")));
   EXPECT_TRUE(first.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n<file  name=")));

@@ -1,4 +1,5 @@
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 #include "model/ProjectList.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/QuorvaneReply.h"
@@ -62,12 +63,13 @@ TEST(QuorvaneReply, RefusesWhatIsNoPlainQuorvaneDocument) {
 TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
   testsupport::ProgramFolder folder;
   Logs::instance().setFolder(folder.path());
-  FlowModel model;
+  ModelServices services;
+  FlowModel& model = services.flowModel;
   QuorvaneDocumentHooks hooks;
   hooks.projectsFile = folder.file(QStringLiteral("Projects.XML"));
   int checks = 0;
   hooks.afterNewProjects = [&] { ++checks; };
-  QuorvaneDocuments documents(model, hooks);
+  QuorvaneDocuments documents(services, hooks);
 
   EXPECT_EQ(documents.read(projectList, true), quorvaneUpdate);
   ASSERT_EQ(model.statusCodes.size(), 2u);
@@ -91,8 +93,9 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
                   .contains("the statuscode '9' in project \"Spring\" in project file (projects.XML) does not exist"));
 
   // Read at start-up: the lists come back, the file is not rewritten.
-  FlowModel fresh;
-  QuorvaneDocuments again(fresh, hooks);
+  ModelServices freshServices;
+  FlowModel& fresh = freshServices.flowModel;
+  QuorvaneDocuments again(freshServices, hooks);
   testsupport::writeFile(hooks.projectsFile, projectList);
   EXPECT_TRUE(again.loadProjectsFile());
   EXPECT_EQ(fresh.projects.size(), 1u);
@@ -101,8 +104,9 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
 }
 
 TEST(QuorvaneDocuments, RootRules) {
-  FlowModel model;
-  QuorvaneDocuments documents(model, {});
+  ModelServices services;
+  FlowModel& model = services.flowModel;
+  QuorvaneDocuments documents(services, {});
   struct Case {
     const char* text;
     int result;

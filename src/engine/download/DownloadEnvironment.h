@@ -25,6 +25,6 @@ struct DownloadEnvironment {
   // The engine's server-busy table (EngineServices::serverBusy), shared with
   // the upload workers.
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
-  // The hot folders to look at; unset: every folder of the flow model.
+  // The hot folders to look at (the engine's: every folder of its model); unset: none.
   std::function<std::vector<FolderNode*>()> folders;
 };

@@ -19,14 +19,6 @@ bool servedByDownloads(const FolderNode& folder) {
   return folder.isSourceFolder() || (folder.settings.mirror != mirrorOff && folder.inUse != 0);
 }
 
-std::vector<FolderNode*> modelFolders() {
-  FlowModel& model = FlowModel::instance();
-  std::lock_guard guard(model.foldersLock);
-  std::vector<FolderNode*> list;
-  for (const auto& folder : model.folders()) list.push_back(folder.get());
-  return list;
-}
-
 }  // namespace
 
 std::vector<std::vector<FolderNode*>> downloadGroups(const std::vector<FolderNode*>& folders, unsigned perServer) {
@@ -51,7 +43,7 @@ std::vector<std::vector<FolderNode*>> downloadGroups(const std::vector<FolderNod
 std::vector<std::shared_ptr<downloadProgress>> setupDownloadWorkers(WorkerRegistry& registry,
                                                                     std::shared_ptr<DownloadEnvironment> environment) {
   registry.clear(WorkerSlot::download);
-  const std::vector<FolderNode*> folders = environment->folders ? environment->folders() : modelFolders();
+  const std::vector<FolderNode*> folders = environment->folders ? environment->folders() : std::vector<FolderNode*>{};
   for (FolderNode* folder : folders) folder->downloadThread = -1;
   const auto groups = downloadGroups(folders, environment->downloadThreadsPerServer);
   std::vector<std::shared_ptr<downloadProgress>> workers;

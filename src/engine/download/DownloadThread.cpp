@@ -13,6 +13,7 @@
 #include "engine/upload/UploadProgress.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/SubFolder.h"
 #include "platform/Clock.h"
@@ -256,7 +257,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
 
   file->size = file->bytesDone;
   if (folder.settings.macinfoconvert == 2) downloadEtherShareFork(connection(), *file, remote);
-  folder.stats.add(file->size, 0);
+  if (FlowModel* model = folder.flowModel()) folder.stats.add(file->size, 0, model->statistics);
   bool keep = folder.settings.mirror != mirrorOff;
   if (!keep && connection().deleteFile(remote) != ftp::FtpResult::Ok) {
     writelog("Source file could not be deleted from %s ftp lastresponse %s", folder.name, connection().lastReplyText());

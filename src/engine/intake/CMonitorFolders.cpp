@@ -8,6 +8,7 @@
 #include "engine/intake/TempFolder.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
+#include "model/ModelServices.h"
 #include "platform/Clock.h"
 
 #include <chrono>
@@ -29,8 +30,7 @@ CMonitorFolders::CMonitorFolders() : CVandrelThread(QStringLiteral("CMonitorFold
 
 CMonitorFolders::~CMonitorFolders() = default;
 
-std::vector<FolderNode*> CMonitorFolders::localFolders() {
-  FlowModel& model = FlowModel::instance();
+std::vector<FolderNode*> CMonitorFolders::localFolders(FlowModel& model) {
   std::lock_guard guard(model.foldersLock);
   std::vector<FolderNode*> list;
   for (const auto& folder : model.folders()) {
@@ -44,8 +44,10 @@ std::vector<FolderNode*> CMonitorFolders::localFolders() {
   return list;
 }
 
-std::shared_ptr<CMonitorFolders> CMonitorFolders::registerIn(WorkerRegistry& registry) {
+std::shared_ptr<CMonitorFolders> CMonitorFolders::registerIn(WorkerRegistry& registry,
+                                                             std::shared_ptr<ModelServices> services) {
   auto worker = std::make_shared<CMonitorFolders>();
+  worker->setFolderSource([services] { return localFolders(services->flowModel); });
   registry.add(WorkerSlot::monitorFolders, worker);
   return worker;
 }
@@ -54,7 +56,7 @@ void CMonitorFolders::setFolderSource(FolderSource source) { folderSource_ = std
 
 void CMonitorFolders::go() {
   debugLog("setupFolderMonitoring starting, poll local %s", "true");
-  const std::vector<FolderNode*> folders = folderSource_ ? folderSource_() : localFolders();
+  const std::vector<FolderNode*> folders = folderSource_ ? folderSource_() : std::vector<FolderNode*>{};
 
   std::weak_ptr<CVandrelThread> self = weak_from_this();
   auto wakeMe = [self] {

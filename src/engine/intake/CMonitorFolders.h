@@ -12,7 +12,9 @@
 #include <functional>
 #include <vector>
 
+class FlowModel;
 class FolderNode;
+struct ModelServices;
 class WorkerRegistry;
 
 class CMonitorFolders : public CVandrelThread {
@@ -23,11 +25,13 @@ class CMonitorFolders : public CVandrelThread {
   ~CMonitorFolders() override;
 
   // The local hot folders that have templates (or mirror) and whose flow runs, in list order.
-  static std::vector<FolderNode*> localFolders();
-  // Creates the worker and puts it into the registry's monitor-folders slot.
-  static std::shared_ptr<CMonitorFolders> registerIn(WorkerRegistry& registry);
+  static std::vector<FolderNode*> localFolders(FlowModel& model);
+  // Creates the worker for the local folders of the model of `services`
+  // (kept alive by the worker) and puts it into the registry's
+  // monitor-folders slot.
+  static std::shared_ptr<CMonitorFolders> registerIn(WorkerRegistry& registry, std::shared_ptr<ModelServices> services);
 
-  // Replaces the folder list (tests; the default is localFolders()).
+  // Replaces the folder list (none until set).
   void setFolderSource(FolderSource source);
   // The tick of the next periodic scan (shown in the folders' info text).
   std::uint64_t nextLocalPoll() const { return nextLocalPoll_.load(); }

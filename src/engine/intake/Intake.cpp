@@ -241,11 +241,11 @@ void setRejectedFileLogger(std::function<void(const File&)> logger) {
 WriteCheck checkNotBeingWritten(const QString& path) { return ReadLease(path).result(); }
 
 bool checkfile(File& file, const QString& fullName, subFolderType* sub, const filenameTemplateType* definition) {
-  FlowModel& model = FlowModel::instance();
-  file.project = &model.nullProject;
+  file.project = &FlowModel::nullProject;
   if (!file.fileTemplate()) return true;
   try {
     templateType& node = *file.fileTemplate();
+    FlowModel& model = node.ownModel();
     file.itemCode.clear();
     const filenameTemplateType* rules = definition ? definition : node.filenameTemplate;
     file.projectCode.clear();
@@ -292,9 +292,9 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
 
 bool checkProject(File& file) {
   if (!file.fileTemplate()) return true;
-  FlowModel& model = FlowModel::instance();
   try {
     templateType& node = *file.fileTemplate();
+    FlowModel& model = node.ownModel();
     const ProjectType& project = *file.project;
     if (project.hasPages() && node.filenameTemplate && node.filenameTemplate->settings.checkpagenumber &&
         !anyAction(node, [](const ActionNodeBase& a) { return a.kind() == actionSplitFile; })) {
@@ -460,7 +460,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     }
   }
   found.scanState = scanHandled;
-  folder.stats.add(file->size, 0);
+  if (FlowModel* model = folder.flowModel()) folder.stats.add(file->size, 0, model->statistics);
 
   replaceOlderFiles(*file, folder);
   checkSimilarUpload(*file);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 
-CMonitorTargetFolders::CMonitorTargetFolders(AlertHooks hooks)
-    : CVandrelThread(QStringLiteral("CMonitorTargetFolders"), shortStopTimeout), hooks_(std::move(hooks)) {}
+CMonitorTargetFolders::CMonitorTargetFolders(AlertHooks hooks, FolderSource folders)
+    : CVandrelThread(QStringLiteral("CMonitorTargetFolders"), shortStopTimeout),
+      hooks_(std::move(hooks)),
+      folders_(std::move(folders)) {}
 
 void CMonitorTargetFolders::addFolder(FolderNode* folder) {
   std::lock_guard guard(foldersMutex_);
@@ -57,9 +59,7 @@ void CMonitorTargetFolders::runCycle(const std::vector<FolderNode*>& folders) {
 void CMonitorTargetFolders::go() {
   for (;;) {
     const std::uint64_t begin = platform::tickCount();
-    std::vector<FolderNode*> folders;
-    for (const auto& folder : FlowModel::instance().folders()) folders.push_back(folder.get());
-    runCycle(folders);
+    runCycle(folders_ ? folders_() : std::vector<FolderNode*>{});
     const std::uint64_t took = platform::tickCount() - begin;
     const std::uint32_t wait = (took > cycleMs ? 0 : std::uint32_t(cycleMs - took)) + 10;
     if (waitEvents({&stopEvent()}, wait) == 0) break;

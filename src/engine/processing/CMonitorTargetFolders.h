@@ -28,7 +28,10 @@ class CMonitorTargetFolders : public CVandrelThread {
     std::function<void(std::vector<FolderNode*>&)> clearAlerts;
   };
 
-  explicit CMonitorTargetFolders(AlertHooks hooks = {});
+  // The hot folders a cycle looks at (the engine's model's folders).
+  using FolderSource = std::function<std::vector<FolderNode*>()>;
+
+  explicit CMonitorTargetFolders(AlertHooks hooks = {}, FolderSource folders = {});
 
   // The folders whose alert is in progress (not owned).
   void addFolder(FolderNode* folder);
@@ -47,6 +50,7 @@ class CMonitorTargetFolders : public CVandrelThread {
 
  private:
   const AlertHooks hooks_;
+  const FolderSource folders_;
   mutable std::mutex foldersMutex_;
   std::vector<FolderNode*> alertFolders_;
   int cycle_ = 0;

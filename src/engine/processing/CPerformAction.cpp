@@ -9,6 +9,7 @@
 #include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/processing/Retry.h"
+#include "model/ActionEnvironment.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
@@ -90,7 +91,8 @@ bool CPerformAction::processAction(File& file) {
     if (!action) break;
     bool done = false;
     try {
-      done = action->doAction(file);
+      ActionEnvironment environment{*services_};
+      done = action->doAction(file, environment);
     } catch (const CWException& e) {
       if (file.mayTryOtherAction) file.setText(e.message(), e.keep());
       ActiveFilesLock lock = lockActiveFiles();

@@ -4,6 +4,7 @@
 #include "engine/processing/ProcessingSettings.h"
 #include "model/ActionNodeBase.h"
 #include "model/File.h"
+#include "model/FlowModel.h"
 #include "platform/GuiChannel.h"
 
 #include <QDateTime>
@@ -62,7 +63,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
     QString actionText = action->getListText(file);
     if (action->kind() != actionUploadQuorvane) actionText += action->getLogName(file);
     target = action->getTargetNode(file);
-    action->stats.add(file.size, statsType::actionKind);
+    if (FlowModel* model = action->flowModel()) action->stats.add(file.size, statsType::actionKind, model->statistics);
     fields << actionText << status;
   } else {
     file.sanitizeMessage();

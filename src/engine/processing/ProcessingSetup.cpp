@@ -1,5 +1,6 @@
 #include "engine/processing/ProcessingSetup.h"
 
+#include "engine/EngineServices.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/FolderCleanup.h"
 #include "engine/processing/ProcessingSettings.h"
@@ -33,9 +34,10 @@ std::function<void()> waker(const std::shared_ptr<Worker>& worker) {
 ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<EngineServices> services,
                                             ProcessingWorkerOptions options) {
   ProcessingWorkers workers;
+  workers.monitorTargetFolders = std::make_shared<CMonitorTargetFolders>(
+      std::move(options.alerts), [services] { return services->flowModel.folderList(); });
   workers.performAction = std::make_shared<CPerformAction>(std::move(services));
   workers.calcHash = std::make_shared<CCalcHashThread>();
-  workers.monitorTargetFolders = std::make_shared<CMonitorTargetFolders>(std::move(options.alerts));
   workers.backupWaitFiles = std::make_shared<CBackupWaitFiles>(std::move(options.backupWaitFiles));
 
   WorkerRegistry& registry = polling.workers();

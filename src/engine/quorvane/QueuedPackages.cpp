@@ -65,6 +65,9 @@ void QueuedPackages::popFront() {
 }
 
 bool QueuedPackages::rejectFront(const QString& reason) {
+  // The writer's lock before the queue's, as in the settings save (which
+  // holds it while it saves every data file, this queue included).
+  std::lock_guard writing(CSave::global().mutex());
   std::lock_guard lock(mutex_);
   if (queue_.empty()) return false;
   postRecordType& record = queue_.front();
@@ -95,6 +98,7 @@ void QueuedPackages::load() {
 }
 
 bool QueuedPackages::save() {
+  std::lock_guard writing(CSave::global().mutex());
   std::lock_guard lock(mutex_);
   if (queue_.empty()) {
     QFile::remove(path());

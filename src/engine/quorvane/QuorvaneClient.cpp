@@ -64,10 +64,10 @@ QString QuorvaneClient::errorText(QuorvaneError error) {
   return QString();
 }
 
-QuorvaneClient::QuorvaneClient(QuorvaneClientSettings settings, FlowModel& model, CPolling* scheduler)
+QuorvaneClient::QuorvaneClient(QuorvaneClientSettings settings, ModelServices& services, CPolling* scheduler)
     : settings_(std::move(settings)),
       scheduler_(scheduler),
-      documents_(model, documentHooks(settings_, scheduler)),
+      documents_(services, documentHooks(settings_, scheduler)),
       queue_(settings_.dbFilesFolder, settings_.maxQueuedRejections),
       packages_(settings_.packagesFolder),
       sms_(settings_.sms) {}

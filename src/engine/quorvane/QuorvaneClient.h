@@ -27,7 +27,7 @@
 
 class CPolling;
 class File;
-class FlowModel;
+struct ModelServices;
 
 struct QuorvaneClientSettings {
   QuorvaneEndpoint endpoint;
@@ -80,7 +80,7 @@ class QuorvaneClient : public QuorvanePass {
 
   // `scheduler` (may be null) is stopped on an authentication failure and
   // suspended while a project list is applied.
-  QuorvaneClient(QuorvaneClientSettings settings, FlowModel& model, CPolling* scheduler);
+  QuorvaneClient(QuorvaneClientSettings settings, ModelServices& services, CPolling* scheduler);
   ~QuorvaneClient() override;
 
   // --- QuorvanePass ---

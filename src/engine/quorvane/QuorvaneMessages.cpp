@@ -23,7 +23,8 @@ constexpr std::uint64_t confirmationLimitMs = 480'000;
 
 // The package entries of one file: its actions from the current one on, as
 // long as the file waits at an action for a status code.
-void writeFileActions(File& file, QString& message, QString& packageKind, const QDateTime& now) {
+void writeFileActions(File& file, ModelServices& services, QString& message, QString& packageKind,
+                      const QDateTime& now) {
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   const std::vector<ActionNodeBase*> actions = file.fileTemplate()->actions();
   int index = file.actionIndex();
@@ -39,7 +40,9 @@ void writeFileActions(File& file, QString& message, QString& packageKind, const 
     if (action->kind() == actionMoveCopyFolder) {
       include = traits.sets(action) || (traits.waits(action) && !reported.contains(folder));
     }
-    if (include && traits.writePackageAction) message += traits.writePackageAction(*action, file, packageKind, now);
+    if (include && traits.writePackageAction) {
+      message += traits.writePackageAction(*action, file, services, packageKind, now);
+    }
     if (traits.waits(action)) reported.insert(folder);
     if (!(traits.waits(file.getCurrentAction()) && file.statusCodeChange.isEmpty())) break;
   }
@@ -63,7 +66,7 @@ void QuorvaneClient::processmessages() {
     message = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"PACKAGE\" packageid=\"") +
               packageId + QStringLiteral("\" stamp=\"") + stamp + QStringLiteral("\">\n");
     documents_.setAwaitedPackageId(packageId);
-    packageReceiptsType::instance().writeXML(message, packageId);
+    documents_.services().receipts.writeXML(message, packageId);
     message += QStringLiteral("<packages>\n");
     for (const auto& record : ActiveFiles::instance().records()) {
       File* file = record.get();
@@ -75,7 +78,7 @@ void QuorvaneClient::processmessages() {
         message += QStringLiteral("<action name=\"FAIL\" failreason=\"%1\" failfile=\"%2\"/></package>\n")
                        .arg(xmlEscapeCopy(file->message), xmlEscapeCopy(file->failFile));
       } else {
-        writeFileActions(*file, message, packageKind, now);
+        writeFileActions(*file, documents_.services(), message, packageKind, now);
       }
       file->setState(fileAwaitingReceipt);
       ++count;

@@ -6,6 +6,7 @@
 #include "engine/socket/StatusText.h"
 
 #include <curl/curl.h>
+#include <libxml/parser.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +26,11 @@ struct CurlFree {
 }  // namespace
 
 CSocketClient::CSocketClient(SocketLinkSettings settings, SocketLinkServices services)
-    : settings_(std::move(settings)), services_(std::move(services)) {}
+    : settings_(std::move(settings)), services_(std::move(services)) {
+  // libxml2 sets up its global state on first use, which is not safe from
+  // several threads at once; the request threads parse, so it is set up here.
+  xmlInitParser();
+}
 
 CSocketClient::~CSocketClient() {
   stop();

@@ -2,7 +2,7 @@
 
 #include "engine/socket/StatusText.h"
 
-SocketLink::SocketLink(SocketLinkSettings settings, SocketLinkServices services, FlowModel& model)
+SocketLink::SocketLink(SocketLinkSettings settings, SocketLinkServices services, ModelServices& model)
     : model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_)) {}
 
 SocketLinkServices SocketLink::withModel(SocketLinkServices services, SocketRequestRecords& records,
@@ -14,6 +14,7 @@ SocketLinkServices SocketLink::withModel(SocketLinkServices services, SocketRequ
 }
 
 void SocketLink::startWhenWanted() {
+  std::lock_guard lock(lifecycle_);
   if (!client_.settings().enabled || client_.IsRunning()) return;
   if (client_.start()) {
     socketlink::setStatusText(QStringLiteral("Vandrel connected to webserver for user download"));
@@ -22,4 +23,7 @@ void SocketLink::startWhenWanted() {
   }
 }
 
-void SocketLink::stop() { client_.stop(); }
+void SocketLink::stop() {
+  std::lock_guard lock(lifecycle_);
+  client_.stop();
+}

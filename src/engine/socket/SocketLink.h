@@ -3,18 +3,21 @@
 // when it is enabled and not running (and reports the outcome in the status
 // text); the stop of processing stops it.
 //
-// startWhenWanted and stop belong to the scheduler's thread.
+// startWhenWanted runs on the scheduler's thread, stop on the thread that
+// stops processing: the link's lock makes the two take turns.
 #pragma once
 
 #include "engine/socket/SocketClient.h"
 #include "engine/socket/SocketLinkModel.h"
 #include "engine/socket/SocketRequestRecords.h"
 
+#include <mutex>
+
 class SocketLink {
  public:
   // `services` gives the folders and the support text; the link adds its
   // request records and the model behind the files and hot folders.
-  SocketLink(SocketLinkSettings settings, SocketLinkServices services, FlowModel& model);
+  SocketLink(SocketLinkSettings settings, SocketLinkServices services, ModelServices& model);
 
   void startWhenWanted();
   void stop();
@@ -24,6 +27,7 @@ class SocketLink {
   static SocketLinkServices withModel(SocketLinkServices services, SocketRequestRecords& records,
                                       const SocketLinkModel& model);
 
+  std::mutex lifecycle_;  // guards the start and stop of client_
   SocketRequestRecords records_;
   SocketLinkModel model_;
   CSocketClient client_;

@@ -5,6 +5,7 @@
 #include "model/File.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneActionTraits.h"
 #include "model/TemplateNode.h"
 #include "model/WaitFiles.h"
@@ -26,7 +27,7 @@ FolderNode* lastFolderWithPath(FlowModel& model, const QString& path) {
 
 std::optional<SocketFileEntry> SocketLinkModel::findByMd5(const QString& md5) const {
   {
-    waitFilesType& waiting = waitFilesType::instance();
+    waitFilesType& waiting = services_.waitFiles;
     std::lock_guard lock(waiting.mutex());
     if (const WaitFile* entry = waiting.findByHash(md5)) {
       return SocketFileEntry{entry->tempPath, entry->name, entry->folder, entry->projectCode};
@@ -43,13 +44,13 @@ std::optional<SocketFileEntry> SocketLinkModel::findByMd5(const QString& md5) co
 }
 
 bool SocketLinkModel::hasFolder(const QString& path) const {
-  std::lock_guard lock(model_.foldersLock);
-  return lastFolderWithPath(model_, path) != nullptr;
+  std::lock_guard lock(services_.flowModel.foldersLock);
+  return lastFolderWithPath(services_.flowModel, path) != nullptr;
 }
 
 std::optional<SocketWaitAction> SocketLinkModel::findWaitAction(const QString& folderPath, int status) const {
-  std::lock_guard lock(model_.foldersLock);
-  const FolderNode* folder = lastFolderWithPath(model_, folderPath);
+  std::lock_guard lock(services_.flowModel.foldersLock);
+  const FolderNode* folder = lastFolderWithPath(services_.flowModel, folderPath);
   if (!folder) return std::nullopt;
   const std::vector<FlowNode*>& templates = folder->children();
   for (auto node = templates.rbegin(); node != templates.rend(); ++node) {

@@ -6,16 +6,16 @@
 
 #include "engine/socket/SocketLinkServices.h"
 
-class FlowModel;
+struct ModelServices;
 
 class SocketLinkModel final : public SocketFileSource, public SocketHotFolders {
  public:
-  explicit SocketLinkModel(FlowModel& model) : model_(model) {}
+  explicit SocketLinkModel(ModelServices& services) : services_(services) {}
 
   std::optional<SocketFileEntry> findByMd5(const QString& md5) const override;
   bool hasFolder(const QString& path) const override;
   std::optional<SocketWaitAction> findWaitAction(const QString& folderPath, int status) const override;
 
  private:
-  FlowModel& model_;
+  ModelServices& services_;
 };

@@ -55,7 +55,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   waiting.backupFolderInUse = settings.enablebackup && settings.backupwaitfiles && !settings.backupfolder.isEmpty();
   waiting.defaultFailFolder = platform::withTrailingSeparator(settings.defaultfailfolder);
   waiting.tempFolder = tempFolder;
-  waitFilesType::instance().setSettings(waiting);
+  services.waitFiles.setSettings(waiting);
 
   services.fileLogs.configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
   setFolderDatabasePaths({platform::withTrailingSeparator(paths.dbFilesFolder),
@@ -112,6 +112,7 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
                                                              const std::shared_ptr<EngineServices>& services) {
   auto environment = std::make_shared<DownloadEnvironment>();
   environment->serverBusy = services->serverBusy;
+  environment->folders = [services] { return services->flowModel.folderList(); };
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
   environment->downloadThreadsPerServer = settings.downloadthreadsperserver;
@@ -196,7 +197,6 @@ QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, cons
   client.superdebug = switches.superdebug;
   client.sms.username = settings.alertsmsusername;
   client.sms.password = settings.alertsmspassword;
-  addQuorvaneEngineHooks(client);
   return client;
 }
 

@@ -9,6 +9,7 @@
 #include "model/FlowImport.h"
 #include "model/FlowModel.h"
 #include "model/MetaFields.h"
+#include "model/ModelServices.h"
 #include "model/ProjectList.h"
 #include "model/QuorvaneReply.h"
 #include "model/SettingsFile.h"
@@ -70,17 +71,19 @@ void usage(const QString& reason) {
                     .arg(reason));
 }
 
-// The settings of the program folder, read as the program reads them.
+// The settings of the program folder, read as the program reads them, into a
+// model of the command's own.
 class ProgramSettings {
  public:
-  explicit ProgramSettings(const ProgramPaths& paths) : paths_(paths) {
+  ProgramSettings(const ProgramPaths& paths, const SettingsPreparation& prepare) : paths_(paths) {
     // The custom metadata fields of the settings follow the built-in ones.
-    MetaFieldList::global().makeBuiltIns();
-    SettingsFile::configureGlobal(paths.programFolder, paths.dbFilesFolder, paths.profile, paths.workFolder,
+    model_.metaFields.makeBuiltIns();
+    model_.settingsFile.configure(paths.programFolder, paths.dbFilesFolder, paths.profile, paths.workFolder,
                                   paths.tempFolder);
+    if (prepare) prepare(model_.settingsFile.hooks());
   }
 
-  SettingsFile& file() { return SettingsFile::global(); }
+  SettingsFile& file() { return model_.settingsFile; }
   QString settingsPath() const { return QDir(paths_.programFolder).filePath(QStringLiteral("Vandrel.XML")); }
 
   // Vandrel.XML (or, when it is missing, what the program would start with).
@@ -114,6 +117,7 @@ class ProgramSettings {
   }
 
   const ProgramPaths& paths_;
+  ModelServices model_;
 };
 
 FlowGroup& findFlow(FlowModel& model, const QString& name) {
@@ -131,8 +135,8 @@ FlowGroup& findFlow(FlowModel& model, const QString& name) {
   return *found.front();
 }
 
-int exportCommand(const FlowCommand& command, const ProgramPaths& paths) {
-  ProgramSettings settings(paths);
+int exportCommand(const FlowCommand& command, const ProgramPaths& paths, const SettingsPreparation& prepare) {
+  ProgramSettings settings(paths, prepare);
   settings.load(true);
   FlowGroup& flow = findFlow(settings.file().model(), command.operands[0]);
   const QStringList bases = flowBaseFolders(command.basepath.value_or(flow.basepath));
@@ -161,7 +165,7 @@ QString chosenText(const FlowImportChoice& choice) {
       .arg(choice.chosenId);
 }
 
-int importCommand(const FlowCommand& command, const ProgramPaths& paths) {
+int importCommand(const FlowCommand& command, const ProgramPaths& paths, const SettingsPreparation& prepare) {
   // Held until the settings are written: no instance may start in this
   // program folder meanwhile. The plain name, exclusive, conflicts with a
   // plain instance (exclusive) and with -multivandrel ones (shared) alike.
@@ -171,7 +175,7 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths) {
 
   const QString source = QFileInfo(command.operands[0]).absoluteFilePath();
   const QByteArray bytes = readFlowFile(source);
-  ProgramSettings settings(paths);
+  ProgramSettings settings(paths, prepare);
   settings.load(false);
   SettingsFile& file = settings.file();
 
@@ -210,7 +214,8 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths) {
 
 }  // namespace
 
-std::optional<int> runFlowCommand(const QString& programFile, const QStringList& arguments) {
+std::optional<int> runFlowCommand(const QString& programFile, const QStringList& arguments,
+                                  const SettingsPreparation& prepare) {
   if (!arguments.contains(QStringLiteral("-exportflow")) && !arguments.contains(QStringLiteral("-importflow"))) {
     return std::nullopt;
   }
@@ -227,7 +232,8 @@ std::optional<int> runFlowCommand(const QString& programFile, const QStringList&
   debugLog("Vandrel flow command: %s", arguments.join(QLatin1Char(' ')));
   int code = 1;
   try {
-    code = command.name == QLatin1String("-exportflow") ? exportCommand(command, paths) : importCommand(command, paths);
+    code = command.name == QLatin1String("-exportflow") ? exportCommand(command, paths, prepare)
+                                                         : importCommand(command, paths, prepare);
   } catch (const CWException& e) {
     writelog("%s failed: %s", command.name, e.message());
     print(stderr, QStringLiteral("vandrel: ") + e.message());

@@ -13,9 +13,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+struct SettingsHooks;
+
+// Readies the hooks of each settings file a command reads (the program
+// installs its action reader).
+using SettingsPreparation = std::function<void(SettingsHooks&)>;
 
 // The exit code when `arguments` ask for a flow command (0 done, 1 failed, 2
 // wrong use, each with its message on the standard output or error); nothing
 // when they ask for something else.
-std::optional<int> runFlowCommand(const QString& programFile, const QStringList& arguments);
+std::optional<int> runFlowCommand(const QString& programFile, const QStringList& arguments,
+                                  const SettingsPreparation& prepare);

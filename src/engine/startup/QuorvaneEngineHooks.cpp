@@ -4,20 +4,21 @@
 #include "engine/processing/CheckFiles.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/FileQueues.h"
+#include "model/ModelServices.h"
 #include "model/StoredItemCodes.h"
 #include "model/WaitFiles.h"
 
-void checkAfterNewProjects() {
+void checkAfterNewProjects(ModelServices& services) {
   debugLog("checking waiting files, item codes and files in work against the new project list");
-  waitFilesType::instance().validateProjects(true);
+  services.waitFiles.validateProjects(true);
   storedItemCodesType::itemCodeList().validate();
   storedItemCodesType::statusCodeList().validate();
   checkfiles();
   wakeFileQueue(FileQueue::performAction);
 }
 
-void addQuorvaneEngineHooks(QuorvaneClientSettings& settings) {
-  settings.afterNewProjects = checkAfterNewProjects;
+void addQuorvaneEngineHooks(QuorvaneClientSettings& settings, std::shared_ptr<ModelServices> services) {
+  settings.afterNewProjects = [services] { checkAfterNewProjects(*services); };
   settings.recordStatus = [](const QString& itemCode, const QString& projectCode, int status) {
     storedItemCodesType::statusCodeList().activateWaiting(itemCode, projectCode, status);
   };

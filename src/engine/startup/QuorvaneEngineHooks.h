@@ -3,14 +3,18 @@
 // internal status once the post that sets it went through.
 #pragma once
 
+#include <memory>
+
+struct ModelServices;
 struct QuorvaneClientSettings;
 
-// Fills the client's `afterNewProjects` and `recordStatus`.
-void addQuorvaneEngineHooks(QuorvaneClientSettings& settings);
+// Fills the client's `afterNewProjects` and `recordStatus`; they keep
+// `services` alive.
+void addQuorvaneEngineHooks(QuorvaneClientSettings& settings, std::shared_ptr<ModelServices> services);
 
 // The checks after a new project list, run under the active-files lock while
 // the workers are suspended: waiting files of vanished projects fail, both
 // item-code lists drop what expired or lost its project, and every file in
 // work is checked against its template again (a file that no longer fits goes
 // to its fail folder; nothing is deleted). Then the action worker is woken.
-void checkAfterNewProjects();
+void checkAfterNewProjects(ModelServices& services);

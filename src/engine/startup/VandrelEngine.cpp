@@ -19,6 +19,7 @@
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
+#include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadSetup.h"
 #include "model/ActiveFiles.h"
@@ -38,6 +39,7 @@
 #include "model/WaitFiles.h"
 #include "platform/Format.h"
 #include "platform/IniProfile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,15 +52,14 @@ namespace {
 
 QString inFolder(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
-RootSettings currentSettings() {
-  SettingsFile& file = SettingsFile::global();
+RootSettings currentSettings(SettingsFile& file) {
   std::lock_guard lock(file.settingsLock());
   return file.settings();
 }
 
 // The backup folder that the lists copy themselves into; empty when backups are off.
-QString backupDataFolder() {
-  const RootSettings settings = currentSettings();
+QString backupDataFolder(SettingsFile& file) {
+  const RootSettings settings = currentSettings(file);
   return settings.enablebackup ? settings.backupfolder : QString();
 }
 
@@ -68,8 +69,10 @@ VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, p
                              EngineIdentity identity)
     : paths_(std::move(paths)), switches_(std::move(switches)), profile_(profile), identity_(std::move(identity)),
       services_(std::make_shared<EngineServices>()) {
-  SettingsFile::configureGlobal(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
-                                paths_.tempFolder);
+  services_->settingsFile.configure(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
+                                    paths_.tempFolder);
+  storedItemCodesType::itemCodeList().useModel(&services_->flowModel);
+  storedItemCodesType::statusCodeList().useModel(&services_->flowModel);
   installSettingsHooks();
   // A copy of the services pointer: a worker left behind still finds the logs.
   setActionStepLogger([services = services_](File& file) { logFinishedFile(services->fileLogs, file, false); });
@@ -83,10 +86,12 @@ VandrelEngine::~VandrelEngine() {
   }
   FolderAlertServices::install(nullptr);
   setActionStepLogger(nullptr);
+  storedItemCodesType::itemCodeList().useModel(nullptr);
+  storedItemCodesType::statusCodeList().useModel(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {
-  SettingsHooks& hooks = SettingsFile::global().hooks();
+  SettingsHooks& hooks = services_->settingsFile.hooks();
   hooks.writeFilesInWork = [](QString& text) {
     ActiveFilesLock lock = lockActiveFiles();
     CSave out;
@@ -106,38 +111,42 @@ void VandrelEngine::installSettingsHooks() {
   hooks.writeProfileValues = [this] { writeTempFolderProfileValues(profile_); };
   const QString db = paths_.dbFilesFolder;
   hooks.dataFiles = {
-      {QStringLiteral("Quorvanereceipts.dat"), [db](bool) { return packageReceiptsType::instance().save(db); }},
+      {QStringLiteral("Quorvanereceipts.dat"), [this, db](bool) { return services_->receipts.save(db); }},
       {QStringLiteral("waitFiles.dat"),
        [this](bool) {
-         if (waitFilesType::instance().save()) return true;
+         if (services_->waitFiles.save()) return true;
          // At the end of the program the list has no later save to wait for.
          if (!closing_) return false;
          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-         if (waitFilesType::instance().save()) return true;
+         if (services_->waitFiles.save()) return true;
          MBOX("Error saving waitfiles.dat");
          return false;
        }},
       {QStringLiteral("itemCodes.dat"),
-       [db](bool) { return storedItemCodesType::itemCodeList().save(db, backupDataFolder()); }},
+       [this, db](bool) {
+         return storedItemCodesType::itemCodeList().save(db, backupDataFolder(services_->settingsFile));
+       }},
       {QStringLiteral("storedStatusCodes.dat"),
-       [db](bool) { return storedItemCodesType::statusCodeList().save(db, backupDataFolder()); }},
+       [this, db](bool) {
+         return storedItemCodesType::statusCodeList().save(db, backupDataFolder(services_->settingsFile));
+       }},
       {QStringLiteral("stat.dat"),
        [this, db](bool) {
-         ModelStatistics tree(FlowModel::instance());
-         return CStatistics::global().save(tree, db, profile_, CSave::global());
+         ModelStatistics tree(services_->flowModel);
+         return services_->flowModel.statistics.save(tree, db, profile_, CSave::global());
        }},
       {QStringLiteral("queudpackages.dat"),
        [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
   };
   hooks.saveFolderDatabases = [this](bool crashSave) {
-    return saveFolderDatabases(FlowModel::instance(), folderDatabasePaths(), closing_ && !crashSave);
+    return saveFolderDatabases(services_->flowModel, folderDatabasePaths(), closing_ && !crashSave);
   };
 }
 
 bool VandrelEngine::load() {
   // The custom fields of the settings come after the built-in ones; without
   // these, saving (which skips the first 54 positions) would drop them.
-  MetaFieldList::global().makeBuiltIns();
+  services_->metaFields.makeBuiltIns();
   // Projects first: the settings refer to its status codes and groups.
   const QString projects = inFolder(paths_.programFolder, QStringLiteral("Projects.XML"));
   projectsPresent_ = QFileInfo::exists(projects);
@@ -145,14 +154,14 @@ bool VandrelEngine::load() {
     debugLog("start load projects.xml");
     QuorvaneDocumentHooks documentHooks;
     documentHooks.projectsFile = projects;
-    QuorvaneDocuments documents(FlowModel::instance(), documentHooks);
+    QuorvaneDocuments documents(*services_, documentHooks);
     documents.loadProjectsFile();
     projectsDigest_ = documents.projectsDigest();
     debugLog("end load projects.xml");
   }
   if (!loadSettings()) return false;
-  const RootSettings settings = currentSettings();
-  const std::vector<QString>& failFolders = SettingsFile::global().failFolders();
+  const RootSettings settings = currentSettings(services_->settingsFile);
+  const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
   startTempFolder(processingSettings().tempFolder, profile_, driveTempFolder_);
   loadFilesInWork();
@@ -163,12 +172,12 @@ bool VandrelEngine::load() {
 }
 
 bool VandrelEngine::loadSettings() {
-  SettingsFile& file = SettingsFile::global();
+  SettingsFile& file = services_->settingsFile;
   const QString path = inFolder(paths_.programFolder, QStringLiteral("Vandrel.XML"));
   if (!file.loadSettingsFile(path)) return false;
-  FlowModel& model = FlowModel::instance();
+  FlowModel& model = services_->flowModel;
   if (model.flows().empty()) addFlowNode(model.root(), std::make_unique<FlowGroup>());
-  if (!projectsPresent_ && !currentSettings().hostname.isEmpty() && !switches_.install) {
+  if (!projectsPresent_ && !currentSettings(file).hostname.isEmpty() && !switches_.install) {
     writelog("Projects.XML not found, Vandrel retrieves this file automatically from Quorvane when you connect to a "
              "Quorvane server");
   }
@@ -176,17 +185,27 @@ bool VandrelEngine::loadSettings() {
 }
 
 void VandrelEngine::loadFilesInWork() {
-  loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), SettingsFile::global().templatesRead(),
-               {switches_.superdebug, currentSettings().defaultfailfolder});
-  if (!SettingsFile::global().subFoldersRead()) loadFolderDatabases(FlowModel::instance(), folderDatabasePaths());
+  SettingsFile& file = services_->settingsFile;
+  loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), file.templatesRead(),
+               {switches_.superdebug, currentSettings(file).defaultfailfolder});
+  if (!file.subFoldersRead()) loadFolderDatabases(services_->flowModel, folderDatabasePaths());
 }
 
 void VandrelEngine::recoverJournaledFiles() {
-  // Files in work and waiting files keep their temporary copies.
-  std::set<QString> waiting;
-  for (const WaitFile* entry : waitFilesType::instance().entries()) waiting.insert(entry->tempPath);
+  // Files in work and waiting files keep their temporary copies. The paths
+  // are collected first: the journal's lock is taken under the active-files
+  // lock (its checkpoint), never the other way round.
+  std::set<QString> kept;
+  for (const WaitFile* entry : services_->waitFiles.entries()) kept.insert(entry->tempPath);
+  {
+    const ActiveFilesLock lock = lockActiveFiles();
+    for (const auto& record : ActiveFiles::instance().records()) {
+      kept.insert(record->tempName);
+      kept.insert(platform::joinPath(record->folder, record->name));
+    }
+  }
   const int putBack = intake::IntakeJournal::instance().recover(
-      [&](const QString& tempName) { return waiting.count(tempName) > 0 || isPathInWork(tempName); });
+      [&](const QString& tempName) { return kept.count(tempName) > 0; });
   if (putBack > 0) writelog("%i files went back to their hot folders after an unexpected stop", putBack);
 }
 
@@ -196,11 +215,12 @@ void VandrelEngine::loadLogsAndLists() {
   logs.loadFromFiles();
   logs.refreshFailedMarks();
 
-  ModelStatistics tree(FlowModel::instance());
-  CStatistics::global().load(tree, paths_.dbFilesFolder, profile_, CSave::global());
-  CStatistics::global().dayChange(tree);
-  packageReceiptsType::instance().load(paths_.dbFilesFolder);
-  waitFilesType& waiting = waitFilesType::instance();
+  ModelStatistics tree(services_->flowModel);
+  CStatistics& statistics = services_->flowModel.statistics;
+  statistics.load(tree, paths_.dbFilesFolder, profile_, CSave::global());
+  statistics.dayChange(tree);
+  services_->receipts.load(paths_.dbFilesFolder);
+  waitFilesType& waiting = services_->waitFiles;
   waiting.load();
   if (switches_.resendwaitpackages) {
     const std::vector<WaitFile*> entries = waiting.entries();
@@ -211,7 +231,7 @@ void VandrelEngine::loadLogsAndLists() {
 }
 
 void VandrelEngine::createScheduler() {
-  const RootSettings settings = currentSettings();
+  const RootSettings settings = currentSettings(services_->settingsFile);
   SchedulerHooks hooks;
   addFilesInWorkHooks(hooks);
   hooks.saveSettings = [this] {
@@ -220,14 +240,17 @@ void VandrelEngine::createScheduler() {
   };
   // Every start of processing finds the servers free again.
   hooks.cleanup = [services = services_] { services->serverBusy->clear(); };
-  hooks.statisticsDayChange = [] {
-    ModelStatistics tree(FlowModel::instance());
-    CStatistics::global().dayChange(tree);
+  hooks.statisticsDayChange = [services = services_] {
+    ModelStatistics tree(services->flowModel);
+    services->flowModel.statistics.dayChange(tree);
   };
   // No worker starts while the configuration check finds errors; each pass
   // checks again, so a mended configuration starts without a restart.
   configurationGate_ = std::make_unique<ConfigurationGate>(
-      FlowModel::instance(), [superdebug = switches_.superdebug] { return checkSettingsFrom(currentSettings(), superdebug); },
+      services_->flowModel,
+      [services = services_, superdebug = switches_.superdebug] {
+        return checkSettingsFrom(currentSettings(services->settingsFile), superdebug);
+      },
       defaultCheckHooks(services_->mailFetch));
   hooks.configurationReady = configurationGate_->hook();
   // The stop of processing frees the transfer workers: every start makes them anew.
@@ -242,17 +265,19 @@ void VandrelEngine::createScheduler() {
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
   createQuorvaneClient();
 
-  alerts_ = std::make_shared<FolderAlertSender>(FlowModel::instance(), alertDefaultsFrom(settings), *alertMails_,
+  alerts_ = std::make_shared<FolderAlertSender>(services_->flowModel, alertDefaultsFrom(settings), *alertMails_,
                                                 quorvane_ ? &quorvane_->sms() : nullptr);
   ProcessingWorkerOptions options;
   options.alerts = alerts_->alertHooks();
-  options.backupWaitFiles = [] { waitFilesType::instance().backUpAll(); };
-  options.backupWaitFilesOn = [] { return currentSettings().backupwaitfiles; };
+  options.backupWaitFiles = [services = services_] { services->waitFiles.backUpAll(); };
+  options.backupWaitFilesOn = [services = services_] {
+    return currentSettings(services->settingsFile).backupwaitfiles;
+  };
   processing_ = registerProcessingWorkers(*polling_, services_, std::move(options));
   alerts_->attachMonitor(processing_.monitorTargetFolders);
   FolderAlertServices::install(alerts_);
 
-  monitorFolders_ = CMonitorFolders::registerIn(polling_->workers());
+  monitorFolders_ = CMonitorFolders::registerIn(polling_->workers(), services_);
   monitorFolders_->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
   monitorFolders_->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
   monitorFolders_->folderLogging = switches_.folderlogging;
@@ -268,19 +293,20 @@ void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
   };
   services.tempFolder = paths_.socketTempFolder;
   services.packagesFolder = paths_.packagesFolder;
-  socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings()), std::move(services),
-                                             FlowModel::instance());
+  socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings(services_->settingsFile)),
+                                             std::move(services), *services_);
   hooks.startSocketLink = [link = socketLink_.get()] { link->startWhenWanted(); };
   hooks.stopSocketLink = [link = socketLink_.get()] { link->stop(); };
 }
 
 void VandrelEngine::createQuorvaneClient() {
-  const RootSettings settings = currentSettings();
+  const RootSettings settings = currentSettings(services_->settingsFile);
   if (settings.hostname.isEmpty()) {
     writelog("No Quorvane server is set: Vandrel works without Quorvane");
     return;
   }
   QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);
+  addQuorvaneEngineHooks(client, services_);
   // The SMS gateway's address is this installation's choice (Vandrel.ini).
   const QString section = QStringLiteral("Settings");
   client.sms.host = profile_.getString(section, QStringLiteral("smsgatewayhost"), client.sms.host);
@@ -291,7 +317,7 @@ void VandrelEngine::createQuorvaneClient() {
     logFinishedFile(services->fileLogs, file, false);
     rememberConfirmedUpload(file);
   };
-  quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), FlowModel::instance(), polling_.get());
+  quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), *services_, polling_.get());
   quorvane_->queue().load();
   quorvane_->documents().setProjectsLoaded(projectsPresent_);
   // Quorvane sends a new list only when this one is out of date.
@@ -299,13 +325,13 @@ void VandrelEngine::createQuorvaneClient() {
   polling_->setQuorvane(quorvane_);
   setActiveQuorvaneClient(quorvane_);
   // Nothing is known of Quorvane yet: introduce this installation.
-  if (FlowModel::instance().statusCodes.empty()) quorvane_->sendConnect();
+  if (services_->flowModel.statusCodes.empty()) quorvane_->sendConnect();
 }
 
 bool VandrelEngine::startProcessing() {
   if (!polling_) return false;
   checkfiles();
-  waitFilesType::instance().validateFolders();
+  services_->waitFiles.validateFolders();
   return polling_->connect();
 }
 
@@ -316,6 +342,6 @@ void VandrelEngine::stopProcessing() {
   if (configurationGate_) configurationGate_->reset();
 }
 
-void VandrelEngine::save() { SettingsFile::global().saveSettings(false); }
+void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }
 
 void VandrelEngine::freeModel() { clearActiveFiles(false); }

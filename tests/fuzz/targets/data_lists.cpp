@@ -2,6 +2,7 @@
 // receipts (Quorvanereceipts.dat) and the waiting files (waitFiles.dat).
 #include "FuzzSupport.h"
 
+#include "model/ModelServices.h"
 #include "model/PackageReceipts.h"
 #include "model/WaitFiles.h"
 
@@ -10,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString folder = fuzzsupport::scratchFolder();
   fuzzsupport::writeScratchFile(QStringLiteral("Quorvanereceipts.dat"), input);
   fuzzsupport::writeScratchFile(QStringLiteral("waitFiles.dat"), input);
-  packageReceiptsType::instance().load(folder);
+  ModelServices services;
+  services.receipts.load(folder);
 
-  waitFilesType& waiting = waitFilesType::instance();
+  waitFilesType& waiting = services.waitFiles;
   WaitFilesSettings settings;
   settings.dbFilesFolder = folder;
   settings.defaultFailFolder = folder + QStringLiteral("fail/");
