@@ -14,6 +14,14 @@ if(VANDREL_WERROR)
   list(APPEND VANDREL_WARNINGS -Werror)
 endif()
 
+# Test code is built for quick compiling: it runs no hot loops (speed is
+# measured under bench/, at the program's own level), and line tables are
+# enough to read a failing test's backtrace. The code under test keeps the
+# build type's flags.
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  set(VANDREL_TEST_CODE_OPTIONS -O1 -g1)
+endif()
+
 # One precompiled header, compiled once and reused by every target.
 add_library(vandrel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
 target_precompile_headers(vandrel_pch PUBLIC ${PROJECT_SOURCE_DIR}/cmake/pch.h)
@@ -53,6 +61,7 @@ function(vandrel_tests dir)
   string(REPLACE "/" "_" target "test_${dir}")
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE vandrel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${target} PRIVATE ${VANDREL_TEST_CODE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM vandrel_pch)
   # Cases of parameterised tests are named by their generators, not by the
   # bytes of their parameter.

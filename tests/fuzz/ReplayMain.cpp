@@ -14,22 +14,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizerReservesMemory = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizerReservesMemory = true;
 #else
-constexpr bool addressSanitizer = false;
+constexpr bool sanitizerReservesMemory = false;
 #endif
 #else
-constexpr bool addressSanitizer = false;
+constexpr bool sanitizerReservesMemory = false;
 #endif
 
 // Unbounded memory shows as a failed allocation, as under libFuzzer's limit
-// (the address sanitizer needs its large reservations and has its own).
+// (the address and thread sanitizers need their large reservations).
 void limitMemory() {
-  if (addressSanitizer) return;
+  if (sanitizerReservesMemory) return;
   constexpr rlim_t limit = rlim_t(4) << 30;
   const rlimit bound{limit, limit};
   setrlimit(RLIMIT_AS, &bound);
