@@ -180,6 +180,10 @@ void PdfWriter::drawPage(int page, const PdfDocument& source, int sourcePage, co
   impl_->passWarnings(source);
 }
 
+void writeDocument(const PdfDocument& document, const QString& path, const WriteOptions& options) {
+  writeQpdf(document.impl().qpdf, path, options, document.impl().warnings);
+}
+
 void PdfWriter::write(const QString& path, const WriteOptions& options) {
   writeQpdf(impl_->qpdf, path, options, impl_->warnings);
 }

@@ -77,6 +77,9 @@ class PdfWriter {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writes an opened document (changed in place by the layer) to `path`.
+void writeDocument(const PdfDocument& document, const QString& path, const WriteOptions& options = {});
+
 // Writes all pages of `inputs`, in order, to `output`.
 void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings = {},
                 const WriteOptions& options = {});

@@ -7,6 +7,7 @@
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/intake/TempFolder.h"
+#include "engine/pdftext/PdfTextJobs.h"
 #include "engine/upload/SimilarUpload.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
@@ -458,6 +459,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     }
   }
   found.scanState = scanHandled;
+  if (folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(file->tempName);
   folder.stats.add(file->size, 0);
 
   replaceOlderFiles(*file, folder);

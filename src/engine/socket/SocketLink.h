@@ -8,6 +8,7 @@
 
 #include "engine/socket/SocketClient.h"
 #include "engine/socket/SocketLinkModel.h"
+#include "engine/socket/SocketPdfTextEditor.h"
 #include "engine/socket/SocketRequestRecords.h"
 
 class SocketLink {
@@ -22,8 +23,9 @@ class SocketLink {
 
  private:
   static SocketLinkServices withModel(SocketLinkServices services, SocketRequestRecords& records,
-                                      const SocketLinkModel& model);
+                                      const SocketLinkModel& model, SocketPdfEditor& editor);
 
+  SocketPdfTextEditor pdfEditor_;
   SocketRequestRecords records_;
   SocketLinkModel model_;
   CSocketClient client_;
