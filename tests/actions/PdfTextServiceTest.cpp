@@ -81,6 +81,8 @@ class PdfTextService : public ::testing::Test {
       }
       return !wait.isEmpty();
     }));
+    // The file has left the files in work for the waiting list.
+    ASSERT_TRUE(vandrel_->waitForTrace(QStringLiteral("waits for its status code"), 30'000));
     if (!release) return;
     const qsizetype at = wait.indexOf("guid=\"") + 6;
     const QByteArray guid = wait.mid(at, wait.indexOf('"', at) - at);
