@@ -51,19 +51,23 @@ class PdfTextService : public ::testing::Test {
   // WAIT is posted, lets the fake release it with `replacements` (unless
   // `release` is false).
   void runWith(const QByteArray& replacements, bool release = true, const QByteArray& rootAttributes = {},
-               const QStringList& extraArguments = {}) {
+               const QStringList& extraArguments = {}, const QByteArray& document = {}) {
     fake_.control(R"({"receipts": true})");
     testsupport::QuorvaneFlowSettings flow;
     flow.port = fake_.port();
     flow.definition = "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>";
     flow.actions = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>";
     flow.rootAttributes = rootAttributes;
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), testsupport::quorvaneSettingsFile(home_.path(), flow));
+    QByteArray settings = testsupport::quorvaneSettingsFile(home_.path(), flow);
+    // The hot folder extracts the fonts of the PDFs that arrive.
+    settings.replace("name=\"" + home_.path().toUtf8() + "/demo/In/\"",
+                     "name=\"" + home_.path().toUtf8() + "/demo/In/\" extractfonts=\"1\"");
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), settings);
     testsupport::writeFile(path(QStringLiteral("Projects.XML")), projects);
     testsupport::TextPdf pdf;
     pdf.content = page;
     pdf.fonts = {{"F1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
-    const QByteArray content = testsupport::makeTextPdf(pdf);
+    const QByteArray content = document.isEmpty() ? testsupport::makeTextPdf(pdf) : document;
     md5_ = md5OfBytes(content).toUpper().toLatin1();
     const QByteArray& md5 = md5_;
 
@@ -128,6 +132,26 @@ TEST_F(PdfTextService, ARejectedChangeListDeliversNothing) {
   ASSERT_TRUE(eventually([&] { return trace().contains(QLatin1String("xml must contain width larger zero")); }, 30'000));
   stop();
   EXPECT_TRUE(filesIn(out()).isEmpty());
+}
+
+TEST_F(PdfTextService, TheFontsOfADroppedPdfAreExtractedUnlessTheyAreSubsets) {
+  QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+  const QByteArray program = font.readAll();
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET";
+  const QByteArray descriptor = " /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontBBox [0 0 1000 1000] "
+                                "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 32 /Widths [500]" +
+                          descriptor + " >>"},
+               {"F2", "<< /Type /Font /Subtype /TrueType /BaseFont /KLMNOP+DejaVuSans-Bold /FirstChar 32 /LastChar 32 "
+                      "/Widths [500]" + descriptor + " >>"}};
+  pdf.extraObjects = {testsupport::streamObject(program, "/Length1 " + QByteArray::number(program.size()))};
+  runWith({}, false, {}, {}, testsupport::makeTextPdf(pdf));
+  stop();
+  EXPECT_EQ(QDir(path(QStringLiteral("Fonts"))).entryList(QDir::Files), QStringList{QStringLiteral("DejaVuSans.ttf")});
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("Fonts/DejaVuSans.ttf"))), program);
+  EXPECT_TRUE(trace().contains(QLatin1String("Font DejaVuSans-Bold is embedded as subset and cannot be extracted")));
 }
 
 TEST_F(PdfTextService, AnEditRequestOfTheSocketLinkWritesTheChangedCopy) {
