@@ -10,7 +10,6 @@
 #include "pdf/QpdfDocument.h"
 #include "pdf/QpdfText.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -87,8 +86,8 @@ class TextOutput {
   }
   void show(const TextMatrix& tm, const QByteArray& bytes) { out_ += matrixText(tm) + " Tm " + hexString(bytes) + " Tj\n"; }
   void raw(const QByteArray& text) { out_ += text; }
-  // Puts the original state back and moves the text position to `end`.
-  void restore(const TextState& s, double tfs) {
+  // Puts back the state the content after this place relies on.
+  void restore() {
     if (!original_) return;
     const State& o = *original_;
     if (current_.font != o.font || current_.fontSize != o.fontSize) out_ += '/' + o.font + ' ' + num(o.fontSize) + " Tf\n";
@@ -98,8 +97,6 @@ class TextOutput {
     if (current_.scaling != o.scaling) out_ += num(o.scaling) + " Tz\n";
     if (current_.rise != o.rise) out_ += num(o.rise) + " Ts\n";
     if (current_.renderMode != o.renderMode) out_ += QByteArray::number(o.renderMode) + " Tr\n";
-    (void)s;
-    (void)tfs;
   }
   QByteArray take() { return std::exchange(out_, {}); }
 
@@ -185,12 +182,7 @@ class TextOutput {
 
 namespace {
 
-// The width of a piece's text in page units along its direction.
-struct Measured {
-  double page = 0;  // page units
-  int spaces = 0;
-};
-
+// The length of a text-space unit along the text on the page.
 double directionScale(const TextMatrix& m) { return std::hypot(m.a, m.b); }
 
 // Whether the piece is written with the document's own font and bytes.
@@ -474,7 +466,7 @@ QByteArray CPDF::writeRun(pdfRunType& run, TextOutput& out) {
     const double written = measure(piece, run, own, th);
     previousEnd = {piece.start.x + written * cosR, piece.start.y + written * sinR};
   }
-  out.restore(s, s.fontSize);
+  out.restore();
   // The content after the operation continues where the operation ended.
   QByteArray tail = matrixText(s.lineMatrix) + " Tm\n";
   const TextMatrix along = op.endMatrix * s.lineMatrix.inverted();
