@@ -356,7 +356,6 @@ void CPDF::applyMatches(pdfRunType& run) {
     piece->changed = true;
     run.modified = true;
     c.applied = true;
-    piece->lengthAdjustment += int(c.newText.size() - inPiece);
   }
   // Merge, drop empty pieces (not the first), count the kept entries.
   for (std::size_t q = run.pieces.size(); q-- > 1;) {

@@ -36,7 +36,6 @@ struct pdfPieceType {
   int placementType = 0;
   pdfFontType* font = nullptr;
   bool changed = false, mergeIntoPrevious = false, positioned = false, madeByProgram = false, zeroChars = false;
-  int lengthAdjustment = 0;
 
   int spaceCount() const { return int(text.count(u' ')); }
 };
