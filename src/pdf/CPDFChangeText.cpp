@@ -603,7 +603,7 @@ void CPDF::changeText(const QString& input, const QString& output) {
   }
   pageHelper.getObjectHandle().replaceKey("/Contents", QPDFObjectHandle::newStream(&impl.qpdf, content.toStdString()));
   try {
-    writeDocument(*document, output);
+    writeDocument(*document, output, {}, libraryMessage);
   } catch (const PdfError& e) {
     trace(e.text());
     throw TextJobError(QStringLiteral("Could not open output file %1").arg(output));
