@@ -11,6 +11,8 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+# The PDF text layer finds fonts by family and measures and embeds them.
+pkg_check_modules(FONTS REQUIRED IMPORTED_TARGET fontconfig freetype2)
 # Rendered images are written in the output formats with Magick++ (ImageMagick 6).
 pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
 # Fetched mail is parsed with GMime 3.

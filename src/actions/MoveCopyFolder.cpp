@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
+#include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/FilesInWork.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
@@ -12,6 +13,7 @@
 #include "model/FileQueues.h"
 #include "model/FolderNode.h"
 #include "model/MailSettings.h"
+#include "platform/Paths.h"
 
 namespace actions {
 
@@ -73,7 +75,18 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
     if (destination && (destination->isFtp() || destination->settings.remote)) {
       throwFW("Target folder cannot be ftp when a pdf is edited");
     }
-    throwFW("Changing the text of a PDF is not available yet");
+    if (!destination) throwFW("Move/copy action has no destination folder");
+    if (!platform::isPlainFileName(name)) throwFW("%s is not a plain file name", name);
+    // The changes stay with the file until its changed copy is written: a
+    // retry after a failure tries them again instead of delivering the
+    // unchanged PDF.
+    QList<QByteArray> changes;
+    for (const QString& change : file.replacements) changes << change.toUtf8();
+    const QString warnings =
+        pdftext::changeText(file.tempName, platform::joinPath(destination->path(), name), changes);
+    file.replacements.clear();
+    if (!warnings.isEmpty()) debugLog("PDF text change of %s%s: %s", file.folder, file.name, warnings.trimmed());
+    return true;
   }
   return doMC(action, file, name, target);
 }

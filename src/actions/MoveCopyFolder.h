@@ -7,9 +7,8 @@
 // under (RenameRules.h); the item's metadata is fetched from or posted to
 // Quorvane around the rename. With mail first, the file is held for like
 // files (collecting) and then queued for the send-mail worker, which returns
-// it mailed. PDF text changes need a part that is not built yet: such a file
-// fails with a message that says so (keep flag: it goes to its fail folder),
-// never passes silently.
+// it mailed. A file that carries PDF text changes is delivered as the
+// changed copy of its PDF (engine/pdftext/PdfTextJobs.h).
 #pragma once
 
 #include <QString>

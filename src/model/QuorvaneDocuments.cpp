@@ -64,7 +64,13 @@ int QuorvaneDocuments::read(const QuorvaneReply& reply, const QByteArray& bytes,
   }
   if (!reply.type) return quorvaneNoType;
   if (reply.kind == QuorvaneDocumentKind::update) return readUpdate(reply, bytes, fromUpdate);
-  const int result = readElements(reply.root, metaFile);
+  int result = 0;
+  {
+    // The text changes that follow a PACKAGE reach the file it activated
+    // before a worker can take that file on.
+    const auto files = quorvanepackages::lockFiles();
+    result = readElements(reply.root, metaFile);
+  }
   if (result == quorvanePackagesRepeated) return result;
   return reply.kind == QuorvaneDocumentKind::package ? quorvanePackage : quorvaneOther;
 }

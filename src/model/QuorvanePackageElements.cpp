@@ -301,10 +301,14 @@ void replacement(const QuorvaneElement& element) {
     debugLog("No wait file to insert replacenment into");
     return;
   }
-  // The text change is kept in its XML form for the PDF tools.
+  // The text change is kept in its XML form for the PDF tools, with the
+  // attributes a change reads (escaped: the values are Quorvane's text).
   QString text = QStringLiteral("<replacement");
-  for (const QString& key : {QStringLiteral("search"), QStringLiteral("replace"), QStringLiteral("page")}) {
-    if (const auto value = element.attribute(key)) text += QStringLiteral(" %1=\"%2\"").arg(key, *value);
+  for (const char* key : {"orgtext", "newtext", "replacementtype", "newfontname", "newcolor", "fontsize",
+                          "newfontsize", "rotation", "x", "y", "width", "newx", "newy"}) {
+    if (const auto value = element.attribute(QLatin1String(key))) {
+      text += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(key), value->toHtmlEscaped());
+    }
   }
   file->replacements.push_back(text + QStringLiteral("/>"));
 }

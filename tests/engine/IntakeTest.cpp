@@ -392,8 +392,10 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
       f.action->run(file);
       ADD_FAILURE() << "passed";
     } catch (const CWException& e) {
-      EXPECT_TRUE(e.keep());
-      EXPECT_TRUE(e.message().contains(QStringLiteral("not available yet"))) << e.message().toStdString();
+      // A change list that cannot be read fails the job; the changes stay
+      // with the file for its retry.
+      EXPECT_TRUE(e.message().contains(QStringLiteral("The replacements cannot be read"))) << e.message().toStdString();
+      EXPECT_EQ(file.replacements.size(), 1u);
     }
     EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
   }

@@ -11,12 +11,14 @@ listens only after a GET of a URL ending in "?start" on its HTTP port, and
 prints "PORT <n> HTTP <m>"; RESULT then also holds "http_paths". SCRIPT holds {"groups": [...]}; each
 group is {"mode": "split"|"merged"|"whole", "requests": [{"xml": "...",
 "header": 7}], "raw": "<hex>" (bytes sent after the frames), "expect_close":
-bool}. Groups run one after the other; "{guidN}" in a request's XML is
+bool, "wait_for_path": "<file>" (sent only once that file exists)}. Groups
+run one after the other; "{guidN}" in a request's XML is
 replaced by the GUID of the N-th reply so far. RESULT receives {"replies":
 [{"length", "status", "text", "data"} (text and data as hex) or null],
 "closed": bool}.
 """
 import json
+import os
 import threading
 import re
 import select
@@ -63,6 +65,10 @@ def send_frames(control, frames, mode):
 
 
 def run_group(control, group, replies):
+    if "wait_for_path" in group:
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(group["wait_for_path"]) and time.monotonic() < deadline:
+            time.sleep(0.02)
     listeners = []
     frames = []
     for request in group.get("requests", []):

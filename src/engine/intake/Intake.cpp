@@ -8,6 +8,7 @@
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/intake/TempFolder.h"
+#include "engine/pdftext/PdfTextJobs.h"
 #include "engine/upload/SimilarUpload.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
@@ -460,6 +461,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     }
   }
   found.scanState = scanHandled;
+  if (folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(file->tempName);
   if (FlowModel* model = folder.flowModel()) folder.stats.add(file->size, 0, model->statistics);
 
   replaceOlderFiles(*file, folder);

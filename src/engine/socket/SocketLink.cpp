@@ -3,11 +3,12 @@
 #include "engine/socket/StatusText.h"
 
 SocketLink::SocketLink(SocketLinkSettings settings, SocketLinkServices services, ModelServices& model)
-    : model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_)) {}
+    : model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_, pdfEditor_)) {}
 
 SocketLinkServices SocketLink::withModel(SocketLinkServices services, SocketRequestRecords& records,
-                                         const SocketLinkModel& model) {
+                                         const SocketLinkModel& model, SocketPdfEditor& editor) {
   services.requests = &records;
+  if (!services.pdfEditor) services.pdfEditor = &editor;
   services.files = &model;
   services.hotFolders = &model;
   return services;

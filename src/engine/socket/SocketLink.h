@@ -9,6 +9,7 @@
 
 #include "engine/socket/SocketClient.h"
 #include "engine/socket/SocketLinkModel.h"
+#include "engine/socket/SocketPdfTextEditor.h"
 #include "engine/socket/SocketRequestRecords.h"
 
 #include <mutex>
@@ -25,9 +26,10 @@ class SocketLink {
 
  private:
   static SocketLinkServices withModel(SocketLinkServices services, SocketRequestRecords& records,
-                                      const SocketLinkModel& model);
+                                      const SocketLinkModel& model, SocketPdfEditor& editor);
 
   std::mutex lifecycle_;  // guards the start and stop of client_
+  SocketPdfTextEditor pdfEditor_;
   SocketRequestRecords records_;
   SocketLinkModel model_;
   CSocketClient client_;

@@ -1,0 +1,51 @@
+#include "engine/pdftext/PdfTextJobs.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+
+namespace pdftext {
+
+namespace {
+
+void traceLine(const QString& line) { debugLog("%s", line); }
+
+}  // namespace
+
+pdf::FontSettings fontSettings() {
+  const QString folder = platform::programFolder();
+  pdf::FontSettings settings;
+  settings.fontsFolder = platform::joinPath(folder, QStringLiteral("Fonts"));
+  const platform::IniProfile profile(platform::joinPath(folder, QStringLiteral("Vandrel.ini")));
+  settings.fontForgePath =
+      profile.getString(QStringLiteral("Settings"), QStringLiteral("fontforge"), QStringLiteral("/usr/bin/fontforge"));
+  return settings;
+}
+
+void extractFonts(const QString& path) {
+  try {
+    pdf::CPDF job(fontSettings(), traceLine);
+    job.openInput(path);
+    if (!job.warnings().isEmpty()) debugLog("Extractfonts %s: %s", path, job.warnings().trimmed());
+  } catch (const pdf::TextJobError& e) {
+    debugLog("Extractfonts error %s", e.text());
+  } catch (const std::exception& e) {
+    debugLog("Extractfonts error %s", QString::fromLocal8Bit(e.what()));
+  }
+}
+
+QString changeText(const QString& source, const QString& target, const QList<QByteArray>& replacementsXml) {
+  pdf::CPDF job(fontSettings(), traceLine);
+  try {
+    for (const QByteArray& xml : replacementsXml) job.readReplacements(xml);
+    job.changeText(source, target);
+  } catch (const pdf::TextJobError& e) {
+    if (!job.warnings().isEmpty()) debugLog("PDF text change warnings: %s", job.warnings().trimmed());
+    if (e.keep()) throwFW("%s", e.text());
+    throwW("%s", e.text());
+  }
+  return job.warnings();
+}
+
+}  // namespace pdftext

@@ -1,0 +1,7 @@
+#include "engine/socket/SocketPdfTextEditor.h"
+
+#include "engine/pdftext/PdfTextJobs.h"
+
+QString SocketPdfTextEditor::changeText(const QString& source, const QString& target, const QByteArray& element) {
+  return pdftext::changeText(source, target, {element});
+}

@@ -1,0 +1,301 @@
+#include "pdf/CPDF.h"
+
+#include "pdf/PdfNamedFont.h"
+#include "pdf/PdfTextFont.h"
+#include "pdf/QpdfDocument.h"
+#include "pdf/QpdfText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+
+namespace pdf {
+
+namespace {
+
+constexpr int maxFontName = 64;
+constexpr qsizetype maxFontProgram = 64 * 1024 * 1024;
+constexpr int fontForgeTimeoutMs = 60000;
+
+bool printable(QChar c) { return c.unicode() >= u'!' && c.unicode() < 0x7F; }
+
+// A font name as a file name: letters, digits, "-", "_" and "." only.
+QString fileSafe(const QString& name) {
+  QString safe;
+  for (const QChar c : name) safe += (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'-' || c == u'_' ? c : QChar(u'_');
+  if (safe.isEmpty() || safe.startsWith(u'.')) safe.prepend(u'_');
+  return safe;
+}
+
+}  // namespace
+
+QString fontRecordName(const QByteArray& documentName, bool* subset) {
+  QString name = QString::fromLatin1(documentName);
+  bool tagged = false;
+  if (name.size() > 6) {
+    if (name[6] == u'+' && std::all_of(name.begin(), name.begin() + 6, printable)) {
+      name = name.mid(7);
+      tagged = true;
+    } else if ((name[name.size() - 7] == u'+' || name[name.size() - 7] == u'-') &&
+               std::all_of(name.end() - 6, name.end(), printable) && name.size() > 7) {
+      // Only a tag of six capitals counts at the end ("Arial-BoldMT" keeps its style).
+      const QString tail = name.right(6);
+      if (std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isUpper(); })) {
+        name.chop(7);
+        tagged = true;
+      }
+    }
+  }
+  if (subset) *subset = tagged;
+  return name.left(maxFontName);
+}
+
+std::pair<QString, int> parseFontName(const QString& requested) {
+  QString name = requested;
+  if (name.size() > 7 && name[6] == u'+') name = name.mid(7, maxFontName);
+  const qsizetype comma = name.indexOf(u',');
+  if (comma < 0) return {name.left(maxFontName), 0};
+  const QString style = name.mid(comma + 1);
+  int flags = 0;
+  if (style.startsWith(QLatin1String("BoldItalic"))) flags = 3;
+  else if (style.startsWith(QLatin1String("Italic"))) flags = 1;
+  else if (style.startsWith(QLatin1String("Bold"))) flags = 2;
+  return {name.left(std::min<qsizetype>(comma, maxFontName)), flags};
+}
+
+CPDF::CPDF(FontSettings settings, TraceSink trace)
+    : settings_(std::move(settings)), trace_(std::move(trace)), loader_(std::make_unique<NamedFontLoader>()) {}
+
+CPDF::~CPDF() { clear(); }
+
+void CPDF::warn(const QString& text) { warnings_ += text.left(4000) + QLatin1Char('\n'); }
+
+void CPDF::clear() {
+  changedRuns_.clear();
+  placementRuns_.clear();
+  changes_.clear();
+  currentFont_ = nullptr;
+  documentFonts_.clear();
+  fontsByName_.clear();
+}
+
+void CPDF::checkOverlaps() {
+  for (std::size_t i = 0; i < changes_.size();) {
+    const pdfChangeType& change = *changes_[i];
+    bool overlaps = false;
+    for (std::size_t k = 0; k < i && change.hasExistingText && !overlaps; ++k) {
+      if (!changes_[k]->hasExistingText) continue;
+      for (const Point& p : change.glyphPositions) {
+        for (const Point& q : changes_[k]->glyphPositions) {
+          if (p.x == q.x && p.y == q.y) overlaps = true;
+        }
+      }
+    }
+    if (overlaps) {
+      warn(QStringLiteral("change %1 overlaps with other change").arg(change.existingText));
+      changes_.erase(changes_.begin() + std::ptrdiff_t(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+pdfFontType* CPDF::fontOfRun(const std::shared_ptr<const TextFont>& font) {
+  auto& record = documentFonts_[font.get()];
+  if (!record) {
+    record = std::make_unique<pdfFontType>();
+    record->status = 0;
+    record->documentFont = font;
+    record->name = fontRecordName(font->baseFont(), &record->subset);
+  }
+  currentFont_ = record.get();
+  return record.get();
+}
+
+pdfFontType* CPDF::fontByName(const QString& name, pdfFontType* fallback) {
+  for (const auto& record : fontsByName_) {
+    if (record->name.compare(name, Qt::CaseInsensitive) == 0) return currentFont_ = record.get();
+  }
+  currentFont_ = fallback;
+  auto record = std::make_unique<pdfFontType>();
+  record->name = name;
+  loadByName(*record, name);
+  fontsByName_.push_back(std::move(record));
+  return currentFont_ = fontsByName_.back().get();
+}
+
+void CPDF::loadByName(pdfFontType& record, const QString& requested) {
+  const auto [family, style] = parseFontName(requested);
+  QString why;
+  std::shared_ptr<NamedFont> font = loader_->load(family, style, &why);
+  // The run's own font that is not installed: extracted from the document
+  // into the Fonts folder, then looked for once more.
+  if (!font && currentFont_ && currentFont_->status == 0 && currentFont_->name == requested &&
+      !settings_.fontsFolder.isEmpty() && extractFont(*currentFont_, path_)) {
+    loader_->addFontFolder(settings_.fontsFolder);
+    font = loader_->load(family, style, &why);
+  }
+  if (!font) {
+    warn(QStringLiteral("Font %1 not found").arg(family));
+    if (!why.isEmpty()) trace(QStringLiteral("Font %1 not found, the nearest installed font is %2").arg(family, why));
+    record.status = 2;
+    return;
+  }
+  record.status = 1;
+  record.named = std::move(font);
+}
+
+bool CPDF::extractFont(pdfFontType& record, const QString& documentPath) {
+  if (record.subset) {
+    warn(QStringLiteral("Font %1 is embedded as subset and cannot be extracted").arg(record.name));
+    return false;
+  }
+  if (!record.documentFont) return false;
+  const FontProgramInfo& program = record.documentFont->program();
+  QString extension, target;
+  switch (program.kind) {
+    case 0: extension = QStringLiteral("cff"), target = QStringLiteral("pfb"); break;
+    case 1: extension = QStringLiteral("cid.cff"), target = QStringLiteral("ttf"); break;
+    case 2: extension = QStringLiteral("otf"); break;
+    case 9:
+      if (program.subKind == 0) extension = QStringLiteral("MM"), target = QStringLiteral("ttf");
+      else if (program.subKind == 1 || program.subKind == 2) extension = QStringLiteral("ttf");
+      else if (program.subKind == 3) extension = QStringLiteral("pfb");
+      else if (program.subKind == 4) extension = QStringLiteral("pt3"), target = QStringLiteral("ttf");
+      break;
+    default: target = QStringLiteral("ttf"); break;
+  }
+  if (program.kind == 9 && program.subKind == 3 && program.length3 != 0) {
+    trace(QStringLiteral("font.length3 not zero %1 %2 filename %3  %4 %5 ")
+              .arg(program.kind).arg(program.subKind).arg(documentPath, record.name, QString::fromLatin1(record.documentFont->baseFont())));
+  }
+  const QString name = fileSafe(record.name);
+  const QString folder = target.isEmpty() ? settings_.fontsFolder : settings_.fontsFolder + QStringLiteral("/org");
+  QString path = QStringLiteral("%1/%2.%3").arg(folder, name, extension);
+  trace(QStringLiteral("%1 %2 filename %3  %4 %5 ")
+            .arg(program.kind).arg(program.subKind).arg(documentPath, record.name, QString::fromLatin1(record.documentFont->baseFont())));
+  QByteArray bytes = programOf(record);
+  if (program.kind == 9 && program.subKind == 3) bytes = bytes.left(program.length1 + program.length2);
+  if (bytes.isEmpty()) {
+    trace(QStringLiteral("ZERO fontlength %1 %2 filename %3  %4 %5 ")
+              .arg(program.kind).arg(program.subKind).arg(documentPath, record.name, QString::fromLatin1(record.documentFont->baseFont())));
+    return false;
+  }
+  // Same name, other content: a numbered name beside it.
+  for (int n = 1; QFileInfo::exists(path); ++n) {
+    QFile existing(path);
+    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
+    if (n > 999) return false;
+    path = QStringLiteral("%1/%2_%3.%4").arg(folder, name).arg(n, 3, 10, QLatin1Char('0')).arg(extension);
+  }
+  QDir().mkpath(folder);
+  QFile out(path + QStringLiteral(".part"));
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+    out.remove();
+    trace(QStringLiteral("Could not open font file %1").arg(path));
+    return false;
+  }
+  out.close();
+  if (!QFile::rename(out.fileName(), path)) {
+    out.remove();
+    trace(QStringLiteral("Could not open font file %1").arg(path));
+    return false;
+  }
+  if (!target.isEmpty() && convertExtractedFonts_) {
+    if (settings_.fontForgePath.isEmpty() || !QFileInfo(settings_.fontForgePath).isExecutable()) {
+      warn(QStringLiteral("Font %1 is not converted to %2: the font converter %3 is not installed")
+               .arg(record.name, target, settings_.fontForgePath));
+    } else {
+      const QString stem = QFileInfo(path).completeBaseName().section(u'.', 0, 0);
+      QProcess forge;
+      forge.setWorkingDirectory(settings_.fontsFolder);
+      forge.setProcessChannelMode(QProcess::MergedChannels);
+      const QString script = QStringLiteral("Open(\"org/%1\"); Generate(\"%2.%3\");").arg(QFileInfo(path).fileName(), stem, target);
+      forge.start(settings_.fontForgePath, {QStringLiteral("-lang=ff"), QStringLiteral("-c"), script});
+      if (!forge.waitForStarted(fontForgeTimeoutMs) || !forge.waitForFinished(fontForgeTimeoutMs) ||
+          forge.exitStatus() != QProcess::NormalExit) {
+        forge.kill();
+        forge.waitForFinished(5000);
+        warn(QStringLiteral("Error running fontforge"));
+      }
+    }
+  }
+  return true;
+}
+
+QByteArray CPDF::programOf(const pdfFontType& record) {
+  if (!record.documentFontProgram.isEmpty() || !document_ || !record.documentFont) return record.documentFontProgram;
+  const FontProgramInfo& program = record.documentFont->program();
+  if (program.objectId == 0) return {};
+  return streamData(document_->impl().qpdf.getObjectByID(program.objectId, program.generation), maxFontProgram);
+}
+
+void CPDF::openInput(const QString& path) {
+  std::optional<PdfDocument> document;
+  try {
+    document.emplace(PdfDocument::open(path, [this](const QString& w) { trace(QStringLiteral("Warning: %1").arg(w)); }));
+  } catch (const PdfError&) {
+    throw TextJobError(QStringLiteral("Dyna pdf could not open PDF %1").arg(path), true);
+  }
+  path_ = path;
+  document_ = &*document;
+  struct Forget {
+    PdfDocument*& document;
+    ~Forget() { document = nullptr; }
+  } forget{document_};
+  PdfDocument::Impl& impl = document->impl();
+  std::set<std::pair<int, int>> seen;
+  QStringList problems;
+  for (int page = 1; page <= document->pageCount(); ++page) {
+    QPDFObjectHandle resources = impl.page(page).getAttribute("/Resources", false);
+    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    if (!fonts.isDictionary()) continue;
+    for (const auto& key : fonts.getKeys()) {
+      QPDFObjectHandle dict = fonts.getKey(key);
+      if (!dict.isDictionary()) continue;
+      // A font object used by several pages is read once.
+      if (dict.getObjectID() != 0 && !seen.insert({dict.getObjectID(), dict.getGeneration()}).second) continue;
+      const std::shared_ptr<const TextFont> font = TextFontBuilder::build(dict, problems);
+      const FontProgramInfo& program = font->program();
+      if (program.objectId == 0) continue;  // not embedded
+      extractFont(*fontOfRun(font), path);
+    }
+  }
+  for (const QString& problem : problems) trace(QStringLiteral("Warning: %1").arg(problem));
+  impl.passWarnings();
+}
+
+void CPDF::chooseCodePage() {
+  QString characters;
+  auto collect = [&](const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() >= 32 && !characters.contains(c)) characters += c;
+    }
+  };
+  for (const auto& run : changedRuns_) {
+    for (std::size_t p = std::size_t(std::max(run->firstChangedPiece, 0)); p < run->pieces.size(); ++p) collect(run->pieces[p].text);
+  }
+  // New texts are written in the same code page.
+  for (const auto& change : changes_) {
+    if (!change->hasExistingText) collect(change->newText);
+  }
+  int best = 1252, fewest = -1;
+  for (const int page : {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258}) {
+    int missing = 0;
+    encodeCodePage(characters, page, &missing);
+    if (fewest < 0 || missing < fewest) {
+      fewest = missing;
+      best = page;
+    }
+    if (missing == 0) break;
+  }
+  codePage_ = best;
+}
+
+}  // namespace pdf

@@ -1,0 +1,84 @@
+// The text operations of a page, read by our own interpreter of the page's
+// content stream: for each operation that shows text (Tj, TJ, ' and ") the
+// text state it runs in and its strings with their glyphs, and where the
+// operation stands in the content so that it can be rewritten.
+//
+// Bad content never stops the reading: unbalanced q/Q, BT without ET, an
+// unknown font or a broken map skip what they concern and add a line to
+// `problems`.
+#pragma once
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfTextFont.h"
+#include "pdf/TextMatrix.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace pdf {
+
+// The graphics and text state an operation shows its text in.
+struct TextState {
+  TextMatrix ctm;          // current transformation matrix
+  TextMatrix textMatrix;   // Tm at the start of the operation's first string
+  TextMatrix lineMatrix;   // Tlm
+  double fontSize = 0;     // Tf size (text space)
+  double charSpacing = 0;  // Tc
+  double wordSpacing = 0;  // Tw
+  double horizontalScaling = 100;  // Tz, in percent
+  double rise = 0;         // Ts
+  double leading = 0;      // TL
+  int renderMode = 0;      // Tr
+  QByteArray fontResource;  // the font's name in the page resources (without "/")
+  std::shared_ptr<const TextFont> font;
+  // The fill colour as the content set it (colour-space and colour
+  // operators, ready to be written again) and as RGB (0x00BBGGRR).
+  QByteArray fillColourOperators;
+  std::uint32_t fillColour = 0;
+};
+
+// One string of an operation: a Tj string or one string of a TJ array.
+struct TextEntry {
+  double kerning = 0;  // the array numbers before it, in text space (x moves back by it)
+  QByteArray bytes;    // the string's bytes as they stand
+  std::vector<TextGlyph> glyphs;
+  double advance = 0;  // x advance in text space, spacing and scaling included
+};
+
+struct TextOperation {
+  int index = 0;           // ordinal among the page's text-showing operations
+  qsizetype offset = 0;    // where the operation (its operands first) starts in the content
+  qsizetype length = 0;    // bytes up to the end of its operator
+  QByteArray op;           // "Tj", "TJ", "'" or "\""
+  TextState state;         // the state its first string is shown in
+  std::vector<TextEntry> entries;
+  double trailingKerning = 0;  // numbers after the last string (text space)
+  // Tm after the operation (the next operation starts here).
+  TextMatrix endMatrix;
+};
+
+struct PageText {
+  QByteArray content;  // the page's content streams, joined
+  std::vector<TextOperation> operations;
+  QStringList problems;
+};
+
+// Reads the text operations of page `page` (1 is the first). Throws
+// PdfError for a page outside the document.
+PageText readPageText(const PdfDocument& document, int page = 1);
+
+// The page position (default user space) of every glyph origin of the page,
+// with its character and its advance end: the text layer's view of the
+// page, for checks against other readers.
+struct PlacedGlyph {
+  QString text;
+  Point origin, end;
+  double fontSize = 0;  // effective size on the page
+};
+std::vector<PlacedGlyph> placeGlyphs(const PageText& page);
+
+}  // namespace pdf

@@ -1,0 +1,272 @@
+#include "pdf/PdfTextFont.h"
+
+#include "pdf/CMapParser.h"
+#include "pdf/GlyphNames.h"
+#include "pdf/QpdfText.h"
+#include "pdf/StandardFontMetrics.h"
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include <memory>
+
+namespace pdf {
+
+namespace {
+
+constexpr std::array<Ligature, 12> ligatureTable = {{
+    {0x0132, "IJ"},
+    {0x0133, "ij"},
+    {0x0152, "OE"},
+    {0x0153, "oe"},
+    {0x1D6B, "ue"},
+    {0xFB00, "ff"},
+    {0xFB01, "fi"},
+    {0xFB02, "fl"},
+    {0xFB03, "ffi"},
+    {0xFB04, "ffl"},
+    {0xFB05, "ft"},
+    {0xFB06, "st"},
+}};
+
+// Maps and programs larger than this are refused (no real font needs it).
+constexpr qsizetype maxCMapBytes = 8 * 1024 * 1024;
+// Width arrays of composite fonts: entries beyond this are ignored.
+constexpr int maxWidthEntries = 65536;
+
+// A mapped text of several letters that a ligature stands for becomes that
+// ligature, so that one glyph stays one character.
+QString foldLigature(const QString& text) {
+  if (text.size() < 2) return text;
+  for (const Ligature& l : ligatureTable) {
+    if (text == QLatin1String(l.letters)) return QString(QChar(l.character));
+  }
+  return text;
+}
+
+QByteArray nameOf(QPDFObjectHandle object) {
+  return object.isName() ? QByteArray::fromStdString(object.getName()).mid(1) : QByteArray();
+}
+
+}  // namespace
+
+const std::array<Ligature, 12>& ligatures() { return ligatureTable; }
+
+const Ligature* ligatureOf(QChar character) {
+  for (const Ligature& l : ligatureTable) {
+    if (l.character == character.unicode()) return &l;
+  }
+  return nullptr;
+}
+
+double numberOf(QPDFObjectHandle object, double fallback) {
+  double value = fallback;
+  if (object.getValueAsNumber(value) && std::isfinite(value)) return value;
+  return fallback;
+}
+
+QByteArray streamData(QPDFObjectHandle stream, qsizetype limit, bool* ok) {
+  if (ok) *ok = false;
+  if (!stream.isStream()) return {};
+  try {
+    Pl_Buffer buffer("stream");
+    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, false, false)) return {};
+    std::unique_ptr<Buffer> data(buffer.getBuffer());
+    if (qsizetype(data->getSize()) > limit) return {};
+    if (ok) *ok = true;
+    return QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+TextFont::TextFont() = default;
+TextFont::~TextFont() = default;
+
+std::vector<TextGlyph> TextFont::decode(const QByteArray& bytes) const {
+  std::vector<TextGlyph> glyphs;
+  glyphs.reserve(std::size_t(bytes.size()));
+  if (!composite_) {
+    for (const char b : bytes) {
+      const int code = static_cast<unsigned char>(b);
+      glyphs.push_back({std::uint32_t(code), 1, simpleTexts_[std::size_t(code)],
+                        simpleWidths_[std::size_t(code)] * widthScale_, code == 32});
+    }
+    return glyphs;
+  }
+  for (qsizetype i = 0; i < bytes.size();) {
+    const int length = encoding_->codeLength(bytes.constData() + i, bytes.size() - i);
+    std::uint32_t code = 0;
+    for (int k = 0; k < length && i + k < bytes.size(); ++k) code = (code << 8) | static_cast<unsigned char>(bytes[i + k]);
+    TextGlyph glyph;
+    glyph.code = code;
+    glyph.length = length;
+    const std::uint32_t cid = encoding_->cid(code, length).value_or(0);
+    glyph.width = cidWidths_.value(cid, defaultWidth_);
+    glyph.wordSpace = length == 1 && code == 32;
+    if (toUnicode_) glyph.text = foldLigature(toUnicode_->text(code, length).value_or(QString()));
+    if (glyph.text.isEmpty()) glyph.text = QString(QChar(0xFFFD));
+    glyphs.push_back(std::move(glyph));
+    i += length;
+  }
+  return glyphs;
+}
+
+std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QStringList& problems) {
+  auto font = std::make_shared<TextFont>();
+  if (!dict.isDictionary()) {
+    problems << QStringLiteral("A font is not a dictionary");
+    return font;
+  }
+  font->baseFont_ = nameOf(dict.getKey("/BaseFont"));
+  const QByteArray subtype = nameOf(dict.getKey("/Subtype"));
+
+  if (QPDFObjectHandle map = dict.getKey("/ToUnicode"); map.isStream()) {
+    bool ok = false;
+    const QByteArray bytes = streamData(map, maxCMapBytes, &ok);
+    CMap parsed = CMap::parse(bytes);
+    if (!ok || parsed.empty()) {
+      problems << QStringLiteral("The ToUnicode map of font %1 cannot be read").arg(QString::fromLatin1(font->baseFont_));
+    } else {
+      font->toUnicode_ = std::make_unique<CMap>(std::move(parsed));
+    }
+  }
+
+  QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
+  if (subtype == "Type0") {
+    font->composite_ = true;
+    QPDFObjectHandle encoding = dict.getKey("/Encoding");
+    if (encoding.isStream()) {
+      bool ok = false;
+      CMap parsed = CMap::parse(streamData(encoding, maxCMapBytes, &ok));
+      font->encoding_ = std::make_unique<CMap>(parsed.hasCodeSpace() ? std::move(parsed) : CMap::identity());
+    } else {
+      // Identity-H/V; other predefined maps are taken as two-byte codes.
+      font->encoding_ = std::make_unique<CMap>(CMap::identity());
+    }
+    QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
+    QPDFObjectHandle cidFont = descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0)
+                                                                                         : QPDFObjectHandle::newNull();
+    if (cidFont.isDictionary()) {
+      font->defaultWidth_ = numberOf(cidFont.getKey("/DW"), 1000);
+      descriptor = cidFont.getKey("/FontDescriptor");
+      QPDFObjectHandle w = cidFont.getKey("/W");
+      const int n = w.isArray() ? std::min(w.getArrayNItems(), maxWidthEntries) : 0;
+      for (int i = 0; i < n;) {
+        const double first = numberOf(w.getArrayItem(i), -1);
+        if (first < 0) break;
+        QPDFObjectHandle next = w.getArrayItem(i + 1);
+        if (next.isArray()) {
+          const int m = std::min(next.getArrayNItems(), maxWidthEntries);
+          for (int k = 0; k < m; ++k) font->cidWidths_.insert(std::uint32_t(first) + std::uint32_t(k), numberOf(next.getArrayItem(k)));
+          i += 2;
+        } else {
+          const double last = numberOf(next, -1);
+          const double width = numberOf(w.getArrayItem(i + 2));
+          if (last < first) break;
+          for (double cid = first; cid <= last && cid - first < maxWidthEntries; ++cid) {
+            font->cidWidths_.insert(std::uint32_t(cid), width);
+          }
+          i += 3;
+        }
+      }
+      if (descriptor.isDictionary()) {
+        if (descriptor.getKey("/FontFile2").isStream()) font->program_.kind = 4;
+        else if (descriptor.getKey("/FontFile3").isStream()) font->program_.kind = 1;
+      }
+    } else {
+      problems << QStringLiteral("The composite font %1 has no descendant font").arg(QString::fromLatin1(font->baseFont_));
+    }
+  } else {
+    // One-byte fonts: the encoding gives each code a glyph name.
+    const StandardFontMetrics* standard = standardFontMetrics(font->baseFont_);
+    std::array<QByteArray, 256> names;
+    const StandardFontMetrics* standardEncoding = standardFontMetrics("Helvetica");
+    auto baseEncoding = [&](const QByteArray& encodingName) {
+      for (int code = 0; code < 256; ++code) {
+        if (encodingName == "WinAnsiEncoding" || encodingName == "MacRomanEncoding" ||
+            encodingName == "PDFDocEncoding") {
+          names[std::size_t(code)] = winAnsiGlyphName(code);
+        } else if (standard && standard->symbolic) {
+          names[std::size_t(code)] = standard->builtInEncoding[std::size_t(code)];
+        } else if (standardEncoding) {
+          names[std::size_t(code)] = standardEncoding->builtInEncoding[std::size_t(code)];
+        } else {
+          names[std::size_t(code)] = winAnsiGlyphName(code);
+        }
+      }
+    };
+    QPDFObjectHandle encoding = dict.getKey("/Encoding");
+    if (encoding.isName()) {
+      baseEncoding(nameOf(encoding));
+    } else if (encoding.isDictionary()) {
+      baseEncoding(nameOf(encoding.getKey("/BaseEncoding")));
+      QPDFObjectHandle differences = encoding.getKey("/Differences");
+      const int n = differences.isArray() ? std::min(differences.getArrayNItems(), 4096) : 0;
+      int code = 0;
+      for (int i = 0; i < n; ++i) {
+        QPDFObjectHandle item = differences.getArrayItem(i);
+        if (item.isNumber()) code = int(numberOf(item));
+        else if (item.isName() && code >= 0 && code < 256) names[std::size_t(code++)] = nameOf(item);
+      }
+    } else {
+      baseEncoding(subtype == "TrueType" ? QByteArray("WinAnsiEncoding") : QByteArray());
+    }
+    QPDFObjectHandle widths = dict.getKey("/Widths");
+    const int firstChar = int(numberOf(dict.getKey("/FirstChar"), 0));
+    const double missing = descriptor.isDictionary() ? numberOf(descriptor.getKey("/MissingWidth"), 0) : 0;
+    for (int code = 0; code < 256; ++code) {
+      const QByteArray& name = names[std::size_t(code)];
+      double width = missing;
+      const int index = code - firstChar;
+      if (widths.isArray() && index >= 0 && index < widths.getArrayNItems()) {
+        width = numberOf(widths.getArrayItem(index), missing);
+      } else if (standard && !name.isEmpty()) {
+        width = standard->widthByName.value(name, missing);
+      }
+      font->simpleWidths_[std::size_t(code)] = width;
+      QString text;
+      if (font->toUnicode_) text = foldLigature(font->toUnicode_->text(std::uint32_t(code), 1).value_or(QString()));
+      if (text.isEmpty() && !name.isEmpty()) text = foldLigature(unicodeOfGlyphName(name));
+      if (text.isEmpty() && code >= 32 && code < 127) text = QString(QChar(code));
+      if (text.isEmpty()) text = QString(QChar(0xFFFD));
+      font->simpleTexts_[std::size_t(code)] = text;
+    }
+    if (!widths.isArray() && !standard) {
+      problems << QStringLiteral("Font %1 has no widths").arg(QString::fromLatin1(font->baseFont_));
+    }
+    if (subtype == "Type3") {
+      QPDFObjectHandle matrix = dict.getKey("/FontMatrix");
+      if (matrix.isArray() && matrix.getArrayNItems() == 6) font->widthScale_ = numberOf(matrix.getArrayItem(0), 0.001) * 1000;
+      font->program_.kind = 9;
+      font->program_.subKind = 4;
+    }
+    if (descriptor.isDictionary()) {
+      const int typeKind = subtype == "MMType1" ? 0 : subtype == "TrueType" ? 1 : subtype == "Type3" ? 4 : 3;
+      if (descriptor.getKey("/FontFile").isStream() || descriptor.getKey("/FontFile2").isStream()) {
+        font->program_.kind = 9;
+        font->program_.subKind = typeKind;
+      } else if (QPDFObjectHandle file3 = descriptor.getKey("/FontFile3"); file3.isStream()) {
+        const QByteArray kind3 = nameOf(file3.getDict().getKey("/Subtype"));
+        font->program_.kind = kind3 == "Type1C" ? 0 : kind3 == "CIDFontType0C" ? 1 : kind3 == "OpenType" ? 2 : 5;
+        font->program_.subKind = typeKind;
+      }
+    }
+  }
+  if (descriptor.isDictionary()) {
+    for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
+      QPDFObjectHandle file = descriptor.getKey(key);
+      if (!file.isStream()) continue;
+      font->program_.objectId = file.getObjectID();
+      font->program_.generation = file.getGeneration();
+      QPDFObjectHandle fileDict = file.getDict();
+      font->program_.length1 = qint64(numberOf(fileDict.getKey("/Length1")));
+      font->program_.length2 = qint64(numberOf(fileDict.getKey("/Length2")));
+      font->program_.length3 = qint64(numberOf(fileDict.getKey("/Length3")));
+      break;
+    }
+  }
+  return font;
+}
+
+}  // namespace pdf

@@ -1,0 +1,84 @@
+// A font of a page as the text layer needs it: how its strings split into
+// character codes, each code's advance width and text, and what kind of
+// font program it embeds. Built from the font dictionary (inside the layer);
+// immutable afterwards.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pdf {
+
+class CMap;
+
+// One glyph of a shown string.
+struct TextGlyph {
+  std::uint32_t code = 0;
+  int length = 1;        // bytes of the code
+  QString text;          // usually one character; a ligature is its own character
+  double width = 0;      // advance in 1/1000 of the font size
+  bool wordSpace = false;  // the one-byte code 32: word spacing applies
+};
+
+// The font program a font embeds. The kinds follow the numbering the
+// extraction table uses: FontFile3 subtypes 0 Type1C, 1 CIDFontType0C,
+// 2 OpenType (3 and 4 are not met); 9 a FontFile or FontFile2 whose
+// sub-kind is the font type (0 MMType1, 1 TrueType, 2 Type0, 3 Type1,
+// 4 Type3). -1 when nothing is embedded.
+struct FontProgramInfo {
+  int kind = -1;
+  int subKind = -1;
+  int objectId = 0, generation = 0;  // the program's stream
+  qint64 length1 = 0, length2 = 0, length3 = 0;
+};
+
+class TextFont {
+ public:
+  TextFont();
+  ~TextFont();
+  TextFont(const TextFont&) = delete;
+  TextFont& operator=(const TextFont&) = delete;
+
+  // The name as the document gives it (BaseFont), with any subset tag.
+  const QByteArray& baseFont() const { return baseFont_; }
+  std::vector<TextGlyph> decode(const QByteArray& bytes) const;
+  // The factor from the font's width units to 1/1000 of the font size
+  // (1 except for Type 3 fonts, whose matrix sets it).
+  double widthScale() const { return widthScale_; }
+  bool composite() const { return composite_; }
+  const FontProgramInfo& program() const { return program_; }
+
+ private:
+  friend class TextFontBuilder;
+  QByteArray baseFont_;
+  bool composite_ = false;
+  double widthScale_ = 1;
+  // One-byte fonts.
+  std::array<double, 256> simpleWidths_{};
+  std::array<QString, 256> simpleTexts_{};
+  // Composite fonts: codes -> CIDs -> widths.
+  std::unique_ptr<CMap> encoding_;
+  QHash<std::uint32_t, double> cidWidths_;
+  double defaultWidth_ = 1000;
+  std::unique_ptr<CMap> toUnicode_;
+  FontProgramInfo program_;
+};
+
+// A ligature character of the text layer and the letters it stands for.
+struct Ligature {
+  char16_t character;
+  const char* letters;
+};
+// U+0132, U+0133, U+0152, U+0153, U+1D6B and U+FB00 to U+FB06.
+const std::array<Ligature, 12>& ligatures();
+// The ligature of `character`, null when it is none.
+const Ligature* ligatureOf(QChar character);
+
+}  // namespace pdf

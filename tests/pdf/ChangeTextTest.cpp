@@ -1,0 +1,233 @@
+#include "pdf/CPDF.h"
+
+#include "support/PdfChecks.h"
+#include "support/TestSupport.h"
+#include "support/TextPdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace pdf;
+
+namespace {
+
+const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+class ChangeText : public ::testing::Test {
+ protected:
+  // One word per operation: "Alpha ", "Beta", " Gamma" at (100, 500), 20 pt.
+  QString writeLine(const QByteArray& content = "BT /F1 20 Tf 100 500 Td (Alpha ) Tj (Beta) Tj ( Gamma) Tj ET") {
+    testsupport::TextPdf pdf;
+    pdf.content = content;
+    pdf.fonts = {{"F1", helvetica}};
+    const QString path = dir.filePath(QStringLiteral("in.pdf"));
+    testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+    return path;
+  }
+  // The change of `word` (an operation of its own) into `replacement`.
+  QByteArray changeOf(const QString& input, const QString& word, const QByteArray& extra) {
+    const PageText page = readPageText(PdfDocument::open(input));
+    for (const TextOperation& op : page.operations) {
+      if (QString::fromLatin1(op.entries.front().bytes) != word) continue;
+      QByteArray xs, ys;
+      // The glyphs of this operation alone.
+      PageText one;
+      one.operations = {op};
+      for (const PlacedGlyph& g : placeGlyphs(one)) {
+        xs += QByteArray::number(g.origin.x, 'f', 4) + ';';
+        ys += QByteArray::number(g.origin.y, 'f', 4) + ';';
+        wordStart = std::min(wordStart, g.origin.x);
+        wordEnd = std::max(wordEnd, g.end.x);
+      }
+      xs.chop(1);
+      ys.chop(1);
+      return "<replacement orgtext=\"" + word.toUtf8() + "\" x=\"" + xs + "\" y=\"" + ys + "\" fontsize=\"20\" " + extra + "/>";
+    }
+    ADD_FAILURE() << "no operation shows " << word.toStdString();
+    return {};
+  }
+  testsupport::WordBox wordOf(const QString& path, const QString& text) {
+    for (const auto& w : testsupport::pdfWordBoxes(path)) {
+      if (w.text == text) return w;
+    }
+    ADD_FAILURE() << "no word " << text.toStdString() << " in " << testsupport::pdfPageText(path, 1).toStdString();
+    return {};
+  }
+
+  QTemporaryDir dir;
+  double wordStart = 1e9, wordEnd = -1e9;
+};
+
+struct Placement {
+  int type;
+  const char* name;
+  const char* text;  // narrower than "Beta"; fitted: a little wider
+};
+
+class Placements : public ChangeText, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(Placements, TheNewTextStandsWhereItsTypeSays) {
+  const QString input = writeLine();
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  CPDF job;
+  const QString text = QLatin1String(GetParam().text);
+  job.readReplacements(changeOf(input, QStringLiteral("Beta"),
+                                "newtext=\"" + text.toUtf8() + "\" replacementtype=\"" +
+                                    QByteArray::number(GetParam().type) + "\""));
+  job.changeText(input, output);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(output), QString());
+  EXPECT_TRUE(job.warnings().isEmpty()) << job.warnings().toStdString();
+  const auto word = wordOf(output, text);
+  const double oldWidth = wordEnd - wordStart, newWidth = word.xMax - word.xMin;
+  switch (GetParam().type) {
+    case 1: EXPECT_NEAR(word.xMax, wordEnd, 0.5); break;
+    case 4: EXPECT_NEAR((word.xMin + word.xMax) / 2, (wordStart + wordEnd) / 2, 0.5); break;
+    case 2:
+      EXPECT_NEAR(word.xMin, wordStart, 0.5);
+      EXPECT_NEAR(word.xMax, wordEnd, 0.5);
+      break;
+    default:
+      EXPECT_NEAR(word.xMin, wordStart, 0.5);
+      EXPECT_LT(newWidth, oldWidth - 2);  // natural width
+  }
+  // The words around it stay where they were.
+  const auto alpha = wordOf(output, QStringLiteral("Alpha"));
+  EXPECT_NEAR(alpha.xMin, 100, 0.5);
+  const auto gamma = wordOf(output, QStringLiteral("Gamma"));
+  EXPECT_NEAR(gamma.xMin, wordEnd + 5.56, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Placements,
+                         ::testing::Values(Placement{0, "Left", "Omi"}, Placement{1, "Right", "Omi"},
+                                           Placement{2, "Fitted", "Omit"}, Placement{4, "Centred", "Omi"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ChangeText, ANewFontGetsAPieceOfItsOwnAndNewTextsArePlaced) {
+  const QString input = writeLine("BT /F1 20 Tf 100 500 Td (Alpha Beta Gamma) Tj ET");
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  CPDF job;
+  const PageText page = readPageText(PdfDocument::open(input));
+  const auto glyphs = placeGlyphs(page);
+  QByteArray xs;
+  for (int i = 6; i < 10; ++i) xs += QByteArray::number(glyphs[std::size_t(i)].origin.x, 'f', 4) + (i < 9 ? ";" : "");
+  job.readReplacements("<r><replacement orgtext=\"Beta\" newtext=\"Delta\" newfontname=\"DejaVu Sans,Bold\" x=\"" + xs +
+                       "\" y=\"500;500;500;500\"/><replacement newtext=\"Placed here\" newx=\"300\" newy=\"200\" "
+                       "width=\"100\" newfontsize=\"14\" newfontname=\"Times-Roman\" newcolor=\"255\"/></r>");
+  job.changeText(input, output);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(output), QString());
+  EXPECT_EQ(testsupport::pdfPageText(output, 1), QStringLiteral("Alpha Delta Gamma\n\nPlaced here"));
+  EXPECT_NEAR(wordOf(output, QStringLiteral("Delta")).xMin, glyphs[6].origin.x, 0.5);
+  EXPECT_NEAR(wordOf(output, QStringLiteral("Placed")).xMin, 300, 0.5);
+  EXPECT_NEAR(wordOf(output, QStringLiteral("Alpha")).xMin, 100, 0.5);
+}
+
+TEST_F(ChangeText, AMissingFontWarnsAndLeavesTheTextAlone) {
+  const QString input = writeLine();
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  CPDF job;
+  job.readReplacements(changeOf(input, QStringLiteral("Beta"), "newtext=\"Zeta\" newfontname=\"NoSuchFontAtAll\""));
+  job.changeText(input, output);
+  EXPECT_TRUE(job.warnings().contains(QLatin1String("Font NoSuchFontAtAll not found\n"))) << job.warnings().toStdString();
+  EXPECT_TRUE(job.warnings().contains(QLatin1String("change not applied : 1"))) << job.warnings().toStdString();
+  EXPECT_EQ(testsupport::pdfPageText(output, 1), QStringLiteral("Alpha Beta Gamma"));
+}
+
+TEST_F(ChangeText, FailuresLeaveNoOutput) {
+  const QString input = writeLine();
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  {
+    CPDF job;
+    try {
+      job.changeText(input, output);
+      FAIL();
+    } catch (const TextJobError& e) {
+      EXPECT_EQ(e.text(), QStringLiteral("No changes"));
+    }
+  }
+  const QString notPdf = dir.filePath(QStringLiteral("text.pdf"));
+  testsupport::writeFile(notPdf, "just text");
+  for (const QString& source : {notPdf, dir.filePath(QStringLiteral("missing.pdf"))}) {
+    CPDF job;
+    job.readReplacements(changeOf(input, QStringLiteral("Beta"), "newtext=\"X\""));
+    try {
+      job.changeText(source, output);
+      FAIL();
+    } catch (const TextJobError& e) {
+      EXPECT_EQ(e.text(), QStringLiteral("Could not open input file %1").arg(source));
+    }
+  }
+  CPDF job;
+  job.readReplacements(changeOf(input, QStringLiteral("Beta"), "newtext=\"X\""));
+  const QString noFolder = dir.filePath(QStringLiteral("none/out.pdf"));
+  EXPECT_THROW(job.changeText(input, noFolder), TextJobError);
+  EXPECT_FALSE(QFile::exists(output));
+  EXPECT_FALSE(QFile::exists(noFolder));
+}
+
+TEST_F(ChangeText, GreekTextChoosesItsCodePage) {
+  const QString input = writeLine();
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  CPDF job;
+  job.readReplacements(changeOf(input, QStringLiteral("Beta"), "newtext=\"\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1\" newfontname=\"DejaVu Sans\""));
+  job.changeText(input, output);
+  EXPECT_EQ(job.codePage(), 1253);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(output), QString());
+  EXPECT_TRUE(testsupport::pdfPageText(output, 1).contains(QString::fromUtf8("\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1")))
+      << testsupport::pdfPageText(output, 1).toStdString();
+}
+
+TEST_F(ChangeText, AChangeAcrossTwoOperationsIsAppliedOnce) {
+  const QString input = writeLine("BT /F1 20 Tf 100 500 Td (Hel) Tj (lo World) Tj ET");
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  const auto glyphs = placeGlyphs(readPageText(PdfDocument::open(input)));
+  QByteArray xs;
+  for (int i = 0; i < 5; ++i) xs += QByteArray::number(glyphs[std::size_t(i)].origin.x, 'f', 4) + (i < 4 ? ";" : "");
+  CPDF job;
+  job.readReplacements("<replacement orgtext=\"Hello\" newtext=\"Howdy\" x=\"" + xs + "\" y=\"500;500;500;500;500\"/>");
+  job.changeText(input, output);
+  EXPECT_EQ(testsupport::pdfPageText(output, 1), QStringLiteral("Howdy World"));
+  EXPECT_TRUE(job.warnings().isEmpty()) << job.warnings().toStdString();
+}
+
+TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
+  QFile font(dejaVu);
+  ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+  const QByteArray program = font.readAll();
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET";
+  const QByteArray descriptor = " /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontBBox [0 0 1000 1000] "
+                                "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 32 /Widths [500]" +
+                          descriptor + " >>"},
+               {"F2", "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans-Bold /FirstChar 32 /LastChar 32 "
+                      "/Widths [500]" + descriptor + " >>"}};
+  pdf.extraObjects = {testsupport::streamObject(program, "/Length1 " + QByteArray::number(program.size()))};
+  const QString path = dir.filePath(QStringLiteral("fonts.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  const QString fonts = dir.filePath(QStringLiteral("Fonts"));
+  for (int pass = 0; pass < 2; ++pass) {
+    CPDF job(FontSettings{fonts, {}});
+    job.openInput(path);
+    EXPECT_EQ(job.warnings(),
+              QStringLiteral("Font DejaVuSans-Bold is embedded as subset and cannot be extracted\n"));
+  }
+  EXPECT_EQ(QDir(fonts).entryList(QDir::Files), QStringList{QStringLiteral("DejaVuSans.ttf")});
+  EXPECT_EQ(testsupport::readFile(fonts + QStringLiteral("/DejaVuSans.ttf")), program);
+
+  CPDF job(FontSettings{fonts, {}});
+  const QString text = dir.filePath(QStringLiteral("plain.txt"));
+  testsupport::writeFile(text, "no pdf");
+  try {
+    job.openInput(text);
+    FAIL();
+  } catch (const TextJobError& e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Dyna pdf could not open PDF %1").arg(text));
+    EXPECT_TRUE(e.keep());
+  }
+}
+
+}  // namespace

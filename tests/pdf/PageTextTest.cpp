@@ -1,0 +1,168 @@
+#include "pdf/PdfPageText.h"
+
+#include "support/TestSupport.h"
+#include "support/TextPdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace pdf;
+using testsupport::TextPdf;
+
+namespace {
+
+// Standard fonts without widths (their metrics come from the AFM files).
+const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const QByteArray timesWinAnsi = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>";
+
+struct Word {
+  QString text;
+  Point start, end;
+  double size = 0;
+};
+
+// Words of the layer's glyphs: a space or a gap of more than a tenth of the
+// size ends a word (as pdftotext splits them).
+QList<Word> layerWords(const PageText& page) {
+  QList<Word> words;
+  Word current;
+  auto flush = [&] {
+    if (!current.text.isEmpty()) words << current;
+    current = {};
+  };
+  for (const PlacedGlyph& g : placeGlyphs(page)) {
+    if (g.text.trimmed().isEmpty()) {
+      flush();
+      continue;
+    }
+    if (!current.text.isEmpty()) {
+      // The gap along the line (negative: overlapping glyphs) and across it.
+      const double dx = g.end.x - g.origin.x, dy = g.end.y - g.origin.y, length = std::hypot(dx, dy);
+      const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+      const double along = (g.origin.x - current.end.x) * ux + (g.origin.y - current.end.y) * uy;
+      const double across = -(g.origin.x - current.end.x) * uy + (g.origin.y - current.end.y) * ux;
+      if (along > 0.1 * g.fontSize || std::abs(across) > 0.5 * g.fontSize) flush();
+    }
+    if (current.text.isEmpty()) current.start = g.origin;
+    current.text += g.text;
+    current.end = g.end;
+    current.size = g.fontSize;
+  }
+  flush();
+  return words;
+}
+
+struct GlyphCase {
+  const char* name;
+  TextPdf pdf;
+};
+
+class PageTextTest : public ::testing::TestWithParam<GlyphCase> {
+ protected:
+  QTemporaryDir dir;
+};
+
+// Each word's extent along its line agrees with pdftotext within 0.5 pt.
+TEST_P(PageTextTest, GlyphPositionsAgreeWithPdftotext) {
+  const GlyphCase& c = GetParam();
+  const QString path = dir.filePath(QStringLiteral("case.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(c.pdf));
+  const PageText page = readPageText(PdfDocument::open(path));
+  EXPECT_TRUE(page.problems.isEmpty()) << page.problems.join(u'\n').toStdString();
+  const QList<Word> ours = layerWords(page);
+  const QList<testsupport::WordBox> theirs = testsupport::pdfWordBoxes(path);
+  ASSERT_FALSE(ours.isEmpty());
+  ASSERT_EQ(ours.size(), theirs.size());
+  const double h = c.pdf.height;
+  for (const Word& word : ours) {
+    const QString text = word.text.normalized(QString::NormalizationForm_KC);
+    const auto match = std::find_if(theirs.begin(), theirs.end(), [&](const testsupport::WordBox& b) {
+      return b.text.normalized(QString::NormalizationForm_KC) == text;
+    });
+    ASSERT_NE(match, theirs.end()) << "word " << text.toStdString();
+    const double dx = word.end.x - word.start.x, dy = word.end.y - word.start.y;
+    if (std::abs(dx) >= std::abs(dy)) {
+      EXPECT_NEAR(std::min(word.start.x, word.end.x), match->xMin, 0.5) << text.toStdString();
+      EXPECT_NEAR(std::max(word.start.x, word.end.x), match->xMax, 0.5) << text.toStdString();
+      EXPECT_GE(h - word.start.y, match->yMin - 0.5) << text.toStdString();
+      EXPECT_LE(h - word.start.y, match->yMax + 0.5) << text.toStdString();
+    } else {
+      EXPECT_NEAR(std::min(h - word.start.y, h - word.end.y), match->yMin, 0.5) << text.toStdString();
+      EXPECT_NEAR(std::max(h - word.start.y, h - word.end.y), match->yMax, 0.5) << text.toStdString();
+      EXPECT_GE(word.start.x, match->xMin - 0.5) << text.toStdString();
+      EXPECT_LE(word.start.x, match->xMax + 0.5) << text.toStdString();
+    }
+  }
+}
+
+TextPdf simple(const QByteArray& content, const QByteArray& font = helvetica) {
+  TextPdf pdf;
+  pdf.content = content;
+  pdf.fonts = {{"F1", font}};
+  return pdf;
+}
+
+TextPdf type0() {
+  // A composite font with two-byte codes, its widths from /W and its text
+  // from a ToUnicode map (the program itself is not needed for positions).
+  TextPdf pdf;
+  pdf.content = "BT /C1 16 Tf 100 500 Td <0001000200030004> Tj [<0003> -2000 <00040001>] TJ ET";
+  pdf.fonts = {{"C1", "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+                      "/DescendantFonts [10 0 R] /ToUnicode 11 0 R >>"}};
+  pdf.extraObjects = {
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /DW 1000 /W [1 [556 611] 3 4 722] /FontDescriptor 12 0 R >>",
+      testsupport::streamObject(
+          testsupport::toUnicodeMap({{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")},
+                                     {4, QStringLiteral("D")}},
+                                    2)),
+      "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931] /ItalicAngle 0 "
+      "/Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>"};
+  return pdf;
+}
+
+TextPdf differences() {
+  // Widths and an encoding of the document's own, with the standard
+  // encoding's ligature code (174 = fi) and a Differences entry.
+  QByteArray widths = "[";
+  for (int c = 32; c <= 200; ++c) widths += QByteArray::number(c == 174 ? 556 : 400 + (c % 7) * 40) + " ";
+  widths += "]";
+  return simple("BT /F1 20 Tf 50 300 Td (of\256ce) Tj ( AB) Tj ET",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 200 /Widths " + widths +
+                    " /Encoding << /Differences [65 /B /A] >> >>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PageTextTest,
+    ::testing::Values(
+        GlyphCase{"Kerning", simple("BT /F1 12 Tf 72 700 Td [(Hel) 30 (lo) -600 (Wor) -40 (ld) -900 (Kerned)] TJ ET")},
+        GlyphCase{"ScaledSpacing",
+                  simple("BT /F1 10 Tf 150 Tz 0.3 Tc 4 Tw 72 650 Td (Scaled text here) Tj 0 -20 Td 0 Tc 80 Tz (Next "
+                         "line) Tj ET")},
+        GlyphCase{"RotatedByTextMatrix", simple("BT /F1 14 Tf 0 1 -1 0 300 200 Tm (Rotated words) Tj ET")},
+        GlyphCase{"RotatedByCtm", simple("q 0 -1 1 0 100 700 cm BT /F1 11 Tf 2 0 0 2 10 20 Tm (Down text) Tj ET Q")},
+        GlyphCase{"QuoteOperators", simple("BT /F1 9 Tf 14 TL 60 400 Td (First) Tj (Second) ' 3 0.2 (Third line) \" ET",
+                                           timesWinAnsi)},
+        GlyphCase{"Rise", simple("BT /F1 12 Tf 72 100 Td 3 Ts (Raised) Tj -3 Ts ( Lowered) Tj ET")},
+        GlyphCase{"Type0", type0()}, GlyphCase{"Ligatures", differences()}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(PageText, BadContentIsReportedNotFatal) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bad.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(simple(
+                                   "Q Q BT BT /F9 12 Tf (lost) Tj /F1 12 Tf 10 10 Td (kept) Tj q q q [(a) (b) 5 5 5] TJ")));
+  const PageText page = readPageText(PdfDocument::open(path));
+  ASSERT_EQ(page.operations.size(), 2u);
+  EXPECT_EQ(page.operations[0].entries[0].bytes, "kept");
+  EXPECT_EQ(page.operations[1].entries.size(), 2u);
+  const QString problems = page.problems.join(u'\n');
+  EXPECT_TRUE(problems.contains(QLatin1String("Q without q"))) << problems.toStdString();
+  EXPECT_TRUE(problems.contains(QLatin1String("F9"))) << problems.toStdString();
+  EXPECT_TRUE(problems.contains(QLatin1String("unrestored"))) << problems.toStdString();
+}
+
+}  // namespace
