@@ -1,0 +1,68 @@
+#include "convert/image/JpegEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace image {
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void onError(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+std::uint16_t densityOf(double dpi) { return std::uint16_t(std::clamp(std::lround(dpi), 0l, 65535l)); }
+
+}  // namespace
+
+QByteArray encodeJpeg(const RgbBitmap& bitmap, int quality, QString* error) {
+  QByteArray encoded;
+  jpeg_compress_struct info{};
+  ErrorManager errors;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = onError;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    if (error) *error = QString::fromLatin1(errors.message);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(bitmap.width);
+  info.image_height = JDIMENSION(bitmap.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  if (quality != defaultJpegQuality) jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+  info.density_unit = 1;
+  info.X_density = densityOf(bitmap.xDpi);
+  info.Y_density = densityOf(bitmap.yDpi);
+  jpeg_start_compress(&info, TRUE);
+  const std::size_t stride = std::size_t(bitmap.width) * 3;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(&bitmap.pixels[info.next_scanline * stride]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  encoded = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
+  std::free(buffer);
+  return encoded;
+}
+
+}  // namespace image
