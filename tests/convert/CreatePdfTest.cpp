@@ -128,6 +128,26 @@ TEST_F(CreatePdfTest, MetadataGoesIntoThePdfAndTheSidecar) {
   EXPECT_EQ(testsupport::qpdfCheckFailure(out("scan.PDF")), QString());
 }
 
+TEST_F(CreatePdfTest, AnOutputThatCannotBeCreatedFailsAndASidecarThatCannotIsOnlyLogged) {
+  action_.writeMetadata = true;
+  // A folder where the sidecar would go.
+  QDir().mkpath(out("scan.XML"));
+  arrive(QStringLiteral("scan.jpg"), readFile(fixture("photo300.jpg")));
+  ConvertJob running = job();
+  createPdf(running);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out("scan.PDF")), QString());
+  // The destination is a file, not a folder.
+  testsupport::writeFile(folder_.filePath(QStringLiteral("plain")), "x");
+  destination_.name = folder_.filePath(QStringLiteral("plain/"));
+  try {
+    createPdf(running);
+    FAIL() << "no exception";
+  } catch (const CWException& e) {
+    EXPECT_TRUE(e.keep());
+    EXPECT_EQ(e.message(), "Can't open output file " + folder_.filePath(QStringLiteral("plain/scan.PDF")) + " for writing");
+  }
+}
+
 TEST_F(CreatePdfTest, ImagesAreScaledDownToTheActionsResolutionNeverUp) {
   struct Case {
     const char* name;

@@ -3,33 +3,18 @@
 // colour management. libjpeg reports errors by a jump out of its calls, so
 // every object with a destructor exists before the jump point.
 #include "convert/image/ImageDecoders.h"
+#include "convert/image/JpegErrors.h"
 #include "convert/image/PropertyItems.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
 namespace image {
 namespace {
 
-struct ErrorManager {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
-  bool cutShort = false;
-};
-
-[[noreturn]] void onError(j_common_ptr info) {
-  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-  (*info->err->format_message)(info, errors->message);
-  std::longjmp(errors->jump, 1);
-}
-
 void onMessage(j_common_ptr info, int level) {
-  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
   // A file that ends early decodes as grey below the cut: it is damaged.
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
     errors->cutShort = true;
@@ -83,9 +68,8 @@ DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options) {
   DecodedImage image;
   std::vector<JSAMPLE> cmykRow;
   jpeg_decompress_struct info{};
-  ErrorManager errors;
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = onError;
+  JpegErrorManager errors;
+  useJpegErrors(info, errors);
   errors.manager.emit_message = onMessage;
   if (setjmp(errors.jump) != 0) {
     jpeg_destroy_decompress(&info);

@@ -1,27 +1,13 @@
 #include "convert/image/JpegEncoder.h"
 
+#include "convert/image/JpegErrors.h"
+
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 namespace image {
 namespace {
-
-struct ErrorManager {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-[[noreturn]] void onError(j_common_ptr info) {
-  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-  (*info->err->format_message)(info, errors->message);
-  std::longjmp(errors->jump, 1);
-}
 
 std::uint16_t densityOf(double dpi) { return std::uint16_t(std::clamp(std::lround(dpi), 0l, 65535l)); }
 
@@ -30,11 +16,10 @@ std::uint16_t densityOf(double dpi) { return std::uint16_t(std::clamp(std::lroun
 QByteArray encodeJpeg(const RgbBitmap& bitmap, int quality, QString* error) {
   QByteArray encoded;
   jpeg_compress_struct info{};
-  ErrorManager errors;
+  JpegErrorManager errors;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = onError;
+  useJpegErrors(info, errors);
   if (setjmp(errors.jump) != 0) {
     jpeg_destroy_compress(&info);
     std::free(buffer);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace imagepdf {
 namespace {
@@ -25,20 +26,10 @@ class DocumentWriter {
 
   std::uint64_t written() const { return written_; }
 
-  void bytes(const char* data, std::size_t count) {
-    if (count == 0) return;
-    const std::size_t done = output_.write(data, count);
-    // A sink that takes less than it was given has failed: the document
-    // would be cut short or its offsets wrong.
-    if (done != count) t2p_.t2p_error = 1;
-    written_ += done;
-  }
-  void text(const char* data) { bytes(data, std::strlen(data)); }
-  void text(const QByteArray& data) { bytes(data.constData(), std::size_t(data.size())); }
-  void number(std::uint64_t value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    bytes(buffer, std::size_t(end - buffer));
+  // Texts as they are, whole numbers in decimal ("%lu"), in order.
+  template <class... Parts>
+  void put(const Parts&... parts) {
+    (putOne(parts), ...);
   }
   // "%.4f" without the locale's decimal separator.
   void coordinate(float value) {
@@ -47,76 +38,79 @@ class DocumentWriter {
     bytes(buffer, std::size_t(end - buffer));
   }
   void literalString(const QByteArray& value) {
-    text("(");
+    put("(");
     for (const char c : value) {
-      if (c == '(' || c == ')' || c == '\\') text("\\");
+      if (c == '(' || c == ')' || c == '\\') put("\\");
       bytes(&c, 1);
     }
-    text(")");
+    put(")");
   }
 
   // Records the object's offset and writes its first line.
   void objectStart(std::uint32_t number) {
     t2p_.pdf_xrefoffsets[number - 1] = written_;
     ++t2p_.pdf_xrefcount;
-    this->number(number);
-    text(" 0 obj\r");
+    put(number, " 0 obj\r");
   }
-  void objectEnd() { text("endobj\r"); }
-  void lengthEntry(std::uint32_t lengthObject) {
-    text("/Length ");
-    number(lengthObject);
-    text(" 0 R \r");
-  }
-  void streamStart() { text("stream\r\n"); }
-  void streamEnd() { text("\rendstream\r"); }
-
+  void objectEnd() { put("endobj\r"); }
   void lengthObject(std::uint32_t number, std::uint64_t length) {
     objectStart(number);
-    this->number(length);
-    text("\r");
+    put(length, "\r");
     objectEnd();
+  }
+  // The data of a stream object whose dictionary is written; returns its length.
+  std::uint64_t stream(const QByteArray& data) {
+    put("stream\r\n");
+    const std::uint64_t before = written_;
+    put(data);
+    const std::uint64_t length = written_ - before;
+    put("\rendstream\r");
+    objectEnd();
+    return length;
   }
 
  private:
+  void bytes(const char* data, std::size_t count) {
+    if (count == 0) return;
+    const std::size_t done = output_.write(data, count);
+    // A sink that takes less than it was given has failed: the document
+    // would be cut short or its offsets wrong.
+    if (done != count) t2p_.t2p_error = 1;
+    written_ += done;
+  }
+  void putOne(const char* text) { bytes(text, std::strlen(text)); }
+  void putOne(const QByteArray& data) { bytes(data.constData(), std::size_t(data.size())); }
+  template <class Number, class = std::enable_if_t<std::is_unsigned_v<Number>>>
+  void putOne(Number value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::uint64_t(value)).ptr;
+    bytes(buffer, std::size_t(end - buffer));
+  }
+
   t2p_context& t2p_;
   ByteSink& output_;
   std::uint64_t written_ = 0;
 };
 
 void writeHeader(const t2p_context& t2p, DocumentWriter& out) {
-  out.text("%PDF-");
-  out.number(t2p.pdf_majorversion & 0xFF);
-  out.text(".");
-  out.number(t2p.pdf_minorversion & 0xFF);
-  out.text(" ");
+  out.put("%PDF-", t2p.pdf_majorversion & 0xFFu, ".", t2p.pdf_minorversion & 0xFFu, " ");
   // Marks the file as holding 8-bit data.
-  out.bytes("\r%\xE2\xE3\xCF\xD3\r\n", 8);
+  out.put(QByteArrayLiteral("\r%\xE2\xE3\xCF\xD3\r\n"));
 }
 
 void writeCatalog(const t2p_context& t2p, DocumentWriter& out) {
   out.objectStart(t2p.pdf_catalog);
-  out.text("<< \r/Type /Catalog \r/Pages ");
-  out.number(t2p.pdf_pages);
-  out.text(" 0 R \r");
-  if (t2p.pdf_metadata != 0) {
-    out.text("/Metadata ");
-    out.number(t2p.pdf_metadata);
-    out.text(" 0 R \r");
-  }
-  out.text(">>\r");
+  out.put("<< \r/Type /Catalog \r/Pages ", t2p.pdf_pages, " 0 R \r");
+  if (t2p.pdf_metadata != 0) out.put("/Metadata ", t2p.pdf_metadata, " 0 R \r");
+  out.put(">>\r");
   out.objectEnd();
 }
 
 void writeMetadata(const t2p_context& t2p, DocumentWriter& out) {
   out.objectStart(t2p.pdf_metadata);
-  out.text("<<\r/Subtype /XML\r/Type /Metadata\r/Length ");
-  out.number(std::uint64_t(t2p.pdf_xmp->size()));
-  out.text("\r>>\r");
-  out.streamStart();
-  out.text(*t2p.pdf_xmp);
-  out.streamEnd();
-  out.objectEnd();
+  // The only direct stream length.
+  out.put("<<\r/Subtype /XML\r/Type /Metadata\r/Length ", std::uint64_t(t2p.pdf_xmp->size()), "\r>>\r");
+  out.stream(*t2p.pdf_xmp);
 }
 
 QByteArray pdfDate() {
@@ -126,138 +120,77 @@ QByteArray pdfDate() {
 void writeInfo(t2p_context& t2p, DocumentWriter& out) {
   if (t2p.pdf_datetime.isEmpty()) t2p.pdf_datetime = pdfDate();
   out.objectStart(t2p.pdf_info);
-  out.text("<< \r/CreationDate ");
+  out.put("<< \r/CreationDate ");
   out.literalString(t2p.pdf_datetime);
-  out.text("\r/ModDate ");
+  out.put("\r/ModDate ");
   out.literalString(t2p.pdf_datetime);
-  out.text("\r/Producer ");
+  out.put("\r/Producer ");
   out.literalString(QByteArrayLiteral("Vandrel"));
-  out.text("\r");
-  out.text(">> \r");
+  out.put("\r", ">> \r");
   out.objectEnd();
 }
 
 void writePages(const t2p_context& t2p, DocumentWriter& out, std::uint32_t page) {
   out.objectStart(t2p.pdf_pages);
-  out.text("<< \r/Type /Pages \r/Kids [ ");
-  out.number(page);
-  out.text(" 0 R ");
-  out.text("] \r/Count ");
-  out.number(1);
-  out.text(" \r>> \r");
+  out.put("<< \r/Type /Pages \r/Kids [ ", page, " 0 R ", "] \r/Count ", 1u, " \r>> \r");
   out.objectEnd();
 }
 
 void writePage(const t2p_context& t2p, DocumentWriter& out, std::uint32_t page) {
   out.objectStart(page);
-  out.text("<<\r/Type /Page \r/Parent ");
-  out.number(t2p.pdf_pages);
-  out.text(" 0 R \r");
-  out.text("/MediaBox [");
+  out.put("<<\r/Type /Page \r/Parent ", t2p.pdf_pages, " 0 R \r", "/MediaBox [");
   for (int i = 0; i < 4; ++i) {
-    if (i > 0) out.text(" ");
+    if (i > 0) out.put(" ");
     out.coordinate(t2p.pdf_mediabox[i]);
   }
-  out.text("] \r");
-  out.text("/Contents ");
-  out.number(page + 1);
-  out.text(" 0 R \r");
-  out.text("/Resources << \r");
-  out.text("/XObject <<\r");
-  out.text("/Im");
-  out.number(imageNumber);
-  out.text(" ");
-  out.number(page + 3);
-  out.text(" 0 R ");
-  out.text(">>\r");
-  out.text("/ProcSet [ ");
-  out.text("/ImageC ");
-  out.text("]\r>>\r>>\r");
+  out.put("] \r", "/Contents ", page + 1, " 0 R \r", "/Resources << \r", "/XObject <<\r", "/Im", imageNumber, " ",
+          page + 3, " 0 R ", ">>\r", "/ProcSet [ ", "/ImageC ", "]\r>>\r>>\r");
   out.objectEnd();
 }
 
 QByteArray contentLine(const t2p_context& t2p) {
-  QByteArray line;
-  const auto coordinate = [&](float value) {
+  QByteArray line("q  ");
+  for (const int entry : {0, 1, 3, 4, 6, 7}) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4).ptr;
-    line.append(buffer, end - buffer);
-  };
-  line.append("q  ");
-  const int entries[6] = {0, 1, 3, 4, 6, 7};
-  for (const int entry : entries) {
-    coordinate(t2p.pdf_imagematrix[entry]);
-    line.append(' ');
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, t2p.pdf_imagematrix[entry], std::chars_format::fixed, 4).ptr;
+    line.append(buffer, end - buffer).append(' ');
   }
-  line.append("cm /Im").append(QByteArray::number(imageNumber)).append(" Do Q\r");
-  return line;
+  return line.append("cm /Im").append(QByteArray::number(imageNumber)).append(" Do Q\r");
 }
 
 void writeContents(const t2p_context& t2p, DocumentWriter& out, std::uint32_t page) {
-  const QByteArray line = contentLine(t2p);
   out.objectStart(page + 1);
-  out.text("<< \r");
-  out.lengthEntry(page + 2);
-  out.text(" >>\r");
-  out.streamStart();
-  out.text(line);
-  out.streamEnd();
-  out.objectEnd();
-  out.lengthObject(page + 2, std::uint64_t(line.size()));
+  out.put("<< \r", "/Length ", page + 2, " 0 R \r", " >>\r");
+  const std::uint64_t length = out.stream(contentLine(t2p));
+  out.lengthObject(page + 2, length);
 }
 
 void writeImage(const t2p_context& t2p, DocumentWriter& out, std::uint32_t page, const QByteArray& jpeg) {
   out.objectStart(page + 3);
-  out.text("<< \r");
-  out.lengthEntry(page + 4);
-  out.text("/Type /XObject \r/Subtype /Image \r/Name /Im");
-  out.number(imageNumber);
-  out.text("\r/Width ");
-  out.number(t2p.tiff_width);
-  out.text("\r/Height ");
-  out.number(t2p.tiff_length);
-  out.text("\r/BitsPerComponent ");
-  out.number(t2p.tiff_bitspersample);
-  out.text("\r/ColorSpace ");
-  out.text("/DeviceRGB \r");
-  out.text("/Filter /DCTDecode ");
-  out.text(" >>\r");
-  out.streamStart();
-  const std::uint64_t before = out.written();
-  out.text(jpeg);
-  const std::uint64_t length = out.written() - before;
-  out.streamEnd();
-  out.objectEnd();
+  out.put("<< \r", "/Length ", page + 4, " 0 R \r", "/Type /XObject \r/Subtype /Image \r/Name /Im", imageNumber,
+          "\r/Width ", t2p.tiff_width, "\r/Height ", t2p.tiff_length, "\r/BitsPerComponent ", t2p.tiff_bitspersample,
+          "\r/ColorSpace ", "/DeviceRGB \r", "/Filter /DCTDecode ", " >>\r");
+  // The caller's bytes in one write; the length is what the sink took.
+  const std::uint64_t length = out.stream(jpeg);
   out.lengthObject(page + 4, length);
 }
 
 void writeXref(t2p_context& t2p, DocumentWriter& out) {
   t2p.pdf_startxref = out.written();
-  out.text("xref\r0 ");
-  out.number(t2p.pdf_xrefcount + 1u);
-  out.text(" \r0000000000 65535 f\r\n");
+  out.put("xref\r0 ", t2p.pdf_xrefcount + 1u, " \r0000000000 65535 f\r\n");
   for (std::uint32_t i = 0; i < t2p.pdf_xrefcount; ++i) {
     char entry[24];
     std::snprintf(entry, sizeof entry, "%.10llu 00000 n\r\n", static_cast<unsigned long long>(t2p.pdf_xrefoffsets[i]));
-    out.text(entry);
+    out.put(entry);
   }
 }
 
 void writeTrailer(t2p_context& t2p, DocumentWriter& out, const QByteArray& jpeg) {
   t2p.pdf_fileid = t2p_file_identifier(t2p, jpeg);
-  out.text("trailer\r<<\r/Size ");
-  out.number(t2p.pdf_xrefcount + 1u);
-  out.text("\r/Root ");
-  out.number(t2p.pdf_catalog);
-  out.text(" 0 R \r/Info ");
-  out.number(t2p.pdf_info);
-  out.text(" 0 R \r/ID[<");
-  out.text(t2p.pdf_fileid);
-  out.text("><");
-  out.text(t2p.pdf_fileid);
-  out.text(">]\r>>\rstartxref\r");
-  out.number(t2p.pdf_startxref);
-  out.text("\r%%EOF\r");
+  out.put("trailer\r<<\r/Size ", t2p.pdf_xrefcount + 1u, "\r/Root ", t2p.pdf_catalog, " 0 R \r/Info ", t2p.pdf_info,
+          " 0 R \r/ID[<", t2p.pdf_fileid, "><", t2p.pdf_fileid, ">]\r>>\rstartxref\r", t2p.pdf_startxref,
+          "\r%%EOF\r");
 }
 
 }  // namespace
