@@ -83,16 +83,14 @@ void filterRow(const ArgbBitmap& source, bool premultiplied, int y, const Contri
 
 std::uint8_t toByte(float value) { return std::uint8_t(std::clamp(value + 0.5f, 0.0f, 255.0f)); }
 
-// The colour under the picture at (x, y): white or the tiled background
-// (its own transparency over the black of a new bitmap).
+// The colour under the picture at (x, y): white or the tiled background.
 void backgroundAt(const ArgbBitmap* background, int x, int y, float* bgr) {
   if (!background) {
     bgr[0] = bgr[1] = bgr[2] = 255.0f;
     return;
   }
   const std::uint8_t* pixel = background->pixel(x % background->width(), y % background->height());
-  const float alpha = pixel[3] / 255.0f;
-  for (int c = 0; c < 3; ++c) bgr[c] = pixel[c] * alpha;
+  for (int c = 0; c < 3; ++c) bgr[c] = pixel[c];
 }
 
 // Writes one output row: premultiplied colour over the background.
@@ -108,6 +106,28 @@ void composeRow(const float* bgra, const ArgbBitmap* background, int y, int widt
   }
 }
 
+// The picture at its own size: every pixel over the background, no filter.
+void drawUnscaled(const ArgbBitmap& source, bool premultiplied, const ArgbBitmap* background, RgbBitmap& target) {
+  std::uint8_t* rgb = target.pixels.data();
+  for (int y = 0; y < target.height; ++y) {
+    const std::uint8_t* pixel = source.pixel(0, y);
+    for (int x = 0; x < target.width; ++x, pixel += 4, rgb += 3) {
+      const int alpha = pixel[3];
+      if (alpha == 255) {
+        rgb[0] = pixel[2];
+        rgb[1] = pixel[1];
+        rgb[2] = pixel[0];
+        continue;
+      }
+      float under[3];
+      backgroundAt(background, x, y, under);
+      const float cover = (255 - alpha) / 255.0f;
+      const float own = premultiplied ? 1.0f : alpha / 255.0f;
+      for (int c = 0; c < 3; ++c) rgb[c] = toByte(pixel[2 - c] * own + under[2 - c] * cover);
+    }
+  }
+}
+
 }  // namespace
 
 RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, int height,
@@ -118,6 +138,10 @@ RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, in
   if (width <= 0 || height <= 0 || source.width() <= 0 || source.height() <= 0) return target;
   if (background && (background->width() <= 0 || background->height() <= 0)) background = nullptr;
   target.pixels.resize(std::size_t(width) * height * 3);
+  if (width == source.width() && height == source.height()) {
+    drawUnscaled(source, premultiplied, background, target);
+    return target;
+  }
   const Contributions columns = contributions(source.width(), width);
   const Contributions rows = contributions(source.height(), height);
   // A ring of filtered source rows: output rows need ever later source rows.

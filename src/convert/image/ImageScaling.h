@@ -23,7 +23,8 @@ struct RgbBitmap {
 };
 
 // `premultiplied`: the source's colours are already multiplied by its
-// alpha. Without `background` the bitmap is white under the picture.
+// alpha. Without `background` the bitmap is white under the picture; the
+// background's own alpha is not looked at (it is drawn opaque).
 RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, int height,
                      const ArgbBitmap* background);
 
