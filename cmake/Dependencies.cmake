@@ -18,3 +18,7 @@ pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
 # Fetched mail is parsed with GMime 3.
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
+# Images for conversions are decoded and encoded with libjpeg-turbo, libpng and libtiff.
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(TIFF REQUIRED)

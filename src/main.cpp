@@ -62,8 +62,9 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     actions::installActionReader(engine->services().settingsFile.hooks());
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
-    workers.converter =
-        registerConvertWorker(registry, convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()));
+    ConvertEnvironment convertEnvironment = convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices());
+    convertEnvironment.imageMagickProgram = app.imageMagickPath();
+    workers.converter = registerConvertWorker(registry, std::move(convertEnvironment));
     workers.mail = mailEnvironmentFor(app.profile(), app.switches(), engine->sharedServices());
     workers.sender = registerMailWorkers(registry, *workers.mail, engine->alertMails());
     plugInStandins(workers.converter->engines());

@@ -110,6 +110,7 @@ void CConvert::convert(File& file) {
                  engines_,
                  stopEvent()};
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
+  job.imageMagickProgram = environment_.imageMagickProgram;
   try {
     // A failed metadata post put the file on its retry path.
     if (!action->uploadMetaData(file, 0)) return;

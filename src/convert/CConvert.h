@@ -27,6 +27,7 @@ struct ConvertEnvironment {
   std::shared_ptr<EngineServices> services;
   QString tempFolder;  // "VandrelConvertTemp" in the program folder
   ConvertLimits limits;
+  QString imageMagickProgram;  // empty: none on this machine
 };
 
 class CConvert : public CVandrelThread {

@@ -41,4 +41,6 @@ struct ConvertJob {
   // finished.log and failed.log, for the other files a body finishes with
   // this one (a zipped folder's files); null in tests without logs.
   FileLogs* fileLogs = nullptr;
+  // ImageMagick's convert program; empty when the machine has none.
+  QString imageMagickProgram{};
 };

@@ -6,7 +6,7 @@ namespace {
 
 // Types 13, 17 and 18 belong to the InDesign, Photoshop and PitStop workers.
 constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
-    {"PDF", nullptr},          // 0 Create PDF
+    {"PDF", createPdf},        // 0 Create PDF
     {"PDF", nullptr},          // 1 Acrobat Distiller
     {"", externalProgram},     // 2 External program
     {"", renderPdf},           // 3 Render

@@ -27,6 +27,7 @@ const ConvertTypeEntry* convertTypeEntry(int type);
 QString convertOutputExtension(const actions::AConvert& action);
 
 // The bodies built so far.
+void createPdf(ConvertJob& job);         // type 0
 void externalProgram(ConvertJob& job);  // type 2
 void renderPdf(ConvertJob& job);        // type 3
 void splitToPdf(ConvertJob& job);       // type 4

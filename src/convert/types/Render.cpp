@@ -10,6 +10,7 @@
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/GhostscriptRun.h"
+#include "convert/types/ImagePdf.h"
 #include "convert/types/RenderImage.h"
 #include "model/File.h"
 #include "model/FileNameText.h"
@@ -25,6 +26,10 @@ enum Engine : int { acrobat = 0, console = 1, library = 2, acrobatWindow = 3, se
 void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths) {
   const actions::AConvert& action = job.action;
   if (!QFileInfo::exists(rendered)) throwFW("Gdiplus could not read image");
+  if (action.renderTo == toPdf) {
+    imageToPdf(job, [&] { return renderedImage(rendered, action.dpi); });
+    return;
+  }
   // Already in the output's format: delivered as it is.
   if (QFileInfo(rendered).fileName() == paths.targetName || action.renderTo == toBmp) {
     moveToDestination(job, rendered, paths.targetName);
@@ -55,7 +60,6 @@ void renderPdf(ConvertJob& job) {
   debugLog("CConvert::renderPDF %s%s %x", file.folder, file.name, traceAddress(&file));
   job.engines.initEngines(action);
   if (action.renderTo < 0 || action.renderTo >= outputCount) throwFW("Could not load codec for image");
-  if (action.renderTo == toPdf) throwFW("Rendering into a PDF needs the image-to-PDF step, which is not available yet");
   RenderPaths paths;
   paths.target = job.outputPath;
   paths.targetName = QFileInfo(job.outputPath).fileName();

@@ -1,0 +1,141 @@
+// Create PDF on 100 JPEGs of 12 megapixels (4000 x 3000 at 300 dpi): the
+// conversions' reading, scaling, encoding and PDF writing, next to img2pdf
+// (which wraps the JPEG without decoding it) and ImageMagick's
+// `convert x.jpg x.pdf` run on the same files in the same iteration.
+// Argument 1: drawn at the action's 72 dpi (the default); 0: downsampling
+// off (decoded and encoded at full size). peak_rss_mb is the process's
+// peak resident memory after our conversions: one image's worth (48 MB as
+// 32-bit pixels, 36 MB as RGB) above the program itself.
+#include "actions/ActionKinds.h"
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "convert/image/JpegEncoder.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "platform/Event.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int imageCount = 100;
+constexpr int width = 4000;
+constexpr int height = 3000;
+
+// A photo-like picture: smooth gradients under fine noise, so the JPEG has
+// the size of a real one (a few MB), not of a flat area.
+QByteArray photoJpeg() {
+  image::RgbBitmap bitmap;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.xDpi = bitmap.yDpi = 300.0;
+  bitmap.pixels.resize(std::size_t(width) * height * 3);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int n = int(noise >> 28) - 8;
+      std::uint8_t* p = &bitmap.pixels[(std::size_t(y) * width + x) * 3];
+      p[0] = std::uint8_t(std::clamp(x * 255 / width + n, 0, 255));
+      p[1] = std::uint8_t(std::clamp(y * 255 / height + n, 0, 255));
+      p[2] = std::uint8_t(std::clamp(128 + ((x ^ y) & 31) + n, 0, 255));
+    }
+  }
+  return image::encodeJpeg(bitmap, 90, nullptr);
+}
+
+struct BenchInput {
+  QTemporaryDir dir;
+  QStringList sources;
+  BenchInput() {
+    const QByteArray jpeg = photoJpeg();
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    for (int i = 0; i < imageCount; ++i) {
+      const QString path = dir.filePath(QStringLiteral("in/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+      QFile file(path);
+      if (file.open(QIODevice::WriteOnly)) file.write(jpeg);
+      sources << path;
+    }
+  }
+  QString output() const { return dir.filePath(QStringLiteral("out")); }
+  void emptyOutput() const {
+    QDir(output()).removeRecursively();
+    QDir().mkpath(output());
+  }
+};
+
+const BenchInput& input() {
+  static const BenchInput in;
+  return in;
+}
+
+// Seconds for the program on every file (one process per file, as a hot
+// folder would run it); negative when it is missing or refused a file.
+double runEach(const QString& program, const std::function<QStringList(const QString&, const QString&)>& arguments) {
+  if (program.isEmpty()) return -1;
+  const BenchInput& in = input();
+  in.emptyOutput();
+  QElapsedTimer timer;
+  timer.start();
+  for (const QString& source : in.sources) {
+    const QString target = in.output() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".pdf");
+    if (QProcess::execute(program, arguments(source, target)) != 0) return -1;
+  }
+  return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void createPdfVersusOthers(benchmark::State& state) {
+  const BenchInput& in = input();
+  FolderNode destination;
+  destination.name = in.output() + u'/';
+  actions::AConvert action;
+  action.convertType = 0;
+  action.downsampleType = int(state.range(0));
+  File file;
+  ConvertLimits limits;
+  ConvertEngines engines;
+  platform::Event stop(false, false);
+  action.destinationFolder = &destination;
+  const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  double ours = 0, wrapped = 0, magick = 0;
+  for (auto _ : state) {
+    in.emptyOutput();
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& source : in.sources) {
+      file.name = QFileInfo(source).fileName();
+      file.tempName = source;
+      file.size = quint64(QFileInfo(source).size());
+      ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop};
+      createPdf(job);
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    ours += seconds;
+    state.SetIterationTime(seconds);
+    if (QDir(in.output()).entryList(QDir::Files).size() != imageCount) state.SkipWithError("PDFs missing");
+    wrapped += runEach(img2pdf, [](const QString& s, const QString& t) { return QStringList{s, "-o", t}; });
+    magick += runEach(convert, [](const QString& s, const QString& t) { return QStringList{s, t}; });
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double images = double(state.iterations()) * imageCount;
+  state.counters["images_per_s"] = images / ours;
+  state.counters["img2pdf_images_per_s"] = wrapped > 0 ? images / wrapped : -1;
+  state.counters["convert_images_per_s"] = magick > 0 ? images / magick : -1;
+  state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
+}
+
+}  // namespace
+
+BENCHMARK(createPdfVersusOthers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

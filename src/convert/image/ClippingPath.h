@@ -1,0 +1,22 @@
+// What ImageMagick's library sees in an image, for the clipping-path
+// reading of the conversions: the colour space, an alpha channel and the
+// first clipping path of the Photoshop resources.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace image {
+
+struct MagickProbe {
+  bool read = false;  // false: the library could not read the file
+  bool cmyk = false;
+  bool alpha = false;
+  QByteArray clippingPath;  // "8BIM:1999,2998:#1"; empty when none
+};
+
+// Reads the file from memory (never by name: the library would take "[...]"
+// or "name:" in a path as a frame selection or a format).
+MagickProbe probeWithMagick(QByteArrayView file);
+
+}  // namespace image

@@ -1,0 +1,31 @@
+// Drawing a decoded picture into a new 24-bit RGB bitmap of another size:
+// over white or over a background tiled from the top-left corner, with a
+// bicubic filter that widens with the reduction (each output pixel averages
+// all the source pixels it covers), so a large scan loses no detail to
+// aliasing. Works row by row: besides the two bitmaps it holds only the few
+// filtered source rows the current output row needs.
+#pragma once
+
+#include "convert/image/ArgbBitmap.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace image {
+
+// Bytes red, green, blue; rows from the top.
+struct RgbBitmap {
+  int width = 0;
+  int height = 0;
+  double xDpi = 0.0;
+  double yDpi = 0.0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// `premultiplied`: the source's colours are already multiplied by its
+// alpha. Without `background` the bitmap is white under the picture; the
+// background's own alpha is not looked at (it is drawn opaque).
+RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, int height,
+                     const ArgbBitmap* background);
+
+}  // namespace image

@@ -1,0 +1,124 @@
+// TIFF through libtiff's RGBA reader (every photometric it knows, CMYK
+// without colour management), from memory, with its messages kept per
+// file instead of going to the process-wide handlers.
+#include "convert/image/ImageDecoders.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace image {
+namespace {
+
+struct MemorySource {
+  QByteArrayView file;
+  toff_t position = 0;
+  QString error;
+};
+
+tmsize_t readBytes(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* source = static_cast<MemorySource*>(handle);
+  const toff_t length = toff_t(source->file.size());
+  if (size <= 0 || source->position >= length) return 0;
+  const tmsize_t count = tmsize_t(std::min<toff_t>(toff_t(size), length - source->position));
+  std::memcpy(buffer, source->file.data() + source->position, std::size_t(count));
+  source->position += toff_t(count);
+  return count;
+}
+
+tmsize_t writeNothing(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t seekTo(thandle_t handle, toff_t offset, int whence) {
+  auto* source = static_cast<MemorySource*>(handle);
+  const toff_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? toff_t(source->file.size()) : 0;
+  source->position = base + offset;
+  return source->position;
+}
+
+int closeNothing(thandle_t) { return 0; }
+toff_t sizeOf(thandle_t handle) { return toff_t(static_cast<MemorySource*>(handle)->file.size()); }
+int mapNothing(thandle_t, void**, toff_t*) { return 0; }
+void unmapNothing(thandle_t, void*, toff_t) {}
+
+int keepError(TIFF*, void* data, const char* module, const char* format, va_list arguments) {
+  auto* source = static_cast<MemorySource*>(data);
+  if (!source->error.isEmpty()) return 1;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  source->error = QStringLiteral("%1: %2").arg(QString::fromLatin1(module ? module : "TIFF"), QString::fromLatin1(text));
+  return 1;
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+double toDpi(float value, std::uint16_t unit) {
+  if (unit == RESUNIT_CENTIMETER) return value * 2.54;
+  if (unit == RESUNIT_INCH) return value;
+  return 0.0;
+}
+
+}  // namespace
+
+DecodeResult decodeTiff(QByteArrayView file) {
+  DecodeResult result;
+  MemorySource source{file, 0, {}};
+  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &source);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
+  // One strip or tile buffer never needs more than the largest picture.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxImagePixels) * 4);
+  const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("image", "rm", &source, readBytes, writeNothing, seekTo,
+                                                                 closeNothing, sizeOf, mapNothing, unmapNothing,
+                                                                 options.get()));
+  const auto damaged = [&](QString why) {
+    result.status = DecodeResult::damaged;
+    result.error = why.isEmpty() ? QStringLiteral("the TIFF file cannot be read") : std::move(why);
+    return result;
+  };
+  if (!tiff) return damaged(source.error);
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  if (const auto refusal = sizeRefusal(width, height)) return damaged(*refusal);
+  char message[1024] = {};
+  if (!TIFFRGBAImageOK(tiff.get(), message)) {
+    result.status = DecodeResult::notDecodable;
+    result.error = QString::fromLatin1(message);
+    return result;
+  }
+  DecodedImage image;
+  image.width = int(width);
+  image.height = int(height);
+  std::uint16_t photometric = 0, unit = RESUNIT_INCH, extraCount = 0;
+  std::uint16_t* extraTypes = nullptr;
+  TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  image.cmyk = photometric == PHOTOMETRIC_SEPARATED;
+  image.premultiplied = TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0;
+  float xResolution = 0.0f, yResolution = 0.0f;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &xResolution) == 1) image.xDpi = toDpi(xResolution, unit);
+  if (TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &yResolution) == 1) image.yDpi = toDpi(yResolution, unit);
+  image.pixels = ArgbBitmap(image.width, image.height);
+  auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.pixel(0, 0));
+  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, ORIENTATION_TOPLEFT, 1)) return damaged(source.error);
+  // libtiff's pixels are red, green, blue, alpha in memory.
+  std::uint8_t* bytes = image.pixels.pixel(0, 0);
+  const std::size_t count = std::size_t(width) * height;
+  for (std::size_t i = 0; i < count; ++i, bytes += 4) std::swap(bytes[0], bytes[2]);
+  result.status = DecodeResult::decoded;
+  result.image = std::move(image);
+  return result;
+}
+
+}  // namespace image

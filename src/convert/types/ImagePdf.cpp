@@ -1,0 +1,91 @@
+#include "convert/types/ImagePdf.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "convert/ExternalProgram.h"
+#include "convert/image/ImageDecoders.h"
+#include "convert/image/JpegEncoder.h"
+#include "convert/types/ImagePdfWriter.h"
+#include "model/File.h"
+#include "model/FileNameText.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+void writeSidecar(const QString& outputPath, const QByteArray& xmp) {
+  const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
+  const QString path = (dot < 0 ? outputPath : outputPath.left(dot)) + QStringLiteral(".XML");
+  QSaveFile sidecar(path);
+  if (!sidecar.open(QIODevice::WriteOnly | QIODevice::Text) || sidecar.write(xmp) != xmp.size() || !sidecar.commit()) {
+    writelog("Could not open file %s", path);
+  }
+}
+
+[[noreturn]] void conversionFailed(const ConvertJob& job, const QString& outputPath) {
+  throwFW("An error occurred in converting %s%s to PDF %s", job.file.folder, job.file.name, outputPath);
+}
+
+// The destination folder and the file's name with "PDF".
+QString imagePdfPath(const ConvertJob& job) {
+  return platform::joinPath(destinationFolderPath(job), changeExtension(job.file.name, QStringLiteral("PDF"), true));
+}
+
+}  // namespace
+
+void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
+  File& file = job.file;
+  const QString outputPath = imagePdfPath(job);
+  QSaveFile output(outputPath);
+  const std::unique_ptr<imagepdf::t2p_context> t2p = imagepdf::t2p_init();
+  if (!output.open(QIODevice::WriteOnly)) throwFW("Can't open output file %s for writing", outputPath);
+  ReadImage image = take();
+  file.bytesDone = file.size / 2;
+  QString encoderError;
+  const int quality = image.jpegAsStored ? image::defaultJpegQuality : job.action.quality;
+  const QByteArray jpeg = image::encodeJpeg(image.bitmap, quality, &encoderError);
+  if (jpeg.isEmpty()) {
+    writelog("Could not encode %s%s as JPEG: %s", file.folder, file.name, encoderError);
+    conversionFailed(job, outputPath);
+  }
+  file.bytesDone = file.size * 9 / 10;
+  t2p->tiff_width = std::uint32_t(image.bitmap.width);
+  t2p->tiff_length = std::uint32_t(image.bitmap.height);
+  t2p->tiff_xres = float(image.bitmap.xDpi);
+  t2p->tiff_yres = float(image.bitmap.yDpi);
+  image.bitmap = {};
+  QByteArray xmp;
+  if (image.meta && job.action.writeMetadata) {
+    xmp = image.meta->serialize(true);
+    t2p->pdf_xmp = &xmp;
+    writeSidecar(outputPath, xmp);
+  }
+  imagepdf::t2p_describe_jpeg(*t2p);
+  imagepdf::ByteSink sink{[&output](const char* bytes, std::size_t count) {
+    const qint64 written = output.write(bytes, qint64(count));
+    return written < 0 ? std::size_t(0) : std::size_t(written);
+  }};
+  imagepdf::t2p_write_pdf_from_buffer(*t2p, sink, jpeg);
+  file.bytesDone = file.size;
+  // A failed write (a full disk) fails the file instead of leaving a cut PDF.
+  if (t2p->t2p_error != 0 || !output.commit()) conversionFailed(job, outputPath);
+}
+
+
+ReadImage renderedImage(const QString& path, int dpi) {
+  QFile file(path);
+  image::DecodeResult result;
+  if (file.open(QIODevice::ReadOnly)) result = image::decodeImage(file.readAll());
+  if (result.status != image::DecodeResult::decoded || !result.image) throwFW("gdiplus could not open %s", path);
+  const image::DecodedImage& decoded = *result.image;
+  ReadImage read;
+  read.bitmap = image::drawScaled(decoded.pixels, decoded.premultiplied, decoded.width, decoded.height, nullptr);
+  read.bitmap.xDpi = decoded.xDpi > 0.0 ? decoded.xDpi : dpi;
+  read.bitmap.yDpi = decoded.yDpi > 0.0 ? decoded.yDpi : dpi;
+  return read;
+}

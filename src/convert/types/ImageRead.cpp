@@ -1,0 +1,198 @@
+#include "convert/types/ImageRead.h"
+
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertJob.h"
+#include "convert/ExternalProgram.h"
+#include "convert/image/ClippingPath.h"
+#include "convert/image/ImageDecoders.h"
+#include "convert/image/ImageMetaExtract.h"
+#include "convert/image/MayaIffReader.h"
+#include "model/File.h"
+#include "model/FileNameText.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr double unknownDpi = 96.0;
+
+QByteArray readWholeFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+// The background is drawn opaque: its own transparency over the black of
+// a new bitmap.
+void flattenOnBlack(image::DecodedImage& background) {
+  image::ArgbBitmap& pixels = background.pixels;
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      std::uint8_t* pixel = pixels.pixel(x, y);
+      if (!background.premultiplied) {
+        for (int c = 0; c < 3; ++c) pixel[c] = std::uint8_t(pixel[c] * pixel[3] / 255);
+      }
+      pixel[3] = 255;
+    }
+  }
+}
+
+image::DecodedImage loadBackground(const ConvertJob& job) {
+  image::DecodeResult result = image::decodeImage(readWholeFile(job.action.filePath));
+  if (result.status != image::DecodeResult::decoded) {
+    throwFW("Could not load background image %s", job.action.filePath);
+  }
+  flattenOnBlack(*result.image);
+  return std::move(*result.image);
+}
+
+// The IFF reader's picture (rows from the bottom, red, green, blue and
+// alpha) as a bitmap; its alpha is not used, as for any 32-bit bitmap.
+std::optional<image::DecodedImage> readIff(const QString& path) {
+  image::MayaIffReader reader;
+  const std::unique_ptr<image::IffImage> iff = reader.load(path);
+  if (!iff || iff->bytesPerPixel == 0 || iff->width <= 0 || iff->height <= 0) return std::nullopt;
+  image::DecodedImage decoded;
+  decoded.width = iff->width;
+  decoded.height = iff->height;
+  decoded.pixels = image::ArgbBitmap(iff->width, iff->height);
+  const int step = iff->bytesPerPixel;
+  for (int y = 0; y < iff->height; ++y) {
+    const std::uint8_t* from = &iff->pixels[std::size_t(iff->height - 1 - y) * iff->width * step];
+    for (int x = 0; x < iff->width; ++x, from += step) {
+      std::uint8_t* to = decoded.pixels.pixel(x, y);
+      const bool grey = step < 3;
+      to[0] = grey ? from[0] : from[2];
+      to[1] = grey ? from[0] : from[1];
+      to[2] = from[0];
+      to[3] = 255;
+    }
+  }
+  return decoded;
+}
+
+// ImageMagick's convert program into a TIFF of the temporary folder. The
+// program reads and writes under fixed names there: it would take "[...]",
+// "name:" or "%d" in a file's name as a frame, a format or a number.
+std::optional<image::DecodedImage> convertWithImageMagick(ConvertJob& job, bool clippingPath, bool cmyk,
+                                                          QByteArray* converted) {
+  QString extension = getExtension(job.file.name);
+  extension.removeIf([](QChar c) { return !(c.isLetterOrNumber() && c.unicode() < 128); });
+  const QString source =
+      platform::joinPath(job.tempFolder, QStringLiteral("image-source") +
+                                             (extension.isEmpty() ? QString() : QLatin1Char('.') + extension.left(8)));
+  const QString target = platform::joinPath(job.tempFolder, QStringLiteral("image-converted.tif"));
+  QFile::remove(source);
+  QFile::remove(target);
+  if (!QFile::link(job.file.tempName, source)) return std::nullopt;
+  CRedirect::Command command;
+  command.program = job.imageMagickProgram;
+  if (clippingPath) {
+    command.arguments = QStringList{"-type", "TrueColorMatte", "-colorspace", "RGB", "-compress", "None", "-depth", "8",
+                                    "-fill", "rgba(255,255,255,0)", "+clip-path", "#1", "-draw", "color 0,0 reset"};
+  } else {
+    command.arguments = QStringList{"-colorspace", "Transparent", "-compress", "None", "-depth", "8"};
+    if (cmyk && job.file.name.endsWith(QLatin1String(".psd"), Qt::CaseInsensitive)) {
+      command.arguments << QStringLiteral("-channel") << QStringLiteral("Alpha") << QStringLiteral("-negate");
+    }
+  }
+  command.arguments << source << QStringLiteral("TIFF:") + target;
+  const bool made = runProgram(job, command, target, false, false);
+  QFile::remove(source);
+  if (!made) return std::nullopt;
+  *converted = readWholeFile(target);
+  image::DecodeResult result = image::decodeTiff(*converted);
+  if (result.status != image::DecodeResult::decoded) return std::nullopt;
+  return std::move(result.image);
+}
+
+// The reduction a JPEG may be decoded with: the scale step 6 will apply.
+image::DecodeOptions decodeOptionsFor(const actions::AConvert& action) {
+  image::DecodeOptions options;
+  if (action.downsampleType != 0) options.targetDpi = action.dpi;
+  return options;
+}
+
+}  // namespace
+
+ReadImage readImage(ConvertJob& job) {
+  const actions::AConvert& action = job.action;
+  const File& file = job.file;
+  std::optional<image::DecodedImage> background;
+  if (action.useBackground) background = loadBackground(job);
+
+  ReadImage read;
+  QByteArray bytes = readWholeFile(file.tempName);
+  std::optional<image::DecodedImage> decoded;
+  bool cmyk = false, transparent = false, decodedHere = false;
+  image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(action));
+  if (result.status == image::DecodeResult::damaged) {
+    writelog("Could not decode %s%s: %s", file.folder, file.name, result.error);
+    throwFW("Vandrel could not read image %s%s", file.folder, file.name);
+  }
+  if (result.status == image::DecodeResult::decoded && result.image) {
+    image::DecodedImage& picture = *result.image;
+    read.meta = image::extractGdiplusMeta(bytes, picture.reduced() ? nullptr : &picture.pixels);
+    cmyk = picture.cmyk;
+    if (read.meta->mask()) {
+      // The Photoshop layers gave the picture its (plain) alpha.
+      transparent = true;
+      picture.premultiplied = false;
+    }
+    decoded = std::move(result.image);
+    decodedHere = true;
+  }
+
+  bool clippingPath = false;
+  if (action.useClippingPath && !transparent) {
+    const image::MagickProbe probe = image::probeWithMagick(bytes);
+    if (probe.read) {
+      cmyk = cmyk || probe.cmyk;
+      if (probe.alpha) {
+        transparent = true;
+      } else if (!probe.clippingPath.isEmpty()) {
+        clippingPath = true;
+        debugLog("lipping path %s len %i", file.name, int(probe.clippingPath.size()));
+        debugLog("Clipping path %s : %hs", file.name, probe.clippingPath.left(500));
+      }
+    }
+    if (clippingPath) {
+      // Read again below, with the area outside the path transparent.
+      decoded.reset();
+      decodedHere = false;
+    }
+  }
+
+  if (!decoded && getExtension(file.name).compare(QLatin1String("iff"), Qt::CaseInsensitive) == 0) {
+    decoded = readIff(file.tempName);
+  }
+  if (!decoded && !job.imageMagickProgram.isEmpty()) {
+    QByteArray converted;
+    decoded = convertWithImageMagick(job, clippingPath, cmyk, &converted);
+    if (decoded && !read.meta) read.meta = image::extractGdiplusMeta(converted, nullptr);
+  }
+  if (!decoded) throwFW("Vandrel could not read image %s%s", file.folder, file.name);
+  bytes.clear();
+
+  const double xDpi = decoded->xDpi > 0.0 ? decoded->xDpi : unknownDpi;
+  const double yDpi = decoded->yDpi > 0.0 ? decoded->yDpi : unknownDpi;
+  double scale = std::min(action.dpi / yDpi, action.dpi / xDpi);
+  if (action.downsampleType == 0 || scale > 1.0) scale = 1.0;
+  if (!read.meta) read.meta = image::extractGdiplusMeta(QByteArrayView(), nullptr);
+  // A picture scaled below one pixel keeps one.
+  const int width = std::max(1, int(decoded->width * scale));
+  const int height = std::max(1, int(decoded->height * scale));
+  read.bitmap = image::drawScaled(decoded->pixels, decoded->premultiplied, width, height,
+                                  background ? &background->pixels : nullptr);
+  read.bitmap.xDpi = xDpi * scale;
+  read.bitmap.yDpi = yDpi * scale;
+  read.jpegAsStored = decodedHere && action.downsampleType == 0 && decoded->rgbJpeg;
+  return read;
+}

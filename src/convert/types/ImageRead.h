@@ -1,0 +1,29 @@
+// Reading an image file for the conversions: decoded in the program (JPEG,
+// PNG, TIFF, BMP, GIF), Maya IFF through our reader, anything else through
+// ImageMagick's convert program; a Photoshop clipping path turns the area
+// outside it transparent. The result is scaled down to the action's
+// resolution (never up) over white or the tiled background image.
+#pragma once
+
+#include "convert/image/CImageMeta.h"
+#include "convert/image/ImageScaling.h"
+
+#include <memory>
+
+struct ConvertJob;
+
+struct ReadImage {
+  image::RgbBitmap bitmap;
+  // The image's metadata (XMP), made from the file that was decoded.
+  std::unique_ptr<image::CImageMeta> meta;
+  // A colour JPEG kept at its size: encoded again with the encoder's own
+  // quality instead of the action's.
+  bool jpegAsStored = false;
+};
+
+// Reads the file's temporary copy with the action's settings (`dpi`,
+// `downsampletype`, `useclippingpath`, `usebackground`, `filepath`).
+// Throws (throwFW) "Could not load background image %s" and "Vandrel could
+// not read image %s%s"; a picture that was recognised but is damaged or too
+// large also gets its reason in the user log.
+ReadImage readImage(ConvertJob& job);

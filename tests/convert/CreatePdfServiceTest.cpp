@@ -1,0 +1,77 @@
+// Create PDF in the real program: a TIFF, a PNG and a JPEG dropped into the
+// flow arrive as PDFs (with their sidecars), a damaged image fails with its
+// reason in the log, and Render delivers a rendered page as a PDF.
+#include "actions/CheckCases.h"
+#include "actions/ServiceHome.h"
+#include "support/PdfChecks.h"
+#include "support/PdfFixture.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using actiontest::ServiceHome;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::readFile;
+using testsupport::serviceArguments;
+using testsupport::VandrelProcess;
+
+const QByteArray anyName = "extension=\"*\" nopccheck=\"1\" pnall=\"1\"";
+
+QByteArray fixture(const char* name) {
+  return readFile(testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/images/") + QLatin1String(name));
+}
+
+TEST(CreatePdfService, ATiffAPngAndAJpegArriveAsPdfs) {
+  ServiceHome home;
+  const CheckCase images{"Images", anyName, "",
+                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" quality=\"85\" "
+                         "writemetadata=\"1\" destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&images});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("scan.tif"), fixture("low50.tif"), "Images");
+  home.drop(QStringLiteral("shot.png"), fixture("nores.png"), "Images");
+  home.drop(QStringLiteral("photo.jpg"), fixture("photo300.jpg"), "Images");
+  home.drop(QStringLiteral("cut.jpg"), fixture("photo300.jpg").left(9000), "Images");
+  const QString out = home.path(QStringLiteral("out/"));
+  const QStringList expected{"photo.PDF", "photo.XML", "scan.PDF", "scan.XML", "shot.PDF", "shot.XML"};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == expected; }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  for (const char* name : {"photo.PDF", "scan.PDF", "shot.PDF"}) {
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out + QLatin1String(name)), QString()) << name;
+  }
+  // 1000 x 800 at 300 dpi drawn at 72: 240 x 192 pixels on a page of as many points.
+  EXPECT_TRUE(readFile(out + QStringLiteral("photo.PDF")).contains("/MediaBox [0.0000 0.0000 240.0000 192.0000]"));
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("cut.jpg because:Vandrel could not read image ")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("cut.jpg: Premature end of JPEG file"))) << home.userLog().toStdString();
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("fail"))), QStringList{QStringLiteral("cut.jpg")});
+  ServiceHome::stop(vandrel);
+}
+
+TEST(CreatePdfService, RenderDeliversItsPageAsAPdf) {
+  ServiceHome home;
+  const CheckCase render{"Render", actiontest::noProjectCode, "",
+                         "<action type=\"Convert\" converttype=\"3\" rendertype=\"1\" renderto=\"0\" dpi=\"50\" "
+                         "quality=\"80\" destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&render});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("ad.pdf"), testsupport::makePdf(1), "Render");
+  const QString pdf = home.path(QStringLiteral("out/ad.PDF"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(pdf); }, 60'000)) << home.userLog().toStdString();
+  EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString());
+  // An A4 page at 50 dpi: 413 x 585 pixels, laid out at the rendering's resolution.
+  const QByteArray bytes = readFile(pdf);
+  EXPECT_TRUE(bytes.contains("/Width 413\r/Height 585\r")) << bytes.left(900).toStdString();
+  ServiceHome::stop(vandrel);
+}
+
+}  // namespace
