@@ -61,7 +61,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
         registerConvertWorker(registry, convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()));
     workers.mail = mailEnvironmentFor(app.profile(), app.switches(), engine->sharedServices());
     workers.sender = registerMailWorkers(registry, *workers.mail, engine->alertMails());
-    plugInStandins(workers.converter->engines());
+    plugInStandins(workers.converter->engines(), workers.converter->registry());
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };

@@ -27,6 +27,9 @@ struct ConvertEnvironment {
   std::shared_ptr<EngineServices> services;
   QString tempFolder;  // "VandrelConvertTemp" in the program folder
   ConvertLimits limits;
+  // registry.ini: the stand-ins' registry (Distiller's profile folders,
+  // Acrobat's conversion settings).
+  std::shared_ptr<platform::IniProfile> registry;
 };
 
 class CConvert : public CVandrelThread {
@@ -36,6 +39,7 @@ class CConvert : public CVandrelThread {
 
   // The engine slots (stand-ins plug their factories in before the start).
   ConvertEngines& engines() { return engines_; }
+  const std::shared_ptr<platform::IniProfile>& registry() const { return environment_.registry; }
   // Converts the queued files while processing runs (one wake's work).
   void convertQueuedFiles();
 

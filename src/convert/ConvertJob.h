@@ -14,6 +14,7 @@ class ConvertEngines;
 
 namespace platform {
 class Event;
+class IniProfile;
 }
 namespace actions {
 class AConvert;
@@ -41,4 +42,6 @@ struct ConvertJob {
   // finished.log and failed.log, for the other files a body finishes with
   // this one (a zipped folder's files); null in tests without logs.
   FileLogs* fileLogs = nullptr;
+  // The stand-ins' registry (registry.ini); null in tests without one.
+  platform::IniProfile* registry = nullptr;
 };
