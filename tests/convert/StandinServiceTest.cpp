@@ -140,62 +140,60 @@ TEST(StandinService, SaveAsWritesEachFormatAndLowersTheResolutionOfTooLargeImage
   ServiceHome::stop(vandrel);
 }
 
-TEST(StandinService, ACrashingStandinIsRetriedOnceThenTheFileFailsWithItsText) {
+// One flow for each stand-in, with a file dropped into each, in a program
+// started with fault switches.
+class FaultyStandins : public ::testing::Test {
+ protected:
+  void start(const char* faults, const QByteArray& root, int saveAsRow) {
+    registerProfiles(home);
+    const CheckCase distill{"Distill", anyFile, "", convertAction(1, "filepath=\"Standard\""), {}};
+    const CheckCase saveAs{"SaveAs", anyFile, "",
+                           convertAction(9, "acrobatsaveastype=\"" + QByteArray::number(saveAsRow) + "\""), {}};
+    const CheckCase swf{"Swf", anyFile, "", convertAction(15, "renderto=\"2\""), {}};
+    home.writeSettings({&distill, &saveAs, &swf}, root);
+    {
+      const Faults switches(faults);
+      vandrel.emplace(home.folder(), serviceArguments);
+    }
+    home.drop(QStringLiteral("page.ps"), postScript, "Distill");
+    home.drop(QStringLiteral("doc.pdf"), testsupport::makePdf(1), "SaveAs");
+    home.drop(QStringLiteral("movie.swf"), testsupport::makeSwf({{{1, 1, 5, 5, 0xFF0000}}}), "Swf");
+  }
+  void expectInUserLog(const QStringList& lines) const {
+    for (const QString& line : lines) {
+      EXPECT_TRUE(eventually([&] { return home.userLog().contains(line); }, 60'000))
+          << line.toStdString() << home.userLog().toStdString();
+    }
+  }
+  void TearDown() override {
+    if (vandrel) ServiceHome::stop(*vandrel);
+    EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  }
+
   ServiceHome home;
-  registerProfiles(home);
-  const CheckCase distill{"Distill", anyFile, "", convertAction(1, "filepath=\"Standard\""), {}};
-  const CheckCase saveAs{"SaveAs", anyFile, "", convertAction(9, "acrobatsaveastype=\"7\""), {}};
-  const CheckCase swf{"Swf", anyFile, "", convertAction(15, "renderto=\"2\""), {}};
+  std::optional<VandrelProcess> vandrel;
+};
+
+TEST_F(FaultyStandins, ACrashingStandinIsRetriedOnceThenTheFileFailsWithItsText) {
   // Distiller's and the SWF renderer's crashes retry the file until the
   // retry path gives up (a minute); Acrobat's second crash fails it at once.
-  home.writeSettings({&distill, &saveAs, &swf}, "retrytime=\"200\" minretries=\"1\" failtime=\"0\"");
-  std::optional<VandrelProcess> vandrel;
-  {
-    const Faults faults("distiller.crash,acrobat.crash,swf.crash");
-    vandrel.emplace(home.folder(), serviceArguments);
-  }
-  home.drop(QStringLiteral("page.ps"), postScript, "Distill");
-  home.drop(QStringLiteral("doc.pdf"), testsupport::makePdf(1), "SaveAs");
-  home.drop(QStringLiteral("movie.swf"), testsupport::makeSwf({{{1, 1, 5, 5, 0xFF0000}}}), "Swf");
-  for (const QString& line : {QStringLiteral("page.ps waits for its retry: Distiller crashed while processing file, "
-                                            "error 2147549445 The server threw an exception."),
-                             QStringLiteral("movie.swf waits for its retry: SWF dll crashed"),
-                             QStringLiteral("doc.pdf because:Exception : The server threw an exception.")}) {
-    EXPECT_TRUE(eventually([&] { return home.userLog().contains(line); }, 60'000))
-        << line.toStdString() << home.userLog().toStdString();
-  }
+  start("distiller.crash,acrobat.crash,swf.crash", "retrytime=\"200\" minretries=\"1\" failtime=\"0\"", 7);
+  expectInUserLog({QStringLiteral("page.ps waits for its retry: Distiller crashed while processing file, "
+                                  "error 2147549445 The server threw an exception."),
+                   QStringLiteral("movie.swf waits for its retry: SWF dll crashed"),
+                   QStringLiteral("doc.pdf because:Exception : The server threw an exception.")});
   EXPECT_EQ(filesIn(home.path(QStringLiteral("fail"))), QStringList{QStringLiteral("doc.pdf")});
   // Acrobat's first crash retried the file.
   EXPECT_EQ(home.trace().count(QStringLiteral("acrobatException acrobatSaveAs")), 2) << home.trace().toStdString();
-  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
-  ServiceHome::stop(*vandrel);
 }
 
-TEST(StandinService, HangingStandinsAreEndedOnTheirTimeLimit) {
-  ServiceHome home;
-  registerProfiles(home);
-  const CheckCase distill{"Distill", anyFile, "", convertAction(1, "filepath=\"Standard\""), {}};
-  const CheckCase saveAs{"SaveAs", anyFile, "", convertAction(9, "acrobatsaveastype=\"4\""), {}};
-  const CheckCase swf{"Swf", anyFile, "", convertAction(15, "renderto=\"2\""), {}};
-  home.writeSettings({&distill, &saveAs, &swf});
+TEST_F(FaultyStandins, HangingStandinsAreEndedOnTheirTimeLimit) {
   testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Settings]\nprogramtimelimit=1\n");
-  std::optional<VandrelProcess> vandrel;
-  {
-    const Faults faults("distiller.hang,acrobat.hang,swf.hang");
-    vandrel.emplace(home.folder(), serviceArguments);
-  }
-  home.drop(QStringLiteral("page.ps"), postScript, "Distill");
-  home.drop(QStringLiteral("doc.pdf"), testsupport::makePdf(1), "SaveAs");
-  home.drop(QStringLiteral("movie.swf"), testsupport::makeSwf({{{1, 1, 5, 5, 0xFF0000}}}), "Swf");
-  for (const QString& line : {home.path(QStringLiteral("in-Distill/page.ps did not end within 1 seconds and was ended")),
-                             home.path(QStringLiteral("in-SaveAs/doc.pdf did not end within 1 seconds and was ended")),
-                             QStringLiteral("SWF recording for ") + home.path(QStringLiteral("in-Swf/movie.swf")) +
-                                 QStringLiteral(" did not end within 1 seconds and was ended")}) {
-    EXPECT_TRUE(eventually([&] { return home.userLog().contains(line); }, 60'000))
-        << line.toStdString() << home.userLog().toStdString();
-  }
-  ServiceHome::stop(*vandrel);
-  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  start("distiller.hang,acrobat.hang,swf.hang", {}, 4);
+  expectInUserLog({home.path(QStringLiteral("in-Distill/page.ps did not end within 1 seconds and was ended")),
+                   home.path(QStringLiteral("in-SaveAs/doc.pdf did not end within 1 seconds and was ended")),
+                   QStringLiteral("SWF recording for ") + home.path(QStringLiteral("in-Swf/movie.swf")) +
+                       QStringLiteral(" did not end within 1 seconds and was ended")});
 }
 
 TEST(StandinService, AnAcrobatDialogFailsTheSaveWithItsText) {
