@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace testsupport {
@@ -19,5 +20,14 @@ struct PdfFixtureOptions {
 
 // A PDF of `pages` pages; page n shows the text "Page n".
 QByteArray makePdf(int pages, const PdfFixtureOptions& options = {});
+
+// A page drawn by a content stream of the test's own.
+struct PdfPage {
+  double width = 200, height = 200;  // the MediaBox (points)
+  int rotate = 0;                    // /Rotate
+  QByteArray content;                // the content stream
+  QByteArray resources;              // the resource dictionary's entries
+};
+QByteArray makePdf(const QList<PdfPage>& pages);
 
 }  // namespace testsupport

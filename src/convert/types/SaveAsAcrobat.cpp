@@ -6,6 +6,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
+#include "convert/PdfTools.h"
 #include "convert/types/SaveAsEngines.h"
 #include "convert/types/StandinRunner.h"
 #include "model/File.h"
@@ -117,9 +118,6 @@ void acrobatSaveAs(ConvertJob& job) {
     resolution = dpi;
     key.setDword(resolutionValue, resolution);
   }
-  if (action.convertAltSpace) {
-    throwFW("Converting separation colour spaces before the save is not available yet");
-  }
   const QString outputName = changeExtension(file.name, QLatin1String(type.extension), true);
   // Acrobat saves aside; the files go to the destination with the action's overwrite rule.
   const QString savedFolder = platform::joinPath(job.tempFolder, QStringLiteral("saveas"));
@@ -132,8 +130,14 @@ void acrobatSaveAs(ConvertJob& job) {
     job.engines.initEngines(action);
     auto& view = static_cast<AcrobatViewEngine&>(*job.engines.held(EngineSlot::acrobatView));
     platform::standin::AcrobatAVDoc& document = view.document();
+    QString input = file.tempName;
+    if (action.convertAltSpace) {
+      // A copy that converts its spot colours when Acrobat opens it.
+      const QString converted = platform::joinPath(job.tempFolder, file.name);
+      if (pdftools::addColorConvertScript(input, converted) == 2) input = converted;
+    }
     CJSObject jsObject(view.app().desktop());
-    const bool opened = document.Open(file.tempName, QStringLiteral("Vandrel"));
+    const bool opened = document.Open(input, QStringLiteral("Vandrel"));
     jsObject.watchDialogs();
     if (!opened) throwFW("Acrobat could not open PDF");
     if (document.GetNumPages() < 1) throwFW("Acrobat could not read number of pages");
