@@ -114,14 +114,20 @@ TEST(StandinService, SaveAsWritesEachFormatAndLowersTheResolutionOfTooLargeImage
   for (const Row& r : rows) {
     cases.push_back({r.flow, anyFile, "", convertAction(9, "acrobatsaveastype=\"" + QByteArray::number(r.row) + "\" dpi=\"72\" maxsize=\"5000\""), {}});
   }
-  std::vector<const CheckCase*> all{&png};
+  // Spot colours: Acrobat opens the copy with the script that converts them.
+  const CheckCase spot{"Spot", anyFile, "",
+                       convertAction(9, "acrobatsaveastype=\"13\" convertaltspace=\"1\" dpi=\"72\" maxsize=\"5000\""), {}};
+  std::vector<const CheckCase*> all{&png, &spot};
   for (const CheckCase& c : cases) all.push_back(&c);
   home.writeSettings(all);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("big.pdf"), testsupport::makePdf(1), "Png");
+  testsupport::PdfFixtureOptions spotColour;
+  spotColour.spotColour = "PANTONE#20185#2FC";
+  home.drop(QStringLiteral("spot.pdf"), testsupport::makePdf(1, spotColour), "Spot");
   for (const Row& r : rows) home.drop(QStringLiteral("report.pdf"), testsupport::makePdf(2), r.flow);
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 9; }, 180'000))
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 10; }, 180'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   const auto [width, height] = pngSize(readFile(out + QStringLiteral("big.png")));
   EXPECT_LE(std::max(width, height), 3000);
@@ -136,6 +142,8 @@ TEST(StandinService, SaveAsWritesEachFormatAndLowersTheResolutionOfTooLargeImage
   EXPECT_TRUE(readFile(out + QStringLiteral("report.txt")).contains("Page 2"));
   EXPECT_TRUE(readFile(out + QStringLiteral("report.html")).contains("<P>Page 1</P>"));
   EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("report.pdf")), QString());
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("spot.pdf")), QString());
+  EXPECT_TRUE(readFile(out + QStringLiteral("spot.pdf")).contains("startrun"));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
