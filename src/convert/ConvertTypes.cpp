@@ -13,7 +13,7 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"PDF", splitToPdf},       // 4 Split PDF
     {"JPG", compareImage},     // 5 Compare image
     {"XML", createXml},        // 6 Create XML
-    {"EPS", nullptr},          // 7 Insert preview in EPSF
+    {"EPS", insertEpsPreview},  // 7 Insert preview in EPSF
     {"PDF", correctCMYKEquivalance},  // 8 Correct CMYK equivalence
     {"PDF", acrobatSaveAs},    // 9 Acrobat save as
     {"PDF", mergePdfs},        // 10 Merge PDFs

@@ -33,6 +33,7 @@ void renderPdf(ConvertJob& job);        // type 3
 void splitToPdf(ConvertJob& job);       // type 4
 void compareImage(ConvertJob& job);     // type 5
 void createXml(ConvertJob& job);        // type 6
+void insertEpsPreview(ConvertJob& job);  // type 7
 void correctCMYKEquivalance(ConvertJob& job);  // type 8
 void acrobatSaveAs(ConvertJob& job);    // type 9
 void mergePdfs(ConvertJob& job);        // type 10

@@ -105,6 +105,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   request.knownHash = file.hash;
   request.writeThrough = target.settings.writethrough;
   request.noads = noAds.load();
+  request.macCompanion = target.settings.macinfoconvert == 1;
   copyengine::CopyControl control;
   control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
   control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };

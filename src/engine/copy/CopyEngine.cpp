@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "platform/streams/AppleDouble.h"
+#include "platform/streams/StreamStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,8 @@
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace copyengine {
@@ -75,12 +79,17 @@ PumpOutcome streamCopy(int in, int out, Md5Crc* hash, std::uint64_t length, cons
   return outcome;
 }
 
-// Carries every user.* attribute over; the others belong to the system.
-void copyUserAttributes(int in, int out, const QString& source, const QString& target) {
+using Attributes = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// Carries every user.* attribute over; the others belong to the system. The
+// attributes the target refused are returned (Mac streams then go into the
+// target's companion).
+Attributes copyUserAttributes(int in, int out, const QString& source, const QString& target) {
+  Attributes refused;
   const ssize_t listSize = ::flistxattr(in, nullptr, 0);
   if (listSize < 0) {
     writelog("Could not open %s to copy ADS", source);
-    return;
+    return refused;
   }
   QByteArray names(listSize, '\0');
   const ssize_t got = listSize > 0 ? ::flistxattr(in, names.data(), static_cast<std::size_t>(names.size())) : 0;
@@ -97,11 +106,24 @@ void copyUserAttributes(int in, int out, const QString& source, const QString& t
     }
     if (::fsetxattr(out, name.constData(), value.constData(), static_cast<std::size_t>(read), 0) != 0) {
       debugLog("Could not add alternate data stream %s", QString::fromUtf8(name));
+      refused.emplace_back(name.mid(5), value.left(read));
       continue;
     }
     debugLog("ADS %s copied for %s to %s", QString::fromUtf8(name), source, target);
   }
   if (!any) debugLog("%s contains no ADS", source);
+  return refused;
+}
+
+// The Mac streams the target's file system refused as attributes go into its
+// companion.
+void storeRefusedStreams(const Attributes& refused, const QString& target) {
+  for (const auto& [name, value] : refused) {
+    if (name != platform::streams::afpInfoStream && name != platform::streams::afpResourceStream) continue;
+    if (!platform::streams::writeStream(target, name.constData(), value)) {
+      writelog("Could not add alternate data stream %s to %s", QString::fromLatin1(name), target);
+    }
+  }
 }
 
 void writeHashStream(int out, const QString& target, const HashStream& stream) {
@@ -137,6 +159,10 @@ CopyResult renameInPlace(const CopyRequest& request) {
   qint64 found = 0;
   if (!setTargetFileTime(request.target, request.modified, &found)) {
     debugLog("copyfile : rename error %s %s %i", request.source, request.target, errno);
+  }
+  // A file in work keeps the streams that did not fit an attribute in its companion.
+  if (request.fromTempFolder && !platform::streams::moveCompanion(request.source, request.target)) {
+    writelog("Could not move the resource fork of %s to %s Error %s", request.source, request.target, systemText(errno));
   }
   debugLog("copymove rename completed %s to %s", request.source, request.target);
   CopyResult result;
@@ -214,13 +240,20 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
                                      result.md5));
   }
 
-  copyUserAttributes(in.get(), temp.fd(), request.source, request.target);
+  const Attributes refused = copyUserAttributes(in.get(), temp.fd(), request.source, request.target);
   if (request.writeHashStream) writeHashStream(temp.fd(), request.target, {result.md5, result.crc32, request.modified});
   if (!setTimes(temp.fd(), request.modified)) writelog("Could not set filetime for %s", request.target);
   // The source of a move goes next: its copy must be on disk first.
   if ((request.move && ::fsync(temp.fd()) != 0) || !temp.close()) {
     const int error = errno;
     writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, systemText(error), error);
+    interrupted(systemText(error));
+  }
+  // The companion goes first: a file whose fork could not follow is not delivered.
+  if (request.fromTempFolder && !platform::streams::copyCompanion(request.source, request.target)) {
+    const int error = errno;
+    writelog("error while copying %s to %s Error %s (no: %i) ", platform::streams::companionPath(request.source),
+             request.target, systemText(error), error);
     interrupted(systemText(error));
   }
   if (!temp.commit(request.replaceExisting)) {
@@ -236,6 +269,11 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
                                   systemText(error)), request.target);
   }
 
+  if (request.fromTempFolder && !platform::streams::hasCompanion(request.source)) {
+    platform::streams::removeCompanion(request.target);  // a replaced file's
+  }
+  storeRefusedStreams(refused, request.target);
+
   if (request.move) {
     in.close();
     int error = 0;
@@ -243,9 +281,11 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
       writelog("Could not delete temporary file %s Error %s ", request.source, systemText(error));
       // Undo, so the file is not in work twice; the source is still whole.
       ::unlink(encoded(request.target).constData());
+      if (request.fromTempFolder) platform::streams::removeCompanion(request.target);
       fail(3, platform::formatText("Could not delete file from folder (%s)", QFileInfo(request.source).path()),
            request.source);
     }
+    if (request.fromTempFolder) platform::streams::removeCompanion(request.source);
   }
   const double seconds = std::max<double>(static_cast<double>(platform::tickCount() - startTick) / 1000.0, 0.001);
   debugLog("copymove copy completed %s to %s speed %.0f kb/s", request.source, request.target,

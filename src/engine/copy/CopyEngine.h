@@ -47,7 +47,10 @@ struct CopyRequest {
   bool replaceExisting = true;
   bool move = false;
   // The source is the file's copy in the temporary folder (decides Error 24
-  // against 35 and what a failed source delete undoes).
+  // against 35 and what a failed source delete undoes). Such a file's
+  // AppleDouble companion holds the streams too long for an attribute: it
+  // travels with the file (platform/streams/StreamStore.h), and a companion
+  // of a file it replaces goes.
   bool fromTempFolder = true;
   // Seconds since 1970 given to the target.
   qint64 modified = 0;

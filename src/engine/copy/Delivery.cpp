@@ -1,6 +1,7 @@
 #include "engine/copy/Delivery.h"
 
 #include "app/Logs.h"
+#include "app/MacResources.h"
 #include "engine/copy/TargetNames.h"
 
 #include <QFileInfo>
@@ -33,6 +34,9 @@ DeliveryResult deliverFile(const DeliveryRequest& request, const CopyControl& co
   copy.writeHashStream = !request.noads;
   DeliveryResult result;
   result.copy = copyFile(copy, control);
+  // After the copy, which brought the streams along (the original wrote the
+  // companion first, from the source).
+  if (request.macCompanion) createMacOSXResource(result.copy.target, result.copy.target);
   result.name = QFileInfo(target).fileName();
   return result;
 }

@@ -34,6 +34,9 @@ struct DeliveryRequest {
   QString knownHash;
   bool writeThrough = false;
   bool noads = false;
+  // The target folder keeps Mac information as AppleDouble companions
+  // (`macinfoconvert` 1): the delivered file gets one from its streams.
+  bool macCompanion = false;
 };
 
 struct DeliveryResult {

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/upload/EtherShareForks.h"
 #include "app/Md5Crc.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/download/DownloadProgress.h"
@@ -254,6 +255,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   }
 
   file->size = file->bytesDone;
+  if (folder.settings.macinfoconvert == 2) downloadEtherShareFork(connection(), *file, remote);
   folder.stats.add(file->size, 0);
   bool keep = folder.settings.mirror != mirrorOff;
   if (!keep && connection().deleteFile(remote) != ftp::FtpResult::Ok) {

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/MacResources.h"
 #include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
@@ -440,6 +441,7 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
       file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
     }
     if (!bringIn(*file, folder, source)) return nullptr;
+    if (folder.settings.macinfoconvert == 1) readMacOSXResource(source, file->tempName);
     if (sub) sub->raiseChangeStamp(platform::tickCount());
     file->size = std::uint64_t(QFileInfo(file->tempName).size());
     if (folder.settings.mirror != mirrorOff) {

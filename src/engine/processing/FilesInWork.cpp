@@ -5,6 +5,7 @@
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "platform/Paths.h"
+#include "platform/streams/StreamStore.h"
 
 #include <QFile>
 
@@ -55,6 +56,7 @@ void deleteTempFile(const QString& path) {
     return;
   }
   QFile::remove(path);
+  platform::streams::removeCompanion(path);
 }
 
 bool isPathInWork(const QString& path) {

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/copy/Delivery.h"
+#include "engine/upload/EtherShareForks.h"
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/UploadNames.h"
 #include "model/ActionNodeBase.h"
@@ -12,6 +13,7 @@
 #include "model/FolderNode.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
+#include "platform/streams/StreamStore.h"
 
 #include <QFile>
 
@@ -153,6 +155,7 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     request.knownHash = file.hash;
     request.writeThrough = pick.target->settings.writethrough;
     request.noads = environment_->noads;
+    request.macCompanion = pick.target->settings.macinfoconvert == 1;
     copyengine::deliverFile(request);
     FolderNode* source = folderOf(*pick.action);
     if (source != nullptr && source->settings.monitortarget) source->replaceMonitorFile(file.folder, file.name);
@@ -387,6 +390,9 @@ bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offs
   }
   debugLog("file uploaded with success :%s%s to %s %x uploadThread %i err %i %llu", file.folder, file.name, target.name,
            traceAddress(&file), threadNumber(), static_cast<int>(lastResult_), u64(remoteSize));
+  if (kind_ == uploadToFtpFolder && target.settings.macinfoconvert == 2) {
+    uploadEtherShareFork(client, file, remote, target.name);
+  }
   return true;
 }
 
@@ -394,6 +400,7 @@ void uploadProgress::afterUpload(File& file, FolderNode& target) {
   ActionNodeBase* action = file.getCurrentAction();
   if (kind_ == uploadToFtpFolder && action != nullptr && !action->copies() && !file.tempName.isEmpty()) {
     QFile::remove(file.tempName);
+    platform::streams::removeCompanion(file.tempName);
   }
   if (kind_ == uploadToQuorvane) {
     auto lock = lockActiveFiles();

@@ -1,0 +1,75 @@
+// The "EtherShare" folder option in the real program: a file taken from an
+// FTP hot folder brings its resource file from ".rsrc" along, and its upload
+// into another FTP folder puts the same resource file into that folder's
+// ".rsrc".
+#include "app/PasswordCipher.h"
+#include "platform/streams/EtherShare.h"
+#include "support/PeerProcess.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::eventually;
+
+void writeSettings(const QString& home, int port) {
+  const QString settings = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<vandrel type="vandrel_setup" defaultfailfolder="%1/Failed/" tempfolder="%1/TEMP/" pollinterval="200" remotepollinterval="200">
+<templatelist>
+<template name="EPS files" id="1" extension="*.eps" nopccheck="1" pnall="1"/>
+</templatelist>
+<folders>
+<folder id="1" name="ftp://127.0.0.1/in/" ftpfolder="/in/" ftphostname="127.0.0.1" ftpport="%2" ftpusername="vandrel" ftppasswordc2="%3" passiveftp="1" macinfoconvert="2"/>
+<folder id="2" name="ftp://127.0.0.1/out/" ftpfolder="/out/" ftphostname="127.0.0.1" ftpport="%2" ftpusername="vandrel" ftppasswordc2="%3" passiveftp="1" macinfoconvert="2"/>
+</folders>
+<groups>
+<group id="1" name="EtherShare" active="1"><folders>
+<folder orgid="1"><templates>
+<template orgid="1" expanded="1" failfolder="%1/Failed/">
+<actions>
+<action type="MoveCopyFolder" move="1" destinationfolderid="2" overwrite="1"/>
+</actions>
+</template>
+</templates>
+</folder>
+</folders></group>
+</groups>
+</vandrel>
+)")
+                               .arg(home)
+                               .arg(port)
+                               .arg(encodePassword(QStringLiteral("secret")));
+  testsupport::writeFile(home + QStringLiteral("/Vandrel.XML"), settings.toUtf8());
+}
+
+}  // namespace
+
+TEST(EtherShareService, TheResourceFileTravelsWithItsFileFromFtpFolderToFtpFolder) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString server = home.filePath(QStringLiteral("server"));
+  for (const char* folder : {"server/in/.rsrc", "server/out", "Failed"}) {
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QLatin1String(folder))));
+  }
+  const QByteArray resourceFile = platform::streams::etherShareHeader(QByteArray("EPSFART5") + QByteArray(24, '\x04')) +
+                                  testsupport::randomBytes(20'000, 3);
+  testsupport::writeFile(server + QStringLiteral("/in/.rsrc/art.eps"), resourceFile);
+  testsupport::writeFile(server + QStringLiteral("/in/art.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n");
+
+  testsupport::PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), server});
+  writeSettings(home.path(), ftp.port());
+  testsupport::VandrelProcess vandrel(home.path(), testsupport::serviceArguments);
+  const QString uploaded = server + QStringLiteral("/out/.rsrc/art.eps");
+  ASSERT_TRUE(eventually([&] { return testsupport::readFile(uploaded).size() == resourceFile.size(); }, 60'000))
+      << testsupport::readFile(home.filePath(QStringLiteral("Vandrel.log"))).toStdString();
+  EXPECT_EQ(testsupport::readFile(uploaded), resourceFile);
+  EXPECT_EQ(testsupport::readFile(server + QStringLiteral("/out/art.eps")), QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"));
+  EXPECT_TRUE(QDir(home.filePath(QStringLiteral("Failed"))).isEmpty());
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
