@@ -67,7 +67,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     workers.converter = registerConvertWorker(registry, std::move(convertEnvironment));
     workers.mail = mailEnvironmentFor(app.profile(), app.switches(), engine->sharedServices());
     workers.sender = registerMailWorkers(registry, *workers.mail, engine->alertMails());
-    plugInStandins(workers.converter->engines());
+    plugInStandins(workers.converter->engines(), workers.converter->registry());
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };

@@ -283,9 +283,6 @@ class AConvert : public ActionNode {
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
   QString getListText(const File& file) const override;
-  // The path of the Distiller profile of that name (ignoring case); empty
-  // when there is none.
-  static QString findDistillerProfile(const QString& name);
   // The Distiller profile the file is converted with: `filepath`, or with the
   // destination list in use the profile of the entry that matches the file.
   QString distillerProfileFor(const File& file) const;

@@ -11,6 +11,7 @@
 #include "model/ModelLookups.h"
 #include "model/SchemaCollection.h"
 #include "platform/Paths.h"
+#include "platform/standin/DistillerProfiles.h"
 
 #include <QFileInfo>
 
@@ -213,12 +214,6 @@ void APrefix::check(CErrorCheck& check) {
   }
 }
 
-QString AConvert::findDistillerProfile(const QString& /*name*/) {
-  // No Distiller on this system: its profile list is empty until a stand-in
-  // brings one.
-  return {};
-}
-
 void AConvert::check(CErrorCheck& check) {
   enum Type { distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
               watermarkType = 12, indesign = 13, earlierVersion = 14 };
@@ -239,20 +234,25 @@ void AConvert::check(CErrorCheck& check) {
     case split:
       if (splitType != 1) break;
       [[fallthrough]];
-    case distillerType:
+    case distillerType: {
+      const auto profileExists = [&check](const QString& name) {
+        const auto& profiles = check.settings().distillerProfiles;
+        return profiles && profiles->find(name) >= 0;
+      };
       if (destinationListInUse()) {
         for (const PrefixEntryFacts& entry : destinationEntries()) {
-          if (!findDistillerProfile(entry.text).isEmpty()) continue;
+          if (profileExists(entry.text)) continue;
           if (entry.isDefault) {
             check.error(this, "Convert - Distiller profile %s not found, used in default prefix", entry.text);
           } else {
             check.error(this, "Convert - Distiller profile %s not found, used in prefix", entry.text, entry.prefix);
           }
         }
-      } else if (findDistillerProfile(filePath).isEmpty()) {
+      } else if (!profileExists(filePath)) {
         check.error(this, "Convert - Distiller profile %s not found", filePath);
       }
       break;
+    }
     case compare:
       if (!altDestinationFolder) check.error(this, "Compare folder not valid");
       if (compareType == 0 && !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {

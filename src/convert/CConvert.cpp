@@ -111,6 +111,7 @@ void CConvert::convert(File& file) {
                  stopEvent()};
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   job.imageMagickProgram = environment_.imageMagickProgram;
+  job.registry = environment_.registry.get();
   try {
     // A failed metadata post put the file on its retry path.
     if (!action->uploadMetaData(file, 0)) return;
@@ -210,6 +211,8 @@ ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platfo
   ConvertEnvironment environment;
   environment.services = std::move(services);
   environment.tempFolder = paths.convertTempFolder;
+  environment.registry =
+      std::make_shared<platform::IniProfile>(platform::joinPath(paths.programFolder, QStringLiteral("registry.ini")));
   const auto limit = [&](const char* key, std::uint32_t fallbackMs) {
     const int seconds = profile.getInt(QStringLiteral("Settings"), QString::fromLatin1(key), int(fallbackMs / 1000));
     // At least a second; at most what a 32-bit millisecond wait holds.

@@ -28,6 +28,9 @@ struct ConvertEnvironment {
   QString tempFolder;  // "VandrelConvertTemp" in the program folder
   ConvertLimits limits;
   QString imageMagickProgram;  // empty: none on this machine
+  // registry.ini: the stand-ins' registry (Distiller's profile folders,
+  // Acrobat's conversion settings).
+  std::shared_ptr<platform::IniProfile> registry;
 };
 
 class CConvert : public CVandrelThread {
@@ -37,6 +40,7 @@ class CConvert : public CVandrelThread {
 
   // The engine slots (stand-ins plug their factories in before the start).
   ConvertEngines& engines() { return engines_; }
+  const std::shared_ptr<platform::IniProfile>& registry() const { return environment_.registry; }
   // Converts the queued files while processing runs (one wake's work).
   void convertQueuedFiles();
 

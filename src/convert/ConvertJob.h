@@ -14,6 +14,7 @@ class ConvertEngines;
 
 namespace platform {
 class Event;
+class IniProfile;
 }
 namespace actions {
 class AConvert;
@@ -43,4 +44,6 @@ struct ConvertJob {
   FileLogs* fileLogs = nullptr;
   // ImageMagick's convert program; empty when the machine has none.
   QString imageMagickProgram{};
+  // The stand-ins' registry (registry.ini); null in tests without one.
+  platform::IniProfile* registry = nullptr;
 };

@@ -7,7 +7,7 @@ namespace {
 // Types 13, 17 and 18 belong to the InDesign, Photoshop and PitStop workers.
 constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"PDF", createPdf},        // 0 Create PDF
-    {"PDF", nullptr},          // 1 Acrobat Distiller
+    {"PDF", distillPS},        // 1 Acrobat Distiller
     {"", externalProgram},     // 2 External program
     {"", renderPdf},           // 3 Render
     {"PDF", splitToPdf},       // 4 Split PDF
@@ -15,13 +15,13 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
     {"XML", createXml},        // 6 Create XML
     {"EPS", insertEpsPreview},  // 7 Insert preview in EPSF
     {"PDF", correctCMYKEquivalance},  // 8 Correct CMYK equivalence
-    {"PDF", nullptr},          // 9 Acrobat save as
+    {"PDF", acrobatSaveAs},    // 9 Acrobat save as
     {"PDF", mergePdfs},        // 10 Merge PDFs
     {"ZIP", zipFile},          // 11 ZIP files or folders
     {"PDF", watermarkPdf},     // 12 Insert watermark in PDF
     {"PDF", nullptr},          // 13 Create PDF from InDesign document
     {"PDF", compareEarlierVersion},  // 14 Compare earlier version
-    {"", nullptr},             // 15 Render SWF (flash movie)
+    {"", renderSWF},           // 15 Render SWF (flash movie)
     {"", executeScript},       // 16 Execute Script
     {"", nullptr},             // 17 Execute Photoshop Action
     {"PDF", nullptr},          // 18 Pitstop Preflight

@@ -28,6 +28,7 @@ QString convertOutputExtension(const actions::AConvert& action);
 
 // The bodies built so far.
 void createPdf(ConvertJob& job);         // type 0
+void distillPS(ConvertJob& job);        // type 1
 void externalProgram(ConvertJob& job);  // type 2
 void renderPdf(ConvertJob& job);        // type 3
 void splitToPdf(ConvertJob& job);       // type 4
@@ -35,9 +36,11 @@ void compareImage(ConvertJob& job);     // type 5
 void createXml(ConvertJob& job);        // type 6
 void insertEpsPreview(ConvertJob& job);  // type 7
 void correctCMYKEquivalance(ConvertJob& job);  // type 8
+void acrobatSaveAs(ConvertJob& job);    // type 9
 void mergePdfs(ConvertJob& job);        // type 10
 void zipFile(ConvertJob& job);          // type 11
 void watermarkPdf(ConvertJob& job);     // type 12
 void compareEarlierVersion(ConvertJob& job);  // type 14
+void renderSWF(ConvertJob& job);        // type 15
 void executeScript(ConvertJob& job);    // type 16
 void encryptPdf(ConvertJob& job);       // type 19

@@ -1,5 +1,10 @@
 #include "convert/StandinEngines.h"
 
+#include "convert/types/DistillerEngine.h"
+#include "convert/types/SaveAsEngines.h"
+#include "platform/IniProfile.h"
+#include "platform/standin/AcrobatSaveAsRegistry.h"
+#include "platform/standin/DistillerProfiles.h"
 #include "platform/standin/ImageCompare.h"
 
 ImageCompareEngine::ImageCompareEngine(std::unique_ptr<platform::standin::ImageCompare> component)
@@ -7,10 +12,19 @@ ImageCompareEngine::ImageCompareEngine(std::unique_ptr<platform::standin::ImageC
 
 ImageCompareEngine::~ImageCompareEngine() = default;
 
-void plugInStandins(ConvertEngines& engines) {
+void plugInStandins(ConvertEngines& engines, std::shared_ptr<platform::IniProfile> registry) {
   engines.setFactory(EngineSlot::imageCompare, []() -> std::unique_ptr<ConvertEngine> {
     auto component = platform::standin::ImageCompare::create();
     if (!component) return nullptr;
     return std::make_unique<ImageCompareEngine>(std::move(component));
   });
+  // The job-options list is built once per program run.
+  auto profiles = std::make_shared<const platform::standin::DistillerProfiles>(
+      registry ? platform::standin::DistillerProfiles::fromRegistry(*registry) : platform::standin::DistillerProfiles());
+  engines.setFactory(EngineSlot::distiller, [profiles]() -> std::unique_ptr<ConvertEngine> {
+    return DistillerEngine::create(profiles);
+  });
+  // The stand-in Acrobat is installed with the program.
+  if (registry) platform::standin::installAcrobatSettings(*registry);
+  plugInAcrobatSaveAs(engines, std::move(registry));
 }

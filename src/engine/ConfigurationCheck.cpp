@@ -7,6 +7,9 @@
 #include "model/FolderNode.h"
 #include "model/MailSettings.h"
 #include "model/RootSettings.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+#include "platform/standin/DistillerProfiles.h"
 
 #include <QStandardPaths>
 
@@ -25,6 +28,9 @@ CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
   settings.indesignActivationFolder = root.indesignactivation;
   settings.smsAccountSet = !root.alertsmsusername.isEmpty() && !root.alertsmspassword.isEmpty();
   settings.ghostscriptInstalled = !QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty();
+  const platform::IniProfile registry(platform::joinPath(platform::programFolder(), QStringLiteral("registry.ini")));
+  settings.distillerProfiles = std::make_shared<const platform::standin::DistillerProfiles>(
+      platform::standin::DistillerProfiles::fromRegistry(registry));
   return settings;
 }
 

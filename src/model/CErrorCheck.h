@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FlowGroup;
@@ -25,6 +26,10 @@ class FlowNode;
 class FolderNode;
 
 // The root settings the check looks at.
+namespace platform::standin {
+class DistillerProfiles;
+}
+
 struct CheckSettings {
   QString defaultFailFolder;
   bool enableBackup = false;
@@ -43,6 +48,8 @@ struct CheckSettings {
   QString indesignActivationFolder;     // Options->Edit
   bool smsAccountSet = false;           // alert SMS user name and password both set
   bool ghostscriptInstalled = false;
+  // Distiller's job-options list (null: none).
+  std::shared_ptr<const platform::standin::DistillerProfiles> distillerProfiles;
 };
 
 // One collected message.

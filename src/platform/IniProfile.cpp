@@ -57,6 +57,14 @@ QString IniProfile::getString(const QString& section, const QString& key, const 
   return fallback;
 }
 
+QStringList IniProfile::sectionNames() const {
+  std::lock_guard lock(mutex_);
+  load();
+  QStringList names;
+  for (const Section& section : sections_) names << section.name;
+  return names;
+}
+
 int IniProfile::getInt(const QString& section, const QString& key, int fallback) const {
   bool ok = false;
   const int value = getString(section, key).toInt(&ok);

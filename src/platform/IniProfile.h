@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <vector>
@@ -23,6 +24,9 @@ class IniProfile {
   bool writeString(const QString& section, const QString& key, const QString& value);
   bool writeInt(const QString& section, const QString& key, int value);
   bool removeKey(const QString& section, const QString& key);
+  // The names of the sections, in the file's order (a registry key's subkeys
+  // are the sections whose names continue its own).
+  QStringList sectionNames() const;
 
  private:
   struct Entry {

@@ -7,15 +7,25 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string>
 
 namespace platform::standin {
 
 bool faultSwitchOn(const char* name);
 
-// A failure of a component's automation interface (a COM error).
+// A failure of a component's automation interface (a COM error) with its
+// code (by default RPC_E_SERVERFAULT, a server that crashed in the call).
 class AutomationError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  static constexpr unsigned long serverFault = 0x80010105ul;
+  static constexpr unsigned long callFailed = 0x800706BEul;
+
+  explicit AutomationError(const std::string& message, unsigned long code = serverFault)
+      : std::runtime_error(message), code_(code) {}
+  unsigned long code() const { return code_; }
+
+ private:
+  unsigned long code_;
 };
 
 }  // namespace platform::standin

@@ -1,0 +1,182 @@
+// The body of the Render SWF convert type (ConvertTypes.h): the movie is
+// recorded into an AVI file by the SWFToVideo component, one frame is taken
+// out of it and saved in the action's output format.
+#include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "convert/ExternalProgram.h"
+#include "model/File.h"
+#include "model/FileNameText.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/Paths.h"
+#include "platform/standin/StandinFaults.h"
+#include "platform/standin/SwfAviFile.h"
+#include "platform/standin/SwfToVideo.h"
+
+#include <Magick++.h>
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using platform::standin::AutomationError;
+using platform::standin::SwfToVideo;
+
+constexpr unsigned long classNotRegistered = 0x80040154ul;
+// GDI+'s status of an image that cannot be made or saved (Win32Error).
+constexpr unsigned long imageStatusError = 7;
+
+enum Output : int { toPdf = 0, toJpeg, toPng, toTiff, toBmp, toGif, outputCount };
+constexpr const char* encoders[outputCount] = {"JPEG", "JPEG", "PNG", "TIFF", "BMP3", "GIF"};
+
+void initialiseMagickOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+// Operation 16 under the worker's stop and time limit.
+void recordMovie(ConvertJob& job, SwfToVideo& component) {
+  const std::uint64_t deadline = platform::tickCount() + job.limits.programMs;
+  bool stopped = false;
+  const bool completed = component.record([&](std::uint32_t waitMs) {
+    const std::uint64_t now = platform::tickCount();
+    if (now >= deadline) return true;
+    if (job.stopEvent.wait(std::uint32_t(std::min<std::uint64_t>(waitMs, deadline - now)))) {
+      stopped = true;
+      return true;
+    }
+    return platform::tickCount() >= deadline;
+  });
+  if (completed) return;
+  if (stopped) {
+    // Set again for the worker's loop.
+    job.stopEvent.set();
+    throwW("Vandrel disconnecting");
+  }
+  writelog("SWF recording for %s%s did not end within %u seconds and was ended", job.file.folder, job.file.name,
+           job.limits.programMs / 1000);
+  throwW("SWF recording did not end within %u seconds", job.limits.programMs / 1000);
+}
+
+// Steps 5 of the recording; a component failure retries the file.
+void record(ConvertJob& job, SwfToVideo& component, const QString& aviPath, int& movieFrames) {
+  const actions::AConvert& action = job.action;
+  try {
+    component.setInputOutput(job.file.tempName, aviPath);
+    component.setRegistrationKey(QString());
+    const int width = component.movieWidth();
+    const int height = component.movieHeight();
+    component.setVideoHeight(height);
+    component.setVideoWidth(width);
+    component.setCaptureDelay(action.singleFrameDelay);
+    movieFrames = component.frameCount();
+    component.setCaptureDelay(movieFrames == 1 ? action.singleFrameDelay + 100 : 0);
+    component.setPlaySpeed(1.0f);
+    recordMovie(job, component);
+  } catch (const AutomationError& e) {
+    const QString message = QString::fromUtf8(e.what());
+    debugLog("CConvert::renderSWF pswf crasg %s %x %lu %s", job.file.name, e.code(), e.code(), message);
+    try {
+      debugLog("CConvert::renderSWF pswf %s", component.lastError());
+      component.stop();
+    } catch (const AutomationError& inner) {
+      debugLog("COM error %lu error %s %s %s", inner.code(), QString::fromUtf8(inner.what()), QString(), QString());
+    }
+    throwW("SWF dll crashed");
+  }
+}
+
+// The frame, a DIB (header and bottom-up BGR rows), as an image.
+Magick::Image imageOfFrame(const QByteArray& dib, const QString& aviPath) {
+  const int width = qFromLittleEndian<std::int32_t>(dib.constData() + 4);
+  const int height = qFromLittleEndian<std::int32_t>(dib.constData() + 8);
+  const int stride = (width * 3 + 3) & ~3;
+  QByteArray rows(qsizetype(width) * 3 * height, '\0');
+  for (int row = 0; row < height; ++row) {
+    memcpy(rows.data() + qsizetype(row) * width * 3, dib.constData() + 40 + qsizetype(height - 1 - row) * stride,
+           std::size_t(width) * 3);
+  }
+  try {
+    return Magick::Image(std::size_t(width), std::size_t(height), "BGR", Magick::CharPixel, rows.constData());
+  } catch (const Magick::Exception&) {
+    throwFW("Error opening dib from frame %s %lu %x", aviPath, imageStatusError, imageStatusError);
+  }
+}
+
+void saveFrame(ConvertJob& job, Magick::Image& image, const QString& targetName) {
+  const actions::AConvert& action = job.action;
+  const QString target = platform::joinPath(destinationFolderPath(job), targetName);
+  Magick::Blob encoded;
+  try {
+    image.quality(std::size_t(std::clamp(action.quality, 1, 100)));
+    if (action.renderTo == toTiff) image.compressType(MagickCore::LZWCompression);
+    // A 24-bit picture, as the frame is, whatever few colours it holds.
+    image.type(Magick::TrueColorType);
+    image.magick(encoders[action.renderTo]);
+    image.write(&encoded);
+  } catch (const Magick::Exception&) {
+    throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
+  }
+  // Written aside in the temporary folder, then moved in with the overwrite rule.
+  const QString aside = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + targetName);
+  QSaveFile out(aside);
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(static_cast<const char*>(encoded.data()), qint64(encoded.length())) != qint64(encoded.length()) ||
+      !out.commit()) {
+    throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
+  }
+  moveToDestination(job, aside, targetName);
+}
+
+}  // namespace
+
+void renderSWF(ConvertJob& job) {
+  File& file = job.file;
+  const actions::AConvert& action = job.action;
+  job.engines.initEngines(action);
+  std::unique_ptr<SwfToVideo> component = SwfToVideo::create();
+  if (!component) throwFW("Could not load SWFToVideo.DLL (%lu %x)", classNotRegistered, classNotRegistered);
+  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFW("Could not load codec for image");
+  if (action.renderTo == toPdf) throwFW("Rendering into a PDF needs the image-to-PDF step, which is not available yet");
+  const QString aviPath = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("avi"), true));
+  int movieFrames = 0;
+  record(job, *component, aviPath, movieFrames);
+  const QString reason = component->lastError();
+  component.reset();
+  unsigned long error = 0;
+  const auto avi = platform::standin::AviFile::open(aviPath, error);
+  if (!avi) {
+    // Added: why the component recorded nothing.
+    if (!reason.isEmpty()) writelog("SWF movie %s%s could not be recorded: %s", file.folder, file.name, reason);
+    throwFW("Error opening %s (%lu %x)", aviPath, error, error);
+  }
+  const platform::standin::AviStream* stream = avi->videoStream(0);
+  if (!stream) throwFW("Error getting stream %s (%lu %x)", aviPath, platform::standin::aviErrorNoData,
+                       platform::standin::aviErrorNoData);
+  const long first = stream->start();
+  const long length = stream->length();
+  const auto frames = stream->openFrames();
+  if (!frames) throwFW("Error getting frame from stream %s", aviPath);
+  // Mended: 100 percent takes the last frame (the stream's length is one past it).
+  long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * action.framePct / 100);
+  take = std::clamp(take, 0L, std::max(0L, length - 1));
+  const std::optional<QByteArray> dib = frames->frame(first + take);
+  if (!dib) {
+    debugLog("CConvert::renderSWF %s swf frames : %i avi frames %i startframe %i grabframe %i", file.name, movieFrames,
+             length, first, take);
+    throwFW("Error getting dib from frame %s", aviPath);
+  }
+  initialiseMagickOnce();
+  Magick::Image image = imageOfFrame(*dib, aviPath);
+  saveFrame(job, image, QFileInfo(job.outputPath).fileName());
+}
