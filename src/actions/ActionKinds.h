@@ -7,6 +7,7 @@
 #include "actions/KorvendaPublication.h"
 #include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
+#include "model/PitstopSettings.h"
 
 #include <QStringList>
 
@@ -327,7 +328,7 @@ class AConvert : public ActionNode {
   QString script;
   bool usePsAction = false;
   int psSaveFormat = jpegSaveFormat;
-  KeptAttributes pitstop;  // the PitStop settings' attributes, as read
+  pitstopSettingsType pitstop;
   // The zip archive the conversion worker wrote last (zip type).
   QString lastZipName;
   // Not stored: set for a new action, cleared by the conversion worker after

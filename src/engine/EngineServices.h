@@ -10,6 +10,7 @@
 #include "engine/MailFetchList.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/upload/ServerBusy.h"
+#include "model/PitstopSettings.h"
 
 #include <memory>
 
@@ -21,4 +22,6 @@ struct EngineServices {
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // The mail-fetch workers of the hot folders.
   mailFetchList mailFetch;
+  // The PitStop installation, found once before processing first starts.
+  std::shared_ptr<const PitstopResources> pitstop = std::make_shared<PitstopResources>();
 };

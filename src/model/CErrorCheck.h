@@ -17,12 +17,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FlowGroup;
 class FlowModel;
 class FlowNode;
 class FolderNode;
+struct PitstopResources;
 
 // The root settings the check looks at.
 struct CheckSettings {
@@ -43,6 +45,8 @@ struct CheckSettings {
   QString indesignActivationFolder;     // Options->Edit
   bool smsAccountSet = false;           // alert SMS user name and password both set
   bool ghostscriptInstalled = false;
+  // The PitStop installation's profiles and Action Lists; none when not set.
+  std::shared_ptr<const PitstopResources> pitstop;
 };
 
 // One collected message.

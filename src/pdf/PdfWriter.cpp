@@ -196,6 +196,10 @@ void mergeFiles(const QStringList& inputs, const QString& output, WarningSink wa
   writer.write(output, options);
 }
 
+void writeDocument(const PdfDocument& source, const QString& output, WarningSink warnings) {
+  writeQpdf(source.impl().qpdf, output, WriteOptions{}, warnings);
+}
+
 void encryptFile(const QString& input, const QString& output, const Encryption& encryption, WarningSink warnings,
                  const QByteArray& inputPassword) {
   // The document is written again as a whole, so forms, outlines and

@@ -81,6 +81,10 @@ class PdfWriter {
 void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings = {},
                 const WriteOptions& options = {});
 
+// Writes an opened document again as a whole, so forms, outlines and
+// metadata stay.
+void writeDocument(const PdfDocument& source, const QString& output, WarningSink warnings = {});
+
 // Writes `input` again, encrypted as `encryption` says.
 void encryptFile(const QString& input, const QString& output, const Encryption& encryption,
                  WarningSink warnings = {}, const QByteArray& inputPassword = {});

@@ -227,7 +227,12 @@ void VandrelEngine::createScheduler() {
   // No worker starts while the configuration check finds errors; each pass
   // checks again, so a mended configuration starts without a restart.
   configurationGate_ = std::make_unique<ConfigurationGate>(
-      FlowModel::instance(), [superdebug = switches_.superdebug] { return checkSettingsFrom(currentSettings(), superdebug); },
+      FlowModel::instance(),
+      [superdebug = switches_.superdebug, services = services_] {
+        CheckSettings checkSettings = checkSettingsFrom(currentSettings(), superdebug);
+        checkSettings.pitstop = services->pitstop;
+        return checkSettings;
+      },
       defaultCheckHooks(services_->mailFetch));
   hooks.configurationReady = configurationGate_->hook();
   // The stop of processing frees the transfer workers: every start makes them anew.
