@@ -5,6 +5,7 @@
 //
 //   vandrel-gsrender OUTPUT.bmp DPI INPUT [ADDITIONAL-ARGUMENT...]
 //
+// DPI may hold a decimal fraction.
 // The additional arguments come before the input, each one argument.
 // Exit codes: 0 rendered (no output file when no page came), 1 Ghostscript
 // failed (its messages are on standard error), 2 usage, 3 no library,
@@ -28,8 +29,9 @@ int main(int argc, char* argv[]) {
   }
   const QString output = QFile::decodeName(argv[1]);
   bool ok = false;
-  const int dpi = QByteArray(argv[2]).toInt(&ok);
-  if (!ok || dpi < 1) return 2;
+  // A fraction is allowed: a zoom in percent gives one (416 % is 299.52 dpi).
+  const double dpi = QByteArray(argv[2]).toDouble(&ok);
+  if (!ok || !(dpi >= 1 && dpi <= 10000)) return 2;
   GSSettings settings;
   GSCallback display;
   settings.attachDisplay(&display);

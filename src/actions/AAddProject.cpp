@@ -14,7 +14,7 @@
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
-#include "pdf/PdfDocument.h"
+#include "pdf/PageInfo.h"
 #include "pdf/PdfError.h"
 
 #include <algorithm>
@@ -49,8 +49,7 @@ namespace {
 // The page count of the file in work, for a custom view over the whole PDF.
 int pdfPageCount(const File& file) {
   try {
-    return pdf::PdfDocument::open(file.tempName, [](const QString& warning) { debugLog("PDF warning: %s", warning); })
-        .pageCount();
+    return pdf::openForInfo(file.tempName, [](const QString& warning) { debugLog("PDF warning: %s", warning); }).pageCount;
   } catch (const pdf::PdfError& e) {
     debugLog("Could not open PDF %s: %s", file.tempName, e.text());
     throwFW("Could not open PDF %s", file.name);

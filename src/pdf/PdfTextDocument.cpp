@@ -91,7 +91,7 @@ QByteArray documentBytes(const QString& title, const QStringList& text) {
 void writeTextDocument(const QString& path, const QString& title, const QStringList& lines, WarningSink warnings) {
   // Written through qpdf, which compresses the pages and checks what we made.
   const PdfDocument document = PdfDocument::fromBytes(documentBytes(title, lines), path, warnings);
-  writeDocument(document, path, warnings);
+  writeDocument(document, path, {}, warnings);
 }
 
 }  // namespace pdf

@@ -31,6 +31,11 @@ class SaveFilePipeline : public Pipeline {
 void applyEncryption(QPDFWriter& writer, const Encryption& e) {
   const auto& a = e.allowed;
   const auto print = !a.print ? qpdf_r3p_none : a.printHighQuality ? qpdf_r3p_full : qpdf_r3p_low;
+  if (e.cipher == Cipher::rc4_128) {
+    writer.setR3EncryptionParametersInsecure(e.userPassword.constData(), e.ownerPassword.constData(), a.accessibility,
+                                             a.copy, a.assemble, a.annotate, a.fillForms, a.modify, print);
+    return;
+  }
   writer.setR6EncryptionParameters(e.userPassword.constData(), e.ownerPassword.constData(), a.accessibility, a.copy,
                                    a.assemble, a.annotate, a.fillForms, a.modify, print, true);
 }
@@ -196,8 +201,9 @@ void mergeFiles(const QStringList& inputs, const QString& output, WarningSink wa
   writer.write(output, options);
 }
 
-void writeDocument(const PdfDocument& source, const QString& output, WarningSink warnings) {
-  writeQpdf(source.impl().qpdf, output, WriteOptions{}, warnings);
+void writeDocument(const PdfDocument& document, const QString& path, const WriteOptions& options,
+                   WarningSink warnings) {
+  writeQpdf(document.impl().qpdf, path, options, warnings);
 }
 
 void encryptFile(const QString& input, const QString& output, const Encryption& encryption, WarningSink warnings,

@@ -33,11 +33,17 @@ struct Permissions {
   std::uint32_t pdfValue() const;
 };
 
-// AES-256 encryption; the owner password opens the file with every right.
+enum class Cipher {
+  aes256,  // revision 6
+  rc4_128  // revision 3: the 128-bit key of the older readers
+};
+
+// Encryption; the owner password opens the file with every right.
 struct Encryption {
   QByteArray userPassword;
   QByteArray ownerPassword;
   Permissions allowed;
+  Cipher cipher = Cipher::aes256;
 };
 
 struct WriteOptions {
@@ -81,9 +87,9 @@ class PdfWriter {
 void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings = {},
                 const WriteOptions& options = {});
 
-// Writes an opened document again as a whole, so forms, outlines and
-// metadata stay.
-void writeDocument(const PdfDocument& source, const QString& output, WarningSink warnings = {});
+// Writes `document`, changed or not, to `path` as PdfWriter::write does.
+void writeDocument(const PdfDocument& document, const QString& path, const WriteOptions& options = {},
+                   WarningSink warnings = {});
 
 // Writes `input` again, encrypted as `encryption` says.
 void encryptFile(const QString& input, const QString& output, const Encryption& encryption,

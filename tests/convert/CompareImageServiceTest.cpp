@@ -81,7 +81,8 @@ TEST(CompareImageService, TheResultDecidesWhatIsDelivered) {
   // Only the kept one stays in the other folder.
   EXPECT_TRUE(eventually([&] { return filesIn(other) == QStringList{QStringLiteral("k.bmp")}; })) << filesIn(other).join(u'|').toStdString();
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("compare (org a.bmp: match : ") + other + QStringLiteral("a.bmp): ")));
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Pixel difference 1 at (top left is 0,0) (4,4)"))) << home.userLog().toStdString();
+  // The square's edges could be a shift by one pixel; its inner pixels cannot.
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Pixel difference 1 at (top left is 0,0) (5,5)"))) << home.userLog().toStdString();
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
   ServiceHome::stop(vandrel);
 }

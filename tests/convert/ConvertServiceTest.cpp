@@ -188,7 +188,13 @@ TEST(ConvertService, EncryptPdfOpensWithoutAPasswordAndDeniesWhatTheSettingDenie
   EXPECT_EQ(shown.exitCode, 0) << shown.errors.toStdString();
   const QByteArray text = shown.output;
   EXPECT_TRUE(text.contains("User password = \n")) << text.toStdString();
-  for (const char* line : {"extract for any purpose: not allowed", "print low resolution: not allowed",
+  // RC4 with a 128-bit key, every right denied.
+  EXPECT_TRUE(text.contains("R = 3\nP = -3904\n")) << text.toStdString();
+  const QByteArray json = testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--json"),
+                                                   QStringLiteral("--json-key=encrypt"), output}).output;
+  EXPECT_TRUE(json.contains("\"bits\": 128,") && json.contains("\"method\": \"RC4\",")) << json.toStdString();
+  for (const char* line : {"extract for accessibility: not allowed", "extract for any purpose: not allowed",
+                           "print low resolution: not allowed",
                            "print high resolution: not allowed", "modify document assembly: not allowed",
                            "modify forms: not allowed", "modify annotations: not allowed", "modify other: not allowed",
                            "modify anything: not allowed"}) {

@@ -1,7 +1,6 @@
 // The PDF and archive convert types in the real program: spot colours made
 // to agree between two files by rewriting bytes in place (offsets unchanged,
-// qpdf still happy), a PDF split page by page with each engine, the watermark
-// type failing its file clearly while the PDF tools cannot place one, PDFs
+// qpdf still happy), a PDF split page by page with each engine, PDFs
 // merged by time and by a project's pages in page-number order, and files
 // zipped alone or by sub folder.
 #include "actions/CheckCases.h"
@@ -141,24 +140,18 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
                          flow[5] + "\"/>",
                      {}});
   }
-  const CheckCase watermark{"Watermark", actiontest::noProjectCode, "",
-                            "<action type=\"Convert\" converttype=\"12\" destinationfolderid=\"1\" filepath=\"HOME/stamp.pdf\"/>",
-                            {}};
   for (const CheckCase& c : cases) pointers.push_back(&c);
-  pointers.push_back(&watermark);
   home.writeSettings(pointers);
-  testsupport::writeFile(home.path(QStringLiteral("stamp.pdf")), testsupport::makePdf(1));
   VandrelProcess vandrel(home.folder(), serviceArguments);
   for (const CheckCase& c : cases) {
     const int engine = c.flow[5] - '0';
     home.drop(QStringLiteral("e%1.report.pdf").arg(engine), testsupport::makePdf(engine == 0 ? 12 : 2), c.flow);
   }
   home.drop(QStringLiteral("broken.pdf"), testsupport::makePdf(2).left(300), "Split0");
-  home.drop(QStringLiteral("ad.pdf"), testsupport::makePdf(1), "Watermark");
   const QString out = home.path(QStringLiteral("out/"));
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 16; }, 60'000)) << filesIn(out).join(u'|').toStdString();
   const QString fail = home.path(QStringLiteral("fail"));
-  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() == 2; })) << filesIn(fail).join(u'|').toStdString();
+  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() == 1; })) << filesIn(fail).join(u'|').toStdString();
   stop(vandrel);
   for (int page = 1; page <= 12; ++page) {
     const QString path = out + QStringLiteral("e0.report_%1.pdf").arg(page, 3, 10, QChar(u'0'));
@@ -168,10 +161,9 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
   for (const int engine : {2, 3}) {
     EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("e%1.report_002.pdf").arg(engine), 1), QStringLiteral("Page 2"));
   }
-  EXPECT_EQ(filesIn(fail), (QStringList{QStringLiteral("ad.pdf"), QStringLiteral("broken.pdf")}));
+  EXPECT_EQ(filesIn(fail), QStringList{QStringLiteral("broken.pdf")});
   EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Dyna pdf could not")));
   EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
-  EXPECT_TRUE(home.trace().contains(QStringLiteral("Insert watermark in PDF is not available yet")));
 }
 
 TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {

@@ -70,7 +70,8 @@ TEST(RenderService, ConsoleAndLibraryEnginesWritePngTiffAndJpegUnderTheOutputsNa
     // An A4 page at 50 dpi.
     EXPECT_EQ(pngSize(readFile(name + QStringLiteral(".png"))), std::make_pair(413, 585)) << base;
   }
-  EXPECT_EQ(pngSize(readFile(out + QStringLiteral("window.png"))), std::make_pair(413, 585));
+  // Acrobat's zoom is whole percent: 50 dpi is 69 %, 410 x 580 pixels.
+  EXPECT_EQ(pngSize(readFile(out + QStringLiteral("window.png"))), std::make_pair(410, 580));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
   ServiceHome::stop(vandrel);
 }

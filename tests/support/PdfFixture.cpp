@@ -98,4 +98,21 @@ QByteArray makeResourcePdf() {
   return pdf.finish(false);
 }
 
+QByteArray makePdf(const QList<PdfPage>& pages) {
+  // 1 catalog, 2 page tree, then per page: the page and its content.
+  PdfBuilder pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  QByteArray kids;
+  for (qsizetype n = 0; n < pages.size(); ++n) kids += QByteArray::number(3 + 2 * n) + " 0 R ";
+  pdf.add("<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>");
+  for (qsizetype n = 0; n < pages.size(); ++n) {
+    const PdfPage& p = pages[n];
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox " + box(0, 0, p.width, p.height) + " /Rotate " +
+            QByteArray::number(p.rotate) + " /Resources << " + p.resources + " >> /Contents " +
+            QByteArray::number(4 + 2 * n) + " 0 R >>");
+    pdf.add("<< /Length " + QByteArray::number(p.content.size()) + " >>\nstream\n" + p.content + "\nendstream");
+  }
+  return pdf.finish(false);
+}
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace testsupport {
@@ -27,5 +28,14 @@ QByteArray makePdf(int pages, const PdfFixtureOptions& options = {});
 // Palette (Indexed over DeviceRGB). Form Fm1 draws Courier (not embedded)
 // and image Grey (DeviceGray); its resources name the form itself again.
 QByteArray makeResourcePdf();
+
+// A page drawn by a content stream of the test's own.
+struct PdfPage {
+  double width = 200, height = 200;  // the MediaBox (points)
+  int rotate = 0;                    // /Rotate
+  QByteArray content;                // the content stream
+  QByteArray resources;              // the resource dictionary's entries
+};
+QByteArray makePdf(const QList<PdfPage>& pages);
 
 }  // namespace testsupport

@@ -1,105 +1,217 @@
 #include "convert/types/CBmpFile.h"
 
+#include "app/Logs.h"
 #include "platform/Format.h"
 
-#include <QFile>
 #include <QtEndian>
 
-#include <cstdlib>
-#include <optional>
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace {
 
-struct Bmp {
-  int width = 0;
-  int height = 0;  // rows bottom first when the header's height is positive
-  bool bottomUp = true;
-  int bytesPerPixel = 0;
-  qsizetype stride = 0;
-  QByteArray bytes;
-  qsizetype pixelOffset = 0;
+constexpr qsizetype fileHeaderSize = 14;
+constexpr qsizetype infoHeaderSize = 40;
+constexpr qsizetype maxMessageLength = 4000;
 
-  const uchar* row(int topDown) const {
-    const int stored = bottomUp ? height - 1 - topDown : topDown;
-    return reinterpret_cast<const uchar*>(bytes.constData() + pixelOffset + stride * stored);
-  }
-};
+template <class... Args>
+[[noreturn]] void throwBmpError(std::uint8_t kind, const char* format, const Args&... args) {
+  throw CBMPCException(kind, platform::formatText(format, args...).left(maxMessageLength));
+}
 
-// Reads an uncompressed 8- or 24-bit BMP; the error text when it cannot.
-std::optional<Bmp> readBmp(const QString& path, QString& error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = platform::formatText("Could not open %s", path);
-    return std::nullopt;
+constexpr std::uint8_t unreadable = 0;
+constexpr std::uint8_t finding = 1;
+
+bool contains(const std::vector<std::int32_t>& list, int x) { return std::binary_search(list.begin(), list.end(), x); }
+
+// Whether `list` holds a column from `low` to `high` other than `except`.
+bool holdsNear(const std::vector<std::int32_t>& list, int low, int high, int except) {
+  for (auto it = std::lower_bound(list.begin(), list.end(), low); it != list.end() && *it <= high; ++it) {
+    if (*it != except) return true;
   }
-  Bmp bmp;
-  bmp.bytes = file.readAll();
-  const QByteArray& b = bmp.bytes;
-  if (b.size() < 54 || !b.startsWith("BM")) {
-    error = platform::formatText("%s is not a BMP file", path);
-    return std::nullopt;
-  }
-  bmp.pixelOffset = qFromLittleEndian<quint32>(b.constData() + 10);
-  bmp.width = qFromLittleEndian<qint32>(b.constData() + 18);
-  const qint32 height = qFromLittleEndian<qint32>(b.constData() + 22);
-  const int bits = qFromLittleEndian<quint16>(b.constData() + 28);
-  const quint32 compression = qFromLittleEndian<quint32>(b.constData() + 30);
-  if ((bits != 8 && bits != 24) || compression != 0 || bmp.width < 1 || height == 0 || height == INT32_MIN) {
-    error = platform::formatText("%s is not an uncompressed 8 or 24 bit BMP file", path);
-    return std::nullopt;
-  }
-  bmp.bottomUp = height > 0;
-  bmp.height = std::abs(height);
-  bmp.bytesPerPixel = bits / 8;
-  bmp.stride = (qsizetype(bmp.width) * bits / 8 + 3) / 4 * 4;
-  if (bmp.pixelOffset < 54 || bmp.pixelOffset + bmp.stride * bmp.height > b.size()) {
-    error = platform::formatText("%s is truncated", path);
-    return std::nullopt;
-  }
-  return bmp;
+  return false;
 }
 
 }  // namespace
 
-bool CBmpFile::compare(const QString& path1, const QString& path2, int maxPixelDifference) {
-  different_ = false;
-  text_.clear();
-  QString error;
-  const std::optional<Bmp> a = readBmp(path1, error);
-  const std::optional<Bmp> b = a ? readBmp(path2, error) : std::nullopt;
-  if (!a || !b) {
-    text_ = error;
-    return false;
+CBMPCException::CBMPCException(std::uint8_t kind, QString message)
+    : kind_(kind), message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
+CBmpFile::CBmpFile(qsizetype chunkBytes) : chunkBytes_(chunkBytes) {}
+
+void CBmpFile::open(Bitmap& bitmap, const QString& path) {
+  bitmap.file.close();
+  bitmap.buffer = QByteArray();
+  bitmap.path = path;
+  bitmap.file.setFileName(path);
+  if (!bitmap.file.open(QIODevice::ReadOnly)) throwBmpError(unreadable, "could not open file %s", path);
+  const QByteArray fileHeader = bitmap.file.read(fileHeaderSize);
+  if (fileHeader.size() < fileHeaderSize) throwBmpError(unreadable, "file %s, could not read header", path);
+  const auto signature = qFromLittleEndian<quint16>(fileHeader.constData());
+  if (signature != 0x4D42) throwBmpError(unreadable, "wrong file type %s is not BMP %hx", path, signature);
+  const auto declaredSize = qFromLittleEndian<quint32>(fileHeader.constData() + 2);
+  const qint64 actualSize = bitmap.file.size();
+  if (qint64(declaredSize) != actualSize) {
+    throwBmpError(unreadable, "wrong file lenght %s header says %lu actual size %lu", path, (unsigned long)declaredSize,
+                  (unsigned long)actualSize);
   }
-  if (a->bytesPerPixel != b->bytesPerPixel) {
-    text_ = QStringLiteral("files have different pixel formats");
-    return false;
+  const auto pixelOffset = qFromLittleEndian<quint32>(fileHeader.constData() + 10);
+  const QByteArray info = bitmap.file.read(infoHeaderSize);
+  if (info.size() < infoHeaderSize) throwBmpError(unreadable, "file %s, could not read header", path);
+  const auto bits = qFromLittleEndian<quint16>(info.constData() + 14);
+  if (bits != 24 && bits != 8) throwBmpError(unreadable, "file %s, only 8 or 24 bit files supported (%hu detected) ", path, bits);
+  bitCount_ = std::uint8_t(bits);
+  if (qFromLittleEndian<quint32>(info.constData() + 16) != 0) {
+    throwBmpError(unreadable, "file %s, only non compressed supported", path);
   }
-  QString difference;
-  if (a->width != b->width) {
-    difference = platform::formatText("file have diffent widths (%i %i)", a->width, b->width);
-  } else if (a->height != b->height) {
-    difference = platform::formatText("file have diffent heights (%i %i)", a->height, b->height);
-  } else {
-    const int components = a->bytesPerPixel;
-    for (int y = 0; y < a->height && difference.isEmpty(); ++y) {
-      const uchar* rowA = a->row(y);
-      const uchar* rowB = b->row(y);
-      for (int x = 0; x < a->width; ++x) {
-        bool differs = false;
-        for (int c = 0; c < components; ++c) {
-          differs |= std::abs(int(rowA[x * components + c]) - int(rowB[x * components + c])) > maxPixelDifference;
-        }
-        if (differs) {
-          difference = platform::formatText("Pixel difference 1 at (top left is 0,0) (%i,%i) ", x, y);
-          break;
-        }
-      }
+  const auto width = qFromLittleEndian<qint32>(info.constData() + 4);
+  const auto height = qFromLittleEndian<qint32>(info.constData() + 8);
+  if (height == 0) throwBmpError(unreadable, "file %s, height is zero", path);
+  // Top-down files (a negative height) are not supported.
+  if (height < 0) throwBmpError(unreadable, "file %s, only bottom-up rows supported", path);
+  if (width <= 0) throwBmpError(unreadable, "file %s, width is zero", path);
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.bytesPerPixel = bits / 8;
+  // Rows are padded to four bytes; the file must hold them all.
+  bitmap.rowSize = (qsizetype(width) * bits + 31) / 32 * 4;
+  if (pixelOffset < fileHeaderSize + infoHeaderSize ||
+      qint64(pixelOffset) + qint64(bitmap.rowSize) * bitmap.height > actualSize) {
+    throwBmpError(unreadable, "error reading from file %s", path);
+  }
+  if (!bitmap.file.seek(pixelOffset)) throwBmpError(unreadable, "error reading from file %s", path);
+  bitmap.firstRow = 0;
+  bitmap.rowsInBuffer = 0;
+}
+
+void CBmpFile::readRows(Bitmap& bitmap, int rows) {
+  const qsizetype bytes = qsizetype(rows) * bitmap.rowSize;
+  char* into = bitmap.buffer.data() + qsizetype(bitmap.rowsInBuffer) * bitmap.rowSize;
+  if (bitmap.file.read(into, bytes) != bytes) throwBmpError(unreadable, "error reading from file %s", bitmap.path);
+  bitmap.rowsInBuffer += rows;
+}
+
+void CBmpFile::keepRowsAround(int y) {
+  if (y + 1 < bitmap1_.firstRow + bitmap1_.rowsInBuffer || y + 1 >= bitmap1_.height) return;
+  const int remaining = bitmap1_.height - (y + 1);
+  for (Bitmap* bitmap : {&bitmap1_, &bitmap2_}) {
+    // Rows y - 1 and y move to the front, the following rows come behind.
+    std::memmove(bitmap->buffer.data(), bitmap->buffer.constData() + qsizetype(y - 1 - bitmap->firstRow) * bitmap->rowSize,
+                 std::size_t(2 * bitmap->rowSize));
+    bitmap->firstRow = y - 1;
+    bitmap->rowsInBuffer = 2;
+    readRows(*bitmap, std::min(rowsPerChunk_ - 2, remaining));
+  }
+}
+
+bool CBmpFile::differs(int x, int y) const {
+  return std::memcmp(bitmap1_.pixel(x, y), bitmap2_.pixel(x, y), std::size_t(bitmap1_.bytesPerPixel)) != 0;
+}
+
+bool CBmpFile::shiftExplains(int x, int y) const {
+  const auto size = std::size_t(bitmap1_.bytesPerPixel);
+  const uchar* here1 = bitmap1_.pixel(x, y);
+  const uchar* here2 = bitmap2_.pixel(x, y);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (std::memcmp(bitmap1_.pixel(x + dx, y + dy), here2, size) == 0) return true;
+      if (std::memcmp(bitmap2_.pixel(x + dx, y + dy), here1, size) == 0) return true;
     }
   }
-  if (!difference.isEmpty()) {
-    different_ = true;
-    text_ = platform::formatText("BMP compare error files max PixelDifference %i : %s\n", maxPixelDifference, difference);
+  return false;
+}
+
+int CBmpFile::clusterAt(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b,
+                        const std::vector<std::int32_t>& c) {
+  for (const int x : a) {
+    if (!contains(b, x) || !(contains(a, x - 1) || contains(a, x + 1))) continue;
+    if (holdsNear(b, x - 2, x + 2, x) || holdsNear(c, x - 2, x + 2, x)) return x;
   }
-  return true;
+  return -1;
+}
+
+void CBmpFile::scan() {
+  const int width = bitmap1_.width, height = bitmap1_.height;
+  rowsPerChunk_ = int(std::clamp<qsizetype>(chunkBytes_ / bitmap2_.rowSize, 3, INT_MAX));
+  const int firstChunk = std::min(rowsPerChunk_, height);
+  for (Bitmap* bitmap : {&bitmap1_, &bitmap2_}) {
+    bitmap->buffer.resize(qsizetype(std::min(rowsPerChunk_, height)) * bitmap->rowSize);
+    readRows(*bitmap, firstChunk);
+  }
+  for (auto& list : differences_) {
+    list.clear();
+    list.reserve(std::size_t(width));
+  }
+  // Rows run bottom-up: file row y is row height - 1 - y from the top.
+  const auto top = [&](int row) { return height - 1 - row; };
+  // The outermost rows and columns have no neighbours all round: not tested.
+  for (int y = 1; y <= height - 2; ++y) {
+    keepRowsAround(y);
+    auto& row = differences(y);
+    row.clear();
+    // Most rows are equal: one comparison of the whole row settles them.
+    const bool rowDiffers = std::memcmp(bitmap1_.pixel(0, y), bitmap2_.pixel(0, y),
+                                        std::size_t(width) * std::size_t(bitmap1_.bytesPerPixel)) != 0;
+    for (int x = 1; rowDiffers && x <= width - 2; ++x) {
+      if (differs(x, y) && !shiftExplains(x, y)) row.push_back(x);
+    }
+    const auto& above = differences(y - 1);
+    const auto& twoAbove = differences(y - 2);
+    if (!row.empty() && !above.empty()) {
+      const int x = clusterAt(row, above, twoAbove);
+      if (x >= 0) throwBmpError(finding, "Pixel difference 1 at (top left is 0,0) (%i,%i) ", x, top(y));
+    }
+    if (!twoAbove.empty() && !above.empty()) {
+      const int x = clusterAt(twoAbove, above, row);
+      if (x >= 0) throwBmpError(finding, "Pixel difference 2 at (top left is 0,0) (%i,%i) ", x, top(y - 2));
+    }
+  }
+}
+
+void CBmpFile::compareWholeFiles() {
+  // The palette is not consulted above; a byte check of the whole files is
+  // traced for the record.
+  constexpr qint64 block = 65536;
+  int result = 0;
+  for (Bitmap* bitmap : {&bitmap1_, &bitmap2_}) bitmap->file.seek(0);
+  while (result == 0) {
+    const QByteArray a = bitmap1_.file.read(block);
+    const QByteArray b = bitmap2_.file.read(block);
+    if (a != b) result = 1;
+    if (a.isEmpty() || b.isEmpty()) break;
+  }
+  debugLog("compare check %s %s %i", bitmap1_.path, bitmap2_.path, result);
+}
+
+std::uint8_t CBmpFile::compare(const QString& path1, const QString& path2, int maxPixelDifference) {
+  errorKind_ = 0;
+  message_.clear();
+  std::uint8_t result = 1;
+  try {
+    open(bitmap1_, path1);
+    open(bitmap2_, path2);
+    if (bitmap1_.width != bitmap2_.width) {
+      throwBmpError(finding, "file have diffent widths (%i %i)", bitmap1_.width, bitmap2_.width);
+    }
+    if (bitmap1_.height != bitmap2_.height) {
+      throwBmpError(finding, "file have diffent heights (%i %i)", bitmap1_.height, bitmap2_.height);
+    }
+    if (bitmap1_.bytesPerPixel != bitmap2_.bytesPerPixel) {
+      throwBmpError(unreadable, "files %s and %s have different bit counts (%i %i)", path1, path2,
+                    bitmap1_.bytesPerPixel * 8, bitmap2_.bytesPerPixel * 8);
+    }
+    scan();
+    if (bitCount_ == 8) compareWholeFiles();
+  } catch (const CBMPCException& e) {
+    message_ = platform::formatText("BMP compare error files max PixelDifference %i : %s\n", maxPixelDifference,
+                                    e.message());
+    errorKind_ = e.kind();
+    result = e.kind();
+  }
+  for (Bitmap* bitmap : {&bitmap1_, &bitmap2_}) {
+    bitmap->file.close();
+    bitmap->buffer = QByteArray();
+  }
+  return result;
 }

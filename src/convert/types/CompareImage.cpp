@@ -77,11 +77,11 @@ void compareImage(ConvertJob& job) {
   try {
     if (action.compareType == 0) {
       CBmpFile bmp;
-      if (!bmp.compare(file.tempName, match, maxPixelDifference)) {
-        throwFW("BMPcompare error comparison could not be finished : %s", bmp.text());
+      if (bmp.compare(file.tempName, match, maxPixelDifference) == 0) {
+        throwFW("BMPcompare error comparison could not be finished : %s", bmp.message());
       }
-      writelog("compare (org %s: match : %s): %s", file.name, match, bmp.text());
-      different = bmp.different();
+      writelog("compare (org %s: match : %s): %s", file.name, match, bmp.message());
+      different = bmp.errorKind() != 0;
     } else if (action.compareType == 1) {
       different = compareWithComponent(job, match);
     }

@@ -5,12 +5,12 @@
 #include "convert/ConvertJob.h"
 #include "engine/CVandrelThread.h"
 #include "convert/ExternalProgram.h"
+#include "convert/types/CAcrobatRenderWnd.h"
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/Render.h"
 #include "convert/types/RenderImage.h"
 #include "model/File.h"
 #include "platform/Paths.h"
-#include "platform/standin/AcrobatRenderWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,18 +103,17 @@ void renderWithLibrary(ConvertJob& job, const RenderPaths& paths) {
 
 void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath) {
   const actions::AConvert& action = job.action;
-  platform::standin::AcrobatRenderWindow window(
-      [&job, bmpPath](const QString& program, const QStringList& arguments) {
-        CRedirect::Command command{program, arguments, {}};
-        const QString log = bmpPath.left(bmpPath.lastIndexOf(u'.')) + QStringLiteral(".log");
-        return runGhostscript(job, command, log);
+  const QString log = bmpPath.left(bmpPath.lastIndexOf(u'.')) + QStringLiteral(".log");
+  CAcrobatRenderWnd window(
+      [&job, log](const QString& program, const QStringList& arguments) {
+        return runGhostscript(job, CRedirect::Command{program, arguments, {}}, log);
       },
-      libraryHelper());
+      libraryHelper(), job.tempFolder, [&job] { return !job.stopEvent.isSet(); });
   window.setResolution(action.dpi);
   if (action.firstConversion) window.setDisplaySettings();
-  if (const auto error = window.initAcrobat()) throwFW(qPrintable(*error), QStringLiteral("(not installed)"));
-  if (const auto error = window.render(job.file.tempName, bmpPath)) throwFW("%s", *error);
-  if (!processingRunning.load()) throwW("User pressed disconnect");
+  window.initAcrobat();
+  window.render(job.file.tempName, bmpPath);
+  if (!processingRunning.load() || job.stopEvent.isSet()) throwW("User pressed disconnect");
 }
 
 void renderSeparations(ConvertJob& job, RenderPaths paths) {

@@ -1,13 +1,20 @@
 // The body of the Insert watermark in PDF convert type (ConvertTypes.h).
-#include "app/CWException.h"
+#include "actions/ActionKinds.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
+#include "convert/ExternalProgram.h"
+#include "convert/PdfTools.h"
 #include "model/File.h"
+#include "platform/Paths.h"
 
 void watermarkPdf(ConvertJob& job) {
   debugLog("CConvert::watermarkPDF %s%s %x", job.file.folder, job.file.name, traceAddress(&job.file));
-  // The watermark itself (placement, stretch, front or back) belongs to the
-  // PDF tools, which do not place watermarks yet: the file fails, never passes.
-  throwFW("Insert watermark in PDF is not available yet: the PDF tools cannot place watermarks");
+  const actions::AConvert& action = job.action;
+  // Written in the temporary folder, then delivered under the file's own
+  // name with the action's overwrite rule.
+  const QString written = platform::joinPath(job.tempFolder, job.file.name);
+  pdftools::insertWatermark(job.file.tempName, written, action.filePath, action.insertPosition, action.insertOnTop,
+                            action.stretch);
+  moveToDestination(job, written, job.file.name);
 }

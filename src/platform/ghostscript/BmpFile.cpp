@@ -18,7 +18,7 @@ void put32(QByteArray& out, std::uint32_t v) {
 
 }  // namespace
 
-bool writeBmp(const Bitmap& bitmap, int dpi, const QString& path) {
+bool writeBmp(const Bitmap& bitmap, double dpi, const QString& path) {
   if (bitmap.empty()) return false;
   const std::uint32_t row = std::uint32_t(bitmap.width) * 3;
   const std::uint32_t stride = (row + 3) & ~3u;

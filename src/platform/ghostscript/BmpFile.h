@@ -8,6 +8,6 @@
 
 namespace platform::ghostscript {
 
-bool writeBmp(const Bitmap& bitmap, int dpi, const QString& path);
+bool writeBmp(const Bitmap& bitmap, double dpi, const QString& path);
 
 }  // namespace platform::ghostscript

@@ -63,7 +63,7 @@ char** GSSettings::build() {
   texts_.emplace_back("notused");
   texts_.push_back(printed("-dTextAlphaBits=%lld", textAlphaBits));
   texts_.push_back(printed("-dGraphicsAlphaBits=%lld", graphicsAlphaBits));
-  texts_.push_back(printed("-r%lld", resolution));
+  texts_.push_back("-r" + QByteArray::number(resolution, 'g', 10));
   if (switches & noPause) texts_.emplace_back("-dNOPAUSE");
   if (switches & batch) texts_.emplace_back("-dBATCH");
   if (switches & safer) texts_.emplace_back("-dSAFER");

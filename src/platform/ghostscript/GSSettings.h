@@ -24,7 +24,7 @@ class GSSettings {
   static constexpr int displayDevice = 0;
 
   int device = 1;  // png16m
-  int resolution = 72;
+  double resolution = 72;  // dots per inch; fractions are kept
   int textAlphaBits = 4;
   int graphicsAlphaBits = 4;
   int jpegQuality = 75;

@@ -1,0 +1,31 @@
+// The PDF operations of the conversions, with the system's failure texts:
+// a watermark on every page, the colour-conversion script, encryption.
+// Each call works on its own objects (nothing is kept between calls) and
+// throws CWException: an input or watermark PDF that cannot be opened with
+// the keep flag, everything else plain.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pdftools {
+
+// Writes `output`: every page of `input` with `watermark` on it (page 1 of a
+// file whose name ends in ".pdf", any case; else an image), at `position`
+// (0-4), over the content when `inFront`, on the whole page when `stretch`.
+void insertWatermark(const QString& input, const QString& output, const QString& watermark, int position,
+                     bool inFront, bool stretch);
+
+// 0: nothing to convert; 1: colour spaces that count as convertible; 2: spot
+// colours other than "All" and "None". With 2 and an `output` path, writes
+// the document there with the "startrun" script that converts its colours
+// to CMYK when Acrobat opens it.
+int addColorConvertScript(const QString& input, const QString& output);
+
+// Writes `input` encrypted to `output`: RC4 with a 128-bit key, the
+// passwords in Windows-1252, the restriction mask `permissions`.
+void encryptPDF(const QString& input, const QString& output, const QString& openPassword,
+                const QString& ownerPassword, std::uint32_t permissions);
+
+}  // namespace pdftools
