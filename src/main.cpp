@@ -9,9 +9,11 @@
 #include "app/Version.h"
 #include "convert/CConvert.h"
 #include "convert/StandinEngines.h"
+#include "convert/types/PitstopWorker.h"
 #include "engine/CPolling.h"
 #include "engine/EngineServices.h"
 #include "engine/CVandrelThread.h"
+#include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/startup/FlowCommands.h"
@@ -48,6 +50,7 @@ namespace {
 // The workers of the higher layers, made when the engine is.
 struct LayerWorkers {
   std::shared_ptr<CConvert> converter;
+  std::shared_ptr<CPitstop> preflight;
   std::optional<MailEnvironment> mail;
   std::shared_ptr<CSendEmail> sender;
 };
@@ -68,6 +71,10 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     workers.mail = mailEnvironmentFor(app.profile(), app.switches(), engine->sharedServices());
     workers.sender = registerMailWorkers(registry, *workers.mail, engine->alertMails());
     plugInStandins(workers.converter->engines(), workers.converter->registry());
+    // The configuration check reads the installation the worker found.
+    PitstopEnvironment preflight = pitstopEnvironmentFor(app.profile(), engine->sharedServices());
+    engine->sharedServices()->pitstop = preflight.resources;
+    workers.preflight = registerPitstopWorker(registry, std::move(preflight));
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -79,6 +86,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
   };
   hooks.freeModel = [&engine, &workers] {
     if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
+    if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
     }

@@ -88,7 +88,7 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   script = a.text(QStringLiteral("script"));
   usePsAction = a.isOne(QStringLiteral("usepsaction"));
   if (const auto v = a.take(QStringLiteral("pssaveformat"))) psSaveFormat = leadingNumber(*v);
-  pitstop = a.takeWhere([](const QString& name) { return name.startsWith(QLatin1String("pitstop")); });
+  pitstop.readXML(a.takeWhere(pitstopSettingsType::isAttribute));
 }
 
 unsigned AConvert::writeAttributes(CSave& out) const {
@@ -170,7 +170,7 @@ unsigned AConvert::writeAttributes(CSave& out) const {
       addIntAttribute(out, "pssaveformat", psSaveFormat);
       break;
     case pitstopPreflight:
-      actions::writeAttributes(out, pitstop);
+      pitstop.writeXML(out);
       break;
     default:
       break;
@@ -184,7 +184,7 @@ bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("AConvert::doAction error");
   // Their workers are not built yet: the file fails instead of waiting in a
   // queue that nobody serves.
-  if (convertType == indesignPdf || convertType == photoshopAction || convertType == pitstopPreflight) {
+  if (convertType == indesignPdf || convertType == photoshopAction) {
     throwFW("The convert type \"%s\" is not available yet", convertTypeName(convertType));
   }
   const ActiveFilesLock lock = lockActiveFiles();

@@ -8,6 +8,7 @@
 #include "actions/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
 #include "model/ActionEnvironment.h"
+#include "model/PitstopSettings.h"
 
 #include <QStringList>
 
@@ -326,7 +327,7 @@ class AConvert : public ActionNode {
   QString script;
   bool usePsAction = false;
   int psSaveFormat = jpegSaveFormat;
-  KeptAttributes pitstop;  // the PitStop settings' attributes, as read
+  pitstopSettingsType pitstop;
   // The zip archive the conversion worker wrote last (zip type).
   QString lastZipName;
   // Not stored: set for a new action, cleared by the conversion worker after

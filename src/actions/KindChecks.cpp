@@ -216,7 +216,7 @@ void APrefix::check(CErrorCheck& check) {
 
 void AConvert::check(CErrorCheck& check) {
   enum Type { distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
-              watermarkType = 12, indesign = 13, earlierVersion = 14 };
+              watermarkType = 12, indesign = 13, earlierVersion = 14, pitstopType = 18 };
   ActionNode::check(check);
   const CheckContext context(*this);
   const bool extractsPc = context.extractsProjectCode();
@@ -226,6 +226,21 @@ void AConvert::check(CErrorCheck& check) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
   switch (convertType) {
+    case pitstopType: {
+      const PitstopResources resources = check.settings().pitstop ? *check.settings().pitstop : PitstopResources{};
+      if (!destinationListInUse()) {
+        pitstop.check(check, this, QString(), resources);
+        break;
+      }
+      // Each entry names its own profile and Action Lists.
+      for (const prefixStruct& entry : *destinationPrefixes->entries()) {
+        if (entry.type != prefixEntryPitStop) continue;
+        pitstopSettingsType profiles;
+        profiles.readProfileAttrs(entry.targetSettings);
+        profiles.check(check, this, entry.prefix, resources);
+      }
+      break;
+    }
     case renderType3:
       if (renderType == 4 && renderTo == 0) {
         check.error(this, "PDF output not supported for separations, setup new action to convert to pdf");

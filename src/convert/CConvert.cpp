@@ -5,6 +5,7 @@
 #include "app/ProgramPaths.h"
 #include "app/Logs.h"
 #include "convert/ConvertTypes.h"
+#include "convert/QueuedFiles.h"
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/processing/FilesInWork.h"
@@ -27,9 +28,18 @@ namespace {
 
 constexpr int compareEarlierVersionType = 14;
 
-// True when no later action needs the temporary copy: without per-action
-// flags, when the current action does not copy; with them, when exactly one
-// action is left undone and it does not copy.
+// Under the active-files lock.
+void failOrRetry(File& file, bool fail) {
+  if (fail) {
+    file.setState(fileReady);
+    wakeFileQueue(FileQueue::performAction);
+  } else {
+    switchToRetry(file);
+  }
+}
+
+}  // namespace
+
 bool isLastUse(const File& file) {
   const ActionNodeBase* action = file.getCurrentAction();
   if (file.actionsDone.isEmpty()) return !action || !action->copies();
@@ -49,18 +59,6 @@ bool isLastUse(const File& file) {
   return undone == 1 && !last->copies();
 }
 
-// Under the active-files lock.
-void failOrRetry(File& file, bool fail) {
-  if (fail) {
-    file.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
-  } else {
-    switchToRetry(file);
-  }
-}
-
-}  // namespace
-
 CConvert::CConvert(ConvertEnvironment environment)
     : CVandrelThread(QStringLiteral("CConvert"), shortStopTimeout), environment_(std::move(environment)) {}
 
@@ -77,27 +75,16 @@ void CConvert::go() {
 
 void CConvert::convertQueuedFiles() {
   while (processingRunning.load() && !stopRequested()) {
-    File* file = nullptr;
-    {
-      ActiveFilesLock lock = lockActiveFiles();
-      file = ActiveFiles::instance().getNextActiveFile(fileConvertQueue, false);
-      if (!file) return;
-      file->setState(fileConverting);
-    }
+    File* file = takeQueuedFile(fileConvertQueue, fileConverting);
+    if (!file) return;
     convert(*file);
     pausePoint();
   }
 }
 
 void CConvert::convert(File& file) {
-  auto* action = dynamic_cast<actions::AConvert*>(file.getCurrentAction());
-  if (!action) {
-    // The template changed under the queued file: it starts over.
-    ActiveFilesLock lock = lockActiveFiles();
-    file.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
-    return;
-  }
+  actions::AConvert* action = queuedConvertAction(file);
+  if (!action) return;
   debugLog("processAction Convert %s file: %s%s action nr : %i %x", actions::AConvert::convertTypeName(action->convertType),
            file.folder, file.name, file.actionIndex(), traceAddress(&file));
   const FolderNode* destination = action->destinationFolder;

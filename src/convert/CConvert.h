@@ -57,6 +57,11 @@ class CConvert : public CVandrelThread {
   ConvertEngines engines_;
 };
 
+// True when no later action needs the file's temporary copy: without
+// per-action flags, when the current action does not copy; with them, when
+// exactly one action is left undone and it does not copy.
+bool isLastUse(const File& file);
+
 // The worker's environment for this program folder: the temporary folder,
 // and the time limits of programs and scripts from the profile (section
 // "Settings", "programtimelimit" and "scripttimelimit", in seconds).

@@ -12,6 +12,7 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/upload/ServerBusy.h"
 #include "model/ModelServices.h"
+#include "model/PitstopSettings.h"
 
 #include <memory>
 
@@ -23,4 +24,6 @@ struct EngineServices : ModelServices {
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // The mail-fetch workers of the hot folders.
   mailFetchList mailFetch;
+  // The PitStop installation, found once before processing first starts.
+  std::shared_ptr<const PitstopResources> pitstop = std::make_shared<PitstopResources>();
 };

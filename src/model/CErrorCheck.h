@@ -24,6 +24,7 @@ class FlowGroup;
 class FlowModel;
 class FlowNode;
 class FolderNode;
+struct PitstopResources;
 
 // The root settings the check looks at.
 namespace platform::standin {
@@ -50,6 +51,8 @@ struct CheckSettings {
   bool ghostscriptInstalled = false;
   // Distiller's job-options list (null: none).
   std::shared_ptr<const platform::standin::DistillerProfiles> distillerProfiles;
+  // The PitStop installation's profiles and Action Lists; none when not set.
+  std::shared_ptr<const PitstopResources> pitstop;
 };
 
 // One collected message.

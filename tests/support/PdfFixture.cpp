@@ -66,6 +66,38 @@ QByteArray makePdf(int pages, const PdfFixtureOptions& o) {
   return pdf.finish(o.brokenXref);
 }
 
+QByteArray makeResourcePdf() {
+  const QByteArray pixel = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace ";
+  const auto stream = [](const QByteArray& dictionary, const QByteArray& data) {
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  PdfBuilder pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");                                                            // 1
+  pdf.add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");                                                     // 2
+  pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
+          "/Font << /F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 10 0 R >> "
+          "/XObject << /Rgb 11 0 R /Icc 12 0 R /Cmyk 14 0 R /Palette 15 0 R /Fm1 16 0 R >> >> >>");        // 3
+  pdf.add(stream("", "/Fm1 Do"));                                                                           // 4
+  pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");                                        // 5
+  pdf.add("<< /Type /Font /Subtype /TrueType /BaseFont /EmbeddedSans /FontDescriptor 7 0 R >>");            // 6
+  pdf.add("<< /Type /FontDescriptor /FontName /EmbeddedSans /FontFile2 17 0 R >>");                         // 7
+  pdf.add("<< /Type /Font /Subtype /Type0 /BaseFont /CidSans /Encoding /Identity-H /DescendantFonts [9 0 R] >>");  // 8
+  pdf.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CidSans /FontDescriptor << /FontFile3 17 0 R >> >>");  // 9
+  pdf.add("<< /Type /Font /Subtype /Type3 /Name /Glyphs /FontMatrix [1 0 0 1 0 0] /CharProcs << >> >>");   // 10
+  pdf.add(stream(pixel + "/DeviceRGB", "abc"));                                                            // 11
+  pdf.add(stream(pixel + "[/ICCBased 13 0 R]", "abc"));                                                    // 12
+  pdf.add(stream("/N 3", "icc"));                                                                           // 13
+  pdf.add(stream(pixel + "/DeviceCMYK", "abcd"));                                                          // 14
+  pdf.add(stream(pixel + "[/Indexed /DeviceRGB 0 <000000>]", "a"));                                       // 15
+  pdf.add(stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F9 18 0 R >> "
+                 "/XObject << /Grey 19 0 R /Again 16 0 R >> >>",
+                 "BT /F9 9 Tf (x) Tj ET /Grey Do /Again Do"));                                            // 16
+  pdf.add(stream("", "font file"));                                                                         // 17
+  pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");                                          // 18
+  pdf.add(stream(pixel + "/DeviceGray", "a"));                                                             // 19
+  return pdf.finish(false);
+}
+
 QByteArray makePdf(const QList<PdfPage>& pages) {
   // 1 catalog, 2 page tree, then per page: the page and its content.
   PdfBuilder pdf;

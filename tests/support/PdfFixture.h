@@ -21,6 +21,14 @@ struct PdfFixtureOptions {
 // A PDF of `pages` pages; page n shows the text "Page n".
 QByteArray makePdf(int pages, const PdfFixtureOptions& options = {});
 
+// A one-page PDF whose page uses fonts and images of each kind a preflight
+// looks at. Fonts: Helvetica (not embedded), EmbeddedSans (TrueType with its
+// file), CidSans (Type 0 whose descendant has its file), F4 (Type 3, no name).
+// Images: Rgb (DeviceRGB), Icc (ICCBased, 3 components), Cmyk (DeviceCMYK),
+// Palette (Indexed over DeviceRGB). Form Fm1 draws Courier (not embedded)
+// and image Grey (DeviceGray); its resources name the form itself again.
+QByteArray makeResourcePdf();
+
 // A page drawn by a content stream of the test's own.
 struct PdfPage {
   double width = 200, height = 200;  // the MediaBox (points)

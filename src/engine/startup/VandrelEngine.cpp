@@ -249,7 +249,9 @@ void VandrelEngine::createScheduler() {
   configurationGate_ = std::make_unique<ConfigurationGate>(
       services_->flowModel,
       [services = services_, superdebug = switches_.superdebug] {
-        return checkSettingsFrom(currentSettings(services->settingsFile), superdebug);
+        CheckSettings checkSettings = checkSettingsFrom(currentSettings(services->settingsFile), superdebug);
+        checkSettings.pitstop = services->pitstop;
+        return checkSettings;
       },
       defaultCheckHooks(services_->mailFetch));
   hooks.configurationReady = configurationGate_->hook();

@@ -1,0 +1,17 @@
+// Taking files from the queues of the workers that perform Convert actions
+// (the conversion worker, the PitStop worker).
+#pragma once
+
+class File;
+
+namespace actions {
+class AConvert;
+}
+
+// The next file in state `queueState`, set to `workState` under the
+// active-files lock; null when none waits.
+File* takeQueuedFile(int queueState, int workState);
+// The file's current action as a Convert action. When the template changed
+// under the queued file it has none: the file starts over with the action
+// worker and the result is null.
+actions::AConvert* queuedConvertAction(File& file);
