@@ -137,13 +137,11 @@ void File::queueForWorker() {
   const int subType = action ? action->convertType : 0;
   FileQueue queue = FileQueue::performAction;
   int next = fileReady;
-  if ((kind == actionImport && (subType == importInDesignDocument || subType == importInDesignLanguageId)) ||
-      (kind == actionConvert && subType == convertPdfFromInDesign)) {
-    next = fileInDesignQueue;
-    queue = FileQueue::inDesign;
-  } else if (kind == actionConvert) {
+  // No InDesign or Photoshop worker runs yet: their files stay with the action
+  // worker, whose action fails them with a clear message, instead of waiting
+  // in a queue that nobody serves.
+  if (kind == actionConvert && subType != convertPdfFromInDesign && subType != convertPhotoshopAction) {
     switch (subType) {
-      case convertPhotoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
       case convertPitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
       default: next = fileConvertQueue; queue = FileQueue::convert; break;
     }

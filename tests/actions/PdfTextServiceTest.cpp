@@ -138,16 +138,7 @@ TEST_F(PdfTextService, TheFontsOfADroppedPdfAreExtractedUnlessTheyAreSubsets) {
   QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   ASSERT_TRUE(font.open(QIODevice::ReadOnly));
   const QByteArray program = font.readAll();
-  testsupport::TextPdf pdf;
-  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET";
-  const QByteArray descriptor = " /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontBBox [0 0 1000 1000] "
-                                "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>";
-  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 32 /Widths [500]" +
-                          descriptor + " >>"},
-               {"F2", "<< /Type /Font /Subtype /TrueType /BaseFont /KLMNOP+DejaVuSans-Bold /FirstChar 32 /LastChar 32 "
-                      "/Widths [500]" + descriptor + " >>"}};
-  pdf.extraObjects = {testsupport::streamObject(program, "/Length1 " + QByteArray::number(program.size()))};
-  runWith({}, false, {}, {}, testsupport::makeTextPdf(pdf));
+  runWith({}, false, {}, {}, testsupport::embeddedFontPdf(program, "KLMNOP"));
   stop();
   EXPECT_EQ(QDir(path(QStringLiteral("Fonts"))).entryList(QDir::Files), QStringList{QStringLiteral("DejaVuSans.ttf")});
   EXPECT_EQ(testsupport::readFile(path(QStringLiteral("Fonts/DejaVuSans.ttf"))), program);

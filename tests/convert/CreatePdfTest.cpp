@@ -7,6 +7,7 @@
 #include "app/CWException.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
+#include "convert/ConvertJobParts.h"
 #include "convert/ConvertTypes.h"
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImageRead.h"
@@ -43,15 +44,9 @@ QByteArray withoutDatesAndId(QByteArray pdf) {
   return text.toLatin1();
 }
 
-class CreatePdfTest : public ::testing::Test {
+class CreatePdfTest : public ConvertJobParts {
  protected:
-  CreatePdfTest() {
-    QDir(folder_.path()).mkpath(QStringLiteral("temp"));
-    QDir(folder_.path()).mkpath(QStringLiteral("out"));
-    destination_.name = folder_.filePath(QStringLiteral("out/"));
-    action_.destinationFolder = &destination_;
-    action_.convertType = 0;
-  }
+  CreatePdfTest() { action_.convertType = 0; }
   // The file as the worker hands it over: its temporary copy holds `bytes`.
   void arrive(const QString& name, const QByteArray& bytes) {
     file_.name = name;
@@ -61,7 +56,7 @@ class CreatePdfTest : public ::testing::Test {
     testsupport::writeFile(file_.tempName, bytes);
   }
   ConvertJob job() {
-    ConvertJob made{file_, action_, tempFolder_, QString(), limits_, engines_, stop_};
+    ConvertJob made = ConvertJobParts::job();
     made.imageMagickProgram = QStandardPaths::findExecutable(QStringLiteral("convert"));
     return made;
   }
@@ -81,14 +76,6 @@ class CreatePdfTest : public ::testing::Test {
     return {};
   }
 
-  QTemporaryDir folder_;
-  QString tempFolder_ = folder_.filePath(QStringLiteral("temp"));
-  FolderNode destination_;
-  actions::AConvert action_;
-  File file_;
-  ConvertLimits limits_;
-  ConvertEngines engines_;
-  platform::Event stop_{false, false};
   int copies_ = 0;
 };
 

@@ -3,13 +3,8 @@
 // and a stop of the worker ends the program and retries the file.
 #include "convert/ExternalProgram.h"
 
-#include "actions/ActionKinds.h"
 #include "app/CWException.h"
-#include "convert/ConvertEngines.h"
-#include "convert/ConvertJob.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
-#include "platform/Event.h"
+#include "convert/ConvertJobParts.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -19,29 +14,15 @@
 
 namespace {
 
-class RunProgramTest : public ::testing::Test {
+class RunProgramTest : public ConvertJobParts {
  protected:
   RunProgramTest() {
-    QDir(folder_.path()).mkpath(QStringLiteral("temp"));
-    QDir(folder_.path()).mkpath(QStringLiteral("out"));
-    destination_.name = folder_.filePath(QStringLiteral("out/"));
-    action_.destinationFolder = &destination_;
     file_.name = QStringLiteral("a.eps");
     file_.tempName = folder_.filePath(QStringLiteral("temp/a.eps"));
   }
-  ConvertJob job() { return {file_, action_, tempFolder_, QString(), limits_, engines_, stop_}; }
   static CRedirect::Command shell(const QString& script, const QString& argument = {}) {
     return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), argument}, {}};
   }
-
-  QTemporaryDir folder_;
-  QString tempFolder_ = folder_.filePath(QStringLiteral("temp"));
-  FolderNode destination_;
-  actions::AConvert action_;
-  File file_;
-  ConvertLimits limits_;
-  ConvertEngines engines_;
-  platform::Event stop_{false, false};
 };
 
 TEST_F(RunProgramTest, TheExpectedOutputDecides) {

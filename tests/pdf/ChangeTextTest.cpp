@@ -197,17 +197,8 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
   QFile font(dejaVu);
   ASSERT_TRUE(font.open(QIODevice::ReadOnly));
   const QByteArray program = font.readAll();
-  testsupport::TextPdf pdf;
-  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET";
-  const QByteArray descriptor = " /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontBBox [0 0 1000 1000] "
-                                "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>";
-  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 32 /Widths [500]" +
-                          descriptor + " >>"},
-               {"F2", "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans-Bold /FirstChar 32 /LastChar 32 "
-                      "/Widths [500]" + descriptor + " >>"}};
-  pdf.extraObjects = {testsupport::streamObject(program, "/Length1 " + QByteArray::number(program.size()))};
   const QString path = dir.filePath(QStringLiteral("fonts.pdf"));
-  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  testsupport::writeFile(path, testsupport::embeddedFontPdf(program, "ABCDEF"));
   const QString fonts = dir.filePath(QStringLiteral("Fonts"));
   for (int pass = 0; pass < 2; ++pass) {
     CPDF job(FontSettings{fonts, {}});

@@ -80,4 +80,17 @@ QList<WordBox> pdfWordBoxes(const QString& path, int page) {
   return words;
 }
 
+QByteArray embeddedFontPdf(const QByteArray& program, const QByteArray& subsetTag) {
+  TextPdf pdf;
+  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj /F2 12 Tf (b) Tj ET";
+  const QByteArray descriptor = " /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontBBox [0 0 1000 1000] "
+                                "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 32 /Widths [500]" +
+                          descriptor + " >>"},
+               {"F2", "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetTag +
+                          "+DejaVuSans-Bold /FirstChar 32 /LastChar 32 /Widths [500]" + descriptor + " >>"}};
+  pdf.extraObjects = {streamObject(program, "/Length1 " + QByteArray::number(program.size()))};
+  return makeTextPdf(pdf);
+}
+
 }  // namespace testsupport

@@ -28,6 +28,10 @@ QByteArray makeTextPdf(const TextPdf& pdf);
 // A stream object body with `data` (uncompressed).
 QByteArray streamObject(const QByteArray& data, const QByteArray& extraDictEntries = {});
 
+// Two TrueType fonts sharing one embedded `program`: F1 as DejaVuSans and
+// F2 as the subset `subsetTag`+DejaVuSans-Bold, each showing one letter.
+QByteArray embeddedFontPdf(const QByteArray& program, const QByteArray& subsetTag);
+
 // A ToUnicode map of one-byte or two-byte codes to single characters.
 QByteArray toUnicodeMap(const QList<std::pair<unsigned, QString>>& codes, int codeBytes);
 

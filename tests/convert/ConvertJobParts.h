@@ -1,0 +1,36 @@
+// What a convert type needs to run below the worker: a folder with temp/ and
+// out/ (the action's destination), the file, the action and the job's limits,
+// engines and stop event.
+#pragma once
+
+#include "actions/ActionKinds.h"
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "platform/Event.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class ConvertJobParts : public ::testing::Test {
+ protected:
+  ConvertJobParts() {
+    QDir(folder_.path()).mkpath(QStringLiteral("temp"));
+    QDir(folder_.path()).mkpath(QStringLiteral("out"));
+    destination_.name = folder_.filePath(QStringLiteral("out/"));
+    action_.destinationFolder = &destination_;
+  }
+  ConvertJob job() { return {file_, action_, tempFolder_, QString(), limits_, engines_, stop_}; }
+
+  QTemporaryDir folder_;
+  QString tempFolder_ = folder_.filePath(QStringLiteral("temp"));
+  FolderNode destination_;
+  actions::AConvert action_;
+  File file_;
+  ConvertLimits limits_;
+  ConvertEngines engines_;
+  platform::Event stop_{false, false};
+};
