@@ -67,8 +67,12 @@ TEST(MacForkService, AForkCrossesFileSystemsAndLeavesAsAnAppleDoublePair) {
   home.drop(QStringLiteral("job.pdf"), "%PDF-1.4 content", "Mac");
 
   const QString delivered = mac + QStringLiteral("job.pdf");
-  ASSERT_TRUE(eventually([&] { return QFile::exists(delivered) && streams::hasCompanion(delivered); }, 60'000))
-      << home.userLog().toStdString();
+  // The streams are written one after the other: wait for both in the companion.
+  const QString companionPath = mac + QStringLiteral("._job.pdf");
+  ASSERT_TRUE(eventually([&] {
+    return QFile::exists(delivered) && streams::hasCompanion(delivered) &&
+           streams::readAppleDoubleEntries(readFile(companionPath)).size() == 2;
+  }, 60'000)) << home.userLog().toStdString();
   // The copy on the other file system carries the streams.
   const QString copied = plain + QStringLiteral("job.pdf");
   EXPECT_EQ(streams::readStream(copied, streams::afpResourceStream), fork);
@@ -78,7 +82,7 @@ TEST(MacForkService, AForkCrossesFileSystemsAndLeavesAsAnAppleDoublePair) {
 
   // The moved one leaves as an AppleDouble pair a Mac reads.
   EXPECT_EQ(readFile(delivered), QByteArray("%PDF-1.4 content"));
-  const QByteArray companion = readFile(mac + QStringLiteral("._job.pdf"));
+  const QByteArray companion = readFile(companionPath);
   const auto entries = streams::readAppleDoubleEntries(companion);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].id, std::uint32_t(streams::finderInfoEntry));
