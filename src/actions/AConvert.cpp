@@ -5,7 +5,9 @@
 #include "app/Logs.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/CSave.h"
+#include "model/FlowModel.h"
 
 namespace actions {
 namespace {
@@ -187,7 +189,7 @@ bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   if (convertType == indesignPdf || convertType == photoshopAction) {
     throwFW("The convert type \"%s\" is not available yet", convertTypeName(convertType));
   }
-  const ActiveFilesLock lock = lockActiveFiles();
+  const ActiveFilesLock lock = lockListOf(file);
   file.queueForWorker();
   return false;
 }

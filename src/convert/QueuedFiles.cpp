@@ -5,17 +5,17 @@
 #include "model/File.h"
 #include "model/FileQueues.h"
 
-File* takeQueuedFile(int queueState, int workState) {
-  ActiveFilesLock lock = lockActiveFiles();
-  File* file = ActiveFiles::instance().getNextActiveFile(queueState, false);
+File* takeQueuedFile(ActiveFiles& list, int queueState, int workState) {
+  ActiveFilesLock lock = list.lock();
+  File* file = list.getNextActiveFile(queueState, false);
   if (file) file->setState(workState);
   return file;
 }
 
-actions::AConvert* queuedConvertAction(File& file) {
+actions::AConvert* queuedConvertAction(ActiveFiles& list, File& file) {
   auto* action = dynamic_cast<actions::AConvert*>(file.getCurrentAction());
   if (action) return action;
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = list.lock();
   file.setState(fileReady);
   wakeFileQueue(FileQueue::performAction);
   return nullptr;

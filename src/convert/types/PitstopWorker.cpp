@@ -146,7 +146,7 @@ void CPitstop::go() {
 
 void CPitstop::preflightQueuedFiles() {
   while (processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(filePitstopQueue, filePitstopProcessing);
+    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePitstopQueue, filePitstopProcessing);
     if (!file) return;
     preflightFile(*file);
     pausePoint();
@@ -154,7 +154,7 @@ void CPitstop::preflightQueuedFiles() {
 }
 
 void CPitstop::preflightFile(File& file) {
-  actions::AConvert* action = queuedConvertAction(file);
+  actions::AConvert* action = queuedConvertAction(environment_.services->flowModel.activeFiles(), file);
   if (!action) return;
   try {
     setfile(&file, file.name, file.hotFolder, action);
@@ -165,18 +165,18 @@ void CPitstop::preflightFile(File& file) {
     if (isLastUse(file)) {
       deleteTempFile(file.tempName);
       File* record = &file;
-      removeActiveFile(record);
+      removeActiveFile(environment_.services->flowModel.activeFiles(), record);
       return;
     }
     setActionIndex(file, -1);
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     file.queueForWorker();
   } catch (const CWException& e) {
     clearfile();
     debugLog(" exception in pitstop thread (%lu) %s%s error : %s %x", threadId(), file.folder, file.name, e.message(),
              traceAddress(&file));
     file.setText(e.message(), e.keep());
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     if (e.keep()) {
       file.queueForWorker();
     } else {
