@@ -117,7 +117,8 @@ int CFontList::load() {
   bool numbered = false;
   const int count = lines.isEmpty() ? 0 : lines.first().trimmed().toInt(&numbered);
   debugLog("CFontlist::load list contains %i entries", numbered ? count : 0);
-  entries_.reserve(std::size_t(std::clamp(numbered ? count : 0, 0, 1'000'000)));
+  // The count only sizes the reservation, never beyond the lines there are.
+  entries_.reserve(std::size_t(std::clamp<qsizetype>(numbered ? count : 0, 0, lines.size())));
   for (qsizetype i = numbered ? 1 : 0; i < lines.size(); ++i) {
     QString line = lines[i];
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);

@@ -18,6 +18,10 @@ constexpr std::uint32_t unavailable = 0x800706BAu;   // RPC_S_SERVER_UNAVAILABLE
 constexpr std::uint32_t typeMismatch = 0x80020005u;  // DISP_E_TYPEMISMATCH: a reply of the wrong kind
 }  // namespace hresult
 
+// The system's text for a code (the original's message table): known
+// codes by name, others as "Unknown error 0x%08x".
+QString hresultText(std::uint32_t code);
+
 class InDesignError : public std::runtime_error {
  public:
   InDesignError(std::uint32_t code, QString description, QString source);

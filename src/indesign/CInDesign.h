@@ -1,0 +1,86 @@
+// The program's one connection to InDesign and the documents it keeps open:
+// the application (the stand-in process of InDesignProcess.h) started and
+// connected on demand, ended by its child id and started again after a hang
+// or a crash; the documents by path with their idle and memory limits; the
+// InDesign settings, the PDF presets and the program's fonts folder, where
+// missing fonts of documents are copied from the font library.
+//
+// Every InDesign call is made on the thread that owns this object (the
+// InDesign worker), except the preset list. `documentsLock` guards
+// `documents` (its search, append, removal and walks).
+#pragma once
+
+#include "indesign/CFontList.h"
+#include "indesign/CInDesignDoc.h"
+#include "indesign/InDesignError.h"
+#include "indesign/InDesignProcess.h"
+#include "indesign/InDesignSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct InDesignEnvironment {
+  indesign::InDesignLaunch launch;  // program, socket folder, time limits
+  QString programFontsFolder;       // ends with a separator; given to InDesign as its fonts folder
+  std::shared_ptr<CFontList> fontList;
+};
+
+class CInDesign {
+ public:
+  explicit CInDesign(InDesignEnvironment environment);
+  // Closes the documents; the application process ends with the object.
+  ~CInDesign();
+  CInDesign(const CInDesign&) = delete;
+  CInDesign& operator=(const CInDesign&) = delete;
+
+  // Starts and connects when not connected. Throws CWException (keep flag)
+  // "Could not init InDesign %x" when no connection can be made.
+  void CreateInstance();
+  // Closes every document (last first) and drops the connection; the
+  // application keeps running.
+  void Close();
+  // Closes, ends the application process by its id, connects again.
+  void restartApp();
+  // After an InDesign error: a lost connection (a call over its time limit,
+  // an application that went away) ends the process so the next call starts
+  // a new one. True when it did.
+  bool recoverFrom(const indesign::InDesignError& error);
+
+  // Drops project codes `projectExists` does not know and closes documents
+  // idle longer than the idle limit or used by no project.
+  void CloseIdleDocs(const std::function<bool(const QString&)>& projectExists);
+  // Closes the least recently used open documents while the application
+  // uses more memory than the limits allow.
+  void CheckResourceUse();
+  // The document for `path` (created on first use); opened when `open` is set.
+  CInDesignDoc* getDocument(const QString& path, const QString& fileName, const QString& projectCode, bool open);
+  // Removes and destroys a document (which closes it).
+  void deleteDocument(CInDesignDoc* document);
+
+  bool isLanguageId(const QString& text) const { return settings.isLanguageId(text); }
+  const indesign::IdApplication& application() const;
+  const QString& programFontsFolder() const { return environment_.programFontsFolder; }
+  CFontList* fontList() const { return environment_.fontList.get(); }
+  pid_t processId() const;
+
+  InDesignSettings settings;
+  QStringList presetNames;
+  int smallestPresetIndex = 1;
+  std::uint32_t startResult = 0;
+
+  mutable std::recursive_mutex documentsLock;  // guards documents
+  std::vector<std::unique_ptr<CInDesignDoc>> documents;
+
+ private:
+  void connect();
+  void prepareApplication();
+
+  InDesignEnvironment environment_;
+  std::unique_ptr<indesign::InDesignProcess> process_;
+  std::optional<indesign::IdApplication> application_;
+};
