@@ -2,23 +2,122 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/socket/StatusText.h"
 #include "platform/Clock.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
 using namespace indesign;
 
-CInDesign::CInDesign(InDesignEnvironment environment) : environment_(std::move(environment)) {
+void deleteOldFonts(const QString& folder, int maxAgeDays) {
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+    if (file.lastModified().daysTo(now) <= maxAgeDays) continue;
+    debugLog("deleting font %s", file.filePath());
+    QFile::remove(file.filePath());
+  }
+}
+
+CInDesign::CInDesign(InDesignEnvironment environment)
+    : CVandrelThread(QStringLiteral("CIndesign"), longStopTimeout), environment_(std::move(environment)) {
   if (!environment_.programFontsFolder.isEmpty()) {
     QDir().mkpath(environment_.programFontsFolder);
+    deleteOldFonts(environment_.programFontsFolder);
     // InDesign reads the fonts copied for documents from this folder.
     environment_.launch.fontFolders.prepend(environment_.programFontsFolder);
   }
 }
 
 CInDesign::~CInDesign() { Close(); }
+
+void CInDesign::clearTempFolder(const QString& folder) {
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) QFile::remove(file.filePath());
+}
+
+bool CInDesign::handleRequest(const std::shared_ptr<InDesignRequest>& request, std::uint32_t timeoutMs) {
+  {
+    std::lock_guard guard(requestsLock_);
+    requests_.push_back(request);
+  }
+  wake();
+  return request->done.wait(timeoutMs);
+}
+
+void CInDesign::serveRequests() {
+  for (;;) {
+    std::shared_ptr<InDesignRequest> request;
+    {
+      std::lock_guard guard(requestsLock_);
+      if (requests_.empty() || stopRequested()) return;
+      request = requests_.front();
+      requests_.pop_front();
+    }
+    try {
+      request->work(*this);
+    } catch (const CWException& e) {
+      request->errorText = e.message();
+    } catch (const InDesignError& e) {
+      request->errorText = QString::fromUtf8(e.what());
+      recoverFrom(e);
+    }
+    // Set on every outcome: the requester must never wait for a request that failed.
+    request->done.set();
+  }
+}
+
+void CInDesign::emptyProgramFontsFolder() {
+  if (environment_.programFontsFolder.isEmpty()) return;
+  for (const QFileInfo& file : QDir(environment_.programFontsFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
+    if (!QFile::remove(file.filePath())) {
+      debugLog("CInDesign::go error deleting font err %i, %s", errno, file.filePath());
+    }
+  }
+}
+
+void CInDesign::go() {
+  try {
+    signOfLife();
+    CreateInstance();
+    for (;;) {
+      const int woken = waitEvents({&stopEvent(), &workEvent(), &projectsEvent_, &restartEvent_},
+                                   environment_.waitTimeoutMs);
+      if (woken == 0) break;
+      if (woken == 3) {
+        Close();
+        emptyProgramFontsFolder();
+        signOfLife();
+        CreateInstance();
+      } else if (woken == 1) {
+        signOfLife();
+        CreateInstance();
+        serveRequests();
+      } else {
+        CloseIdleDocs(environment_.projectExists ? environment_.projectExists : [](const QString&) { return true; });
+        watchdog();
+      }
+    }
+  } catch (const CWException& e) {
+    debugLog("InDesign error : %s", e.message());
+    socketlink::setStatusText(platform::formatText("InDesign error : %s", e.message()));
+  } catch (const InDesignError& e) {
+    debugLog("CIndesign::go COMcrash2 %lu error %s %s %s", static_cast<unsigned long>(e.code()), e.description(),
+             e.source(), hresultText(e.code()));
+    socketlink::setStatusText(platform::formatText("InDesign error : %s", hresultText(e.code())));
+    recoverFrom(e);
+  }
+  Close();
+  // Requests still queued are answered: the worker that would serve them ends.
+  std::lock_guard guard(requestsLock_);
+  for (const auto& request : requests_) {
+    request->errorText = QStringLiteral("InDesign worker stopped");
+    request->done.set();
+  }
+  requests_.clear();
+}
 
 const IdApplication& CInDesign::application() const {
   if (!application_) throwFW("Could not init InDesign %x", hresult::unavailable);

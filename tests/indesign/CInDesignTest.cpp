@@ -8,11 +8,14 @@
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace indesign;
 using namespace indesigntest;
@@ -32,7 +35,7 @@ class CInDesignTest : public ::testing::Test {
     testsupport::writeFile(file, sampleDocument(linkPath));
     return file;
   }
-  std::unique_ptr<CInDesign> makeWorker(const QString& faults = {}) {
+  std::shared_ptr<CInDesign> makeWorker(const QString& faults = {}, bool connect = true) {
     fontList_ = std::make_shared<CFontList>(path(QStringLiteral("library/")), path(QStringLiteral("db/")),
                                            path(QStringLiteral("program/")));
     InDesignEnvironment environment;
@@ -41,8 +44,10 @@ class CInDesignTest : public ::testing::Test {
     environment.launch.callTimeout = std::chrono::milliseconds(1'500);
     environment.programFontsFolder = path(QStringLiteral("program/"));
     environment.fontList = fontList_;
-    auto worker = std::make_unique<CInDesign>(std::move(environment));
-    worker->CreateInstance();
+    environment.waitTimeoutMs = 50;
+    environment.projectExists = [](const QString& code) { return code != QLatin1String("gone"); };
+    auto worker = std::make_shared<CInDesign>(std::move(environment));
+    if (connect) worker->CreateInstance();
     return worker;
   }
 
@@ -151,9 +156,9 @@ TEST_F(CInDesignTest, NoApplicationGivesCouldNotInit) {
   InDesignEnvironment environment;
   environment.launch = testLaunch(dir_.path());
   environment.launch.program = path(QStringLiteral("missing-program"));
-  CInDesign worker(std::move(environment));
+  auto worker = std::make_shared<CInDesign>(std::move(environment));
   try {
-    worker.CreateInstance();
+    worker->CreateInstance();
     FAIL();
   } catch (const CWException& e) {
     EXPECT_TRUE(e.keep());
@@ -165,6 +170,76 @@ TEST_F(CInDesignTest, PresetsAndTheSmallestFileSizeIndex) {
   auto worker = makeWorker();
   EXPECT_EQ(worker->presetNames.size(), 4);
   EXPECT_EQ(worker->smallestPresetIndex, 4);
+}
+
+// Stops the worker's thread when the test ends, whatever it asserted.
+struct RunningWorker {
+  std::shared_ptr<CInDesign> worker;
+  explicit RunningWorker(std::shared_ptr<CInDesign> started) : worker(std::move(started)) { worker->start(); }
+  ~RunningWorker() { worker->stop(true); }
+};
+
+TEST_F(CInDesignTest, RequestsRunOnTheWorkersThreadAndAreAnsweredOnEveryOutcome) {
+  RunningWorker running(makeWorker({}, false));
+  const QString file = writeDocument(QStringLiteral("a.indd"), QString());
+  auto open = std::make_shared<InDesignRequest>();
+  std::thread::id servedOn;
+  open->work = [&](CInDesign& worker) {
+    servedOn = std::this_thread::get_id();
+    worker.getDocument(file, QStringLiteral("a.indd"), QStringLiteral("P"), true);
+  };
+  ASSERT_TRUE(running.worker->handleRequest(open, 20'000));
+  EXPECT_EQ(open->errorText, QString());
+  EXPECT_NE(servedOn, std::this_thread::get_id());
+  auto failing = std::make_shared<InDesignRequest>();
+  failing->work = [&](CInDesign& worker) {
+    worker.getDocument(path(QStringLiteral("job/none.indd")), QStringLiteral("none.indd"), QStringLiteral("P"), true);
+  };
+  ASSERT_TRUE(running.worker->handleRequest(failing, 20'000));
+  EXPECT_EQ(failing->errorText, QStringLiteral("Could not open indesign document"));
+}
+
+TEST_F(CInDesignTest, TimeOutsCloseDocumentsOfProjectsThatAreGone) {
+  RunningWorker running(makeWorker({}, false));
+  const QString file = writeDocument(QStringLiteral("a.indd"), QString());
+  auto open = std::make_shared<InDesignRequest>();
+  open->work = [&](CInDesign& worker) { worker.getDocument(file, QStringLiteral("a.indd"), QStringLiteral("gone"), true); };
+  ASSERT_TRUE(running.worker->handleRequest(open, 20'000));
+  EXPECT_TRUE(testsupport::eventually([&] {
+    std::lock_guard guard(running.worker->documentsLock);
+    return running.worker->documents.empty();
+  }));
+}
+
+// The restart closes the connection, not InDesign: the same application answers again.
+TEST_F(CInDesignTest, RestartEmptiesTheProgramFontsFolderAndConnectsAgain) {
+  RunningWorker running(makeWorker({}, false));
+  auto ping = std::make_shared<InDesignRequest>();
+  pid_t first = -1;
+  ping->work = [&](CInDesign& worker) { first = worker.processId(); };
+  ASSERT_TRUE(running.worker->handleRequest(ping, 20'000));
+  testsupport::writeFile(path(QStringLiteral("program/old.ttf")), "font");
+  running.worker->wakeForRestart();
+  EXPECT_TRUE(testsupport::eventually([&] { return !QFile::exists(path(QStringLiteral("program/old.ttf"))); }));
+  pid_t second = -1;
+  auto again = std::make_shared<InDesignRequest>();
+  again->work = [&](CInDesign& worker) { second = worker.processId(); };
+  ASSERT_TRUE(running.worker->handleRequest(again, 20'000));
+  EXPECT_EQ(second, first);
+  EXPECT_GT(second, 0);
+}
+
+TEST_F(CInDesignTest, FontsCopiedMoreThanSixtyDaysAgoAreDeleted) {
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const auto& [name, days] : {std::pair{"old.ttf", 61}, std::pair{"kept.ttf", 60}}) {
+    QFile file(path(QStringLiteral("program/") + QLatin1String(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("font");
+    file.flush();  // a later flush would stamp the file again
+    ASSERT_TRUE(file.setFileTime(now.addDays(-days).addSecs(-60), QFileDevice::FileModificationTime));
+  }
+  deleteOldFonts(path(QStringLiteral("program/")));
+  EXPECT_EQ(testsupport::filesIn(path(QStringLiteral("program"))), QStringList{QStringLiteral("kept.ttf")});
 }
 
 TEST(PageRecordTest, FileNameReplacesTheItemCode) {
