@@ -206,6 +206,7 @@ TEST_P(InDesignFaultTest, OpenFailsAsTheFaultSays) {
 INSTANTIATE_TEST_SUITE_P(Faults, InDesignFaultTest,
                          ::testing::Values(FaultCase{"hang-open", hresult::timeout, true},
                                            FaultCase{"crash-open", hresult::callFailed, true},
+                                           FaultCase{"slow-open 3000", hresult::timeout, true},
                                            FaultCase{"server-fault", hresult::serverFault, false}));
 
 TEST_F(InDesignProxyTest, MemoryGrowthShowsInTheProcessCounters) {
