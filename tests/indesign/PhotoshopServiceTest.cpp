@@ -2,7 +2,8 @@
 // scan.tif is saved as scan.JPG after a named action played on it (and a
 // prefix entry names the action of a file), a failing action and a file that
 // no prefix entry matches fail with the application's or the prefix list's
-// message, and a crash of the application restarts it and retries the file.
+// message, and a crash or hang of the application restarts it and retries
+// the file.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "support/TestSupport.h"
@@ -81,22 +82,32 @@ TEST(PhotoshopService, NamedAndPrefixActionsSaveJpegsAndFailuresNameTheirCause) 
   ServiceHome::stop(vandrel);
 }
 
-TEST(PhotoshopService, ACrashRestartsTheApplicationAndRetriesTheFile) {
-  PhotoshopHome home;
-  const CheckCase named{"Named", tiffFiles, "", photoshopAction("usepsaction=\"1\" filepath=\"Small\""), {}};
-  home.write({&named});
-  qputenv("VANDREL_STANDIN_FAULTS", "photoshop.crash");
-  VandrelProcess vandrel(home.folder(), serviceArguments);
-  qunsetenv("VANDREL_STANDIN_FAULTS");
-  home.drop(QStringLiteral("scan.tif"), scan(), "Named");
-  EXPECT_TRUE(home.delivered(QStringLiteral("scan.JPG"))) << home.trace().toStdString();
-  const QString trace = home.trace();
-  EXPECT_TRUE(trace.contains(QStringLiteral("photoshop error COMcrash 2147549445 "))) << trace.toStdString();
-  EXPECT_GE(trace.count(QStringLiteral("CPhotoShop::CreateInstance() starting")), 2);
-  EXPECT_TRUE(home.userLogShows(QStringLiteral("scan.tif waits for its retry: photoshop crashed while processing file")))
-      << home.userLog().toStdString();
-  ServiceHome::stop(vandrel);
-  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+TEST(PhotoshopService, ACrashedOrHungApplicationIsRestartedAndTheFileRetried) {
+  struct Case {
+    const char* fault;
+    const char* comCode;  // in the trace's COMcrash line
+  };
+  // A hung application is ended at the call time limit (here 2 seconds).
+  for (const Case& c : {Case{"photoshop.crash", "2147549445"}, Case{"photoshop.hang", "2147549471"}}) {
+    SCOPED_TRACE(c.fault);
+    PhotoshopHome home;
+    const CheckCase named{"Named", tiffFiles, "", photoshopAction("usepsaction=\"1\" filepath=\"Small\""), {}};
+    home.write({&named});
+    testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Settings]\nphotoshoptimelimit=2\n");
+    qputenv("VANDREL_STANDIN_FAULTS", c.fault);
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    qunsetenv("VANDREL_STANDIN_FAULTS");
+    home.drop(QStringLiteral("scan.tif"), scan(), "Named");
+    EXPECT_TRUE(home.delivered(QStringLiteral("scan.JPG"))) << home.trace().toStdString();
+    const QString trace = home.trace();
+    EXPECT_TRUE(trace.contains(QStringLiteral("photoshop error COMcrash %1 ").arg(QLatin1String(c.comCode))))
+        << trace.toStdString();
+    EXPECT_GE(trace.count(QStringLiteral("CPhotoShop::CreateInstance() starting")), 2);
+    EXPECT_TRUE(home.userLogShows(QStringLiteral("scan.tif waits for its retry: photoshop crashed while processing file")))
+        << home.userLog().toStdString();
+    ServiceHome::stop(vandrel);
+    EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  }
 }
 
 }  // namespace
