@@ -110,4 +110,26 @@ TEST(PhotoshopService, ACrashedOrHungApplicationIsRestartedAndTheFileRetried) {
   }
 }
 
+TEST(PhotoshopService, AClassThatCannotStartLeavesTheFileQueued) {
+  PhotoshopHome home;
+  const CheckCase named{"Named", tiffFiles, "", photoshopAction("usepsaction=\"1\" filepath=\"Small\""), {}};
+  home.write({&named});
+  // The current version's class is served by a program that is not there.
+  testsupport::writeFile(home.path(QStringLiteral("registry.ini")),
+                         "[HKEY_CLASSES_ROOT\\Photoshop.Application\\CurVer]\n@=Photoshop.Application.70\n"
+                         "[HKEY_CLASSES_ROOT\\Photoshop.Application.70.1\\CLSID]\n@={01234567-89AB-CDEF-0123-456789ABCDEF}\n"
+                         "[HKEY_CLASSES_ROOT\\CLSID\\{01234567-89AB-CDEF-0123-456789ABCDEF}\\LocalServer32]\n"
+                         "@=" + home.path(QStringLiteral("no-photoshop")).toUtf8() + "\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("scan.tif"), scan(), "Named");
+  EXPECT_TRUE(vandrel.waitForTrace(
+      QStringLiteral("CPhotoShop::CreateInstance() starting {01234567-89AB-CDEF-0123-456789ABCDEF}"), 30'000));
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Could not init photoshop error 80080005 (2148007941)"), 30'000))
+      << home.trace().toStdString();
+  ServiceHome::stop(vandrel);
+  // The file waits for Photoshop: neither delivered nor failed.
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
 }  // namespace
