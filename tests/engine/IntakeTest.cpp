@@ -8,6 +8,7 @@
 #include "model/FoundFile.h"
 #include "model/MailSettings.h"
 #include "model/QuorvaneRecords.h"
+#include "support/TextPdf.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -65,6 +66,19 @@ TEST(Intake, AMovedFileReachesTheTargetWithItsHashRecord) {
   const auto record = copyengine::readHashStream(f.targetPath + QStringLiteral("job.PDF"));
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->md5, md5OfBytes(data));
+}
+
+TEST(Intake, AnExtractFontsFolderPutsTheEmbeddedFontsWhereTheModelSays) {
+  IntakeFixture f;
+  QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+  const QByteArray program = font.readAll();
+  f.hot->settings.extractfonts = true;
+  f.model.pdfFonts.fontsFolder = f.root + QStringLiteral("fonts");
+  testsupport::writeFile(f.hotPath + QStringLiteral("fonts.pdf"), testsupport::embeddedFontPdf(program, "KLMNOP"));
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  EXPECT_EQ(testsupport::readFile(f.root + QStringLiteral("fonts/DejaVuSans.ttf")), program);
 }
 
 TEST(Intake, ACopyActionLeavesTheTemporaryCopyForTheNextAction) {

@@ -94,7 +94,6 @@ void CPitstop::checkResult(EPL_Result code, const QString& step) {
 void CPitstop::startLibrary() {
   if (started_) return;
   const PitstopResources& found = resources();
-  if (found.serverFolder.isEmpty()) throwW("Could not locate PitStop on computer");
   // A failed start-up is not tried again while the program runs.
   started_ = true;
   static const EPL_AppIdentity identity{28, 100002, "Vandrel", "VNDR", "1.0", "VN", "Vandrel file automation"};
@@ -117,6 +116,10 @@ int CPitstop::progress(double fraction) {
 
 void CPitstop::go() {
   const FileQueueThread marker(FileQueue::pitstop);
+  if (resources().serverFolder.isEmpty()) {
+    waitWithoutInstallation();
+    return;
+  }
   try {
     startLibrary();
   } catch (const CWException& e) {
@@ -136,6 +139,20 @@ void CPitstop::go() {
     const int woken = waitStopOrWork(workWaitMs);
     if (woken == 0) break;
     if (woken == 1) preflightQueuedFiles();
+  }
+  debugLog("CPitstop::go() stopping thread");
+}
+
+void CPitstop::waitWithoutInstallation() {
+  const QString reason = QStringLiteral("Could not locate PitStop on computer");
+  if (!startFailureLogged_) {
+    debugLog("CPitstop error : %s", reason);
+    startFailureLogged_ = true;
+  }
+  socketlink::setStatusText(platform::formatText("Pitstop : %s", reason));
+  // Queued files keep their state; the worker stays until processing stops
+  // instead of ending and being started again at every pass.
+  while (waitStopOrWork(workWaitMs) != 0) {
   }
   debugLog("CPitstop::go() stopping thread");
 }

@@ -9,6 +9,7 @@
 #include "engine/download/DownloadSetup.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "engine/intake/IntakeJournal.h"
+#include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/CheckFiles.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
@@ -163,6 +164,7 @@ bool VandrelEngine::load() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
+  services_->flowModel.pdfFonts = pdftext::readFontSettings(profile_, paths_.programFolder);
   startTempFolder(processingSettings().tempFolder, profile_, driveTempFolder_);
   loadFilesInWork();
   loadLogsAndLists();
