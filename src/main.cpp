@@ -18,6 +18,7 @@
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
+#include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
 
@@ -51,6 +52,7 @@ namespace {
 struct LayerWorkers {
   std::shared_ptr<CConvert> converter;
   std::shared_ptr<CPitstop> preflight;
+  std::shared_ptr<CInDesign> inDesign;
   std::optional<MailEnvironment> mail;
   std::shared_ptr<CSendEmail> sender;
 };
@@ -75,6 +77,9 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     PitstopEnvironment preflight = pitstopEnvironmentFor(app.profile(), engine->sharedServices());
     engine->sharedServices()->pitstop = preflight.resources;
     workers.preflight = registerPitstopWorker(registry, std::move(preflight));
+    workers.inDesign =
+        registerInDesignWorker(registry, inDesignEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()),
+                               [&engine] { return engine && engine->inDesignNeeded(); });
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -87,6 +92,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
   hooks.freeModel = [&engine, &workers] {
     if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
     if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
+    if (engine && workers.inDesign) unregisterInDesignWorker(engine->scheduler()->workers(), *workers.inDesign);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
     }
