@@ -19,6 +19,7 @@
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
 #include "indesign/CPhotoShop.h"
+#include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
 
@@ -53,6 +54,7 @@ struct LayerWorkers {
   std::shared_ptr<CConvert> converter;
   std::shared_ptr<CPitstop> preflight;
   std::shared_ptr<CPhotoShop> photoshop;
+  std::shared_ptr<CInDesign> inDesign;
   std::optional<MailEnvironment> mail;
   std::shared_ptr<CSendEmail> sender;
 };
@@ -79,6 +81,9 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     workers.preflight = registerPitstopWorker(registry, std::move(preflight));
     workers.photoshop = registerPhotoshopWorker(
         registry, photoshopEnvironmentFor(app.paths().programFolder, app.profile(), engine->sharedServices()));
+    workers.inDesign =
+        registerInDesignWorker(registry, inDesignEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()),
+                               [&engine] { return engine && engine->inDesignNeeded(); });
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -92,6 +97,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
     if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
     if (engine && workers.photoshop) unregisterPhotoshopWorker(engine->scheduler()->workers(), *workers.photoshop);
+    if (engine && workers.inDesign) unregisterInDesignWorker(engine->scheduler()->workers(), *workers.inDesign);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
     }

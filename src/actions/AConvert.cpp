@@ -182,11 +182,6 @@ unsigned AConvert::writeAttributes(CSave& out) const {
 // conversion worker, by type): the file is handed over, not finished here.
 bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("AConvert::doAction error");
-  // Their workers are not built yet: the file fails instead of waiting in a
-  // queue that nobody serves.
-  if (convertType == indesignPdf) {
-    throwFW("The convert type \"%s\" is not available yet", convertTypeName(convertType));
-  }
   const ActiveFilesLock lock = lockActiveFiles();
   file.queueForWorker();
   return false;

@@ -1,7 +1,18 @@
 #include "indesign/CInDesign.h"
 
+#include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "convert/CConvert.h"
+#include "convert/QueuedFiles.h"
+#include "engine/EngineServices.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/Retry.h"
+#include "indesign/InDesignPdfExport.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/FileQueues.h"
 #include "engine/socket/StatusText.h"
 #include "platform/Clock.h"
 
@@ -79,9 +90,12 @@ void CInDesign::emptyProgramFontsFolder() {
 }
 
 void CInDesign::go() {
+  const FileQueueThread marker(FileQueue::inDesign);
   try {
     signOfLife();
     CreateInstance();
+    // Files queued while the worker was stopped are taken at once.
+    workEvent().set();
     for (;;) {
       const int woken = waitEvents({&stopEvent(), &workEvent(), &projectsEvent_, &restartEvent_},
                                    environment_.waitTimeoutMs);
@@ -95,6 +109,7 @@ void CInDesign::go() {
         signOfLife();
         CreateInstance();
         serveRequests();
+        processQueuedFiles();
       } else {
         CloseIdleDocs(environment_.projectExists ? environment_.projectExists : [](const QString&) { return true; });
         watchdog();
@@ -117,6 +132,59 @@ void CInDesign::go() {
     request->done.set();
   }
   requests_.clear();
+}
+
+bool CInDesign::requestsWaiting() {
+  std::lock_guard guard(requestsLock_);
+  return !requests_.empty();
+}
+
+void CInDesign::processQueuedFiles() {
+  // Requests come first: one that arrives meanwhile is served before the next file.
+  while (!stopRequested()) {
+    if (requestsWaiting()) {
+      serveRequests();
+      continue;
+    }
+    File* file = takeQueuedFile(fileInDesignQueue, fileInDesignProcessing);
+    if (!file) return;
+    processFile(*file);
+    pausePoint();
+  }
+}
+
+void CInDesign::processFile(File& file) {
+  actions::AConvert* action = queuedConvertAction(file);
+  if (!action) return;
+  try {
+    setfile(&file, file.name, file.hotFolder, action);
+    file.bytesDone = file.size / 10;
+    indesign2PDF(*this, *action, file);
+    if (environment_.services) logFinishedFile(environment_.services->fileLogs, file, false);
+    clearfile();
+    if (isLastUse(file)) {
+      deleteTempFile(file.tempName);
+      File* record = &file;
+      removeActiveFile(record);
+      return;
+    }
+    setActionIndex(file, -1);
+    ActiveFilesLock lock = lockActiveFiles();
+    file.queueForWorker();
+  } catch (const CWException& e) {
+    clearfile();
+    debugLog(" exception in indesign thread (%lu) %s%s error : %s %x", threadId(), file.folder, file.name, e.message(),
+             traceAddress(&file));
+    // With the keep flag the file leaves its template and the action worker
+    // fails it; otherwise it is tried again later.
+    file.setText(e.message(), e.keep());
+    ActiveFilesLock lock = lockActiveFiles();
+    if (e.keep()) {
+      file.queueForWorker();
+    } else {
+      switchToRetry(file);
+    }
+  }
 }
 
 const IdApplication& CInDesign::application() const {

@@ -30,7 +30,11 @@
 #include <mutex>
 #include <vector>
 
+struct EngineServices;
+class File;
+
 struct InDesignEnvironment {
+  std::shared_ptr<EngineServices> services;  // the finished-file log; none in unit tests
   indesign::InDesignLaunch launch;  // program, socket folder, time limits
   QString programFontsFolder;       // ends with a separator; given to InDesign as its fonts folder
   std::shared_ptr<CFontList> fontList;
@@ -114,6 +118,10 @@ class CInDesign : public CVandrelThread {
  private:
   void connect();
   void serveRequests();
+  // Takes the files of the InDesign queue while no request waits.
+  void processQueuedFiles();
+  void processFile(File& file);
+  bool requestsWaiting();
   void emptyProgramFontsFolder();
   void prepareApplication();
 

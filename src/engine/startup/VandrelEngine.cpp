@@ -340,6 +340,8 @@ bool VandrelEngine::startProcessing() {
   return polling_->connect();
 }
 
+bool VandrelEngine::inDesignNeeded() const { return configurationGate_ && configurationGate_->inDesignNeeded(); }
+
 void VandrelEngine::stopProcessing() {
   // Only the end of the program stops processing: the next save is the closing one.
   closing_ = true;

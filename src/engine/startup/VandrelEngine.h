@@ -61,6 +61,9 @@ class VandrelEngine {
   // For workers of higher layers that keep the services as the engine's own do.
   std::shared_ptr<EngineServices> sharedServices() const { return services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
+  // The configuration check found an action the InDesign worker serves
+  // (the scheduler starts that worker only then).
+  bool inDesignNeeded() const;
   SocketLink* socketLink() const { return socketLink_.get(); }
   // The alert mails the folder alerts queue for the send-mail worker.
   std::shared_ptr<QueuedAlertMails> alertMails() const { return alertMails_; }
