@@ -76,7 +76,8 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   stretch = a.isOne(QStringLiteral("stretch"));
   insertPosition = a.number(QStringLiteral("insertposition"));
   indesignItemCode = a.number(QStringLiteral("indesignitemcode"));
-  indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
+  // Absent (actions saved before the setting existed) keeps the four digits of a new action.
+  if (a.has(QStringLiteral("indesignpagenumlength"))) indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
   enableMultiLanguage = a.isOne(QStringLiteral("enablemultilanguage"));
   languageIdPosition = a.takeWhere(isLanguageIdPosition);
   pdfProfile = a.text(QStringLiteral("pdfprofile"));
