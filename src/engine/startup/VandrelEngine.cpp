@@ -344,6 +344,19 @@ void VandrelEngine::stopProcessing() {
   if (configurationGate_) configurationGate_->reset();
 }
 
+void VandrelEngine::requestStop() {
+  if (polling_ && polling_->isRunning()) polling_->stop(false);
+  recheckConfiguration();
+}
+
+void VandrelEngine::finishStop() {
+  if (polling_) polling_->checkStopped();
+}
+
+void VandrelEngine::recheckConfiguration() {
+  if (configurationGate_) configurationGate_->reset();
+}
+
 void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }
 
 void VandrelEngine::freeModel() { clearActiveFiles(false); }

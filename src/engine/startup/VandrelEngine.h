@@ -51,6 +51,13 @@ class VandrelEngine {
   bool startProcessing();
   // Stops the scheduler and every worker, each within its time-out.
   void stopProcessing();
+  // The window's stop, in two halves: every worker and the scheduler are
+  // asked to stop at once; finishStop (after the scheduler said it ended, or
+  // at its time-out) waits for what is left of the time-out.
+  void requestStop();
+  void finishStop();
+  // The configuration is checked again before workers next start.
+  void recheckConfiguration();
   // Saves the settings and the data files.
   void save();
   // Empties the files in work and the flow model before the logs close.
