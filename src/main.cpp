@@ -66,6 +66,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
     // The settings the engine reads build real actions.
     actions::installActionReader(engine->services().settingsFile.hooks());
+    engine->setScreenshotCapture(gui::captureMainWindow);
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
     ConvertEnvironment convertEnvironment = convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices());

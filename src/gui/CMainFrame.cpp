@@ -101,10 +101,8 @@ void CMainFrame::loadFinished() {
   middle_->togglePane(1);
   setGeometry(rect.toQRect());
   show();
-  setSplashText(loading_, "Checking that files are valid");
-  setSplashText(loading_, "Inserting files in monitor window list box");
   checkInstallPath();
-  if (connect_) {
+  if (connect_ && !closing_) {
     setSplashText(loading_, "Connecting to Quorvane");
     GUIConnect();
   }
@@ -117,6 +115,7 @@ void CMainFrame::loadFinished() {
   if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
     channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
   }
+  if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void CMainFrame::checkInstallPath() {
@@ -216,6 +215,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   debugLog("CMainFrame::OnClose connect is %s", connect_ ? QStringLiteral("true") : QStringLiteral("false"));
+  if (!loaded_) {
+    // The loader still fills the model: saving it now would write a half
+    // configuration. The close comes again when loading has finished.
+    closing_ = true;
+    event->ignore();
+    return;
+  }
   if (backend_.guiLocked() && !closing_) {
     event->ignore();
     return;

@@ -39,6 +39,13 @@ bool displayAvailable() {
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+bool captureMainWindow(const QString& jpegPath) {
+  const platform::GuiChannelRef gui = platform::guiChannel();
+  QImage picture;
+  if (!gui.hasWindow() || gui.send(platform::GuiMessage::screenshot, &picture) == 0 || picture.isNull()) return false;
+  return picture.save(jpegPath, "JPG", 85);
+}
+
 int runWindowMode(FrameBackend& backend, platform::IniProfile& profile, const FrameStart& start,
                   const QString& buildString) {
   // It deletes itself when hidden; one still shown at the end goes here.

@@ -15,6 +15,10 @@ inline constexpr const char* noDisplayMessage =
     "vandrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the main window cannot open.\n"
     "Run \"vandrel -service\" to process files without a window.\n";
 
+// The socket link's screenshot: the main window's client area (code 24, sent
+// to the GUI thread) as a JPEG of quality 85. False without a window.
+bool captureMainWindow(const QString& jpegPath);
+
 // Needs the QApplication. Returns the exit code.
 int runWindowMode(FrameBackend& backend, platform::IniProfile& profile, const FrameStart& start,
                   const QString& buildString);

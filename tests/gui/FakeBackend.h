@@ -5,12 +5,16 @@
 #include "gui/FrameBackend.h"
 
 #include <atomic>
+#include <thread>
 
 namespace guitest {
 
 class FakeBackend : public gui::FrameBackend {
  public:
-  bool load() override { return loadResult; }
+  bool load() override {
+    while (holdLoad) std::this_thread::yield();
+    return loadResult;
+  }
   bool startProcessing() override {
     running = startResult;
     return startResult;
@@ -40,6 +44,7 @@ class FakeBackend : public gui::FrameBackend {
   void endProcessing() override { ++ends; }
 
   bool loadResult = true;
+  std::atomic<bool> holdLoad = false;
   bool startResult = true;
   std::atomic<bool> running = false;
   bool locked = false;

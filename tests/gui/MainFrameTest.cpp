@@ -8,11 +8,13 @@
 #include "gui/CFileLogWnd.h"
 #include "gui/CMainFrame.h"
 #include "gui/CStateStatusBar.h"
+#include "gui/WindowMode.h"
 #include "model/File.h"
 #include "platform/GuiChannel.h"
 #include "platform/IniProfile.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,7 +31,8 @@ namespace {
 
 class MainFrame : public testing::Test {
  protected:
-  gui::CMainFrame& open(gui::FrameStart start = {}) {
+  // A frame on the test's folder, loading.
+  void create(gui::FrameStart start = {}) {
     start.programFolder = folder_.path();
     start.answerBox = [this](const QString& text, int) {
       boxes_ << text;
@@ -37,6 +40,9 @@ class MainFrame : public testing::Test {
     };
     frame_.reset();
     frame_ = std::make_unique<gui::CMainFrame>(backend_, profile_, nullptr, std::move(start));
+  }
+  gui::CMainFrame& open(gui::FrameStart start = {}) {
+    create(std::move(start));
     EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->loaded(); }));
     return *frame_;
   }
@@ -144,6 +150,18 @@ TEST_F(MainFrame, ALockedGuiRefusesToCloseButASessionEndCloses) {
   EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->isHidden(); }));
 }
 
+TEST_F(MainFrame, ASessionEndDuringLoadingClosesOnceLoadedWithoutStartingProcessing) {
+  backend_.holdLoad = true;
+  create({.autoConnect = true});
+  frame_->OnEndSession();
+  QApplication::processEvents();
+  EXPECT_EQ(backend_.saves, 0) << "nothing is saved while the loader fills the model";
+  backend_.holdLoad = false;
+  EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->loaded() && frame_->isHidden(); }));
+  EXPECT_FALSE(backend_.running);
+  EXPECT_EQ(backend_.saves, 1);
+}
+
 TEST_F(MainFrame, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndListening) {
   backend_.failingSaves = 2;
   open();
@@ -154,6 +172,16 @@ TEST_F(MainFrame, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndListening) {
   frame_->close();
   EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->isHidden(); }));
   EXPECT_EQ(backend_.saves, 3);
+}
+
+TEST_F(MainFrame, AnUnreadableConfigurationClosesWithoutSaving) {
+  backend_.loadResult = false;
+  create();
+  EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->closing(); }));
+  QApplication::processEvents();
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(backend_.saves, 0);
+  EXPECT_FALSE(platform::guiChannel().hasWindow());
 }
 
 TEST_F(MainFrame, StatusBarCountsAndCountsDown) {
@@ -249,6 +277,19 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
   EXPECT_EQ(backend_.transferFrees, 1);
   EXPECT_EQ(backend_.checks, 1);
   delete popup;
+  closeAndWait();
+}
+
+TEST_F(MainFrame, TheSocketLinksScreenshotIsTheWindowAsJpeg) {
+  const QString picture = folder_.filePath(QStringLiteral("Screenshot.jpg"));
+  EXPECT_FALSE(gui::captureMainWindow(picture)) << "no window yet";
+  open();
+  bool captured = false;
+  std::thread socketRequest([&] { captured = gui::captureMainWindow(picture); });
+  EXPECT_TRUE(eventuallyWithEvents([&] { return QFile::exists(picture); }));
+  socketRequest.join();
+  EXPECT_TRUE(captured);
+  EXPECT_EQ(QImage(picture).size(), frame_->size());
   closeAndWait();
 }
 

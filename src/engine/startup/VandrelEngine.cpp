@@ -294,6 +294,7 @@ void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
                                 identity.userName);
   };
   services.tempFolder = paths_.socketTempFolder;
+  services.captureScreenshot = captureScreenshot_;
   services.packagesFolder = paths_.packagesFolder;
   socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings(services_->settingsFile)),
                                              std::move(services), *services_);

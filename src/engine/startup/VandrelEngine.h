@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,11 @@ class VandrelEngine {
   VandrelEngine(const VandrelEngine&) = delete;
   VandrelEngine& operator=(const VandrelEngine&) = delete;
 
+  // How the socket link's screenshot request captures the main window into a
+  // JPEG (false: no window); set before load.
+  void setScreenshotCapture(std::function<bool(const QString& jpegPath)> capture) {
+    captureScreenshot_ = std::move(capture);
+  }
   // Loads everything; false when the program must end without saving.
   bool load();
   // Checks the files in work and starts the scheduler with its workers.
@@ -107,4 +113,5 @@ class VandrelEngine {
   // The current temporary folder a `DRIVE` element named (empty: a new one).
   std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
+  std::function<bool(const QString&)> captureScreenshot_;
 };
