@@ -20,6 +20,7 @@
 #include "engine/startup/VandrelEngine.h"
 #include "gui/EngineBackend.h"
 #include "gui/WindowMode.h"
+#include "indesign/CPhotoShop.h"
 #include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
 
@@ -54,6 +55,7 @@ namespace {
 struct LayerWorkers {
   std::shared_ptr<CConvert> converter;
   std::shared_ptr<CPitstop> preflight;
+  std::shared_ptr<CPhotoShop> photoshop;
   std::optional<MailEnvironment> mail;
   std::shared_ptr<CSendEmail> sender;
 };
@@ -79,6 +81,8 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     PitstopEnvironment preflight = pitstopEnvironmentFor(app.profile(), engine->sharedServices());
     engine->sharedServices()->pitstop = preflight.resources;
     workers.preflight = registerPitstopWorker(registry, std::move(preflight));
+    workers.photoshop = registerPhotoshopWorker(
+        registry, photoshopEnvironmentFor(app.paths().programFolder, app.profile(), engine->sharedServices()));
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -91,6 +95,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
   hooks.freeModel = [&engine, &workers] {
     if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
     if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
+    if (engine && workers.photoshop) unregisterPhotoshopWorker(engine->scheduler()->workers(), *workers.photoshop);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
     }

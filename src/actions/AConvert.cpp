@@ -184,7 +184,7 @@ bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("AConvert::doAction error");
   // Their workers are not built yet: the file fails instead of waiting in a
   // queue that nobody serves.
-  if (convertType == indesignPdf || convertType == photoshopAction) {
+  if (convertType == indesignPdf) {
     throwFW("The convert type \"%s\" is not available yet", convertTypeName(convertType));
   }
   const ActiveFilesLock lock = lockActiveFiles();

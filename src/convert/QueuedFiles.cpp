@@ -1,6 +1,11 @@
 #include "convert/QueuedFiles.h"
 
 #include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "convert/CConvert.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
@@ -19,4 +24,27 @@ actions::AConvert* queuedConvertAction(File& file) {
   file.setState(fileReady);
   wakeFileQueue(FileQueue::performAction);
   return nullptr;
+}
+
+void passOnConvertedFile(File& file, FileLogs& logs) {
+  logFinishedFile(logs, file, false);
+  if (isLastUse(file)) {
+    deleteTempFile(file.tempName);
+    File* record = &file;
+    removeActiveFile(record);
+    return;
+  }
+  setActionIndex(file, -1);
+  ActiveFilesLock lock = lockActiveFiles();
+  file.queueForWorker();
+}
+
+void handBackFailedFile(File& file, const CWException& failure) {
+  file.setText(failure.message(), failure.keep());
+  ActiveFilesLock lock = lockActiveFiles();
+  if (failure.keep()) {
+    file.queueForWorker();
+  } else {
+    switchToRetry(file);
+  }
 }

@@ -8,11 +8,7 @@
 #include "engine/EngineServices.h"
 #include "engine/FieldPosition.h"
 #include "engine/WorkerRegistry.h"
-#include "engine/processing/FilesInWork.h"
-#include "engine/processing/LogFinishedFile.h"
-#include "engine/processing/Retry.h"
 #include "engine/socket/StatusText.h"
-#include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
 #include "model/FolderNode.h"
@@ -160,28 +156,13 @@ void CPitstop::preflightFile(File& file) {
     setfile(&file, file.name, file.hotFolder, action);
     file.bytesDone = file.size / 10;
     preflight(*action, file);
-    logFinishedFile(environment_.services->fileLogs, file, false);
     clearfile();
-    if (isLastUse(file)) {
-      deleteTempFile(file.tempName);
-      File* record = &file;
-      removeActiveFile(record);
-      return;
-    }
-    setActionIndex(file, -1);
-    ActiveFilesLock lock = lockActiveFiles();
-    file.queueForWorker();
+    passOnConvertedFile(file, environment_.services->fileLogs);
   } catch (const CWException& e) {
     clearfile();
     debugLog(" exception in pitstop thread (%lu) %s%s error : %s %x", threadId(), file.folder, file.name, e.message(),
              traceAddress(&file));
-    file.setText(e.message(), e.keep());
-    ActiveFilesLock lock = lockActiveFiles();
-    if (e.keep()) {
-      file.queueForWorker();
-    } else {
-      switchToRetry(file);
-    }
+    handBackFailedFile(file, e);
   }
 }
 

@@ -251,6 +251,7 @@ void VandrelEngine::createScheduler() {
       [services = services_, superdebug = switches_.superdebug] {
         CheckSettings checkSettings = checkSettingsFrom(currentSettings(services->settingsFile), superdebug);
         checkSettings.pitstop = services->pitstop;
+        checkSettings.photoshopEnabled = services->photoshopEnabled;
         return checkSettings;
       },
       defaultCheckHooks(services_->mailFetch));
