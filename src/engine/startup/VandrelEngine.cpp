@@ -297,6 +297,7 @@ void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
                                 identity.userName);
   };
   services.tempFolder = paths_.socketTempFolder;
+  services.captureScreenshot = captureScreenshot_;
   services.packagesFolder = paths_.packagesFolder;
   socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings(services_->settingsFile)),
                                              std::move(services), *services_);
@@ -346,6 +347,19 @@ void VandrelEngine::stopProcessing() {
   // Only the end of the program stops processing: the next save is the closing one.
   closing_ = true;
   if (polling_ && polling_->isRunning()) polling_->stop(true);
+  if (configurationGate_) configurationGate_->reset();
+}
+
+void VandrelEngine::requestStop() {
+  if (polling_ && polling_->isRunning()) polling_->stop(false);
+  recheckConfiguration();
+}
+
+void VandrelEngine::finishStop() {
+  if (polling_) polling_->checkStopped();
+}
+
+void VandrelEngine::recheckConfiguration() {
   if (configurationGate_) configurationGate_->reset();
 }
 
