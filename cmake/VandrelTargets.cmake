@@ -29,6 +29,13 @@ target_link_libraries(vandrel_pch PUBLIC Qt6::Core fmt::fmt Threads::Threads)
 target_compile_options(vandrel_pch PUBLIC ${VANDREL_WARNINGS})
 target_compile_definitions(vandrel_pch PUBLIC QT_NO_KEYWORDS)
 
+# Unity builds of the subsystem libraries: each compiles its sources in
+# batches, so the templates and inline code of the shared headers are
+# instantiated and optimised once per batch instead of once per file (most of
+# a file's compile time here). Names in anonymous namespaces must therefore be
+# unique within a library.
+option(VANDREL_UNITY_BUILD "Compile the subsystem libraries in batches" ON)
+
 # vandrel_subsystem(NAME [DIR dir] [EXCLUDE dirs...] [DEPS libs...]): a static
 # library of every .cpp below src/<dir> (default: src/<NAME>), less those below
 # the EXCLUDE folders (a sub folder that is a library of its own).
@@ -49,6 +56,14 @@ function(vandrel_subsystem name)
   target_include_directories(vandrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vandrel_${name} PUBLIC vandrel_pch ${ARG_DEPS})
   target_precompile_headers(vandrel_${name} REUSE_FROM vandrel_pch)
+  if(VANDREL_UNITY_BUILD)
+    set_target_properties(vandrel_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A type of a file's anonymous namespace used by that file's own class is
+    # fine; GCC warns only because the file is included into its batch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(vandrel_${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
 endfunction()
 
 # vandrel_tests(dir [DEPS libs...]): one GoogleTest program of every .cpp below tests/<dir>.
