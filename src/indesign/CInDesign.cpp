@@ -177,13 +177,7 @@ void CInDesign::processFile(File& file) {
              traceAddress(&file));
     // With the keep flag the file leaves its template and the action worker
     // fails it; otherwise it is tried again later.
-    file.setText(e.message(), e.keep());
-    ActiveFilesLock lock = lockActiveFiles();
-    if (e.keep()) {
-      file.queueForWorker();
-    } else {
-      switchToRetry(file);
-    }
+    handBackFailedFile(file, e);
   }
 }
 
