@@ -183,7 +183,7 @@ ProjectType& addPagedProject(FlowModel& model, const QString& code) {
   return *model.projects.back();
 }
 
-struct CheckCase {
+struct IntakeCheckCase {
   const char* name;
   std::function<void(IntakeFixture&, File&)> setup;
   const char* fileName;
@@ -202,7 +202,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
     f.definition->settings.pnfrom = {-1, QStringLiteral("_")};
     f.definition->settings.pnto = {-1, QStringLiteral(".")};
   };
-  const std::vector<CheckCase> cases = {
+  const std::vector<IntakeCheckCase> cases = {
       {"no project code", [&](IntakeFixture& f, File&) { codeRule(f); }, "nocode.pdf",
        "Error 9: Could not extract project code from filename"},
       {"no item code", [&](IntakeFixture& f, File&) {
@@ -248,7 +248,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
        }, "a.pdf", "Error 11: File is to old (3 days)"},
       {"name too long", [&](IntakeFixture&, File&) {}, nullptr, "Maximum filename length in Vandrel is 400"},
   };
-  for (const CheckCase& c : cases) {
+  for (const IntakeCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     IntakeFixture f;
     addPagedProject(f.model, QStringLiteral("P100")).allowedStatusCodes = {0};

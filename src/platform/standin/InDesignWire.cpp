@@ -36,7 +36,9 @@ QByteArray serialise(const QJsonObject& object) { return QJsonDocument(object).t
 // Waits until the socket is ready for `events`; false at the deadline.
 bool waitReady(int socket, short events, Deadline deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up: a wait cut short by the rounding would end before the
+    // deadline, and the caller would take the silence for a closed peer.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd entry{socket, events, 0};
     const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 60'000)));
