@@ -28,6 +28,10 @@ actions::AConvert* queuedConvertAction(File& file) {
 
 void passOnConvertedFile(File& file, FileLogs& logs) {
   logFinishedFile(logs, file, false);
+  passOnFile(file);
+}
+
+void passOnFile(File& file) {
   if (isLastUse(file)) {
     deleteTempFile(file.tempName);
     File* record = &file;

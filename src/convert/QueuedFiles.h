@@ -21,6 +21,8 @@ actions::AConvert* queuedConvertAction(File& file);
 // the file's next action, or, when no later action needs its temporary
 // copy, the copy deleted and the file gone from the list.
 void passOnConvertedFile(File& file, FileLogs& logs);
+// The same without the finished-file log line.
+void passOnFile(File& file);
 // The worker's Convert action failed with `failure`: the message becomes the
 // file's text; with the keep flag the file leaves its template and goes back
 // to the action worker (its fail folder), otherwise to the retry path.

@@ -6,11 +6,8 @@
 #include "convert/CConvert.h"
 #include "convert/QueuedFiles.h"
 #include "engine/EngineServices.h"
-#include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
-#include "engine/processing/Retry.h"
 #include "indesign/InDesignPdfExport.h"
-#include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
 #include "engine/socket/StatusText.h"
@@ -162,15 +159,7 @@ void CInDesign::processFile(File& file) {
     indesign2PDF(*this, *action, file);
     if (environment_.services) logFinishedFile(environment_.services->fileLogs, file, false);
     clearfile();
-    if (isLastUse(file)) {
-      deleteTempFile(file.tempName);
-      File* record = &file;
-      removeActiveFile(record);
-      return;
-    }
-    setActionIndex(file, -1);
-    ActiveFilesLock lock = lockActiveFiles();
-    file.queueForWorker();
+    passOnFile(file);
   } catch (const CWException& e) {
     clearfile();
     debugLog(" exception in indesign thread (%lu) %s%s error : %s %x", threadId(), file.folder, file.name, e.message(),
