@@ -29,6 +29,23 @@ target_link_libraries(vandrel_pch PUBLIC Qt6::Core fmt::fmt Threads::Threads)
 target_compile_options(vandrel_pch PUBLIC ${VANDREL_WARNINGS})
 target_compile_definitions(vandrel_pch PUBLIC QT_NO_KEYWORDS)
 
+# Unity builds of the libraries and test programs: each compiles its sources in
+# batches, so the templates and inline code of the shared headers are
+# instantiated and optimised once per batch instead of once per file (most of
+# a file's compile time here). Names in anonymous namespaces must therefore be
+# unique within a library or test program.
+option(VANDREL_UNITY_BUILD "Compile the libraries and test programs in batches" ON)
+function(vandrel_unity_build target)
+  if(VANDREL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A type of a file's anonymous namespace used by that file's own class is
+    # fine; GCC warns only because the file is included into its batch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # vandrel_subsystem(NAME [DIR dir] [EXCLUDE dirs...] [DEPS libs...]): a static
 # library of every .cpp below src/<dir> (default: src/<NAME>), less those below
 # the EXCLUDE folders (a sub folder that is a library of its own).
@@ -49,6 +66,7 @@ function(vandrel_subsystem name)
   target_include_directories(vandrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vandrel_${name} PUBLIC vandrel_pch ${ARG_DEPS})
   target_precompile_headers(vandrel_${name} REUSE_FROM vandrel_pch)
+  vandrel_unity_build(vandrel_${name})
 endfunction()
 
 # vandrel_tests(dir [DEPS libs...]): one GoogleTest program of every .cpp below tests/<dir>.
@@ -63,6 +81,7 @@ function(vandrel_tests dir)
   target_link_libraries(${target} PRIVATE vandrel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${VANDREL_TEST_CODE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM vandrel_pch)
+  vandrel_unity_build(${target})
   # Cases of parameterised tests are named by their generators, not by the
   # bytes of their parameter.
   gtest_discover_tests(${target}

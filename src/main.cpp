@@ -18,13 +18,18 @@
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
+#include "gui/EngineBackend.h"
+#include "gui/WindowMode.h"
+#include "indesign/CPhotoShop.h"
+#include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <libxml/parser.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -51,6 +56,8 @@ namespace {
 struct LayerWorkers {
   std::shared_ptr<CConvert> converter;
   std::shared_ptr<CPitstop> preflight;
+  std::shared_ptr<CPhotoShop> photoshop;
+  std::shared_ptr<CInDesign> inDesign;
   std::optional<MailEnvironment> mail;
   std::shared_ptr<CSendEmail> sender;
 };
@@ -63,6 +70,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
     // The settings the engine reads build real actions.
     actions::installActionReader(engine->services().settingsFile.hooks());
+    engine->setScreenshotCapture(gui::captureMainWindow);
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
     ConvertEnvironment convertEnvironment = convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices());
@@ -75,6 +83,11 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     PitstopEnvironment preflight = pitstopEnvironmentFor(app.profile(), engine->sharedServices());
     engine->sharedServices()->pitstop = preflight.resources;
     workers.preflight = registerPitstopWorker(registry, std::move(preflight));
+    workers.photoshop = registerPhotoshopWorker(
+        registry, photoshopEnvironmentFor(app.paths().programFolder, app.profile(), engine->sharedServices()));
+    workers.inDesign =
+        registerInDesignWorker(registry, inDesignEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()),
+                               [&engine] { return engine && engine->inDesignNeeded(); });
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -87,6 +100,8 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
   hooks.freeModel = [&engine, &workers] {
     if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
     if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
+    if (engine && workers.photoshop) unregisterPhotoshopWorker(engine->scheduler()->workers(), *workers.photoshop);
+    if (engine && workers.inDesign) unregisterInDesignWorker(engine->scheduler()->workers(), *workers.inDesign);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
     }
@@ -111,21 +126,40 @@ int main(int argc, char* argv[]) {
   // libxml2 sets up its global state on first use, which is not safe from
   // several workers at once.
   xmlInitParser();
-  QCoreApplication application(argc, argv);
+  // A start without -service opens the main window; the service and the
+  // command forms stay on Qt Core and run without a display.
+  const bool serviceStart = CommandLineSwitches::parse(arguments).service;
+  const bool windowStart = !serviceStart && gui::displayAvailable();
+  const std::unique_ptr<QCoreApplication> application =
+      windowStart ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
   // The settings files a flow command reads build real actions.
-  if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1),
+  if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application->arguments().mid(1),
                                        actions::installActionReader)) {
     return *code;
   }
-  if (const auto code = runServiceCommand(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
+  if (const auto code = runServiceCommand(QCoreApplication::applicationFilePath(), application->arguments().mid(1))) {
     return *code;
+  }
+  if (!serviceStart && !windowStart) {
+    std::fputs(gui::noDisplayMessage, stderr);
+    return 1;
   }
   CVandrelApp app;
   std::unique_ptr<VandrelEngine> engine;
   LayerWorkers workers;
   app.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
   connectEngine(app, engine, workers);
-  if (!app.InitInstance(QCoreApplication::applicationFilePath(), application.arguments().mid(1))) {
+  std::unique_ptr<gui::EngineBackend> window;
+  if (windowStart) {
+    app.hooks().runWindow = [&app, &engine, &window] {
+      window = std::make_unique<gui::EngineBackend>(app.hooks().loadConfiguration, [&engine] { return engine.get(); },
+                                                    static_cast<int>(app.autostartMode()));
+      return gui::runWindowMode(*window, app.profile(),
+                                {app.paths().programFolder, app.autoConnect(), app.switches().multivandrel, {}},
+                                QString::fromLatin1(vandrelBuildString));
+    };
+  }
+  if (!app.InitInstance(QCoreApplication::applicationFilePath(), application->arguments().mid(1))) {
     app.ExitInstance();
     return app.startFailureExitCode();
   }

@@ -78,7 +78,8 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   stretch = a.isOne(QStringLiteral("stretch"));
   insertPosition = a.number(QStringLiteral("insertposition"));
   indesignItemCode = a.number(QStringLiteral("indesignitemcode"));
-  indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
+  // Absent (actions saved before the setting existed) keeps the four digits of a new action.
+  if (a.has(QStringLiteral("indesignpagenumlength"))) indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
   enableMultiLanguage = a.isOne(QStringLiteral("enablemultilanguage"));
   languageIdPosition = a.takeWhere(isLanguageIdPosition);
   pdfProfile = a.text(QStringLiteral("pdfprofile"));
@@ -184,11 +185,6 @@ unsigned AConvert::writeAttributes(CSave& out) const {
 // conversion worker, by type): the file is handed over, not finished here.
 bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("AConvert::doAction error");
-  // Their workers are not built yet: the file fails instead of waiting in a
-  // queue that nobody serves.
-  if (convertType == indesignPdf || convertType == photoshopAction) {
-    throwFW("The convert type \"%s\" is not available yet", convertTypeName(convertType));
-  }
   const ActiveFilesLock lock = lockListOf(file);
   file.queueForWorker();
   return false;

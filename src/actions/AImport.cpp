@@ -78,7 +78,8 @@ void AImport::readKindAttributes(ElementAttributes& a, const ActionElementContex
   separator = a.text(QStringLiteral("separator"));
   onlyList = a.isOne(QStringLiteral("onlylist"));
   indesignItemCode = a.number(QStringLiteral("indesignitemcode"));
-  indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
+  // Absent (actions saved before the setting existed) keeps the four digits of a new action.
+  if (a.has(QStringLiteral("indesignpagenumlength"))) indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
   enableMultiLanguage = a.isOne(QStringLiteral("enablemultilanguage"));
   languageIdPosition = a.takeWhere([](const QString& name) { return name.startsWith(QLatin1String("indlngid")); });
   insertPosition = a.takeWhere(isInsertRule);

@@ -7,6 +7,7 @@
 #include "model/CSave.h"
 #include "model/MailSettings.h"
 #include "model/ModelLookups.h"
+#include "model/ModelServices.h"
 
 #include <QStringList>
 
@@ -101,7 +102,7 @@ unsigned AMoveCopyFolder::writeAttributes(CSave& out) const {
 
 void AMoveCopyFolder::linkKind(FlowModel& model) { waitStatusIndex = findStatusCodeIndex(model, waitStatusId); }
 
-bool AMoveCopyFolder::doAction(File& file, ActionEnvironment& /*environment*/) {
+bool AMoveCopyFolder::doAction(File& file, ActionEnvironment& environment) {
   MoveCopyFolderSettings settings;
   const emailSendStruct mail = emailSendStruct::of(email);
   if (mail.enable) settings.email = &mail;
@@ -114,6 +115,7 @@ bool AMoveCopyFolder::doAction(File& file, ActionEnvironment& /*environment*/) {
     };
   }
   settings.statusWaitId = statusWaitId;
+  settings.pdfFonts = environment.services.flowModel.pdfFonts;
   return moveCopyFolderAction(*this, settings, file);
 }
 

@@ -216,7 +216,7 @@ void APrefix::check(CErrorCheck& check) {
 
 void AConvert::check(CErrorCheck& check) {
   enum Type { distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
-              watermarkType = 12, indesign = 13, earlierVersion = 14, pitstopType = 18 };
+              watermarkType = 12, indesign = 13, earlierVersion = 14, photoshop = 17, pitstopType = 18 };
   ActionNode::check(check);
   const CheckContext context(*this);
   const bool extractsPc = context.extractsProjectCode();
@@ -226,6 +226,10 @@ void AConvert::check(CErrorCheck& check) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
   switch (convertType) {
+    case photoshop:
+      // The Photoshop worker runs while the configuration holds such an action.
+      if (check.settings().photoshopEnabled) *check.settings().photoshopEnabled = true;
+      break;
     case pitstopType: {
       const PitstopResources resources = check.settings().pitstop ? *check.settings().pitstop : PitstopResources{};
       if (!destinationListInUse()) {

@@ -84,7 +84,7 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
     QList<QByteArray> changes;
     for (const QString& change : file.replacements) changes << change.toUtf8();
     const QString warnings =
-        pdftext::changeText(file.tempName, platform::joinPath(destination->path(), name), changes);
+        pdftext::changeText(settings.pdfFonts, file.tempName, platform::joinPath(destination->path(), name), changes);
     file.replacements.clear();
     if (!warnings.isEmpty()) debugLog("PDF text change of %s%s: %s", file.folder, file.name, warnings.trimmed());
     return true;

@@ -11,6 +11,8 @@
 // changed copy of its PDF (engine/pdftext/PdfTextJobs.h).
 #pragma once
 
+#include "pdf/FontSettings.h"
+
 #include <QString>
 
 #include <functional>
@@ -39,6 +41,7 @@ struct MoveCopyFolderSettings {
   // delivered under `name`; may set another target folder.
   std::function<bool(QString& name, File& file, FolderNode** target)> rename;
   int statusWaitId = -1;       // `statuswaitid`, with `enablestatuswait`
+  pdf::FontSettings pdfFonts;  // for the PDF text changes (FlowModel::pdfFonts)
 };
 
 // The mail-first step: false while the file is held for collecting (state 7,

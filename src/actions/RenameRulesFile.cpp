@@ -1,6 +1,7 @@
 #include "actions/RenameRulesFile.h"
 
 #include "model/CSave.h"
+#include "model/XmlDocHandle.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
@@ -17,9 +18,6 @@ namespace {
 // A rule file is small; anything larger is not one.
 constexpr qsizetype maxRuleFileSize = 16 * 1024 * 1024;
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 
 bool isUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -41,7 +39,7 @@ std::optional<std::vector<renameRuleStruct>> parseRenameRulesFile(const QByteArr
   if (bytes.size() > maxRuleFileSize) return std::nullopt;
   // Older exports hold one byte per character under a UTF-8 declaration.
   const QByteArray text = isUtf8(bytes) ? bytes : platform::fromAnsi(bytes).toUtf8();
-  std::unique_ptr<xmlDoc, DocFree> document(
+  XmlDocHandle document(
       xmlReadMemory(text.constData(), int(text.size()), "renamerules.xml", "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR |
                                                                                         XML_PARSE_NOWARNING));
   const xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;

@@ -1,6 +1,7 @@
 #include "actions/StyleSheet.h"
 
 #include "app/CWException.h"
+#include "model/XmlDocHandle.h"
 
 #include <QFile>
 
@@ -18,7 +19,7 @@ namespace actions {
 namespace {
 
 // No network, no DTD loading, no entity expansion.
-constexpr int safeParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+constexpr int styleSheetParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
 
 bool isLocal(const xmlChar* uri) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(uri));
@@ -40,7 +41,7 @@ xmlDocPtr safeLoader(const xmlChar* uri, xmlDictPtr dict, int /*options*/, void*
     parser->dict = dict;
     xmlDictReference(dict);
   }
-  xmlDocPtr doc = xmlCtxtReadFile(parser, reinterpret_cast<const char*>(uri), nullptr, safeParseOptions);
+  xmlDocPtr doc = xmlCtxtReadFile(parser, reinterpret_cast<const char*>(uri), nullptr, styleSheetParseOptions);
   xmlFreeParserCtxt(parser);
   return doc;
 }
@@ -65,7 +66,7 @@ StyleSheet::~StyleSheet() { xsltFreeStylesheet(sheet_); }
 std::shared_ptr<const StyleSheet> StyleSheet::load(const QString& path) {
   secureProcessOnce();
   const QByteArray native = QFile::encodeName(path);
-  xmlDocPtr document = xmlReadFile(native.constData(), nullptr, safeParseOptions);
+  xmlDocPtr document = xmlReadFile(native.constData(), nullptr, styleSheetParseOptions);
   if (!document) throwFW("Could not open external stylesheet");
   // On success the sheet owns the document; on failure it is ours to free.
   xsltStylesheetPtr sheet = xsltParseStylesheetDoc(document);
@@ -80,12 +81,9 @@ QByteArray StyleSheet::transform(_xmlDoc* input, const char** parameters) const 
   struct ContextFree {
     void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
   };
-  struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-  };
   std::unique_ptr<xsltTransformContext, ContextFree> context(xsltNewTransformContext(sheet_, input));
   if (!context) throwFW("Error 142: Could not put XML in processor");
-  std::unique_ptr<xmlDoc, DocFree> result(xsltApplyStylesheetUser(sheet_, input, parameters, nullptr, nullptr, context.get()));
+  XmlDocHandle result(xsltApplyStylesheetUser(sheet_, input, parameters, nullptr, nullptr, context.get()));
   if (!result || context->state != XSLT_STATE_OK) throwFW("Error 143: Could not transform XML with Style Sheet");
   xmlChar* text = nullptr;
   int length = 0;

@@ -2,6 +2,7 @@
 
 #include "app/Logs.h"
 #include "model/File.h"
+#include "model/XmlAttributes.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -12,13 +13,6 @@
 
 namespace actions {
 namespace {
-
-QString attribute(const xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
-  QString text = value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
-  xmlFree(value);
-  return text;
-}
 
 void collect(const xmlNode* parent, const char* localName, std::vector<const xmlNode*>& out) {
   for (const xmlNode* child = parent->children; child; child = child->next) {
@@ -47,19 +41,19 @@ void AXMLQuorvane::writeXmlLog(const std::vector<_xmlNode*>* groups, File& file,
     lines = platform::formatText("%s\t\t\t\tNo project groups\t%s\t%s\n", time, file.name, text);
   }
   for (const xmlNode* group : groups ? *groups : std::vector<_xmlNode*>()) {
-    const QString groupName = attribute(group, "name");
+    const QString groupName = elementAttribute(group, "name").value_or(QString());
     const auto projects = below(group, "project");
     if (projects.empty()) lines += platform::formatText("%s\t\t\tNo projects\t%s\t%s\t%s\n", time, groupName, file.name, text);
     for (const xmlNode* project : projects) {
-      const QString code = attribute(project, "vandrel_identity_id");
-      const QString projectName = attribute(project, "name");
+      const QString code = elementAttribute(project, "vandrel_identity_id").value_or(QString());
+      const QString projectName = elementAttribute(project, "name").value_or(QString());
       const auto items = below(project, "item");
       if (items.empty()) {
         lines += platform::formatText("%s\tNo items\t%s\t%s\t%s\t%s\t%s\n", time, code, projectName, groupName, file.name,
                                       text);
       }
       for (const xmlNode* item : items) {
-        lines += platform::formatText("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", time, attribute(item, "item_alias"), code,
+        lines += platform::formatText("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", time, elementAttribute(item, "item_alias").value_or(QString()), code,
                                       projectName, groupName, file.name, text);
       }
     }

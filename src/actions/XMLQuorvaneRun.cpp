@@ -20,6 +20,7 @@
 #include "model/SettingsFile.h"
 #include "model/StoredItemCodes.h"
 #include "model/WaitFiles.h"
+#include "model/XmlAttributes.h"
 #include "model/XmlText.h"
 
 #include <QDate>
@@ -43,16 +44,8 @@ struct NodeFree {
 
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-std::optional<QString> attribute(const xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetNoNsProp(element, xml(name));
-  if (!value) return std::nullopt;
-  QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
-}
-
 int decimal(const xmlNode* element, const char* name, int absent) {
-  const auto value = attribute(element, name);
+  const auto value = elementAttribute(element, name);
   return value ? value->trimmed().toInt() : absent;
 }
 
@@ -191,22 +184,22 @@ void XmlRun::handleGroup(xmlNode* element) {
     } else {
       const int activity = decimal(element, "activity_type", -1);
       bool byIdOrName = false;
-      if (const auto parentId = attribute(element, "parent_project_group_id")) {
+      if (const auto parentId = elementAttribute(element, "parent_project_group_id")) {
         state.writeId = state.writeName = false;
         if (findServerFolderIndex(model_, parentId->trimmed().toInt()) < 0) throwFW("parent_project_group_id has invalid value");
-      } else if (const auto parentName = attribute(element, "parent_project_group_name")) {
+      } else if (const auto parentName = elementAttribute(element, "parent_project_group_name")) {
         state.writeId = state.writeName = false;
         const int index = findServerFolderByName(model_, *parentName);
         if (activity != 10) throwFW("activity_type must be 10 (new) when parent_project_group_id is present");
         if (index < 0) throwFW("parent_project_group_id has invalid value");
         state.group = model_.projectGroups[std::size_t(index)].get();
         setAttribute(element, "parent_project_group_id", QString::number(state.group->id));
-      } else if (const auto id = attribute(element, "id")) {
+      } else if (const auto id = elementAttribute(element, "id")) {
         state.writeId = false;
         byIdOrName = true;
         const int index = findServerFolderIndex(model_, id->trimmed().toInt());
         if (index >= 0) state.group = model_.projectGroups[std::size_t(index)].get();
-      } else if (const auto name = attribute(element, "name")) {
+      } else if (const auto name = elementAttribute(element, "name")) {
         state.writeName = false;
         byIdOrName = true;
         const int index = findServerFolderByName(model_, *name);
@@ -271,7 +264,7 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
     }
     default: {
       // Modes 1 and 2 name no project of their own: the document's code counts.
-      const auto code = attribute(project, "vandrel_identity_id");
+      const auto code = elementAttribute(project, "vandrel_identity_id");
       if (!code) throwFW("Error 149: vandrel_identity_id attribute not found in xml");
       state.code = *code;
       state.project = &findProjectByCode(model_, state.code);
@@ -359,7 +352,7 @@ int XmlRun::statusOf(xmlNode* item, const QString& itemCode, const QString& proj
   } else if (action_.setStatus == 1) {
     status = action_.statusId;
   }
-  if (const auto setStatus = attribute(item, "setstatus")) {
+  if (const auto setStatus = elementAttribute(item, "setstatus")) {
     if (*setStatus == QLatin1String("0")) status = 0;
   } else if (action_.statusDbCheck && storedItemCodesType::statusCodeList().lookup(itemCode, projectCode, false)) {
     status = 0;
@@ -374,7 +367,7 @@ void XmlRun::itemProperties(xmlNode* item, itemCodeEntry* entry) {
   for (auto it = properties.rbegin(); it != properties.rend(); ++it) {
     xmlNode* property = *it;
     const int id = decimal(property, "item_property_id", -1);
-    auto value = attribute(property, "data");
+    auto value = elementAttribute(property, "data");
     if (!value) continue;
     bool changed = false;
     if (value->size() > longestPropertyValue) {
@@ -419,7 +412,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
   if (action_.setItemCode != 0) {
     itemCode = file_.itemCode;
   } else {
-    const auto alias = attribute(item, "item_alias");
+    const auto alias = elementAttribute(item, "item_alias");
     if (!alias) throwFW("Error 152: item_alias attribute not found in xml");
     itemCode = *alias;
     file_.itemCode = itemCode;

@@ -16,7 +16,7 @@ namespace {
 
 // No network, no DTD loading, no entity substitution; errors are collected,
 // not printed.
-constexpr int safeParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+constexpr int documentParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
 
 // A parse that ran out of memory is repeated this often before it counts as failed.
 constexpr int outOfMemoryRepeats = 1;
@@ -143,7 +143,7 @@ XmlDocumentPtr parseXmlBytes(const QByteArray& bytes, XmlParseError& error) {
     return nullptr;
   }
   XmlDocumentPtr document(xmlCtxtReadMemory(parser.get(), bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                            safeParseOptions));
+                                            documentParseOptions));
   if (document && parser->wellFormed) return document;
   document.reset();
   const xmlError* last = xmlCtxtGetLastError(parser.get());

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "model/File.h"
+#include "model/XmlDocHandle.h"
 #include "model/XmlText.h"
 
 #include <libxml/parser.h>
@@ -17,9 +18,6 @@
 namespace actions {
 namespace {
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 struct StylesheetFree {
   void operator()(xsltStylesheet* s) const { xsltFreeStylesheet(s); }
 };
@@ -61,7 +59,7 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
                      "</xsl:template></xsl:stylesheet>")
           .arg(xmlAttributeValue(expression));
   const QByteArray sheetBytes = sheetText.toUtf8();
-  std::unique_ptr<xmlDoc, DocFree> sheetDoc(
+  XmlDocHandle sheetDoc(
       xmlReadMemory(sheetBytes.constData(), int(sheetBytes.size()), "rename-rule.xsl", "UTF-8", parseOptions));
   if (!sheetDoc) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
   // The style sheet owns its document once it is parsed.
@@ -70,7 +68,7 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
   sheetDoc.release();
 
   const QByteArray path = documentPath.toUtf8();
-  std::unique_ptr<xmlDoc, DocFree> document(xmlReadFile(path.constData(), nullptr, parseOptions));
+  XmlDocHandle document(xmlReadFile(path.constData(), nullptr, parseOptions));
   if (!document) throwFW("Could not open %s (%x)", documentPath, lastErrorCode());
 
   const auto prefs = lockedDown();
@@ -78,7 +76,7 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
   if (!prefs || !context || xsltSetCtxtSecurityPrefs(prefs.get(), context.get()) != 0) {
     throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
   }
-  std::unique_ptr<xmlDoc, DocFree> result(
+  XmlDocHandle result(
       xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context.get()));
   if (!result || context->state != XSLT_STATE_OK) throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
   xmlChar* bytes = nullptr;

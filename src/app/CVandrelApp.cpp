@@ -137,8 +137,8 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
 
   findTools();
   autoConnect_ = autoConnect_ || switches_.regstart;
-  // No main window exists in this build: a start without -service runs headless too.
-  if (!serviceMode_) {
+  // Without a main window a start without -service runs headless too.
+  if (!serviceMode_ && !hooks_.runWindow) {
     debugLog("no main window available, running headless");
     autoConnect_ = true;
   }
@@ -189,6 +189,7 @@ void CVandrelApp::findTools() {
 void CVandrelApp::requestStop() { stopRequested = true; }
 
 int CVandrelApp::run() {
+  if (!serviceMode_ && hooks_.runWindow) return hooks_.runWindow();
   if (serviceMode_) debugLog("starting Vandrel as service");
   if (hooks_.loadConfiguration && !hooks_.loadConfiguration()) {
     debugLog("exiting without saving");

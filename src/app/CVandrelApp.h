@@ -33,6 +33,9 @@ class CVandrelApp {
     std::function<void()> saveSettings;
     // Frees the model before the logs close.
     std::function<void()> freeModel;
+    // Window mode: opens the main window and serves until it closes, in
+    // place of the headless loop (none: a start without -service runs headless).
+    std::function<int()> runWindow;
     // The zip and upload of a crash report (none: the dumps stay on disk).
     std::function<std::unique_ptr<CrashReportUploader>()> makeCrashReportUploader;
   };

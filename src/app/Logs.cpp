@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,15 +50,6 @@ QString mailEchoPrefix() {
   const LocalTime t = localNow();
   return platform::formatText("%02d:%02d:%02d %02d/%02d %4d : maillog :", t.hour, t.minute, t.second, t.day, t.month,
                               t.year);
-}
-
-QString systemText(int errorNumber) {
-  if (errorNumber == 0) return QStringLiteral("Success");
-  char buffer[512];
-  const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
-  QString result = QString::fromLocal8Bit(text);
-  while (!result.isEmpty() && result.back().unicode() < 32) result.chop(1);
-  return result;
 }
 
 // "name.ext" -> "nameOld.ext"
@@ -179,7 +171,7 @@ void Logs::writeEchoed(FileHandle& log, const QString& path, const QString& echo
 }
 
 void Logs::systemError(QString* output, bool alsoUserLog, int errorNumber, const QString& message) {
-  const QString text = systemText(errorNumber);
+  const QString text = platform::systemErrorText(errorNumber);
   if (output) {
     *output = errorNumber == 0 ? text : platform::formatText("Error %i : ", errorNumber) + text;
   }

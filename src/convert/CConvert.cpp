@@ -83,7 +83,7 @@ void CConvert::convertQueuedFiles() {
 }
 
 void CConvert::convert(File& file) {
-  actions::AConvert* action = queuedConvertAction(environment_.services->flowModel.activeFiles(), file);
+  actions::AConvert* action = queuedConvertAction(file);
   if (!action) return;
   debugLog("processAction Convert %s file: %s%s action nr : %i %x", actions::AConvert::convertTypeName(action->convertType),
            file.folder, file.name, file.actionIndex(), traceAddress(&file));

@@ -1,8 +1,14 @@
 #include "convert/QueuedFiles.h"
 
 #include "actions/ActionKinds.h"
+#include "app/CWException.h"
+#include "convert/CConvert.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FileQueues.h"
 
 File* takeQueuedFile(ActiveFiles& list, int queueState, int workState) {
@@ -12,11 +18,38 @@ File* takeQueuedFile(ActiveFiles& list, int queueState, int workState) {
   return file;
 }
 
-actions::AConvert* queuedConvertAction(ActiveFiles& list, File& file) {
+actions::AConvert* queuedConvertAction(File& file) {
   auto* action = dynamic_cast<actions::AConvert*>(file.getCurrentAction());
   if (action) return action;
-  ActiveFilesLock lock = list.lock();
+  ActiveFilesLock lock = lockListOf(file);
   file.setState(fileReady);
   wakeFileQueue(FileQueue::performAction);
   return nullptr;
+}
+
+void passOnConvertedFile(File& file, FileLogs& logs) {
+  logFinishedFile(logs, file, false);
+  passOnFile(file);
+}
+
+void passOnFile(File& file) {
+  if (isLastUse(file)) {
+    deleteTempFile(file.tempName);
+    File* record = &file;
+    if (ActiveFiles* list = file.list()) removeActiveFile(*list, record);
+    return;
+  }
+  setActionIndex(file, -1);
+  ActiveFilesLock lock = lockListOf(file);
+  file.queueForWorker();
+}
+
+void handBackFailedFile(File& file, const CWException& failure) {
+  file.setText(failure.message(), failure.keep());
+  ActiveFilesLock lock = lockListOf(file);
+  if (failure.keep()) {
+    file.queueForWorker();
+  } else {
+    switchToRetry(file);
+  }
 }

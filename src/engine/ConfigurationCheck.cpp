@@ -69,6 +69,7 @@ bool ConfigurationGate::ready() {
   CErrorCheck check(model_, settings_ ? settings_() : CheckSettings{}, hooks_);
   check.setLogLines(false);
   passed_ = !check.Error(false);
+  inDesignNeeded_ = passed_ && check.indesignNeeded;
   QStringList lines;
   for (const CheckMessage& message : check.messages()) lines << message.text;
   if (lines != lastMessages_) {
@@ -92,7 +93,13 @@ void ConfigurationGate::reset() {
   std::lock_guard lock(mutex_);
   passed_ = false;
   held_ = false;
+  inDesignNeeded_ = false;
   lastMessages_.clear();
+}
+
+bool ConfigurationGate::inDesignNeeded() const {
+  std::lock_guard lock(mutex_);
+  return inDesignNeeded_;
 }
 
 QStringList ConfigurationGate::lastMessages() const {

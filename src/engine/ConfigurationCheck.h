@@ -54,6 +54,8 @@ class ConfigurationGate {
   std::function<bool()> hook() { return [this] { return ready(); }; }
   // The lines of the last failed check (empty once a check passed).
   QStringList lastMessages() const;
+  // The last passed check found an action of the InDesign worker.
+  bool inDesignNeeded() const;
 
  private:
   FlowModel& model_;
@@ -62,5 +64,6 @@ class ConfigurationGate {
   mutable std::mutex mutex_;
   bool passed_ = false;
   bool held_ = false;  // the last check failed: a pass says that processing resumes
+  bool inDesignNeeded_ = false;
   QStringList lastMessages_;
 };

@@ -14,6 +14,7 @@
 #include "model/ModelServices.h"
 #include "model/PitstopSettings.h"
 
+#include <atomic>
 #include <memory>
 
 struct EngineServices : ModelServices {
@@ -26,4 +27,6 @@ struct EngineServices : ModelServices {
   mailFetchList mailFetch;
   // The PitStop installation, found once before processing first starts.
   std::shared_ptr<const PitstopResources> pitstop = std::make_shared<PitstopResources>();
+  // The Photoshop worker's enabled flag (CheckSettings::photoshopEnabled).
+  std::shared_ptr<std::atomic<bool>> photoshopEnabled = std::make_shared<std::atomic<bool>>(false);
 };

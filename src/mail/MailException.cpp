@@ -1,16 +1,12 @@
 #include "mail/MailException.h"
 
 #include "app/Logs.h"
+#include "platform/SystemError.h"
 
 #include <cstring>
 #include <unordered_map>
 
 namespace {
-
-QString systemText(int error) {
-  char buffer[256];
-  return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
 
 QString textFor(std::uint32_t result, const QString& details) {
   const int code = static_cast<int>(result & 0xFFFF);
@@ -20,7 +16,7 @@ QString textFor(std::uint32_t result, const QString& details) {
     if (text.isEmpty()) return QStringLiteral("Mail error %1 %2").arg(code).arg(details);
     return text.replace(QLatin1String("%1"), details);
   }
-  return systemText(code);
+  return platform::systemErrorText(code);
 }
 
 }  // namespace

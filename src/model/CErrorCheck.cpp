@@ -90,6 +90,7 @@ void CErrorCheck::addMissingFolder(const QString& path) {
 
 bool CErrorCheck::Error(bool showDialog) {
   reset();
+  if (settings_.photoshopEnabled) *settings_.photoshopEnabled = false;
   collect_ = showDialog && platform::guiChannel().hasWindow();
   {
     std::lock_guard lock(model_.pathsToTestLock);

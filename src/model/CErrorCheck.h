@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,6 +54,9 @@ struct CheckSettings {
   std::shared_ptr<const platform::standin::DistillerProfiles> distillerProfiles;
   // The PitStop installation's profiles and Action Lists; none when not set.
   std::shared_ptr<const PitstopResources> pitstop;
+  // The Photoshop worker's enabled flag: cleared when a check starts, set by
+  // the check of a Convert action that Photoshop performs.
+  std::shared_ptr<std::atomic<bool>> photoshopEnabled;
 };
 
 // One collected message.

@@ -137,11 +137,13 @@ void File::queueForWorker() {
   const int subType = action ? action->convertType : 0;
   FileQueue queue = FileQueue::performAction;
   int next = fileReady;
-  // No InDesign or Photoshop worker runs yet: their files stay with the action
-  // worker, whose action fails them with a clear message, instead of waiting
-  // in a queue that nobody serves.
-  if (kind == actionConvert && subType != convertPdfFromInDesign && subType != convertPhotoshopAction) {
+  // The InDesign worker serves only the PDF export so far: the InDesign
+  // import types stay with the action worker, whose action fails them with a
+  // clear message, instead of waiting in a queue that nobody serves.
+  if (kind == actionConvert) {
     switch (subType) {
+      case convertPdfFromInDesign: next = fileInDesignQueue; queue = FileQueue::inDesign; break;
+      case convertPhotoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
       case convertPitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
       default: next = fileConvertQueue; queue = FileQueue::convert; break;
     }

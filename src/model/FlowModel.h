@@ -16,6 +16,7 @@
 #include "model/SchemaCollection.h"
 #include "model/Statistics.h"
 #include "model/TemplateNode.h"
+#include "pdf/FontSettings.h"
 
 #include <QStringList>
 
@@ -88,6 +89,10 @@ class FlowModel {
   SchemaCollection schemas;
   // Paths the configuration check must test.
   QStringList pathsToTest;
+  // Where the PDF text jobs of intake and the actions find and put fonts:
+  // set by the engine's load before any worker starts, read only after
+  // (empty in a model no engine loaded).
+  pdf::FontSettings pdfFonts;
 
   FlowGroup* currentFlow = nullptr;
   // During a flow import only.

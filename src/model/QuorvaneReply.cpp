@@ -1,5 +1,7 @@
 #include "model/QuorvaneReply.h"
 
+#include "model/XmlDocHandle.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -7,9 +9,6 @@
 
 namespace {
 
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct TextFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
 };
@@ -85,7 +84,7 @@ QuorvaneReply QuorvaneReply::parse(QByteArrayView bytes) {
   // No network, no entity substitution, no DTD loading; errors stay quiet
   // (they are reported through `error`).
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-  std::unique_ptr<xmlDoc, DocFree> doc(
+  XmlDocHandle doc(
       xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "quorvane.xml", nullptr, options));
   if (!doc) {
     const xmlError* last = xmlGetLastError();

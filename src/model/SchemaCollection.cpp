@@ -1,15 +1,14 @@
 #include "model/SchemaCollection.h"
 
 #include "app/Logs.h"
+#include "model/XmlAttributes.h"
+#include "model/XmlDocHandle.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
 namespace {
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 struct SchemaFree {
   void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
 };
@@ -21,13 +20,6 @@ struct ValidatorFree {
 };
 
 QString text(const xmlChar* value) { return value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString(); }
-
-QString attribute(const xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
-  QString result = text(value);
-  xmlFree(value);
-  return result;
-}
 
 QString defaultNamespace(const xmlNode* element) {
   for (const xmlNs* ns = element->nsDef; ns; ns = ns->next) {
@@ -63,7 +55,7 @@ void collectFirstError(void* context, xmlErrorPtr error) {
 }  // namespace
 
 struct SchemaCollection::Compiled {
-  std::unique_ptr<xmlDoc, DocFree> document;  // the schema's own copy; the compiled form points into it
+  XmlDocHandle document;  // the schema's own copy; the compiled form points into it
   std::unique_ptr<xmlSchema, SchemaFree> schema;
   QString error;
 };
@@ -82,7 +74,7 @@ void SchemaCollection::add(const _xmlNode* schemaElement) {
   xmlDocSetRootElement(compiled->document.get(), copy);
   xmlReconciliateNs(compiled->document.get(), copy);
   dropLocations(copy);
-  QString space = attribute(copy, "targetNamespace");
+  QString space = elementAttribute(copy, "targetNamespace").value_or(QString());
   if (space.isEmpty()) space = defaultNamespace(copy);
   std::unique_ptr<xmlSchemaParserCtxt, ParserFree> parser(xmlSchemaNewDocParserCtxt(compiled->document.get()));
   Failure failure;

@@ -14,14 +14,17 @@ std::optional<QString> XmlAttributeMap::attribute(const QString& name) const {
   return *it;
 }
 
-std::optional<QString> LibXmlAttributes::attribute(const QString& name) const {
-  if (node_ == nullptr) return std::nullopt;
-  const QByteArray key = name.toUtf8();
-  xmlChar* value = xmlGetNoNsProp(node_, reinterpret_cast<const xmlChar*>(key.constData()));
+std::optional<QString> elementAttribute(const _xmlNode* element, const char* name) {
+  xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
   if (value == nullptr) return std::nullopt;
   QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
   xmlFree(value);
   return text;
+}
+
+std::optional<QString> LibXmlAttributes::attribute(const QString& name) const {
+  if (node_ == nullptr) return std::nullopt;
+  return elementAttribute(node_, name.toUtf8().constData());
 }
 
 std::optional<qint64> scanInteger(QStringView text) {

@@ -39,6 +39,9 @@ class LibXmlAttributes : public XmlAttributes {
   const _xmlNode* node_;
 };
 
+// The attribute of a libxml2 element, outside any namespace; nothing when absent.
+std::optional<QString> elementAttribute(const _xmlNode* element, const char* name);
+
 // The integer the C library's "%i" conversion reads at the start of the text
 // (blanks, sign, then decimal, 0x hexadecimal or 0 octal); nothing when none.
 std::optional<qint64> scanInteger(QStringView text);

@@ -5,6 +5,7 @@
 // on different threads do not meet.
 #pragma once
 
+#include "pdf/FontSettings.h"
 #include "pdf/PdfChange.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfRun.h"
@@ -31,12 +32,6 @@ struct pdfFontType {
   double widestGlyph = 0;
   QByteArray resourceName;  // where a loaded font stands in the written page
   QByteArray documentFontProgram;  // the embedded program's bytes, once read
-};
-
-// Where the job finds and puts fonts.
-struct FontSettings {
-  QString fontsFolder;    // the program's Fonts folder (extracted fonts)
-  QString fontForgePath;  // the converter of extracted fonts; empty: none
 };
 
 class CPDF {

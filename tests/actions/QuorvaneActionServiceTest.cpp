@@ -4,7 +4,7 @@
 // for its project, a status post that Quorvane refuses once and that is
 // replayed, and the Creo renaming.
 #include "app/Md5Crc.h"
-#include "app/PasswordCipher.h"
+#include "support/FtpFlowSettings.h"
 #include "support/PdfFixture.h"
 #include "support/PeerProcess.h"
 #include "support/QuorvaneFake.h"
@@ -82,9 +82,7 @@ class QuorvaneActions : public ::testing::Test {
     flow.definition = definition;
     flow.actions = actions;
     flow.secondActions = secondActions;
-    flow.rootAttributes = "ftphostname=\"127.0.0.1\" ftpport=\"" + QByteArray::number(ftpPort) +
-                          "\" ftpusername=\"vandrel\" ftppasswordc2=\"" +
-                          encodePassword(QStringLiteral("secret")).toLatin1() + "\" ftpfolder=\"/\" passiveftp=\"1\"";
+    flow.rootAttributes = testsupport::localFtpAttributes(ftpPort, "/");
     testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), testsupport::quorvaneSettingsFile(home_.path(), flow));
     testsupport::writeFile(path(QStringLiteral("Projects.XML")), springList);
   }

@@ -21,7 +21,7 @@ using actiontest::read;
 
 const QString importNamespace = QStringLiteral("http://quorvane.net/schemas/Quorvane_Import");
 
-QByteArray golden(const char* name) {
+QByteArray documentGolden(const char* name) {
   return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/actions/fixtures/quorvane/") +
                                QLatin1String(name));
 }
@@ -42,11 +42,11 @@ const QDateTime packageTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10));
 }  // namespace
 
 TEST(QuorvaneImportDocuments, StatusMetadataAndCustomViewDocumentsEqualTheirGoldenFiles) {
-  EXPECT_EQ(actions::statusDocument(importNamespace, springItem(3)).toUtf8(), golden("status.xml"));
+  EXPECT_EQ(actions::statusDocument(importNamespace, springItem(3)).toUtf8(), documentGolden("status.xml"));
   // Controls become "_<57344 + code>_"; the text is UTF-8 once, not twice.
   const QString metadata = actions::metadataDocument(
       importNamespace, springItem(4), {{2, QStringLiteral("Blue\tsky \u00e9")}, {5, QString()}});
-  EXPECT_EQ(metadata.toUtf8(), golden("metadata.xml"));
+  EXPECT_EQ(metadata.toUtf8(), documentGolden("metadata.xml"));
   actions::CustomViewProject project;
   project.groupId = 7;
   project.groupName = QStringLiteral("Magazines");
@@ -55,7 +55,7 @@ TEST(QuorvaneImportDocuments, StatusMetadataAndCustomViewDocumentsEqualTheirGold
   project.areaId = 9;
   project.firstPage = 2;
   project.lastPage = 7;
-  EXPECT_EQ(actions::customViewProjectDocument(importNamespace, project).toUtf8(), golden("customview.xml"));
+  EXPECT_EQ(actions::customViewProjectDocument(importNamespace, project).toUtf8(), documentGolden("customview.xml"));
 }
 
 TEST(QuorvaneImportDocuments, ValuesAreEscapedAndNeverTakenForPlaces) {
@@ -88,7 +88,7 @@ TEST(QuorvanePackageEntries, TheUploadEntryCarriesSizeNameStatusAndLayer) {
   ASSERT_TRUE(upload);
   QString kind;
   EXPECT_EQ(actions::writePackageAction(*upload, file, services, kind, packageTime).toUtf8(),
-            golden("upload-entry.xml"));
+            documentGolden("upload-entry.xml"));
   EXPECT_EQ(kind, QStringLiteral("FILE"));
 
   // A page upload names its note; without a status there is no statuscode.
@@ -120,7 +120,7 @@ TEST(QuorvanePackageEntries, AnAddProjectActionAsksForAnUnknownProjectOnly) {
   file.project = &model.nullProject;
   QString kind;
   EXPECT_EQ(actions::writePackageAction(*action, file, services, kind, packageTime).toUtf8(),
-            golden("newproject-entry.xml"));
+            documentGolden("newproject-entry.xml"));
   EXPECT_EQ(kind, QStringLiteral("ADDPROJECT"));
 
   ProjectType known;

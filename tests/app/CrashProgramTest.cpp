@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString section = QStringLiteral("Crash");
+const QString crashSection = QStringLiteral("Crash");
 
 QString program() { return testsupport::binaryDir() + QStringLiteral("/src/vandrel"); }
 
@@ -107,10 +107,10 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   EXPECT_TRUE(trace.back().endsWith(QStringLiteral("Vandrel Stopped")));
 
   platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
-  EXPECT_EQ(profile.getString(section, QStringLiteral("DumpText")), folder.file(base));
-  EXPECT_TRUE(profile.getString(section, QStringLiteral("DumpFail")).isEmpty());
-  EXPECT_FALSE(profile.getString(section, QStringLiteral("crash0")).isEmpty());
-  EXPECT_EQ(profile.getInt(section, QStringLiteral("restartNumber"), -1), 0);  // the restarted copy ended cleanly
+  EXPECT_EQ(profile.getString(crashSection, QStringLiteral("DumpText")), folder.file(base));
+  EXPECT_TRUE(profile.getString(crashSection, QStringLiteral("DumpFail")).isEmpty());
+  EXPECT_FALSE(profile.getString(crashSection, QStringLiteral("crash0")).isEmpty());
+  EXPECT_EQ(profile.getInt(crashSection, QStringLiteral("restartNumber"), -1), 0);  // the restarted copy ended cleanly
 }
 
 TEST(CrashProgram, TheFourthCrashWithinTenMinutesEndsTheProgram) {
@@ -118,9 +118,9 @@ TEST(CrashProgram, TheFourthCrashWithinTenMinutesEndsTheProgram) {
   Logs::instance().close();
   platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
   const QDateTime now = QDateTime::currentDateTime();
-  profile.writeInt(section, QStringLiteral("restartNumber"), 3);
+  profile.writeInt(crashSection, QStringLiteral("restartNumber"), 3);
   for (int i = 0; i < 3; ++i) {
-    profile.writeString(section, QStringLiteral("crash%1").arg(i),
+    profile.writeString(crashSection, QStringLiteral("crash%1").arg(i),
                         now.addSecs(60 * (i - 3)).toString(QStringLiteral("yyyy:MM:dd:HH:mm")));
   }
   ASSERT_EQ(runVandrel({QStringLiteral("-testcrash"), QStringLiteral("-multivandrel")}), 0);
@@ -132,7 +132,7 @@ TEST(CrashProgram, TheFourthCrashWithinTenMinutesEndsTheProgram) {
   EXPECT_TRUE(linesContaining(trace, QStringLiteral("Vandrel ending")).isEmpty());
   EXPECT_TRUE(trace.back().endsWith(QStringLiteral("ExitInstance - Vandrel not started")));
   platform::IniProfile after(folder.file(QStringLiteral("Vandrel.ini")));
-  EXPECT_EQ(after.getInt(section, QStringLiteral("restartNumber")), 3);
+  EXPECT_EQ(after.getInt(crashSection, QStringLiteral("restartNumber")), 3);
 }
 
 TEST(CrashProgramDeathTest, AFaultInsideTheHandlerGoesStraightToTheRestart) {

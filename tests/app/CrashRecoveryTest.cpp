@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString section = QStringLiteral("Crash");
+const QString recoverySection = QStringLiteral("Crash");
 const QString base = QStringLiteral("Vandrel10_0628_121748.");
 
 // Records what would go into the zip and what would be sent.
@@ -66,7 +66,7 @@ struct Fixture {
   DumpServerSettings server;
 
   Fixture() {
-    profile.writeString(section, QStringLiteral("DumpText"), folder.file(base));
+    profile.writeString(recoverySection, QStringLiteral("DumpText"), folder.file(base));
     for (const char* suffix : {"dmp", "full.dmp", "ver"})
       testsupport::writeFile(folder.file(base + QLatin1String(suffix)), suffix);
     testsupport::writeFile(folder.file(base + QStringLiteral("xml")), R"(<vandrel passwordc2="old" a="1"/>)");
@@ -101,7 +101,7 @@ TEST(CrashRecovery, ZipsUploadsAndKeepsThePreCrashSettings) {
   EXPECT_FALSE(f.exists(base + "zip"));
   EXPECT_TRUE(f.exists(base + "xml"));
   EXPECT_TRUE(f.listed.contains(QStringLiteral("Dumpfile uploaded")));
-  EXPECT_EQ(f.profile.getInt(section, QStringLiteral("restartNumber")), 1);
+  EXPECT_EQ(f.profile.getInt(recoverySection, QStringLiteral("restartNumber")), 1);
 }
 
 TEST(CrashRecovery, LogsContributeOnlyTheirTails) {
@@ -130,7 +130,7 @@ TEST(CrashRecovery, TheZipHoldsNoSecretInAnyForm) {
   testsupport::writeFile(f.folder.file(QStringLiteral("Vandrel.XML")),
                          "<vandrel ftppasswordc2=\"" + encodePassword(ftpPassword).toLatin1() +
                              "\" urlalerttext=\"http://alice:Ur1%40Secret@alerts.example/x?a=1\" user=\"bob\"/>");
-  f.profile.writeString(section, QStringLiteral("dumppasswordc2"), encodePassword(dumpPassword));
+  f.profile.writeString(recoverySection, QStringLiteral("dumppasswordc2"), encodePassword(dumpPassword));
   f.profile.writeString(QStringLiteral("Proxy"), QStringLiteral("proxypassword"), profilePassword);
   f.server.password = dumpPassword;
 
@@ -188,17 +188,17 @@ TEST(CrashRecovery, WithoutAZipTheRawDumpIsSentAndTheFilesStay) {
   EXPECT_TRUE(f.listed.contains(QStringLiteral("Could not create dump zip, uploading raw dmp instead")));
   EXPECT_EQ(f.uploader.uploaded, QStringList{base + "dmp"});
   for (const char* suffix : {"dmp", "full.dmp", "ver", "xml"}) EXPECT_TRUE(f.exists(base + suffix)) << suffix;
-  EXPECT_EQ(f.profile.getInt(section, QStringLiteral("restartNumber")), 1);
+  EXPECT_EQ(f.profile.getInt(recoverySection, QStringLiteral("restartNumber")), 1);
 }
 
 TEST(CrashRecovery, ANoteOfFailureOrSwitchedOffUploadSendsNothingButCounts) {
   {
     Fixture f;
-    f.profile.writeString(section, QStringLiteral("DumpFail"), QStringLiteral("could not open file to save dumpfile"));
+    f.profile.writeString(recoverySection, QStringLiteral("DumpFail"), QStringLiteral("could not open file to save dumpfile"));
     ASSERT_TRUE(f.run());
     EXPECT_TRUE(f.uploader.added.empty());
     EXPECT_TRUE(f.uploader.uploaded.isEmpty());
-    EXPECT_EQ(f.profile.getInt(section, QStringLiteral("restartNumber")), 1);
+    EXPECT_EQ(f.profile.getInt(recoverySection, QStringLiteral("restartNumber")), 1);
   }
   {
     Fixture f;
@@ -212,10 +212,10 @@ TEST(CrashRecovery, ANoteOfFailureOrSwitchedOffUploadSendsNothingButCounts) {
 
 TEST(CrashRecovery, TheFourthCrashWithinTenMinutesStops) {
   Fixture f;
-  f.profile.writeInt(section, QStringLiteral("restartNumber"), 3);
-  f.profile.writeString(section, QStringLiteral("crash0"), QStringLiteral("2010:06:28:12:10"));
-  f.profile.writeString(section, QStringLiteral("crash1"), QStringLiteral("2010:06:28:12:12"));
-  f.profile.writeString(section, QStringLiteral("crash2"), QStringLiteral("2010:06:28:12:14"));
+  f.profile.writeInt(recoverySection, QStringLiteral("restartNumber"), 3);
+  f.profile.writeString(recoverySection, QStringLiteral("crash0"), QStringLiteral("2010:06:28:12:10"));
+  f.profile.writeString(recoverySection, QStringLiteral("crash1"), QStringLiteral("2010:06:28:12:12"));
+  f.profile.writeString(recoverySection, QStringLiteral("crash2"), QStringLiteral("2010:06:28:12:14"));
   EXPECT_FALSE(f.run());
   const QString line = QStringLiteral("Vandrel has crashed too many times in the last 10 minutes to restart");
   EXPECT_TRUE(f.listed.contains(line));

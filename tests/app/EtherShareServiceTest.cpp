@@ -2,8 +2,8 @@
 // FTP hot folder brings its resource file from ".rsrc" along, and its upload
 // into another FTP folder puts the same resource file into that folder's
 // ".rsrc".
-#include "app/PasswordCipher.h"
 #include "platform/streams/EtherShare.h"
+#include "support/FtpFlowSettings.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -18,33 +18,13 @@ namespace {
 using testsupport::eventually;
 
 void writeSettings(const QString& home, int port) {
-  const QString settings = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<vandrel type="vandrel_setup" defaultfailfolder="%1/Failed/" tempfolder="%1/TEMP/" pollinterval="200" remotepollinterval="200">
-<templatelist>
-<template name="EPS files" id="1" extension="*.eps" nopccheck="1" pnall="1"/>
-</templatelist>
-<folders>
-<folder id="1" name="ftp://127.0.0.1/in/" ftpfolder="/in/" ftphostname="127.0.0.1" ftpport="%2" ftpusername="vandrel" ftppasswordc2="%3" passiveftp="1" macinfoconvert="2"/>
-<folder id="2" name="ftp://127.0.0.1/out/" ftpfolder="/out/" ftphostname="127.0.0.1" ftpport="%2" ftpusername="vandrel" ftppasswordc2="%3" passiveftp="1" macinfoconvert="2"/>
-</folders>
-<groups>
-<group id="1" name="EtherShare" active="1"><folders>
-<folder orgid="1"><templates>
-<template orgid="1" expanded="1" failfolder="%1/Failed/">
-<actions>
-<action type="MoveCopyFolder" move="1" destinationfolderid="2" overwrite="1"/>
-</actions>
-</template>
-</templates>
-</folder>
-</folders></group>
-</groups>
-</vandrel>
-)")
-                               .arg(home)
-                               .arg(port)
-                               .arg(encodePassword(QStringLiteral("secret")));
-  testsupport::writeFile(home + QStringLiteral("/Vandrel.XML"), settings.toUtf8());
+  testsupport::FtpFlowSettings flow;
+  flow.pollInterval = 200;
+  flow.templateAttributes = "extension=\"*.eps\" nopccheck=\"1\" pnall=\"1\"";
+  flow.folders = {testsupport::localFtpFolder(port, "/in/", "macinfoconvert=\"2\""),
+                  testsupport::localFtpFolder(port, "/out/", "macinfoconvert=\"2\"")};
+  flow.actions = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>";
+  testsupport::writeFile(home + QStringLiteral("/Vandrel.XML"), testsupport::ftpFlowSettingsFile(home, flow));
 }
 
 }  // namespace

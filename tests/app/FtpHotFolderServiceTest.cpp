@@ -1,7 +1,7 @@
 // The real program in service mode with an FTP hot folder on a local FTP
 // server: files placed on the server are downloaded, moved to a local
 // target byte for byte, and deleted on the server.
-#include "app/PasswordCipher.h"
+#include "support/FtpFlowSettings.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -28,36 +28,11 @@ using testsupport::serviceArguments;
 // A program folder whose flow reads "/in" on the FTP server at `port` and
 // moves every PDF to the local Out folder.
 void writeSettings(const QString& home, int port) {
-  const QString settings = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<vandrel type="vandrel_setup" hostname="" defaultfailfolder="%1/Failed/" tempfolder="%1/TEMP/" pollinterval="500" remotepollinterval="500">
-<templatelist>
-<template name="PDF files" id="1" extension="*.pdf" nopccheck="1" pnall="1"/>
-</templatelist>
-<folders>
-<folder id="1" name="ftp://127.0.0.1/in/" ftpfolder="/in/" ftphostname="127.0.0.1" ftpport="%2" ftpusername="vandrel" ftppasswordc2="%3" passiveftp="1" mirror="0" flowx="48" flowy="80"/>
-<folder id="2" name="%1/Out/" flowx="304" flowy="80"/>
-</folders>
-<groups>
-<group id="1" name="FTP flow" active="1"><folders>
-<folder orgid="1"><templates>
-<template orgid="1" expanded="1" failfolder="%1/Failed/">
-<actions>
-<action displaynam="Move to Out" type="MoveCopyFolder" priority="1" move="1" destinationfolderid="2" overwrite="1"/>
-</actions>
-</template>
-</templates>
-</folder>
-<folder orgid="2"><templates>
-</templates>
-</folder>
-</folders></group>
-</groups>
-</vandrel>
-)")
-                               .arg(home)
-                               .arg(port)
-                               .arg(encodePassword(QStringLiteral("secret")));
-  testsupport::writeFile(home + QStringLiteral("/Vandrel.XML"), settings.toUtf8());
+  testsupport::FtpFlowSettings flow;
+  flow.templateAttributes = "extension=\"*.pdf\" nopccheck=\"1\" pnall=\"1\"";
+  flow.folders = {testsupport::localFtpFolder(port, "/in/", "mirror=\"0\""), "name=\"HOME/Out/\""};
+  flow.actions = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>";
+  testsupport::writeFile(home + QStringLiteral("/Vandrel.XML"), testsupport::ftpFlowSettingsFile(home, flow));
 }
 
 }  // namespace

@@ -236,17 +236,4 @@ TEST(ConvertService, CreateXmlSplitsIntoPartsAndStylesWithTheActionsSheet) {
   stop(vandrel);
 }
 
-TEST(ConvertService, ATypeNotBuiltFailsItsFile) {
-  ConvertHome home;
-  const CheckCase notBuilt{"NotBuilt", actiontest::noProjectCode, "",
-                           "<action type=\"Convert\" converttype=\"17\" destinationfolderid=\"1\"/>", {}};
-  home.write({&notBuilt});
-  VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop(QStringLiteral("cmyk.pdf"), "%PDF-1.4\n", "NotBuilt");
-  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("cmyk.pdf")); }));
-  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
-  EXPECT_TRUE(home.trace().contains(QStringLiteral("The convert type \"Execute Photoshop Action\" is not available yet")));
-  stop(vandrel);
-}
-
 }  // namespace

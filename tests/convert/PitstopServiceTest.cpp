@@ -122,4 +122,26 @@ TEST(PitstopService, AProfileTheInstallationDoesNotOfferHoldsProcessing) {
   actiontest::ServiceHome::stop(vandrel);
 }
 
+TEST(PitstopService, WithoutAnInstallationTheTraceSaysSoOnceAndTheFileWaits) {
+  actiontest::ServiceHome home;
+  // An absolute profile passes the configuration check without an installation.
+  const QString profile = home.path(QStringLiteral("Clean.ppp"));
+  testsupport::writeFile(profile, "maxpages 5\n");
+  QDir().mkpath(home.path(QStringLiteral("programs")));
+  const CheckCase lonely{"Lonely", actiontest::noProjectCode, "", preflightAction(qPrintable(profile)), {}};
+  home.writeSettings({&lonely});
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")),
+                         "[Settings]\npitstopprogramfiles=" + home.path(QStringLiteral("programs")).toUtf8() + "\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("lonely.pdf"), testsupport::makePdf(1), "Lonely");
+  // The scheduler cleans up after every hundred passes; the worker was not
+  // started again at each.
+  ASSERT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("CPolling cleanupFiles")); }, 60'000));
+  EXPECT_EQ(home.trace().count(QStringLiteral("Could not locate PitStop on computer")), 1) << home.trace().toStdString();
+  EXPECT_EQ(home.trace().count(QStringLiteral("starting thread CPitstop")), 1);
+  actiontest::ServiceHome::stop(vandrel);
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
 }  // namespace

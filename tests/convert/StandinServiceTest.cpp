@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstdlib>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -227,16 +228,18 @@ TEST(StandinService, AFlashMovieBecomesAPictureOfTheChosenFrame) {
   // 50 percent of a movie of four frames is its third frame.
   const CheckCase multi{"Multi", anyFile, "", convertAction(15, "renderto=\"4\" framepct=\"50\""), {}};
   const CheckCase last{"Last", anyFile, "", convertAction(15, "renderto=\"1\" framepct=\"100\" quality=\"60\""), {}};
-  home.writeSettings({&single, &multi, &last});
+  const CheckCase pdf{"Pdf", anyFile, "", convertAction(15, "renderto=\"0\""), {}};
+  home.writeSettings({&single, &multi, &last, &pdf});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   const std::vector<std::vector<testsupport::SwfRectangle>> frames{
       {{0, 0, 40, 30, 0x000000}}, {{0, 0, 40, 30, 0x111111}}, {{0, 0, 40, 30, 0xFF0000}}, {{0, 0, 40, 30, 0x00FF00}}};
   home.drop(QStringLiteral("still.swf"), testsupport::makeSwf({{{10, 5, 20, 15, 0xFF0000}}}), "Single");
   home.drop(QStringLiteral("anim.swf"), testsupport::makeSwf(frames, {40, 30, 12, 0x0000FF, true}), "Multi");
   home.drop(QStringLiteral("anim.swf"), testsupport::makeSwf(frames), "Last");
+  home.drop(QStringLiteral("framed.swf"), testsupport::makeSwf({{{10, 5, 20, 15, 0xFF0000}}}), "Pdf");
   home.drop(QStringLiteral("broken.swf"), "FWS\x08broken", "Single");
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 3; }, 60'000))
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 4; }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   EXPECT_EQ(pngSize(readFile(out + QStringLiteral("still.png"))), std::make_pair(40, 30));
   // The BMP's bottom row, left pixel: blue, green, red.
@@ -245,6 +248,19 @@ TEST(StandinService, AFlashMovieBecomesAPictureOfTheChosenFrame) {
   const int pixels = qFromLittleEndian<qint32>(bmp.constData() + 10);
   EXPECT_EQ(bmp.mid(pixels, 3), QByteArray("\x00\x00\xFF", 3));
   EXPECT_TRUE(readFile(out + QStringLiteral("anim.jpg")).startsWith("\xFF\xD8"));
+  // One page of the frame's size at 96 dpi, the red square on the blue stage.
+  const QString framed = out + QStringLiteral("framed.PDF");
+  EXPECT_EQ(testsupport::qpdfCheckFailure(framed), QString());
+  const testsupport::RenderedPage page = testsupport::renderPage(framed, 1, 96);
+  EXPECT_EQ(std::make_pair(page.width, page.height), std::make_pair(40, 30));
+  const auto near = [](unsigned rgb, unsigned expected) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int((rgb >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 0x30) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(page.pixel(15, 10), 0xFF0000)) << std::hex << page.pixel(15, 10);
+  EXPECT_TRUE(near(page.pixel(3, 25), 0x0000FF)) << std::hex << page.pixel(3, 25);
   EXPECT_TRUE(home.userLogShows(QStringLiteral("broken.swf because:Error opening "))) << home.userLog().toStdString();
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("broken.swf could not be recorded: ")));
   ServiceHome::stop(vandrel);

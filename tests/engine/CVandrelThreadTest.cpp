@@ -12,7 +12,7 @@ using namespace enginetest;
 
 namespace {
 
-constexpr std::uint64_t wrap32 = 0x100000000ull;
+constexpr std::uint64_t threadWrap32 = 0x100000000ull;
 
 class CVandrelThreadTest : public ::testing::Test {
  protected:
@@ -103,14 +103,14 @@ TEST_F(CVandrelThreadTest, AnAbandonedWorkerOutlivesItsLastOwner) {
 }
 
 TEST_F(CVandrelThreadTest, StopTimeOutIsCountedAcrossThe32BitTickBoundary) {
-  platform::ManualClock clock(wrap32 - 10);
+  platform::ManualClock clock(threadWrap32 - 10);
   platform::ScopedClock scope(clock);
   auto worker = std::make_shared<HungWorker>(QStringLiteral("Hung"), 60'000);
   worker->start();
   ASSERT_TRUE(worker->started.wait(5000));
   EXPECT_TRUE(worker->stop(false));
   // 59,990 ms of the time-out have passed, 20 ms of them beyond 2^32.
-  clock.set(wrap32 + 59'980);
+  clock.set(threadWrap32 + 59'980);
   EXPECT_FALSE(worker->checkStopped());
   EXPECT_EQ(countContaining(traceLines(), QStringLiteral("id %1 WAITING 10").arg(worker->threadId())), 1);
   worker->release->set();
@@ -191,7 +191,7 @@ TEST_F(CVandrelThreadTest, WatchdogRestartsASilentApplicationOnlyAtNightAfterALo
   for (const WatchdogCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "hour " << c.hour << " run " << c.runMs << " silence " << c.silenceMs);
     // Start below 2^32 so that the run crosses it.
-    platform::ManualClock clock(wrap32 - hour);
+    platform::ManualClock clock(threadWrap32 - hour);
     platform::ScopedClock scope(clock);
     auto worker = std::make_shared<AppWorker>();
     worker->setHourSource([&] { return c.hour; });

@@ -8,6 +8,7 @@
 #include "model/FoundFile.h"
 #include "model/MailSettings.h"
 #include "model/QuorvaneRecords.h"
+#include "support/TextPdf.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -65,6 +66,19 @@ TEST(Intake, AMovedFileReachesTheTargetWithItsHashRecord) {
   const auto record = copyengine::readHashStream(f.targetPath + QStringLiteral("job.PDF"));
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->md5, md5OfBytes(data));
+}
+
+TEST(Intake, AnExtractFontsFolderPutsTheEmbeddedFontsWhereTheModelSays) {
+  IntakeFixture f;
+  QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+  const QByteArray program = font.readAll();
+  f.hot->settings.extractfonts = true;
+  f.model.pdfFonts.fontsFolder = f.root + QStringLiteral("fonts");
+  testsupport::writeFile(f.hotPath + QStringLiteral("fonts.pdf"), testsupport::embeddedFontPdf(program, "KLMNOP"));
+  f.hot->process(intakeHooks());
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  EXPECT_EQ(testsupport::readFile(f.root + QStringLiteral("fonts/DejaVuSans.ttf")), program);
 }
 
 TEST(Intake, ACopyActionLeavesTheTemporaryCopyForTheNextAction) {
@@ -169,7 +183,7 @@ ProjectType& addPagedProject(FlowModel& model, const QString& code) {
   return *model.projects.back();
 }
 
-struct CheckCase {
+struct IntakeCheckCase {
   const char* name;
   std::function<void(IntakeFixture&, File&)> setup;
   const char* fileName;
@@ -188,7 +202,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
     f.definition->settings.pnfrom = {-1, QStringLiteral("_")};
     f.definition->settings.pnto = {-1, QStringLiteral(".")};
   };
-  const std::vector<CheckCase> cases = {
+  const std::vector<IntakeCheckCase> cases = {
       {"no project code", [&](IntakeFixture& f, File&) { codeRule(f); }, "nocode.pdf",
        "Error 9: Could not extract project code from filename"},
       {"no item code", [&](IntakeFixture& f, File&) {
@@ -234,7 +248,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
        }, "a.pdf", "Error 11: File is to old (3 days)"},
       {"name too long", [&](IntakeFixture&, File&) {}, nullptr, "Maximum filename length in Vandrel is 400"},
   };
-  for (const CheckCase& c : cases) {
+  for (const IntakeCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     IntakeFixture f;
     addPagedProject(f.model, QStringLiteral("P100")).allowedStatusCodes = {0};

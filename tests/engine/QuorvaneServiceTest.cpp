@@ -31,7 +31,7 @@ using testsupport::filesIn;
 namespace {
 
 using testsupport::serviceArguments;
-const QString password = QStringLiteral("S3cret&pw/x y");
+const QString quorvanePassword = QStringLiteral("S3cret&pw/x y");
 
 const QByteArray springList =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -60,8 +60,8 @@ class ServiceHome : public ::testing::Test {
  protected:
   ~ServiceHome() override {
     // Nothing the program wrote holds the password, plain or as sent in URLs.
-    const QByteArray plain = password.toUtf8();
-    const QByteArray encoded = QUrl::toPercentEncoding(password);
+    const QByteArray plain = quorvanePassword.toUtf8();
+    const QByteArray encoded = QUrl::toPercentEncoding(quorvanePassword);
     QDirIterator files(home_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
       const QString path = files.next();
@@ -85,7 +85,7 @@ class ServiceHome : public ::testing::Test {
     }
     testsupport::QuorvaneFlowSettings flow;
     flow.port = port;
-    flow.password = password;
+    flow.password = quorvanePassword;
     flow.definition = definition;
     flow.actions = action;
     testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), testsupport::quorvaneSettingsFile(home_.path(), flow));
@@ -128,7 +128,7 @@ TEST_F(ServiceHome, ConnectIsSentAndProjectListsPlainAndGzipBecomeTheProjectsFil
     EXPECT_TRUE(FakeService::body(connect).startsWith("<vandrel type=\"CONNECT\" build=\""));
     EXPECT_TRUE(FakeService::body(connect).contains("computername=\""));
     EXPECT_EQ(FakeService::query(connect, QStringLiteral("username")), QStringLiteral("vandrel"));
-    EXPECT_EQ(FakeService::query(connect, QStringLiteral("password")), password);
+    EXPECT_EQ(FakeService::query(connect, QStringLiteral("password")), quorvanePassword);
     EXPECT_EQ(FakeService::query(connect, QStringLiteral("version")), QStringLiteral("6002"));
     const QJsonObject firstUpdate = all.at(1).toObject();
     EXPECT_EQ(firstUpdate[QStringLiteral("method")].toString(), QStringLiteral("GET"));

@@ -36,6 +36,25 @@ TEST(ServerBusyTest, AnotherWorkerWithinTheBusyTimeMakesTheServerBusy) {
   EXPECT_FALSE(record.isBusyFor(&second, 2000, 13'001));
 }
 
+TEST(ServerBusyTest, AWorkerTurnedAwayHasTheNextTurn) {
+  serverBusyType record;
+  int poll = 0;
+  int upload = 0;
+  record.stamp(&poll, false, 10'000);
+  EXPECT_TRUE(record.isBusyFor(&upload, 2000, 10'500));
+  // The poll comes back as the busy time ends, a moment before the upload.
+  EXPECT_TRUE(record.isBusyFor(&poll, 2000, 12'005));
+  EXPECT_FALSE(record.isBusyFor(&upload, 2000, 12'010));
+  record.stamp(&upload, false, 12'010);
+  EXPECT_TRUE(record.isBusyFor(&poll, 2000, 12'020));
+  // A burst goes on within its own busy time although the poll waits.
+  EXPECT_FALSE(record.isBusyFor(&upload, 2000, 13'000));
+  record.stamp(&upload, false, 13'000);
+  // The poll's turn; one it does not take lapses.
+  EXPECT_TRUE(record.isBusyFor(&upload, 2000, 15'001));
+  EXPECT_FALSE(record.isBusyFor(&upload, 2000, 12'020 + 2000 + serverBusyType::turnHoldMs + 1));
+}
+
 TEST(ServerBusyTest, FoldersOnOneServerShareOneRecord) {
   FolderNode a, b, c;
   a.settings.ftphostname = QStringLiteral("ftp.example.com");

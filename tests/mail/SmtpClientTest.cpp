@@ -206,16 +206,16 @@ TEST_F(SmtpClientTest, PasswordsReachNoLog) {
   EXPECT_FALSE(trace.contains(mailtest::password.toLatin1().toBase64()));
 }
 
-struct FaultCase {
+struct SmtpFaultCase {
   const char* fault;
   int expectedCode;  // 0: the mail goes out
   const char* seen;  // a command the server must have received
 };
 
-class SmtpFaultTest : public SmtpClientTest, public testing::WithParamInterface<FaultCase> {};
+class SmtpFaultTest : public SmtpClientTest, public testing::WithParamInterface<SmtpFaultCase> {};
 
 TEST_P(SmtpFaultTest, FakeServerFaults) {
-  const FaultCase& param = GetParam();
+  const SmtpFaultCase& param = GetParam();
   PeerProcess fake(QStringLiteral("mail_fault_peer.py"), {QStringLiteral("--protocol"), QStringLiteral("smtp"),
                                                          QStringLiteral("--fault"), QLatin1String(param.fault)});
   CKWDSMTPConnection connection(connected_);
@@ -241,12 +241,12 @@ TEST_P(SmtpFaultTest, FakeServerFaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SmtpFaultTest,
-                         testing::Values(FaultCase{"bare-code", 0, "CMD DATA"},
-                                         FaultCase{"auth-last-line", 0, "CMD AUTH LOGIN"},
-                                         FaultCase{"split-reply", 0, "CMD AUTH CRAM-MD5"},
-                                         FaultCase{"close-after-greeting", 548, ""},
-                                         FaultCase{"bad-quit", 518, "CMD QUIT"}),
-                         [](const testing::TestParamInfo<FaultCase>& caseInfo) {
+                         testing::Values(SmtpFaultCase{"bare-code", 0, "CMD DATA"},
+                                         SmtpFaultCase{"auth-last-line", 0, "CMD AUTH LOGIN"},
+                                         SmtpFaultCase{"split-reply", 0, "CMD AUTH CRAM-MD5"},
+                                         SmtpFaultCase{"close-after-greeting", 548, ""},
+                                         SmtpFaultCase{"bad-quit", 518, "CMD QUIT"}),
+                         [](const testing::TestParamInfo<SmtpFaultCase>& caseInfo) {
                            return testsupport::caseName(caseInfo.index, QLatin1String(caseInfo.param.fault));
                          });
 

@@ -59,12 +59,12 @@ TEST(File, QueueForWorkerPicksTheQueueOfTheCurrentAction) {
     FileQueue queue;
   };
   const Case cases[] = {
-      // No InDesign or Photoshop worker yet: their actions fail these files.
+      // No InDesign imports yet: their actions fail these files.
       {actionImport, importInDesignDocument, fileReady, FileQueue::performAction},
       {actionImport, importInDesignLanguageId, fileReady, FileQueue::performAction},
       {actionImport, 1, fileReady, FileQueue::performAction},
-      {actionConvert, convertPdfFromInDesign, fileReady, FileQueue::performAction},
-      {actionConvert, convertPhotoshopAction, fileReady, FileQueue::performAction},
+      {actionConvert, convertPdfFromInDesign, fileInDesignQueue, FileQueue::inDesign},
+      {actionConvert, convertPhotoshopAction, filePhotoshopQueue, FileQueue::photoShop},
       {actionConvert, convertPitstopPreflight, filePitstopQueue, FileQueue::pitstop},
       {actionConvert, 2, fileConvertQueue, FileQueue::convert},
       {actionUploadQuorvane, 0, fileReady, FileQueue::performAction},

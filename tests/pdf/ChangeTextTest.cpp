@@ -62,13 +62,13 @@ class ChangeText : public ::testing::Test {
   double wordStart = 1e9, wordEnd = -1e9;
 };
 
-struct Placement {
+struct TextPlacement {
   int type;
   const char* name;
   const char* text;  // narrower than "Beta"; fitted: a little wider
 };
 
-class Placements : public ChangeText, public ::testing::WithParamInterface<Placement> {};
+class Placements : public ChangeText, public ::testing::WithParamInterface<TextPlacement> {};
 
 TEST_P(Placements, TheNewTextStandsWhereItsTypeSays) {
   const QString input = writeLine();
@@ -102,8 +102,8 @@ TEST_P(Placements, TheNewTextStandsWhereItsTypeSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, Placements,
-                         ::testing::Values(Placement{0, "Left", "Omi"}, Placement{1, "Right", "Omi"},
-                                           Placement{2, "Fitted", "Omit"}, Placement{4, "Centred", "Omi"}),
+                         ::testing::Values(TextPlacement{0, "Left", "Omi"}, TextPlacement{1, "Right", "Omi"},
+                                           TextPlacement{2, "Fitted", "Omit"}, TextPlacement{4, "Centred", "Omi"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ChangeText, ANewFontGetsAPieceOfItsOwnAndNewTextsArePlaced) {

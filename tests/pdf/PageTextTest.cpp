@@ -15,7 +15,7 @@ using testsupport::TextPdf;
 namespace {
 
 // Standard fonts without widths (their metrics come from the AFM files).
-const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const QByteArray pageTextHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 const QByteArray timesWinAnsi = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>";
 
 struct Word {
@@ -98,7 +98,7 @@ TEST_P(PageTextTest, GlyphPositionsAgreeWithPdftotext) {
   }
 }
 
-TextPdf simple(const QByteArray& content, const QByteArray& font = helvetica) {
+TextPdf simple(const QByteArray& content, const QByteArray& font = pageTextHelvetica) {
   TextPdf pdf;
   pdf.content = content;
   pdf.fonts = {{"F1", font}};

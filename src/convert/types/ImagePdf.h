@@ -2,7 +2,7 @@
 // encoded as JPEG at the action's `quality`, written by the image PDF
 // writer, with the image's XMP in the PDF and in a ".XML" file beside it
 // when `writemetadata` is on. Create PDF reads the file's image; Render
-// hands over the image it rendered.
+// hands over the image it rendered, Render SWF the frame it took.
 #pragma once
 
 #include "convert/types/ImageRead.h"

@@ -8,11 +8,7 @@
 #include "engine/EngineServices.h"
 #include "engine/FieldPosition.h"
 #include "engine/WorkerRegistry.h"
-#include "engine/processing/FilesInWork.h"
-#include "engine/processing/LogFinishedFile.h"
-#include "engine/processing/Retry.h"
 #include "engine/socket/StatusText.h"
-#include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
 #include "model/FolderNode.h"
@@ -98,7 +94,6 @@ void CPitstop::checkResult(EPL_Result code, const QString& step) {
 void CPitstop::startLibrary() {
   if (started_) return;
   const PitstopResources& found = resources();
-  if (found.serverFolder.isEmpty()) throwW("Could not locate PitStop on computer");
   // A failed start-up is not tried again while the program runs.
   started_ = true;
   static const EPL_AppIdentity identity{28, 100002, "Vandrel", "VNDR", "1.0", "VN", "Vandrel file automation"};
@@ -121,6 +116,10 @@ int CPitstop::progress(double fraction) {
 
 void CPitstop::go() {
   const FileQueueThread marker(FileQueue::pitstop);
+  if (resources().serverFolder.isEmpty()) {
+    waitWithoutInstallation();
+    return;
+  }
   try {
     startLibrary();
   } catch (const CWException& e) {
@@ -144,6 +143,20 @@ void CPitstop::go() {
   debugLog("CPitstop::go() stopping thread");
 }
 
+void CPitstop::waitWithoutInstallation() {
+  const QString reason = QStringLiteral("Could not locate PitStop on computer");
+  if (!startFailureLogged_) {
+    debugLog("CPitstop error : %s", reason);
+    startFailureLogged_ = true;
+  }
+  socketlink::setStatusText(platform::formatText("Pitstop : %s", reason));
+  // Queued files keep their state; the worker stays until processing stops
+  // instead of ending and being started again at every pass.
+  while (waitStopOrWork(workWaitMs) != 0) {
+  }
+  debugLog("CPitstop::go() stopping thread");
+}
+
 void CPitstop::preflightQueuedFiles() {
   while (processingRunning.load() && !stopRequested()) {
     File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePitstopQueue, filePitstopProcessing);
@@ -154,34 +167,19 @@ void CPitstop::preflightQueuedFiles() {
 }
 
 void CPitstop::preflightFile(File& file) {
-  actions::AConvert* action = queuedConvertAction(environment_.services->flowModel.activeFiles(), file);
+  actions::AConvert* action = queuedConvertAction(file);
   if (!action) return;
   try {
     setfile(&file, file.name, file.hotFolder, action);
     file.bytesDone = file.size / 10;
     preflight(*action, file);
-    logFinishedFile(environment_.services->fileLogs, file, false);
     clearfile();
-    if (isLastUse(file)) {
-      deleteTempFile(file.tempName);
-      File* record = &file;
-      removeActiveFile(environment_.services->flowModel.activeFiles(), record);
-      return;
-    }
-    setActionIndex(file, -1);
-    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
-    file.queueForWorker();
+    passOnConvertedFile(file, environment_.services->fileLogs);
   } catch (const CWException& e) {
     clearfile();
     debugLog(" exception in pitstop thread (%lu) %s%s error : %s %x", threadId(), file.folder, file.name, e.message(),
              traceAddress(&file));
-    file.setText(e.message(), e.keep());
-    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
-    if (e.keep()) {
-      file.queueForWorker();
-    } else {
-      switchToRetry(file);
-    }
+    handBackFailedFile(file, e);
   }
 }
 

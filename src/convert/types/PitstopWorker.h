@@ -46,6 +46,8 @@ class CPitstop : public CVandrelThread {
 
  private:
   void startLibrary();
+  // Without an installation: says so once and waits for the stop.
+  void waitWithoutInstallation();
   void preflightQueuedFiles();
   void preflightFile(File& file);
   // Logs a warning (1 to 2000) or throws for an error (above 2000).

@@ -1,6 +1,7 @@
 // The body of the Render SWF convert type (ConvertTypes.h): the movie is
 // recorded into an AVI file by the SWFToVideo component, one frame is taken
-// out of it and saved in the action's output format.
+// out of it and saved in the action's output format or made into a
+// one-page PDF by the image PDF writer.
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -8,6 +9,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
+#include "convert/types/ImagePdf.h"
 #include "model/File.h"
 #include "model/FileNameText.h"
 #include "platform/Clock.h"
@@ -24,7 +26,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -96,18 +97,36 @@ void record(ConvertJob& job, SwfToVideo& component, const QString& aviPath, int&
   }
 }
 
-// The frame, a DIB (header and bottom-up BGR rows), as an image.
-Magick::Image imageOfFrame(const QByteArray& dib, const QString& aviPath) {
-  const int width = qFromLittleEndian<std::int32_t>(dib.constData() + 4);
-  const int height = qFromLittleEndian<std::int32_t>(dib.constData() + 8);
-  const int stride = (width * 3 + 3) & ~3;
-  QByteArray rows(qsizetype(width) * 3 * height, '\0');
-  for (int row = 0; row < height; ++row) {
-    memcpy(rows.data() + qsizetype(row) * width * 3, dib.constData() + 40 + qsizetype(height - 1 - row) * stride,
-           std::size_t(width) * 3);
+// A frame has no resolution of its own: GDI+ gives a bitmap made in memory
+// the screen's.
+constexpr double frameDpi = 96.0;
+
+// The frame, a DIB (header and bottom-up BGR rows), as a bitmap.
+image::RgbBitmap bitmapOfFrame(const QByteArray& dib) {
+  image::RgbBitmap bitmap;
+  bitmap.width = qFromLittleEndian<std::int32_t>(dib.constData() + 4);
+  bitmap.height = qFromLittleEndian<std::int32_t>(dib.constData() + 8);
+  bitmap.xDpi = bitmap.yDpi = frameDpi;
+  const std::size_t width = std::size_t(bitmap.width);
+  const std::size_t stride = (width * 3 + 3) & ~std::size_t(3);
+  bitmap.pixels.resize(width * 3 * std::size_t(bitmap.height));
+  const auto* rows = reinterpret_cast<const std::uint8_t*>(dib.constData()) + 40;
+  for (int row = 0; row < bitmap.height; ++row) {
+    const std::uint8_t* in = rows + std::size_t(bitmap.height - 1 - row) * stride;
+    std::uint8_t* out = bitmap.pixels.data() + std::size_t(row) * width * 3;
+    for (std::size_t x = 0; x < width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
   }
+  return bitmap;
+}
+
+Magick::Image imageOfFrame(const image::RgbBitmap& frame, const QString& aviPath) {
   try {
-    return Magick::Image(std::size_t(width), std::size_t(height), "BGR", Magick::CharPixel, rows.constData());
+    return Magick::Image(std::size_t(frame.width), std::size_t(frame.height), "RGB", Magick::CharPixel,
+                         frame.pixels.data());
   } catch (const Magick::Exception&) {
     throwFW("Error opening dib from frame %s %lu %x", aviPath, imageStatusError, imageStatusError);
   }
@@ -147,7 +166,6 @@ void renderSWF(ConvertJob& job) {
   std::unique_ptr<SwfToVideo> component = SwfToVideo::create();
   if (!component) throwFW("Could not load SWFToVideo.DLL (%lu %x)", classNotRegistered, classNotRegistered);
   if (action.renderTo < 0 || action.renderTo >= outputCount) throwFW("Could not load codec for image");
-  if (action.renderTo == toPdf) throwFW("Rendering into a PDF needs the image-to-PDF step, which is not available yet");
   const QString aviPath = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("avi"), true));
   int movieFrames = 0;
   record(job, *component, aviPath, movieFrames);
@@ -176,7 +194,12 @@ void renderSWF(ConvertJob& job) {
              length, first, take);
     throwFW("Error getting dib from frame %s", aviPath);
   }
+  image::RgbBitmap frame = bitmapOfFrame(*dib);
+  if (action.renderTo == toPdf) {
+    imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false}; });
+    return;
+  }
   initialiseMagickOnce();
-  Magick::Image image = imageOfFrame(*dib, aviPath);
+  Magick::Image image = imageOfFrame(frame, aviPath);
   saveFrame(job, image, QFileInfo(job.outputPath).fileName());
 }

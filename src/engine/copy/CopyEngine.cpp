@@ -13,6 +13,7 @@
 #include "platform/RegularFile.h"
 #include "platform/streams/AppleDouble.h"
 #include "platform/streams/StreamStore.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,6 @@ namespace copyengine {
 
 namespace {
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 [[noreturn]] void fail(int number, const QString& text, const QString& path) {
@@ -141,7 +141,7 @@ bool setTimes(int fd, qint64 time) {
 // Errors of the source's own kind are named plainly; the rest by the system.
 QString sourceErrorText(int error) {
   return error == ELOOP || error == platform::notRegularFileError ? platform::openRegularFileErrorText(error)
-                                                                  : systemText(error);
+                                                                  : platform::systemErrorText(error);
 }
 
 CopyResult renameInPlace(const CopyRequest& request) {
@@ -162,7 +162,7 @@ CopyResult renameInPlace(const CopyRequest& request) {
   }
   // A file in work keeps the streams that did not fit an attribute in its companion.
   if (request.fromTempFolder && !platform::streams::moveCompanion(request.source, request.target)) {
-    writelog("Could not move the resource fork of %s to %s Error %s", request.source, request.target, systemText(errno));
+    writelog("Could not move the resource fork of %s to %s Error %s", request.source, request.target, platform::systemErrorText(errno));
   }
   debugLog("copymove rename completed %s to %s", request.source, request.target);
   CopyResult result;
@@ -200,7 +200,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
 
   TempTarget temp(request.target, mode, request.writeThrough);
   if (!temp.valid()) {
-    const QString reason = systemText(errno);
+    const QString reason = platform::systemErrorText(errno);
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
              reason);
     fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target, reason),
@@ -214,7 +214,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), request.target);
   };
   if (outcome.error != 0) {
-    const QString reason = systemText(outcome.error);
+    const QString reason = platform::systemErrorText(outcome.error);
     writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, reason, outcome.error);
     interrupted(reason);
   }
@@ -246,15 +246,15 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   // The source of a move goes next: its copy must be on disk first.
   if ((request.move && ::fsync(temp.fd()) != 0) || !temp.close()) {
     const int error = errno;
-    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, systemText(error), error);
-    interrupted(systemText(error));
+    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, platform::systemErrorText(error), error);
+    interrupted(platform::systemErrorText(error));
   }
   // The companion goes first: a file whose fork could not follow is not delivered.
   if (request.fromTempFolder && !platform::streams::copyCompanion(request.source, request.target)) {
     const int error = errno;
     writelog("error while copying %s to %s Error %s (no: %i) ", platform::streams::companionPath(request.source),
-             request.target, systemText(error), error);
-    interrupted(systemText(error));
+             request.target, platform::systemErrorText(error), error);
+    interrupted(platform::systemErrorText(error));
   }
   if (!temp.commit(request.replaceExisting)) {
     const int error = errno;
@@ -264,9 +264,9 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
       throw e;
     }
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
-             systemText(error));
+             platform::systemErrorText(error));
     fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target,
-                                  systemText(error)), request.target);
+                                  platform::systemErrorText(error)), request.target);
   }
 
   if (request.fromTempFolder && !platform::streams::hasCompanion(request.source)) {
@@ -278,7 +278,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     in.close();
     int error = 0;
     if (!deleteWithRetries(request.source, &error)) {
-      writelog("Could not delete temporary file %s Error %s ", request.source, systemText(error));
+      writelog("Could not delete temporary file %s Error %s ", request.source, platform::systemErrorText(error));
       // Undo, so the file is not in work twice; the source is still whole.
       ::unlink(encoded(request.target).constData());
       if (request.fromTempFolder) platform::streams::removeCompanion(request.target);
@@ -330,7 +330,7 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   }
   TempTarget temp(prepared.path, mode, writeThrough);
   if (!temp.valid()) {
-    const QString reason = systemText(errno);
+    const QString reason = platform::systemErrorText(errno);
     writelog("Could not open destination file %s in copyfile2, Error: %s", prepared.path, reason);
     fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", prepared.path, reason),
          prepared.path);
@@ -340,7 +340,7 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), nullptr, length, plain);
   if (outcome.error != 0) {
     const QString reason = outcome.readFailed && outcome.error == ENOENT ? diagnoseCopyError(source, prepared.path)
-                                                                          : systemText(outcome.error);
+                                                                          : platform::systemErrorText(outcome.error);
     writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, reason, outcome.error);
     fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), prepared.path);
   }
@@ -350,13 +350,13 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   }
   if ((move && ::fsync(temp.fd()) != 0) || !temp.close() || !temp.commit(prepared.replaceExisting)) {
     const int error = errno;
-    writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, systemText(error), error);
-    fail(26, platform::formatText("Error 26: File transfer interrupted %s", systemText(error)), prepared.path);
+    writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, platform::systemErrorText(error), error);
+    fail(26, platform::formatText("Error 26: File transfer interrupted %s", platform::systemErrorText(error)), prepared.path);
   }
   if (move) {
     in.close();
     int error = 0;
-    if (!deleteWithRetries(source, &error)) writelog("Could not delete file2 %s Error %s ", source, systemText(error));
+    if (!deleteWithRetries(source, &error)) writelog("Could not delete file2 %s Error %s ", source, platform::systemErrorText(error));
   }
 }
 

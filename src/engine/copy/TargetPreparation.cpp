@@ -4,6 +4,7 @@
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/TargetNames.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,6 @@ namespace copyengine {
 
 namespace {
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool pathExists(const QString& path) {
   struct stat st {};
@@ -50,7 +50,7 @@ void backUpExisting(const QString& targetPath, const QDateTime& localTime) {
   const QString backupPath = platform::joinPath(backupFolder, timeStampedName(info.fileName(), localTime));
   if (!renameNoReplace(targetPath, backupPath)) {
     throwW("Error : Could not move existing file (%s) to backup folder (%s) %s", targetPath, backupFolder,
-           systemText(errno));
+           platform::systemErrorText(errno));
   }
 }
 
@@ -111,7 +111,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
     case 4: {
       const QString candidate = versionCandidate(rule, targetPath, localTime);
       if (!renameNoReplace(targetPath, candidate)) {
-        throwFileError(targetPath, "Error: rename %s to %s, %s", targetPath, candidate, systemText(errno));
+        throwFileError(targetPath, "Error: rename %s to %s, %s", targetPath, candidate, platform::systemErrorText(errno));
       }
       break;
     }

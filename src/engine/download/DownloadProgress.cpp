@@ -124,7 +124,7 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
     debugLog("remote foldercheck server : %s threadnum %i thread id %lu", lead.settings.ftphostname, group_, threadId());
   }
   const std::uint64_t now = platform::tickCount();
-  const serverBusyType& busy = busyRecord(lead);
+  serverBusyType& busy = busyRecord(lead);
   if (busy.isBusyFor(busyIdentity(), lead.settings.ftpbusy, now)) {
     const std::uint64_t elapsed = now - busy.lastUseTick.load();
     debugLog("remote foldercheck FTP server %s is busy waiting to try again %lu", lead.name,

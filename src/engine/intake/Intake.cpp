@@ -460,8 +460,9 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
     }
   }
   found.scanState = scanHandled;
-  if (folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(file->tempName);
-  if (FlowModel* model = folder.flowModel()) folder.stats.add(file->size, 0, model->statistics);
+  FlowModel* model = folder.flowModel();
+  if (model && folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(model->pdfFonts, file->tempName);
+  if (model) folder.stats.add(file->size, 0, model->statistics);
 
   ActiveFiles& list = folder.ownModel().activeFiles();
   replaceOlderFiles(*file, folder);

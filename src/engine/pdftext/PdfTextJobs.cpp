@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "pdf/CPDF.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
 
@@ -13,19 +14,19 @@ void traceLine(const QString& line) { debugLog("%s", line); }
 
 }  // namespace
 
-pdf::FontSettings fontSettings() {
-  const QString folder = platform::programFolder();
+pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QString& programFolder) {
   pdf::FontSettings settings;
-  settings.fontsFolder = platform::joinPath(folder, QStringLiteral("Fonts"));
-  const platform::IniProfile profile(platform::joinPath(folder, QStringLiteral("Vandrel.ini")));
+  settings.fontsFolder = platform::joinPath(programFolder, QStringLiteral("Fonts"));
   settings.fontForgePath =
       profile.getString(QStringLiteral("Settings"), QStringLiteral("fontforge"), QStringLiteral("/usr/bin/fontforge"));
   return settings;
 }
 
-void extractFonts(const QString& path) {
+void extractFonts(const pdf::FontSettings& fonts, const QString& path) {
+  // A model that no engine loaded has no Fonts folder to write into.
+  if (fonts.fontsFolder.isEmpty()) return;
   try {
-    pdf::CPDF job(fontSettings(), traceLine);
+    pdf::CPDF job(fonts, traceLine);
     job.openInput(path);
     if (!job.warnings().isEmpty()) debugLog("Extractfonts %s: %s", path, job.warnings().trimmed());
   } catch (const pdf::TextJobError& e) {
@@ -35,8 +36,9 @@ void extractFonts(const QString& path) {
   }
 }
 
-QString changeText(const QString& source, const QString& target, const QList<QByteArray>& replacementsXml) {
-  pdf::CPDF job(fontSettings(), traceLine);
+QString changeText(const pdf::FontSettings& fonts, const QString& source, const QString& target,
+                   const QList<QByteArray>& replacementsXml) {
+  pdf::CPDF job(fonts, traceLine);
   try {
     for (const QByteArray& xml : replacementsXml) job.readReplacements(xml);
     job.changeText(source, target);

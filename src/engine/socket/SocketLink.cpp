@@ -1,9 +1,10 @@
 #include "engine/socket/SocketLink.h"
 
 #include "engine/socket/StatusText.h"
+#include "model/ModelServices.h"
 
 SocketLink::SocketLink(SocketLinkSettings settings, SocketLinkServices services, ModelServices& model)
-    : model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_, pdfEditor_)) {}
+    : pdfEditor_(model.flowModel.pdfFonts), model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_, pdfEditor_)) {}
 
 SocketLinkServices SocketLink::withModel(SocketLinkServices services, SocketRequestRecords& records,
                                          const SocketLinkModel& model, SocketPdfEditor& editor) {

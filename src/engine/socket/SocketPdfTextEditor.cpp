@@ -3,5 +3,5 @@
 #include "engine/pdftext/PdfTextJobs.h"
 
 QString SocketPdfTextEditor::changeText(const QString& source, const QString& target, const QByteArray& element) {
-  return pdftext::changeText(source, target, {element});
+  return pdftext::changeText(fonts_, source, target, {element});
 }

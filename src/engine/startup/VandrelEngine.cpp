@@ -9,6 +9,7 @@
 #include "engine/download/DownloadSetup.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "engine/intake/IntakeJournal.h"
+#include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/CheckFiles.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
@@ -164,6 +165,7 @@ bool VandrelEngine::load() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
+  services_->flowModel.pdfFonts = pdftext::readFontSettings(profile_, paths_.programFolder);
   startTempFolder(processingSettings().tempFolder, profile_, driveTempFolder_);
   loadFilesInWork();
   loadLogsAndLists();
@@ -253,6 +255,7 @@ void VandrelEngine::createScheduler() {
       [services = services_, superdebug = switches_.superdebug] {
         CheckSettings checkSettings = checkSettingsFrom(currentSettings(services->settingsFile), superdebug);
         checkSettings.pitstop = services->pitstop;
+        checkSettings.photoshopEnabled = services->photoshopEnabled;
         return checkSettings;
       },
       defaultCheckHooks(services_->mailFetch));
@@ -296,6 +299,7 @@ void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
                                 identity.userName);
   };
   services.tempFolder = paths_.socketTempFolder;
+  services.captureScreenshot = captureScreenshot_;
   services.packagesFolder = paths_.packagesFolder;
   socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings(services_->settingsFile)),
                                              std::move(services), *services_);
@@ -339,10 +343,25 @@ bool VandrelEngine::startProcessing() {
   return polling_->connect();
 }
 
+bool VandrelEngine::inDesignNeeded() const { return configurationGate_ && configurationGate_->inDesignNeeded(); }
+
 void VandrelEngine::stopProcessing() {
   // Only the end of the program stops processing: the next save is the closing one.
   closing_ = true;
   if (polling_ && polling_->isRunning()) polling_->stop(true);
+  if (configurationGate_) configurationGate_->reset();
+}
+
+void VandrelEngine::requestStop() {
+  if (polling_ && polling_->isRunning()) polling_->stop(false);
+  recheckConfiguration();
+}
+
+void VandrelEngine::finishStop() {
+  if (polling_) polling_->checkStopped();
+}
+
+void VandrelEngine::recheckConfiguration() {
   if (configurationGate_) configurationGate_->reset();
 }
 

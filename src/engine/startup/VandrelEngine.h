@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,12 +46,24 @@ class VandrelEngine {
   VandrelEngine(const VandrelEngine&) = delete;
   VandrelEngine& operator=(const VandrelEngine&) = delete;
 
+  // How the socket link's screenshot request captures the main window into a
+  // JPEG (false: no window); set before load.
+  void setScreenshotCapture(std::function<bool(const QString& jpegPath)> capture) {
+    captureScreenshot_ = std::move(capture);
+  }
   // Loads everything; false when the program must end without saving.
   bool load();
   // Checks the files in work and starts the scheduler with its workers.
   bool startProcessing();
   // Stops the scheduler and every worker, each within its time-out.
   void stopProcessing();
+  // The window's stop, in two halves: every worker and the scheduler are
+  // asked to stop at once; finishStop (after the scheduler said it ended, or
+  // at its time-out) waits for what is left of the time-out.
+  void requestStop();
+  void finishStop();
+  // The configuration is checked again before workers next start.
+  void recheckConfiguration();
   // Saves the settings and the data files.
   void save();
   // Empties the files in work and the flow model before the logs close.
@@ -61,6 +74,9 @@ class VandrelEngine {
   // For workers of higher layers that keep the services as the engine's own do.
   std::shared_ptr<EngineServices> sharedServices() const { return services_; }
   QuorvaneClient* quorvane() const { return quorvane_.get(); }
+  // The configuration check found an action the InDesign worker serves
+  // (the scheduler starts that worker only then).
+  bool inDesignNeeded() const;
   SocketLink* socketLink() const { return socketLink_.get(); }
   // The alert mails the folder alerts queue for the send-mail worker.
   std::shared_ptr<QueuedAlertMails> alertMails() const { return alertMails_; }
@@ -100,4 +116,5 @@ class VandrelEngine {
   // The current temporary folder a `DRIVE` element named (empty: a new one).
   std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
+  std::function<bool(const QString&)> captureScreenshot_;
 };

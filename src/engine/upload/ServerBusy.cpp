@@ -2,16 +2,32 @@
 
 #include "model/FolderNode.h"
 
+#include <algorithm>
+
 void serverBusyType::stamp(const void* user, bool tickOnly, std::uint64_t now) {
   lastUseTick = now;
   lastUser = tickOnly ? nullptr : user;
+  const void* turn = user;
+  nextUser.compare_exchange_strong(turn, nullptr);
 }
 
-bool serverBusyType::isBusyFor(const void* user, int busyMs, std::uint64_t now) const {
+bool serverBusyType::isBusyFor(const void* user, int busyMs, std::uint64_t now) {
+  const auto busy = static_cast<std::uint64_t>(std::max(busyMs, 0));
   const void* last = lastUser.load();
-  if (last == nullptr || last == user) return false;
   const std::uint64_t since = lastUseTick.load();
-  return now <= since || now - since <= static_cast<std::uint64_t>(busyMs);
+  const bool inBusyTime = last != nullptr && (now <= since || now - since <= busy);
+  const void* next = nextUser.load();
+  const std::uint64_t turnedAway = nextUserTick.load();
+  const bool turnHeld = next != nullptr && now >= turnedAway && now - turnedAway <= busy + turnHoldMs;
+  if (inBusyTime) {
+    if (last == user) return false;
+    if (!turnHeld || next == user) {
+      nextUser = user;
+      nextUserTick = now;
+    }
+    return true;
+  }
+  return turnHeld && next != user;
 }
 
 std::uint64_t serverBusyType::retryWait(int busyMs, std::uint64_t now) const {

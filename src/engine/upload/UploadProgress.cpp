@@ -101,9 +101,9 @@ uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
     uploadFolder_ = target;
     const int limit = target->settings.maxuploadthreads;
     const std::uint64_t now = platform::tickCount();
-    const serverBusyType& record = busyRecord(*target);
+    serverBusyType& record = busyRecord(*target);
     const bool full = limit != 0 && workersOn(*target) > limit;
-    const bool busy = kind_ != uploadCopyToFolder && record.isBusyFor(this, target->settings.ftpbusy, now);
+    const bool busy = !full && kind_ != uploadCopyToFolder && record.isBusyFor(this, target->settings.ftpbusy, now);
     if (full || busy) {
       shortestWait = std::min(shortestWait, record.retryWait(target->settings.ftpbusy, now));
       continue;

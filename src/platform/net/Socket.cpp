@@ -1,5 +1,7 @@
 #include "platform/net/Socket.h"
 
+#include "platform/SystemError.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -17,11 +19,6 @@
 
 namespace platform::net {
 namespace {
-
-QString systemText(int error) {
-  char buffer[256];
-  return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
 
 QString tlsErrorText() {
   const unsigned long code = ERR_get_error();
@@ -114,7 +111,7 @@ Socket Socket::connect(const QString& host, const QString& service, int family, 
     if (::connect(socket.fd_, entry->ai_addr, entry->ai_addrlen) != 0) {
       if (errno != EINPROGRESS) {
         lastError = errno;
-        lastFailure = systemText(lastError);
+        lastFailure = platform::systemErrorText(lastError);
         continue;
       }
       socket.waitFor(POLLOUT, timeoutMs, cancel);
@@ -123,7 +120,7 @@ Socket Socket::connect(const QString& host, const QString& service, int family, 
       ::getsockopt(socket.fd_, SOL_SOCKET, SO_ERROR, &error, &length);
       if (error != 0) {
         lastError = error;
-        lastFailure = systemText(error);
+        lastFailure = platform::systemErrorText(error);
         continue;
       }
     }
@@ -137,7 +134,7 @@ Socket Socket::connect(const QString& host, const QString& service, int family, 
 
 Socket Socket::listenOn(const sockaddr_storage& local) {
   Socket socket(::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket.isOpen()) throw NetError(NetError::Kind::Io, systemText(errno));
+  if (!socket.isOpen()) throw NetError(NetError::Kind::Io, platform::systemErrorText(errno));
   sockaddr_storage address = local;
   if (address.ss_family == AF_INET) {
     reinterpret_cast<sockaddr_in&>(address).sin_port = 0;
@@ -146,7 +143,7 @@ Socket Socket::listenOn(const sockaddr_storage& local) {
   }
   const socklen_t length = address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
   if (::bind(socket.fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(socket.fd_, 1) != 0) {
-    throw NetError(NetError::Kind::Io, QStringLiteral("cannot listen: %1").arg(systemText(errno)));
+    throw NetError(NetError::Kind::Io, QStringLiteral("cannot listen: %1").arg(platform::systemErrorText(errno)));
   }
   setNonBlocking(socket.fd_);
   return socket;
@@ -155,7 +152,7 @@ Socket Socket::listenOn(const sockaddr_storage& local) {
 Socket Socket::accept(int timeoutMs, const CancelToken& cancel) const {
   waitFor(POLLIN, timeoutMs, cancel);
   Socket accepted(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-  if (!accepted.isOpen()) throw NetError(NetError::Kind::Io, QStringLiteral("accept failed: %1").arg(systemText(errno)));
+  if (!accepted.isOpen()) throw NetError(NetError::Kind::Io, QStringLiteral("accept failed: %1").arg(platform::systemErrorText(errno)));
   return accepted;
 }
 
@@ -164,7 +161,7 @@ void Socket::waitFor(short events, int timeoutMs, const CancelToken& cancel) con
   for (;;) {
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throw NetError(NetError::Kind::Io, systemText(errno), errno);
+    if (ready < 0) throw NetError(NetError::Kind::Io, platform::systemErrorText(errno), errno);
     if (fds[1].revents != 0) throw NetError(NetError::Kind::Cancelled, QStringLiteral("aborted"), ECANCELED);
     if (ready == 0) {
       throw NetError(NetError::Kind::Timeout, QStringLiteral("timed out after %1 ms").arg(timeoutMs), ETIMEDOUT);
@@ -178,7 +175,7 @@ void Socket::waitForTls(int result, int timeoutMs, const CancelToken& cancel, co
   if (error == SSL_ERROR_WANT_READ) return waitFor(POLLIN, timeoutMs, cancel);
   if (error == SSL_ERROR_WANT_WRITE) return waitFor(POLLOUT, timeoutMs, cancel);
   if (error == SSL_ERROR_SYSCALL && errno != 0) {
-    throw NetError(NetError::Kind::Io, QStringLiteral("%1: %2").arg(QLatin1String(what), systemText(errno)), errno);
+    throw NetError(NetError::Kind::Io, QStringLiteral("%1: %2").arg(QLatin1String(what), platform::systemErrorText(errno)), errno);
   }
   throw NetError(NetError::Kind::Tls, QStringLiteral("%1: %2").arg(QLatin1String(what), tlsErrorText()));
 }
@@ -229,7 +226,7 @@ std::size_t Socket::readSome(char* buffer, std::size_t size, int timeoutMs, cons
     const ssize_t done = ::recv(fd_, buffer, size, 0);
     if (done >= 0) return static_cast<std::size_t>(done);
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, systemText(errno), errno);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, platform::systemErrorText(errno), errno);
     waitFor(POLLIN, timeoutMs, cancel);
   }
 }
@@ -268,7 +265,7 @@ void Socket::writeAll(const char* data, std::size_t size, int timeoutMs, const C
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, systemText(errno), errno);
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw NetError(NetError::Kind::Io, platform::systemErrorText(errno), errno);
     waitFor(POLLOUT, timeoutMs, cancel);
   }
 }

@@ -18,7 +18,7 @@ using namespace imagetest;
 
 QString fixture(const QString& name) { return testsupport::sourceDir() + QStringLiteral("/tests/convert/image/fixtures/") + name; }
 
-QByteArray property(const CImageMeta& meta, const char* ns, const char* name) {
+QByteArray metaProperty(const CImageMeta& meta, const char* ns, const char* name) {
   QByteArray value;
   return meta.getProperty(ns, name, &value) ? value : QByteArray("(none)");
 }
@@ -56,14 +56,14 @@ TEST(ImageMeta, PropertyItemsAreWrittenByTheirType) {
     PropertyItem item{c.id, c.type, c.count, c.value, true};
     image::writePropertyItem(meta, item);
     const char* ns = QByteArray(c.name).startsWith("exif:") ? image::exifNamespace : image::tiffNamespace;
-    EXPECT_EQ(property(meta, ns, c.name), QByteArray(c.expected)) << c.what;
+    EXPECT_EQ(metaProperty(meta, ns, c.name), QByteArray(c.expected)) << c.what;
   }
 }
 
 TEST(ImageMeta, AFileIsReadFromItsPathAndAMissingOneGivesAnEmptyPacket) {
   const auto meta = image::extractFileMeta(fixture(QStringLiteral("photo.jpg")), nullptr);
-  EXPECT_EQ(property(*meta, image::exifNamespace, "exif:ExposureTime"), "1/125");
-  EXPECT_EQ(property(*meta, image::dcNamespace, "dc:subject[1]"), "press");
+  EXPECT_EQ(metaProperty(*meta, image::exifNamespace, "exif:ExposureTime"), "1/125");
+  EXPECT_EQ(metaProperty(*meta, image::dcNamespace, "dc:subject[1]"), "press");
   const auto missing = image::extractFileMeta(fixture(QStringLiteral("missing.jpg")), nullptr);
   EXPECT_EQ(missing->serialize(false), CImageMeta().serialize(false));
 }
@@ -72,7 +72,7 @@ TEST(ImageMeta, TextsAreCutToTheirLimitAtACharacterBoundary) {
   CImageMeta meta;
   const QString text = QString(1999, QLatin1Char('a')) + QStringLiteral("\u00E9\u00E9");
   image::addMetaText(meta, image::tiffNamespace, "tiff:Software", text, false);
-  EXPECT_EQ(property(meta, image::tiffNamespace, "tiff:Software"), QByteArray(1999, 'a'));
+  EXPECT_EQ(metaProperty(meta, image::tiffNamespace, "tiff:Software"), QByteArray(1999, 'a'));
 }
 
 TEST(ImageMeta, SkippedItemsAreTraced) {

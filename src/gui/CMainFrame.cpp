@@ -1,0 +1,397 @@
+#include "gui/CMainFrame.h"
+
+#include "app/Logs.h"
+#include "controls/ST_SplitterWnd.h"
+#include "gui/CFileLogWnd.h"
+#include "gui/CLoadingDlg.h"
+#include "gui/CStateStatusBar.h"
+#include "gui/FlowOutlineView.h"
+#include "gui/FrameBackend.h"
+#include "gui/MainFrameProfile.h"
+#include "model/File.h"
+#include "platform/Clock.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace gui {
+namespace {
+
+constexpr int stopped = ConnectionState::stopped;
+constexpr int yesNoExclamation = 0x34;
+
+// The title: the product and the maker's address, then the mode.
+QString titleText(bool simpleMode) {
+  return QStringLiteral("Vandrel - vandrel.example") +
+         (simpleMode ? QStringLiteral(" (simple mode)") : QStringLiteral(" (advanced mode)"));
+}
+
+std::uintptr_t address(const void* object) { return reinterpret_cast<std::uintptr_t>(object); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLoadingDlg* loading, FrameStart start)
+    : backend_(backend), profile_(profile), loading_(loading), start_(std::move(start)) {
+  connect_ = start_.autoConnect;
+  OnCreateClient();
+  OnCreate();
+}
+
+CMainFrame::~CMainFrame() {
+  debugLog("~CMainFrame() ");
+  if (loader_.joinable()) loader_.join();
+  // A frame destroyed without closing (a test's) still leaves the channel.
+  channel_->detach();
+  platform::setGuiChannel(nullptr);
+}
+
+void CMainFrame::OnCreateClient() {
+  debugLog("CMainFrame::OnCreateClient");
+  outer_ = new controls::ST_SplitterWnd(0, profile_, false, this);
+  monitor_ = new CFileLogWnd(backend_);
+  outer_->addView(0, monitor_);
+  middle_ = outer_->addSubDivision(1, true);
+  flowView_ = new FlowOutlineView;
+  middle_->addView(0, flowView_);
+  inner_ = middle_->addSubDivision(1, true);
+  groupView_ = new FlowOutlineView;
+  inner_->addView(0, groupView_);
+  folderView_ = new FlowOutlineView;
+  inner_->addView(1, folderView_);
+  setCentralWidget(outer_);
+}
+
+void CMainFrame::OnCreate() {
+  debugLog("CMainFrame::OnCreate");
+  channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
+  platform::setGuiChannel(channel_);
+  statusBar_ = new CStateStatusBar(this);
+  setStatusBar(statusBar_);
+  statusBar_->showState(connection_.shown());
+  loader_ = std::thread([this] {
+    loadSucceeded_ = backend_.load();
+    channel_->post(platform::GuiMessage::loadFinished, nullptr);
+  });
+  debugLog("main oninit finish");
+}
+
+void CMainFrame::loadFinished() {
+  if (loader_.joinable()) loader_.join();
+  if (!loadSucceeded_) {
+    // The settings could not be read: end without saving, so they are never overwritten.
+    debugLog("exiting without saving");
+    closing_ = true;
+    destroyed_ = true;
+    channel_->detach();
+    close();
+    return;
+  }
+  MainFrameProfile frameProfile(profile_);
+  const WindowRect rect = frameProfile.windowRect();
+  monitor_->applyMonitorSettings(frameProfile.monitorSettings(), frameProfile.columnWidths());
+  if (const auto number = frameProfile.mirrorArchiveFileNumber()) backend_.setMirrorArchiveFileNumber(*number);
+  setConnectionState(stopped, false);
+  setSplashText(loading_, "Drawing flow");
+  refreshFlowView();
+  middle_->togglePane(1);
+  setGeometry(rect.toQRect());
+  show();
+  checkInstallPath();
+  if (connect_ && !closing_) {
+    setSplashText(loading_, "Connecting to Quorvane");
+    GUIConnect();
+  }
+  if (loading_) loading_->hide();
+  raise();
+  setWindowTitle(titleText(backend_.simpleMode()));
+  counterTimerId_ = startTimer(start_.counterPeriodMs);
+  updateCounters();
+  loaded_ = true;
+  if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
+    channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
+  }
+  if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::checkInstallPath() {
+  // The stand-in registry lives in the program folder: a folder copied or
+  // moved elsewhere still names its old place.
+  platform::IniProfile registry(platform::joinPath(start_.programFolder, QStringLiteral("registry.ini")));
+  const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vandrel");
+  const QString stored = registry.getString(key, QStringLiteral("path")).left(500);
+  bool write = stored.isEmpty() || stored.compare(start_.programFolder, Qt::CaseInsensitive) == 0 || start_.multivandrel;
+  if (!write) {
+    const auto answer = channel_->messageBox(
+        platform::formatText("Serious Warning\nVandrel was started from a different path (%s) last time the program "
+                             "was run on this computer.\nAre you sure you still want to start Vandrel?",
+                             stored),
+        yesNoExclamation, platform::MessageBoxResult::yes);
+    write = answer == platform::MessageBoxResult::yes;
+    if (!write) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+  if (write && !registry.writeString(key, QStringLiteral("path"), start_.programFolder)) {
+    debugLog("CMainFrame::loadFinished key create %i", errno);
+  }
+}
+
+bool CMainFrame::GUIConnect() {
+  debugLog("GUIConnect");
+  setStatusText(QStringLiteral("Starting threads..."));
+  if (!backend_.startProcessing()) {
+    connect_ = false;
+    setStatusText(QStringLiteral("Vandrel stopped"));
+    return false;
+  }
+  connect_ = true;
+  monitor_->enableTimer(true);
+  setConnectionState(ConnectionState::connected, false);
+  return true;
+}
+
+void CMainFrame::startStop() {
+  if (connect_) {
+    stop();
+  } else if (!backend_.schedulerRunning()) {
+    // While a stop is still under way, Start does nothing.
+    GUIConnect();
+  }
+}
+
+void CMainFrame::stop() {
+  monitor_->enableTimer(false);
+  setStatusText(QStringLiteral("Stopping threads..."));
+  connect_ = false;
+  debugLog("Stop polling because disconnect pressed");
+  backend_.requestStop();
+  if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == disconnectTimerId_) {
+    OnTimer(FT_DISCONNECT);
+  } else if (event->timerId() == counterTimerId_) {
+    updateCounters();
+  } else {
+    QMainWindow::timerEvent(event);
+  }
+}
+
+void CMainFrame::OnTimer(int timerId) {
+  debugLog("CMainFrame::OnTimer nIDEvent %lu", static_cast<unsigned long>(timerId));
+  if (timerId != FT_DISCONNECT) return;
+  debugLog("CMainFrame::OnTimer(FT_DISCONNECT), %lu", static_cast<unsigned long>(disconnectTimerId_));
+  // Code 9 and the timer race: whichever comes first completes the stop.
+  if (disconnectTimerId_ == 0) return;
+  killTimer(disconnectTimerId_);
+  disconnectTimerId_ = 0;
+  backend_.completeStop();
+  if (closing_) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  setConnectionState(stopped, false);
+  setStatusText(QStringLiteral("Vandrel stopped"));
+  debugLog("disconnect in cmaninframe");
+  if (viewMode_ == flowWindowMode) refreshFlowView();
+}
+
+void CMainFrame::OnEndSession() {
+  debugLog("EndSession logoff %s", QStringLiteral("False"));
+  // A shut-down: the close goes through even with the GUI locked.
+  closing_ = true;
+  endSession_ = true;
+  close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (destroyed_) {
+    event->accept();
+    QCoreApplication::quit();
+    return;
+  }
+  debugLog("CMainFrame::OnClose connect is %s", connect_ ? QStringLiteral("true") : QStringLiteral("false"));
+  if (!loaded_) {
+    // The loader still fills the model: saving it now would write a half
+    // configuration. The close comes again when loading has finished.
+    closing_ = true;
+    event->ignore();
+    return;
+  }
+  if (backend_.guiLocked() && !closing_) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  const bool wasConnected = connect_;
+  connect_ = false;
+  if (loading_) {
+    loading_->setWindowTitle(QStringLiteral("Vandrel closing"));
+    loading_->show();
+  }
+  setSplashText(loading_, "Stopping Vandrel");
+  if (wasConnected) setSplashText(loading_, "Stopping threads");
+  if (backend_.schedulerRunning() || disconnectTimerId_ != 0) {
+    // Closes again when the scheduler has ended (code 9) or timer 7 fired.
+    monitor_->enableTimer(false);
+    backend_.requestStop();
+    if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
+    event->ignore();
+    return;
+  }
+  if (!saveForClose()) {
+    event->ignore();
+    return;
+  }
+  OnDestroy();
+  event->accept();
+  // The frame is the main window: its close ends the event loop (also when
+  // loading failed and it was never shown).
+  QCoreApplication::quit();
+}
+
+bool CMainFrame::saveForClose() {
+  refreshFlowView();
+  // The main-frame pointer goes null: workers' codes are dropped from here on.
+  channel_->detach();
+  backend_.endProcessing();
+  if (backend_.saveSettings()) return true;
+  setSplashText(loading_, "Error saving retrying in 2 seconds");
+  QThread::msleep(saveRetryMs);
+  if (backend_.saveSettings()) return true;
+  setSplashText(loading_, "Saving failed");
+  // The window stays open, so it takes the codes again (rows must still go
+  // before their files are freed).
+  channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
+  platform::setGuiChannel(channel_);
+  closing_ = false;
+  channel_->messageBox(QStringLiteral("Error saving"), 0, platform::MessageBoxResult::ok);
+  refreshFlowView();
+  return false;
+}
+
+void CMainFrame::OnDestroy() {
+  debugLog("main window, destroy");
+  setSplashText(loading_, "Closing window");
+  MainFrameProfile frameProfile(profile_);
+  frameProfile.writeWindowRect(WindowRect::fromQRect(geometry()));
+  frameProfile.writeMonitorSettings(monitor_->monitorSettings());
+  frameProfile.writeColumnWidths(monitor_->columnWidths());
+  if (const auto number = backend_.mirrorArchiveFileNumber()) frameProfile.writeMirrorArchiveFileNumber(*number);
+  outer_->savePaneSizes();
+  profile_.writeString(QStringLiteral("Autostart"), QStringLiteral("value"), QString::number(backend_.autostartMode()));
+  platform::setGuiChannel(nullptr);
+  if (loading_) loading_->hide();
+  destroyed_ = true;
+}
+
+void CMainFrame::setConnectionState(int state, bool timeout) {
+  if (!channel_->hasWindow()) return;
+  if (connection_.set(state, timeout, platform::tickCount())) channel_->post(platform::GuiMessage::repaintState, nullptr);
+}
+
+void CMainFrame::updateCounters() {
+  if (const auto counts = backend_.counts()) {
+    statusBar_->updateCounters(counts->active, counts->waiting, counts->secondsToNextPoll);
+  }
+  if (connect_) setConnectionState(backend_.connectionState(), false);
+}
+
+// --- the GUI message protocol ---
+
+void CMainFrame::repaintState() { statusBar_->showState(connection_.shown()); }
+
+void CMainFrame::enableLogTimer(bool on) {
+  debugLog("enable logtimer %lu", on ? 1ul : 0ul);
+  monitor_->enableTimer(on);
+}
+
+void CMainFrame::addFileRow(void* file) {
+  const auto* record = static_cast<const File*>(file);
+  debugLog("add file to logwindow %x %s%s", address(file), record->folder, record->name);
+  monitor_->insertFile(file);
+}
+
+void CMainFrame::addSocketRow(void* transfer) {
+  debugLog("add socketfile to logwindow %x %s%s", address(transfer), QString(), QString());
+  monitor_->insertSocketFile(transfer);
+}
+
+void CMainFrame::checkConfigurationAndRefresh() {
+  backend_.checkConfiguration();
+  refreshFlowView();
+}
+
+void CMainFrame::removeRows(void* object) { monitor_->deleteFile(object); }
+
+void CMainFrame::rebuildMonitorView() {
+  debugLog("GUI Message regresh file list ");
+  monitor_->refreshRows();
+}
+
+void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
+
+// Codes 10 to 18 act on the diagram boxes of nodes; the outline has none.
+void CMainFrame::startAlertAnimation(void*) {}
+void CMainFrame::stopAlertAnimation(void*) {}
+void CMainFrame::clearActionError(void*) {}
+void CMainFrame::redrawNode(void*) {}
+void CMainFrame::showActionError(void*, int, void*, const QString&) {}
+void CMainFrame::setNodeCaption(void*, const QString&) {}
+void CMainFrame::startBusyAnimation(void*, int) {}
+
+void CMainFrame::refreshFlowView() {
+  const QStringList outline = backend_.flowOutline();
+  flowView_->Refresh(outline);
+  groupView_->Refresh(outline.filter(QRegularExpression(QStringLiteral("^\\S"))));
+}
+
+void CMainFrame::saveSettingsUnderLock() {
+  debugLog("G_SAVESETTINGS");
+  backend_.saveSettingsUnderLock();
+}
+
+void CMainFrame::freeTransferWorkers() {
+  debugLog("G_DELETEPROGRESSFILES");
+  backend_.freeTransferWorkers();
+}
+
+void CMainFrame::destroyWindow(void* window) { delete static_cast<QWidget*>(window); }
+
+std::intptr_t CMainFrame::captureClientArea(void* image) {
+  *static_cast<QImage*>(image) = grab().toImage();
+  return 1;
+}
+
+void CMainFrame::makeTopmost() {
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  show();
+}
+
+// The first-run steps and dialog, and the Window menu of flows, belong to
+// the Install and first-run dialogs and the menu, which this window does not have yet.
+void CMainFrame::firstRunImport() { debugLog("first run: no sample flows to import"); }
+void CMainFrame::firstRunMoreImports() { debugLog("first run: no sample flows to import"); }
+void CMainFrame::showFirstRunDialog() { debugLog("first run: no first-run dialog"); }
+void CMainFrame::rebuildFlowsMenu() {}
+
+void CMainFrame::activateZipFile(void* file) {
+  debugLog("G_ACTIVATEZIPFILE");
+  backend_.activateZipFile(file);
+}
+
+void CMainFrame::setStatusText(const QString& text) { statusBar_->setPaneText(StatusBarPresenter::textPane, text); }
+
+void CMainFrame::createPopupStatic(void* window, int width, int height) {
+  auto* popup = static_cast<QWidget*>(window);
+  if (!popup) return;
+  popup->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  popup->setGeometry(0, 0, width + 2, height + 2);
+  popup->show();
+}
+
+}  // namespace gui

@@ -1,0 +1,153 @@
+// The program's one top-level window in window mode: the monitor list above,
+// the flow view beside the trees below (nested splitters), the status bar;
+// it starts the loader thread, finishes the start-up when loading is done,
+// starts and stops processing, and closes in order (stop the workers, wait
+// for them, save). Workers reach it only through the GUI channel it installs
+// (the main-frame pointer of the protocol), which it detaches just before the
+// final save.
+//
+// GUI thread only. The flags are the window's own; the workers poll the
+// engine's run flag, which the engine's stop clears.
+#pragma once
+
+#include "gui/ConnectionState.h"
+#include "gui/GuiProtocol.h"
+#include "gui/QtGuiChannel.h"
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace platform {
+class IniProfile;
+}
+
+namespace controls {
+class ST_SplitterWnd;
+}
+
+namespace gui {
+
+class CFileLogWnd;
+class CLoadingDlg;
+class CStateStatusBar;
+class FlowOutlineView;
+class FrameBackend;
+
+struct FrameStart {
+  // The program folder, which the install-path check keeps in registry.ini.
+  QString programFolder{};
+  // Processing starts once loading is done (-regstart, service, crash restart).
+  bool autoConnect = false;
+  // -multivandrel: the install-path check always takes this folder.
+  bool multivandrel = false;
+  // Answers message boxes (none: real boxes).
+  QtGuiChannel::BoxAnswerer answerBox{};
+  // Timer 7: the stop of processing completes at the latest after this.
+  int disconnectTimeoutMs = 60'000;
+  // The status bar's counters are read this often.
+  int counterPeriodMs = 1000;
+};
+
+class CMainFrame : public QMainWindow, public GuiMessageHandler {
+ public:
+  static constexpr int FT_DISCONNECT = 7;
+  static constexpr int saveRetryMs = 2000;
+  // View modes: the flow window (diagram) or the configuration window (trees).
+  static constexpr int flowWindowMode = 32870;
+  static constexpr int configurationWindowMode = 32869;
+
+  CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLoadingDlg* loading, FrameStart start);
+  ~CMainFrame() override;
+
+  // The Start/Stop command: starts processing when it is off, else stops it.
+  void startStop();
+  bool GUIConnect();
+  void OnTimer(int timerId);
+  // The session ends (SIGTERM): the close goes through even with the GUI locked.
+  void OnEndSession();
+  void setConnectionState(int state, bool timeout);
+
+  bool connected() const { return connect_; }
+  bool closing() const { return closing_; }
+  bool stopPending() const { return disconnectTimerId_ != 0; }
+  CStateStatusBar& stateStatusBar() const { return *statusBar_; }
+  CFileLogWnd& monitorList() const { return *monitor_; }
+  controls::ST_SplitterWnd& outerSplitter() const { return *outer_; }
+  controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
+  QtGuiChannel& channel() const { return *channel_; }
+  bool loaded() const { return loaded_; }
+
+  // GuiMessageHandler
+  void repaintState() override;
+  void enableLogTimer(bool on) override;
+  void addFileRow(void* file) override;
+  void addSocketRow(void* transfer) override;
+  void checkConfigurationAndRefresh() override;
+  void removeRows(void* object) override;
+  void rebuildMonitorView() override;
+  void schedulerEnded() override;
+  void startAlertAnimation(void* folder) override;
+  void stopAlertAnimation(void* folder) override;
+  void clearActionError(void* action) override;
+  void refreshFlowView() override;
+  void redrawNode(void* folder) override;
+  void saveSettingsUnderLock() override;
+  void freeTransferWorkers() override;
+  void destroyWindow(void* window) override;
+  std::intptr_t captureClientArea(void* image) override;
+  void makeTopmost() override;
+  void firstRunImport() override;
+  void firstRunMoreImports() override;
+  void rebuildFlowsMenu() override;
+  void activateZipFile(void* file) override;
+  void loadFinished() override;
+  void showFirstRunDialog() override;
+  void setStatusText(const QString& text) override;
+  void showActionError(void* action, int errorType, void* file, const QString& format) override;
+  void setNodeCaption(void* node, const QString& text) override;
+  void startBusyAnimation(void* node, int imageIndex) override;
+  void createPopupStatic(void* window, int width, int height) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  void OnCreateClient();
+  void OnCreate();
+  void stop();
+  void checkInstallPath();
+  bool saveForClose();
+  void OnDestroy();
+  void updateCounters();
+
+  FrameBackend& backend_;
+  platform::IniProfile& profile_;
+  CLoadingDlg* loading_;
+  FrameStart start_;
+  std::shared_ptr<QtGuiChannel> channel_;
+  CStateStatusBar* statusBar_ = nullptr;
+  CFileLogWnd* monitor_ = nullptr;
+  FlowOutlineView* flowView_ = nullptr;
+  FlowOutlineView* groupView_ = nullptr;
+  FlowOutlineView* folderView_ = nullptr;
+  controls::ST_SplitterWnd* outer_ = nullptr;
+  controls::ST_SplitterWnd* middle_ = nullptr;
+  controls::ST_SplitterWnd* inner_ = nullptr;
+  ConnectionState connection_;
+  std::thread loader_;
+  std::atomic<bool> loadSucceeded_ = false;
+  bool loaded_ = false;
+  int viewMode_ = flowWindowMode;
+  bool connect_ = false;
+  bool closing_ = false;
+  bool endSession_ = false;
+  bool destroyed_ = false;
+  int disconnectTimerId_ = 0;
+  int counterTimerId_ = 0;
+};
+
+}  // namespace gui

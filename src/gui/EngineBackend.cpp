@@ -1,0 +1,145 @@
+#include "gui/EngineBackend.h"
+
+#include "app/Logs.h"
+#include "engine/CPolling.h"
+#include "engine/EngineServices.h"
+#include "engine/quorvane/QuorvaneClient.h"
+#include "engine/startup/VandrelEngine.h"
+#include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
+#include "model/FlowGroup.h"
+
+namespace gui {
+namespace {
+
+constexpr int convertQueueState = 11;
+
+void outline(const FlowNode& node, int depth, QStringList& lines) {
+  lines << QString(depth * 2, QLatin1Char(' ')) + node.name;
+  for (const FlowNode* child : node.children()) outline(*child, depth + 1, lines);
+}
+
+}  // namespace
+
+EngineBackend::EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode)
+    : load_(std::move(load)), engine_(std::move(engine)), autostartMode_(autostartMode) {}
+
+bool EngineBackend::load() { return load_ && load_(); }
+
+bool EngineBackend::startProcessing() {
+  VandrelEngine* engine = engine_();
+  if (!engine || !engine->startProcessing()) return false;
+  engine->services().settingsFile.saveSettings(false);
+  return true;
+}
+
+bool EngineBackend::schedulerRunning() const {
+  const VandrelEngine* engine = engine_();
+  return engine && engine->scheduler() && engine->scheduler()->isRunning();
+}
+
+void EngineBackend::requestStop() {
+  if (VandrelEngine* engine = engine_()) engine->requestStop();
+}
+
+void EngineBackend::completeStop() {
+  if (VandrelEngine* engine = engine_()) engine->finishStop();
+}
+
+bool EngineBackend::saveSettings() {
+  VandrelEngine* engine = engine_();
+  return engine && engine->services().settingsFile.saveSettings(false);
+}
+
+void EngineBackend::saveSettingsUnderLock() {
+  VandrelEngine* engine = engine_();
+  if (!engine) return;
+  const ActiveFilesLock lock = engine->services().flowModel.activeFiles().lock();
+  engine->services().settingsFile.saveSettings(false);
+  if (engine->scheduler()) engine->scheduler()->noteSettingsSaved();
+}
+
+void EngineBackend::freeTransferWorkers() {
+  if (VandrelEngine* engine = engine_(); engine && engine->scheduler()) engine->scheduler()->freeTransferThreads();
+}
+
+void EngineBackend::checkConfiguration() {
+  if (VandrelEngine* engine = engine_()) engine->recheckConfiguration();
+}
+
+void EngineBackend::activateZipFile(void* file) {
+  VandrelEngine* engine = engine_();
+  if (!engine) return;
+  ActiveFiles& list = engine->services().flowModel.activeFiles();
+  const ActiveFilesLock lock = list.lock();
+  auto* record = static_cast<File*>(file);
+  if (list.indexOf(*record) < 0) return;
+  record->setState(convertQueueState);
+  wakeFileQueue(FileQueue::convert);
+}
+
+std::unique_lock<std::recursive_mutex> EngineBackend::tryLockFilesInWork() {
+  VandrelEngine* engine = engine_();
+  if (!engine) return {};
+  return std::unique_lock(engine->services().flowModel.activeFiles().mutex(), std::try_to_lock);
+}
+
+std::optional<ProcessingCounts> EngineBackend::counts() {
+  VandrelEngine* engine = engine_();
+  if (!engine) return ProcessingCounts{};
+  ProcessingCounts counts;
+  {
+    const auto lock = tryLockFilesInWork();
+    if (!lock.owns_lock()) return std::nullopt;
+    counts.active = engine->services().flowModel.activeFiles().size();
+  }
+  counts.waiting = engine->services().waitFiles.size();
+  counts.secondsToNextPoll = engine->scheduler() && engine->scheduler()->isRunning() ? engine->scheduler()->countdown() : -1;
+  return counts;
+}
+
+int EngineBackend::connectionState() const {
+  const VandrelEngine* engine = engine_();
+  const QuorvaneClient* client = engine ? engine->quorvane() : nullptr;
+  if (!client) return 0;
+  const int state = client->connectionState();
+  return state == QuorvaneClient::failed || state == QuorvaneClient::refused ? 2 : 0;
+}
+
+bool EngineBackend::guiLocked() const {
+  const VandrelEngine* engine = engine_();
+  return engine && engine->services().settingsFile.settings().guilocked;
+}
+
+bool EngineBackend::simpleMode() const {
+  const VandrelEngine* engine = engine_();
+  return engine && engine->services().settingsFile.settings().simplemode;
+}
+
+QStringList EngineBackend::flowOutline() const {
+  QStringList lines;
+  const VandrelEngine* engine = engine_();
+  if (!engine) return lines;
+  for (const FlowGroup* flow : engine->services().flowModel.flows()) outline(*flow, 0, lines);
+  return lines;
+}
+
+std::optional<unsigned long> EngineBackend::mirrorArchiveFileNumber() const {
+  const VandrelEngine* engine = engine_();
+  if (!engine) return std::nullopt;
+  const auto& number = engine->services().settingsFile.settings().mirrorarchivefilenumber;
+  if (!number) return std::nullopt;
+  return static_cast<unsigned long>(*number);
+}
+
+void EngineBackend::setMirrorArchiveFileNumber(unsigned long number) {
+  if (VandrelEngine* engine = engine_()) {
+    engine->services().settingsFile.settings().mirrorarchivefilenumber = static_cast<int>(number);
+  }
+}
+
+void EngineBackend::endProcessing() {
+  if (VandrelEngine* engine = engine_()) engine->stopProcessing();
+}
+
+}  // namespace gui

@@ -1,0 +1,46 @@
+// The main window's FrameBackend over the program's engine. The engine is
+// made by the loader (the composition root's load step), so the window asks
+// for it through `engine` each time; before loading it is null and every
+// request is answered with "nothing".
+#pragma once
+
+#include "gui/FrameBackend.h"
+
+#include <functional>
+
+class VandrelEngine;
+
+namespace gui {
+
+class EngineBackend final : public FrameBackend {
+ public:
+  EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode);
+
+  bool load() override;
+  bool startProcessing() override;
+  bool schedulerRunning() const override;
+  void requestStop() override;
+  void completeStop() override;
+  bool saveSettings() override;
+  void saveSettingsUnderLock() override;
+  void freeTransferWorkers() override;
+  void checkConfiguration() override;
+  void activateZipFile(void* file) override;
+  std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override;
+  std::optional<ProcessingCounts> counts() override;
+  int connectionState() const override;
+  bool guiLocked() const override;
+  bool simpleMode() const override;
+  QStringList flowOutline() const override;
+  std::optional<unsigned long> mirrorArchiveFileNumber() const override;
+  void setMirrorArchiveFileNumber(unsigned long number) override;
+  int autostartMode() const override { return autostartMode_; }
+  void endProcessing() override;
+
+ private:
+  std::function<bool()> load_;
+  std::function<VandrelEngine*()> engine_;
+  int autostartMode_;
+};
+
+}  // namespace gui

@@ -1,0 +1,64 @@
+// What the main window asks of the engine, in the window's words. The
+// program's composition root hands the window one over the real engine
+// (EngineBackend); the window holds no engine object of its own.
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace gui {
+
+struct ProcessingCounts {
+  std::uint64_t active = 0;
+  std::uint64_t waiting = 0;
+  int secondsToNextPoll = -1;
+};
+
+class FrameBackend {
+ public:
+  virtual ~FrameBackend() = default;
+
+  // On the loader thread: the settings, projects, files in work, logs and
+  // lists into memory. False: the program ends without saving.
+  virtual bool load() = 0;
+  // The engine's part of GUIConnect: files check, configuration check, save,
+  // scheduler start. False: processing stays off.
+  virtual bool startProcessing() = 0;
+  virtual bool schedulerRunning() const = 0;
+  // Asks every worker and the scheduler to stop; does not wait.
+  virtual void requestStop() = 0;
+  // Waits for what is left of the scheduler's stop time-out.
+  virtual void completeStop() = 0;
+  // The settings and data files; false when saving failed.
+  virtual bool saveSettings() = 0;
+  // Code 19: saved under the active-files lock.
+  virtual void saveSettingsUnderLock() = 0;
+  virtual void freeTransferWorkers() = 0;
+  // Code 6: the configuration check again.
+  virtual void checkConfiguration() = 0;
+  // Code 30: the file goes to the convert queue when it is still in work.
+  virtual void activateZipFile(void* file) = 0;
+  // The lock of the files in work when it is free just now (never waits:
+  // a sender holding it may be waiting for the GUI thread); not owned otherwise.
+  virtual std::unique_lock<std::recursive_mutex> tryLockFilesInWork() = 0;
+  // Nothing when the lists are busy just now (never waits for their locks).
+  virtual std::optional<ProcessingCounts> counts() = 0;
+  // The Quorvane link's state image while processing runs (0 connected, 2 error).
+  virtual int connectionState() const = 0;
+  virtual bool guiLocked() const = 0;
+  // The setting `simplemode` (the title says which mode).
+  virtual bool simpleMode() const = 0;
+  // The flows, their folders, templates and actions, two blanks a level.
+  virtual QStringList flowOutline() const = 0;
+  virtual std::optional<unsigned long> mirrorArchiveFileNumber() const = 0;
+  virtual void setMirrorArchiveFileNumber(unsigned long number) = 0;
+  // The program ends: no worker runs any more, so the next save is the closing one.
+  virtual void endProcessing() = 0;
+  // Autostart setting written on exit (0 none).
+  virtual int autostartMode() const = 0;
+};
+
+}  // namespace gui

@@ -1,0 +1,136 @@
+#include "gui/QtGuiChannel.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QThread>
+
+namespace gui {
+namespace {
+
+const QEvent::Type messageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type recordEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// WM_USER+1, posted.
+struct MessageEvent : QEvent {
+  MessageEvent(int code, void* object) : QEvent(messageEventType), code(code), object(object) {}
+  int code;
+  void* object;
+};
+
+// WM_USER+2: the event owns the record until the handler takes it.
+struct RecordEvent : QEvent {
+  RecordEvent(int code, std::unique_ptr<logEntryType> record)
+      : QEvent(recordEventType), code(code), record(std::move(record)) {}
+  int code;
+  std::unique_ptr<logEntryType> record;
+};
+
+}  // namespace
+
+class QtGuiChannel::Receiver : public QObject {
+ public:
+  explicit Receiver(std::atomic<GuiMessageHandler*>& handler) : handler_(handler) {}
+
+  bool event(QEvent* event) override {
+    if (event->type() == messageEventType) {
+      const auto* message = static_cast<MessageEvent*>(event);
+      if (GuiMessageHandler* handler = handler_.load()) dispatchGuiMessage(*handler, message->code, message->object);
+      return true;
+    }
+    if (event->type() == recordEventType) {
+      auto* message = static_cast<RecordEvent*>(event);
+      if (GuiMessageHandler* handler = handler_.load()) dispatchGuiRecord(*handler, message->code, std::move(message->record));
+      return true;
+    }
+    return QObject::event(event);
+  }
+
+ private:
+  std::atomic<GuiMessageHandler*>& handler_;
+};
+
+QtGuiChannel::QtGuiChannel(GuiMessageHandler& handler, BoxAnswerer answerBox)
+    : handler_(&handler),
+      answerBox_(answerBox ? std::move(answerBox) : BoxAnswerer(showMessageBox)),
+      receiver_(std::make_unique<Receiver>(handler_)) {}
+
+QtGuiChannel::~QtGuiChannel() = default;
+
+void QtGuiChannel::detach() { handler_ = nullptr; }
+
+bool QtGuiChannel::onGuiThread() const { return QThread::currentThread() == receiver_->thread(); }
+
+void QtGuiChannel::post(platform::GuiMessage code, void* object) { postCode(static_cast<int>(code), object); }
+
+std::intptr_t QtGuiChannel::send(platform::GuiMessage code, void* object) {
+  return sendCode(static_cast<int>(code), object);
+}
+
+void QtGuiChannel::postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) {
+  postRecordCode(static_cast<int>(code), std::move(record));
+}
+
+void QtGuiChannel::postCode(int code, void* object) {
+  if (!hasWindow()) return;
+  QCoreApplication::postEvent(receiver_.get(), new MessageEvent(code, object));
+}
+
+std::intptr_t QtGuiChannel::sendCode(int code, void* object) {
+  if (!hasWindow()) return 0;
+  std::intptr_t result = 0;
+  const auto handle = [&] {
+    if (GuiMessageHandler* handler = handler_.load()) result = dispatchGuiMessage(*handler, code, object);
+  };
+  if (onGuiThread()) {
+    handle();
+  } else {
+    QMetaObject::invokeMethod(receiver_.get(), handle, Qt::BlockingQueuedConnection);
+  }
+  return result;
+}
+
+void QtGuiChannel::postRecordCode(int code, std::unique_ptr<logEntryType> record) {
+  if (!hasWindow() || !record) return;
+  QCoreApplication::postEvent(receiver_.get(), new RecordEvent(code, std::move(record)));
+}
+
+platform::MessageBoxResult QtGuiChannel::messageBox(const QString& text, int style,
+                                                    platform::MessageBoxResult fallback) {
+  if (!hasWindow() || !onGuiThread()) return fallback;
+  return answerBox_(text, style);
+}
+
+platform::MessageBoxResult showMessageBox(const QString& text, int style) {
+  using Button = QMessageBox::StandardButton;
+  using Result = platform::MessageBoxResult;
+  QMessageBox::StandardButtons buttons = Button::Ok;
+  switch (style & 0xF) {
+    case 1: buttons = Button::Ok | Button::Cancel; break;
+    case 2: buttons = Button::Abort | Button::Retry | Button::Ignore; break;
+    case 3: buttons = Button::Yes | Button::No | Button::Cancel; break;
+    case 4: buttons = Button::Yes | Button::No; break;
+    case 5: buttons = Button::Retry | Button::Cancel; break;
+    default: break;
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case 0x10: icon = QMessageBox::Critical; break;
+    case 0x20: icon = QMessageBox::Question; break;
+    case 0x30: icon = QMessageBox::Warning; break;
+    case 0x40: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox box(icon, QStringLiteral("Vandrel"), text, buttons);
+  switch (box.exec()) {
+    case Button::Cancel: return Result::cancel;
+    case Button::Abort: return Result::abort;
+    case Button::Retry: return Result::retry;
+    case Button::Ignore: return Result::ignore;
+    case Button::Yes: return Result::yes;
+    case Button::No: return Result::no;
+    default: return Result::ok;
+  }
+}
+
+}  // namespace gui

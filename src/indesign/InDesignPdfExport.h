@@ -1,0 +1,31 @@
+// Convert type 13, "Create PDF from InDesign document": the InDesign worker
+// opens the document the file is, names its pages from the file's item code
+// and exports a PDF with a PDF profile (one of InDesign's PDF export
+// presets) into the action's destination folder. On the worker's thread.
+#pragma once
+
+#include <QString>
+
+class CInDesign;
+class CInDesignDoc;
+class File;
+
+namespace actions {
+class AConvert;
+}
+
+// Fills the document's `pages` by the action's naming mode; true when the
+// item code gave explicit page numbers ("3:9"). Throws CWException when the
+// item code names pages the document does not have.
+bool namePages(CInDesignDoc& document, const actions::AConvert& action, const File& file);
+
+// Exports the named pages (all pages when they cover the document) into
+// `targetFolder` with the action's profile: written aside, checked, then
+// renamed. Writes the warnings log when the action asks for it; refuses a
+// document with warnings (CWException with the keep flag) unless the action
+// allows it. A missing profile throws CWException.
+void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& file, const actions::AConvert& action);
+
+// The whole body; every failure leaves as CWException (an InDesign error as
+// "InDesign COM error ..." without the keep flag).
+void indesign2PDF(CInDesign& worker, actions::AConvert& action, File& file);

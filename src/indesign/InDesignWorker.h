@@ -1,0 +1,30 @@
+// The InDesign worker in this program: its environment from the program's
+// paths, Vandrel.ini and the settings file, its place in the scheduler's
+// InDesign slot (started only while the configuration needs it) and the wake
+// hook of the InDesign file queue.
+#pragma once
+
+#include "indesign/CInDesign.h"
+
+#include <functional>
+#include <memory>
+
+struct ProgramPaths;
+class WorkerRegistry;
+
+namespace platform {
+class IniProfile;
+}
+
+// The stand-in beside the program, its socket folder in the temp folder;
+// the program's fonts folder "<adobehome>/Fonts/Vandrel/" (Vandrel.ini
+// "Settings", "adobehome", default "<program folder>/Adobe"); the font
+// library in the settings' `indesignfonts`, its index in "DB files".
+InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const platform::IniProfile& profile,
+                                           std::shared_ptr<EngineServices> services);
+
+// Puts the worker into the InDesign slot (a pass starts it while `wanted`
+// says so) and lets the InDesign queue wake it.
+std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
+                                                  std::function<bool()> wanted);
+void unregisterInDesignWorker(WorkerRegistry& registry, const CInDesign& worker);

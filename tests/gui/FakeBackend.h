@@ -1,0 +1,68 @@
+// A FrameBackend for the window's own tests: no engine, every request
+// counted, the answers set by the test.
+#pragma once
+
+#include "gui/FrameBackend.h"
+
+#include <atomic>
+#include <thread>
+
+namespace guitest {
+
+class FakeBackend : public gui::FrameBackend {
+ public:
+  bool load() override {
+    while (holdLoad) std::this_thread::yield();
+    return loadResult;
+  }
+  bool startProcessing() override {
+    running = startResult;
+    return startResult;
+  }
+  bool schedulerRunning() const override { return running; }
+  void requestStop() override { ++stopRequests; }
+  void completeStop() override {
+    ++stopsCompleted;
+    running = false;
+  }
+  bool saveSettings() override {
+    ++saves;
+    return saves > failingSaves;
+  }
+  void saveSettingsUnderLock() override { ++saves; }
+  void freeTransferWorkers() override { ++transferFrees; }
+  void checkConfiguration() override { ++checks; }
+  void activateZipFile(void*) override {}
+  std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override {
+    return std::unique_lock(filesInWork, std::try_to_lock);
+  }
+  std::optional<gui::ProcessingCounts> counts() override { return gui::ProcessingCounts{active, waiting, seconds}; }
+  int connectionState() const override { return 0; }
+  bool guiLocked() const override { return locked; }
+  bool simpleMode() const override { return false; }
+  QStringList flowOutline() const override { return {QStringLiteral("Demo flow"), QStringLiteral("  /in/")}; }
+  std::optional<unsigned long> mirrorArchiveFileNumber() const override { return mirrorNumber; }
+  void setMirrorArchiveFileNumber(unsigned long number) override { mirrorNumber = number; }
+  int autostartMode() const override { return 0; }
+  void endProcessing() override { ++ends; }
+
+  bool loadResult = true;
+  std::atomic<bool> holdLoad = false;
+  bool startResult = true;
+  std::atomic<bool> running = false;
+  bool locked = false;
+  int failingSaves = 0;
+  std::atomic<int> stopRequests = 0;
+  std::atomic<int> stopsCompleted = 0;
+  std::atomic<int> saves = 0;
+  int transferFrees = 0;
+  int checks = 0;
+  int ends = 0;
+  std::uint64_t active = 0;
+  std::uint64_t waiting = 0;
+  int seconds = -1;
+  std::optional<unsigned long> mirrorNumber;
+  std::recursive_mutex filesInWork;
+};
+
+}  // namespace guitest

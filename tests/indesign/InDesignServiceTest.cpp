@@ -1,0 +1,89 @@
+// Convert type 13 ("Create PDF from InDesign document") in the real program
+// on the InDesign stand-in: a document is exported with the profile named
+// in the action (in any letter case) as the PDF named by its item code; a
+// document with warnings leaves its warnings log and is not exported; a profile InDesign does not know sends the file to its retry.
+#include "actions/CheckCases.h"
+#include "actions/ServiceHome.h"
+#include "support/PdfChecks.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::serviceArguments;
+using testsupport::VandrelProcess;
+
+// The document stays in the hot folder (InDesign keeps it open and saves it there).
+const QByteArray inDesignTemplate = "extension=\"*.INDD\" nopccheck=\"1\" pnall=\"1\" canoverlap=\"0\"";
+const QByteArray leaveFile = "mirror=\"3\"";
+
+QByteArray exportAction(const char* profile, const char* options = "") {
+  return "<action type=\"Convert\" converttype=\"13\" destinationfolderid=\"1\" pdfprofile=\"" + QByteArray(profile) +
+         "\" " + options + "/>";
+}
+
+// Two pages of text; `fonts` go before the pages (none: nothing can be missing).
+QByteArray document(const QByteArray& fonts = {}) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<indesign-document version="1">
+  <layer name="Text" visible="1"/>
+  )" + fonts + R"(
+  <page id="1" name="1" section="A" bounds="0 0 841.89 595.28">
+    <frame id="11" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page one</range></frame>
+  </page>
+  <page id="2" name="2" section="A" bounds="0 0 841.89 595.28">
+    <frame id="21" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page two</range></frame>
+  </page>
+</indesign-document>
+)";
+}
+
+const QByteArray missingFont =
+    R"(<font postscript="VandrelMissing-Bold" name="Vandrel Missing Bold" family="Vandrel Missing"/>)";
+
+TEST(InDesignService, ExportsNamedPdfsAndRefusesDocumentsWithWarnings) {
+  actiontest::ServiceHome home;
+  const CheckCase exports{"Export", inDesignTemplate, leaveFile, exportAction("[press QUALITY]", "savewarninglog=\"1\" indesignpagenumlength=\"4\""), {}};
+  const CheckCase unknown{"Unknown", inDesignTemplate, leaveFile, exportAction("No such profile"), {}};
+  QDir().mkpath(home.path(QStringLiteral("fonts")));
+  home.writeSettings({&exports, &unknown},
+                     "indesignfonts=\"" + home.path(QStringLiteral("fonts/")).toUtf8() +
+                         "\" retrytime=\"300\" minretries=\"100\"");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("12-13.indd"), document(), "Export");
+  home.drop(QStringLiteral("20.indd"), document(missingFont), "Export");
+  home.drop(QStringLiteral("30.indd"), document(), "Unknown");
+
+  // Pages 12 and 13 of the item code: the PDF takes the first page's name.
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).contains(QStringLiteral("0012.pdf")); }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.trace().toStdString();
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("0012.pdf")), QString());
+  EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("0012.pdf"), 2).contains(QStringLiteral("Page two")), true);
+
+  // Warnings: the log beside where the PDF would be, no PDF; the document,
+  // left in its hot folder, is not processed further.
+  EXPECT_TRUE(eventually([&] {
+    return home.trace().contains(QStringLiteral("in-Export/20.indd error : there are warnings : Font VandrelMissing-Bold "
+                                                "(Vandrel Missing Bold) not installed."));
+  })) << home.trace().toStdString();
+  EXPECT_EQ(testsupport::readFile(out + QStringLiteral("0020.log")),
+            QByteArray("Font VandrelMissing-Bold (Vandrel Missing Bold) not installed. "));
+  EXPECT_FALSE(QFile::exists(out + QStringLiteral("0020.pdf")));
+
+  // A profile InDesign does not have: the file waits for its retry.
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("30.indd waits for its retry: PDF profile No such profile not found")))
+      << home.userLog().toStdString();
+  actiontest::ServiceHome::stop(vandrel);
+  EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("0012.pdf"), QStringLiteral("0020.log")}));
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("in-Export"))), (QStringList{QStringLiteral("12-13.indd"), QStringLiteral("20.indd")}));
+}
+
+}  // namespace
