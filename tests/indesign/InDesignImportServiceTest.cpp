@@ -1,0 +1,109 @@
+// The Import action's InDesign types in the real program on the InDesign
+// stand-in: type 3 writes one import document per page, named by the page
+// item codes, equal to the golden files; type 7 sends one copy of the
+// document per language layer into the destination folder's flow.
+#include "actions/CheckCases.h"
+#include "actions/ServiceHome.h"
+#include "app/PasswordCipher.h"
+#include "support/QuorvaneFake.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::readFile;
+using testsupport::serviceArguments;
+using testsupport::VandrelProcess;
+
+QByteArray importFixture(const char* name) {
+  return readFile(testsupport::sourceDir() + QStringLiteral("/tests/indesign/fixtures/") + QLatin1String(name));
+}
+
+QByteArray importGolden(const char* name) {
+  return readFile(testsupport::sourceDir() + QStringLiteral("/tests/indesign/golden/") + QLatin1String(name));
+}
+
+// "PRJ_12-13.indd": project code PRJ, item code 12-13.
+const QByteArray projectAndItemCode =
+    "extension=\"*.INDD\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnfrom=\"4\" pnto=\"8\" canoverlap=\"0\"";
+const QByteArray wholeNameItemCode = "extension=\"*.INDD\" nopccheck=\"1\" pnall=\"1\" canoverlap=\"0\"";
+const QByteArray leaveFileInPlace = "mirror=\"3\"";
+
+// A language layer switch and a language insertion before the extension.
+QByteArray languageLayersDocument() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<indesign-document version="1">
+  <layer name="Text" visible="1"/>
+  <layer name="en" visible="1"/>
+  <layer name="fr" visible="0"/>
+  <layer name="de" visible="0"/>
+  <page id="1" name="1" section="" bounds="0 0 841.89 595.28">
+    <frame id="11" bounds="20 20 100 300" layer="Text" capacity="100"><range>Text</range></frame>
+  </page>
+</indesign-document>
+)";
+}
+
+TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) {
+  // The project list comes from Quorvane: the fake service.
+  testsupport::FakeService quorvane;
+  actiontest::ServiceHome home;
+  // Type 3 into "out", then the document moves on to "notify".
+  const CheckCase pages{"Import", projectAndItemCode, "",
+                        "<action type=\"Import\" importtype=\"3\" destinationfolderid=\"1\" indesignpagenumlength=\"4\"/>"
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\"/>",
+                        {}};
+  // Type 7 into the flow of "in-Lang", which copies each language's file to "out".
+  const CheckCase languages{"Languages", wholeNameItemCode, leaveFileInPlace,
+                            "<action type=\"Import\" importtype=\"7\" destinationfolderid=\"6\" atforward=\"0\" "
+                            "atat=\".\" atinsertleft=\"1\"/>",
+                            {}};
+  const CheckCase languageFlow{"Lang", wholeNameItemCode, leaveFileInPlace,
+                               "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"1\"/>", {}};
+  QDir().mkpath(home.path(QStringLiteral("fonts")));
+  home.writeSettings({&pages, &languages, &languageFlow},
+                     "indesignfonts=\"HOME/fonts/\" indesignactivation=\"HOME/in-Import/\" languageids=\";en;de;\" itemcodeunique=\"0\" "
+                     "retrytime=\"300\" minretries=\"100\" hostname=\"127.0.0.1\" port=\"" +
+                         QByteArray::number(quorvane.port()) + "\" quorvanefolder=\"/vandrel/\" username=\"vandrel\" passwordc2=\"" +
+                         encodePassword(QStringLiteral("pw")).toLatin1() + "\"");
+  // Project PRJ is in group 7.
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+                         " <PROJECTGROUP name=\"Books\" id=\"7\"/>\n"
+                         " <PROJECT name=\"Project\" filename_text=\"PRJ\" id=\"11\" project_group_id=\"7\"/>\n"
+                         "</Quorvane>\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("PRJ_12-13.indd"), importFixture("extract.indd"), "Import");
+  home.drop(QStringLiteral("BOOK-.indd"), languageLayersDocument(), "Languages");
+
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("notify"))).contains(QStringLiteral("PRJ_12-13.indd")); },
+                         60'000))
+      << filesIn(out).join(u'|').toStdString() << home.trace().toStdString();
+  EXPECT_EQ(readFile(out + QStringLiteral("PRJ_0012.XML")), importGolden("PRJ_0012.XML"));
+  EXPECT_EQ(readFile(out + QStringLiteral("PRJ_0013.XML")), importGolden("PRJ_0013.XML"));
+
+  // The document's language layers in their order; "fr" is no language id.
+  ASSERT_TRUE(eventually([&] { return filesIn(out).contains(QStringLiteral("BOOK-de.indd")); }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.trace().toStdString();
+  for (const char* line : {"in-Lang/BOOK-en.indd (en)", "in-Lang/BOOK-de.indd (de)"}) {
+    EXPECT_TRUE(home.trace().contains(QLatin1String(line))) << line;
+  }
+  actiontest::ServiceHome::stop(vandrel);
+  EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("BOOK-de.indd"), QStringLiteral("BOOK-en.indd"),
+                                       QStringLiteral("PRJ_0012.XML"), QStringLiteral("PRJ_0013.XML")}));
+  EXPECT_EQ(readFile(out + QStringLiteral("BOOK-en.indd")), languageLayersDocument());
+  // Each page's item code keeps where the document lay, its name and its page number.
+  const QByteArray items = readFile(home.path(QStringLiteral("DB files/itemCodes.dat")));
+  EXPECT_TRUE(items.contains("0013\tPRJ\t11\t")) << items.toStdString();
+  EXPECT_TRUE(items.contains("\t125\tPRJ_12-13.indd\t127\t2")) << items.toStdString();
+}
+
+}  // namespace
