@@ -4,11 +4,14 @@
 // turned by 0, 90, 180 and 270 degrees, and a turn that is refused.
 #include "indesign/CInDesign.h"
 #include "indesign/InDesignExtraction.h"
+#include "indesign/InDesignPageNaming.h"
 #include "indesign/InDesignTestLog.h"
 
 #include "InDesignFixture.h"
 #include "app/CWException.h"
 #include "convert/image/ImageDecoders.h"
+#include "model/File.h"
+#include "model/XmlAttributes.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -68,6 +71,36 @@ TEST_F(InDesignExtractionTest, PagesBecomeImportDocuments) {
   EXPECT_TRUE(other.contains(QStringLiteral(
       "<project_group id=\"-1\"><projects><project vandrel_identity_id=\"P&amp;Q\"><items><item item_alias=\"a&quot;&lt;b&gt;\">")))
       << other.toStdString();
+}
+
+// Multi-language: the language the rule cuts from the file name shows its
+// layer and hides the other language layers; the extraction then leaves the
+// hidden layer's frames out. A language without a layer hides them all.
+TEST_F(InDesignExtractionTest, TheFileNamesLanguageLayerIsShown) {
+  worker_->settings.languageIds = QStringLiteral(";en;de;");
+  PageNaming naming;
+  naming.multiLanguage = true;
+  naming.languageRule.readXML(XmlAttributeMap{{QStringLiteral("indlngidfrom"), QStringLiteral("1")},
+                                              {QStringLiteral("indlngidto"), QStringLiteral("2")},
+                                              {QStringLiteral("indlngidforward"), QStringLiteral("1")}});
+  File file;
+  file.name = QStringLiteral("DE_12-13.indd");
+  file.itemCode = QStringLiteral("12-13");
+  EXPECT_FALSE(namePages(*document_, naming, file));
+  ASSERT_EQ(document_->pages.size(), 2u);
+  EXPECT_EQ(document_->pages[1].label, QStringLiteral("0013"));
+  const auto visible = [&](int layer) { return document_->document().layers().item(layer).visible(); };
+  EXPECT_TRUE(visible(1));   // Text: no language
+  EXPECT_FALSE(visible(2));  // Hidden: no language, left hidden
+  EXPECT_FALSE(visible(3));  // en
+  EXPECT_TRUE(visible(4));   // de
+  const ImportDocumentScope scope{QStringLiteral("urn:q"), -1, QStringLiteral("PRJ")};
+  EXPECT_FALSE(toXML(*document_, 1, scope).contains(QStringLiteral("<textbox id=\"14\"")));
+
+  setLanguageLayer(*document_, QStringLiteral("fr"));
+  EXPECT_FALSE(visible(3));
+  EXPECT_FALSE(visible(4));
+  EXPECT_TRUE(visible(1));
 }
 
 struct PreviewCase {

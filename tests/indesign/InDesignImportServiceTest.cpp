@@ -5,6 +5,7 @@
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "app/PasswordCipher.h"
+#include "support/PdfChecks.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -35,6 +36,21 @@ const QByteArray projectAndItemCode =
     "extension=\"*.INDD\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnfrom=\"4\" pnto=\"8\" canoverlap=\"0\"";
 const QByteArray wholeNameItemCode = "extension=\"*.INDD\" nopccheck=\"1\" pnall=\"1\" canoverlap=\"0\"";
 const QByteArray leaveFileInPlace = "mirror=\"3\"";
+
+// The service talks to the fake Quorvane, whose project list has project
+// PRJ (id 11) in group 7.
+QByteArray quorvaneRoot(const testsupport::FakeService& quorvane) {
+  return "hostname=\"127.0.0.1\" port=\"" + QByteArray::number(quorvane.port()) +
+         "\" quorvanefolder=\"/vandrel/\" username=\"vandrel\" passwordc2=\"" +
+         encodePassword(QStringLiteral("pw")).toLatin1() + "\"";
+}
+void writeProjects(const actiontest::ServiceHome& home) {
+  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+                         " <PROJECTGROUP name=\"Books\" id=\"7\"/>\n"
+                         " <PROJECT name=\"Project\" filename_text=\"PRJ\" id=\"11\" project_group_id=\"7\"/>\n"
+                         "</Quorvane>\n");
+}
 
 // A language layer switch and a language insertion before the extension.
 QByteArray languageLayersDocument() {
@@ -70,18 +86,13 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   QDir().mkpath(home.path(QStringLiteral("fonts")));
   home.writeSettings({&pages, &languages, &languageFlow},
                      "indesignfonts=\"HOME/fonts/\" indesignactivation=\"HOME/in-Import/\" languageids=\";en;de;\" itemcodeunique=\"0\" "
-                     "retrytime=\"300\" minretries=\"100\" hostname=\"127.0.0.1\" port=\"" +
-                         QByteArray::number(quorvane.port()) + "\" quorvanefolder=\"/vandrel/\" username=\"vandrel\" passwordc2=\"" +
-                         encodePassword(QStringLiteral("pw")).toLatin1() + "\"");
-  // Project PRJ is in group 7.
-  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
-                         " <PROJECTGROUP name=\"Books\" id=\"7\"/>\n"
-                         " <PROJECT name=\"Project\" filename_text=\"PRJ\" id=\"11\" project_group_id=\"7\"/>\n"
-                         "</Quorvane>\n");
+                     "retrytime=\"300\" minretries=\"100\" " + quorvaneRoot(quorvane));
+  writeProjects(home);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("PRJ_12-13.indd"), importFixture("extract.indd"), "Import");
   home.drop(QStringLiteral("BOOK-.indd"), languageLayersDocument(), "Languages");
+  // Four pages named for a document of two: the file waits for its retry.
+  home.drop(QStringLiteral("PRJ_12-15.indd"), importFixture("extract.indd"), "Import");
 
   const QString out = home.path(QStringLiteral("out/"));
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("notify"))).contains(QStringLiteral("PRJ_12-13.indd")); },
@@ -96,6 +107,10 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   for (const char* line : {"in-Lang/BOOK-en.indd (en)", "in-Lang/BOOK-de.indd (de)"}) {
     EXPECT_TRUE(home.trace().contains(QLatin1String(line))) << line;
   }
+  EXPECT_TRUE(home.userLogShows(QStringLiteral(
+      "PRJ_12-15.indd waits for its retry: InDesign Vandrel Error (0 0): Cannot name pages 12 to 15 (itemcode 12-15) "
+      "indesign document has 2 pages lastdispatch ")))
+      << home.userLog().toStdString();
   actiontest::ServiceHome::stop(vandrel);
   EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("BOOK-de.indd"), QStringLiteral("BOOK-en.indd"),
                                        QStringLiteral("PRJ_0012.XML"), QStringLiteral("PRJ_0013.XML")}));
@@ -104,6 +119,42 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   const QByteArray items = readFile(home.path(QStringLiteral("DB files/itemCodes.dat")));
   EXPECT_TRUE(items.contains("0013\tPRJ\t11\t")) << items.toStdString();
   EXPECT_TRUE(items.contains("\t125\tPRJ_12-13.indd\t127\t2")) << items.toStdString();
+}
+
+// Convert type 13 of one page of two ("1:8,": page 1 named 8): the export
+// holds that page only, under the page numbers' name, and the page's item
+// code keeps the document's warnings.
+TEST(InDesignImportService, SelectedPagesAreExportedAndTheirWarningsStored) {
+  testsupport::FakeService quorvane;
+  actiontest::ServiceHome home;
+  const QByteArray selectedPages =
+      "extension=\"*.INDD\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnfrom=\"4\" pnto=\"7\" canoverlap=\"0\"";
+  const CheckCase exports{"Export", selectedPages, leaveFileInPlace,
+                          "<action type=\"Convert\" converttype=\"13\" destinationfolderid=\"1\" "
+                          "pdfprofile=\"[Press Quality]\" erroroutput=\"1\"/>",
+                          {}};
+  QDir().mkpath(home.path(QStringLiteral("fonts")));
+  home.writeSettings({&exports}, "indesignfonts=\"HOME/fonts/\" itemcodeunique=\"0\" " + quorvaneRoot(quorvane));
+  writeProjects(home);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // Two pages; a font that is not installed gives the document a warning.
+  QByteArray document = importFixture("extract.indd");
+  document.replace("<page id=\"101\"", "<font postscript=\"VandrelMissing-Bold\" name=\"Vandrel Missing Bold\" "
+                                        "family=\"Vandrel Missing\"/>\n  <page id=\"101\"");
+  home.drop(QStringLiteral("PRJ_1:8,.indd"), document, "Export");
+
+  // Only page 1 ("A\"1" with its section's name), in a file named by its page number.
+  const QString pdf = home.path(QStringLiteral("out/PRJ_1.pdf"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(pdf); }, 60'000))
+      << filesIn(home.path(QStringLiteral("out"))).join(u'|').toStdString() << home.trace().toStdString();
+  EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString());
+  EXPECT_TRUE(testsupport::pdfPageText(pdf, 1).contains(QStringLiteral("Second")));
+  EXPECT_EQ(testsupport::pdfPageText(pdf, 2), QString());
+  actiontest::ServiceHome::stop(vandrel);
+  // The page's item code keeps the document's warnings.
+  const QByteArray items = readFile(home.path(QStringLiteral("DB files/itemCodes.dat")));
+  EXPECT_TRUE(items.contains("0008\tPRJ\t11\t")) << items.toStdString();
+  EXPECT_TRUE(items.contains("\t1200\tFont VandrelMissing-Bold (Vandrel Missing Bold) not installed.")) << items.toStdString();
 }
 
 }  // namespace
