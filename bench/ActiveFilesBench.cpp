@@ -31,7 +31,7 @@ struct Work {
   FlowModel model;
   ActiveFiles list;
   std::vector<templateType*> templates;
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = list.lock();
 
   // Every `readyEvery`-th file is ready (state 0), the others wait (state 7).
   Work(int count, int readyEvery, int templateCount = 4, int actionsPerTemplate = 3, bool mixed = true) {

@@ -96,8 +96,8 @@ struct Road {
     runner.join();
     monitor->stop(true);
     processingRunning = false;
-    auto lock = lockActiveFiles();
-    auto rest = ActiveFiles::instance().takeAll();
+    auto lock = model.activeFiles().lock();
+    auto rest = model.activeFiles().takeAll();
     lock.unlock();
   }
 
@@ -107,8 +107,8 @@ struct Road {
     while (runnerGo) {
       File* file = nullptr;
       {
-        auto lock = lockActiveFiles();
-        const auto ready = ActiveFiles::instance().filesInState(fileReady);
+        auto lock = model.activeFiles().lock();
+        const auto ready = model.activeFiles().filesInState(fileReady);
         if (!ready.empty()) {
           file = ready.front();
           file->setState(fileProcessing);
@@ -121,8 +121,8 @@ struct Road {
       actions::moveCopyFolderAction(*action, settings, *file);
       std::unique_ptr<File> done;
       {
-        auto lock = lockActiveFiles();
-        done = ActiveFiles::instance().take(*file);
+        auto lock = model.activeFiles().lock();
+        done = model.activeFiles().take(*file);
       }
       ++delivered;
     }
@@ -173,8 +173,8 @@ void BM_IntakePickupLatency(benchmark::State& state) {
       for (;;) {
         bool inWork = road.delivered.load() > before;
         if (!inWork) {
-          auto lock = lockActiveFiles();
-          inWork = !ActiveFiles::instance().empty();
+          auto lock = road.model.activeFiles().lock();
+          inWork = !road.model.activeFiles().empty();
         }
         if (inWork || std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -11,6 +11,7 @@
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
@@ -101,8 +102,9 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
   int lastPage = 0;
   bool requests = true;
   {
-    ActiveFilesLock lock = lockActiveFiles();
-    for (const auto& record : ActiveFiles::instance().records()) {
+    const ActiveFiles& active = ownModel().activeFiles();
+    ActiveFilesLock lock = active.lock();
+    for (const auto& record : active.records()) {
       File& other = *record;
       const ActionNodeBase* action = other.getCurrentAction();
       if (action == nullptr || action->kind() != actionAddProject ||
@@ -127,7 +129,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
   if (requests) {
     if (!useCustomView) {
       // The next PACKAGE message asks Quorvane for the project.
-      ActiveFilesLock lock = lockActiveFiles();
+      ActiveFilesLock lock = lockListOf(file);
       file.setState(filePackageReady);
       return false;
     }
@@ -139,7 +141,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
       case pageRangeFromWaitingFiles:
         if (!file.timerActivated) {
           // Files of the same project gather meanwhile.
-          ActiveFilesLock lock = lockActiveFiles();
+          ActiveFilesLock lock = lockListOf(file);
           file.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
           file.setState(fileWaiting);
           noteTimedFile(file.activationTick());
@@ -165,7 +167,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
                         postAddNewProjectDummy, true);
     file.addProjectFlag = true;
   }
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = lockListOf(file);
   file.waitType = waitProjectCode;
   file.setState(fileWaiting);
   return false;

@@ -5,7 +5,9 @@
 #include "app/Logs.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/CSave.h"
+#include "model/FlowModel.h"
 
 namespace actions {
 namespace {
@@ -183,7 +185,7 @@ unsigned AConvert::writeAttributes(CSave& out) const {
 // conversion worker, by type): the file is handed over, not finished here.
 bool AConvert::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("AConvert::doAction error");
-  const ActiveFilesLock lock = lockActiveFiles();
+  const ActiveFilesLock lock = lockListOf(file);
   file.queueForWorker();
   return false;
 }

@@ -10,6 +10,7 @@
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FlowModel.h"
 #include "model/QuorvaneRecords.h"
 #include "platform/Paths.h"
@@ -104,7 +105,7 @@ bool AKorvendaPublish::doAction(File& file, ActionEnvironment& /*environment*/) 
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postPublishDummy));
   const QString document = publicationDocument(client->settings().importNamespace, p);
   if (!postXMLPackagePart2(document, file, postPublishDummy, false)) {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = lockListOf(file);
     switchToRetry(file);
     return false;
   }

@@ -5,6 +5,8 @@
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
+#include "model/FlowModel.h"
 
 #include <algorithm>
 
@@ -49,7 +51,7 @@ bool AMoveCopyQuorvane::doAction(File& file, ActionEnvironment& /*environment*/)
     status = entry ? entry->prefixFolder : -1;
   }
   if (!(uploadType == 2 && metadataMode != 1) && !uploadMetaData(file, status)) return false;
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = lockListOf(file);
   // The upload worker finishes the file.
   waitForSimilarUpload(file, std::uint64_t(std::max(timeout, 0)));
   return false;

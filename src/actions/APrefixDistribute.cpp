@@ -17,6 +17,7 @@
 #include "engine/processing/FilesInWork.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
@@ -202,7 +203,7 @@ bool APrefix::duplicateByProject(File& file, FolderNode& target) {
   if (projectCodes.isEmpty()) {
     debugLog("APrefix::doaction itemcode %s not found in db", file.itemCode);
     if (!altDestinationFolder) {
-      auto lock = lockActiveFiles();
+      auto lock = lockListOf(file);
       file.waitType = waitProjectCode;
       file.setState(fileWaiting);
       return false;

@@ -11,6 +11,7 @@
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/MailSettings.h"
 #include "platform/Paths.h"
@@ -22,11 +23,11 @@ namespace {
 // How long the file still waits for like files, in milliseconds (0: no longer).
 // A file back from its timer has been collecting, as has a like file on its
 // timer. Under the active-files lock.
-std::uint64_t collectWait(const emailSendStruct& email, const File& file) {
+std::uint64_t collectWait(const ActiveFiles& active, const emailSendStruct& email, const File& file) {
   const std::uint64_t full = std::uint64_t(std::max(email.collectWait, 0)) * 1000;
   if (!file.timerActivated) return full;
   std::uint64_t wait = 0;
-  const auto& records = ActiveFiles::instance().records();
+  const auto& records = active.records();
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     const File& other = **it;
     if (other.actionIndex() > file.actionIndex() || !file.isSameUpload(other, email.collectMode, true)) continue;
@@ -39,12 +40,12 @@ std::uint64_t collectWait(const emailSendStruct& email, const File& file) {
 
 }  // namespace
 
-bool passMailFirst(const emailSendStruct& email, File& file) {
+bool passMailFirst(ActiveFiles& active, const emailSendStruct& email, File& file) {
   if (!email.enable || file.emailSent) return true;
   std::uint64_t activation = File::noActivation;
   {
-    ActiveFilesLock lock = lockActiveFiles();
-    const std::uint64_t wait = email.collect ? collectWait(email, file) : 0;
+    ActiveFilesLock lock = active.lock();
+    const std::uint64_t wait = email.collect ? collectWait(active, email, file) : 0;
     if (wait == 0) {
       file.setState(fileSendMailQueue);
       wakeFileQueue(FileQueue::sendEmail);
@@ -63,7 +64,7 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
            file.tempName, traceAddress(&file));
   // The document that hands a status on to other files (StatusForwarding.h).
   if (!file.postData.isEmpty() && !settings.postPending(file)) return false;
-  if (settings.email && !passMailFirst(*settings.email, file)) return false;
+  if (settings.email && !passMailFirst(action.ownModel().activeFiles(), *settings.email, file)) return false;
   if (!passStatusWaits(action, settings.statusWaitId, file)) return false;
   if (settings.requestMetaData) settings.requestMetaData(file);
   QString name = file.name;

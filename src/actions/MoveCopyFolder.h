@@ -18,6 +18,7 @@
 #include <functional>
 
 class ActionNodeBase;
+class ActiveFiles;
 class File;
 class FolderNode;
 struct emailSendStruct;
@@ -46,7 +47,7 @@ struct MoveCopyFolderSettings {
 // The mail-first step: false while the file is held for collecting (state 7,
 // timed) or queued for the send-mail worker (state 19); true once mailed or
 // when the action sends no mail.
-bool passMailFirst(const emailSendStruct& email, File& file);
+bool passMailFirst(ActiveFiles& active, const emailSendStruct& email, File& file);
 
 // True when the action is finished for the file.
 bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file);

@@ -28,7 +28,7 @@ int waitStatusOf(const ActionNode& action) {
 // Another waiting or active file of the same item already waits for Quorvane.
 bool waitsMoreThanOnce(const File& file, ModelServices& services) {
   if (services.waitFiles.findByItemCode(file.itemCode, &file.projectCode, nullptr) != nullptr) return true;
-  for (const auto& record : ActiveFiles::instance().records()) {
+  for (const auto& record : services.flowModel.activeFiles().records()) {
     const File& other = *record;
     if (&other == &file || other.tempName != file.tempName || other.folder != file.folder) continue;
     const ActionNodeBase* action = other.getCurrentAction();

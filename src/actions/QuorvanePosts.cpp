@@ -12,6 +12,7 @@
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
@@ -156,7 +157,7 @@ bool ActionNode::uploadMetaData(File& file, int status) {
     file.metaPosted = true;
     return true;
   }
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = lockListOf(file);
   switchToRetry(file);
   return false;
 }

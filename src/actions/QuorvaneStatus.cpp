@@ -6,6 +6,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/ActiveFiles.h"
+#include "model/FileListLock.h"
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
 #include "model/QuorvaneActionTraits.h"
@@ -64,7 +65,7 @@ bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file)
       retryEarlierAction(file, earlier);
       debugLog("status code has NOT been set file %s %s will wait %s", file.folder, file.name,
                QString::fromLatin1(known ? "file in db" : "file not in db"));
-      auto lock = lockActiveFiles();
+      auto lock = lockListOf(file);
       file.waitType = waitInternalStatus;
       file.setState(fileWaiting);
       return false;
@@ -73,7 +74,7 @@ bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file)
   if (!action.waitsForStatusBeforeMove()) return true;
   if (file.statusCodeChange.isEmpty()) {
     retryEarlierAction(file, earlier);
-    auto lock = lockActiveFiles();
+    auto lock = lockListOf(file);
     if (file.hash.isEmpty()) {
       // Quorvane and the waiting-file list know the file by its md5.
       file.hashFinishedType = filePackageReady;
@@ -85,7 +86,7 @@ bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file)
     return false;
   }
   if (!activatedHere(file)) {
-    auto lock = lockActiveFiles();
+    auto lock = lockListOf(file);
     file.setState(fileWaiting);
     return false;
   }

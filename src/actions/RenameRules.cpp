@@ -8,6 +8,7 @@
 #include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
@@ -285,12 +286,12 @@ bool renameFile(ActionNode& action, QString& name, File& file, FolderNode** alte
     case renameFailed:
       throwFW("Error 61: Rename Rules do not match filename (rule #%i failed)", ruleNumber);
     case renameRetry: {
-      auto lock = lockActiveFiles();
+      auto lock = lockListOf(file);
       switchToRetry(file);
       return false;
     }
     default: {
-      auto lock = lockActiveFiles();
+      auto lock = lockListOf(file);
       file.waitType = result == renameWaitProjectCode ? waitProjectCode : waitRenameRuleData;
       file.setState(fileWaiting);
       return false;

@@ -54,11 +54,11 @@ void forwardStatus(File& file, ModelServices& services, int actionIndex, int sta
   const int forwarded = action->waitActivate == forwardArrivedStatus ? status : action->activateStatusId;
   const bool byProject = action->waitActivateSelect == sameProjectCode;
   const bool keeps = action->copies();
-  auto files = lockActiveFiles();
+  ActiveFiles& active = services.flowModel.activeFiles();
+  auto files = active.lock();
   services.waitFiles.activateFiles(file, byProject, !keeps);
 
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
-  ActiveFiles& active = ActiveFiles::instance();
   std::vector<File*> sameUpload;
   for (auto it = active.records().rbegin(); it != active.records().rend(); ++it) {
     File& other = **it;

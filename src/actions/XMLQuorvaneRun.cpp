@@ -312,8 +312,8 @@ void XmlRun::itemStoredElsewhere(const QString& itemCode, const ProjectState& st
     return;
   }
   if (action_.options[AXMLQuorvane::moveWhenExists] && action_.oldDestFolder) {
-    ActiveFilesLock lock = lockActiveFiles();
-    ActiveFiles& files = ActiveFiles::instance();
+    ActiveFiles& files = model_.activeFiles();
+    ActiveFilesLock lock = files.lock();
     for (std::size_t i = files.size(); i-- > 0;) {
       File& other = files.at(i);
       if (&other == &file_ || other.itemCode.compare(itemCode, Qt::CaseInsensitive) != 0 ||
@@ -449,8 +449,8 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
                                                           : nullptr;
   itemProperties(item, entry);
   if (store) {
-    ActiveFilesLock lock = lockActiveFiles();
-    ActiveFiles& files = ActiveFiles::instance();
+    ActiveFiles& files = model_.activeFiles();
+    ActiveFilesLock lock = files.lock();
     bool released = false;
     for (std::size_t i = files.size(); i-- > 0;) {
       File& waiting = files.at(i);
@@ -514,8 +514,8 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
     }
   }
   {
-    ActiveFilesLock lock = lockActiveFiles();
-    ActiveFiles& files = ActiveFiles::instance();
+    ActiveFiles& files = model.activeFiles();
+    ActiveFilesLock lock = files.lock();
     for (std::size_t i = files.size(); i-- > 0;) {
       const File& other = files.at(i);
       if (&other != &file && other.itemCode.compare(itemCode, Qt::CaseInsensitive) == 0) return *other.project;

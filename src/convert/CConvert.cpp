@@ -75,7 +75,7 @@ void CConvert::go() {
 
 void CConvert::convertQueuedFiles() {
   while (processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(fileConvertQueue, fileConverting);
+    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), fileConvertQueue, fileConverting);
     if (!file) return;
     convert(*file);
     pausePoint();
@@ -116,7 +116,7 @@ void CConvert::convert(File& file) {
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), traceAddress(&file));
     file.setText(e.message(), e.keep());
     {
-      ActiveFilesLock lock = lockActiveFiles();
+      ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
       failOrRetry(file, e.keep());
     }
     engines_.releaseEngines(true);
@@ -142,14 +142,14 @@ void CConvert::componentCrashed(File& file, actions::AConvert& action, const QSt
   if (acrobat) {
     const bool retry = engines_.handleAcrobatCrash(text, "go", file);
     file.logError(!retry, "Acrobat crash %s", text);
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     failOrRetry(file, !retry);
     return;
   }
   debugLog("CConvert::go COMcrash2 %lu %s error %s", 0ul, file.tempName, text);
   file.setText(QStringLiteral("A dll has crashed"), false);
   {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     switchToRetry(file);
   }
   engines_.releaseEngines(true);
@@ -157,18 +157,18 @@ void CConvert::componentCrashed(File& file, actions::AConvert& action, const QSt
 
 void CConvert::finish(File& file, const actions::AConvert& action) {
   {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     if (file.state() == fileWaiting) return;
   }
   logFinishedFile(environment_.services->fileLogs, file, false);
   if (isLastUse(file)) {
     if (action.convertType != compareEarlierVersionType) deleteTempFile(file.tempName);
     File* record = &file;
-    removeActiveFile(record);
+    removeActiveFile(environment_.services->flowModel.activeFiles(), record);
     return;
   }
   setActionIndex(file, -1);
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
   file.setState(fileReady);
   wakeFileQueue(FileQueue::performAction);
 }

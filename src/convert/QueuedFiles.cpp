@@ -8,11 +8,12 @@
 #include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileListLock.h"
 #include "model/FileQueues.h"
 
-File* takeQueuedFile(int queueState, int workState) {
-  ActiveFilesLock lock = lockActiveFiles();
-  File* file = ActiveFiles::instance().getNextActiveFile(queueState, false);
+File* takeQueuedFile(ActiveFiles& list, int queueState, int workState) {
+  ActiveFilesLock lock = list.lock();
+  File* file = list.getNextActiveFile(queueState, false);
   if (file) file->setState(workState);
   return file;
 }
@@ -20,7 +21,7 @@ File* takeQueuedFile(int queueState, int workState) {
 actions::AConvert* queuedConvertAction(File& file) {
   auto* action = dynamic_cast<actions::AConvert*>(file.getCurrentAction());
   if (action) return action;
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = lockListOf(file);
   file.setState(fileReady);
   wakeFileQueue(FileQueue::performAction);
   return nullptr;
@@ -35,17 +36,17 @@ void passOnFile(File& file) {
   if (isLastUse(file)) {
     deleteTempFile(file.tempName);
     File* record = &file;
-    removeActiveFile(record);
+    if (ActiveFiles* list = file.list()) removeActiveFile(*list, record);
     return;
   }
   setActionIndex(file, -1);
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = lockListOf(file);
   file.queueForWorker();
 }
 
 void handBackFailedFile(File& file, const CWException& failure) {
   file.setText(failure.message(), failure.keep());
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = lockListOf(file);
   if (failure.keep()) {
     file.queueForWorker();
   } else {

@@ -2,6 +2,7 @@
 // (the conversion worker, the PitStop worker).
 #pragma once
 
+class ActiveFiles;
 class CWException;
 class File;
 struct FileLogs;
@@ -10,9 +11,9 @@ namespace actions {
 class AConvert;
 }
 
-// The next file in state `queueState`, set to `workState` under the
-// active-files lock; null when none waits.
-File* takeQueuedFile(int queueState, int workState);
+// The next file of `list` in state `queueState`, set to `workState` under
+// the list's lock; null when none waits.
+File* takeQueuedFile(ActiveFiles& list, int queueState, int workState);
 // The file's current action as a Convert action. When the template changed
 // under the queued file it has none: the file starts over with the action
 // worker and the result is null.

@@ -11,8 +11,10 @@
 #include "engine/upload/CVandrelStreamFile.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
+#include "model/FileListLock.h"
 #include "model/FileQueues.h"
 #include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/FoundFile.h"
 #include "model/SubFolder.h"
@@ -85,7 +87,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   }
 
   if (target.settings.remote || target.isFtp()) {
-    auto lock = lockActiveFiles();
+    auto lock = lockListOf(file);
     file.uploadStatus.clear();
     file.uploadKind = target.isFtp() ? 1 : 2;
     file.setState(fileUploadQueue);
@@ -116,7 +118,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       file.hash = done.copy.md5;
       file.crc32 = done.copy.crc32;
       // The same file in the same folder may already be in work under this name.
-      dropDuplicateFile(file);
+      if (const ActiveFiles* list = file.list()) dropDuplicateFile(*list, file);
     }
     if (done.copy.renamed) writeHashAfterRename(done.copy.target, file);
     file.uploadName = done.name;
@@ -143,7 +145,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
   const bool move = file.hasActionsLeft();
   if (move && wait && file.hash.isEmpty()) {
     // The md5 must be known before the file waits for its status.
-    auto lock = lockActiveFiles();
+    auto lock = lockListOf(file);
     file.hashFinishedType = fileReady;
     file.setState(fileCalculatingHash);
     wakeFileQueue(FileQueue::calcHash);
@@ -154,7 +156,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
     target->replaceMonitorFile(file.folder, file.name);
   }
   if (wait) {
-    auto lock = lockActiveFiles();
+    auto lock = lockListOf(file);
     file.setState(filePackageReady);
     return false;
   }

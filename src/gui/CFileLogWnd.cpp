@@ -1,6 +1,5 @@
 #include "gui/CFileLogWnd.h"
 
-#include "model/ActiveFiles.h"
 #include "model/File.h"
 
 #include <QHeaderView>
@@ -22,7 +21,7 @@ void showFile(QTreeWidgetItem& item, const File& file) {
 
 }  // namespace
 
-CFileLogWnd::CFileLogWnd(QWidget* parent) : QTreeWidget(parent) {
+CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent) : QTreeWidget(parent), backend_(backend) {
   setColumnCount(activeColumns);
   setHeaderLabels(activeHeaders);
   setRootIsDecorated(false);
@@ -56,7 +55,7 @@ void CFileLogWnd::deleteFile(void* object) {
 
 void CFileLogWnd::refreshRows() {
   // Never waits for the list: a sender holding it would wait for this thread.
-  std::unique_lock lock(activeFilesMutex(), std::try_to_lock);
+  const auto lock = backend_.tryLockFilesInWork();
   if (!lock.owns_lock()) return;
   const auto& rows = rows_.rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -5,6 +5,7 @@
 // monitor come later on top of this. GUI thread only.
 #pragma once
 
+#include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
 #include "gui/MonitorRows.h"
 
@@ -16,7 +17,7 @@ class CFileLogWnd : public QTreeWidget {
  public:
   static constexpr int initialPeriodMs = 500;
 
-  explicit CFileLogWnd(QWidget* parent = nullptr);
+  explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
 
   // Code 4: a file's row at the top, once.
   void insertFile(void* file);
@@ -41,6 +42,7 @@ class CFileLogWnd : public QTreeWidget {
   void timerEvent(QTimerEvent* event) override;
 
  private:
+  FrameBackend& backend_;
   MonitorRows rows_;
   MonitorSettings settings_;
   ColumnWidths widths_ = MainFrameProfile::defaultColumnWidths();

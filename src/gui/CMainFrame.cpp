@@ -53,7 +53,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::OnCreateClient() {
   debugLog("CMainFrame::OnCreateClient");
   outer_ = new controls::ST_SplitterWnd(0, profile_, false, this);
-  monitor_ = new CFileLogWnd;
+  monitor_ = new CFileLogWnd(backend_);
   outer_->addView(0, monitor_);
   middle_ = outer_->addSubDivision(1, true);
   flowView_ = new FlowOutlineView;

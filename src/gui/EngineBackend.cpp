@@ -19,9 +19,6 @@ void outline(const FlowNode& node, int depth, QStringList& lines) {
   for (const FlowNode* child : node.children()) outline(*child, depth + 1, lines);
 }
 
-// The list of files in work of the process (its accessor moves into the services).
-ActiveFiles& activeFiles() { return ActiveFiles::instance(); }
-
 }  // namespace
 
 EngineBackend::EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode)
@@ -57,7 +54,7 @@ bool EngineBackend::saveSettings() {
 void EngineBackend::saveSettingsUnderLock() {
   VandrelEngine* engine = engine_();
   if (!engine) return;
-  const ActiveFilesLock lock = lockActiveFiles();
+  const ActiveFilesLock lock = engine->services().flowModel.activeFiles().lock();
   engine->services().settingsFile.saveSettings(false);
   if (engine->scheduler()) engine->scheduler()->noteSettingsSaved();
 }
@@ -71,12 +68,20 @@ void EngineBackend::checkConfiguration() {
 }
 
 void EngineBackend::activateZipFile(void* file) {
-  const ActiveFilesLock lock = lockActiveFiles();
-  ActiveFiles& list = activeFiles();
+  VandrelEngine* engine = engine_();
+  if (!engine) return;
+  ActiveFiles& list = engine->services().flowModel.activeFiles();
+  const ActiveFilesLock lock = list.lock();
   auto* record = static_cast<File*>(file);
   if (list.indexOf(*record) < 0) return;
   record->setState(convertQueueState);
   wakeFileQueue(FileQueue::convert);
+}
+
+std::unique_lock<std::recursive_mutex> EngineBackend::tryLockFilesInWork() {
+  VandrelEngine* engine = engine_();
+  if (!engine) return {};
+  return std::unique_lock(engine->services().flowModel.activeFiles().mutex(), std::try_to_lock);
 }
 
 std::optional<ProcessingCounts> EngineBackend::counts() {
@@ -84,9 +89,9 @@ std::optional<ProcessingCounts> EngineBackend::counts() {
   if (!engine) return ProcessingCounts{};
   ProcessingCounts counts;
   {
-    std::unique_lock lock(activeFilesMutex(), std::try_to_lock);
+    const auto lock = tryLockFilesInWork();
     if (!lock.owns_lock()) return std::nullopt;
-    counts.active = activeFiles().size();
+    counts.active = engine->services().flowModel.activeFiles().size();
   }
   counts.waiting = engine->services().waitFiles.size();
   counts.secondsToNextPoll = engine->scheduler() && engine->scheduler()->isRunning() ? engine->scheduler()->countdown() : -1;

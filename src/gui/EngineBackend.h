@@ -26,6 +26,7 @@ class EngineBackend final : public FrameBackend {
   void freeTransferWorkers() override;
   void checkConfiguration() override;
   void activateZipFile(void* file) override;
+  std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override;
   std::optional<ProcessingCounts> counts() override;
   int connectionState() const override;
   bool guiLocked() const override;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace gui {
@@ -40,6 +41,9 @@ class FrameBackend {
   virtual void checkConfiguration() = 0;
   // Code 30: the file goes to the convert queue when it is still in work.
   virtual void activateZipFile(void* file) = 0;
+  // The lock of the files in work when it is free just now (never waits:
+  // a sender holding it may be waiting for the GUI thread); not owned otherwise.
+  virtual std::unique_lock<std::recursive_mutex> tryLockFilesInWork() = 0;
   // Nothing when the lists are busy just now (never waits for their locks).
   virtual std::optional<ProcessingCounts> counts() = 0;
   // The Quorvane link's state image while processing runs (0 connected, 2 error).

@@ -143,7 +143,9 @@ void CInDesign::processQueuedFiles() {
       serveRequests();
       continue;
     }
-    File* file = takeQueuedFile(fileInDesignQueue, fileInDesignProcessing);
+    // Without the engine's services (a worker serving requests only) no files are in work.
+    if (!environment_.services) return;
+    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), fileInDesignQueue, fileInDesignProcessing);
     if (!file) return;
     processFile(*file);
     pausePoint();

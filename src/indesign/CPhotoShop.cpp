@@ -152,7 +152,7 @@ void CPhotoShop::go() {
 
 void CPhotoShop::processQueuedFiles() {
   while (processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(filePhotoshopQueue, filePhotoshopProcessing);
+    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePhotoshopQueue, filePhotoshopProcessing);
     if (!file) return;
     processFile(*file);
     pausePoint();

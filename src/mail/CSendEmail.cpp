@@ -3,6 +3,7 @@
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/EngineServices.h"
 #include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -39,8 +40,8 @@ void CSendEmail::sendQueued() {
   while (processingRunning.load() && !stopRequested()) {
     File* file = nullptr;
     {
-      ActiveFilesLock lock = lockActiveFiles();
-      file = ActiveFiles::instance().getNextActiveFile(fileSendMailQueue, false);
+      ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
+      file = environment_.services->flowModel.activeFiles().getNextActiveFile(fileSendMailQueue, false);
       if (!file) return;
       file->setState(fileSendingMail);
     }
@@ -72,9 +73,9 @@ void CSendEmail::sendFile(File& file) {
     const QString text = expandMd5(file.expandVariables(record.text, false, false));
     const QString to = addressOfMailId(record.to, file);
     setfile(&file, file.name, file.hotFolder, action);
-    sender_.sendMail(record, text, file, to);
+    sender_.sendMail(environment_.services->flowModel.activeFiles(), record, text, file, to);
     clearfile();
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     file.setState(fileReady);
     wakeFileQueue(FileQueue::performAction);
   } catch (const CWException& e) {
@@ -82,7 +83,7 @@ void CSendEmail::sendFile(File& file) {
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(),
              traceAddress(action));
     file.setText(e.message(), e.keep());
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     if (e.keep()) {
       file.setState(fileReady);
       wakeFileQueue(FileQueue::performAction);

@@ -31,9 +31,9 @@ class CountedTransfer {
 
 // The like files waiting at the same action that are not mailed yet, in the
 // order of the active-files list. Under the active-files lock.
-std::vector<File*> likeFiles(const emailSendStruct& record, const File& file) {
+std::vector<File*> likeFiles(const ActiveFiles& list, const emailSendStruct& record, const File& file) {
   std::vector<File*> found;
-  const auto& records = ActiveFiles::instance().records();
+  const auto& records = list.records();
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     File* other = it->get();
     if (file.isSameUpload(*other, record.collectMode, true) && !other->emailSent &&
@@ -45,8 +45,8 @@ std::vector<File*> likeFiles(const emailSendStruct& record, const File& file) {
   return found;
 }
 
-bool isActive(const File* file) {
-  const auto& records = ActiveFiles::instance().records();
+bool isActive(const ActiveFiles& list, const File* file) {
+  const auto& records = list.records();
   return std::any_of(records.begin(), records.end(), [file](const auto& record) { return record.get() == file; });
 }
 
@@ -82,11 +82,11 @@ void MailSender::disconnect() {
   }
 }
 
-void MailSender::sendMail(const emailSendStruct& record, const QString& text, File& file, const QString& to) {
+void MailSender::sendMail(ActiveFiles& list, const emailSendStruct& record, const QString& text, File& file, const QString& to) {
   std::lock_guard lock(mutex_);
   debugLog("emailSendStruct::sendMail %s%s to %s", file.folder, file.name, to);
   try {
-    send(record, text, file, to);
+    send(list, record, text, file, to);
   } catch (const CWException& e) {
     maillog("Could not send mail %s, response %s", e.message(), connection_.getLastReply());
     disconnect();
@@ -99,7 +99,7 @@ void MailSender::sendMail(const emailSendStruct& record, const QString& text, Fi
   disconnect();
 }
 
-void MailSender::send(const emailSendStruct& record, const QString& text, File& file, const QString& to) {
+void MailSender::send(ActiveFiles& list, const emailSendStruct& record, const QString& text, File& file, const QString& to) {
   connect(record, smtp::AuthAuto);
   const QString recipients = to.isEmpty() ? record.to : to;
   if (!recipients.contains(QLatin1Char('@')) || !recipients.contains(QLatin1Char('.'))) {
@@ -118,8 +118,8 @@ void MailSender::send(const emailSendStruct& record, const QString& text, File& 
   std::vector<File*> collected;
   if (record.attach) {
     {
-      ActiveFilesLock filesLock = lockActiveFiles();
-      if (record.collect) collected = likeFiles(record, file);
+      ActiveFilesLock filesLock = list.lock();
+      if (record.collect) collected = likeFiles(list, record, file);
     }
     const auto attach = [&message](const File& attached) {
       CKWDSMTPBodyPart part;
@@ -135,10 +135,10 @@ void MailSender::send(const emailSendStruct& record, const QString& text, File& 
     connection_.sendMessage(message);
   }
   {
-    ActiveFilesLock filesLock = lockActiveFiles();
+    ActiveFilesLock filesLock = list.lock();
     file.emailSent = true;
     for (File* other : collected) {
-      if (!isActive(other)) continue;
+      if (!isActive(list, other)) continue;
       other->emailSent = true;
       // A file another worker holds passes the mail step by its flag.
       if (other->state() != fileWaiting && other->state() != fileSendMailQueue) continue;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 class File;
+class ActiveFiles;
 struct emailSendStruct;
 
 class MailSender {
@@ -21,8 +22,9 @@ class MailSender {
   // Sends one mail built from the record, the expanded `text` and the file;
   // `to`, when not empty, replaces the record's recipients. With attach and
   // collect, the like files waiting at the same action go with it and are
-  // released mailed. Throws CWException when the mail did not go out.
-  void sendMail(const emailSendStruct& record, const QString& text, File& file, const QString& to);
+  // released mailed (`list`: the files in work that hold them). Throws
+  // CWException when the mail did not go out.
+  void sendMail(ActiveFiles& list, const emailSendStruct& record, const QString& text, File& file, const QString& to);
   // Sends `message` as plain text; false (and the mail log) when it failed.
   bool sendAlertMail(const emailSendStruct& record, const QStringList& recipients, const QString& message);
   // Breaks a running send off (the worker's stop); any thread.
@@ -31,7 +33,7 @@ class MailSender {
  private:
   void connect(const emailSendStruct& record, int method);
   void disconnect();
-  void send(const emailSendStruct& record, const QString& text, File& file, const QString& to);
+  void send(ActiveFiles& list, const emailSendStruct& record, const QString& text, File& file, const QString& to);
 
   const bool logMail_;
   std::mutex mutex_;  // one send at a time; guards connection_

@@ -7,13 +7,6 @@
 
 #include <algorithm>
 
-std::recursive_mutex& activeFilesMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
-
-ActiveFilesLock lockActiveFiles() { return ActiveFilesLock(activeFilesMutex()); }
-
 void unlockActiveFiles(ActiveFilesLock& lock) {
   if (lock.owns_lock()) lock.unlock();
 }
@@ -24,11 +17,6 @@ ActiveFiles::~ActiveFiles() {
     file->list_ = nullptr;
     file->hasRow = false;
   }
-}
-
-ActiveFiles& ActiveFiles::instance() {
-  static ActiveFiles list;
-  return list;
 }
 
 std::size_t ActiveFiles::bucket(int state) {

@@ -2,11 +2,11 @@
 // here, with the active-files lock that guards the list and the state of its
 // files.
 //
-// The lock lives in the model (not the engine) because the model's own
-// operations (queueing, the status-code list, files.xml) take it; the
-// engine's scheduler hooks take it through lockActiveFiles. Lock order: Quorvane
-// mutex, folder lock, active-files lock, log lock; the active-files lock
-// before any list lock and before the CSave lock. It is recursive.
+// The flow model owns the list (FlowModel::activeFiles): its files point at
+// the model's templates and folders, and the model's own operations
+// (queueing, the status-code list, files.xml) take its lock. Lock order:
+// Quorvane mutex, folder lock, active-files lock, log lock; the active-files
+// lock before any list lock and before the CSave lock. It is recursive.
 //
 // Beside the list it keeps an index per state (list order), the files of each
 // state grouped by their current action (template and action index, list
@@ -27,10 +27,7 @@
 
 using ActiveFilesLock = std::unique_lock<std::recursive_mutex>;
 
-std::recursive_mutex& activeFilesMutex();
-// Enters the active-files lock for the guard's lifetime.
-[[nodiscard]] ActiveFilesLock lockActiveFiles();
-// Leaves it early.
+// Leaves the active-files lock early.
 void unlockActiveFiles(ActiveFilesLock& lock);
 
 class ActiveFiles {
@@ -40,8 +37,9 @@ class ActiveFiles {
   ActiveFiles(const ActiveFiles&) = delete;
   ActiveFiles& operator=(const ActiveFiles&) = delete;
 
-  // The list of the process.
-  static ActiveFiles& instance();
+  // Enters the list's lock for the guard's lifetime.
+  [[nodiscard]] ActiveFilesLock lock() const { return ActiveFilesLock(mutex_); }
+  std::recursive_mutex& mutex() const { return mutex_; }
 
   // Everything below: under the active-files lock.
 
@@ -102,6 +100,7 @@ class ActiveFiles {
   void actionChanging(File& file, templateType* newTemplate, int newIndex);
   void timerChanging(File& file, std::uint64_t newTick);
 
+  mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<File>> files_;  // ascending listSequence_
   std::vector<StateIndex> byState_ = std::vector<StateIndex>(fileStateCount + 1);
   // Per state 0 to 20; no empty groups.

@@ -104,7 +104,7 @@ void File::setCurrentAction(templateType* newTemplate, int newIndex) {
     actionIndex_ = newIndex;
     return;
   }
-  const ActiveFilesLock lock = lockActiveFiles();
+  const ActiveFilesLock lock = list_->lock();
   list_->actionChanging(*this, newTemplate, newIndex);
 }
 

@@ -20,7 +20,10 @@ ProjectType FlowModel::nullProject = placeholder("Undefined Project", -1);
 ProjectType FlowModel::xmlPackageProject = placeholder("XML to Quorvane", -2);
 ProjectType FlowModel::noProject = placeholder("No Project", -3);
 
-FlowModel::FlowModel() : root_(FlowGroup::makeRoot(*this)) {}
+FlowModel::FlowModel() : root_(FlowGroup::makeRoot(*this)) {
+  noFolder_.listModel = this;
+  defaultFolder_.listModel = this;
+}
 
 FlowModel::~FlowModel() {
   // Flows refer to folders and folders to flows: drop the references before
@@ -41,6 +44,7 @@ std::vector<FlowGroup*> FlowModel::flows() const {
 
 FolderNode& FlowModel::appendFolder(std::unique_ptr<FolderNode> folder) {
   std::lock_guard lock(foldersLock);
+  folder->listModel = this;
   folders_.push_back(std::move(folder));
   return *folders_.back();
 }
@@ -95,6 +99,7 @@ std::unique_ptr<FolderNode> FlowModel::takeFolder(const FolderNode& folder) {
     if (it->get() != &folder) continue;
     std::unique_ptr<FolderNode> taken = std::move(*it);
     folders_.erase(it);
+    taken->listModel = nullptr;
     return taken;
   }
   return nullptr;

@@ -1,12 +1,14 @@
 // The flow model of one engine: the root node with the flows, the folder
 // list, the filename template list, the list of template nodes, the Quorvane
-// records, the current flow and the two static folder nodes. The lists own
-// their records. The engine owns its model (EngineServices); every node of the
+// records, the current flow, the two static folder nodes and the files in
+// work (their records point at the model's templates and folders). The
+// lists own their records. The engine owns its model (EngineServices); every node of the
 // tree finds it through FlowNode::flowModel. Each list has its own lock for the threads
 // that read it while the main thread may change it; the tree itself is only
 // changed on the main thread while processing is stopped.
 #pragma once
 
+#include "model/ActiveFiles.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowGroup.h"
 #include "model/FolderNode.h"
@@ -98,6 +100,10 @@ class FlowModel {
   int importOffsetX = 0;
   int importOffsetY = 0;
 
+  // The files in work, with the active-files lock.
+  ActiveFiles& activeFiles() { return activeFiles_; }
+  const ActiveFiles& activeFiles() const { return activeFiles_; }
+
   // Locks of the lists read by other threads.
   std::recursive_mutex foldersLock;
   std::recursive_mutex filenameTemplatesLock;
@@ -110,4 +116,6 @@ class FlowModel {
   FolderNode defaultFolder_;
   std::vector<std::unique_ptr<FolderNode>> folders_;
   std::vector<std::unique_ptr<filenameTemplateType>> filenameTemplates_;
+  // Last, so that the files go before the nodes they point at.
+  ActiveFiles activeFiles_;
 };

@@ -43,8 +43,8 @@ FlowModel* FlowNode::flowModel() const {
   while (node->parent) node = node->parent;
   if (node->type == nodeTypeRoot) return static_cast<const FlowGroup*>(node)->rootModel();
   if (node->type == nodeTypeFolder) {
-    const FlowGroup* flow = static_cast<const FolderNode*>(node)->flowLink;
-    return flow ? flow->flowModel() : nullptr;
+    const auto* folder = static_cast<const FolderNode*>(node);
+    return folder->flowLink ? folder->flowLink->flowModel() : folder->listModel;
   }
   return nullptr;
 }

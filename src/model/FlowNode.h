@@ -53,7 +53,8 @@ class FlowNode : public TypedObject {
   // that no flow holds answers its flow link.
   FlowGroup* getFlow() const;
   // The model whose tree holds the node (a folder outside every flow: its
-  // flow link's model); null for a node in no tree.
+  // flow link's model, else the model whose folder list holds it); null for
+  // a node in no tree.
   FlowModel* flowModel() const;
   // The same for a node that must be in a tree (an action at work, its
   // template): fails with a CWException otherwise.

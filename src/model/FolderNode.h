@@ -250,6 +250,9 @@ class FolderNode : public FlowNode {
   int roleLevel = 0;
   bool pureSource = false;
   FlowGroup* flowLink = nullptr;
+  // The model whose folder list holds the folder (its two placeholder
+  // folders too); null while no list does.
+  FlowModel* listModel = nullptr;
   QString monitorPattern;
   std::atomic<int> filesPassed{0};
   std::atomic<int> filesThisScan{0};  // counted by every worker that takes files from the folder

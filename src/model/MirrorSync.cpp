@@ -8,6 +8,7 @@
 #include "app/Logs.h"
 #include "model/ActiveFiles.h"
 #include "model/FolderAccess.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/SubFolder.h"
 
@@ -278,9 +279,12 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
     // Files in work that came from the moved directory point at its new place.
     const QString oldFolder = from.pathText();
     const QString newFolder = pathText();
-    auto files = lockActiveFiles();
-    for (const auto& record : ActiveFiles::instance().records()) {
-      if (record->folder.compare(oldFolder, Qt::CaseInsensitive) == 0) record->folder = newFolder;
+    // A folder outside every model has no files in work.
+    if (FlowModel* model = owner ? owner->flowModel() : nullptr) {
+      const ActiveFilesLock files = model->activeFiles().lock();
+      for (const auto& record : model->activeFiles().records()) {
+        if (record->folder.compare(oldFolder, Qt::CaseInsensitive) == 0) record->folder = newFolder;
+      }
     }
   }
 

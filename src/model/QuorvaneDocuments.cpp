@@ -68,7 +68,7 @@ int QuorvaneDocuments::read(const QuorvaneReply& reply, const QByteArray& bytes,
   {
     // The text changes that follow a PACKAGE reach the file it activated
     // before a worker can take that file on.
-    const auto files = quorvanepackages::lockFiles();
+    const auto files = model().activeFiles().lock();
     result = readElements(reply.root, metaFile);
   }
   if (result == quorvanePackagesRepeated) return result;
@@ -91,7 +91,7 @@ int QuorvaneDocuments::readElements(const QuorvaneElement& parent, File* metaFil
     } else if (element.is(u"PACKAGERECEIPT")) {
       quorvanepackages::packageReceipt(*this, element);
     } else if (element.is(u"replacement")) {
-      quorvanepackages::replacement(element);
+      quorvanepackages::replacement(*this, element);
     } else if (element.is(u"item")) {
       readElements(element, metaFile);
     } else if (element.is(u"item_property")) {
@@ -107,7 +107,7 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
   if (hooks_.suspendWorkers) hooks_.suspendWorkers();
   {
     // No file is processed against a half-built project list.
-    auto files = quorvanepackages::lockFiles();
+    auto files = model().activeFiles().lock();
     RetiredProjectList retired = applyProjectList(model(), reply);
     // Receipts may travel with a list too.
     for (const QuorvaneElement& element : reply.root.children) {

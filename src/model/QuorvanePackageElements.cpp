@@ -34,8 +34,8 @@ bool acceptableItemCode(const QString& code) {
   return !code.isEmpty() && platform::isPlainFileName(code) && !code.contains(QStringLiteral(".."));
 }
 
-File* findDirectMatch(const QString& fileName, const QString& folder, const QString& hash, const CGuid& guid) {
-  ActiveFiles& active = ActiveFiles::instance();
+File* findDirectMatch(const ActiveFiles& active, const QString& fileName, const QString& folder, const QString& hash,
+                      const CGuid& guid) {
   if (!guid.isNull()) {
     for (const auto& record : active.records()) {
       if (record->waitGuid != guid) continue;
@@ -154,13 +154,11 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
     if (!file.tempName.isEmpty() && QFile::exists(file.tempName) && !QFile::remove(file.tempName)) {
       writelog("Could not delete temporary file %s", file.tempName);
     }
-    leaving.push_back(ActiveFiles::instance().take(file));
+    leaving.push_back(documents.model().activeFiles().take(file));
   }
 }
 
 }  // namespace
-
-std::unique_lock<std::recursive_mutex> lockFiles() { return lockActiveFiles(); }
 
 bool receiptKnown(packageReceiptsType& receipts, const QString& packageId) { return receipts.add(packageId); }
 
@@ -197,9 +195,10 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
   const int status = element.intAttribute(QStringLiteral("statuscode"), 0);
   std::vector<std::unique_ptr<File>> leaving;
   {
-    auto files = lockActiveFiles();
+    ActiveFiles& active = documents.model().activeFiles();
+    const ActiveFilesLock files = active.lock();
     debugLog("QuorvanePackage: package found, %s%s hash %s", folder, fileName, hash);
-    File* match = findDirectMatch(fileName, folder, hash, guid);
+    File* match = findDirectMatch(active, fileName, folder, hash, guid);
     if (match == nullptr && status >= 1) {
       File* activated = nullptr;
       if (WaitFile* waiting = documents.waitFiles().find(guid, fileName, folder, hash)) {
@@ -241,8 +240,8 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   std::vector<std::unique_ptr<File>> leaving;
   {
-    auto files = lockActiveFiles();
-    ActiveFiles& active = ActiveFiles::instance();
+    ActiveFiles& active = documents.model().activeFiles();
+    const ActiveFilesLock files = active.lock();
     for (File* file : active.filesInState(fileAwaitingReceipt)) {
       if (file->guid != id) continue;
       if (file->fileTemplate() == nullptr) {
@@ -294,10 +293,11 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
   leaving.clear();
 }
 
-void replacement(const QuorvaneElement& element) {
-  auto files = lockActiveFiles();
+void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element) {
+  const ActiveFiles& active = documents.model().activeFiles();
+  const ActiveFilesLock files = active.lock();
   File* file = currentPackageFile();
-  if (file == nullptr || ActiveFiles::instance().indexOf(*file) < 0) {
+  if (file == nullptr || active.indexOf(*file) < 0) {
     debugLog("No wait file to insert replacenment into");
     return;
   }
@@ -330,8 +330,7 @@ void itemProperty(const QuorvaneElement& element, File* metaFile) {
 }
 
 void repointProjects(FlowModel& model, waitFilesType& waiting) {
-  ActiveFiles& active = ActiveFiles::instance();
-  for (const auto& record : active.records()) {
+  for (const auto& record : model.activeFiles().records()) {
     ProjectType& project = findProjectByCode(model, record->projectCode);
     record->project = &project;
     record->projectGroup = getServerFolder(model, project);

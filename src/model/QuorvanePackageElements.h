@@ -16,13 +16,11 @@ class waitFilesType;
 
 namespace quorvanepackages {
 
-// The active-files lock for the whole read of a project list.
-std::unique_lock<std::recursive_mutex> lockFiles();
 // Notes a received package id in `receipts`; true when it was received before.
 bool receiptKnown(packageReceiptsType& receipts, const QString& packageId);
 void package(QuorvaneDocuments& documents, const QuorvaneElement& element);
 void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element);
-void replacement(const QuorvaneElement& element);
+void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element);
 void itemProperty(const QuorvaneElement& element, File* metaFile);
 // After a new project list: files in work and waiting files take the new
 // project records (by project code).

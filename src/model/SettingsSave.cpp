@@ -176,7 +176,7 @@ bool SettingsFile::saveSettings(bool crashSave) {
   // The active-files lock before the writer's (files.xml takes it inside):
   // the Quorvane client writes Projects.XML under it. The crash save does not
   // wait for a lock that the crashed thread may hold.
-  ActiveFilesLock activeFiles(activeFilesMutex(), std::defer_lock);
+  ActiveFilesLock activeFiles(model_.activeFiles().mutex(), std::defer_lock);
   if (!crashSave) {
     activeFiles.lock();
   } else if (!activeFiles.try_lock()) {

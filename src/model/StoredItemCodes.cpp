@@ -353,8 +353,8 @@ void storedItemCodesType::activateWaiting(const QString& itemCode, const QString
     changed_ = true;
   }
   {
-    auto files = lockActiveFiles();
-    ActiveFiles& list = ActiveFiles::instance();
+    ActiveFiles& list = model().activeFiles();
+    auto files = list.lock();
     std::vector<File*> waiting = list.filesInState(fileWaiting);
     bool released = false;
     for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {

@@ -214,8 +214,8 @@ void WaitFile::deleteBackUpFile() {
 }
 
 File* WaitFile::activate(const QString* reason, bool keepWaiting) {
-  auto files = lockActiveFiles();
-  ActiveFiles& active = ActiveFiles::instance();
+  ActiveFiles& active = list->model().activeFiles();
+  auto files = active.lock();
   for (std::size_t i = active.size(); i-- > 0;) {
     if (active.at(i).tempName.compare(tempPath, Qt::CaseInsensitive) == 0) return nullptr;
   }
@@ -441,7 +441,7 @@ WaitFile* waitFilesType::findByItemCode(const QString& itemCode, const QString* 
 void waitFilesType::activateFiles(const File& file, bool sameProject, bool remove) {
   const templateType* node = file.fileTemplate();
   if (node == nullptr) return;
-  auto files = lockActiveFiles();
+  auto files = model_.activeFiles().lock();
   std::lock_guard lock(mutex_);
   for (std::size_t i = entries_.size(); i-- > 0;) {
     WaitFile* entry = entries_[i].get();
@@ -646,8 +646,8 @@ void waitFilesType::addOldWaitFiles() {
   debugLog("waitFilesType::addOldWaitFiles ()");
   std::vector<std::unique_ptr<File>> taken;
   {
-    auto files = lockActiveFiles();
-    ActiveFiles& active = ActiveFiles::instance();
+    ActiveFiles& active = model_.activeFiles();
+    auto files = active.lock();
     for (std::size_t i = active.size(); i-- > 0;) {
       File& file = active.at(i);
       if (file.state() != fileWaiting || file.statusCodeChange.isEmpty()) continue;

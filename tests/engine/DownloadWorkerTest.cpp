@@ -82,7 +82,6 @@ class DownloadWorkerTest : public testing::Test {
 
   ~DownloadWorkerTest() override {
     processingRunning = false;
-    takeActiveFiles();
   }
 
   QString serverFile(const QString& name) const { return program_.file(QStringLiteral("server/") + name); }
@@ -107,16 +106,13 @@ class DownloadWorkerTest : public testing::Test {
     return progress;
   }
 
-  // The files in work by name (with their temporary copies' content).
-  std::map<QString, QByteArray> activeFiles() {
-    auto lock = lockActiveFiles();
+  // The files in work of `model` by name (with their temporary copies' content).
+  static std::map<QString, QByteArray> activeFiles(const FlowModel& model) {
+    const ActiveFiles& list = model.activeFiles();
+    auto lock = list.lock();
     std::map<QString, QByteArray> files;
-    for (const auto& file : ActiveFiles::instance().records()) files[file->name] = testsupport::readFile(file->tempName);
+    for (const auto& file : list.records()) files[file->name] = testsupport::readFile(file->tempName);
     return files;
-  }
-  std::vector<std::unique_ptr<File>> takeActiveFiles() {
-    auto lock = lockActiveFiles();
-    return ActiveFiles::instance().takeAll();
   }
 
   // How often each remote file was fetched, from the workers' protocol logs.
@@ -151,13 +147,13 @@ TEST_F(DownloadWorkerTest, FilesPlacedOnTheServerArriveInIntakeAndLeaveTheServer
 
   EXPECT_EQ(group(*flow.folder)->remoteFolderCheck(), 0u);
 
-  const auto files = activeFiles();
+  const auto files = activeFiles(flow.sample.model);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files.at(QStringLiteral("a.pdf")), a);
   EXPECT_EQ(files.at(QStringLiteral("b.pdf")), b);
   {
-    auto lock = lockActiveFiles();
-    for (const auto& file : ActiveFiles::instance().records()) {
+    auto lock = flow.sample.model.activeFiles().lock();
+    for (const auto& file : flow.sample.model.activeFiles().records()) {
       EXPECT_TRUE(file->tempName.startsWith(tempBase()));
       EXPECT_EQ(file->folder, file->name == QStringLiteral("a.pdf") ? QStringLiteral("/in/") : QStringLiteral("/in/sub/"));
       EXPECT_EQ(file->hash.size(), 32);
@@ -183,28 +179,26 @@ TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart
     {
       FtpFlow before(port(), mirrorNormal);
       group(*before.folder)->remoteFolderCheck();
-      EXPECT_EQ(activeFiles().size(), 2u);
+      EXPECT_EQ(activeFiles(before.sample.model).size(), 2u);
       // Mirror folders leave the files on the server.
       EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/a.pdf"))));
       ASSERT_TRUE(saveFolderDatabases(before.sample.model, {dbFolder(), QString()}, cleanClose));
     }
     // The restart: a new process with a new model and fresh server-busy records.
-    takeActiveFiles();
     environment_->serverBusy = std::make_shared<ServerBusyTable>();
     FtpFlow after(port(), mirrorNormal);
     loadFolderDatabases(after.sample.model, {dbFolder(), QString()});
     auto restarted = group(*after.folder);
     restarted->remoteFolderCheck();
     EXPECT_TRUE(after.folder->scanned);
-    EXPECT_TRUE(activeFiles().empty());
+    EXPECT_TRUE(activeFiles(after.sample.model).empty());
 
     // A file that changes on the server is offered again.
     put(QStringLiteral("sub/b.pdf"), randomBytes(9'000, 5));
     restarted->remoteFolderCheck();
-    const auto files = activeFiles();
+    const auto files = activeFiles(after.sample.model);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.begin()->first, QStringLiteral("b.pdf"));
-    takeActiveFiles();
   }
 }
 
@@ -222,7 +216,7 @@ TEST_F(DownloadWorkerTest, ARenamedRemoteDirectoryIsRenamedInTheSynchronisedFold
   put(QStringLiteral("Job1/a.pdf"), "job one");
   auto progress = group(*flow.folder);
   progress->remoteFolderCheck();
-  EXPECT_EQ(activeFiles().size(), 1u);
+  EXPECT_EQ(activeFiles(flow.sample.model).size(), 1u);
   EXPECT_EQ(QFileInfo(serverFile(QStringLiteral("in/Job1/.rsrc/VandrelID"))).size(), 16);
   mirror.process(hooks);
   ASSERT_TRUE(QFileInfo(mirrorPath + QStringLiteral("Job1")).isDir());
@@ -232,7 +226,7 @@ TEST_F(DownloadWorkerTest, ARenamedRemoteDirectoryIsRenamedInTheSynchronisedFold
 
   ASSERT_TRUE(QDir().rename(serverFile(QStringLiteral("in/Job1")), serverFile(QStringLiteral("in/Job2"))));
   progress->remoteFolderCheck();
-  EXPECT_EQ(activeFiles().size(), 1u);  // the moved file is known
+  EXPECT_EQ(activeFiles(flow.sample.model).size(), 1u);  // the moved file is known
   mirror.process(hooks);
   EXPECT_FALSE(QFileInfo::exists(mirrorPath + QStringLiteral("Job1")));
   EXPECT_EQ(testsupport::readFile(mirrorPath + QStringLiteral("Job2/a.pdf")), "job one");
@@ -270,7 +264,7 @@ TEST_F(DownloadWorkerTest, ASynchronisedFolderOnTheServerFollowsItsLocalSource) 
   EXPECT_EQ(QFileInfo(serverFile(QStringLiteral("in/A/.rsrc/VandrelID"))).size(), 16);
   put(QStringLiteral("A/x.pdf"), "x");  // what the flow's upload would have delivered
   progress->remoteFolderCheck();
-  EXPECT_TRUE(activeFiles().empty());  // a folder without templates only keeps its list
+  EXPECT_TRUE(activeFiles(flow.sample.model).empty());  // a folder without templates only keeps its list
 
   ASSERT_TRUE(QDir().rename(sourcePath + QStringLiteral("A"), sourcePath + QStringLiteral("B")));
   source.process(hooks);
@@ -298,14 +292,14 @@ TEST_F(DownloadWorkerTest, TheWorkersOfAGroupNeverDownloadOneFileTwice) {
   ASSERT_EQ(groups[0]->threads().size(), 3u);
   EXPECT_EQ(flow.folder->downloadThread, 0);
   for (const auto& worker : registry.workers(WorkerSlot::download)) worker->start();
-  const bool done = testsupport::eventually([&] { return activeFiles().size() == std::size_t(count); });
+  const bool done = testsupport::eventually([&] { return activeFiles(flow.sample.model).size() == std::size_t(count); });
   for (const auto& worker : registry.workers(WorkerSlot::download)) worker->stop(true);
-  ASSERT_TRUE(done) << activeFiles().size();
+  ASSERT_TRUE(done) << activeFiles(flow.sample.model).size();
 
   const auto fetched = retrievals();
   EXPECT_EQ(fetched.size(), std::size_t(count));
   for (const auto& [path, times] : fetched) EXPECT_EQ(times, 1) << path.toStdString();
-  const auto files = activeFiles();
+  const auto files = activeFiles(flow.sample.model);
   for (int i = 0; i < count; ++i) {
     const QString name = QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
     ASSERT_TRUE(files.count(name)) << name.toStdString();
@@ -321,7 +315,7 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   FtpFlow flow(port());
   auto progress = group(*flow.folder);
   progress->remoteFolderCheck();
-  EXPECT_TRUE(activeFiles().empty());
+  EXPECT_TRUE(activeFiles(flow.sample.model).empty());
   const FoundFile* entry = flow.folder->rootSubFolder.findByName(QStringLiteral("big.pdf"));
   ASSERT_NE(entry, nullptr);
   ASSERT_NE(entry->file(), nullptr);
@@ -334,7 +328,7 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   startServer();
   flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
   progress->remoteFolderCheck();
-  const auto files = activeFiles();
+  const auto files = activeFiles(flow.sample.model);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files.at(QStringLiteral("big.pdf")), content);
   EXPECT_EQ(resumeFiles().snapshot().size(), 0u);
@@ -359,7 +353,7 @@ TEST_F(DownloadWorkerTest, AnUnreachableServerIsAFolderErrorAndTheNextPassRecove
   flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
   progress->remoteFolderCheck();
   EXPECT_EQ(flow.folder->errorType.load(), 0);
-  EXPECT_TRUE(activeFiles().empty());  // listed: the download threads take it
+  EXPECT_TRUE(activeFiles(flow.sample.model).empty());  // listed: the download threads take it
   server_.reset();
   EXPECT_FALSE(progress->threads()[0]->processDownloads(*flow.folder));
   const FoundFile* entry = flow.folder->rootSubFolder.findByName(QStringLiteral("a.pdf"));
@@ -369,7 +363,7 @@ TEST_F(DownloadWorkerTest, AnUnreachableServerIsAFolderErrorAndTheNextPassRecove
   startServer();
   flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
   EXPECT_TRUE(progress->threads()[0]->processDownloads(*flow.folder));
-  EXPECT_EQ(activeFiles().size(), 1u);
+  EXPECT_EQ(activeFiles(flow.sample.model).size(), 1u);
 }
 
 TEST_F(DownloadWorkerTest, RemoteNamesThatAreNoPlainFileNamesAreNeverTaken) {
@@ -378,7 +372,7 @@ TEST_F(DownloadWorkerTest, RemoteNamesThatAreNoPlainFileNamesAreNeverTaken) {
   put(QStringLiteral("ok.pdf"), "fine");
   for (const char* name : {"back\\slash.pdf", "tab\there.pdf", "bell\a.pdf"}) put(QString::fromUtf8(name), "hostile");
   group(*flow.folder)->remoteFolderCheck();
-  const auto files = activeFiles();
+  const auto files = activeFiles(flow.sample.model);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files.begin()->first, QStringLiteral("ok.pdf"));
   EXPECT_EQ(QDir(serverFile(QStringLiteral("in"))).entryList(QDir::Files).size(), 3);

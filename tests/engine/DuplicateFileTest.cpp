@@ -12,14 +12,14 @@
 
 namespace {
 
-File* addFile(const char* folder, const char* name, const char* hash) {
+File* addFile(ActiveFiles& list, const char* folder, const char* name, const char* hash) {
   auto file = std::make_unique<File>();
   file->folder = QString::fromLatin1(folder);
   file->name = QString::fromLatin1(name);
   file->hash = QString::fromLatin1(hash);
   File* added = file.get();
-  ActiveFilesLock lock = lockActiveFiles();
-  ActiveFiles::instance().append(std::move(file));
+  ActiveFilesLock lock = list.lock();
+  list.append(std::move(file));
   return added;
 }
 
@@ -28,8 +28,8 @@ File* addFile(const char* folder, const char* name, const char* hash) {
 TEST(DuplicateFile, OnlyTheSameNameFolderAndHashWithCaseCountAsDuplicate) {
   testsupport::ProgramFolder folder;
   const char* md5 = "0123456789abcdef0123456789abcdef";
-  clearActiveFiles(false);
-  addFile("/in/", "job.pdf", md5);
+  ActiveFiles list;
+  addFile(list, "/in/", "job.pdf", md5);
   const struct {
     const char* folder;
     const char* name;
@@ -42,11 +42,11 @@ TEST(DuplicateFile, OnlyTheSameNameFolderAndHashWithCaseCountAsDuplicate) {
       {"/in/", "job.pdf", "ffffffffffffffffffffffffffffffff", false},
   };
   for (const auto& c : cases) {
-    File* file = addFile(c.folder, c.name, c.hash);
-    dropDuplicateFile(*file);
+    File* file = addFile(list, c.folder, c.name, c.hash);
+    dropDuplicateFile(list, *file);
     EXPECT_EQ(file->abort, c.duplicate) << c.folder << c.name;
   }
-  clearActiveFiles(false);
+  clearActiveFiles(list, false);
   Logs::instance().close();
   EXPECT_EQ(testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")))
                 .count("because identical file (name and md5 hash) is being processed in the same folder"),

@@ -25,16 +25,16 @@ TEST(FilesInWorkLoader, MissingCopiesAndInvalidFailPathsFollowTheirRules) {
 </files>
 )").arg(gone, present).toUtf8());
 
-  clearActiveFiles(false);
-  EXPECT_EQ(loadFilesXml(files, {}, {false, QStringLiteral("/default/fail/")}), 1);
+  ActiveFiles list;
+  EXPECT_EQ(loadFilesXml(list, files, {}, {false, QStringLiteral("/default/fail/")}), 1);
   {
-    ActiveFilesLock lock = lockActiveFiles();
-    const auto& records = ActiveFiles::instance().records();
+    ActiveFilesLock lock = list.lock();
+    const auto& records = list.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->name, QStringLiteral("present.pdf"));
     EXPECT_EQ(records[0]->failFile, QStringLiteral("/default/fail/present.pdf"));
   }
-  clearActiveFiles(false);
+  clearActiveFiles(list, false);
   Logs::instance().close();
   const QByteArray userLog = testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")));
   EXPECT_TRUE(userLog.contains("File : /in/ gone.pdf Unable to find tempfile " + gone.toUtf8() + ", file removed"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "actions/MoveCopyFolder.h"
+#include "engine/EngineServices.h"
 #include "engine/CVandrelThread.h"
 #include "engine/intake/TempFolder.h"
 #include "model/ActionNodeBase.h"
@@ -84,16 +85,16 @@ struct IntakeFolders {
     processingRunning = false;
     std::vector<std::unique_ptr<File>> records;
     {
-      auto lock = lockActiveFiles();
-      records = ActiveFiles::instance().takeAll();
+      auto lock = model.activeFiles().lock();
+      records = model.activeFiles().takeAll();
     }
   }
 
   // The files in work, under the lock.
   std::vector<File*> activeFiles() const {
-    auto lock = lockActiveFiles();
+    auto lock = model.activeFiles().lock();
     std::vector<File*> list;
-    for (const auto& f : ActiveFiles::instance().records()) list.push_back(f.get());
+    for (const auto& f : model.activeFiles().records()) list.push_back(f.get());
     return list;
   }
 
@@ -101,15 +102,17 @@ struct IntakeFolders {
   void finish(File& file) {
     std::unique_ptr<File> record;
     {
-      auto lock = lockActiveFiles();
-      record = ActiveFiles::instance().take(file);
+      auto lock = model.activeFiles().lock();
+      record = model.activeFiles().take(file);
     }
   }
 
   testsupport::ProgramFolder program;
   QTemporaryDir shm{QStringLiteral("/dev/shm/vandrel-intake-XXXXXX")};
   QString root, hotPath, targetPath, tempBase;
-  FlowModel model;
+  // The services an engine's workers would get; the model is theirs.
+  std::shared_ptr<EngineServices> services = std::make_shared<EngineServices>();
+  FlowModel& model = services->flowModel;
 };
 
 // A hot folder with one template and a move-or-copy action, built in memory

@@ -161,7 +161,7 @@ TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
   File* older = f.activeFiles()[0];
   const QString olderTemp = older->tempName;
   {
-    auto lock = lockActiveFiles();
+    auto lock = f.model.activeFiles().lock();
     older->setState(fileWaiting);
   }
   testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "second");

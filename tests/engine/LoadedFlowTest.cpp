@@ -75,7 +75,7 @@ TEST(LoadedFlow, AMoveToFolderActionReadFromTheSettingsMovesADroppedFile) {
   testsupport::writeFile(f.hotPath + QStringLiteral("order.pdf"), "PDF content");
   f.scan();
   ASSERT_EQ(f.activeFiles().size(), 1u) << f.failure.toStdString();
-  CPerformAction worker(std::make_shared<EngineServices>());
+  CPerformAction worker(f.services);
   worker.processReadyFiles();
 
   EXPECT_EQ(testsupport::readFile(f.targetPath + QStringLiteral("order.pdf")), QByteArray("PDF content"));
@@ -90,7 +90,7 @@ TEST(LoadedFlow, AnImportTypeWithoutItsWorkerSendsTheFileToItsFailFolder) {
   f.scan();
   ASSERT_EQ(f.activeFiles().size(), 1u) << f.failure.toStdString();
   File& file = *f.activeFiles()[0];
-  CPerformAction worker(std::make_shared<EngineServices>());
+  CPerformAction worker(f.services);
   worker.processReadyFiles();
   EXPECT_EQ(file.message.toStdString(),
             "The import type 'Import font' needs the font library, which this installation does not have");

@@ -92,7 +92,7 @@ class ProcessingTest : public ::testing::Test {
   void TearDown() override {
     processingRunning = false;
     processingAllowed = false;
-    clearActiveFiles(false);
+    clearActiveFiles(services->flowModel.activeFiles(), false);
     setProcessingSettings({});
   }
 
@@ -106,19 +106,19 @@ class ProcessingTest : public ::testing::Test {
     file->setFileTemplate(node);
     file->failFile = fail + name;
     file->size = std::uint64_t(content.size());
-    ActiveFilesLock lock = lockActiveFiles();
-    File& added = ActiveFiles::instance().append(std::move(file));
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
+    File& added = services->flowModel.activeFiles().append(std::move(file));
     added.setState(state);
     return added;
   }
 
-  static int stateOf(const File& file) {
-    ActiveFilesLock lock = lockActiveFiles();
+  int stateOf(const File& file) const {
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
     return file.state();
   }
 
   LoggedTest logged;
-  SampleFlow sample;
+  SampleFlow sample{services->flowModel};
   templateType* node = nullptr;
   ScriptedAction* action = nullptr;
   QString temp, fail, hot;
@@ -140,12 +140,12 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
     EXPECT_EQ(file.activationTick(), clock.tickCount() + 60'000);
     clock.advance(59'999);
     {
-      ActiveFilesLock lock = lockActiveFiles();
-      EXPECT_EQ(ActiveFiles::instance().activateDueFiles(clock.tickCount()), 0);
+      ActiveFilesLock lock = services->flowModel.activeFiles().lock();
+      EXPECT_EQ(services->flowModel.activeFiles().activateDueFiles(clock.tickCount()), 0);
     }
     clock.advance(1);
-    ActiveFilesLock lock = lockActiveFiles();
-    EXPECT_EQ(ActiveFiles::instance().activateDueFiles(clock.tickCount()), 1);
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
+    EXPECT_EQ(services->flowModel.activeFiles().activateDueFiles(clock.tickCount()), 1);
     EXPECT_EQ(file.state(), fileReady);
   }
   // The fourth failure finds three retries and three minutes since the
@@ -186,8 +186,8 @@ TEST_F(ProcessingTest, AFinishedFileWritesItsFinishedLineAndLeaves) {
   EXPECT_EQ(lineAfterStamp(services->fileLogs.path(FileLogs::finished)),
             "\tP1\tdone.pdf\t" + hot.toUtf8() + "\tCopy to folder /target/\tApproved\r\n");
   EXPECT_EQ(action->stats.totalFiles, 1u);
-  ActiveFilesLock lock = lockActiveFiles();
-  EXPECT_TRUE(ActiveFiles::instance().empty());
+  ActiveFilesLock lock = services->flowModel.activeFiles().lock();
+  EXPECT_TRUE(services->flowModel.activeFiles().empty());
 }
 
 TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
@@ -209,7 +209,7 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
   // Reported again (a restart) without a second copy.
   const QString failFile = file.failFile;
   {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
     file.setState(fileReady);
   }
   worker->processReadyFiles();
@@ -245,7 +245,7 @@ TEST_F(ProcessingTest, TheExceptionFlagsDecideWhereTheFileGoes) {
     if (c.retry) {
       EXPECT_EQ(file.waitType, waitTimed);
     }
-    clearActiveFiles(false);
+    clearActiveFiles(services->flowModel.activeFiles(), false);
   }
 }
 
@@ -265,7 +265,7 @@ TEST_F(ProcessingTest, HashingGivesMd5sumsResultAndStartsOverAfterAnInterruption
 
   int wakes = 0;
   setFileQueueWake(FileQueue::performAction, [&] { ++wakes; });
-  auto worker = std::make_shared<CCalcHashThread>();
+  auto worker = std::make_shared<CCalcHashThread>(services);
   worker->hashWaitingFiles();
   setFileQueueWake(FileQueue::performAction, {});
   EXPECT_EQ(file.hash, expected);
@@ -279,7 +279,7 @@ TEST_F(ProcessingTest, HashedFilesWakeTheUploadKindTheyWaitFor) {
   file.uploadKind = 2;
   int kinds[3] = {0, 0, 0};
   for (int kind = 0; kind < 3; ++kind) setFileQueueWake(uploadQueue(kind), [&, kind] { ++kinds[kind]; });
-  std::make_shared<CCalcHashThread>()->hashWaitingFiles();
+  std::make_shared<CCalcHashThread>(services)->hashWaitingFiles();
   for (int kind = 0; kind < 3; ++kind) setFileQueueWake(uploadQueue(kind), {});
   EXPECT_EQ(file.hash, QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
   EXPECT_EQ(stateOf(file), fileUploadQueue);
@@ -290,7 +290,7 @@ TEST_F(ProcessingTest, HashedFilesWakeTheUploadKindTheyWaitFor) {
 TEST_F(ProcessingTest, AnUnreadableCopyFailsWithError63AndGoesToTheRetryPath) {
   File& file = addFile(QStringLiteral("gone.pdf"), "x", fileCalculatingHash);
   QFile::remove(file.tempName);
-  std::make_shared<CCalcHashThread>()->hashWaitingFiles();
+  std::make_shared<CCalcHashThread>(services)->hashWaitingFiles();
   EXPECT_EQ(file.message, QStringLiteral("Error 63: Could not read file"));
   EXPECT_EQ(stateOf(file), fileRetryWait);
   EXPECT_EQ(countContaining(userLogLines(), QStringLiteral("Could not create hash for file %1").arg(file.tempName)), 1);
@@ -298,7 +298,7 @@ TEST_F(ProcessingTest, AnUnreadableCopyFailsWithError63AndGoesToTheRetryPath) {
 
 TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinTheirTimeOuts) {
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks);
+  addFilesInWorkHooks(hooks, services);
   SchedulerSettings settings;
   settings.pollInterval = 20;
   settings.wakeInterval = 5;
@@ -321,8 +321,8 @@ TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinThei
   file.hashFinishedType = fileReady;
   wakeFileQueue(FileQueue::calcHash);
   EXPECT_TRUE(eventually([&] {
-    ActiveFilesLock lock = lockActiveFiles();
-    return ActiveFiles::instance().empty();
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
+    return services->flowModel.activeFiles().empty();
   }));
   EXPECT_EQ(action->calls.load(), 1);
 

@@ -80,8 +80,8 @@ class QuorvanePackages : public ::testing::Test {
     setFileQueueWake(FileQueue::performAction, {});
     quorvaneActionTraits() = {};
     {
-      auto files = lockActiveFiles();
-      leftovers_ = ActiveFiles::instance().takeAll();
+      auto files = services_.flowModel.activeFiles().lock();
+      leftovers_ = services_.flowModel.activeFiles().takeAll();
     }
     leftovers_.clear();
     services_.waitFiles.clear();
@@ -139,8 +139,8 @@ class QuorvanePackages : public ::testing::Test {
     file->itemCode = QStringLiteral("12345");
     file->projectCode = QStringLiteral("SPR");
     file->setState(state);
-    auto files = lockActiveFiles();
-    return ActiveFiles::instance().append(std::move(file));
+    auto files = services_.flowModel.activeFiles().lock();
+    return services_.flowModel.activeFiles().append(std::move(file));
   }
 
   // First: the files in work name its templates until the destructor took them.
@@ -180,12 +180,12 @@ TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMoves
   EXPECT_TRUE(message.endsWith("</packages>\n</vandrel>\n"));
 
   // Quorvane's receipt moved the files on to their next action.
-  auto files = lockActiveFiles();
+  auto files = services_.flowModel.activeFiles().lock();
   EXPECT_EQ(first.state(), fileReady);
   EXPECT_EQ(first.actionIndex(), 1);
   EXPECT_EQ(second.state(), fileReady);
   EXPECT_EQ(untouched.state(), fileProcessing);
-  EXPECT_EQ(ActiveFiles::instance().size(), 3u);  // the failed file left
+  EXPECT_EQ(services_.flowModel.activeFiles().size(), 3u);  // the failed file left
   EXPECT_GE(actionWakes_.load(), 1);
   EXPECT_TRUE(services_.receipts.entries().empty());
   EXPECT_TRUE(client.documents().awaitedPackageId().isEmpty());
@@ -199,7 +199,7 @@ TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgai
   control(R"({"mode": "http500"})");
   QuorvaneClient client(settings(), services_, nullptr);
   client.processmessages();
-  auto files = lockActiveFiles();
+  auto files = services_.flowModel.activeFiles().lock();
   EXPECT_EQ(file.state(), filePackageReady);
 }
 
@@ -219,8 +219,8 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
             quorvanePackage);
   // Confirmed: the file waits in the list of waiting files, not in work.
   {
-    auto files = lockActiveFiles();
-    EXPECT_EQ(ActiveFiles::instance().size(), 0u);
+    auto files = services_.flowModel.activeFiles().lock();
+    EXPECT_EQ(services_.flowModel.activeFiles().size(), 0u);
   }
   ASSERT_EQ(services_.waitFiles.size(), 1u);
   const QString line = services_.waitFiles.entries()[0]->recordLine();
@@ -242,9 +242,9 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
                             "\" hash=\"0123456789ABCDEF0123456789ABCDEF\" statuscode=\"5\" itemcode=\"999\"/></packages></Quorvane>";
   control(R"({"updates": [")" + QByteArray(update).replace("\"", "\\\"") + R"("]})");
   EXPECT_TRUE(client.getupdate());
-  auto files = lockActiveFiles();
-  ASSERT_EQ(ActiveFiles::instance().size(), 1u);
-  File& back = ActiveFiles::instance().at(0);
+  auto files = services_.flowModel.activeFiles().lock();
+  ASSERT_EQ(services_.flowModel.activeFiles().size(), 1u);
+  File& back = services_.flowModel.activeFiles().at(0);
   EXPECT_EQ(back.state(), fileReady);
   EXPECT_EQ(back.actionIndex(), 0);
   EXPECT_EQ(back.statusCodeChange, QByteArray(1, '\1'));
@@ -270,7 +270,7 @@ TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
                                 file.folder.toUtf8() + "\" hash=\"0123456789ABCDEF0123456789ABCDEF\" itemcode=\"" +
                                 code + "\"/></Quorvane>";
     client.documents().read(document, true);
-    auto files = lockActiveFiles();
+    auto files = services_.flowModel.activeFiles().lock();
     EXPECT_EQ(file.name, QStringLiteral("AB12345CD.pdf")) << code;
   }
 }

@@ -71,19 +71,19 @@ class UploadWorkerTest : public testing::Test {
     environment_->serviceFolder = &serviceFolder_;
     UploadOutcomes& outcomes = environment_->outcomes;
     outcomes.removeActiveFile = [this](File*& file) {
-      auto lock = lockActiveFiles();
+      auto lock = environment_->activeFiles->lock();
       removed_.push_back(file->name);
-      ActiveFiles::instance().take(*file).release();
+      environment_->activeFiles->take(*file).release();
       file = nullptr;
     };
     outcomes.switchToRetry = [this](File& file) {
-      auto lock = lockActiveFiles();
+      auto lock = environment_->activeFiles->lock();
       retried_.push_back(file.name);
       file.setState(fileRetryWait);
     };
     outcomes.logFinishedFile = [this](File& file, ActionNodeBase&) { finished_.push_back(file.name); };
-    outcomes.advanceToNextAction = [](File& file) {
-      auto lock = lockActiveFiles();
+    outcomes.advanceToNextAction = [this](File& file) {
+      auto lock = environment_->activeFiles->lock();
       file.setActionIndex(file.actionIndex() + 1);
       file.setState(fileReady);
     };
@@ -92,8 +92,8 @@ class UploadWorkerTest : public testing::Test {
 
   ~UploadWorkerTest() override {
     processingRunning = false;
-    auto lock = lockActiveFiles();
-    for (auto& file : ActiveFiles::instance().takeAll()) file.release();  // owned by files_
+    auto lock = environment_->activeFiles->lock();
+    for (auto& file : environment_->activeFiles->takeAll()) file.release();  // owned by files_
   }
 
   UploadAction* addAction(bool copies) {
@@ -134,8 +134,8 @@ class UploadWorkerTest : public testing::Test {
     file->uploadName = kind == uploadToQuorvane ? QString() : name;
     File& added = *file;
     files_.push_back(std::move(file));
-    auto lock = lockActiveFiles();
-    ActiveFiles::instance().append(std::unique_ptr<File>(&added));
+    auto lock = environment_->activeFiles->lock();
+    environment_->activeFiles->append(std::unique_ptr<File>(&added));
     added.setState(fileUploadQueue);
     return added;
   }
@@ -150,7 +150,7 @@ class UploadWorkerTest : public testing::Test {
   }
 
   int stateOf(const File& file) {
-    auto lock = lockActiveFiles();
+    auto lock = environment_->activeFiles->lock();
     return file.state();
   }
 
@@ -219,7 +219,7 @@ TEST_P(UploadResumeTest, InterruptedUploadResumesFromTheRollbackPoint) {
 
   startServer();
   {
-    auto lock = lockActiveFiles();
+    auto lock = environment_->activeFiles->lock();
     file.setState(fileUploadQueue);
   }
   worker(1).processQueue();

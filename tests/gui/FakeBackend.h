@@ -33,6 +33,9 @@ class FakeBackend : public gui::FrameBackend {
   void freeTransferWorkers() override { ++transferFrees; }
   void checkConfiguration() override { ++checks; }
   void activateZipFile(void*) override {}
+  std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override {
+    return std::unique_lock(filesInWork, std::try_to_lock);
+  }
   std::optional<gui::ProcessingCounts> counts() override { return gui::ProcessingCounts{active, waiting, seconds}; }
   int connectionState() const override { return 0; }
   bool guiLocked() const override { return locked; }
@@ -59,6 +62,7 @@ class FakeBackend : public gui::FrameBackend {
   std::uint64_t waiting = 0;
   int seconds = -1;
   std::optional<unsigned long> mirrorNumber;
+  std::recursive_mutex filesInWork;
 };
 
 }  // namespace guitest

@@ -182,7 +182,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   f.node.orderNumber = 1;
   const std::vector<templateType*> templates{&f.node};
   ActiveFiles list;
-  auto lock = lockActiveFiles();
+  auto lock = list.lock();
 
   auto ready = f.file(QStringLiteral("a&b \"1\".pdf"), &f.node);
   ready->tempName = QStringLiteral("/tmp/vandrel/a.pdf");
@@ -379,7 +379,7 @@ struct PickerFixture {
   TestAction& epsOnly = action(eps, 3);
   TestAction& tifOnly = action(tif, 5);
   ActiveFiles list;
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = list.lock();
   std::map<QString, File*> files;
   std::unique_ptr<File> off;  // a record a case took off the list
 
@@ -515,7 +515,7 @@ TEST(ActiveFiles, TimerWalkActivatesOnlyDueTimedWaits) {
   WakeCounter counter;
   f.s.action(f.node, actionMoveCopyFolder, true);
   ActiveFiles list;
-  auto lock = lockActiveFiles();
+  auto lock = list.lock();
   File& soon = list.append(f.file(QStringLiteral("soon.pdf"), &f.node));
   File& later = list.append(f.file(QStringLiteral("later.pdf"), &f.node));
   File& notWaiting = list.append(f.file(QStringLiteral("busy.pdf"), &f.node));

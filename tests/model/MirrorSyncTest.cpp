@@ -95,8 +95,8 @@ TEST(MirrorSync, ARenamedSourceDirectoryIsRenamedInTheSynchronisedFolder) {
   record->folder = f.sourcePath + QStringLiteral("A/");
   File* inWork = record.get();
   {
-    auto lock = lockActiveFiles();
-    ActiveFiles::instance().append(std::move(record));
+    auto lock = f.s.model.activeFiles().lock();
+    f.s.model.activeFiles().append(std::move(record));
   }
 
   ASSERT_TRUE(QDir().rename(f.sourcePath + QStringLiteral("A"), f.sourcePath + QStringLiteral("B")));
@@ -114,8 +114,8 @@ TEST(MirrorSync, ARenamedSourceDirectoryIsRenamedInTheSynchronisedFolder) {
   EXPECT_EQ(b->files.size(), 1u);
   EXPECT_TRUE(f.scanSource().isEmpty());
 
-  auto lock = lockActiveFiles();
-  ActiveFiles::instance().take(*inWork);
+  auto lock = f.s.model.activeFiles().lock();
+  f.s.model.activeFiles().take(*inWork);
 }
 
 TEST(MirrorSync, WhenTheTargetHoldsFilesTheContentMovesOneByOne) {

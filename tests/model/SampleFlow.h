@@ -8,7 +8,14 @@
 #include "TestAction.h"
 
 struct SampleFlow {
-  FlowModel model;
+  SampleFlow() = default;
+  // Builds into a model owned elsewhere (an engine's services).
+  explicit SampleFlow(FlowModel& into) : model(into) {}
+  SampleFlow(const SampleFlow&) = delete;
+  SampleFlow& operator=(const SampleFlow&) = delete;
+
+  FlowModel own;
+  FlowModel& model = own;
 
   FolderNode& folder(const QString& path) { return model.newFolder(path); }
 

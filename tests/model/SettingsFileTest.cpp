@@ -161,7 +161,7 @@ TEST(SettingsFile, TheSaveWritesItsFilesInOrderAndTheClosingSaveMarksTheListsCha
   closing = false;
   std::atomic<bool> held{false}, release{false};
   std::thread holder([&] {
-    const ActiveFilesLock lock = lockActiveFiles();
+    const ActiveFilesLock lock = s.model.activeFiles().lock();
     held = true;
     while (!release) std::this_thread::yield();
   });

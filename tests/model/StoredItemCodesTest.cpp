@@ -274,7 +274,9 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   templateType& node = s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
   addFlowNode(node, std::make_unique<WaitingAction>());
   storedItemCodesType& list = storedItemCodesType::statusCodeList();
-  auto lock = lockActiveFiles();
+  list.useModel(&s.model);
+  ActiveFiles& active = s.model.activeFiles();
+  auto lock = active.lock();
   auto make = [&](const char* item) -> File& {
     auto file = std::make_unique<File>();
     file->setFileTemplate(&node);
@@ -282,7 +284,7 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
     file->projectCode = QStringLiteral("p1");
     file->waitType = waitInternalStatus;
     file->setState(fileWaiting);
-    return ActiveFiles::instance().append(std::move(file));
+    return active.append(std::move(file));
   };
   File& waiting = make("I1");
   File& otherItem = make("i1");  // item codes compare with case
@@ -301,10 +303,11 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   EXPECT_EQ(waiting.state(), fileWaiting);
   EXPECT_EQ(hookCalls, 2);
 
-  lock = lockActiveFiles();
-  ActiveFiles::instance().takeAll();
+  lock = active.lock();
+  active.takeAll();
   unlockActiveFiles(lock);
   list.deleteAllEntriesWPC(QStringLiteral("P1"));
+  list.useModel(nullptr);
   setFileQueueWake(FileQueue::performAction, {});
   storedItemCodesType::setWaitingFilesActivation({});
 }

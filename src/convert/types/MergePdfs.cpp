@@ -14,6 +14,7 @@
 #include "model/FileNameText.h"
 #include "model/FileQueues.h"
 #include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/QuorvaneRecords.h"
 #include "model/StoredItemCodes.h"
@@ -75,12 +76,13 @@ bool isFree(const File& other) {
 
 // Under the active-files lock: this file and the candidates that belong with it.
 // `busy`: a candidate is held by another worker just now.
-std::vector<File*> collectGroup(File& file, const actions::AConvert& action, qint64& oldest, bool& busy) {
+std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const actions::AConvert& action, qint64& oldest,
+                                bool& busy) {
   std::vector<File*> group;
   busy = false;
   const QString key = mergeKey(file);
   oldest = arrivalSeconds(file);
-  for (const auto& record : ActiveFiles::instance().records()) {
+  for (const auto& record : active.records()) {
     File& other = *record;
     if (&other == &file || other.fileTemplate() != file.fileTemplate() || other.actionIndex() != file.actionIndex() ||
         other.folder.compare(file.folder, Qt::CaseInsensitive) != 0 ||
@@ -148,6 +150,7 @@ void releaseMembers(const std::vector<File*>& group, const File& file) {
 void mergePdfs(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
+  ActiveFiles& active = action.ownModel().activeFiles();
   if (action.mergeType == byPages && file.project->countPages() <= 0) {
     throwFW("Merge type project only supports projects with pagenumbers");
   }
@@ -155,10 +158,10 @@ void mergePdfs(ConvertJob& job) {
   if (!destination) throwFW("The action has no destination folder");
   std::vector<File*> group;
   {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = active.lock();
     qint64 oldest = 0;
     bool busy = false;
-    group = collectGroup(file, action, oldest, busy);
+    group = collectGroup(active, file, action, oldest, busy);
     if (busy) {
       // A member on its way here (members woken by one timer come one by
       // one): this file looks again in a moment instead of merging without it.
@@ -191,7 +194,7 @@ void mergePdfs(ConvertJob& job) {
     }
   }
   if (!unreadable.empty()) {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = active.lock();
     releaseMembers(group, file);
     if (std::find(unreadable.begin(), unreadable.end(), &file) != unreadable.end()) throwFW("Dyna pdf could not open PDF");
     // The unreadable members fail; the rest, this file too, gather again.
@@ -205,7 +208,7 @@ void mergePdfs(ConvertJob& job) {
     writer.write(output);
   } catch (const pdf::PdfError& e) {
     debugLog("CConvert::mergePDFs %s : %s", output, e.text());
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = active.lock();
     releaseMembers(group, file);
     throwW("Could not open %s", output);
   }
@@ -213,6 +216,6 @@ void mergePdfs(ConvertJob& job) {
     if (member == &file) continue;
     deleteTempFile(member->tempName);
     File* record = member;
-    removeActiveFile(record);
+    removeActiveFile(active, record);
   }
 }

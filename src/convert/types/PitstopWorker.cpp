@@ -159,7 +159,7 @@ void CPitstop::waitWithoutInstallation() {
 
 void CPitstop::preflightQueuedFiles() {
   while (processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(filePitstopQueue, filePitstopProcessing);
+    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePitstopQueue, filePitstopProcessing);
     if (!file) return;
     preflightFile(*file);
     pausePoint();

@@ -15,6 +15,7 @@
 #include "engine/processing/LogFinishedFile.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/FoundFile.h"
 #include "platform/Clock.h"
@@ -82,9 +83,9 @@ SubFolderState subFolderState(FolderNode& hot, const QString& sub) {
 
 // Under the active-files lock: the active files of the sub folder at this
 // action, from the end of the list to its start (this file included).
-std::vector<File*> folderGroup(const File& file, const QString& sub) {
+std::vector<File*> folderGroup(const ActiveFiles& active, const File& file, const QString& sub) {
   std::vector<File*> group;
-  const auto& records = ActiveFiles::instance().records();
+  const auto& records = active.records();
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     File& other = **it;
     if (other.hotFolder == file.hotFolder && other.actionIndex() == file.actionIndex() &&
@@ -185,6 +186,7 @@ void writeArchive(const QString& archivePath, const std::vector<std::pair<QStrin
 void zipFile(ConvertJob& job) {
   File& file = job.file;
   actions::AConvert& action = job.action;
+  ActiveFiles& active = action.ownModel().activeFiles();
   ++zipRuns;
   debugLog("CConvert::zipFile %i %s%s %i ", zipRuns, file.folder, file.name, file.icon);
   const FolderNode* destination = action.destinationFolder;
@@ -210,8 +212,8 @@ void zipFile(ConvertJob& job) {
     }
     std::vector<std::pair<QString, QString>> waiting;  // folder and name of each member put to wait
     {
-      ActiveFilesLock lock = lockActiveFiles();
-      group = folderGroup(file, sub);
+      ActiveFilesLock lock = active.lock();
+      group = folderGroup(active, file, sub);
       if (std::any_of(group.begin(), group.end(), [&](const File* member) { return member != &file && !isFree(*member); })) {
         // A member is held by another worker just now (on its way here):
         // this file looks again in a moment rather than pack without it.
@@ -263,7 +265,7 @@ void zipFile(ConvertJob& job) {
   } catch (const CWException& e) {
     if (folderMode) {
       // The other members wait for the file's next try, with its message.
-      ActiveFilesLock lock = lockActiveFiles();
+      ActiveFilesLock lock = active.lock();
       for (File* member : group) {
         if (member == &file) continue;
         member->setText(e.message(), false);
@@ -281,7 +283,7 @@ void zipFile(ConvertJob& job) {
     if (job.fileLogs) logFinishedFile(*job.fileLogs, *member, false);
     deleteTempFile(member->tempName);
     File* record = member;
-    removeActiveFile(record);
+    removeActiveFile(active, record);
   }
   debugLog("CConvert::zipFile %i %s%s end %x %s", zipRuns, file.folder, file.name, 0, QString());
 }

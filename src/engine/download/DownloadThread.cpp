@@ -211,8 +211,9 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
     file->resumeOffset = 0;
   }
+  ActiveFiles& list = folder.ownModel().activeFiles();
   {
-    auto lock = lockActiveFiles();
+    auto lock = list.lock();
     file->setState(fileDownloading);
   }
   file->waitStart = platform::tickCount();
@@ -238,7 +239,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
                u64(file->bytesDone), u64(entry.size), static_cast<unsigned long>(lastResult_));
       file->resumeOffset = file->bytesDone;
       {
-        auto lock = lockActiveFiles();
+        auto lock = list.lock();
         file->setState(fileDownloadInterrupted);
       }
       resumeFiles().append(file.get());
@@ -270,7 +271,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   file->bytesDone = 0;
   file->resumeOffset = 0;
   temp.bytesInWork += file->size;
-  checkSimilarUpload(*file);
+  checkSimilarUpload(list, *file);
 
   {
     std::lock_guard tree(folder.treeLock());
@@ -290,7 +291,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       holder->changed = true;
     }
   }
-  intake::addFile(std::move(file), true);
+  intake::addFile(list, std::move(file), true);
   temp.countIntake([this] { return processingRunning.load() && !stopRequested(); });
   return true;
 }
@@ -310,7 +311,7 @@ bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile&
     const std::uint64_t rollback = environment_->ftp.rollback;
     file.bytesDone = file.bytesDone > rollback ? file.bytesDone - rollback : 0;
   }
-  stream_.close(ok);
+  if (stream_.close(ok)) dropDuplicateFile(folder.ownModel().activeFiles(), file);
   if (!ok) QFile::resize(file.tempName, static_cast<qint64>(file.bytesDone));
   {
     std::lock_guard guard(sub.lock());

@@ -152,8 +152,8 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
   if (mode != replaceSameName && mode != replaceSameItemCode) return;
   std::unique_ptr<File> removed;
   {
-    auto lock = lockActiveFiles();
-    ActiveFiles& list = ActiveFiles::instance();
+    ActiveFiles& list = folder.ownModel().activeFiles();
+    auto lock = list.lock();
     for (const auto& record : list.records()) {
       File& old = *record;
       if (&old == &file) continue;
@@ -368,14 +368,13 @@ bool checkProject(File& file) {
   }
 }
 
-File& addFile(std::unique_ptr<File> file, bool addRow) {
+File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, traceAddress(file.get()));
   if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(platform::GuiMessage::addFile, file.get());
   FolderNode* hot = file->hotFolder;
   // Several workers may take files from one folder (download threads).
-  auto lock = lockActiveFiles();
+  auto lock = list.lock();
   if (file->fileTemplate() && hot) hot->addLastFile(file->name);
-  ActiveFiles& list = ActiveFiles::instance();
   if (hot && (hot->settings.monitor || hot->settings.monitortarget)) hot->removeMonitorFile(file->folder, file->name);
   File& added = list.append(std::move(file));
   added.waitStart = platform::tickCount();
@@ -465,9 +464,10 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
   if (model && folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(model->pdfFonts, file->tempName);
   if (model) folder.stats.add(file->size, 0, model->statistics);
 
+  ActiveFiles& list = folder.ownModel().activeFiles();
   replaceOlderFiles(*file, folder);
-  checkSimilarUpload(*file);
-  File& added = addFile(std::move(file), true);
+  checkSimilarUpload(list, *file);
+  File& added = addFile(list, std::move(file), true);
   if (!tempName) temp.countIntake([] { return processingRunning.load(); });
   return &added;
 }

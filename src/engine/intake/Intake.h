@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class ActiveFiles;
 class File;
 class FolderNode;
 class FoundFile;
@@ -50,9 +51,9 @@ bool checkfile(File& file, const QString& name, subFolderType* sub, const filena
 // True when the extracted values suit the project, the folder and the file's age.
 bool checkProject(File& file);
 
-// Appends the file to the active-files list (after adding its monitor row when
+// Appends the file to `list` (after adding its monitor row when
 // `addRow`) and queues it for the worker of its current action.
-File& addFile(std::unique_ptr<File> file, bool addRow);
+File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow);
 
 // Who logs a file that every template rejected (the finished/failed logs
 // install theirs); the default writes one user-log line.

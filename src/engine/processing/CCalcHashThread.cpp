@@ -1,5 +1,6 @@
 #include "engine/processing/CCalcHashThread.h"
 
+#include "engine/EngineServices.h"
 #include "app/BytePump.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -18,7 +19,8 @@
 
 #include <vector>
 
-CCalcHashThread::CCalcHashThread() : CVandrelThread(QStringLiteral("CCalcHashThread"), shortStopTimeout) {}
+CCalcHashThread::CCalcHashThread(std::shared_ptr<EngineServices> services)
+    : CVandrelThread(QStringLiteral("CCalcHashThread"), shortStopTimeout), services_(std::move(services)) {}
 
 void CCalcHashThread::go() {
   debugLog("setupCalcHashThread, starting");
@@ -31,8 +33,9 @@ void CCalcHashThread::hashWaitingFiles() {
   while (processingRunning.load() && !stopRequested()) {
     File* file = nullptr;
     {
-      ActiveFilesLock lock = lockActiveFiles();
-      const std::vector<File*> waiting = ActiveFiles::instance().filesInState(fileCalculatingHash);
+      const ActiveFiles& files = services_->flowModel.activeFiles();
+      ActiveFilesLock lock = files.lock();
+      const std::vector<File*> waiting = files.filesInState(fileCalculatingHash);
       if (waiting.empty()) return;
       file = waiting.front();
     }
@@ -80,18 +83,18 @@ void CCalcHashThread::hashOne(File& file) {
              static_cast<unsigned long long>(file.bytesDone));
     writelog("Could not create hash for file %s, because %s", file.tempName, e.message());
     file.setText(QStringLiteral("Error 63: Could not read file"), false);
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
     switchToRetry(file);
     return;
   }
   if (file.abort) {
     File* record = &file;
-    removeActiveFile(record);
+    removeActiveFile(services_->flowModel.activeFiles(), record);
     return;
   }
   // Stopped half-way: the file stays in state 2 and starts again next time.
   if (!digest) return;
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
   file.hash = digest->md5;
   file.crc32 = digest->crc32;
   // A file must never wait for its own hash again.

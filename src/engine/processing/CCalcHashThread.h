@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct EngineServices;
 
 class CCalcHashThread : public CVandrelThread {
  public:
@@ -22,7 +25,8 @@ class CCalcHashThread : public CVandrelThread {
     std::uint32_t crc32 = 0;
   };
 
-  CCalcHashThread();
+  // Hashes the files in work of `services`.
+  explicit CCalcHashThread(std::shared_ptr<EngineServices> services);
 
   // Hashes `file`'s temporary copy, counting its bytesDone. Nothing when
   // `keepGoing` said stop before the end. Throws CWException when the copy
@@ -36,4 +40,6 @@ class CCalcHashThread : public CVandrelThread {
 
  private:
   void hashOne(File& file);
+
+  const std::shared_ptr<EngineServices> services_;
 };

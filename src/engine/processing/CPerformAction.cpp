@@ -40,14 +40,16 @@ void CPerformAction::go() {
   debugLog("CPerformAction stop signallled %lu", threadId());
 }
 
+ActiveFiles& CPerformAction::activeFiles() const { return services_->flowModel.activeFiles(); }
+
 void CPerformAction::processReadyFiles() {
   readyAgain_.clear();
   tryAgainSoon_ = false;
   while (processingAllowed.load() && !stopRequested()) {
     File* file = nullptr;
     {
-      ActiveFilesLock lock = lockActiveFiles();
-      file = ActiveFiles::instance().getNextActiveFile(fileReady, true);
+      ActiveFilesLock lock = activeFiles().lock();
+      file = activeFiles().getNextActiveFile(fileReady, true);
       if (!file) return;
       if (readyAgain_.count(file) != 0) {
         tryAgainSoon_ = true;
@@ -58,10 +60,10 @@ void CPerformAction::processReadyFiles() {
     const bool finished = file->abort || processAction(*file);
     clearfile();
     if (finished) {
-      removeActiveFile(file);
+      removeActiveFile(activeFiles(), file);
       continue;
     }
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = activeFiles().lock();
     if (file->state() == fileProcessing) {
       file->setState(fileReady);
       readyAgain_.insert(file);
@@ -72,7 +74,7 @@ void CPerformAction::processReadyFiles() {
 bool CPerformAction::processAction(File& file) {
   setfile(&file, file.name, file.hotFolder, nullptr);
   {
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = activeFiles().lock();
     file.setState(fileProcessing);
   }
   if (!file.fileTemplate()) {
@@ -95,7 +97,7 @@ bool CPerformAction::processAction(File& file) {
       done = action->doAction(file, environment);
     } catch (const CWException& e) {
       if (file.mayTryOtherAction) file.setText(e.message(), e.keep());
-      ActiveFilesLock lock = lockActiveFiles();
+      ActiveFilesLock lock = activeFiles().lock();
       if (e.retry()) {
         // A timed wait: the action set the activation with File::setTimer.
         file.waitType = waitTimed;
@@ -112,7 +114,7 @@ bool CPerformAction::processAction(File& file) {
       debugLog("CPerformAction::processAction  COMcrash %lu %s error %s %s %s", 0ul, file.tempName, e.what(),
                action->name, QString());
       file.setText(QStringLiteral("A dll has crashed"), false);
-      ActiveFilesLock lock = lockActiveFiles();
+      ActiveFilesLock lock = activeFiles().lock();
       switchToRetry(file);
       return false;
     }
@@ -133,7 +135,7 @@ bool CPerformAction::processAction(File& file) {
     debugLog("CPerformAction::processAction set retry to %lu for %s%s", static_cast<unsigned long>(i), file.folder,
              file.name);
     setActionIndex(file, i);
-    ActiveFilesLock lock = lockActiveFiles();
+    ActiveFilesLock lock = activeFiles().lock();
     switchToRetry(file);
     return false;
   }
@@ -156,7 +158,7 @@ void CPerformAction::processFailedFile(File& file) {
     }
   }
   logFinishedFile(services_->fileLogs, file, false);
-  ActiveFilesLock lock = lockActiveFiles();
+  ActiveFilesLock lock = activeFiles().lock();
   file.setState(filePackageReady);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+class ActiveFiles;
 struct EngineServices;
 
 class CPerformAction : public CVandrelThread {
@@ -18,7 +19,8 @@ class CPerformAction : public CVandrelThread {
   // an action that keeps refusing a file cannot make the worker spin.
   static constexpr std::uint32_t readyAgainDelay = 1000;
 
-  // Writes finished.log and failed.log through `services`.
+  // Runs the files in work of `services`; writes finished.log and failed.log
+  // through them.
   explicit CPerformAction(std::shared_ptr<EngineServices> services);
 
   bool stop(bool wait) override;
@@ -34,6 +36,7 @@ class CPerformAction : public CVandrelThread {
  private:
   void processFailedFile(File& file);
   bool moveToFailFolder(File& file);
+  ActiveFiles& activeFiles() const;
 
   const std::shared_ptr<EngineServices> services_;
   // Files this round set back to ready; meeting one again ends the round.

@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
-void checkfiles() {
-  ActiveFilesLock lock = lockActiveFiles();
-  ActiveFiles& files = ActiveFiles::instance();
+void checkfiles(ActiveFiles& files) {
+  ActiveFilesLock lock = files.lock();
   for (std::size_t i = 0; i < files.size(); ++i) {
     File& file = files.at(i);
     if (!file.fileTemplate()) continue;

@@ -7,4 +7,6 @@
 // Walks the active-files list; the workers must not run yet. Files whose
 // check fails lose their template and go to their fail folder through the
 // action worker; the user log lists them.
-void checkfiles();
+class ActiveFiles;
+
+void checkfiles(ActiveFiles& files);

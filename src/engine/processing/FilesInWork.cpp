@@ -12,12 +12,11 @@
 #include <memory>
 #include <vector>
 
-void removeActiveFile(File*& file) {
+void removeActiveFile(ActiveFiles& list, File*& file) {
   if (!file) return;
   std::unique_ptr<File> record;
   {
-    ActiveFilesLock lock = lockActiveFiles();
-    ActiveFiles& list = ActiveFiles::instance();
+    ActiveFilesLock lock = list.lock();
     if (list.indexOf(*file) < 0) {
       debugLog("removeActiveFile %s%s is not in the list %x", file->folder, file->name,
                reinterpret_cast<std::uintptr_t>(file));
@@ -32,11 +31,11 @@ void removeActiveFile(File*& file) {
   record.reset();
 }
 
-void clearActiveFiles(bool deleteCopies) {
+void clearActiveFiles(ActiveFiles& list, bool deleteCopies) {
   std::vector<std::unique_ptr<File>> records;
   {
-    ActiveFilesLock lock = lockActiveFiles();
-    records = ActiveFiles::instance().takeAll();
+    ActiveFilesLock lock = list.lock();
+    records = list.takeAll();
   }
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     if (deleteCopies) deleteTempFile((*it)->tempName);
@@ -59,17 +58,17 @@ void deleteTempFile(const QString& path) {
   platform::streams::removeCompanion(path);
 }
 
-bool isPathInWork(const QString& path) {
-  ActiveFilesLock lock = lockActiveFiles();
-  for (const auto& record : ActiveFiles::instance().records()) {
+bool isPathInWork(const ActiveFiles& list, const QString& path) {
+  ActiveFilesLock lock = list.lock();
+  for (const auto& record : list.records()) {
     if (record->tempName == path || platform::joinPath(record->folder, record->name) == path) return true;
   }
   return false;
 }
 
-File* findDuplicateActiveFile(const File& file) {
-  ActiveFilesLock lock = lockActiveFiles();
-  const auto& records = ActiveFiles::instance().records();
+File* findDuplicateActiveFile(const ActiveFiles& list, const File& file) {
+  ActiveFilesLock lock = list.lock();
+  const auto& records = list.records();
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     File& other = **it;
     if (&other == &file) continue;
@@ -81,9 +80,9 @@ File* findDuplicateActiveFile(const File& file) {
   return nullptr;
 }
 
-std::uint64_t bytesOfFilesInWork() {
-  const ActiveFilesLock lock = lockActiveFiles();
+std::uint64_t bytesOfFilesInWork(const ActiveFiles& list) {
+  const ActiveFilesLock lock = list.lock();
   std::uint64_t total = 0;
-  for (const auto& record : ActiveFiles::instance().records()) total += record->size;
+  for (const auto& record : list.records()) total += record->size;
   return total;
 }

@@ -10,14 +10,15 @@
 
 #include <cstdint>
 
+class ActiveFiles;
 class File;
 
-// Takes the file off the active-files list and deletes it; deletes its
+// Takes the file off `list` and deletes it; deletes its
 // temporary copy first when the file is marked to be dropped (`abort`).
 // `file` is cleared.
-void removeActiveFile(File*& file);
+void removeActiveFile(ActiveFiles& list, File*& file);
 // Deletes every record (their temporary copies too with `deleteCopies`).
-void clearActiveFiles(bool deleteCopies);
+void clearActiveFiles(ActiveFiles& list, bool deleteCopies);
 
 // True when the path lies in the base temporary folder ("tempfolder").
 bool isInTempFolder(const QString& path);
@@ -25,12 +26,12 @@ bool isInTempFolder(const QString& path);
 void deleteTempFile(const QString& path);
 // True when a file in work is this path (its temporary copy, or the file in
 // its hot folder). Takes the active-files lock.
-bool isPathInWork(const QString& path);
+bool isPathInWork(const ActiveFiles& list, const QString& path);
 // The newest other file in work with the same item code and project code
 // (case ignored), or null. Takes the active-files lock.
-File* findDuplicateActiveFile(const File& file);
+File* findDuplicateActiveFile(const ActiveFiles& list, const File& file);
 // Sum of the sizes of all files in work (under the active-files lock).
-std::uint64_t bytesOfFilesInWork();
+std::uint64_t bytesOfFilesInWork(const ActiveFiles& list);
 
 // A file got an activation tick: the scheduler's timer walk must look at it
 // by then (the retry path and the action worker call it).

@@ -36,8 +36,8 @@ ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<E
   ProcessingWorkers workers;
   workers.monitorTargetFolders = std::make_shared<CMonitorTargetFolders>(
       std::move(options.alerts), [services] { return services->flowModel.folderList(); });
+  workers.calcHash = std::make_shared<CCalcHashThread>(services);
   workers.performAction = std::make_shared<CPerformAction>(std::move(services));
-  workers.calcHash = std::make_shared<CCalcHashThread>();
   workers.backupWaitFiles = std::make_shared<CBackupWaitFiles>(std::move(options.backupWaitFiles));
 
   WorkerRegistry& registry = polling.workers();
@@ -70,25 +70,31 @@ void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& wor
   }
 }
 
-void addFilesInWorkHooks(SchedulerHooks& hooks) {
-  hooks.activateTimedFiles = [](std::uint64_t nowTick) {
-    const ActiveFilesLock lock = lockActiveFiles();
-    ActiveFiles& files = ActiveFiles::instance();
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services) {
+  // The hooks keep the services: a scheduler abandoned at its stop time-out
+  // never finds them gone.
+  hooks.activateTimedFiles = [services](std::uint64_t nowTick) {
+    ActiveFiles& files = services->flowModel.activeFiles();
+    const ActiveFilesLock lock = files.lock();
     files.activateDueFiles(nowTick);
     const std::uint64_t next = files.nextActivationTick();
     return next == File::noActivation ? CPolling::noTimedFiles : next;
   };
-  hooks.bytesInWork = [] { return bytesOfFilesInWork(); };
-  hooks.returnUploadingFiles = [] {
-    const ActiveFilesLock lock = lockActiveFiles();
-    for (File* file : ActiveFiles::instance().filesInState(fileUploading)) {
+  hooks.bytesInWork = [services] { return bytesOfFilesInWork(services->flowModel.activeFiles()); };
+  hooks.returnUploadingFiles = [services] {
+    ActiveFiles& files = services->flowModel.activeFiles();
+    const ActiveFilesLock lock = files.lock();
+    for (File* file : files.filesInState(fileUploading)) {
       file->setState(fileUploadQueue);
       wakeFileQueue(uploadQueue(file->uploadKind));
     }
   };
   hooks.cleanFailFolders = [] { cleanFailFolders(processingSettings().failFolders); };
   // No clean-up deletes a file in work.
-  FolderCleanup::setDefaultInWorkTest(isPathInWork);
+  FolderCleanup::setDefaultInWorkTest([weak = std::weak_ptr<EngineServices>(services)](const QString& path) {
+    const std::shared_ptr<EngineServices> alive = weak.lock();
+    return alive && isPathInWork(alive->flowModel.activeFiles(), path);
+  });
 }
 
 void cleanFailFolders(const QStringList& folders) {

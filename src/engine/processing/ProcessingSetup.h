@@ -39,7 +39,7 @@ void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& wor
 // The hooks served by the files-in-work list: the timer walk, the bytes in
 // work, the uploading files that go back to their queue, the fail-folder
 // clean-up. Other hooks are left as they are.
-void addFilesInWorkHooks(SchedulerHooks& hooks);
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services);
 
 // The fail-folder clean-up of a pass: every fail folder with the fail-folder
 // limits; the list is walked once a day when an age limit is set.

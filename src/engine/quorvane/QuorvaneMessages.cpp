@@ -5,6 +5,7 @@
 #include "app/Logs.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/PackageReceipts.h"
 #include "model/QuorvaneActionTraits.h"
@@ -59,7 +60,7 @@ void QuorvaneClient::processmessages() {
   QString packageKind;
   int count = 0;
   {
-    auto files = lockActiveFiles();
+    auto files = documents_.model().activeFiles().lock();
     const CGuid::Bytes guid = CGuid::create().bytes();
     const QString packageId =
         QString::fromLatin1(base64::encode(QByteArrayView(reinterpret_cast<const char*>(guid.data()), 16))).left(22);
@@ -68,7 +69,7 @@ void QuorvaneClient::processmessages() {
     documents_.setAwaitedPackageId(packageId);
     documents_.services().receipts.writeXML(message, packageId);
     message += QStringLiteral("<packages>\n");
-    for (const auto& record : ActiveFiles::instance().records()) {
+    for (const auto& record : documents_.model().activeFiles().records()) {
       File* file = record.get();
       if (count >= settings_.maxPackageSize) break;
       if (file->state() != filePackageReady && file->state() != fileAwaitingReceipt) continue;
@@ -89,8 +90,8 @@ void QuorvaneClient::processmessages() {
   message += QStringLiteral("</packages>\n</vandrel>\n");
   if (!postText(message, false, stamp + QStringLiteral("Update_") + packageKind)) {
     // Reported again by the next message.
-    auto files = lockActiveFiles();
-    for (File* file : ActiveFiles::instance().filesInState(fileAwaitingReceipt)) file->setState(filePackageReady);
+    auto files = documents_.model().activeFiles().lock();
+    for (File* file : documents_.model().activeFiles().filesInState(fileAwaitingReceipt)) file->setState(filePackageReady);
   }
 }
 
@@ -101,8 +102,8 @@ void QuorvaneClient::checkUploadConfirmations() {
   int counted = 0;
   QString lines;
   {
-    auto files = lockActiveFiles();
-    const auto& list = ActiveFiles::instance().records();
+    auto files = documents_.model().activeFiles().lock();
+    const auto& list = documents_.model().activeFiles().records();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
       const File& file = **it;
       if (file.waitType != waitUploadConfirmation) continue;

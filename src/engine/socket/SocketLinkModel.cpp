@@ -33,8 +33,9 @@ std::optional<SocketFileEntry> SocketLinkModel::findByMd5(const QString& md5) co
       return SocketFileEntry{entry->tempPath, entry->name, entry->folder, entry->projectCode};
     }
   }
-  ActiveFilesLock lock = lockActiveFiles();
-  const auto& files = ActiveFiles::instance().records();
+  const ActiveFiles& active = services_.flowModel.activeFiles();
+  ActiveFilesLock lock = active.lock();
+  const auto& files = active.records();
   for (auto file = files.rbegin(); file != files.rend(); ++file) {
     if ((*file)->state() == fileWaiting && (*file)->hash.compare(md5, Qt::CaseInsensitive) == 0) {
       return SocketFileEntry{(*file)->tempName, (*file)->name, (*file)->folder, (*file)->projectCode};

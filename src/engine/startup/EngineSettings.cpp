@@ -144,15 +144,16 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   environment->backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
   environment->backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
   environment->noads = switches.noads;
+  environment->activeFiles = std::shared_ptr<ActiveFiles>(services, &services->flowModel.activeFiles());
   UploadOutcomes& outcomes = environment->outcomes;
-  outcomes.removeActiveFile = [](File*& file) { removeActiveFile(file); };
-  outcomes.switchToRetry = [](File& file) {
-    ActiveFilesLock lock = lockActiveFiles();
+  outcomes.removeActiveFile = [services](File*& file) { removeActiveFile(services->flowModel.activeFiles(), file); };
+  outcomes.switchToRetry = [services](File& file) {
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
     switchToRetry(file);
   };
   outcomes.logFinishedFile = [services](File& file, ActionNodeBase&) { logFinishedFile(services->fileLogs, file, false); };
-  outcomes.advanceToNextAction = [](File& file) {
-    ActiveFilesLock lock = lockActiveFiles();
+  outcomes.advanceToNextAction = [services](File& file) {
+    ActiveFilesLock lock = services->flowModel.activeFiles().lock();
     setActionIndex(file, -1);
     file.queueForWorker();
   };

@@ -18,15 +18,14 @@ bool waitsOnlyForQuorvane(const File& record) {
 
 }  // namespace
 
-int loadFilesXml(const QString& path, const std::vector<templateType*>& templates, const FilesInWorkOptions& options) {
+int loadFilesXml(ActiveFiles& list, const QString& path, const std::vector<templateType*>& templates, const FilesInWorkOptions& options) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return 0;
   std::vector<std::unique_ptr<File>> records = readFilesXml(file.readAll(), path, templates);
   int taken = 0;
   // Deleted after the lock is left, like every record.
   std::vector<std::unique_ptr<File>> dropped;
-  ActiveFilesLock lock = lockActiveFiles();
-  ActiveFiles& list = ActiveFiles::instance();
+  ActiveFilesLock lock = list.lock();
   list.reserve(list.size() + records.size());
   for (std::unique_ptr<File>& record : records) {
     if (!record->fileTemplate() && !record->failFile.contains(QLatin1Char('/'))) {

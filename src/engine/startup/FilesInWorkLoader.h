@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class ActiveFiles;
 class templateType;
 
 struct FilesInWorkOptions {
@@ -20,4 +21,4 @@ struct FilesInWorkOptions {
 // upload confirmation); a found copy refreshes the size. A failed record
 // whose fail path is not valid keeps its copy and goes to the default fail
 // folder. Returns the number of files taken into work.
-int loadFilesXml(const QString& path, const std::vector<templateType*>& templates, const FilesInWorkOptions& options);
+int loadFilesXml(ActiveFiles& list, const QString& path, const std::vector<templateType*>& templates, const FilesInWorkOptions& options);

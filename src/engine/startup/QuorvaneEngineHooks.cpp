@@ -13,7 +13,7 @@ void checkAfterNewProjects(ModelServices& services) {
   services.waitFiles.validateProjects(true);
   storedItemCodesType::itemCodeList().validate();
   storedItemCodesType::statusCodeList().validate();
-  checkfiles();
+  checkfiles(services.flowModel.activeFiles());
   wakeFileQueue(FileQueue::performAction);
 }
 

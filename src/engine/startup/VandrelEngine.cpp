@@ -93,10 +93,11 @@ VandrelEngine::~VandrelEngine() {
 
 void VandrelEngine::installSettingsHooks() {
   SettingsHooks& hooks = services_->settingsFile.hooks();
-  hooks.writeFilesInWork = [](QString& text) {
-    ActiveFilesLock lock = lockActiveFiles();
+  // The hooks live in the services with the list they read.
+  hooks.writeFilesInWork = [&files = services_->flowModel.activeFiles()](QString& text) {
+    ActiveFilesLock lock = files.lock();
     CSave out;
-    for (const auto& file : ActiveFiles::instance().records()) file->writeXML(out);
+    for (const auto& file : files.records()) file->writeXML(out);
     text += out.text();
     // The list just written covers every file the journal names so far.
     intake::IntakeJournal::instance().checkpoint();
@@ -188,7 +189,7 @@ bool VandrelEngine::loadSettings() {
 
 void VandrelEngine::loadFilesInWork() {
   SettingsFile& file = services_->settingsFile;
-  loadFilesXml(inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), file.templatesRead(),
+  loadFilesXml(services_->flowModel.activeFiles(), inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), file.templatesRead(),
                {switches_.superdebug, currentSettings(file).defaultfailfolder});
   if (!file.subFoldersRead()) loadFolderDatabases(services_->flowModel, folderDatabasePaths());
 }
@@ -200,8 +201,9 @@ void VandrelEngine::recoverJournaledFiles() {
   std::set<QString> kept;
   for (const WaitFile* entry : services_->waitFiles.entries()) kept.insert(entry->tempPath);
   {
-    const ActiveFilesLock lock = lockActiveFiles();
-    for (const auto& record : ActiveFiles::instance().records()) {
+    const ActiveFiles& files = services_->flowModel.activeFiles();
+    const ActiveFilesLock lock = files.lock();
+    for (const auto& record : files.records()) {
       kept.insert(record->tempName);
       kept.insert(platform::joinPath(record->folder, record->name));
     }
@@ -235,9 +237,9 @@ void VandrelEngine::loadLogsAndLists() {
 void VandrelEngine::createScheduler() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks);
+  addFilesInWorkHooks(hooks, services_);
   hooks.saveSettings = [this] {
-    const ActiveFilesLock lock = lockActiveFiles();
+    const ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
     save();
   };
   // Every start of processing finds the servers free again.
@@ -321,7 +323,7 @@ void VandrelEngine::createQuorvaneClient() {
   client.importNamespace = profile_.getString(section, QStringLiteral("quorvanenamespace"), client.importNamespace);
   client.uploadConfirmed = [services = services_](File& file) {
     logFinishedFile(services->fileLogs, file, false);
-    rememberConfirmedUpload(file);
+    rememberConfirmedUpload(services->flowModel.activeFiles(), file);
   };
   quorvane_ = std::make_shared<QuorvaneClient>(std::move(client), *services_, polling_.get());
   quorvane_->queue().load();
@@ -336,7 +338,7 @@ void VandrelEngine::createQuorvaneClient() {
 
 bool VandrelEngine::startProcessing() {
   if (!polling_) return false;
-  checkfiles();
+  checkfiles(services_->flowModel.activeFiles());
   services_->waitFiles.validateFolders();
   return polling_->connect();
 }
@@ -365,4 +367,4 @@ void VandrelEngine::recheckConfiguration() {
 
 void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }
 
-void VandrelEngine::freeModel() { clearActiveFiles(false); }
+void VandrelEngine::freeModel() { clearActiveFiles(services_->flowModel.activeFiles(), false); }

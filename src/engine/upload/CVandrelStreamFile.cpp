@@ -111,21 +111,21 @@ void CVandrelStreamFile::write(const char* data, std::size_t size) {
   position_ += size;
 }
 
-void CVandrelStreamFile::close(bool complete) {
-  if (!file_.isOpen()) return;
+bool CVandrelStreamFile::close(bool complete) {
+  if (!file_.isOpen()) return false;
   file_.close();
-  if (!hashing_ || !complete || slot_ == nullptr) return;
-  if (hashed_ != (downloading_ ? position_ : size_)) return;
+  if (!hashing_ || !complete || slot_ == nullptr) return false;
+  if (hashed_ != (downloading_ ? position_ : size_)) return false;
   File& current = *slot_;
   current.hash = md5ToHex(hash_.final());
   current.crc32 = hash_.crc();
   hashing_ = false;
-  dropDuplicateFile(current);
+  return true;
 }
 
-void dropDuplicateFile(File& file) {
-  auto lock = lockActiveFiles();
-  for (const auto& other : ActiveFiles::instance().records()) {
+void dropDuplicateFile(const ActiveFiles& list, File& file) {
+  auto lock = list.lock();
+  for (const auto& other : list.records()) {
     // Names and folders that differ only in case are different files here.
     if (other.get() == &file || other->hash != file.hash || other->folder != file.folder || other->name != file.name) {
       continue;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class ActiveFiles;
 class File;
 
 class CVandrelStreamFile final : public ftp::UploadSource, public ftp::DownloadSink {
@@ -32,8 +33,9 @@ class CVandrelStreamFile final : public ftp::UploadSource, public ftp::DownloadS
   // `resumeOffset`. Throws CWException "File error : %s %s".
   void openForDownload();
   // Closes the file. With `complete` and while hashing, the digest goes into
-  // the File (`hash`, `crc32`) and the duplicate check runs on it.
-  void close(bool complete);
+  // the File (`hash`, `crc32`): true then, and the caller runs the duplicate
+  // check (dropDuplicateFile) on it.
+  bool close(bool complete);
   bool isOpen() const { return file_.isOpen(); }
   bool hashing() const { return hashing_; }
   std::uint64_t position() const { return position_; }
@@ -62,6 +64,6 @@ class CVandrelStreamFile final : public ftp::UploadSource, public ftp::DownloadS
 };
 
 // The duplicate check after hashing: when another File with the same folder,
-// name and md5 is already in work, `file` gets its abort mark. Takes the
+// name and md5 is on `list`, `file` gets its abort mark. Takes the
 // active-files lock.
-void dropDuplicateFile(File& file);
+void dropDuplicateFile(const ActiveFiles& list, File& file);

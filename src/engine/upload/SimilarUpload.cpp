@@ -100,11 +100,11 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
   }
 }
 
-void checkSimilarUpload(File& file) {
+void checkSimilarUpload(ActiveFiles& list, File& file) {
   const ActionNodeBase* upload = firstUpload(file);
   if (upload == nullptr) return;
-  ActiveFilesLock lock = lockActiveFiles();
-  const std::vector<std::unique_ptr<File>>& files = ActiveFiles::instance().records();
+  ActiveFilesLock lock = list.lock();
+  const std::vector<std::unique_ptr<File>>& files = list.records();
   if (upload->waitFile) {
     file.waitType = waitTimed;
     if (rememberedMatch(file, *upload)) {
@@ -140,10 +140,10 @@ void checkSimilarUpload(File& file) {
   wakeFileQueue(uploadQueue(uploadToQuorvane));
 }
 
-void rememberConfirmedUpload(File& file) {
-  ActiveFilesLock lock = lockActiveFiles();
+void rememberConfirmedUpload(ActiveFiles& list, File& file) {
+  ActiveFilesLock lock = list.lock();
   const similarUploadType& upload = rememberedUploads().emplace_back(file);
-  for (const auto& record : ActiveFiles::instance().records()) {
+  for (const auto& record : list.records()) {
     File& other = *record;
     if (&other == &file || other.state() != fileWaiting ||
         (other.waitType != waitTimed && other.waitType != waitSimilarUpload) || !upload.matches(other)) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class ActiveFiles;
 class File;
 class FolderNode;
 
@@ -27,11 +28,11 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs);
 // no wait when a similar upload was remembered; no time-out while a similar
 // file is in work), or, for a file of a folder that others wait for, takes
 // the time-out off their waits. Takes the active-files lock.
-void checkSimilarUpload(File& file);
+void checkSimilarUpload(ActiveFiles& list, File& file);
 
 // Quorvane confirmed the upload of `file`: it is remembered, and the files
 // that wait for a similar upload from its folder go on (state 0).
-void rememberConfirmedUpload(File& file);
+void rememberConfirmedUpload(ActiveFiles& list, File& file);
 
 // How long (ms) confirmed uploads are remembered ("rememberuploads").
 void setRememberUploadsMs(std::int64_t milliseconds);

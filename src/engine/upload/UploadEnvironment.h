@@ -7,6 +7,7 @@
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
+#include "model/ActiveFiles.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -61,6 +62,9 @@ struct UploadEnvironment {
   // The engine's server-busy table (EngineServices::serverBusy), shared with
   // the download workers.
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
+  // The files in work (the engine's: an alias of its services, which it
+  // keeps alive; tests: their own).
+  std::shared_ptr<ActiveFiles> activeFiles = std::make_shared<ActiveFiles>();
   // Every upload worker, by thread number (filled once, before they start).
   std::vector<std::weak_ptr<uploadProgress>> workers;
 };

@@ -87,9 +87,9 @@ int uploadProgress::workersOn(const FolderNode& target) const {
 uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
   Pick pick;
   int bestPriority = -1;
-  auto lock = lockActiveFiles();
+  auto lock = environment_->activeFiles->lock();
   transferFile_ = nullptr;
-  for (File* file : ActiveFiles::instance().filesInState(fileUploadQueue)) {
+  for (File* file : environment_->activeFiles->filesInState(fileUploadQueue)) {
     if (file->fileTemplate() == nullptr || file->uploadKind != kind_) continue;
     ActionNodeBase* action = file->getCurrentAction();
     if (action == nullptr || action->priority <= bestPriority || action->isFlowStopped()) continue;
@@ -161,7 +161,7 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     if (source != nullptr && source->settings.monitortarget) source->replaceMonitorFile(file.folder, file.name);
     return true;
   } catch (const CWException& error) {
-    auto lock = lockActiveFiles();
+    auto lock = environment_->activeFiles->lock();
     file.setText(error.message(), false);
     if (error.retry()) {
       file.setTimer(copyRetryDelay, true, waitTimed);
@@ -352,7 +352,7 @@ bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offs
   lastResult_ = client.uploadStream(stream_, remote, offset);
   if (file.bytesDone != file.size) debugLog("error uploading %s %s to %s", file.name, remote, target.name);
   bool ok = lastResult_ == ftp::FtpResult::Ok && file.bytesDone == file.size;
-  stream_.close(ok);
+  if (stream_.close(ok)) dropDuplicateFile(*environment_->activeFiles, file);
   stampAlive(&target, false);
   if (!ok) {
     throwW("Error 44: Could not transfer file %s%s to FTP server %s (file size %llu)", file.folder, file.name, target.name,
@@ -403,7 +403,7 @@ void uploadProgress::afterUpload(File& file, FolderNode& target) {
     platform::streams::removeCompanion(file.tempName);
   }
   if (kind_ == uploadToQuorvane) {
-    auto lock = lockActiveFiles();
+    auto lock = environment_->activeFiles->lock();
     file.waitType = waitUploadConfirmation;
     file.setState(filePackageReady);
   }
@@ -423,7 +423,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
     writelog("error in upload (%s) , servername %s %s, error num  %i  %s to %s, remotename %s threadnum %i", message,
              target.settings.ftphostname, target.settings.ftpfolder, static_cast<int>(lastResult_), file.name, target.name,
              file.uploadName, threadNumber());
-    auto lock = lockActiveFiles();
+    auto lock = environment_->activeFiles->lock();
     file.setText(message, false);
     if (error.keep()) {
       file.setState(fileReady);
@@ -449,7 +449,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
     const std::uint64_t elapsed = std::max<std::uint64_t>(platform::tickCount() - transferStartTick_, 1);
     const std::uint64_t moved = file.bytesDone > transferStartBytes_ ? file.bytesDone - transferStartBytes_ : 0;
     const int percent = file.size == 0 ? 100 : static_cast<int>(file.bytesDone * 100 / file.size);
-    auto lock = lockActiveFiles();
+    auto lock = environment_->activeFiles->lock();
     file.setState(fileUploadQueue);
     file.uploadStatus = platform::formatText(
         "Upload interrupted, will try to resume. %i%% processed (%.0f kb/s) %llu KB of %llu KB", percent,
@@ -471,7 +471,7 @@ void uploadProgress::finishFile(bool ok, const Pick& pick) {
     if (kind_ == uploadToQuorvane) return;
     pick.target->clearFolderError();
     if (waitsForStatusCode(*pick.action, *file)) {
-      auto lock = lockActiveFiles();
+      auto lock = environment_->activeFiles->lock();
       file->setState(filePackageReady);
       return;
     }
