@@ -5,6 +5,7 @@
 #include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegEncoder.h"
 #include "indesign/CInDesignDoc.h"
+#include "indesign/InDesignExportFile.h"
 #include "model/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -218,26 +219,10 @@ void savePreviews(CInDesignDoc& document, const QString& jpegPath, double resolu
   const QString original = rotation == 0 ? jpegPath
                            : dot < 0     ? jpegPath + QStringLiteral("_org")
                                          : jpegPath.left(dot) + QStringLiteral("_org") + jpegPath.mid(dot);
-  // InDesign writes aside; the picture takes its name only when whole.
-  const QFileInfo target(original);
-  const QString aside = target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".part"));
-  QFile::remove(aside);
   document.lastDispatch = QStringLiteral("CInDesignDoc::savePreviews export");
   const IdCollection<IdPreset> presets = application.pdfExportPresets();
   const QString firstPreset = presets.count() > 0 ? presets.item(1).name() : QString();
-  try {
-    document.document().exportFile(idcode::formatJpeg, aside, false, firstPreset, QString(), false);
-    document.lastResult = 0;
-  } catch (const InDesignError& e) {
-    QFile::remove(aside);
-    document.lastResult = e.code();
-    throw;
-  }
-  QFile::remove(original);
-  if (!QFile::rename(aside, original)) {
-    QFile::remove(aside);
-    throwW("Could not rename %s to %s", aside, original);
-  }
+  exportAside(document, idcode::formatJpeg, firstPreset, original, "\xFF\xD8\xFF", "JPEG");
 
   if (rotation != 0) {
     if (rotation != 90 && rotation != 180 && rotation != 270) throwW("Illegal value of rotation parameter %i", rotation);

@@ -5,6 +5,7 @@
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
+#include "indesign/InDesignExportFile.h"
 #include "indesign/InDesignPageNaming.h"
 #include "indesign/InDesignItemMetadata.h"
 #include "model/File.h"
@@ -29,11 +30,6 @@ QString profileFor(const actions::AConvert& action, const File& file) {
   return match ? match->text : QString();
 }
 
-// A PDF the export left behind: present, not empty, a PDF header.
-bool looksLikePdf(const QString& path) {
-  QFile pdf(path);
-  return pdf.open(QIODevice::ReadOnly) && pdf.size() > 0 && pdf.read(5) == "%PDF-";
-}
 
 }  // namespace
 
@@ -92,29 +88,9 @@ void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& 
   }
   if (!document.warnings.isEmpty() && !action.errorOutput) throwFW("there are warnings : %s", document.warnings);
 
-  // Exported aside in the destination folder, checked, then put in place:
-  // a half-written or failed export never carries the PDF's name.
-  const QString aside = folder + QLatin1Char('.') + QFileInfo(pdfName).fileName() + QStringLiteral(".part");
-  QFile::remove(aside);
   document.lastDispatch = QStringLiteral("CInDesignDoc::exportPDF export");
   preferences.set("pcty", pageRange);
-  try {
-    document.document().exportFile(idcode::formatPdf, aside, false, preset, QString(), false);
-    document.lastResult = 0;
-  } catch (const InDesignError& e) {
-    QFile::remove(aside);
-    document.lastResult = e.code();
-    throw;
-  }
-  if (!looksLikePdf(aside)) {
-    QFile::remove(aside);
-    throwW("InDesign wrote no PDF for %s", pdfName);
-  }
-  QFile::remove(pdfName);
-  if (!QFile::rename(aside, pdfName)) {
-    QFile::remove(aside);
-    throwW("Could not rename %s to %s", aside, pdfName);
-  }
+  exportAside(document, idcode::formatPdf, preset, pdfName, "%PDF-", "PDF");
   debugLog("CInDesignDoc::exportPDF %s profile %s pages %s", pdfName, preset,
            pageRange.isString() ? pageRange.toString() : QStringLiteral("all"));
 }
