@@ -9,14 +9,14 @@
 
 using namespace indesign;
 
-namespace inDesignExportFile {
+namespace idexportfile {
 
 bool startsWith(const QString& path, const QByteArray& signature) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) && file.read(signature.size()) == signature;
 }
 
-}  // namespace inDesignExportFile
+}  // namespace idexportfile
 
 void exportAside(CInDesignDoc& document, std::uint32_t format, const QString& preset, const QString& target,
                  const QByteArray& signature, const char* kind) {
@@ -31,7 +31,7 @@ void exportAside(CInDesignDoc& document, std::uint32_t format, const QString& pr
     document.lastResult = e.code();
     throw;
   }
-  if (!inDesignExportFile::startsWith(aside, signature)) {
+  if (!idexportfile::startsWith(aside, signature)) {
     QFile::remove(aside);
     throwW("InDesign wrote no %s for %s", kind, target);
   }

@@ -17,7 +17,7 @@
 
 using namespace indesign;
 
-namespace extraction {
+namespace idextraction {
 
 const QLatin1String schemaInstance("http://www.w3.org/2001/XMLSchema-instance");
 
@@ -103,8 +103,8 @@ std::optional<TextBox> textFrameToXML(CInDesignDoc& document, const IdTextFrame&
   if (tableCount > 0) {
     // Only the cells' texts: the frame's text around its tables is not written.
     for (int t = 1; t <= tableCount; ++t) {
-      document.lastDispatch = platform::formatText("CInDesignDoc::textFrameToXML() %i Table tables->Item[%i/%i]  ",
-                                                   id, t, tableCount);
+      document.lastDispatch =
+          platform::formatText("CInDesignDoc::textFrameToXML() %i Table tables->Item[%i/%i]  ", id, t, tableCount);
       const IdTable table = tables.item(t);
       document.lastDispatch = platform::formatText("CInDesignDoc::textFrameToXML() %i Table table->Cells ", id);
       const IdCollection<IdCell> cells = table.cells();
@@ -157,8 +157,7 @@ QByteArray rotatedJpeg(const QByteArray& jpeg, int rotation) {
   return encoded;
 }
 
-}  // namespace extraction
-
+}  // namespace idextraction
 
 QString toXML(CInDesignDoc& document, int pageNumber, const ImportDocumentScope& scope) {
   const std::uint64_t started = platform::tickCount();
@@ -166,19 +165,21 @@ QString toXML(CInDesignDoc& document, int pageNumber, const ImportDocumentScope&
   document.lastUse = started;
   // The codes and the alias come from file names: escaped, so that no name
   // can break the document.
-  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorvane_Import xmlns=\"%1\" xmlns:xsi=\"%2\">")
-                    .arg(extraction::attributeText(scope.importNamespace), extraction::schemaInstance);
-  xml += QStringLiteral("<project_groups><project_group id=\"%1\"><projects><project vandrel_identity_id=\"%2\">"
-                        "<items><item item_alias=\"%3\">")
-             .arg(QString::number(scope.projectGroupId), extraction::attributeText(scope.projectCode),
-                  extraction::attributeText(document.itemAlias));
+  QString xml =
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorvane_Import xmlns=\"%1\" xmlns:xsi=\"%2\">")
+          .arg(idextraction::attributeText(scope.importNamespace), idextraction::schemaInstance);
+  xml += QStringLiteral(
+             "<project_groups><project_group id=\"%1\"><projects><project vandrel_identity_id=\"%2\">"
+             "<items><item item_alias=\"%3\">")
+             .arg(QString::number(scope.projectGroupId), idextraction::attributeText(scope.projectCode),
+                  idextraction::attributeText(document.itemAlias));
   const IdPage page = document.document().pages().item(pageNumber);
   xml += QStringLiteral("<page num=\"%1\" id=\"%2\" name=\"%3\">")
              .arg(QString::number(pageNumber), QString::number(page.id()),
-                  extraction::attributeText(page.sectionName() + page.name()));
+                  idextraction::attributeText(page.sectionName() + page.name()));
   const IdBounds pageBounds = page.bounds();
 
-  std::vector<extraction::TextBox> boxes;
+  std::vector<idextraction::TextBox> boxes;
   const IdCollection<IdTextFrame> items = page.allPageItems();
   const int count = items.count();
   for (int i = 1; i <= count; ++i) {
@@ -186,14 +187,17 @@ QString toXML(CInDesignDoc& document, int pageNumber, const ImportDocumentScope&
         platform::formatText("CInDesignDoc::toXML() %i pageItems->Item[i] %i/%i", pageNumber, i, count);
     const IdTextFrame item = items.item(i);
     if (!item.isTextFrame()) continue;
-    if (std::optional<extraction::TextBox> box = extraction::textFrameToXML(document, item, pageBounds)) boxes.push_back(std::move(*box));
+    if (std::optional<idextraction::TextBox> box = idextraction::textFrameToXML(document, item, pageBounds))
+      boxes.push_back(std::move(*box));
   }
   // Largest first; boxes of equal area keep the page's order.
-  std::stable_sort(boxes.begin(), boxes.end(), [](const extraction::TextBox& a, const extraction::TextBox& b) { return a.area > b.area; });
-  for (const extraction::TextBox& box : boxes) xml += box.xml;
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const idextraction::TextBox& a, const idextraction::TextBox& b) { return a.area > b.area; });
+  for (const idextraction::TextBox& box : boxes) xml += box.xml;
 
-  xml += QStringLiteral("</page><item_properties><item_property item_property_id=\"1200\" data=\"%1\"/></item_properties>")
-             .arg(extraction::attributeText(document.warnings));
+  xml +=
+      QStringLiteral("</page><item_properties><item_property item_property_id=\"1200\" data=\"%1\"/></item_properties>")
+          .arg(idextraction::attributeText(document.warnings));
   xml += QStringLiteral("</item></items></project></projects></project_group></project_groups></Quorvane_Import>");
   debugLog("CInDesignDoc::toXML %s page %i took %lu ms", document.path, pageNumber,
            static_cast<unsigned long>(platform::tickCount() - started));
@@ -225,15 +229,17 @@ void savePreviews(CInDesignDoc& document, const QString& jpegPath, double resolu
   exportAside(document, idcode::formatJpeg, firstPreset, original, "\xFF\xD8\xFF", "JPEG");
 
   if (rotation != 0) {
-    if (rotation != 90 && rotation != 180 && rotation != 270) throwW("Illegal value of rotation parameter %i", rotation);
+    if (rotation != 90 && rotation != 180 && rotation != 270)
+      throwW("Illegal value of rotation parameter %i", rotation);
     QFile in(original);
     if (!in.open(QIODevice::ReadOnly)) throwW("Could not open %s", original);
-    const QByteArray turned = extraction::rotatedJpeg(in.readAll(), rotation);
+    const QByteArray turned = idextraction::rotatedJpeg(in.readAll(), rotation);
     in.close();
     if (!platform::writeFileAtomically(jpegPath, turned)) {
       document.errorText += QStringLiteral("Error while rotation jpeg: cannot write %1").arg(jpegPath);
     }
     QFile::remove(original);
   }
-  debugLog("CInDesignDoc::savePreviews %s took %lu", jpegPath, static_cast<unsigned long>(platform::tickCount() - started));
+  debugLog("CInDesignDoc::savePreviews %s took %lu", jpegPath,
+           static_cast<unsigned long>(platform::tickCount() - started));
 }

@@ -18,7 +18,7 @@
 
 using namespace indesign;
 
-namespace inDesignImportBody {
+namespace idimport {
 
 // The longest result text a file keeps.
 constexpr qsizetype maxResultLength = 1024;
@@ -99,8 +99,7 @@ bool insertLanguage(const insertType& rule, QString& name, const QString& langua
   return true;
 }
 
-}  // namespace inDesignImportBody
-
+}  // namespace idimport
 
 void indesignImport(CInDesign& worker, actions::AImport& action, File& file) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "AImport::indesign", file.folder, file.name,
@@ -111,11 +110,11 @@ void indesignImport(CInDesign& worker, actions::AImport& action, File& file) {
     document = worker.getDocument(file.tempName, file.name, file.projectCode, true);
     const PageNaming naming = pageNamingOf(action);
     const bool explicitNumbers = namePages(*document, naming, file);
-    inDesignImportBody::writePages(worker, action, file, *document, explicitNumbers, naming);
+    idimport::writePages(worker, action, file, *document, explicitNumbers, naming);
   } catch (const InDesignError&) {
-    inDesignImportBody::throwBodyError(worker, document, std::current_exception());
+    idimport::throwBodyError(worker, document, std::current_exception());
   } catch (const CWException&) {
-    inDesignImportBody::throwBodyError(worker, document, std::current_exception());
+    idimport::throwBodyError(worker, document, std::current_exception());
   }
 }
 
@@ -132,23 +131,25 @@ void indesignInsertLanguageID(CInDesign& worker, actions::AImport& action, File&
       const QString& language = *layer;
       if (!worker.isLanguageId(language)) continue;
       QString name = file.name;
-      if (!inDesignImportBody::insertLanguage(insertion, name, language)) {
+      if (!idimport::insertLanguage(insertion, name, language)) {
         throwW("Could not insert in filename - probably at field has no match");
       }
       // The new file belongs to the list of files in work from here on: only its name is used.
       actions::matchTemplateFile(action, name, file);
       result += result.isEmpty() ? QStringLiteral("Activated languages : ") + language : QLatin1Char(',') + language;
-      debugLog("AImport::indesignInsertLanguageID activated %s%s (%s)", inDesignImportBody::destinationOf(action), name, language);
+      debugLog("AImport::indesignInsertLanguageID activated %s%s (%s)", idimport::destinationOf(action), name,
+               language);
     }
     if (result.isEmpty()) {
       actions::matchTemplateFile(action, file.name, file);
-      debugLog("AImport::indesignInsertLanguageID activated %s%s no languages found", inDesignImportBody::destinationOf(action), file.name);
+      debugLog("AImport::indesignInsertLanguageID activated %s%s no languages found", idimport::destinationOf(action),
+               file.name);
       result = QStringLiteral("No languages found in file");
     }
-    file.setText(result.left(inDesignImportBody::maxResultLength), false);
+    file.setText(result.left(idimport::maxResultLength), false);
   } catch (const InDesignError&) {
-    inDesignImportBody::throwBodyError(worker, document, std::current_exception());
+    idimport::throwBodyError(worker, document, std::current_exception());
   } catch (const CWException&) {
-    inDesignImportBody::throwBodyError(worker, document, std::current_exception());
+    idimport::throwBodyError(worker, document, std::current_exception());
   }
 }

@@ -13,7 +13,7 @@
 
 using namespace indesign;
 
-namespace pagenaming {
+namespace idnaming {
 
 // The number at the start of `text` as a decimal scanner reads it: leading
 // blanks, a sign, digits; no number gives 0.
@@ -100,13 +100,12 @@ void namePagesFromDocument(CInDesignDoc& document) {
   }
 }
 
-}  // namespace pagenaming
+}  // namespace idnaming
 
-
-PageNaming pageNamingOf(const actions::AConvert& action) { return pagenaming::namingOf(action); }
+PageNaming pageNamingOf(const actions::AConvert& action) { return idnaming::namingOf(action); }
 
 PageNaming pageNamingOf(const actions::AImport& action) {
-  PageNaming naming = pagenaming::namingOf(action);
+  PageNaming naming = idnaming::namingOf(action);
   XmlAttributeMap attributes;
   for (const KeptAttribute& kept : action.insertPosition) attributes.set(kept.name, kept.value);
   // A new rule: position unset, forward and insert-left on.
@@ -121,12 +120,17 @@ bool namePages(CInDesignDoc& document, const PageNaming& naming, const File& fil
   document.pages.clear();
   bool explicitNumbers = false;
   switch (naming.mode) {
-    case PageNaming::fromItemCode: explicitNumbers = pagenaming::namePagesFromItemCode(document, naming, file); break;
-    case PageNaming::fromDocument: pagenaming::namePagesFromDocument(document); break;
+    case PageNaming::fromItemCode:
+      explicitNumbers = idnaming::namePagesFromItemCode(document, naming, file);
+      break;
+    case PageNaming::fromDocument:
+      idnaming::namePagesFromDocument(document);
+      break;
     case PageNaming::itemCodeUnchanged:
       for (int i = 1; i <= document.pageCount; ++i) document.pages.push_back({i, makeValidFileName(file.itemCode), {}});
       break;
-    default: break;
+    default:
+      break;
   }
   if (naming.multiLanguage) {
     const std::optional<QString> language = languageOf(naming, file.name);

@@ -12,7 +12,7 @@
 
 using namespace indesign;
 
-namespace inDesignTestLog {
+namespace idtestlog {
 
 // DISP_E_MEMBERNOTFOUND: the object has no such member.
 constexpr std::uint32_t memberNotFound = 0x80020003u;
@@ -20,7 +20,7 @@ constexpr std::uint32_t memberNotFound = 0x80020003u;
 // The variant types the item-by-id call is tried with (two repeated, as the
 // original's list).
 constexpr std::array<unsigned short, 25> probeTypes{1,  2,  3,  4,  5,  7,  8,  8,  9,  10, 11, 13, 15,
-                                                     16, 17, 18, 19, 20, 21, 22, 23, 24, 24, 25, 26};
+                                                    16, 17, 18, 19, 20, 21, 22, 23, 24, 24, 25, 26};
 
 // The id as a value of variant type `type` on the wire: the numeric types
 // as a number, a string as text, a Boolean as true, the empty, null and
@@ -28,12 +28,17 @@ constexpr std::array<unsigned short, 25> probeTypes{1,  2,  3,  4,  5,  7,  8,  
 QJsonValue idAs(unsigned short type, int id) {
   switch (type) {
     case 1:
-    case 24: return QJsonValue();
-    case 8: return QString::number(id);
-    case 11: return true;
+    case 24:
+      return QJsonValue();
+    case 8:
+      return QString::number(id);
+    case 11:
+      return true;
     case 9:
-    case 13: return QJsonObject();
-    default: return id;
+    case 13:
+      return QJsonObject();
+    default:
+      return id;
   }
 }
 
@@ -46,17 +51,15 @@ int referencedId(const QJsonValue& value) {
   return 0;
 }
 
-QString seconds(std::uint64_t startedMs) {
-  return QString::number((platform::tickCount() - startedMs) / 1000);
-}
+QString seconds(std::uint64_t startedMs) { return QString::number((platform::tickCount() - startedMs) / 1000); }
 
 QString errorText(const InDesignError& e) {
   return platform::formatText("%x error %s %s %s", e.code(), e.description(), e.source(), hresultText(e.code()));
 }
 
 QString boxText(const IdBounds& box, const IdBounds& page) {
-  return platform::formatText(" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"", box[1] - page[1], box[0] - page[0],
-                              box[3] - box[1], box[2] - box[0]);
+  return platform::formatText(" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"", box[1] - page[1],
+                              box[0] - page[0], box[3] - box[1], box[2] - box[0]);
 }
 
 // The item-by-id call of `collection` tried with every probe type.
@@ -67,7 +70,8 @@ void probe(const IdObject& collection, int id, QString& log) {
       const QJsonValue found = collection.call("ByID", {idAs(type, id)});
       log += platform::formatText("\ndispatch arg OK %hu dispid %x, ret %x", type, dispid, referencedId(found));
     } catch (const InDesignError& e) {
-      log += platform::formatText("\ndispatch arg %hu %s %i err %x dispid %x", type, e.description(), id, e.code(), dispid);
+      log += platform::formatText("\ndispatch arg %hu %s %i err %x dispid %x", type, e.description(), id, e.code(),
+                                  dispid);
     }
   }
 }
@@ -93,7 +97,8 @@ void logRanges(const IdCollection<IdRange>& ranges, const IdBounds& frame, const
     }
     if (!kept) continue;
     const QJsonValue contents = range.contents();
-    log += platform::formatText("\ntext id=\"%i\" index=\"%i\" fontsize=\"%.2f\" ", i, range.index(), range.pointSize());
+    log +=
+        platform::formatText("\ntext id=\"%i\" index=\"%i\" fontsize=\"%.2f\" ", i, range.index(), range.pointSize());
     if (contents.isString()) {
       log += QStringLiteral("text=\"%1\"").arg(xmlEscapeCopy(contents.toString(), true));
     } else if (contents.isDouble()) {
@@ -149,8 +154,7 @@ void logPage(const IdCollection<IdPage>& pages, int number, QString& log) {
   log += QLatin1Char('\n');
 }
 
-}  // namespace inDesignTestLog
-
+}  // namespace idtestlog
 
 bool extractIndesignTest(CInDesign& worker, const QString& documentPath, const QString& logPath) {
   QString log = platform::formatText("Input indesign file : %s\nLogfile %s\n", documentPath, logPath);
@@ -159,17 +163,17 @@ bool extractIndesignTest(CInDesign& worker, const QString& documentPath, const Q
   try {
     std::uint64_t started = platform::tickCount();
     worker.CreateInstance();
-    log += QStringLiteral("Initializing took %1 seconds\n").arg(inDesignTestLog::seconds(started));
+    log += QStringLiteral("Initializing took %1 seconds\n").arg(idtestlog::seconds(started));
     log += QStringLiteral("Opening document\n");
     started = platform::tickCount();
     document = worker.application().open(documentPath, false);
-    log += platform::formatText("Opening %s took %s seconds\n", documentPath, inDesignTestLog::seconds(started));
+    log += platform::formatText("Opening %s took %s seconds\n", documentPath, idtestlog::seconds(started));
     const IdCollection<IdPage> pages = document->pages();
     const int pageCount = pages.count();
     log += platform::formatText("Document has %i pages\n", pageCount);
-    for (int i = 1; i <= pageCount; ++i) inDesignTestLog::logPage(pages, i, log);
+    for (int i = 1; i <= pageCount; ++i) idtestlog::logPage(pages, i, log);
   } catch (const InDesignError& e) {
-    log += QStringLiteral("\nIndesign error : ") + inDesignTestLog::errorText(e);
+    log += QStringLiteral("\nIndesign error : ") + idtestlog::errorText(e);
     worker.recoverFrom(e);
   } catch (const CWException& e) {
     log += QStringLiteral("Error : ") + e.message();

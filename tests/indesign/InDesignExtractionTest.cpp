@@ -29,7 +29,8 @@ QString extractionFixture(const char* name) {
 }
 
 QByteArray extractionGolden(const char* name) {
-  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/indesign/golden/") + QLatin1String(name));
+  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/indesign/golden/") +
+                               QLatin1String(name));
 }
 
 class InDesignExtractionTest : public ::testing::Test {
@@ -68,8 +69,9 @@ TEST_F(InDesignExtractionTest, PagesBecomeImportDocuments) {
   scope.projectGroupId = -1;
   scope.projectCode = QStringLiteral("P&Q");
   const QString other = toXML(*document_, 2, scope);
-  EXPECT_TRUE(other.contains(QStringLiteral(
-      "<project_group id=\"-1\"><projects><project vandrel_identity_id=\"P&amp;Q\"><items><item item_alias=\"a&quot;&lt;b&gt;\">")))
+  EXPECT_TRUE(
+      other.contains(QStringLiteral("<project_group id=\"-1\"><projects><project "
+                                    "vandrel_identity_id=\"P&amp;Q\"><items><item item_alias=\"a&quot;&lt;b&gt;\">")))
       << other.toStdString();
 }
 
@@ -147,15 +149,16 @@ TEST_F(InDesignExtractionTest, TestLogShowsWhatTheExtractionSees) {
   ASSERT_TRUE(QFile::copy(documentPath_, tested));
   ASSERT_TRUE(extractIndesignTest(*worker_, tested, log));
   const QString text = QString::fromUtf8(testsupport::readFile(log));
-  for (const char* line : {"Input indesign file : ", "Initializing indesign\nInitializing took ", "Document has 2 pages\n",
-                           "Page 1 has 5 pageitems page id 101 name A&quot; 1\ndispatch arg 1 Argument 1 must be a number 101 err "
-                           "80020005 dispid 42794944\ndispatch arg OK 2 dispid 42794944, ret 65",
-                           "\ndispatch arg 8 ", "\nProceesing pageitem 5/5\nPage 2 has 0 pageitems",
-                           "\nProceesing pageitem 1/5 item is a textframe id 11 x=\"20.00\" y=\"10.00\" width=\"595.28\" "
-                           "height=\"841.89\" endboxid=\"12\" Extracting  5 texts\n",
-                           "Textframe style 3/5 has 1 subitems x=\"20.00\" y=\"20.00\" width=\"280.00\" height=\"80.00\""
-                           "\n substyle 1/1 contenttype=1735553128Textframe style 4/5",
-                           "\ntext id=\"5\" index=\"34\" fontsize=\"12.00\" specialcharacter=\"8\"\n"}) {
+  for (const char* line :
+       {"Input indesign file : ", "Initializing indesign\nInitializing took ", "Document has 2 pages\n",
+        "Page 1 has 5 pageitems page id 101 name A&quot; 1\ndispatch arg 1 Argument 1 must be a number 101 err "
+        "80020005 dispid 42794944\ndispatch arg OK 2 dispid 42794944, ret 65",
+        "\ndispatch arg 8 ", "\nProceesing pageitem 5/5\nPage 2 has 0 pageitems",
+        "\nProceesing pageitem 1/5 item is a textframe id 11 x=\"20.00\" y=\"10.00\" width=\"595.28\" "
+        "height=\"841.89\" endboxid=\"12\" Extracting  5 texts\n",
+        "Textframe style 3/5 has 1 subitems x=\"20.00\" y=\"20.00\" width=\"280.00\" height=\"80.00\""
+        "\n substyle 1/1 contenttype=1735553128Textframe style 4/5",
+        "\ntext id=\"5\" index=\"34\" fontsize=\"12.00\" specialcharacter=\"8\"\n"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
   }
   // The tested document was closed; the fixture's own stays open.
@@ -167,7 +170,8 @@ TEST_F(InDesignExtractionTest, TestLogOfADocumentThatCannotBeOpened) {
   ASSERT_TRUE(extractIndesignTest(*worker_, dir_.filePath(QStringLiteral("missing.indd")), log));
   const QString text = QString::fromUtf8(testsupport::readFile(log));
   EXPECT_TRUE(text.startsWith(QStringLiteral("Input indesign file : "))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("Opening document\n\nIndesign error : 80004005 error Cannot open the document ")))
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("Opening document\n\nIndesign error : 80004005 error Cannot open the document ")))
       << text.toStdString();
 }
 

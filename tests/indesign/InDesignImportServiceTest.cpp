@@ -45,11 +45,12 @@ QByteArray quorvaneRoot(const testsupport::FakeService& quorvane) {
          encodePassword(QStringLiteral("pw")).toLatin1() + "\"";
 }
 void writeProjects(const actiontest::ServiceHome& home) {
-  testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
-                         " <PROJECTGROUP name=\"Books\" id=\"7\"/>\n"
-                         " <PROJECT name=\"Project\" filename_text=\"PRJ\" id=\"11\" project_group_id=\"7\"/>\n"
-                         "</Quorvane>\n");
+  testsupport::writeFile(
+      home.path(QStringLiteral("Projects.XML")),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+      " <PROJECTGROUP name=\"Books\" id=\"7\"/>\n"
+      " <PROJECT name=\"Project\" filename_text=\"PRJ\" id=\"11\" project_group_id=\"7\"/>\n"
+      "</Quorvane>\n");
 }
 
 // A language layer switch and a language insertion before the extension.
@@ -72,21 +73,31 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   testsupport::FakeService quorvane;
   actiontest::ServiceHome home;
   // Type 3 into "out", then the document moves on to "notify".
-  const CheckCase pages{"Import", projectAndItemCode, "",
-                        "<action type=\"Import\" importtype=\"3\" destinationfolderid=\"1\" indesignpagenumlength=\"4\"/>"
-                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\"/>",
-                        {}};
+  const CheckCase pages{
+      "Import",
+      projectAndItemCode,
+      "",
+      "<action type=\"Import\" importtype=\"3\" destinationfolderid=\"1\" indesignpagenumlength=\"4\"/>"
+      "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\"/>",
+      {}};
   // Type 7 into the flow of "in-Lang", which copies each language's file to "out".
-  const CheckCase languages{"Languages", wholeNameItemCode, leaveFileInPlace,
+  const CheckCase languages{"Languages",
+                            wholeNameItemCode,
+                            leaveFileInPlace,
                             "<action type=\"Import\" importtype=\"7\" destinationfolderid=\"6\" atforward=\"0\" "
                             "atat=\".\" atinsertleft=\"1\"/>",
                             {}};
-  const CheckCase languageFlow{"Lang", wholeNameItemCode, leaveFileInPlace,
-                               "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"1\"/>", {}};
+  const CheckCase languageFlow{"Lang",
+                               wholeNameItemCode,
+                               leaveFileInPlace,
+                               "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"1\"/>",
+                               {}};
   QDir().mkpath(home.path(QStringLiteral("fonts")));
   home.writeSettings({&pages, &languages, &languageFlow},
-                     "indesignfonts=\"HOME/fonts/\" indesignactivation=\"HOME/in-Import/\" languageids=\";en;de;\" itemcodeunique=\"0\" "
-                     "retrytime=\"300\" minretries=\"100\" " + quorvaneRoot(quorvane));
+                     "indesignfonts=\"HOME/fonts/\" indesignactivation=\"HOME/in-Import/\" languageids=\";en;de;\" "
+                     "itemcodeunique=\"0\" "
+                     "retrytime=\"300\" minretries=\"100\" " +
+                         quorvaneRoot(quorvane));
   writeProjects(home);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("PRJ_12-13.indd"), importFixture("extract.indd"), "Import");
@@ -95,8 +106,8 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   home.drop(QStringLiteral("PRJ_12-15.indd"), importFixture("extract.indd"), "Import");
 
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("notify"))).contains(QStringLiteral("PRJ_12-13.indd")); },
-                         60'000))
+  ASSERT_TRUE(eventually(
+      [&] { return filesIn(home.path(QStringLiteral("notify"))).contains(QStringLiteral("PRJ_12-13.indd")); }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.trace().toStdString();
   EXPECT_EQ(readFile(out + QStringLiteral("PRJ_0012.XML")), importGolden("PRJ_0012.XML"));
   EXPECT_EQ(readFile(out + QStringLiteral("PRJ_0013.XML")), importGolden("PRJ_0013.XML"));
@@ -129,7 +140,9 @@ TEST(InDesignImportService, SelectedPagesAreExportedAndTheirWarningsStored) {
   actiontest::ServiceHome home;
   const QByteArray selectedPages =
       "extension=\"*.INDD\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnfrom=\"4\" pnto=\"7\" canoverlap=\"0\"";
-  const CheckCase exports{"Export", selectedPages, leaveFileInPlace,
+  const CheckCase exports{"Export",
+                          selectedPages,
+                          leaveFileInPlace,
                           "<action type=\"Convert\" converttype=\"13\" destinationfolderid=\"1\" "
                           "pdfprofile=\"[Press Quality]\" erroroutput=\"1\"/>",
                           {}};
@@ -139,8 +152,9 @@ TEST(InDesignImportService, SelectedPagesAreExportedAndTheirWarningsStored) {
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // Two pages; a font that is not installed gives the document a warning.
   QByteArray document = importFixture("extract.indd");
-  document.replace("<page id=\"101\"", "<font postscript=\"VandrelMissing-Bold\" name=\"Vandrel Missing Bold\" "
-                                        "family=\"Vandrel Missing\"/>\n  <page id=\"101\"");
+  document.replace("<page id=\"101\"",
+                   "<font postscript=\"VandrelMissing-Bold\" name=\"Vandrel Missing Bold\" "
+                   "family=\"Vandrel Missing\"/>\n  <page id=\"101\"");
   home.drop(QStringLiteral("PRJ_1:8,.indd"), document, "Export");
 
   // Only page 1 ("A\"1" with its section's name), in a file named by its page number.
@@ -154,7 +168,8 @@ TEST(InDesignImportService, SelectedPagesAreExportedAndTheirWarningsStored) {
   // The page's item code keeps the document's warnings.
   const QByteArray items = readFile(home.path(QStringLiteral("DB files/itemCodes.dat")));
   EXPECT_TRUE(items.contains("0008\tPRJ\t11\t")) << items.toStdString();
-  EXPECT_TRUE(items.contains("\t1200\tFont VandrelMissing-Bold (Vandrel Missing Bold) not installed.")) << items.toStdString();
+  EXPECT_TRUE(items.contains("\t1200\tFont VandrelMissing-Bold (Vandrel Missing Bold) not installed."))
+      << items.toStdString();
 }
 
 }  // namespace
