@@ -5,6 +5,7 @@
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
+#include "indesign/LanguageLayer.h"
 #include "model/File.h"
 #include "model/KeptXml.h"
 #include "model/XmlText.h"
@@ -143,24 +144,4 @@ std::optional<QString> languageOf(const PageNaming& naming, const QString& fileN
   QString language;
   if (!naming.languageRule.apply(fileName, language) || language.isEmpty()) return std::nullopt;
   return language;
-}
-
-void setLanguageLayer(CInDesignDoc& document, const QString& language) {
-  const IdCollection<IdLayer> layers = document.document().layers();
-  QString shown, hidden, unchanged;
-  for (int i = layers.count(); i >= 1; --i) {
-    document.lastDispatch = platform::formatText("CInDesignDoc::setLanguageLayer layers %i ", i);
-    const IdLayer layer = layers.item(i);
-    const QString name = layer.name();
-    if (!document.owner.isLanguageId(name)) {
-      unchanged += QLatin1Char(',') + name;
-      continue;
-    }
-    document.lastDispatch = platform::formatText("CInDesignDoc::setLanguageLayer visibility changed %i ", i);
-    const bool visible = name.compare(language, Qt::CaseInsensitive) == 0;
-    layer.setVisible(visible);
-    (visible ? shown : hidden) += QLatin1Char(',') + name;
-  }
-  debugLog("CInDesignDoc::setLanguageLayer %s %s %s   layers : shown (%s) hidden (%s) unchanged(%s) ", document.path,
-           document.fileName, language, shown, hidden, unchanged);
 }

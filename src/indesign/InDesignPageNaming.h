@@ -39,7 +39,3 @@ bool namePages(CInDesignDoc& document, const PageNaming& naming, const File& fil
 
 // The language id the rule cuts out of `fileName`; none when it finds none.
 std::optional<QString> languageOf(const PageNaming& naming, const QString& fileName);
-
-// Shows the language layer named `language` (any letter case) and hides
-// every other layer whose name is a language id; other layers stay as they are.
-void setLanguageLayer(CInDesignDoc& document, const QString& language);

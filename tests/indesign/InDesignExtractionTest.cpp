@@ -5,6 +5,7 @@
 #include "indesign/CInDesign.h"
 #include "indesign/InDesignExtraction.h"
 #include "indesign/InDesignPageNaming.h"
+#include "indesign/LanguageLayer.h"
 #include "indesign/InDesignTestLog.h"
 
 #include "InDesignFixture.h"
@@ -99,7 +100,7 @@ TEST_F(InDesignExtractionTest, TheFileNamesLanguageLayerIsShown) {
   const ImportDocumentScope scope{QStringLiteral("urn:q"), -1, QStringLiteral("PRJ")};
   EXPECT_FALSE(toXML(*document_, 1, scope).contains(QStringLiteral("<textbox id=\"14\"")));
 
-  setLanguageLayer(*document_, QStringLiteral("fr"));
+  indesign::setLanguageLayer(*document_, QStringLiteral("fr"));
   EXPECT_FALSE(visible(3));
   EXPECT_FALSE(visible(4));
   EXPECT_TRUE(visible(1));
