@@ -16,6 +16,8 @@
 #include "model/QuorvaneRecords.h"
 #include "platform/AtomicFile.h"
 
+#include <mutex>
+
 using namespace indesign;
 
 namespace idimport {
@@ -28,6 +30,8 @@ ImportDocumentScope scopeOf(CInDesign& worker, const QString& projectCode) {
   scope.importNamespace = worker.environment().importNamespace;
   scope.projectCode = projectCode;
   if (const auto& services = worker.environment().services) {
+    // The project is read under the lists' lock: a new project list replaces it.
+    std::lock_guard lock(services->flowModel.quorvaneListsLock);
     scope.projectGroupId = findProjectByCode(services->flowModel, projectCode).project_group_id;
   }
   return scope;
