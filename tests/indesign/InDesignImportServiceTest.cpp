@@ -1,7 +1,9 @@
 // The Import action's InDesign types in the real program on the InDesign
 // stand-in: type 3 writes one import document per page, named by the page
 // item codes, equal to the golden files; type 7 sends one copy of the
-// document per language layer into the destination folder's flow.
+// document per language layer into the destination folder's flow. Page
+// names the document cannot have, and copies no template takes, send the
+// file to its retry.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "app/PasswordCipher.h"
@@ -92,8 +94,15 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
                                leaveFileInPlace,
                                "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"1\"/>",
                                {}};
+  // Type 7 into a flow that takes PDF files only: no template accepts the copies.
+  const CheckCase wrongFlow{"WrongFlow", wholeNameItemCode, leaveFileInPlace,
+                            "<action type=\"Import\" importtype=\"7\" destinationfolderid=\"8\" atforward=\"0\" "
+                            "atat=\".\" atinsertleft=\"1\"/>",
+                            {}};
+  const CheckCase pdfFlow{"Pdf", "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"1\"", leaveFileInPlace,
+                          "<action type=\"MoveCopyFolder\" move=\"0\" destinationfolderid=\"1\"/>", {}};
   QDir().mkpath(home.path(QStringLiteral("fonts")));
-  home.writeSettings({&pages, &languages, &languageFlow},
+  home.writeSettings({&pages, &languages, &languageFlow, &wrongFlow, &pdfFlow},
                      "indesignfonts=\"HOME/fonts/\" indesignactivation=\"HOME/in-Import/\" languageids=\";en;de;\" "
                      "itemcodeunique=\"0\" "
                      "retrytime=\"300\" minretries=\"100\" " +
@@ -102,6 +111,7 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("PRJ_12-13.indd"), importFixture("extract.indd"), "Import");
   home.drop(QStringLiteral("BOOK-.indd"), languageLayersDocument(), "Languages");
+  home.drop(QStringLiteral("MAP-.indd"), languageLayersDocument(), "WrongFlow");
   // Four pages named for a document of two: the file waits for its retry.
   home.drop(QStringLiteral("PRJ_12-15.indd"), importFixture("extract.indd"), "Import");
 
@@ -121,6 +131,10 @@ TEST(InDesignImportService, PagesBecomeImportDocumentsAndLanguagesBecomeCopies) 
   EXPECT_TRUE(home.userLogShows(QStringLiteral(
       "PRJ_12-15.indd waits for its retry: InDesign Vandrel Error (0 0): Cannot name pages 12 to 15 (itemcode 12-15) "
       "indesign document has 2 pages lastdispatch ")))
+      << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("MAP-.indd waits for its retry: InDesign Vandrel Error (0 0): "
+                                               "MAP-en.indd does not match any templates in ") +
+                                home.path(QStringLiteral("in-Pdf/"))))
       << home.userLog().toStdString();
   actiontest::ServiceHome::stop(vandrel);
   EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("BOOK-de.indd"), QStringLiteral("BOOK-en.indd"),
