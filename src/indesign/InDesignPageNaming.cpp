@@ -8,6 +8,7 @@
 #include "indesign/LanguageLayer.h"
 #include "model/File.h"
 #include "model/KeptXml.h"
+#include "model/QuorvaneRecords.h"
 #include "model/XmlText.h"
 
 #include <algorithm>
@@ -47,7 +48,8 @@ PageNaming namingOf(const Action& action) {
 
 bool namePagesFromItemCode(CInDesignDoc& document, const PageNaming& naming, const File& file) {
   const QString& code = file.itemCode;
-  const int digits = std::max(naming.digits, 0);
+  // Projects with page definitions number their pages plainly.
+  const int digits = file.project && file.project->hasPages() ? 0 : std::max(naming.digits, 0);
   const auto format = [digits](int number) {
     return number < 0 ? QString::number(number) : QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
   };

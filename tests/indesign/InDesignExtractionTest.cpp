@@ -12,6 +12,7 @@
 #include "app/CWException.h"
 #include "convert/image/ImageDecoders.h"
 #include "model/File.h"
+#include "model/QuorvaneRecords.h"
 #include "model/XmlAttributes.h"
 #include "support/TestSupport.h"
 
@@ -97,6 +98,18 @@ TEST_F(InDesignExtractionTest, TheFileNamesLanguageLayerIsShown) {
   EXPECT_FALSE(visible(2));  // Hidden: no language, left hidden
   EXPECT_FALSE(visible(3));  // en
   EXPECT_TRUE(visible(4));   // de
+  // A project with page definitions numbers its pages plainly.
+  ProjectType withPages;
+  withPages.pagefrom = {1};
+  withPages.pageto = {20};
+  ProjectType* const noPages = file.project;
+  file.project = &withPages;
+  namePages(*document_, naming, file);
+  EXPECT_EQ(document_->pages[1].label, QStringLiteral("13"));
+  file.itemCode = QStringLiteral("7");
+  namePages(*document_, naming, file);
+  EXPECT_EQ(document_->pages[1].label, QStringLiteral("8"));
+  file.project = noPages;
   const ImportDocumentScope scope{QStringLiteral("urn:q"), -1, QStringLiteral("PRJ")};
   EXPECT_FALSE(toXML(*document_, 1, scope).contains(QStringLiteral("<textbox id=\"14\"")));
 
