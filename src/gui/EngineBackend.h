@@ -37,6 +37,13 @@ class EngineBackend final : public FrameBackend {
   int autostartMode() const override { return autostartMode_; }
   void endProcessing() override;
 
+  // --- the monitor list and its row commands ---
+  ActiveFiles* filesInWork() override;
+  waitFilesType* waitingFiles() override;
+  int deleteFilesInWork(const std::vector<File*>& files) override;
+  int deleteWaitingFiles(const std::vector<WaitFile*>& files) override;
+  int activateFromWait(const std::vector<File*>& files) override;
+
  private:
   std::function<bool()> load_;
   std::function<VandrelEngine*()> engine_;

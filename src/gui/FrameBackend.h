@@ -5,9 +5,16 @@
 
 #include <QStringList>
 
+#include <vector>
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
+
+class ActiveFiles;
+class File;
+class waitFilesType;
+struct WaitFile;
 
 namespace gui {
 
@@ -59,6 +66,19 @@ class FrameBackend {
   virtual void endProcessing() = 0;
   // Autostart setting written on exit (0 none).
   virtual int autostartMode() const = 0;
+
+  // --- the monitor list and its row commands ---
+  // The files in work: read only while holding tryLockFilesInWork's lock. Null before loading.
+  virtual ActiveFiles* filesInWork() = 0;
+  // The files waiting for a status code (their list has its own lock). Null before loading.
+  virtual waitFilesType* waitingFiles() = 0;
+  // Each file still in work loses its temporary copy and leaves the system
+  // (its row goes with it). The number deleted.
+  virtual int deleteFilesInWork(const std::vector<File*>& files) = 0;
+  // Each entry still listed loses its temporary file and leaves the wait list.
+  virtual int deleteWaitingFiles(const std::vector<WaitFile*>& files) = 0;
+  // Each file still in work and waiting (state 7) becomes ready to process.
+  virtual int activateFromWait(const std::vector<File*>& files) = 0;
 };
 
 }  // namespace gui
