@@ -2,6 +2,7 @@
 
 #include "app/Logs.h"
 #include "gui/MonitorTableModel.h"
+#include "gui/MonitorTexts.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/WaitFiles.h"
@@ -15,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -51,7 +53,11 @@ CFileLogWnd::Hooks desktopHooks(QWidget* owner) {
           },
           [owner](const QString& title) { return QFileDialog::getExistingDirectory(owner, title); },
           [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
-          [](const QString& text) { writelog("%s", text); }};
+          [](const QString& text) { writelog("%s", text); },
+          [owner](const QString& title) {
+            return QInputDialog::getText(owner, title, title);
+          },
+          [owner](const QString& text) { QMessageBox::information(owner, QStringLiteral("Vandrel"), text); }};
 }
 
 // Copies `source` into `folder` under `name`: written aside, then renamed.
@@ -97,8 +103,8 @@ void CFileLogWnd::insertFile(void* file) {
   // destructor takes the row away again (code 7) before it frees itself.
   record->hasRow = true;
   if (list_.view() != viewActive) return;
-  if (list_.insertFile(*record) && record->name.size() < 100) {
-    debugLog("insert file %x pos  %i", quintptr(file), int(list_.indexOf(file)));
+  if (list_.insertFile(*record) && list_.lastInsertedRow() < 100) {
+    debugLog("insert file %x pos  %i", quintptr(file), list_.lastInsertedRow());
   }
 }
 
@@ -145,7 +151,8 @@ void CFileLogWnd::sortByColumn(int column) {
 
 void CFileLogWnd::fileLogShow(bool rebuildColumns) {
   const int scrolled = verticalScrollBar()->value();
-  list_.reset(list_.view());
+  // A search keeps its result until the operator searches again.
+  if (list_.view() != viewSearch) list_.reset(list_.view());
   if (rebuildColumns) {
     model_->showColumns();
     const std::vector<int>& widths = widths_[std::size_t(list_.view())];
@@ -157,6 +164,8 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
   bool filled = true;
   if (list_.view() == viewActive) filled = fillActive();
   if (list_.view() == viewWaiting) filled = fillWaiting();
+  if (list_.view() == viewFinished || list_.view() == viewFailed) fillLog(list_.view() - viewFinished);
+  if (list_.view() == viewSearch) search();
   // A list busy just now is read on the next pass.
   rebuildPending_ = !filled;
   sortRows();
@@ -179,9 +188,21 @@ bool CFileLogWnd::fillActive() {
   }
   for (File* file : ordered) {
     file->hasRow = true;
-    list_.insertFile(*file);
+    list_.insertFile(*file, int(list_.size()));
   }
   return true;
+}
+
+void CFileLogWnd::fillLog(int log) {
+  // The view shows what it read now: a later line sets the changed flag again.
+  backend_.takeLogChanged(log);
+  std::vector<QStringList> lines = backend_.logLines(log);
+  if (list_.settings().grouping) {
+    std::stable_sort(lines.begin(), lines.end(), [](const QStringList& a, const QStringList& b) {
+      return a.value(1).compare(b.value(1), Qt::CaseInsensitive) < 0;
+    });
+  }
+  for (const QStringList& fields : lines) list_.insertLogLine(fields);
 }
 
 bool CFileLogWnd::fillWaiting() {
@@ -194,6 +215,90 @@ bool CFileLogWnd::fillWaiting() {
   waiting->purgeRemoved();
   waiting->clearViewChanged();
   return true;
+}
+
+bool CFileLogWnd::addMatch(const QString& rowText, const QString& needle, const QString& list, std::size_t capacity) {
+  if (list_.size() >= capacity) return false;
+  if (!rowText.toLower().contains(needle)) return true;
+  QStringList columns = rowText.split(QLatin1Char('\t')).mid(0, MonitorRow::columnCount - 1);
+  while (columns.size() < MonitorRow::columnCount - 1) columns << QString();
+  list_.insertLogLine(columns << list);
+  return true;
+}
+
+void CFileLogWnd::search() {
+  const QString text = hooks_.askText(QStringLiteral("Text to search for"));
+  if (text.isEmpty()) return;
+  list_.settings().grouping = false;
+  list_.settings().filterBySelection = false;
+  list_.reset(viewSearch);
+  const QString needle = text.toLower();
+  const std::size_t capacity = backend_.logCapacity();
+  bool room = true;
+  if (ActiveFiles* files = backend_.filesInWork()) {
+    const ActiveFilesLock lock = files->lock();
+    for (const auto& file : files->records()) {
+      const ActiveStatus status = getActiveStatusText(*file, 0.0, {});
+      const QString row = monitorTimeText(file->created) +
+                          platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", file->projectCode, file->name, file->folder,
+                                               status.stateName ? *status.stateName : QString(), status.text);
+      if (!(room = addMatch(row, needle, QStringLiteral("Active"), capacity))) break;
+    }
+  }
+  if (waitFilesType* waiting = backend_.waitingFiles(); waiting && room) {
+    const std::lock_guard lock(waiting->mutex());
+    int visited = 0;
+    for (const WaitFile* entry : waiting->entries()) {
+      if (++visited % 200 == 0) debugLog("serach insert wait %i", visited);
+      const QString row = waitTimeText(entry->time) +
+                          platform::formatText("\t%s\t%s\t%s\t\t\t", entry->projectCode, entry->name, entry->folder);
+      if (!(room = addMatch(row, needle, QStringLiteral("Waiting"), capacity))) break;
+    }
+  }
+  for (int log = 0; log < 2 && room; ++log) {
+    QFile file(backend_.logPath(log));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    while (room && !file.atEnd()) {
+      QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char('\t'));
+      // A failed line names its fail file before its reason; the columns the other way round.
+      if (log == 1 && fields.size() > 5) fields.swapItemsAt(4, 5);
+      room = addMatch(fields.join(QLatin1Char('\t')), needle, log == 0 ? QStringLiteral("Finished") : QStringLiteral("Failed"),
+                      capacity);
+    }
+  }
+  if (!room) {
+    hooks_.message(platform::formatText(
+        "Not all found items are shown in window restrict your search or or increase options->misc->Maximum number "
+        "of items in failed, finished and search log window current value is %lu",
+        static_cast<unsigned long>(capacity)));
+  }
+}
+
+void CFileLogWnd::OnClear(bool all) {
+  debugLog("CFileLogWnd::OnClear(%i) log %i, %i", all ? 1 : 0, list_.view(), all ? 1 : 0);
+  const int shown = list_.view();
+  QString question;
+  if (all) {
+    question = QStringLiteral("Delete all file lists permanently?");
+  } else if (shown == viewActive) {
+    question = QStringLiteral("Delete all files permanently?");
+  } else if (shown == viewWaiting) {
+    question = QStringLiteral("Delete all files waiting for statuscode permanently?");
+  } else if (shown == viewFinished || shown == viewFailed) {
+    question = shown == viewFinished ? QStringLiteral("Clear Finished Log?") : QStringLiteral("Clear Failed Log?");
+  } else {
+    // The search result only: the logs stay.
+    list_.reset(shown);
+    return;
+  }
+  if (!hooks_.askYesNo(question)) return;
+  // No row may point at what is freed next.
+  list_.reset(shown);
+  if (all || shown == viewActive) backend_.clearFilesInWork();
+  if (all || shown == viewWaiting) backend_.clearWaitingFiles();
+  if (all || shown == viewFinished) backend_.clearLog(0);
+  if (all || shown == viewFailed) backend_.clearLog(1);
+  fileLogShow(false);
 }
 
 void CFileLogWnd::sortRows() {
@@ -250,6 +355,11 @@ bool CFileLogWnd::timerPass() {
   elapsed.start();
   const int shown = list_.view();
   if (shown == viewSearch) return true;
+  if (shown == viewFinished || shown == viewFailed) {
+    if (backend_.takeLogChanged(shown - viewFinished)) fileLogShow(false);
+    adaptPeriod(elapsed.elapsed());
+    return true;
+  }
   if (shown == viewWaiting) {
     waitFilesType* waiting = backend_.waitingFiles();
     if (rebuildPending_ || (waiting && waiting->viewChanged())) fileLogShow(false);

@@ -1,7 +1,9 @@
 // The monitor list in the upper pane of the main window: the files in work
-// (view 0, Active) and the files waiting for a status code (view 3,
-// Waiting), grouped by project code when asked, filtered by the selected
-// folders, sorted by a column; a row menu with the commands on the files.
+// (view 0, Active), the last lines of the finished and failed logs (views 1
+// and 2), the files waiting for a status code (view 3, Waiting) and a text
+// search over all of them (view 4, Search), grouped
+// by project code when asked, filtered by the selected folders, sorted by a
+// column; a row menu with the commands on the files.
 //
 // Rows come and go one by one through the GUI message protocol (code 4 adds
 // a file, code 7 takes an object's rows away before the object is freed);
@@ -43,6 +45,8 @@ class CFileLogWnd : public QTableView {
     std::function<QString(const QString& title)> chooseFolder;  // empty: cancelled
     std::function<void(const QString& path)> openPath;
     std::function<void(const QString& text)> showStatus;
+    std::function<QString(const QString& title)> askText;  // empty: cancelled
+    std::function<void(const QString& text)> message;
   };
 
   explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
@@ -64,6 +68,8 @@ class CFileLogWnd : public QTableView {
   void setFilterBySelection(bool on, std::vector<const FolderNode*> folders);
   // A header click on `column`.
   void sortByColumn(int column);
+  // Clear: the shown list, or every list with `all` (after the operator's Yes).
+  void OnClear(bool all);
 
   // Timer 6.
   void enableTimer(bool on);
@@ -95,6 +101,10 @@ class CFileLogWnd : public QTableView {
   void fileLogShow(bool rebuildColumns);
   bool fillActive();
   bool fillWaiting();
+  void fillLog(int log);
+  void search();
+  // Adds the row when `text` holds the search text; false when the result is full.
+  bool addMatch(const QString& rowText, const QString& needle, const QString& list, std::size_t capacity);
   void keepWidths();
   void showSortMark();
   void sortRows();

@@ -210,4 +210,37 @@ int EngineBackend::activateFromWait(const std::vector<File*>& files) {
   return activated;
 }
 
+std::vector<QStringList> EngineBackend::logLines(int log) {
+  VandrelEngine* engine = engine_();
+  if (!engine) return {};
+  return engine->services().fileLogs.copyLines(log == 0 ? FileLogs::finished : FileLogs::failed);
+}
+
+bool EngineBackend::takeLogChanged(int log) {
+  VandrelEngine* engine = engine_();
+  return engine && engine->services().fileLogs.ring(log == 0 ? FileLogs::finished : FileLogs::failed).changed.exchange(false);
+}
+
+void EngineBackend::clearLog(int log) {
+  if (VandrelEngine* engine = engine_()) engine->services().fileLogs.clear(log == 0 ? FileLogs::finished : FileLogs::failed);
+}
+
+void EngineBackend::clearFilesInWork() {
+  if (ActiveFiles* list = filesInWork()) clearActiveFiles(*list, true);
+}
+
+void EngineBackend::clearWaitingFiles() {
+  if (waitFilesType* list = waitingFiles()) list->clear();
+}
+
+QString EngineBackend::logPath(int log) {
+  VandrelEngine* engine = engine_();
+  return engine ? engine->services().fileLogs.path(log == 0 ? FileLogs::finished : FileLogs::failed) : QString();
+}
+
+std::size_t EngineBackend::logCapacity() {
+  VandrelEngine* engine = engine_();
+  return engine ? engine->services().fileLogs.ring(FileLogs::finished).capacity() : 500;
+}
+
 }  // namespace gui

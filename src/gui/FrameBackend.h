@@ -79,6 +79,18 @@ class FrameBackend {
   virtual int deleteWaitingFiles(const std::vector<WaitFile*>& files) = 0;
   // Each file still in work and waiting (state 7) becomes ready to process.
   virtual int activateFromWait(const std::vector<File*>& files) = 0;
+  // The lines of the finished (0) or failed (1) log, oldest first, each as its fields.
+  virtual std::vector<QStringList> logLines(int log) = 0;
+  // True once after lines of that log changed.
+  virtual bool takeLogChanged(int log) = 0;
+  // Clear: the log's file and lines; every file in work with its temporary
+  // copy; every waiting file with its temporary file.
+  virtual void clearLog(int log) = 0;
+  virtual void clearFilesInWork() = 0;
+  virtual void clearWaitingFiles() = 0;
+  // The log's file, and how many lines a log view (and a search) holds.
+  virtual QString logPath(int log) = 0;
+  virtual std::size_t logCapacity() = 0;
 };
 
 }  // namespace gui

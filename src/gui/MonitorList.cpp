@@ -33,6 +33,12 @@ QString groupText(const monitorRowType& group) {
   return (group.expanded ? QStringLiteral("- ") : QStringLiteral("+ ")) + group.code;
 }
 
+int searchListIndex(const QString& list) {
+  static const QString lists[] = {QStringLiteral("Active"), QStringLiteral("Finished"), QStringLiteral("Failed"),
+                                  QStringLiteral("Waiting")};
+  return int(std::find(std::begin(lists), std::end(lists), list) - std::begin(lists));
+}
+
 }  // namespace
 
 int MonitorList::nextRefreshPeriod(std::int64_t elapsedMs) {
@@ -63,13 +69,16 @@ std::vector<QString> MonitorList::columnHeadings(int view) {
 
 void MonitorList::insertRow(int position, std::unique_ptr<MonitorRow> row) {
   if (observer_) observer_->rowsAboutToBeInserted(position, position);
+  listed_.insert(row->object);
   rows_.insert(rows_.begin() + position, std::move(row));
+  lastInserted_ = position;
   if (observer_) observer_->rowsInserted();
   resortPending_ = true;
 }
 
 void MonitorList::eraseRow(std::size_t index) {
   if (observer_) observer_->rowsAboutToBeRemoved(int(index), int(index));
+  listed_.erase(rows_[index]->object);
   rows_.erase(rows_.begin() + std::ptrdiff_t(index));
   if (observer_) observer_->rowsRemoved();
 }
@@ -78,6 +87,7 @@ void MonitorList::reset(int view) {
   if (observer_) observer_->aboutToBeReset();
   view_ = view;
   rows_.clear();
+  listed_.clear();
   currentGroup_ = nullptr;
   std::erase_if(groups_, [](const std::unique_ptr<monitorRowType>& group) { return !group->expanded; });
   for (auto& group : groups_) {
@@ -131,7 +141,7 @@ void MonitorList::fillFileRow(MonitorRow& row, const File& file) {
 }
 
 bool MonitorList::insertFile(File& file, int position) {
-  if (!passesFilter(file.hotFolder, file.folder) || indexOf(&file) >= 0) return false;
+  if (!passesFilter(file.hotFolder, file.folder) || listed_.contains(&file)) return false;
   const bool transfer = isTransfer(file);
   if (settings_.grouping && !transfer) {
     monitorRowType* group = groupRow(position, file.projectCode, monitorTimeText(file.created).trimmed());
@@ -150,15 +160,15 @@ bool MonitorList::insertFile(File& file, int position) {
 
 bool MonitorList::insertSocketFile(void* transfer, const QString& startTime, const QString& requester,
                                    const QString& name, const QString& target) {
-  if (indexOf(transfer) >= 0) return false;
+  if (listed_.contains(transfer)) return false;
   auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::socketTransfer, transfer, {}, nullptr, 0, {}});
-  row->columns = {startTime, requester, QStringLiteral("Uploading to user"), name, target, {}, {}};
+  row->columns = {startTime, requester, QStringLiteral("Uploading to user"), name, target, {}, {}, {}};
   insertRow(0, std::move(row));
   return true;
 }
 
 bool MonitorList::insertWaitFile(WaitFile& file) {
-  if (!passesFilter(nullptr, file.folder) || indexOf(&file) >= 0) return false;
+  if (!passesFilter(nullptr, file.folder) || listed_.contains(&file)) return false;
   const QString time = waitTimeText(file.time);
   int position = int(rows_.size()) - 1;
   if (settings_.grouping) {
@@ -167,10 +177,22 @@ bool MonitorList::insertWaitFile(WaitFile& file) {
     position = int(indexOf(group));
   }
   auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::waitFile, &file, {}, nullptr, 0, {}});
-  row->columns = {time, file.projectCode, file.name, file.folder, {}, {}, {}};
+  row->columns = {time, file.projectCode, file.name, file.folder, {}, {}, {}, {}};
   row->time = file.time;
   row->projectCode = file.projectCode;
   insertRow(std::clamp(position + 1, 0, int(rows_.size())), std::move(row));
+  return true;
+}
+
+bool MonitorList::insertLogLine(const QStringList& fields) {
+  const QString folder = fields.value(3);
+  if (!passesFilter(nullptr, folder)) return false;
+  int position = int(rows_.size());
+  if (settings_.grouping && !groupRow(position, fields.value(1), fields.value(0))->expanded) return false;
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::logEntry, nullptr, {}, nullptr, 0, fields.value(1)});
+  row->object = row.get();
+  for (std::size_t column = 0; column < row->columns.size(); ++column) row->columns[column] = fields.value(int(column));
+  insertRow(int(rows_.size()), std::move(row));
   return true;
 }
 
@@ -182,6 +204,7 @@ std::vector<std::size_t> MonitorList::removeObject(const void* object) {
     group->firstRow = nullptr;
     relinkGroups_ = true;
   }
+  if (!listed_.contains(object)) return removed;
   for (std::size_t i = rows_.size(); i-- > 0;) {
     if (rows_[i]->object != object) continue;
     eraseRow(i);
@@ -258,10 +281,13 @@ void MonitorList::headerClicked(int column) {
 
 int MonitorList::compareColumns(const MonitorRow& a, const MonitorRow& b) const {
   const int column = settings_.sortColumn;
-  if (column == 0) return a.time < b.time ? -1 : a.time > b.time ? 1 : 0;
+  // Files and wait files by their times, log lines by their texts.
+  if (column == 0 && a.kind != MonitorRow::Kind::logEntry) return a.time < b.time ? -1 : a.time > b.time ? 1 : 0;
   if (view_ == viewActive && column == activeStatusColumn) return 0;
   if (view_ == viewWaiting && column == 4) return 0;
   if (view_ == viewWaiting && column == 2) return compareText(a.columns[2], b.columns[2]);
+  // The list a search result comes from: never equal.
+  if (view_ == viewSearch && column == 7) return searchListIndex(a.columns[7]) < searchListIndex(b.columns[7]) ? -1 : 1;
   return compareText(a.columns[std::size_t(column)], b.columns[std::size_t(column)]);
 }
 
@@ -299,9 +325,10 @@ bool MonitorList::lessWaiting(const MonitorRow& a, const MonitorRow& b) const {
 void MonitorList::sort() {
   resortPending_ = false;
   if (observer_) observer_->rowsAboutToBeReordered();
-  const bool waiting = view_ == viewWaiting;
   std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
-    return waiting ? lessWaiting(*a, *b) : lessActive(*a, *b);
+    if (view_ == viewActive) return lessActive(*a, *b);
+    // The Waiting view and the logs: project code, its group row first, then the column.
+    return lessWaiting(*a, *b);
   });
   if (observer_) observer_->rowsReordered();
 }

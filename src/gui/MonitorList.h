@@ -11,10 +11,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class File;
@@ -35,11 +37,11 @@ struct monitorRowType {
 };
 
 struct MonitorRow {
-  enum class Kind { file, socketTransfer, waitFile, group };
-  static constexpr int columnCount = 7;
+  enum class Kind { file, socketTransfer, waitFile, logEntry, group };
+  static constexpr int columnCount = 8;
 
   Kind kind;
-  void* object;  // File, transfer, WaitFile or monitorRowType
+  void* object;  // File, transfer, WaitFile, monitorRowType; a log entry's row is its own object
   std::array<QString, columnCount> columns;
   const QString* stateName = nullptr;  // a file's state name as shown
   std::int64_t time = 0;               // sort key of column 0
@@ -92,6 +94,9 @@ class MonitorList {
   bool insertSocketFile(void* transfer, const QString& startTime, const QString& requester, const QString& name,
                         const QString& target);
   bool insertWaitFile(WaitFile& file);
+  // A line of the finished or failed log, or a search result (its texts in
+  // column order); its row holds copies only.
+  bool insertLogLine(const QStringList& fields);
   // Every row of the object goes; the positions it had, highest first.
   std::vector<std::size_t> removeObject(const void* object);
 
@@ -114,6 +119,8 @@ class MonitorList {
   std::size_t size() const { return rows_.size(); }
   const MonitorRow& row(std::size_t index) const { return *rows_[index]; }
   std::ptrdiff_t indexOf(const void* object) const;
+  // Where the last row was inserted.
+  int lastInsertedRow() const { return lastInserted_; }
   bool relinkPending() const { return relinkGroups_; }
   const std::vector<std::unique_ptr<monitorRowType>>& groups() const { return groups_; }
 
@@ -136,6 +143,8 @@ class MonitorList {
   bool resortPending_ = false;
   bool relinkGroups_ = false;
   MonitorListObserver* observer_ = nullptr;
+  std::unordered_set<const void*> listed_;  // the objects that have a row
+  int lastInserted_ = -1;
 };
 
 template <class HasFileOf>

@@ -50,6 +50,13 @@ class FakeBackend : public gui::FrameBackend {
   int deleteFilesInWork(const std::vector<File*>&) override { return 0; }
   int deleteWaitingFiles(const std::vector<WaitFile*>&) override { return 0; }
   int activateFromWait(const std::vector<File*>&) override { return 0; }
+  std::vector<QStringList> logLines(int) override { return {}; }
+  bool takeLogChanged(int) override { return false; }
+  void clearLog(int) override {}
+  void clearFilesInWork() override {}
+  void clearWaitingFiles() override {}
+  QString logPath(int) override { return {}; }
+  std::size_t logCapacity() override { return 500; }
 
   bool loadResult = true;
   std::atomic<bool> holdLoad = false;

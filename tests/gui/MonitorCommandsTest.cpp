@@ -3,16 +3,21 @@
 #include "GuiDriver.h"
 
 #include "engine/EngineServices.h"
+#include "engine/processing/FileLogs.h"
 #include "engine/processing/ProcessingSettings.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/CFileLogWnd.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/TemplateNode.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
 
@@ -38,7 +43,9 @@ class MonitorCommands : public testing::Test {
                         },
                         [this](const QString&) { return target_.path(); },
                         [this](const QString& path) { opened_ << path; },
-                        [this](const QString& text) { statuses_ << text; }});
+                        [this](const QString& text) { statuses_ << text; },
+                        [this](const QString&) { return searchText_; },
+                        [this](const QString& text) { messages_ << text; }});
   }
 
   CFileLogWnd& monitor() { return driver_.frame().monitorList(); }
@@ -78,7 +85,8 @@ class MonitorCommands : public testing::Test {
   QTemporaryDir target_;
   QString temp_;
   bool answer_ = true;
-  QStringList questions_, opened_, statuses_;
+  QString searchText_;
+  QStringList questions_, opened_, statuses_, messages_;
 };
 
 TEST_F(MonitorCommands, ActivateFromWaitMakesWaitingFilesReady) {
@@ -177,6 +185,110 @@ TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
   EXPECT_FALSE(monitor().timerPass());
   release = true;
   holder.join();
+}
+
+TEST_F(MonitorCommands, TheLogViewsShowTheLastLinesAndClearDeletesThem) {
+  FileLogs& logs = driver_.engine()->services().fileLogs;
+  const QDateTime now = QDateTime::currentDateTime();
+  logs.addLine(FileLogs::finished, FileLogs::formatLine(now, {"P1", "a.pdf", "/in/", "Move", "/out/"}), false);
+  logs.addLine(FileLogs::failed, FileLogs::formatLine(now, {"P2", "b.pdf", "/in/", "/fail/b.pdf", "broken", ""}), false);
+  monitor().setView(gui::viewFinished);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().model()->index(0, 2).data().toString(), QStringLiteral("a.pdf"));
+  EXPECT_EQ(monitor().model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Status Code"));
+  logs.addLine(FileLogs::finished, FileLogs::formatLine(now, {"P1", "c.pdf", "/in/", "Move", "/out/"}), false);
+  ASSERT_TRUE(monitor().timerPass());
+  EXPECT_EQ(monitor().rows().size(), 2u) << "a new line rebuilds the view on the next pass";
+  monitor().setView(gui::viewFailed);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().model()->index(0, 5).data().toString(), QStringLiteral("broken"));
+  monitor().OnClear(false);
+  EXPECT_EQ(questions_, QStringList{QStringLiteral("Clear Failed Log?")});
+  EXPECT_EQ(monitor().rows().size(), 0u);
+  EXPECT_TRUE(logs.copyLines(FileLogs::failed).empty());
+  EXPECT_FALSE(QFile::exists(logs.path(FileLogs::failed)));
+  EXPECT_EQ(logs.copyLines(FileLogs::finished).size(), 2u) << "the other log stays";
+}
+
+TEST_F(MonitorCommands, ClearingTheActiveViewDeletesEveryFileInWork) {
+  const QString copy = inWork(QStringLiteral("a.pdf"), fileReady, 1)->tempName;
+  inWork(QStringLiteral("b.pdf"), fileWaiting, 2);
+  answer_ = false;
+  monitor().OnClear(false);
+  EXPECT_EQ(filesInWork().size(), 2u);
+  answer_ = true;
+  monitor().OnClear(false);
+  EXPECT_EQ(questions_.last(), QStringLiteral("Delete all files permanently?"));
+  EXPECT_EQ(filesInWork().size(), 0u);
+  EXPECT_EQ(monitor().rows().size(), 0u);
+  EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST_F(MonitorCommands, SearchFindsTextInEveryListUpToTheLogSize) {
+  FileLogs& logs = driver_.engine()->services().fileLogs;
+  logs.addLine(FileLogs::failed,
+               FileLogs::formatLine(QDateTime::currentDateTime(), {"P2", "alpha-old.pdf", "/in/", "/fail/x", "broken", ""}),
+               false);
+  inWork(QStringLiteral("alpha.pdf"), fileReady, 1);
+  inWork(QStringLiteral("beta.pdf"), fileReady, 2);
+  searchText_ = QStringLiteral("ALPHA");
+  monitor().setView(gui::viewSearch);
+  ASSERT_EQ(monitor().rows().size(), 2u);
+  EXPECT_EQ(monitor().model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Log"));
+  QStringList found;
+  for (const auto& row : monitor().rows().rows()) found << row->columns[2] + u'@' + row->columns[7] + u'@' + row->columns[4];
+  EXPECT_EQ(found, (QStringList{"alpha.pdf@Active@Fail", "alpha-old.pdf@Failed@broken"}));
+  EXPECT_TRUE(messages_.isEmpty());
+  // A search text nobody gives leaves the result.
+  searchText_.clear();
+  monitor().refreshRows();
+  EXPECT_EQ(monitor().rows().size(), 2u);
+  // A log size of one: one row and the message.
+  logs.configure(QFileInfo(logs.path(FileLogs::failed)).path(), 1);
+  searchText_ = QStringLiteral("pdf");
+  monitor().refreshRows();
+  EXPECT_EQ(monitor().rows().size(), 1u);
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].endsWith(QStringLiteral("current value is 1"))) << messages_[0].toStdString();
+}
+
+// With VANDREL_SCREENSHOTS set (scripts/screenshots), the pictures go there.
+TEST_F(MonitorCommands, WritesThePicturesOfTheMonitorViews) {
+  const std::vector<templateType*> templates = driver_.engine()->services().flowModel.templateNodes();
+  ASSERT_FALSE(templates.empty());
+  const int states[] = {fileReady, fileUploading, fileConvertQueue, fileWaiting, fileRetryWait, filePackageReady};
+  const char* codes[] = {"P-100", "P-200", "P-100"};
+  for (int i = 0; i < 9; ++i) {
+    File* file = inWork(QStringLiteral("job-%1.pdf").arg(i + 1), fileReady, i);
+    const ActiveFilesLock lock = filesInWork().lock();
+    file->projectCode = QString::fromUtf8(codes[i % 3]);
+    if (i != 8) file->setFileTemplate(templates.front());
+    file->setState(states[i % 6]);
+    file->size = 4'000'000;
+    file->bytesDone = 1'000'000 * std::uint64_t(i % 4);
+    file->message = QStringLiteral("Could not reach the target folder");
+    file->waitType = waitTimed;
+  }
+  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? target_.path()
+                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
+  QDir().mkpath(target);
+  const auto picture = [&](const char* name) {
+    monitor().refreshRows();
+    ASSERT_TRUE(monitor().timerPass());
+    const QString file = QDir(target).filePath(QString::fromUtf8(name));
+    ASSERT_TRUE(driver_.frame().grab().save(file));
+    EXPECT_FALSE(QImage(file).isNull());
+  };
+  picture("monitor-active.png");
+  monitor().setGrouping(true);
+  for (std::size_t row = 0; row < monitor().rows().size(); ++row) {
+    if (monitor().rows().row(row).columns[1] == QStringLiteral("+ P-100")) monitor().activateRow(int(row));
+  }
+  picture("monitor-grouped.png");
+  monitor().setGrouping(false);
+  monitor().setView(gui::viewWaiting);
+  picture("monitor-waiting.png");
+  EXPECT_EQ(monitor().model()->columnCount(), 5);
 }
 
 }  // namespace
