@@ -161,14 +161,18 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
     }
     if (list_.settings().sortColumn >= model_->columnCount()) list_.settings().sortColumn = 0;
   }
+  // Asked before the rows change: the dialog is modal.
+  const QString searchText = list_.view() == viewSearch ? hooks_.askText(QStringLiteral("Text to search for")) : QString();
+  model_->beginRebuild();
   bool filled = true;
   if (list_.view() == viewActive) filled = fillActive();
   if (list_.view() == viewWaiting) filled = fillWaiting();
   if (list_.view() == viewFinished || list_.view() == viewFailed) fillLog(list_.view() - viewFinished);
-  if (list_.view() == viewSearch) search();
+  if (!searchText.isEmpty()) search(searchText);
   // A list busy just now is read on the next pass.
   rebuildPending_ = !filled;
   sortRows();
+  model_->endRebuild();
   if (!rebuildColumns) verticalScrollBar()->setValue(scrolled);
 }
 
@@ -226,9 +230,7 @@ bool CFileLogWnd::addMatch(const QString& rowText, const QString& needle, const 
   return true;
 }
 
-void CFileLogWnd::search() {
-  const QString text = hooks_.askText(QStringLiteral("Text to search for"));
-  if (text.isEmpty()) return;
+void CFileLogWnd::search(const QString& text) {
   list_.settings().grouping = false;
   list_.settings().filterBySelection = false;
   list_.reset(viewSearch);

@@ -102,7 +102,7 @@ class CFileLogWnd : public QTableView {
   bool fillActive();
   bool fillWaiting();
   void fillLog(int log);
-  void search();
+  void search(const QString& text);
   // Adds the row when `text` holds the search text; false when the result is full.
   bool addMatch(const QString& rowText, const QString& needle, const QString& list, std::size_t capacity);
   void keepWidths();

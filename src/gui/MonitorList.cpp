@@ -13,7 +13,23 @@ namespace {
 constexpr int activeStatusColumn = 5;
 constexpr int activeStateColumn = 2;
 
-int compareText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
+// Case-insensitive, as QString::compare: ASCII folded here (the sorts of
+// 100,000 rows spend their time in this), anything else by Qt.
+int compareText(const QString& a, const QString& b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  const QChar* left = a.constData();
+  const QChar* right = b.constData();
+  for (qsizetype i = 0; i < common; ++i) {
+    char16_t x = left[i].unicode();
+    char16_t y = right[i].unicode();
+    if (x == y) continue;
+    if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive);
+    if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+    if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 std::int64_t timeKey(const SystemTime& time) {
   return ((((std::int64_t(time.year) * 100 + time.month) * 100 + time.day) * 100 + time.hour) * 100 + time.minute) * 100 +

@@ -38,14 +38,37 @@ QVariant MonitorTableModel::headerData(int section, Qt::Orientation orientation,
   return headings_[std::size_t(section)];
 }
 
-void MonitorTableModel::rowsAboutToBeInserted(int first, int last) { beginInsertRows({}, first, last); }
-void MonitorTableModel::rowsInserted() { endInsertRows(); }
-void MonitorTableModel::rowsAboutToBeRemoved(int first, int last) { beginRemoveRows({}, first, last); }
-void MonitorTableModel::rowsRemoved() { endRemoveRows(); }
-void MonitorTableModel::aboutToBeReset() { beginResetModel(); }
-void MonitorTableModel::reset() { endResetModel(); }
+void MonitorTableModel::beginRebuild() {
+  beginResetModel();
+  rebuilding_ = true;
+}
+
+void MonitorTableModel::endRebuild() {
+  rebuilding_ = false;
+  endResetModel();
+}
+
+void MonitorTableModel::rowsAboutToBeInserted(int first, int last) {
+  if (!rebuilding_) beginInsertRows({}, first, last);
+}
+void MonitorTableModel::rowsInserted() {
+  if (!rebuilding_) endInsertRows();
+}
+void MonitorTableModel::rowsAboutToBeRemoved(int first, int last) {
+  if (!rebuilding_) beginRemoveRows({}, first, last);
+}
+void MonitorTableModel::rowsRemoved() {
+  if (!rebuilding_) endRemoveRows();
+}
+void MonitorTableModel::aboutToBeReset() {
+  if (!rebuilding_) beginResetModel();
+}
+void MonitorTableModel::reset() {
+  if (!rebuilding_) endResetModel();
+}
 
 void MonitorTableModel::rowsAboutToBeReordered() {
+  if (rebuilding_) return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   held_.clear();
   for (const QModelIndex& index : persistentIndexList()) {
@@ -54,6 +77,7 @@ void MonitorTableModel::rowsAboutToBeReordered() {
 }
 
 void MonitorTableModel::rowsReordered() {
+  if (rebuilding_) return;
   for (const auto& [index, object] : held_) {
     const std::ptrdiff_t row = list_.indexOf(object);
     changePersistentIndex(index, row < 0 ? QModelIndex() : this->index(int(row), index.column()));
@@ -63,6 +87,7 @@ void MonitorTableModel::rowsReordered() {
 }
 
 void MonitorTableModel::rowChanged(int row) {
+  if (rebuilding_) return;
   Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 

@@ -16,6 +16,10 @@ class MonitorTableModel final : public QAbstractTableModel, public MonitorListOb
 
   // The columns of the list's view.
   void showColumns();
+  // While the list is built anew the view hears of it once, at the end,
+  // instead of row by row.
+  void beginRebuild();
+  void endRebuild();
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,6 +41,7 @@ class MonitorTableModel final : public QAbstractTableModel, public MonitorListOb
   std::vector<QString> headings_;
   // The objects behind the persistent indexes (the selection) while rows are reordered.
   std::vector<std::pair<QPersistentModelIndex, const void*>> held_;
+  bool rebuilding_ = false;
 };
 
 }  // namespace gui
