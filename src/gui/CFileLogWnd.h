@@ -87,6 +87,7 @@ class CFileLogWnd : public QTableView {
   // Runs a command on the selected rows (`clicked` decides, as the menu did).
   void runCommand(Command command, int clicked);
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  void showStatusWith(std::function<void(const QString& text)> show) { hooks_.showStatus = std::move(show); }
 
   void applyMonitorSettings(const MonitorSettings& settings, const ColumnWidths& widths);
   MonitorSettings monitorSettings() const;
