@@ -2,26 +2,15 @@
 // view change, code 8), sorting them (a header click) and one refresh pass of
 // timer 6, which must stay well below its 500 ms period.
 #include "gui/MonitorList.h"
-#include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 
+#include "BenchAction.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class MonitorBenchAction : public ActionNodeBase {
- public:
-  int kind() const override { return actionMoveCopyFolder; }
-  int capabilities() const override { return 0; }
-  bool copies() const override { return true; }
-  bool waitsForStatusBeforeMove() const override { return false; }
-  ActionFolderLinks folderLinks() const override { return {}; }
-  void replaceFolder(const FolderNode&, FolderNode&) override {}
-  NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
-  void writeElement(QString&) const override {}
-};
 
 // `count` files in work over 50 project codes, in several states.
 struct FilesInWork {
@@ -34,7 +23,7 @@ struct FilesInWork {
     FolderNode& folder = model.newFolder(QStringLiteral("/hot/in/"));
     addFlowNode(flow, folder);
     auto& node = static_cast<templateType&>(addFlowNode(folder, std::make_unique<templateType>()));
-    addFlowNode(node, std::make_unique<MonitorBenchAction>()).name = QStringLiteral("Move to output");
+    addFlowNode(node, std::make_unique<BenchAction>()).name = QStringLiteral("Move to output");
     list.reserve(std::size_t(count));
     const int states[] = {fileReady, fileWaiting, fileConvertQueue, fileUploadQueue, fileRetryWait};
     for (int i = 0; i < count; ++i) {

@@ -3,6 +3,7 @@
 #include "controls/CXCombo.h"
 #include "controls/CXEdit.h"
 #include "controls/CXHeaderCtrl.h"
+#include "controls/ReportStyle.h"
 #include "controls/XListDelegate.h"
 #include "controls/XListModel.h"
 
@@ -17,15 +18,7 @@ CXListCtrl::CXListCtrl(QWidget* parent) : QTableView(parent), model_(new XListMo
   setHorizontalHeader(header_);
   setModel(model_);
   setItemDelegate(new XListDelegate(this));
-  verticalHeader()->hide();
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  setShowGrid(false);
-  setWordWrap(false);
-  setTextElideMode(Qt::ElideRight);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  applyReportStyle(*this);
   // Clicks on the header and the scroll bars end an open edit.
   header_->viewport()->installEventFilter(this);
   horizontalScrollBar()->installEventFilter(this);

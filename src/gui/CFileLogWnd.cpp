@@ -1,6 +1,7 @@
 #include "gui/CFileLogWnd.h"
 
 #include "app/Logs.h"
+#include "controls/ReportStyle.h"
 #include "gui/MonitorTableModel.h"
 #include "gui/MonitorTexts.h"
 #include "model/ActiveFiles.h"
@@ -16,12 +17,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTimerEvent>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -39,6 +42,8 @@ const char* commandText(CFileLogWnd::Command command) {
       return "Explore fail folder";
     case CFileLogWnd::commandExtract:
       return "Extract from flow";
+    case CFileLogWnd::commandReinsert:
+      return "Reinsert in flow";
     case CFileLogWnd::commandOpen:
       return "Open";
     case CFileLogWnd::commandActivate:
@@ -73,20 +78,21 @@ bool copyInto(const QString& source, const QString& folder, const QString& name)
   return in.error() == QFileDevice::NoError && out.commit();
 }
 
+// Moves `source` into `folder` under `name`: renamed, or across file
+// systems copied (aside, then renamed) and the source removed after.
+bool moveInto(const QString& source, const QString& folder, const QString& name) {
+  const QString target = QDir(folder).filePath(name);
+  if (QFile::exists(target)) return false;
+  if (QFile::rename(source, target)) return true;
+  return copyInto(source, folder, name) && QFile::remove(source);
+}
+
 }  // namespace
 
 CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
     : QTableView(parent), backend_(backend), model_(new MonitorTableModel(list_, this)), hooks_(desktopHooks(this)) {
   setModel(model_);
-  verticalHeader()->hide();
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-  setShowGrid(false);
-  setWordWrap(false);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  controls::applyReportStyle(*this);
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setSortIndicatorShown(true);
@@ -436,6 +442,10 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
     if (running) return {};
     return {commandDelete, commandExtract, commandOpen};
   }
+  if (list_.view() == viewFailed) {
+    if (shown.kind != MonitorRow::Kind::logEntry) return {};
+    return {commandExtract, commandReinsert, commandExplore, commandOpen};
+  }
   if (list_.view() != viewActive) return {};
   if (shown.kind == MonitorRow::Kind::group) return running ? std::vector<Command>{} : std::vector{commandDelete};
   if (shown.kind != MonitorRow::Kind::file) return {};
@@ -454,6 +464,17 @@ void CFileLogWnd::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   for (const Command command : commands) menu.addAction(QString::fromLatin1(commandText(command)))->setData(int(command));
   if (const QAction* chosen = menu.exec(event->globalPos())) runCommand(Command(chosen->data().toInt()), row);
+}
+
+bool CFileLogWnd::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (rowAt(help->pos().y()) < 0) {
+      QToolTip::showText(help->globalPos(), QStringLiteral("file list"), viewport());
+      return true;
+    }
+  }
+  return QTableView::viewportEvent(event);
 }
 
 std::vector<int> CFileLogWnd::selectedRowsOr(int clicked) const {
@@ -477,9 +498,13 @@ void CFileLogWnd::runCommand(Command command, int clicked) {
     case commandOpen:
       if (const QString path = pathOfRow(clicked); !path.isEmpty()) hooks_.openPath(path);
       return;
+    case commandReinsert:
+      reinsertRows(clicked);
+      return;
     case commandExplore: {
       const MonitorRow& row = list_.row(std::size_t(clicked));
-      const QString failFile = static_cast<const File*>(row.object)->failFile;
+      const QString failFile = row.kind == MonitorRow::Kind::logEntry ? row.columns[4]
+                                                                     : static_cast<const File*>(row.object)->failFile;
       // The fail file's folder; nothing for a bare name.
       if (failFile.contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(failFile).path());
       return;
@@ -561,7 +586,33 @@ QString CFileLogWnd::pathOfRow(int row) const {
   const MonitorRow& shown = list_.row(std::size_t(row));
   if (shown.kind == MonitorRow::Kind::file) return static_cast<const File*>(shown.object)->tempName;
   if (shown.kind == MonitorRow::Kind::waitFile) return static_cast<const WaitFile*>(shown.object)->getBackupPath();
+  // A failed line's fail file.
+  if (shown.kind == MonitorRow::Kind::logEntry) return shown.columns[4];
   return {};
+}
+
+QString CFileLogWnd::nameOfRow(int row) const {
+  const MonitorRow& shown = list_.row(std::size_t(row));
+  switch (shown.kind) {
+    case MonitorRow::Kind::file:
+      return static_cast<const File*>(shown.object)->name;
+    case MonitorRow::Kind::waitFile:
+      return static_cast<const WaitFile*>(shown.object)->name;
+    case MonitorRow::Kind::logEntry:
+      return shown.columns[2];
+    default:
+      return {};
+  }
+}
+
+void CFileLogWnd::reinsertRows(int clicked) {
+  unsigned moved = 0;
+  for (const int row : selectedRowsOr(clicked)) {
+    const MonitorRow& shown = list_.row(std::size_t(row));
+    if (shown.kind != MonitorRow::Kind::logEntry || !QFileInfo::exists(shown.columns[4])) continue;
+    if (moveInto(shown.columns[4], shown.columns[3], shown.columns[2])) ++moved;
+  }
+  hooks_.showStatus(moved == 0 ? QStringLiteral("No files moved") : platform::formatText("%u files moved", moved));
 }
 
 void CFileLogWnd::extractRows(int clicked) {
@@ -569,11 +620,8 @@ void CFileLogWnd::extractRows(int clicked) {
   if (folder.isEmpty()) return;
   unsigned copied = 0;
   for (const int row : selectedRowsOr(clicked)) {
-    const MonitorRow& shown = list_.row(std::size_t(row));
-    if (shown.kind != MonitorRow::Kind::file && shown.kind != MonitorRow::Kind::waitFile) continue;
-    const QString name = shown.kind == MonitorRow::Kind::file ? static_cast<const File*>(shown.object)->name
-                                                              : static_cast<const WaitFile*>(shown.object)->name;
-    if (copyInto(pathOfRow(row), folder, name)) ++copied;
+    const QString source = pathOfRow(row);
+    if (!source.isEmpty() && QFileInfo::exists(source) && copyInto(source, folder, nameOfRow(row))) ++copied;
   }
   hooks_.showStatus(copied == 0 ? QStringLiteral("No files copied") : platform::formatText("%u files copied", copied));
 }

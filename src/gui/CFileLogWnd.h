@@ -35,6 +35,7 @@ class CFileLogWnd : public QTableView {
     commandDelete = 32842,
     commandExplore = 32906,
     commandExtract = 32914,
+    commandReinsert = 32917,
     commandOpen = 32923,
     commandActivate = 32949,
   };
@@ -97,6 +98,8 @@ class CFileLogWnd : public QTableView {
  protected:
   void timerEvent(QTimerEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Off the rows the tip says "file list".
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void fileLogShow(bool rebuildColumns);
@@ -113,7 +116,10 @@ class CFileLogWnd : public QTableView {
   std::vector<int> selectedRowsOr(int clicked) const;
   void deleteRows(int clicked);
   void deleteGroup(const monitorRowType& group);
+  // Copies (extract) or moves (re-insert into each entry's own folder) the rows' files.
   void extractRows(int clicked);
+  void reinsertRows(int clicked);
+  QString nameOfRow(int row) const;
   QString pathOfRow(int row) const;
   void restartTimer();
 

@@ -3,6 +3,7 @@
 #include "gui/MonitorTexts.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "model/QuorvaneRecords.h"
 #include "model/WaitFiles.h"
 
 #include <algorithm>
@@ -122,7 +123,8 @@ bool MonitorList::passesFilter(const FolderNode* folder, const QString& folderTe
   });
 }
 
-monitorRowType* MonitorList::groupRow(int& position, const QString& code, const QString& timeText) {
+monitorRowType* MonitorList::groupRow(int& position, const QString& code, const QString& timeText,
+                                      const QString& projectName) {
   if (!settings_.grouping) return currentGroup_;
   if (currentGroup_ && compareText(currentGroup_->code, code) == 0) return currentGroup_;
   auto found = std::find_if(groups_.begin(), groups_.end(),
@@ -138,6 +140,7 @@ monitorRowType* MonitorList::groupRow(int& position, const QString& code, const 
   auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::group, currentGroup_, {}, nullptr, 0, code});
   row->columns[0] = timeText;
   row->columns[1] = groupText(*currentGroup_);
+  row->columns[3] = projectName;
   position = std::clamp(position + 1, 0, int(rows_.size()));
   insertRow(position, std::move(row));
   return currentGroup_;
@@ -160,7 +163,8 @@ bool MonitorList::insertFile(File& file, int position) {
   if (!passesFilter(file.hotFolder, file.folder) || listed_.contains(&file)) return false;
   const bool transfer = isTransfer(file);
   if (settings_.grouping && !transfer) {
-    monitorRowType* group = groupRow(position, file.projectCode, monitorTimeText(file.created).trimmed());
+    monitorRowType* group = groupRow(position, file.projectCode, monitorTimeText(file.created).trimmed(),
+                                     file.project ? file.project->name : QString());
     file.groupRow = group;
     if (!group->firstRow) group->firstRow = &file;
     if (!group->expanded) return false;
@@ -188,7 +192,7 @@ bool MonitorList::insertWaitFile(WaitFile& file) {
   const QString time = waitTimeText(file.time);
   int position = int(rows_.size()) - 1;
   if (settings_.grouping) {
-    const monitorRowType* group = groupRow(position, file.projectCode, time);
+    const monitorRowType* group = groupRow(position, file.projectCode, time, file.project ? file.project->name : QString());
     if (!group->expanded) return false;
     position = int(indexOf(group));
   }

@@ -127,7 +127,8 @@ class MonitorList {
  private:
   void insertRow(int position, std::unique_ptr<MonitorRow> row);
   void eraseRow(std::size_t index);
-  monitorRowType* groupRow(int& position, const QString& code, const QString& timeText);
+  monitorRowType* groupRow(int& position, const QString& code, const QString& timeText,
+                           const QString& projectName = {});
   bool passesFilter(const FolderNode* folder, const QString& folderText) const;
   void fillFileRow(MonitorRow& row, const File& file);
   bool lessActive(const MonitorRow& a, const MonitorRow& b) const;

@@ -210,6 +210,29 @@ TEST_F(MonitorCommands, TheLogViewsShowTheLastLinesAndClearDeletesThem) {
   EXPECT_EQ(logs.copyLines(FileLogs::finished).size(), 2u) << "the other log stays";
 }
 
+TEST_F(MonitorCommands, AFailedFileIsExtractedOrReinsertedIntoItsFolder) {
+  QTemporaryDir failFolder, hotFolder;
+  const QString failFile = failFolder.filePath(QStringLiteral("b.pdf"));
+  testsupport::writeFile(failFile, "failed once");
+  driver_.engine()->services().fileLogs.addLine(
+      FileLogs::failed,
+      FileLogs::formatLine(QDateTime::currentDateTime(), {"P2", "b.pdf", hotFolder.path() + u'/', failFile, "broken", ""}),
+      false);
+  monitor().setView(gui::viewFailed);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().menuFor(0), (std::vector{CFileLogWnd::commandExtract, CFileLogWnd::commandReinsert,
+                                               CFileLogWnd::commandExplore, CFileLogWnd::commandOpen}));
+  monitor().runCommand(CFileLogWnd::commandExtract, 0);
+  EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
+  monitor().runCommand(CFileLogWnd::commandExplore, 0);
+  EXPECT_EQ(opened_, QStringList{failFolder.path()});
+  monitor().runCommand(CFileLogWnd::commandReinsert, 0);
+  EXPECT_EQ(testsupport::readFile(hotFolder.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
+  EXPECT_FALSE(QFile::exists(failFile));
+  monitor().runCommand(CFileLogWnd::commandReinsert, 0);
+  EXPECT_EQ(statuses_, (QStringList{"1 files copied", "1 files moved", "No files moved"}));
+}
+
 TEST_F(MonitorCommands, ClearingTheActiveViewDeletesEveryFileInWork) {
   const QString copy = inWork(QStringLiteral("a.pdf"), fileReady, 1)->tempName;
   inWork(QStringLiteral("b.pdf"), fileWaiting, 2);
