@@ -101,7 +101,11 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
   fileLogShow(true);
 }
 
-CFileLogWnd::~CFileLogWnd() = default;
+CFileLogWnd::~CFileLogWnd() {
+  // The model points at the rows, which go before the children are deleted.
+  setModel(nullptr);
+  delete model_;
+}
 
 void CFileLogWnd::insertFile(void* file) {
   auto* record = static_cast<File*>(file);
