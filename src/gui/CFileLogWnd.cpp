@@ -622,10 +622,17 @@ void CFileLogWnd::reinsertRows(int clicked) {
 void CFileLogWnd::extractRows(int clicked) {
   const QString folder = hooks_.chooseFolder(QStringLiteral("Copy selected files to folder"));
   if (folder.isEmpty()) return;
+  // The paths are read under the files' lock (workers rename temporary
+  // copies), the copies made after it.
+  std::vector<std::pair<QString, QString>> sources;
+  {
+    ActiveFiles* files = backend_.filesInWork();
+    ActiveFilesLock lock = files ? files->lock() : ActiveFilesLock();
+    for (const int row : selectedRowsOr(clicked)) sources.emplace_back(pathOfRow(row), nameOfRow(row));
+  }
   unsigned copied = 0;
-  for (const int row : selectedRowsOr(clicked)) {
-    const QString source = pathOfRow(row);
-    if (!source.isEmpty() && QFileInfo::exists(source) && copyInto(source, folder, nameOfRow(row))) ++copied;
+  for (const auto& [source, name] : sources) {
+    if (!source.isEmpty() && QFileInfo::exists(source) && copyInto(source, folder, name)) ++copied;
   }
   hooks_.showStatus(copied == 0 ? QStringLiteral("No files copied") : platform::formatText("%u files copied", copied));
 }
