@@ -97,7 +97,8 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setSortIndicatorShown(true);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
-  connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+  // Rows activate with one click (a group row opens or closes).
+  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
   fileLogShow(true);
 }
 

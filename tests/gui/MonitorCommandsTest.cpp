@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <thread>
@@ -185,6 +186,26 @@ TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
   EXPECT_FALSE(monitor().timerPass());
   release = true;
   holder.join();
+}
+
+TEST_F(MonitorCommands, HeaderClicksSortAndAClickOpensAGroup) {
+  File* b = inWork(QStringLiteral("b.pdf"), fileReady, 1);
+  File* a = inWork(QStringLiteral("a.pdf"), fileReady, 2);
+  QHeaderView& header = *monitor().horizontalHeader();
+  const QPoint filename(header.sectionViewportPosition(3) + 10, header.height() / 2);
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(monitor().rows().row(0).object, a);
+  EXPECT_EQ(monitor().monitorSettings().sortColumn, 3);
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(monitor().rows().row(0).object, b) << "the same column again turns the order";
+  EXPECT_EQ(monitor().monitorSettings().sortAscending, 0);
+  monitor().setGrouping(true);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  const QPoint group = monitor().visualRect(monitor().model()->index(0, 1)).center();
+  QTest::mouseClick(monitor().viewport(), Qt::LeftButton, {}, group);
+  ASSERT_EQ(monitor().rows().size(), 3u);
+  // Descending, as the header left it: every comparison turned, the group row last.
+  EXPECT_EQ(monitor().model()->index(2, 1).data().toString(), QStringLiteral("- P1"));
 }
 
 TEST_F(MonitorCommands, TheLogViewsShowTheLastLinesAndClearDeletesThem) {
