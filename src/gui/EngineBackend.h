@@ -37,6 +37,20 @@ class EngineBackend final : public FrameBackend {
   int autostartMode() const override { return autostartMode_; }
   void endProcessing() override;
 
+  // --- the monitor list and its row commands ---
+  ActiveFiles* filesInWork() override;
+  waitFilesType* waitingFiles() override;
+  int deleteFilesInWork(const std::vector<File*>& files) override;
+  int deleteWaitingFiles(const std::vector<WaitFile*>& files) override;
+  int activateFromWait(const std::vector<File*>& files) override;
+  std::vector<QStringList> logLines(int log) override;
+  bool takeLogChanged(int log) override;
+  void clearLog(int log) override;
+  void clearFilesInWork() override;
+  void clearWaitingFiles() override;
+  QString logPath(int log) override;
+  std::size_t logCapacity() override;
+
  private:
   std::function<bool()> load_;
   std::function<VandrelEngine*()> engine_;
