@@ -5,6 +5,7 @@
 #include "gui/CFileLogWnd.h"
 #include "gui/CLoadingDlg.h"
 #include "gui/CStateStatusBar.h"
+#include "gui/CFlowView.h"
 #include "gui/FlowOutlineView.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
@@ -56,7 +57,10 @@ void CMainFrame::OnCreateClient() {
   monitor_ = new CFileLogWnd(backend_);
   outer_->addView(0, monitor_);
   middle_ = outer_->addSubDivision(1, true);
-  flowView_ = new FlowOutlineView;
+  flowView_ = new CFlowView(backend_, {[this](const QString& text) { setStatusText(text); },
+                                        [this](const QString& text) {
+                                          channel_->messageBox(text, 0, platform::MessageBoxResult::ok);
+                                        }, {}});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new FlowOutlineView;
@@ -142,6 +146,8 @@ void CMainFrame::checkInstallPath() {
 bool CMainFrame::GUIConnect() {
   debugLog("GUIConnect");
   setStatusText(QStringLiteral("Starting threads..."));
+  // The start saves the settings: the places in the diagram go with them.
+  flowView_->storePositions();
   if (!backend_.startProcessing()) {
     connect_ = false;
     setStatusText(QStringLiteral("Vandrel stopped"));
@@ -346,12 +352,13 @@ void CMainFrame::startBusyAnimation(void*, int) {}
 
 void CMainFrame::refreshFlowView() {
   const QStringList outline = backend_.flowOutline();
-  flowView_->Refresh(outline);
+  flowView_->Refresh(CFlowView::clearOrdinary);
   groupView_->Refresh(outline.filter(QRegularExpression(QStringLiteral("^\\S"))));
 }
 
 void CMainFrame::saveSettingsUnderLock() {
   debugLog("G_SAVESETTINGS");
+  flowView_->storePositions();
   backend_.saveSettingsUnderLock();
 }
 

@@ -33,6 +33,7 @@ namespace gui {
 class CFileLogWnd;
 class CLoadingDlg;
 class CStateStatusBar;
+class CFlowView;
 class FlowOutlineView;
 class FrameBackend;
 
@@ -79,6 +80,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
   QtGuiChannel& channel() const { return *channel_; }
   bool loaded() const { return loaded_; }
+  CFlowView& flowView() const { return *flowView_; }
 
   // GuiMessageHandler
   void repaintState() override;
@@ -131,7 +133,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::shared_ptr<QtGuiChannel> channel_;
   CStateStatusBar* statusBar_ = nullptr;
   CFileLogWnd* monitor_ = nullptr;
-  FlowOutlineView* flowView_ = nullptr;
+  CFlowView* flowView_ = nullptr;
   FlowOutlineView* groupView_ = nullptr;
   FlowOutlineView* folderView_ = nullptr;
   controls::ST_SplitterWnd* outer_ = nullptr;

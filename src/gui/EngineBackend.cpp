@@ -142,4 +142,16 @@ void EngineBackend::endProcessing() {
   if (VandrelEngine* engine = engine_()) engine->stopProcessing();
 }
 
+// --- the flow view and the trees ---
+
+FlowModel* EngineBackend::flowModel() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().flowModel : nullptr;
+}
+
+RootSettings* EngineBackend::rootSettings() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().settingsFile.settings() : nullptr;
+}
+
 }  // namespace gui

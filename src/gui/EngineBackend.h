@@ -37,6 +37,10 @@ class EngineBackend final : public FrameBackend {
   int autostartMode() const override { return autostartMode_; }
   void endProcessing() override;
 
+  // The flow view and the trees.
+  FlowModel* flowModel() override;
+  RootSettings* rootSettings() override;
+
  private:
   std::function<bool()> load_;
   std::function<VandrelEngine*()> engine_;

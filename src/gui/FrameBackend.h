@@ -9,6 +9,9 @@
 #include <mutex>
 #include <optional>
 
+class FlowModel;
+struct RootSettings;
+
 namespace gui {
 
 struct ProcessingCounts {
@@ -59,6 +62,11 @@ class FrameBackend {
   virtual void endProcessing() = 0;
   // Autostart setting written on exit (0 none).
   virtual int autostartMode() const = 0;
+
+  // --- the flow view and the trees (GUI thread, processing stopped for edits) ---
+  // The loaded flow model and its program-wide settings; null before loading.
+  virtual FlowModel* flowModel() { return nullptr; }
+  virtual RootSettings* rootSettings() { return nullptr; }
 };
 
 }  // namespace gui

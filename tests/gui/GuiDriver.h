@@ -33,6 +33,7 @@ class GuiDriver {
 
   gui::CMainFrame& frame() { return *frame_; }
   platform::IniProfile& profile() { return profile_; }
+  gui::EngineBackend& backend() { return backend_; }
   // Until loading has finished and the window is shown.
   bool waitUntilLoaded();
   bool closed() const { return frame_->isHidden() && frame_->closing(); }
