@@ -84,6 +84,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // A folder dropped at a window point of the diagram. False with the
   // reason reported when refused.
   bool dropFolder(const QString& path, const QPointF& documentPoint, int itemsDropped = 1);
+  // Files dropped at a document point: copied into the folder of the box
+  // there. The number copied; -1 when refused (the reason reported).
+  int dropFiles(const QStringList& paths, const QPointF& documentPoint);
   // Deletes an action: the files in work of its template behind it move
   // one action back. True when it was in the model.
   bool deleteAction(ActionNodeBase& action);

@@ -5,8 +5,10 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
+#include "app/CWException.h"
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
+#include "engine/copy/CopyEngine.h"
 #include "gui/FrameBackend.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
@@ -286,6 +288,42 @@ bool CFlowView::deleteAction(ActionNodeBase& action) {
   return true;
 }
 
+int CFlowView::dropFiles(const QStringList& paths, const QPointF& documentPoint) {
+  controls::DiagramBox* box = diagram_->boxAt(documentPoint);
+  auto* folder = box ? dynamic_cast<FolderNode*>(nodeOf(*box)) : nullptr;
+  if (!folder || folder->type != nodeTypeFolder) return -1;
+  if (folder->isFtp()) {
+    report(QStringLiteral("You must manually copy files to ftp folder"));
+    return -1;
+  }
+  for (const QString& path : paths) {
+    if (!QFileInfo(path).isFile()) {
+      report(QStringLiteral("Only files can be copied to folder"));
+      return -1;
+    }
+  }
+  int copied = 0;
+  try {
+    for (const QString& path : paths) {
+      const QFileInfo file(path);
+      // Written under a hidden name and renamed: the folder's scan never
+      // takes a half-copied file.
+      copyengine::CopyRequest request;
+      request.source = file.absoluteFilePath();
+      request.target = QDir(folder->path()).filePath(file.fileName());
+      request.replaceExisting = false;
+      request.fromTempFolder = false;
+      copyengine::copyFile(request);
+      ++copied;
+    }
+  } catch (const CWException& e) {
+    debugLog("drop files: %s", e.what());
+  }
+  report(copied == 0 ? QStringLiteral("No files copied") : QStringLiteral("%1 files copied").arg(paths.size()));
+  folder->pollNow();
+  return copied;
+}
+
 void CFlowView::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -297,24 +335,10 @@ void CFlowView::dropEvent(QDropEvent* event) {
   const QString first = urls.front().toLocalFile();
   if (QFileInfo(first).isDir()) {
     dropFolder(first, point, int(urls.size()));
-  } else if (controls::DiagramBox* box = diagram_->boxAt(point)) {
-    auto* folder = dynamic_cast<FolderNode*>(nodeOf(*box));
-    if (!folder || folder->type != nodeTypeFolder) return;
-    if (folder->isFtp()) {
-      report(QStringLiteral("You must manually copy files to ftp folder"));
-      return;
-    }
-    unsigned copied = 0;
-    for (const QUrl& url : urls) {
-      const QFileInfo file(url.toLocalFile());
-      if (!file.isFile()) {
-        report(QStringLiteral("Only files can be copied to folder"));
-        return;
-      }
-      if (QFile::copy(file.absoluteFilePath(), QDir(folder->path()).filePath(file.fileName()))) ++copied;
-    }
-    report(copied == 0 ? QStringLiteral("No files copied") : QStringLiteral("%1 files copied").arg(urls.size()));
-    folder->pollNow();
+  } else {
+    QStringList files;
+    for (const QUrl& url : urls) files << url.toLocalFile();
+    dropFiles(files, point);
   }
   event->acceptProposedAction();
 }

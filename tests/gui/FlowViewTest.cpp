@@ -4,6 +4,7 @@
 // actions and automatic layouts change the model as they should.
 #include "FlowFixture.h"
 #include "GuiDriver.h"
+#include "support/TestSupport.h"
 
 #include "actions/ActionNode.h"
 #include "controls/DiagramControl.h"
@@ -110,6 +111,7 @@ TEST(FlowView, TheDemoFlowDrawsAndExportsToPngAndSvg) {
   const DiagramBox* in = view.boxOf(demo.model->folders().front().get());
   ASSERT_TRUE(in);
   EXPECT_EQ(in->bounds(), QRectF(48, 80, 64, 48));
+  EXPECT_EQ(view.boxOf(action->parent)->bounds(), QRectF(128, 80, 24, 24)) << "unplaced: one step after its folder";
   EXPECT_EQ(&arrow->destination(), view.boxOf(demo.model->folders().back().get()));
 
   const QString png = folder.filePath(QStringLiteral("demo.png"));
@@ -233,6 +235,26 @@ TEST(FlowView, AFolderDroppedTwiceIsSharedThenRefused) {
   closeAndWait(*demo.driver);
 }
 
+TEST(FlowView, FilesDroppedOnAFolderAreCopiedIntoIt) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/Out"));
+  ASSERT_TRUE(demo.view);
+  const QString source = folder.filePath(QStringLiteral("job.pdf"));
+  testsupport::writeFile(source, "dropped");
+  const QPointF out = demo.view->boxOf(demo.model->folders().back().get())->bounds().center();
+  EXPECT_EQ(demo.view->dropFiles({source}, out), 1);
+  EXPECT_EQ(testsupport::readFile(folder.filePath(QStringLiteral("demo/Out/job.pdf"))), QByteArray("dropped"));
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"));
+  EXPECT_EQ(demo.view->dropFiles({source}, out), 0) << "an existing file stays";
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("No files copied"));
+  EXPECT_EQ(demo.view->dropFiles({folder.filePath(QStringLiteral("demo"))}, out), -1);
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("Only files can be copied to folder"));
+  EXPECT_EQ(demo.view->dropFiles({source}, QPointF(2000, 2000)), -1) << "no box there";
+  EXPECT_EQ(QDir(folder.filePath(QStringLiteral("demo/Out"))).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "nothing half-written left";
+  closeAndWait(*demo.driver);
+}
+
 TEST(FlowView, NewTemplatesArePlacedAroundTheirFolder) {
   QTemporaryDir folder;
   Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
@@ -325,6 +347,31 @@ TEST(FlowView, LayoutsLeaveNoBoxOnAnotherAndUndoIsExact) {
     EXPECT_FALSE(large.view->undoAutoLayout()) << "one layout, one undo";
   }
   closeAndWait(*large.driver);
+}
+
+// With VANDREL_SCREENSHOTS set (scripts/screenshots), the diagrams go there.
+TEST(FlowView, WritesThePicturesOfTheDiagrams) {
+  QTemporaryDir pictures;
+  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? pictures.path()
+                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
+  QDir().mkpath(target);
+  struct Picture {
+    const char* name;
+    bool large;
+  };
+  for (const Picture& picture : {Picture{"diagram-demo", false}, Picture{"diagram-large", true}}) {
+    QTemporaryDir folder;
+    Opened opened = picture.large ? open(guitest::largeFlowProgramFolder(folder, largePairs), QStringLiteral("large/In1"))
+                                  : open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+    ASSERT_TRUE(opened.view);
+    opened.driver->backend().rootSettings()->showactionnames = true;
+    opened.view->Refresh(gui::CFlowView::clearOrdinary);
+    const QString png = QDir(target).filePath(QString::fromLatin1(picture.name) + QStringLiteral(".png"));
+    ASSERT_TRUE(opened.view->diagram().exportPng(png));
+    ASSERT_TRUE(opened.view->diagram().exportSvg(QDir(target).filePath(QString::fromLatin1(picture.name) + QStringLiteral(".svg"))));
+    EXPECT_FALSE(QImage(png).isNull());
+    closeAndWait(*opened.driver);
+  }
 }
 
 }  // namespace
