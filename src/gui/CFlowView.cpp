@@ -487,8 +487,5 @@ void CFlowView::collapsed(controls::DiagramBox& box) {
   if (auto* t = dynamic_cast<templateType*>(nodeOf(box))) t->expanded = 0;
 }
 
-void CFlowView::backgroundClicked(Qt::MouseButton, const QPointF& point) { lastClick_ = point; }
-
-void CFlowView::boxClicked(controls::DiagramBox&, Qt::MouseButton, const QPointF& point) { lastClick_ = point; }
 
 }  // namespace gui

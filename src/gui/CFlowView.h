@@ -16,7 +16,9 @@
 
 #include "controls/DiagramControl.h"
 #include "gui/FlowDiagramRules.h"
+#include "gui/NodeMenus.h"
 
+#include <QPoint>
 #include <QPointF>
 #include <QWidget>
 
@@ -48,9 +50,11 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   struct Reporting {
     std::function<void(const QString&)> statusText;
     std::function<void(const QString&)> messageBox;
-    // The "Add new action" choice for an arrow drawn from a template: the
-    // command id, or 0 for none (none set: a popup menu at the pointer).
-    std::function<int(const NextActions&)> chooseAction;
+    // A yes/no question; true for yes.
+    std::function<bool(const QString&)> confirm;
+    // The command chosen from a node menu, 0 for none (unset: the menu pops
+    // up at the pointer).
+    std::function<int(const NodeMenu&)> chooseCommand;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -71,6 +75,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The model shown (null before loading).
   FlowModel* model() const;
   controls::DiagramControl& diagram() const { return *diagram_; }
+  Reporting& reporting() { return reporting_; }
   QTabBar& tabs() const { return *tabs_; }
   // The box and arrow of a flow element while the diagram shows it.
   controls::DiagramBox* boxOf(const FlowNode* node) const;
@@ -102,6 +107,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // Puts back what the last automatic layout changed; false when nothing to undo.
   bool undoAutoLayout();
 
+  // --- node commands (the context menus of flow elements) ---
+  // Shows the node's menu (none: the empty diagram) at a screen point and
+  // carries the chosen command out. `submenu` >= 0 shows only that popup;
+  // `target` is the folder a drawn arrow ends at. True when the model changed.
+  bool doNodeCommand(const QPoint& screenPoint, FlowNode* node, int submenu = -1, FolderNode* target = nullptr);
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -119,6 +130,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void mouseReleased() override;
   void backgroundClicked(Qt::MouseButton button, const QPointF& point) override;
   void boxClicked(controls::DiagramBox& box, Qt::MouseButton button, const QPointF& point) override;
+  void arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF& point) override;
+  int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
+  bool moveToFlow(FlowNode& node, FlowGroup& target);
+  bool deleteNode(FlowNode& node);
+  void layoutFromNode(FlowNode& node);
+  void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
 
   RootSettings* settings() const;
   bool editable() const;

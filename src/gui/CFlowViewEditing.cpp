@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QMenu>
 #include <QMimeData>
 
 namespace gui {
@@ -56,25 +55,6 @@ const CommandKind* commandKind(int command) {
     if (entry.command == command) return &entry;
   }
   return nullptr;
-}
-
-bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-// The "Add new action" popup with what may not follow greyed out.
-int chooseFromMenu(const NextActions& next) {
-  QMenu menu;
-  QMenu* immediate = menu.addMenu(QStringLiteral("Process Immediately"));
-  QMenu* waiting = menu.addMenu(QStringLiteral("Wait for status"));
-  waiting->setEnabled(next.waitLevel != 0);
-  for (const CommandKind& entry : commandKinds) {
-    QMenu* into = entry.waits ? waiting : immediate;
-    QAction* item = into->addAction(QString::fromUtf8(entry.text));
-    item->setData(entry.command);
-    if (!entry.waits) item->setEnabled(!contains(next.disallowed, entry.command));
-    if (entry.command == cmdWaitMoveFolder && next.waitLevel == 1) item->setEnabled(false);
-  }
-  QAction* chosen = menu.exec(QCursor::pos());
-  return chosen ? chosen->data().toInt() : 0;
 }
 
 }  // namespace flowediting
@@ -116,9 +96,8 @@ void CFlowView::arrowDrawn(controls::DiagramBox& originBox, controls::DiagramBox
     for (const controls::DiagramArrow* arrow : originBox.outgoing()) {
       if (&arrow->destination() == &targetBox) return;
     }
-    const NextActions next = allowedNextActions(templateFacts(*t));
-    const int command = reporting_.chooseAction ? reporting_.chooseAction(next) : flowediting::chooseFromMenu(next);
-    if (command != 0 && createFlowNode(command, *t, target)) postRefresh();
+    // The "Add new action" popup of the template's menu, the target as destination.
+    if (doNodeCommand(QCursor::pos(), t, 3, target)) postRefresh();
     return;
   }
   auto* folder = dynamic_cast<FolderNode*>(origin);

@@ -3,9 +3,9 @@
 #include "app/Logs.h"
 #include "controls/ST_SplitterWnd.h"
 #include "gui/CFileLogWnd.h"
+#include "gui/CFlowView.h"
 #include "gui/CLoadingDlg.h"
 #include "gui/CStateStatusBar.h"
-#include "gui/CFlowView.h"
 #include "gui/FlowOutlineView.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
@@ -25,6 +25,7 @@ namespace {
 
 constexpr int stopped = ConnectionState::stopped;
 constexpr int yesNoExclamation = 0x34;
+constexpr int yesNoQuestion = 0x24;
 
 // The title: the product and the maker's address, then the mode.
 QString titleText(bool simpleMode) {
@@ -60,7 +61,13 @@ void CMainFrame::OnCreateClient() {
   flowView_ = new CFlowView(backend_, {[this](const QString& text) { setStatusText(text); },
                                         [this](const QString& text) {
                                           channel_->messageBox(text, 0, platform::MessageBoxResult::ok);
-                                        }, {}});
+                                        },
+                                        [this](const QString& question) {
+                                          return channel_->messageBox(question, yesNoQuestion,
+                                                                      platform::MessageBoxResult::no) ==
+                                                 platform::MessageBoxResult::yes;
+                                        },
+                                        {}});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new FlowOutlineView;

@@ -349,6 +349,63 @@ TEST(FlowView, LayoutsLeaveNoBoxOnAnotherAndUndoIsExact) {
   closeAndWait(*large.driver);
 }
 
+TEST(FlowView, NodeCommandsChangeTheModel) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  gui::CFlowView& view = *demo.view;
+  FlowModel& model = *demo.model;
+  int command = 0;
+  std::vector<QString> questions;
+  view.reporting().chooseCommand = [&](const gui::NodeMenu& menu) {
+    return gui::findEntry(menu.entries, command) || (command >= 1 && command <= 99) ? command : 0;
+  };
+  view.reporting().confirm = [&](const QString& question) {
+    questions.push_back(question);
+    return true;
+  };
+  FolderNode* in = model.folders().front().get();
+  FolderNode* out = model.folders().back().get();
+  actions::ActionNode* move = firstAction(model);
+  auto* t = static_cast<templateType*>(move->parent);
+
+  // An arrow drawn from the template to a folder offers the new actions.
+  const QString extra = folder.filePath(QStringLiteral("extra"));
+  ASSERT_TRUE(QDir().mkpath(extra));
+  ASSERT_TRUE(view.dropFolder(extra, QPointF(480, 272)));
+  FolderNode* extraFolder = model.folders().back().get();
+  command = gui::cmdCopyFolder;
+  view.diagram().drawArrow(*view.boxOf(t), view.boxOf(extraFolder)->bounds().center());
+  ASSERT_EQ(t->actions().size(), 2u);
+  ActionNodeBase* copy = t->actions()[0] == move ? t->actions()[1] : t->actions()[0];
+  EXPECT_EQ(copy->folderLinks().destination, extraFolder);
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return view.arrowOf(copy) != nullptr; }));
+
+  command = gui::cmdDelete;
+  EXPECT_TRUE(view.doNodeCommand({}, copy));
+  EXPECT_EQ(t->actions().size(), 1u);
+  EXPECT_EQ(questions.back(), QStringLiteral("Delete item : \"Copy to folder\"?"));
+  view.Refresh(gui::CFlowView::clearOrdinary);
+
+  command = gui::cmdDeactivate;
+  EXPECT_TRUE(view.doNodeCommand({}, in));
+  EXPECT_TRUE(in->settings.deactivated);
+
+  // Move to flow takes the folders reached from the box along.
+  auto& second = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+  second.name = QStringLiteral("Second");
+  view.Refresh(gui::CFlowView::clearOrdinary);
+  FlowGroup* first = model.currentFlow;
+  command = 2;
+  EXPECT_TRUE(view.doNodeCommand({}, in));
+  EXPECT_TRUE(isInFlow(second, *in));
+  EXPECT_TRUE(isInFlow(second, *out));
+  EXPECT_FALSE(isInFlow(*first, *in));
+  EXPECT_EQ(in->getFlow(), &second);
+
+  closeAndWait(*demo.driver);
+}
+
 // With VANDREL_SCREENSHOTS set (scripts/screenshots), the diagrams go there.
 TEST(FlowView, WritesThePicturesOfTheDiagrams) {
   QTemporaryDir pictures;
