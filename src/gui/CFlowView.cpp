@@ -11,8 +11,10 @@
 #include "model/RootSettings.h"
 #include "model/VirtualAction.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace gui {
@@ -22,6 +24,25 @@ struct CFlowView::Placement : DiagramPlacement {
 };
 
 namespace flowview {
+
+// The tab pictures: running, processing stopped, flow stopped, alert.
+QIcon tabIcon(int state) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (state) {
+    case 0: p.setBrush(QColor(0x2E, 0xA0, 0x3C)); p.setPen(Qt::darkGreen); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
+    case 1: p.setBrush(QColor(0xA0, 0xA0, 0xA0)); p.setPen(Qt::darkGray); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
+    case 2: p.setBrush(QColor(0xD0, 0x30, 0x30)); p.setPen(Qt::darkRed); p.drawRect(QRectF(3, 3, 10, 10)); break;
+    default:
+      p.setBrush(QColor(0xF0, 0xC0, 0x20));
+      p.setPen(Qt::black);
+      p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14), QPointF(1, 14)}));
+      break;
+  }
+  return QIcon(QPixmap::fromImage(image));
+}
 
 QColor fromColorRef(unsigned colour) {
   return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
@@ -83,6 +104,13 @@ CFlowView::CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent
   layout->addWidget(diagram_, 1);
   setAcceptDrops(true);
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { onTabSelected(index); });
+  animationTimer_ = new QTimer(this);
+  animationTimer_->setInterval(90);
+  connect(animationTimer_, &QTimer::timeout, this, [this] { animationTick(); });
+  secondTimer_ = new QTimer(this);
+  secondTimer_->setInterval(1000);
+  connect(secondTimer_, &QTimer::timeout, this, [this] { secondTick(); });
+  secondTimer_->start();
   debugLog("CFlowView::OnCreate finish");
 }
 
@@ -138,10 +166,83 @@ void CFlowView::rebuildTabs() {
   while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
   if (!m) return;
   const std::vector<FlowGroup*> flows = m->flows();
+  tabStates_.clear();
   for (std::size_t i = 0; i < flows.size(); ++i) {
-    tabs_->addTab(flows[i]->name);
+    tabStates_.push_back(gui::tabState(*flows[i], backend_.schedulerRunning()));
+    tabs_->addTab(flowview::tabIcon(tabStates_.back()), flows[i]->name);
+    tabs_->setTabToolTip(int(i), flows[i]->getInfoText());
     if (flows[i] == m->currentFlow) tabs_->setCurrentIndex(int(i));
   }
+}
+
+void CFlowView::secondTick() {
+  FlowModel* m = model();
+  if (!m) return;
+  ++blinkCounter_;
+  const std::vector<FlowGroup*> flows = m->flows();
+  for (std::size_t i = flows.size(); i-- > 0;) {
+    if (int(i) >= tabs_->count() || i >= tabStates_.size()) continue;
+    const int state = blinkingTabState(*flows[i], backend_.schedulerRunning(), blinkCounter_);
+    if (state != tabStates_[i]) {
+      tabStates_[i] = state;
+      tabs_->setTabIcon(int(i), flowview::tabIcon(state));
+    }
+  }
+}
+
+int CFlowView::tabState(int tab) const {
+  return tab >= 0 && std::size_t(tab) < tabStates_.size() ? tabStates_[std::size_t(tab)] : -1;
+}
+
+void CFlowView::animationTick() {
+  for (auto it = boxList_.rbegin(); it != boxList_.rend(); ++it) {
+    const auto found = frames_.find(*it);
+    if (found == frames_.end()) continue;
+    NodeFrames& frames = found->second;
+    if (!stepFrames(frames)) continue;
+    if (controls::DiagramBox* box = boxOf(*it)) box->setPicture(frames.frames[std::size_t(frames.index)]);
+  }
+}
+
+void CFlowView::startBusyAnimation(FlowNode* node, int image) {
+  controls::DiagramBox* box = boxOf(node);
+  if (!box) return;
+  NodeFrames& frames = frames_[node];
+  if (frames.phase == 2 && frames.image == image && frames.index != 0) return;
+  const QImage plain = frames.frames.empty() ? box->picture() : frames.frames.front();
+  frames.frames = busyFrames(plain, images_->image(image));
+  frames.loop = false;
+  frames.image = image;
+  frames.phase = 2;
+  frames.index = 1;
+  box->setPicture(frames.frames[1]);
+}
+
+void CFlowView::stopAnimation(FlowNode* node) {
+  const auto found = frames_.find(node);
+  if (found == frames_.end()) return;
+  NodeFrames& frames = found->second;
+  if (!frames.frames.empty()) frames.frames.resize(1);
+  frames.index = 0;
+  frames.phase = 0;
+  refreshNode(node);
+}
+
+void CFlowView::refreshNode(FlowNode* node) {
+  controls::DiagramBox* box = boxOf(node);
+  if (!box) return;
+  const auto found = frames_.find(node);
+  if (found != frames_.end() && found->second.index != 0) return;  // the animation draws it
+  if (auto* folder = dynamic_cast<FolderNode*>(node); folder && folder->type == nodeTypeFolder) {
+    box->setPicture(folderPicture(*folder, false));
+    if (found != frames_.end() && !found->second.frames.empty()) found->second.frames.front() = box->picture();
+  }
+  box->update();
+}
+
+int CFlowView::frameIndex(const FlowNode* node) const {
+  const auto found = frames_.find(node);
+  return found == frames_.end() ? 0 : found->second.index;
 }
 
 void CFlowView::onTabSelected(int index) {
@@ -180,6 +281,11 @@ void CFlowView::Refresh(int mode) {
     } else if (auto* folder = dynamic_cast<FolderNode*>(node); folder && folder->type == nodeTypeFolder) {
       addVirtualActions(*folder);
     }
+  }
+  if (s->flowanimation) {
+    if (!animationTimer_->isActive()) animationTimer_->start();
+  } else {
+    animationTimer_->stop();
   }
 }
 
@@ -460,6 +566,7 @@ void CFlowView::Clear(int mode, bool clearControl) {
       }
     }
   }
+  frames_.clear();
   boxes_.clear();
   arrows_.clear();
   entryArrows_.clear();

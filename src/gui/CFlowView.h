@@ -15,6 +15,7 @@
 #pragma once
 
 #include "controls/DiagramControl.h"
+#include "gui/DiagramAnimation.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/NodeMenus.h"
 
@@ -34,6 +35,7 @@ class FlowModel;
 class FlowNode;
 class FolderNode;
 class QTabBar;
+class QTimer;
 class filenameTemplateType;
 class templateType;
 struct RootSettings;
@@ -107,6 +109,20 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // Puts back what the last automatic layout changed; false when nothing to undo.
   bool undoAutoLayout();
 
+  // --- animation (the view's timers call these; tests call them directly) ---
+  // A busy orbit in the node's box (not rebuilt while one with the same
+  // picture runs).
+  void startBusyAnimation(FlowNode* node, int image);
+  void stopAnimation(FlowNode* node);
+  // Redraws the node's box (its picture again for a folder).
+  void refreshNode(FlowNode* node);
+  // The 90 ms step of every animating box; the 1 s step of the tabs.
+  void animationTick();
+  void secondTick();
+  // The frame a node's box shows (0: not animating).
+  int frameIndex(const FlowNode* node) const;
+  int tabState(int tab) const;
+
   // --- node commands (the context menus of flow elements) ---
   // Shows the node's menu (none: the empty diagram) at a screen point and
   // carries the chosen command out. `submenu` >= 0 shows only that popup;
@@ -171,6 +187,11 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   std::vector<std::unique_ptr<FolderNode>> pseudoBoxes_;
   std::unordered_map<const FlowNode*, ActionNodeBase*> pseudoOwner_;
   std::vector<QPoint> layoutUndo_;
+  std::unordered_map<const FlowNode*, NodeFrames> frames_;
+  std::vector<int> tabStates_;
+  int blinkCounter_ = 0;
+  QTimer* animationTimer_ = nullptr;
+  QTimer* secondTimer_ = nullptr;
   QString lastValidationMessage_;
   QPointF lastClick_;
   bool templatesShown_ = true;

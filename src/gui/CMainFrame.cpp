@@ -10,6 +10,7 @@
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
 #include "model/File.h"
+#include "model/FlowNode.h"
 #include "platform/Clock.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -348,14 +349,16 @@ void CMainFrame::rebuildMonitorView() {
 
 void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
 
-// Codes 10 to 18 act on the diagram boxes of nodes; the outline has none.
+// Codes 10 to 18 act on the diagram boxes of nodes (those not built yet do nothing).
 void CMainFrame::startAlertAnimation(void*) {}
 void CMainFrame::stopAlertAnimation(void*) {}
 void CMainFrame::clearActionError(void*) {}
-void CMainFrame::redrawNode(void*) {}
+void CMainFrame::redrawNode(void* folder) { flowView_->refreshNode(static_cast<FlowNode*>(folder)); }
 void CMainFrame::showActionError(void*, int, void*, const QString&) {}
 void CMainFrame::setNodeCaption(void*, const QString&) {}
-void CMainFrame::startBusyAnimation(void*, int) {}
+void CMainFrame::startBusyAnimation(void* node, int imageIndex) {
+  flowView_->startBusyAnimation(static_cast<FlowNode*>(node), imageIndex);
+}
 
 void CMainFrame::refreshFlowView() {
   const QStringList outline = backend_.flowOutline();

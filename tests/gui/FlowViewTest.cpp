@@ -406,6 +406,35 @@ TEST(FlowView, NodeCommandsChangeTheModel) {
   closeAndWait(*demo.driver);
 }
 
+TEST(FlowView, ABusyBoxAnimatesOnceAndAlertedFlowsBlink) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  gui::CFlowView& view = *demo.view;
+  FolderNode* in = demo.model->folders().front().get();
+  const QImage plain = view.boxOf(in)->picture();
+  view.startBusyAnimation(in, 9);
+  EXPECT_EQ(view.frameIndex(in), 1);
+  EXPECT_NE(view.boxOf(in)->picture(), plain);
+  view.animationTick();
+  view.startBusyAnimation(in, 9);
+  EXPECT_EQ(view.frameIndex(in), 2) << "the same animation is not started again";
+  for (int tick = 0; tick < 47; ++tick) view.animationTick();
+  EXPECT_EQ(view.frameIndex(in), 0);
+  EXPECT_EQ(view.boxOf(in)->picture(), plain) << "it ends on the plain picture";
+
+  EXPECT_EQ(view.tabState(0), 1) << "processing is off";
+  demo.model->currentFlow->hasError = true;
+  std::vector<int> states;
+  for (int second = 0; second < 4; ++second) {
+    view.secondTick();
+    states.push_back(view.tabState(0));
+  }
+  EXPECT_EQ(states, (std::vector<int>{3, 1, 3, 1}));
+  demo.model->currentFlow->hasError = false;
+  closeAndWait(*demo.driver);
+}
+
 // With VANDREL_SCREENSHOTS set (scripts/screenshots), the diagrams go there.
 TEST(FlowView, WritesThePicturesOfTheDiagrams) {
   QTemporaryDir pictures;
