@@ -6,7 +6,7 @@
 #include "gui/CFlowView.h"
 #include "gui/CLoadingDlg.h"
 #include "gui/CStateStatusBar.h"
-#include "gui/FlowOutlineView.h"
+#include "gui/FlowTrees.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
 #include "model/File.h"
@@ -17,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -71,9 +70,12 @@ void CMainFrame::OnCreateClient() {
                                         {}});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
-  groupView_ = new FlowOutlineView;
+  groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
+    flowView_->Refresh(CFlowView::clearOrdinary);
+    folderView_->refreshFolderTree(true);
+  });
   inner_->addView(0, groupView_);
-  folderView_ = new FlowOutlineView;
+  folderView_ = new CFolderView(backend_, *flowView_);
   inner_->addView(1, folderView_);
   setCentralWidget(outer_);
 }
@@ -361,9 +363,9 @@ void CMainFrame::startBusyAnimation(void* node, int imageIndex) {
 }
 
 void CMainFrame::refreshFlowView() {
-  const QStringList outline = backend_.flowOutline();
   flowView_->Refresh(CFlowView::clearOrdinary);
-  groupView_->Refresh(outline.filter(QRegularExpression(QStringLiteral("^\\S"))));
+  groupView_->refresh();
+  folderView_->refreshFolderTree(true);
 }
 
 void CMainFrame::saveSettingsUnderLock() {

@@ -34,7 +34,8 @@ class CFileLogWnd;
 class CLoadingDlg;
 class CStateStatusBar;
 class CFlowView;
-class FlowOutlineView;
+class CFolderView;
+class CGroupView;
 class FrameBackend;
 
 struct FrameStart {
@@ -81,6 +82,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   QtGuiChannel& channel() const { return *channel_; }
   bool loaded() const { return loaded_; }
   CFlowView& flowView() const { return *flowView_; }
+  CGroupView& groupView() const { return *groupView_; }
+  CFolderView& folderView() const { return *folderView_; }
 
   // GuiMessageHandler
   void repaintState() override;
@@ -134,8 +137,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   CStateStatusBar* statusBar_ = nullptr;
   CFileLogWnd* monitor_ = nullptr;
   CFlowView* flowView_ = nullptr;
-  FlowOutlineView* groupView_ = nullptr;
-  FlowOutlineView* folderView_ = nullptr;
+  CGroupView* groupView_ = nullptr;
+  CFolderView* folderView_ = nullptr;
   controls::ST_SplitterWnd* outer_ = nullptr;
   controls::ST_SplitterWnd* middle_ = nullptr;
   controls::ST_SplitterWnd* inner_ = nullptr;

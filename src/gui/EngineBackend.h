@@ -31,7 +31,6 @@ class EngineBackend final : public FrameBackend {
   int connectionState() const override;
   bool guiLocked() const override;
   bool simpleMode() const override;
-  QStringList flowOutline() const override;
   std::optional<unsigned long> mirrorArchiveFileNumber() const override;
   void setMirrorArchiveFileNumber(unsigned long number) override;
   int autostartMode() const override { return autostartMode_; }

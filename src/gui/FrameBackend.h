@@ -54,8 +54,6 @@ class FrameBackend {
   virtual bool guiLocked() const = 0;
   // The setting `simplemode` (the title says which mode).
   virtual bool simpleMode() const = 0;
-  // The flows, their folders, templates and actions, two blanks a level.
-  virtual QStringList flowOutline() const = 0;
   virtual std::optional<unsigned long> mirrorArchiveFileNumber() const = 0;
   virtual void setMirrorArchiveFileNumber(unsigned long number) = 0;
   // The program ends: no worker runs any more, so the next save is the closing one.
