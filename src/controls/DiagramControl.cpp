@@ -1,6 +1,7 @@
 #include "controls/DiagramControl.h"
 
 #include "controls/DiagramItems.h"
+#include "platform/AtomicFile.h"
 
 #include <QBuffer>
 #include <QGraphicsLineItem>
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
@@ -32,14 +32,9 @@ void eraseItem(List& list, Item* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// Pictures are for anyone to look at.
 bool writeAside(const QString& path, const QByteArray& data) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return platform::writeFileAtomically(path, data, platform::ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 }  // namespace diagramcontrol

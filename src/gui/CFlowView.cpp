@@ -373,6 +373,14 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
     else if (folder.settings.maxage != 0 || folder.settings.maxsize != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(17));
     if (folder.settings.monitor || folder.settings.monitortarget) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));
     if (folder.settings.enableactivation) p.drawImage(QRectF(8, 10, 24, 24), images_->image(19));
+    // The files the folder's last scan found (or its monitor's problems).
+    if (const int count = folder.filesShown.load(); count != 0) {
+      QFont font(QStringLiteral("Arial Black"), 9);
+      font.setBold(true);
+      p.setFont(font);
+      p.setPen(folder.isSourceFolder() ? QColor(0xFF, 0, 0) : QColor(0, 0, 0xFF));
+      p.drawText(QRectF(0, 0, 64, 48), Qt::AlignCenter, QString::number(count));
+    }
   }
   return picture;
 }

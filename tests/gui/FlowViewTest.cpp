@@ -48,6 +48,13 @@ Opened open(const QString& home, const QString& hot) {
   return opened;
 }
 
+// A new directory "extra" of the test's folder dropped onto the diagram.
+FolderNode* dropExtraFolder(Opened& opened, const QTemporaryDir& folder, const QPointF& at) {
+  const QString extra = folder.filePath(QStringLiteral("extra"));
+  if (!QDir().mkpath(extra) || !opened.view->dropFolder(extra, at)) return nullptr;
+  return opened.model->folders().back().get();
+}
+
 void closeAndWait(guitest::GuiDriver& driver) {
   driver.play(QStringLiteral("close"));
   ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
@@ -208,12 +215,11 @@ TEST(FlowView, AFolderDroppedTwiceIsSharedThenRefused) {
   ASSERT_TRUE(demo.view);
   FlowModel& model = *demo.model;
   const QString extra = folder.filePath(QStringLiteral("extra"));
-  ASSERT_TRUE(QDir().mkpath(extra));
   FlowGroup* first = model.currentFlow;
   const std::size_t folders = model.folders().size();
-  ASSERT_TRUE(demo.view->dropFolder(extra, QPointF(400, 300)));
+  FolderNode* dropped = dropExtraFolder(demo, folder, QPointF(400, 300));
+  ASSERT_TRUE(dropped);
   ASSERT_EQ(model.folders().size(), folders + 1);
-  FolderNode* dropped = model.folders().back().get();
   EXPECT_EQ(dropped->path(), extra + u'/');
   EXPECT_EQ(QPoint(dropped->flowx, dropped->flowy), QPoint(400, 272)) << "snapped onto the grid";
   EXPECT_TRUE(demo.view->boxOf(dropped));
@@ -260,10 +266,9 @@ TEST(FlowView, NewTemplatesArePlacedAroundTheirFolder) {
   Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(demo.view);
   FlowModel& model = *demo.model;
-  const QString extra = folder.filePath(QStringLiteral("extra"));
-  ASSERT_TRUE(QDir().mkpath(extra));
-  ASSERT_TRUE(demo.view->dropFolder(extra, QPointF(400, 300)));
-  FolderNode& target = *model.folders().back();
+  FolderNode* dropped = dropExtraFolder(demo, folder, QPointF(400, 300));
+  ASSERT_TRUE(dropped);
+  FolderNode& target = *dropped;
   target.flowx = 400;
   target.flowy = 300;
   target.getFlowPoint(model.currentFlow);
@@ -370,10 +375,8 @@ TEST(FlowView, NodeCommandsChangeTheModel) {
   auto* t = static_cast<templateType*>(move->parent);
 
   // An arrow drawn from the template to a folder offers the new actions.
-  const QString extra = folder.filePath(QStringLiteral("extra"));
-  ASSERT_TRUE(QDir().mkpath(extra));
-  ASSERT_TRUE(view.dropFolder(extra, QPointF(480, 272)));
-  FolderNode* extraFolder = model.folders().back().get();
+  FolderNode* extraFolder = dropExtraFolder(demo, folder, QPointF(480, 272));
+  ASSERT_TRUE(extraFolder);
   command = gui::cmdCopyFolder;
   view.diagram().drawArrow(*view.boxOf(t), view.boxOf(extraFolder)->bounds().center());
   ASSERT_EQ(t->actions().size(), 2u);
@@ -422,6 +425,17 @@ TEST(FlowView, ABusyBoxAnimatesOnceAndAlertedFlowsBlink) {
   for (int tick = 0; tick < 47; ++tick) view.animationTick();
   EXPECT_EQ(view.frameIndex(in), 0);
   EXPECT_EQ(view.boxOf(in)->picture(), plain) << "it ends on the plain picture";
+
+  // Code 17: the folder's count of found files is drawn into its box, red for a source folder.
+  in->filesShown = 7;
+  view.refreshNode(in);
+  const QImage counted = view.boxOf(in)->picture();
+  int red = 0;
+  for (int y = 0; y < counted.height(); ++y) {
+    for (int x = 0; x < counted.width(); ++x) red += counted.pixelColor(x, y) == QColor(0xFF, 0, 0) ? 1 : 0;
+  }
+  EXPECT_GT(red, 5);
+  in->filesShown = 0;
 
   EXPECT_EQ(view.tabState(0), 1) << "processing is off";
   demo.model->currentFlow->hasError = true;
