@@ -16,11 +16,6 @@ namespace {
 
 constexpr int convertQueueState = 11;
 
-void outline(const FlowNode& node, int depth, QStringList& lines) {
-  lines << QString(depth * 2, QLatin1Char(' ')) + node.name;
-  for (const FlowNode* child : node.children()) outline(*child, depth + 1, lines);
-}
-
 }  // namespace
 
 EngineBackend::EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode)
@@ -116,14 +111,6 @@ bool EngineBackend::guiLocked() const {
 bool EngineBackend::simpleMode() const {
   const VandrelEngine* engine = engine_();
   return engine && engine->services().settingsFile.settings().simplemode;
-}
-
-QStringList EngineBackend::flowOutline() const {
-  QStringList lines;
-  const VandrelEngine* engine = engine_();
-  if (!engine) return lines;
-  for (const FlowGroup* flow : engine->services().flowModel.flows()) outline(*flow, 0, lines);
-  return lines;
 }
 
 std::optional<unsigned long> EngineBackend::mirrorArchiveFileNumber() const {
@@ -241,6 +228,18 @@ QString EngineBackend::logPath(int log) {
 std::size_t EngineBackend::logCapacity() {
   VandrelEngine* engine = engine_();
   return engine ? engine->services().fileLogs.ring(FileLogs::finished).capacity() : 500;
+}
+
+// --- the flow view and the trees ---
+
+FlowModel* EngineBackend::flowModel() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().flowModel : nullptr;
+}
+
+RootSettings* EngineBackend::rootSettings() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().settingsFile.settings() : nullptr;
 }
 
 }  // namespace gui

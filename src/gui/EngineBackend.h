@@ -31,7 +31,6 @@ class EngineBackend final : public FrameBackend {
   int connectionState() const override;
   bool guiLocked() const override;
   bool simpleMode() const override;
-  QStringList flowOutline() const override;
   std::optional<unsigned long> mirrorArchiveFileNumber() const override;
   void setMirrorArchiveFileNumber(unsigned long number) override;
   int autostartMode() const override { return autostartMode_; }
@@ -50,6 +49,10 @@ class EngineBackend final : public FrameBackend {
   void clearWaitingFiles() override;
   QString logPath(int log) override;
   std::size_t logCapacity() override;
+
+  // The flow view and the trees.
+  FlowModel* flowModel() override;
+  RootSettings* rootSettings() override;
 
  private:
   std::function<bool()> load_;

@@ -15,6 +15,8 @@ class ActiveFiles;
 class File;
 class waitFilesType;
 struct WaitFile;
+class FlowModel;
+struct RootSettings;
 
 namespace gui {
 
@@ -58,8 +60,6 @@ class FrameBackend {
   virtual bool guiLocked() const = 0;
   // The setting `simplemode` (the title says which mode).
   virtual bool simpleMode() const = 0;
-  // The flows, their folders, templates and actions, two blanks a level.
-  virtual QStringList flowOutline() const = 0;
   virtual std::optional<unsigned long> mirrorArchiveFileNumber() const = 0;
   virtual void setMirrorArchiveFileNumber(unsigned long number) = 0;
   // The program ends: no worker runs any more, so the next save is the closing one.
@@ -91,6 +91,11 @@ class FrameBackend {
   // The log's file, and how many lines a log view (and a search) holds.
   virtual QString logPath(int log) = 0;
   virtual std::size_t logCapacity() = 0;
+
+  // --- the flow view and the trees (GUI thread, processing stopped for edits) ---
+  // The loaded flow model and its program-wide settings; null before loading.
+  virtual FlowModel* flowModel() { return nullptr; }
+  virtual RootSettings* rootSettings() { return nullptr; }
 };
 
 }  // namespace gui

@@ -40,7 +40,6 @@ class FakeBackend : public gui::FrameBackend {
   int connectionState() const override { return 0; }
   bool guiLocked() const override { return locked; }
   bool simpleMode() const override { return false; }
-  QStringList flowOutline() const override { return {QStringLiteral("Demo flow"), QStringLiteral("  /in/")}; }
   std::optional<unsigned long> mirrorArchiveFileNumber() const override { return mirrorNumber; }
   void setMirrorArchiveFileNumber(unsigned long number) override { mirrorNumber = number; }
   int autostartMode() const override { return 0; }

@@ -36,6 +36,7 @@ class GuiDriver {
   // The engine the loader made; null before loading.
   VandrelEngine* engine() { return engine_.get(); }
   platform::IniProfile& profile() { return profile_; }
+  gui::EngineBackend& backend() { return backend_; }
   // Until loading has finished and the window is shown.
   bool waitUntilLoaded();
   bool closed() const { return frame_->isHidden() && frame_->closing(); }
