@@ -10,7 +10,7 @@
 #include "actions/MoveCopyFolder.h"
 #include "engine/CVandrelThread.h"
 #include "engine/intake/CMonitorFolders.h"
-#include "engine/intake/TempFolder.h"
+#include "engine/intake/IntakeServices.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
@@ -53,6 +53,7 @@ struct Road {
   QTemporaryDir dir;
   QString hot, target, staging, temp;
   FlowModel model;
+  std::shared_ptr<intake::IntakeServices> intake = std::make_shared<intake::IntakeServices>();
   FolderNode* hotFolder = nullptr;
   BenchMoveAction* action = nullptr;
   std::shared_ptr<CMonitorFolders> monitor;
@@ -66,8 +67,7 @@ struct Road {
     staging = dir.path() + QStringLiteral("/staging/");
     temp = dir.path() + QStringLiteral("/temp/");
     for (const QString& p : {hot, target, staging, temp}) QDir().mkpath(p);
-    intake::TempFolder::instance().setBase(temp);
-    intake::TempFolder::instance().setCurrent(temp);
+    intake->tempFolder.setBase(temp);
     auto& flow = addFlowNode(model.root(), std::make_unique<FlowGroup>());
     hotFolder = &model.newFolder(hot);
     FolderNode& targetFolder = model.newFolder(target);
@@ -84,7 +84,7 @@ struct Road {
 
     processingRunning = true;
     processingAllowed = true;
-    monitor = std::make_shared<CMonitorFolders>();
+    monitor = std::make_shared<CMonitorFolders>(intake);
     FolderNode* folder = hotFolder;
     monitor->setFolderSource([folder] { return std::vector<FolderNode*>{folder}; });
     monitor->start();

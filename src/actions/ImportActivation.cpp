@@ -69,7 +69,7 @@ File* activate(const QString& path, const QString& name, int templateIndex, Fold
   const QFileInfo info(path);
   FoundFile found(name, std::uint64_t(std::max<qint64>(info.size(), 0)), FoundFile::fileTime(info));
   found.templateIndex = std::uint32_t(templateIndex);
-  return intake::processfile(found, folder, nullptr, &path, &error);
+  return intake::handOverFile(found, folder, path, &error);
 }
 
 QString replacedItemCode(const QString& name, const CheckedName& checked, const QString& text) {

@@ -197,7 +197,7 @@ void CPolling::activateTimedFiles(std::uint64_t nowTick) {
 }
 
 void CPolling::makePass(std::uint64_t nowTick) {
-  if (hooks_.bytesInWork) bytesInWork_ = hooks_.bytesInWork();
+  if (hooks_.recountBytesInWork) hooks_.recountBytesInWork();
   if (platform::guiChannel().hasWindow()) countdown_ = 0;
   quorvaneSteps();
   const int before = passCounter_.fetch_add(1);

@@ -53,8 +53,10 @@ struct SchedulerHooks {
   // activation tick still waiting (noTimedFiles when none). Takes the
   // active-files lock.
   std::function<std::uint64_t(std::uint64_t nowTick)> activateTimedFiles;
-  // Sum of the sizes of all files in work. Takes the active-files lock.
-  std::function<std::uint64_t()> bytesInWork;
+  // Sets the bytes in work (which intake raises and compares with a
+  // folder's `maxtempsize`) to the sum of the sizes of all files in work.
+  // Takes the active-files lock.
+  std::function<void()> recountBytesInWork;
   // After the workers stopped: files that were uploading go back to the
   // upload queue. Takes the active-files lock.
   std::function<void()> returnUploadingFiles;
@@ -115,7 +117,6 @@ class CPolling : public CVandrelThread {
   int passCounter() const { return passCounter_.load(); }
   std::uint64_t passesMade() const { return passesMade_.load(); }
   std::uint64_t wakeCount() const { return wakes_.load(); }
-  std::uint64_t bytesInWork() const { return bytesInWork_.load(); }
   // Seconds to the next pass for the main window: -1 stopped.
   int countdown() const { return countdown_.load(); }
 
@@ -147,6 +148,5 @@ class CPolling : public CVandrelThread {
   std::atomic<int> passCounter_{firstPassCounter};
   std::atomic<std::uint64_t> passesMade_{0};
   std::atomic<std::uint64_t> wakes_{0};
-  std::atomic<std::uint64_t> bytesInWork_{0};
   std::atomic<int> countdown_{-1};
 };

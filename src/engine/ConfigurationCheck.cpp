@@ -3,7 +3,7 @@
 #include "app/Logs.h"
 #include "app/StartMessage.h"
 #include "engine/CPolling.h"
-#include "engine/intake/TempFolder.h"
+#include "engine/intake/IntakeServices.h"
 #include "model/FolderNode.h"
 #include "model/MailSettings.h"
 #include "model/RootSettings.h"
@@ -13,16 +13,17 @@
 
 #include <QStandardPaths>
 
-CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug) {
+CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug,
+                                std::shared_ptr<intake::IntakeServices> intake) {
   CheckSettings settings;
   settings.defaultFailFolder = root.defaultfailfolder;
   settings.enableBackup = root.enablebackup;
   settings.backupFolder = root.backupfolder;
   settings.indesignFontsFolder = root.indesignfonts;
   settings.tempFolder = root.tempfolder;
-  settings.currentTempFolder = intake::TempFolder::instance().current();
+  settings.currentTempFolder = intake->tempFolder.current();
   // One try only: the check must not wait for a folder that cannot be made.
-  settings.renewTempSubFolder = [] { intake::TempFolder::instance().rotateTempFolder([] { return false; }); };
+  settings.renewTempSubFolder = [intake] { intake->tempFolder.rotateTempFolder([] { return false; }); };
   settings.superdebug = superdebug;
   settings.itemCodeUnique = root.itemcodeunique;
   settings.indesignActivationFolder = root.indesignactivation;

@@ -22,9 +22,14 @@ class CPolling;
 class FlowModel;
 struct RootSettings;
 
+namespace intake {
+struct IntakeServices;
+}
+
 // The check's settings from the root settings, the temporary folder of
 // intake and the -superdebug switch.
-CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug);
+CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug,
+                                std::shared_ptr<intake::IntakeServices> intake);
 
 // The hooks of the program's check: a folder with Fetch Mail settings gets
 // its mail-fetch worker in `workers` (mailFetchList::createThread).

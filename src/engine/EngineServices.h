@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/MailFetchList.h"
+#include "engine/intake/IntakeServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/upload/ServerBusy.h"
 #include "model/ModelServices.h"
@@ -23,6 +24,8 @@ struct EngineServices : ModelServices {
   // When each FTP server was last used and by which worker: uploads and
   // downloads to one server share it.
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
+  // The temporary folder and the intake journal; shared with the download workers.
+  std::shared_ptr<intake::IntakeServices> intake = std::make_shared<intake::IntakeServices>();
   // The mail-fetch workers of the hot folders.
   mailFetchList mailFetch;
   // The PitStop installation, found once before processing first starts.

@@ -76,7 +76,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       FoundFile described(targetPath, file.size, file.modified);
       described.templateIndex = std::uint32_t(index);
       const QString tempName = file.tempName;
-      if (File* handed = intake::processfile(described, target, nullptr, &tempName)) {
+      if (File* handed = intake::handOverFile(described, target, tempName)) {
         handed->hash = file.hash;
         handed->crc32 = file.crc32;
         // The temporary copy now belongs to the new record.

@@ -3,6 +3,7 @@
 // from the guide itself, so the guide and this test cannot drift apart.
 #include "actions/ActionFactory.h"
 #include "engine/ConfigurationCheck.h"
+#include "engine/intake/IntakeServices.h"
 #include "model/FlowModel.h"
 #include "model/FolderRoles.h"
 #include "model/MetaFields.h"
@@ -59,7 +60,7 @@ TEST(UserGuide, EveryExampleLoadsWithoutConfigurationErrors) {
     renumberFlowObjects(model);
     EXPECT_FALSE(model.flows().empty());
 
-    CheckSettings settings = checkSettingsFrom(file.settings(), false);
+    CheckSettings settings = checkSettingsFrom(file.settings(), false, std::make_shared<intake::IntakeServices>());
     settings.currentTempFolder = QDir(root).filePath(QStringLiteral("TEMP/current/"));
     settings.renewTempSubFolder = nullptr;
     ASSERT_TRUE(QDir().mkpath(settings.currentTempFolder));

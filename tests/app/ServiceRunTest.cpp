@@ -116,6 +116,26 @@ TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {
   EXPECT_EQ(vandrel.waitForExit(), 0);
 }
 
+// A folder's `maxtempsize` holds back new files only while the files in work
+// fill it: files that left free their room again at the next pass.
+TEST(ServiceRun, AFolderWithATempLimitKeepsTakingFilesAsOthersLeave) {
+  DemoHome home;
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  QByteArray configuration = testsupport::readFile(settings);
+  configuration.replace("checkchange=\"2\"/>", "checkchange=\"0\" maxtempsize=\"1000\"/>");
+  testsupport::writeFile(settings, configuration);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  // Together far beyond the limit, one at a time always below it.
+  for (int i = 0; i < 5; ++i) {
+    home.drop(QStringLiteral("limited%1.pdf").arg(i), contentOf(i));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(home.out() + QStringLiteral("/limited%1.pdf").arg(i)); }))
+        << "file " << i << " was not taken in";
+  }
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
+
 TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   DemoHome home;
   const QString settings = home.path(QStringLiteral("Vandrel.XML"));

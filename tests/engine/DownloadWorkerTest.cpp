@@ -7,7 +7,7 @@
 #include "engine/download/DownloadSetup.h"
 
 #include "engine/WorkerRegistry.h"
-#include "engine/intake/TempFolder.h"
+#include "engine/intake/IntakeServices.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowTree.h"
 #include "model/FolderAccess.h"
@@ -65,14 +65,10 @@ class DownloadWorkerTest : public testing::Test {
   DownloadWorkerTest() {
     QDir().mkpath(serverFile(QStringLiteral("in")));
     QDir().mkpath(tempBase());
-    intake::TempFolder& temp = intake::TempFolder::instance();
-    temp.setCurrent({});
-    temp.setBase(tempBase());
-    temp.setCurrent(tempBase());
-    temp.bytesInWork = 0;
     processingRunning = true;
     processingAllowed = true;
     environment_ = std::make_shared<DownloadEnvironment>();
+    environment_->intake->tempFolder.setBase(tempBase());
     environment_->ftp.timeouts = {5, 10, 10};
     environment_->ftp.rollback = 1000;
     environment_->ftp.logFtp = true;

@@ -5,7 +5,7 @@
 #include "actions/MoveCopyFolder.h"
 #include "engine/EngineServices.h"
 #include "engine/CVandrelThread.h"
-#include "engine/intake/TempFolder.h"
+#include "engine/intake/IntakeServices.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
@@ -74,9 +74,7 @@ struct IntakeFolders {
       tempBase = root + QStringLiteral("temp/");
     }
     QDir().mkpath(tempBase);
-    intake::TempFolder::instance().setCurrent({});
-    intake::TempFolder::instance().setBase(tempBase);
-    intake::TempFolder::instance().setCurrent(tempBase);
+    services->intake->tempFolder.setBase(tempBase);
     processingRunning = true;
     processingAllowed = true;
   }
@@ -110,9 +108,10 @@ struct IntakeFolders {
   testsupport::ProgramFolder program;
   QTemporaryDir shm{QStringLiteral("/dev/shm/vandrel-intake-XXXXXX")};
   QString root, hotPath, targetPath, tempBase;
-  // The services an engine's workers would get; the model is theirs.
+  // The services an engine's workers would get; the model and intake are theirs.
   std::shared_ptr<EngineServices> services = std::make_shared<EngineServices>();
   FlowModel& model = services->flowModel;
+  intake::IntakeServices& intakeServices = *services->intake;
 };
 
 // A hot folder with one template and a move-or-copy action, built in memory

@@ -33,7 +33,8 @@ struct JournalFolders {
   QString db = program.path() + QStringLiteral("/DB files/");
   QString hot = program.path() + QStringLiteral("/hot/");
   QString temp = program.path() + QStringLiteral("/TEMP/20261213_2200/");
-  IntakeJournal& journal = IntakeJournal::instance();
+  intake::TempFolder names;
+  IntakeJournal journal{names};
 };
 
 TEST(IntakeJournal, FilesOnlyInTheTemporaryFolderGoBackToTheirHotFolder) {

@@ -19,10 +19,10 @@ using intaketest::IntakeFixture;
 
 namespace {
 
-ScanHooks intakeHooks(QString* failure = nullptr) {
+ScanHooks intakeHooks(IntakeFixture& f, QString* failure = nullptr) {
   ScanHooks hooks;
-  hooks.offer = [failure](FoundFile& entry, subFolderType& where) {
-    intake::processfile(entry, *where.owner, &where, nullptr, failure);
+  hooks.offer = [&intake = f.intakeServices, failure](FoundFile& entry, subFolderType& where) {
+    intake::processfile(intake, entry, *where.owner, &where, failure);
   };
   return hooks;
 }
@@ -34,7 +34,7 @@ QByteArray content(int size, char fill = 'x') { return QByteArray(size, fill); }
 TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   IntakeFixture f;
   testsupport::writeFile(f.hotPath + QStringLiteral("a.pdf"), content(10'000));
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   const std::vector<File*> files = f.activeFiles();
   ASSERT_EQ(files.size(), 1u);
   const File& file = *files[0];
@@ -46,7 +46,7 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   EXPECT_EQ(file.size, 10'000u);
   EXPECT_EQ(file.fileTemplate(), f.templateNode);
   EXPECT_EQ(file.state(), fileReady);
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing
   EXPECT_EQ(f.activeFiles().size(), 1u);
 }
@@ -56,7 +56,7 @@ TEST(Intake, AMovedFileReachesTheTargetWithItsHashRecord) {
   if (intaketest::sameFileSystem(f.tempBase, f.targetPath)) GTEST_SKIP() << "needs a second file system";
   const QByteArray data = content(123'456, 'q');
   testsupport::writeFile(f.hotPath + QStringLiteral("job.PDF"), data);
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   const QString temp = file.tempName;
@@ -76,7 +76,7 @@ TEST(Intake, AnExtractFontsFolderPutsTheEmbeddedFontsWhereTheModelSays) {
   f.hot->settings.extractfonts = true;
   f.model.pdfFonts.fontsFolder = f.root + QStringLiteral("fonts");
   testsupport::writeFile(f.hotPath + QStringLiteral("fonts.pdf"), testsupport::embeddedFontPdf(program, "KLMNOP"));
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   EXPECT_EQ(testsupport::readFile(f.root + QStringLiteral("fonts/DejaVuSans.ttf")), program);
 }
@@ -84,7 +84,7 @@ TEST(Intake, AnExtractFontsFolderPutsTheEmbeddedFontsWhereTheModelSays) {
 TEST(Intake, ACopyActionLeavesTheTemporaryCopyForTheNextAction) {
   IntakeFixture f(true);
   testsupport::writeFile(f.hotPath + QStringLiteral("c.pdf"), content(500));
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   EXPECT_TRUE(f.action->run(file));
@@ -99,7 +99,7 @@ TEST(Intake, AFileTheTemplateRejectsStaysWithItsErrorNumber) {
   f.definition->settings.pcto = {-1, QStringLiteral("_")};
   testsupport::writeFile(f.hotPath + QStringLiteral("nocode.pdf"), content(10));
   QString failure;
-  f.hot->process(intakeHooks(&failure));
+  f.hot->process(intakeHooks(f, &failure));
   EXPECT_TRUE(f.activeFiles().empty());
   EXPECT_TRUE(QFile::exists(f.hotPath + QStringLiteral("nocode.pdf")));
   EXPECT_EQ(failure, QStringLiteral("Error 9: Could not extract project code from filename"));
@@ -112,12 +112,12 @@ TEST(Intake, AFileOpenForWritingIsLeftAloneUntilItIsClosed) {
   writer.write(content(100));
   writer.flush();
   EXPECT_EQ(intake::checkNotBeingWritten(writer.fileName()), intake::WriteCheck::busy);
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   EXPECT_TRUE(f.activeFiles().empty());
   EXPECT_TRUE(QFile::exists(writer.fileName()));
   writer.write(content(100));
   writer.close();
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   EXPECT_EQ(f.activeFiles()[0]->size, 200u);
 }
@@ -140,7 +140,7 @@ TEST(Intake, ASymlinkOrFifoSwappedInAfterTheScanIsRefused) {
         const bool swapped = fifo ? ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0 : QFile::link(secret, name);
         ASSERT_TRUE(swapped);
         EXPECT_EQ(intake::checkNotBeingWritten(name), intake::WriteCheck::notRegular);
-        EXPECT_EQ(intake::processfile(entry, *where.owner, &where, nullptr, nullptr), nullptr);
+        EXPECT_EQ(intake::processfile(f.intakeServices, entry, *where.owner, &where), nullptr);
       };
       f.hot->process(hooks);
       EXPECT_TRUE(f.activeFiles().empty());
@@ -156,7 +156,7 @@ TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
   IntakeFixture f;
   f.hot->settings.replaceexisting = replaceSameName;
   testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "first");
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File* older = f.activeFiles()[0];
   const QString olderTemp = older->tempName;
@@ -165,7 +165,7 @@ TEST(Intake, ANewFileReplacesAWaitingOlderOneOfTheSameName) {
     older->setState(fileWaiting);
   }
   testsupport::writeFile(f.hotPath + QStringLiteral("r.pdf"), "second");
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   EXPECT_EQ(testsupport::readFile(f.activeFiles()[0]->tempName), QByteArray("second"));
   EXPECT_FALSE(QFile::exists(olderTemp));
@@ -287,7 +287,7 @@ TEST(Intake, PageNumbersLoseTheirLeadingZeros) {
 
 TEST(Intake, TempFolderRotationMakesADatedFolderAndGivesUpWhenItCannot) {
   IntakeFixture f;
-  intake::TempFolder& temp = intake::TempFolder::instance();
+  intake::TempFolder& temp = f.intakeServices.tempFolder;
   QDir(f.tempBase).mkdir(QStringLiteral("empty-old"));
   QDir(f.tempBase).mkdir(QStringLiteral("full-old"));
   testsupport::writeFile(f.tempBase + QStringLiteral("full-old/x"), "x");
@@ -308,8 +308,6 @@ TEST(Intake, TempFolderRotationMakesADatedFolderAndGivesUpWhenItCannot) {
   // A stop ends the waiting at once.
   temp.retryDelayMs = 600'000;
   EXPECT_FALSE(temp.rotateTempFolder([] { return false; }));
-  temp.retryDelayMs = intake::TempFolder::defaultRetryDelayMs;
-  temp.retryRounds = intake::TempFolder::defaultRetryRounds;
 }
 
 namespace {
@@ -341,7 +339,7 @@ TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
     const QString existing = f.targetPath + QStringLiteral("o.pdf");
     testsupport::writeFile(existing, "old");
     testsupport::writeFile(f.hotPath + QStringLiteral("o.pdf"), "new");
-    f.hot->process(intakeHooks());
+    f.hot->process(intakeHooks(f));
     ASSERT_EQ(f.activeFiles().size(), 1u);
     File& file = *f.activeFiles()[0];
     QFile old(existing);
@@ -377,7 +375,7 @@ TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
 TEST(Intake, ANameFromOutsideNeverLeavesTheTargetFolder) {
   IntakeFixture f;
   testsupport::writeFile(f.hotPath + QStringLiteral("h.pdf"), "data");
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   EXPECT_THROW(doMC(*f.action, file, QStringLiteral("../escaped.pdf")), CWException);
@@ -389,7 +387,7 @@ TEST(Intake, ANameFromOutsideNeverLeavesTheTargetFolder) {
 TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   IntakeFixture f;
   testsupport::writeFile(f.hotPath + QStringLiteral("m.pdf"), "data");
-  f.hot->process(intakeHooks());
+  f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   const std::vector<std::function<void()>> setups = {

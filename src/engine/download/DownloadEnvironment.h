@@ -3,6 +3,7 @@
 // interval, the grouping rule and the folders to serve.
 #pragma once
 
+#include "engine/intake/IntakeServices.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
 
@@ -25,6 +26,8 @@ struct DownloadEnvironment {
   // The engine's server-busy table (EngineServices::serverBusy), shared with
   // the upload workers.
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
+  // The engine's temporary folder and intake journal (EngineServices::intake).
+  std::shared_ptr<intake::IntakeServices> intake = std::make_shared<intake::IntakeServices>();
   // The hot folders to look at (the engine's: every folder of its model); unset: none.
   std::function<std::vector<FolderNode*>()> folders;
 };

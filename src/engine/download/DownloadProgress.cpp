@@ -5,7 +5,6 @@
 #include "engine/download/FtpFolderAccess.h"
 #include "engine/download/FtpFolderListing.h"
 #include "engine/intake/Intake.h"
-#include "engine/intake/TempFolder.h"
 #include "engine/upload/FtpCleanUp.h"
 #include "model/FolderNode.h"
 #include "model/SubFolder.h"
@@ -99,10 +98,11 @@ void downloadProgress::scanNetworkFolder(FolderNode& folder) {
   hooks.discAccessMs = environment_->discAccessTime;
   hooks.folderLogging = environment_->folderLogging;
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  hooks.tempHasRoom = [&folder] { return folder.hasTempRoom(intake::TempFolder::instance().bytesInWork.load()); };
-  hooks.offer = [](FoundFile& entry, subFolderType& where) {
+  intake::IntakeServices& intake = *environment_->intake;
+  hooks.tempHasRoom = [&folder, &intake] { return folder.hasTempRoom(intake.tempFolder.bytesInWork.load()); };
+  hooks.offer = [&intake](FoundFile& entry, subFolderType& where) {
     try {
-      intake::processfile(entry, *where.owner, &where);
+      intake::processfile(intake, entry, *where.owner, &where);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }
@@ -310,7 +310,7 @@ int downloadProgress::applyEntryChanges(FolderNode& folder, subFolderType& sub, 
                  entry.size, entry.crc32, client.lastReplyText());
       }
     } else if ((entry.scanState == scanReady || entry.scanState == scanOfferedAgain) && entry.size != 0 &&
-               folder.hasTempRoom(intake::TempFolder::instance().bytesInWork.load())) {
+               folder.hasTempRoom(environment_->intake->tempFolder.bytesInWork.load())) {
       ++ready;
     }
   }

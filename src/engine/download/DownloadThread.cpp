@@ -33,19 +33,19 @@ QString serverKey(const FolderNode& folder) {
   return s.ftphostname.toLower() + QLatin1Char(':') + QString::number(s.ftpport) + QLatin1Char(':') + s.ftpusername;
 }
 
-bool claimable(const FoundFile& entry, const FolderNode& folder) {
+bool claimable(const FoundFile& entry, const FolderNode& folder, std::uint64_t bytesInWork) {
   return (entry.scanState == scanReady || entry.scanState == scanOfferedAgain) && entry.size != 0 &&
-         entry.renameTo.isEmpty() && folder.hasTempRoom(intake::TempFolder::instance().bytesInWork.load());
+         entry.renameTo.isEmpty() && folder.hasTempRoom(bytesInWork);
 }
 
 // Depth first from `sub`: the first ready entry of a sub folder that is not
 // being renamed away. Runs under the folder's tree lock.
 FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*& where, bool recurse,
-                         const std::set<const FoundFile*>& skip) {
+                         const std::set<const FoundFile*>& skip, std::uint64_t bytesInWork) {
   std::lock_guard guard(sub.lock());
   if (!sub.renameTo && !sub.create) {
     for (auto& entry : sub.files) {
-      if (claimable(*entry, folder) && !skip.contains(entry.get())) {
+      if (claimable(*entry, folder, bytesInWork) && !skip.contains(entry.get())) {
         where = &sub;
         return entry.get();
       }
@@ -53,7 +53,7 @@ FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*&
   }
   if (!recurse) return nullptr;
   for (auto& child : sub.children) {
-    if (FoundFile* found = findClaimable(folder, *child, where, true, skip)) return found;
+    if (FoundFile* found = findClaimable(folder, *child, where, true, skip, bytesInWork)) return found;
   }
   return nullptr;
 }
@@ -117,7 +117,8 @@ downloadThread::Claim downloadThread::claimEntry(FolderNode& folder, subFolderTy
   std::lock_guard tree(folder.treeLock());
   Claim claim;
   subFolderType& start = only ? *only : folder.rootSubFolder;
-  claim.entry = findClaimable(folder, start, claim.sub, only == nullptr, skip);
+  claim.entry = findClaimable(folder, start, claim.sub, only == nullptr, skip,
+                              environment_->intake->tempFolder.bytesInWork.load());
   if (claim.entry) {
     std::lock_guard guard(claim.sub->lock());
     claim.entry->scanState = scanDownloading;
@@ -204,7 +205,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     releaseClaim(folder, &entry);
     return false;
   }
-  intake::TempFolder& temp = intake::TempFolder::instance();
+  intake::TempFolder& temp = environment_->intake->tempFolder;
   if (!hadFile || file->tempName.isEmpty()) {
     const QString current = temp.current();
     platform::ensureFolder(current);

@@ -5,7 +5,7 @@
 #include "engine/WorkerRegistry.h"
 #include "engine/intake/FolderWatcher.h"
 #include "engine/intake/Intake.h"
-#include "engine/intake/TempFolder.h"
+#include "engine/EngineServices.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelServices.h"
@@ -26,7 +26,8 @@ void watchTree(intake::FolderWatcher& watcher, const subFolderType& sub) {
 
 }  // namespace
 
-CMonitorFolders::CMonitorFolders() : CVandrelThread(QStringLiteral("CMonitorFolders"), longStopTimeout) {}
+CMonitorFolders::CMonitorFolders(std::shared_ptr<intake::IntakeServices> intake)
+    : CVandrelThread(QStringLiteral("CMonitorFolders"), longStopTimeout), intake_(std::move(intake)) {}
 
 CMonitorFolders::~CMonitorFolders() = default;
 
@@ -45,8 +46,8 @@ std::vector<FolderNode*> CMonitorFolders::localFolders(FlowModel& model) {
 }
 
 std::shared_ptr<CMonitorFolders> CMonitorFolders::registerIn(WorkerRegistry& registry,
-                                                             std::shared_ptr<ModelServices> services) {
-  auto worker = std::make_shared<CMonitorFolders>();
+                                                             std::shared_ptr<EngineServices> services) {
+  auto worker = std::make_shared<CMonitorFolders>(services->intake);
   worker->setFolderSource([services] { return localFolders(services->flowModel); });
   registry.add(WorkerSlot::monitorFolders, worker);
   return worker;
@@ -77,13 +78,14 @@ void CMonitorFolders::go() {
   // that the read lease shows closed by every writer is taken at once.
   std::uint32_t writerWaitMs = 0;
   hooks.sleep = [&writerWaitMs](std::uint32_t ms) { writerWaitMs = ms; };
-  hooks.offer = [&writerWaitMs](FoundFile& entry, subFolderType& where) {
+  intake::IntakeServices& intake = *intake_;
+  hooks.offer = [&writerWaitMs, &intake](FoundFile& entry, subFolderType& where) {
     if (writerWaitMs > 0 &&
         intake::checkNotBeingWritten(where.pathText() + entry.name) != intake::WriteCheck::free) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
     }
     try {
-      intake::processfile(entry, *where.owner, &where);
+      intake::processfile(intake, entry, *where.owner, &where);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }
@@ -93,7 +95,7 @@ void CMonitorFolders::go() {
     const std::uint64_t started = platform::tickCount();
     for (FolderNode* folder : folders) {
       if (!processingRunning.load()) break;
-      hooks.tempHasRoom = [folder] { return folder->hasTempRoom(intake::TempFolder::instance().bytesInWork.load()); };
+      hooks.tempHasRoom = [folder, &intake] { return folder->hasTempRoom(intake.tempFolder.bytesInWork.load()); };
       folder->process(hooks);
       watchTree(watcher, folder->rootSubFolder);
     }

@@ -14,22 +14,28 @@
 
 class FlowModel;
 class FolderNode;
-struct ModelServices;
+struct EngineServices;
 class WorkerRegistry;
+
+namespace intake {
+struct IntakeServices;
+}
 
 class CMonitorFolders : public CVandrelThread {
  public:
   using FolderSource = std::function<std::vector<FolderNode*>()>;
 
-  CMonitorFolders();
+  // Files found go into `intake`'s temporary folder.
+  explicit CMonitorFolders(std::shared_ptr<intake::IntakeServices> intake);
   ~CMonitorFolders() override;
 
   // The local hot folders that have templates (or mirror) and whose flow runs, in list order.
   static std::vector<FolderNode*> localFolders(FlowModel& model);
   // Creates the worker for the local folders of the model of `services`
+  // (with the services' intake)
   // (kept alive by the worker) and puts it into the registry's
   // monitor-folders slot.
-  static std::shared_ptr<CMonitorFolders> registerIn(WorkerRegistry& registry, std::shared_ptr<ModelServices> services);
+  static std::shared_ptr<CMonitorFolders> registerIn(WorkerRegistry& registry, std::shared_ptr<EngineServices> services);
 
   // Replaces the folder list (none until set).
   void setFolderSource(FolderSource source);
@@ -46,6 +52,7 @@ class CMonitorFolders : public CVandrelThread {
   void go() override;
 
  private:
+  const std::shared_ptr<intake::IntakeServices> intake_;
   FolderSource folderSource_;
   std::atomic<std::uint64_t> nextLocalPoll_{0};
   std::atomic<std::uint64_t> rounds_{0};

@@ -6,8 +6,7 @@
 #include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
-#include "engine/intake/IntakeJournal.h"
-#include "engine/intake/TempFolder.h"
+#include "engine/intake/IntakeServices.h"
 #include "engine/pdftext/PdfTextJobs.h"
 #include "engine/upload/SimilarUpload.h"
 #include "model/ActionNodeBase.h"
@@ -179,7 +178,7 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
 
 // Moves (or copies) the source into the temporary folder. False when the file
 // stays where it is (busy, gone, or an error that was logged).
-bool bringIn(File& file, const FolderNode& folder, const QString& source) {
+bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const QString& source) {
   const MirrorMode mirror = folder.settings.mirror;
   const ReadLease lease(source);
   if (lease.result() == WriteCheck::busy || lease.result() == WriteCheck::gone) {
@@ -197,7 +196,7 @@ bool bringIn(File& file, const FolderNode& folder, const QString& source) {
     return true;
   }
   // Only this temporary copy will be left once the hot folder's file is moved.
-  if (mirror == mirrorOff) IntakeJournal::instance().record(file.tempName, source);
+  if (mirror == mirrorOff) intake.journal.record(file.tempName, source);
   if (mirror != mirrorOff || !platform::sameVolume(source, file.tempName)) {
     copyengine::CopyRequest request;
     request.source = source;
@@ -217,7 +216,7 @@ bool bringIn(File& file, const FolderNode& folder, const QString& source) {
       file.abort = true;
       return false;
     }
-    TempFolder::instance().bytesInWork += file.size;
+    intake.tempFolder.bytesInWork += file.size;
     debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
     return true;
   }
@@ -418,47 +417,21 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
   return nullptr;
 }
 
-File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName,
-                  QString* failureText) {
+namespace {
+
+// The file in work a found file becomes; null for an empty file or one every
+// template rejects.
+std::unique_ptr<File> recordOf(FoundFile& found, FolderNode& folder, subFolderType* sub, QString* failureText) {
   const QString sourceFolder = sub ? sub->pathText() : platform::withTrailingSeparator(folder.path());
   debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
            found.time);
   if (found.size == 0) return nullptr;
   if (sub) sub->toDelete = false;
-  std::unique_ptr<File> file = makeFileRecord(found, folder, sub, failureText);
-  if (!file) return nullptr;
+  return makeFileRecord(found, folder, sub, failureText);
+}
 
-  TempFolder& temp = TempFolder::instance();
-  const QString source = file->folder + file->name;
-  if (tempName) {
-    file->tempName = *tempName;
-    debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
-             file->folder, file->name, file->tempName, traceAddress(file.get()));
-  } else {
-    if (file->tempName.isEmpty()) {
-      const QString current = temp.current();
-      platform::ensureFolder(current);
-      file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
-    }
-    if (!bringIn(*file, folder, source)) return nullptr;
-    if (folder.settings.macinfoconvert == 1) readMacOSXResource(source, file->tempName);
-    if (sub) sub->raiseChangeStamp(platform::tickCount());
-    file->size = std::uint64_t(QFileInfo(file->tempName).size());
-    if (folder.settings.mirror != mirrorOff) {
-      // A mirror folder passes a rewritten file on only when its content changed.
-      const QString copy = file->tempName;
-      const std::uint64_t size = file->size;
-      if (found.attachFile(std::move(file), folder)) {
-        if (copy != source) {
-          QFile::remove(copy);
-          temp.bytesInWork -= std::min<std::uint64_t>(temp.bytesInWork.load(), size);
-        }
-        debugLog("processfile %s%s unchanged content, not passed on", sourceFolder, found.name);
-        return nullptr;
-      }
-      file = found.releaseFile();
-    }
-  }
+// The file, in the temporary folder now, joins the files in work.
+File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
   found.scanState = scanHandled;
   FlowModel* model = folder.flowModel();
   if (model && folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(model->pdfFonts, file->tempName);
@@ -467,9 +440,53 @@ File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, cons
   ActiveFiles& list = folder.ownModel().activeFiles();
   replaceOlderFiles(*file, folder);
   checkSimilarUpload(list, *file);
-  File& added = addFile(list, std::move(file), true);
-  if (!tempName) temp.countIntake([] { return processingRunning.load(); });
+  return addFile(list, std::move(file), true);
+}
+
+}  // namespace
+
+File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, subFolderType* sub,
+                  QString* failureText) {
+  std::unique_ptr<File> file = recordOf(found, folder, sub, failureText);
+  if (!file) return nullptr;
+
+  TempFolder& temp = intake.tempFolder;
+  const QString source = file->folder + file->name;
+  if (file->tempName.isEmpty()) {
+    const QString current = temp.current();
+    platform::ensureFolder(current);
+    file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
+  }
+  if (!bringIn(intake, *file, folder, source)) return nullptr;
+  if (folder.settings.macinfoconvert == 1) readMacOSXResource(source, file->tempName);
+  if (sub) sub->raiseChangeStamp(platform::tickCount());
+  file->size = std::uint64_t(QFileInfo(file->tempName).size());
+  if (folder.settings.mirror != mirrorOff) {
+    // A mirror folder passes a rewritten file on only when its content changed.
+    const QString copy = file->tempName;
+    const std::uint64_t size = file->size;
+    if (found.attachFile(std::move(file), folder)) {
+      if (copy != source) {
+        QFile::remove(copy);
+        temp.bytesInWork -= std::min<std::uint64_t>(temp.bytesInWork.load(), size);
+      }
+      debugLog("processfile %s%s unchanged content, not passed on", source, QString());
+      return nullptr;
+    }
+    file = found.releaseFile();
+  }
+  File& added = admit(std::move(file), found, folder);
+  temp.countIntake([] { return processingRunning.load(); });
   return &added;
+}
+
+File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName, QString* failureText) {
+  std::unique_ptr<File> file = recordOf(found, folder, nullptr, failureText);
+  if (!file) return nullptr;
+  file->tempName = tempName;
+  debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
+           file->folder, file->name, file->tempName, traceAddress(file.get()));
+  return &admit(std::move(file), found, folder);
 }
 
 }  // namespace intake

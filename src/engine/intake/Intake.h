@@ -25,16 +25,20 @@ class subFolderType;
 
 namespace intake {
 
+struct IntakeServices;
+
 // The longest file name taken in.
 inline constexpr int maxFileNameLength = 400;
 
-// Takes a found file in. `tempName` is given by callers whose file is in
-// the system already (it becomes the file's temporary name, nothing is moved).
-// Returns the new file (owned by the active-files list), or null when the
-// file was not taken: not complete yet, busy, rejected by every template
+// Takes a file found in a hot folder in, through the engine's temporary
+// folder. Returns the new file (owned by the active-files list), or null when
+// the file was not taken: not complete yet, busy, rejected by every template
 // (`failureText` then gets the last rejection's message) or not movable.
-File* processfile(FoundFile& found, FolderNode& folder, subFolderType* sub, const QString* tempName = nullptr,
+File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, subFolderType* sub,
                   QString* failureText = nullptr);
+// The same for a file in the system already (a Move action's hand-over, an
+// activation): `tempName` becomes its temporary name, nothing is moved.
+File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName, QString* failureText = nullptr);
 
 // The file in work a found file becomes, made by the first of the folder's
 // templates (from the entry's template on) whose checks it passes; nothing is

@@ -52,7 +52,7 @@ void readEntries(const QString& path, std::vector<IntakeJournal::Entry>& entries
 }
 
 // Moves a journaled temporary file back to where intake found it.
-bool putBack(const IntakeJournal::Entry& entry) {
+bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
   const QFileInfo source(entry.source);
   const QString folder = source.absolutePath() + QLatin1Char('/');
   if (!QFileInfo(folder).isDir()) {
@@ -61,7 +61,7 @@ bool putBack(const IntakeJournal::Entry& entry) {
   }
   QString target = entry.source;
   if (QFileInfo::exists(target)) {
-    target = copyengine::makeUniqueName(folder, source.fileName(), TempFolder::instance().nextNumber());
+    target = copyengine::makeUniqueName(folder, source.fileName(), names.nextNumber());
   }
   copyengine::CopyRequest request;
   request.source = entry.tempName;
@@ -81,11 +81,6 @@ bool putBack(const IntakeJournal::Entry& entry) {
 }
 
 }  // namespace
-
-IntakeJournal& IntakeJournal::instance() {
-  static IntakeJournal journal;
-  return journal;
-}
 
 void IntakeJournal::setFolder(const QString& dbFolder) {
   std::lock_guard lock(mutex_);
@@ -138,7 +133,7 @@ int IntakeJournal::recover(const std::function<bool(const QString&)>& inWork) {
   QByteArray kept;
   for (const Entry& entry : list) {
     if (!QFileInfo::exists(entry.tempName) || inWork(entry.tempName)) continue;
-    if (putBack(entry)) {
+    if (putBack(entry, names_)) {
       ++putBackCount;
     } else {
       kept += lineOf(entry);

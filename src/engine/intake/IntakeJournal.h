@@ -19,6 +19,8 @@
 
 namespace intake {
 
+class TempFolder;
+
 class IntakeJournal {
  public:
   struct Entry {
@@ -26,7 +28,10 @@ class IntakeJournal {
     QString source;
   };
 
-  static IntakeJournal& instance();
+  // `names` numbers the free names of put-back files.
+  explicit IntakeJournal(TempFolder& names) : names_(names) {}
+  IntakeJournal(const IntakeJournal&) = delete;
+  IntakeJournal& operator=(const IntakeJournal&) = delete;
 
   // Starts journaling into `dbFolder` (empty: journaling off, for tests).
   void setFolder(const QString& dbFolder);
@@ -51,6 +56,7 @@ class IntakeJournal {
   QString path() const;
   QString oldPath() const;
 
+  TempFolder& names_;
   mutable std::mutex mutex_;
   QString folder_;
 };

@@ -26,11 +26,6 @@ bool waitWhile(std::uint32_t ms, const std::function<bool()>& keepGoing) {
 
 }  // namespace
 
-TempFolder& TempFolder::instance() {
-  static TempFolder folder;
-  return folder;
-}
-
 void TempFolder::setBase(const QString& base) {
   std::lock_guard guard(mutex_);
   base_ = platform::withTrailingSeparator(base);

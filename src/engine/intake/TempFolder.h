@@ -1,7 +1,7 @@
 // The temporary folder of intake: files in work live in a dated sub folder of
 // the configured base folder (setting "tempfolder"), which is replaced by a
-// new one when it holds too many files. One instance per process; every
-// member is safe to use from the threads that take files in.
+// new one when it holds too many files. One per engine (IntakeServices);
+// every member is safe to use from the threads that take files in.
 #pragma once
 
 #include <QString>
@@ -18,8 +18,6 @@ class TempFolder {
   static constexpr int defaultMaxFiles = 2000;
   static constexpr std::uint32_t defaultRetryDelayMs = 120'000;
   static constexpr int defaultRetryRounds = 5;
-
-  static TempFolder& instance();
 
   // The base folder (ends with '/').
   void setBase(const QString& base);
@@ -46,7 +44,8 @@ class TempFolder {
   std::atomic<int> maxFiles{defaultMaxFiles};
   std::atomic<std::uint32_t> retryDelayMs{defaultRetryDelayMs};
   std::atomic<int> retryRounds{defaultRetryRounds};
-  // The sum of the sizes of the files in work (set by the scheduler, raised by intake).
+  // The sum of the sizes of the files in work: every pass of the scheduler
+  // sets it, intake raises it by each file it brings in.
   std::atomic<std::uint64_t> bytesInWork{0};
 
  private:

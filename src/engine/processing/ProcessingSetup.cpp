@@ -80,7 +80,9 @@ void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServ
     const std::uint64_t next = files.nextActivationTick();
     return next == File::noActivation ? CPolling::noTimedFiles : next;
   };
-  hooks.bytesInWork = [services] { return bytesOfFilesInWork(services->flowModel.activeFiles()); };
+  hooks.recountBytesInWork = [services] {
+    services->intake->tempFolder.bytesInWork = bytesOfFilesInWork(services->flowModel.activeFiles());
+  };
   hooks.returnUploadingFiles = [services] {
     ActiveFiles& files = services->flowModel.activeFiles();
     const ActiveFilesLock lock = files.lock();

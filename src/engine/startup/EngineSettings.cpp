@@ -46,8 +46,8 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   setProcessingSettings(processing);
   setRememberUploadsMs(settings.rememberuploads);
 
-  intake::TempFolder::instance().maxFiles = int(settings.maxfiles);
-  intake::IntakeJournal::instance().setFolder(paths.dbFilesFolder);
+  services.intake->tempFolder.maxFiles = int(settings.maxfiles);
+  services.intake->journal.setFolder(paths.dbFilesFolder);
 
   WaitFilesSettings waiting;
   waiting.dbFilesFolder = platform::withTrailingSeparator(paths.dbFilesFolder);
@@ -69,9 +69,8 @@ SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const Comm
   return scheduler;
 }
 
-void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile,
+void startTempFolder(intake::TempFolder& temp, const QString& baseFolder, const platform::IniProfile& profile,
                      const std::optional<QString>& driveFolder) {
-  intake::TempFolder& temp = intake::TempFolder::instance();
   const QString base = platform::withTrailingSeparator(baseFolder);
   QDir().mkpath(base);
   temp.setBase(base);
@@ -90,8 +89,7 @@ void startTempFolder(const QString& baseFolder, const platform::IniProfile& prof
   temp.rotateTempFolder();
 }
 
-void writeTempFolderProfileValues(platform::IniProfile& profile) {
-  const intake::TempFolder& temp = intake::TempFolder::instance();
+void writeTempFolderProfileValues(const intake::TempFolder& temp, platform::IniProfile& profile) {
   profile.writeInt(dataSection, QStringLiteral("currenttempnumber"), temp.number());
   profile.writeString(dataSection, QStringLiteral("currenttempfolder"), temp.current());
 }
@@ -112,6 +110,7 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
                                                              const std::shared_ptr<EngineServices>& services) {
   auto environment = std::make_shared<DownloadEnvironment>();
   environment->serverBusy = services->serverBusy;
+  environment->intake = services->intake;
   environment->folders = [services] { return services->flowModel.folderList(); };
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));

@@ -34,10 +34,10 @@ SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const Comm
 // lies in the base folder (files in work may be in it), else a new dated one.
 // A `DRIVE` element's folder (`driveFolder`, empty: a new one) takes the
 // profile's place; either is kept only when it lies in the base folder.
-void startTempFolder(const QString& baseFolder, const platform::IniProfile& profile,
+void startTempFolder(intake::TempFolder& temp, const QString& baseFolder, const platform::IniProfile& profile,
                      const std::optional<QString>& driveFolder = std::nullopt);
 // Profile section "Data": the temporary-folder counter and folder (every save).
-void writeTempFolderProfileValues(platform::IniProfile& profile);
+void writeTempFolderProfileValues(const intake::TempFolder& temp, platform::IniProfile& profile);
 
 // The FTP settings of the transfer workers (time-outs, resume, proxy, protocol log).
 FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,

@@ -94,15 +94,15 @@ VandrelEngine::~VandrelEngine() {
 void VandrelEngine::installSettingsHooks() {
   SettingsHooks& hooks = services_->settingsFile.hooks();
   // The hooks live in the services with the list they read.
-  hooks.writeFilesInWork = [&files = services_->flowModel.activeFiles()](QString& text) {
+  hooks.writeFilesInWork = [&files = services_->flowModel.activeFiles(), &journal = services_->intake->journal](QString& text) {
     ActiveFilesLock lock = files.lock();
     CSave out;
     for (const auto& file : files.records()) file->writeXML(out);
     text += out.text();
     // The list just written covers every file the journal names so far.
-    intake::IntakeJournal::instance().checkpoint();
+    journal.checkpoint();
   };
-  hooks.filesInWorkSaved = [] { intake::IntakeJournal::instance().checkpointWritten(); };
+  hooks.filesInWorkSaved = [&journal = services_->intake->journal] { journal.checkpointWritten(); };
   hooks.processingRunning = [] { return processingRunning.load(); };
   hooks.closing = [this] { return closing_; };
   hooks.driveTempFolder = [this](const QString& current) { driveTempFolder_ = current; };
@@ -110,7 +110,7 @@ void VandrelEngine::installSettingsHooks() {
     storedItemCodesType::itemCodeList().markChanged();
     storedItemCodesType::statusCodeList().markChanged();
   };
-  hooks.writeProfileValues = [this] { writeTempFolderProfileValues(profile_); };
+  hooks.writeProfileValues = [this] { writeTempFolderProfileValues(services_->intake->tempFolder, profile_); };
   const QString db = paths_.dbFilesFolder;
   hooks.dataFiles = {
       {QStringLiteral("Quorvanereceipts.dat"), [this, db](bool) { return services_->receipts.save(db); }},
@@ -166,7 +166,7 @@ bool VandrelEngine::load() {
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
   services_->flowModel.pdfFonts = pdftext::readFontSettings(profile_, paths_.programFolder);
-  startTempFolder(processingSettings().tempFolder, profile_, driveTempFolder_);
+  startTempFolder(services_->intake->tempFolder, processingSettings().tempFolder, profile_, driveTempFolder_);
   loadFilesInWork();
   loadLogsAndLists();
   recoverJournaledFiles();
@@ -208,7 +208,7 @@ void VandrelEngine::recoverJournaledFiles() {
       kept.insert(platform::joinPath(record->folder, record->name));
     }
   }
-  const int putBack = intake::IntakeJournal::instance().recover(
+  const int putBack = services_->intake->journal.recover(
       [&](const QString& tempName) { return kept.count(tempName) > 0; });
   if (putBack > 0) writelog("%i files went back to their hot folders after an unexpected stop", putBack);
 }
@@ -253,7 +253,7 @@ void VandrelEngine::createScheduler() {
   configurationGate_ = std::make_unique<ConfigurationGate>(
       services_->flowModel,
       [services = services_, superdebug = switches_.superdebug] {
-        CheckSettings checkSettings = checkSettingsFrom(currentSettings(services->settingsFile), superdebug);
+        CheckSettings checkSettings = checkSettingsFrom(currentSettings(services->settingsFile), superdebug, services->intake);
         checkSettings.pitstop = services->pitstop;
         checkSettings.photoshopEnabled = services->photoshopEnabled;
         return checkSettings;
