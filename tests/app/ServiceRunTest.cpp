@@ -120,9 +120,15 @@ TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {
 // fill it: files that left free their room again at the next pass.
 TEST(ServiceRun, AFolderWithATempLimitKeepsTakingFilesAsOthersLeave) {
   DemoHome home;
+  // Intake counts the bytes it copies; a temporary folder on another file
+  // system makes it copy instead of renaming.
+  QTemporaryDir otherVolume(QStringLiteral("/dev/shm/vandrel-temp-XXXXXX"));
+  if (!otherVolume.isValid()) GTEST_SKIP() << "no /dev/shm";
   const QString settings = home.path(QStringLiteral("Vandrel.XML"));
   QByteArray configuration = testsupport::readFile(settings);
   configuration.replace("checkchange=\"2\"/>", "checkchange=\"0\" maxtempsize=\"1000\"/>");
+  configuration.replace(home.path(QStringLiteral("TEMP/")).toUtf8(), otherVolume.path().toUtf8() + '/');
+  ASSERT_TRUE(configuration.contains(otherVolume.path().toUtf8()));
   testsupport::writeFile(settings, configuration);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
