@@ -115,7 +115,9 @@ std::vector<std::size_t> pagesInRange(const IdDocumentModel& model, const QStrin
     const QStringList ends = part.trimmed().split(QLatin1Char('-'));
     const auto position = [&](const QString& name) -> std::ptrdiff_t {
       for (std::size_t i = 0; i < model.pages.size(); ++i) {
-        if (model.pages[i].name == name.trimmed()) return std::ptrdiff_t(i);
+        // A page is named by its name or, as InDesign does, with its section's name in front.
+        const IdPage& page = model.pages[i];
+        if (page.name == name.trimmed() || page.section + page.name == name.trimmed()) return std::ptrdiff_t(i);
       }
       raise(indesignerror::failed, QStringLiteral("No page named %1").arg(name));
     };
@@ -263,7 +265,12 @@ QJsonValue InDesignApplication::collection(const QJsonObject& ref, const wire::R
                             : ::platform::standin::ref("cell", {{"d", d}, {"f", frame->id}, {"t", table}, {"c", int(i)}}));
       }
     } else if (of == QLatin1String("pTxS")) {
-      items.push_back(::platform::standin::ref("frame", {{"d", d}, {"f", idOf(ref, "f")}}));
+      // A range lies in its frame when it starts within the frame's
+      // capacity; text pushed beyond it is overset and lies in no frame.
+      const IdFrame* frame = doc.model.findFrame(idOf(ref, "f"));
+      if (frame && frame->characterOffset(idOf(ref, "t"), idOf(ref, "c"), idOf(ref, "i")) < frame->capacity) {
+        items.push_back(::platform::standin::ref("frame", {{"d", d}, {"f", frame->id}}));
+      }
     } else {
       const char* kindOfItem = of == QLatin1String("lnks")   ? "link"
                                : of == QLatin1String("lyrs") ? "layer"
@@ -461,7 +468,9 @@ QJsonValue InDesignApplication::range(OpenDocument& doc, const QJsonObject& ref,
       for (int i = 0; i < index; ++i) start += (*ranges)[std::size_t(i)].special ? 1 : int((*ranges)[std::size_t(i)].contents.size());
       return start;
     }
-    if (m == QLatin1String("pTxS")) return collectionRef(doc.id, "pTxS", {{"f", idOf(ref, "f")}});
+    if (m == QLatin1String("pTxS")) {
+      return collectionRef(doc.id, "pTxS", {{"f", idOf(ref, "f")}, {"t", idOf(ref, "t")}, {"c", idOf(ref, "c")}, {"i", index}});
+    }
     if (m == QLatin1String("aPgi")) return ::platform::standin::ref("anchored");
     noMember(request);
   }
