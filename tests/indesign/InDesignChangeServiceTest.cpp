@@ -2,7 +2,8 @@
 // stand-in: the server-side component (the local fake) sends change sets
 // for a document an import stored under an item code. A preview answers
 // with a GUID that fetches its JPEG, and the document keeps its text; a text
-// that does not fit is undone and reported; a saved change set writes the
+// that does not fit is undone and reported; one naming a page the document
+// does not have fails; a saved change set writes the
 // document, its numbered backup and the activation file; a query closes it.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
@@ -68,6 +69,7 @@ TEST(InDesignChangeService, ChangeSetsPreviewSaveAndWarnThroughTheSocketLink) {
                        marker),
                  requestGroup({QStringLiteral("<guid text=\"{guid0}\"/>"),
                         changeSetXml("", "<page id=\"5\"><textbox id=\"53\"><text id=\"1\" text=\"A much longer price\"/></textbox></page>")}),
+                 requestGroup({changeSetXml("", "<page id=\"99\"/>")}),
                  requestGroup({changeSetXml("savechange=\"1\"", "<page id=\"6\"><textbox id=\"61\"><text id=\"1\" text=\"Saved\"/></textbox></page>")}),
                  requestGroup({changeSetXml("open=\"2\"", "")})});
   // A Convert of type 13 makes the program run its InDesign worker.
@@ -83,7 +85,7 @@ TEST(InDesignChangeService, ChangeSetsPreviewSaveAndWarnThroughTheSocketLink) {
       << home.trace().toStdString();
   testsupport::writeFile(marker, "go");
   const QJsonArray replies = component.result()[QStringLiteral("replies")].toArray();
-  ASSERT_EQ(replies.size(), 5) << home.trace().toStdString();
+  ASSERT_EQ(replies.size(), 6) << home.trace().toStdString();
 
   // The preview: a GUID that fetches a JPEG.
   const QByteArray preview = componentReplyData(replies, 0);
@@ -94,9 +96,12 @@ TEST(InDesignChangeService, ChangeSetsPreviewSaveAndWarnThroughTheSocketLink) {
   EXPECT_TRUE(overflow.startsWith("<comdll><warnings> New text : A much longer price does not fit in textbox (with "
                                   "original text Price)</warnings><guid>"))
       << overflow.toStdString();
-  EXPECT_FALSE(componentReplyData(replies, 3).contains("<error")) << componentReplyData(replies, 3).toStdString();
+  // A page the document does not have fails the change set, after one more try.
+  EXPECT_EQ(componentReplyData(replies, 3),
+            QByteArray("<comdll><error code=\"100\">Vandrel internal error : Could not find page with id 99</error></comdll>"));
+  EXPECT_FALSE(componentReplyData(replies, 4).contains("<error")) << componentReplyData(replies, 4).toStdString();
   // The document was open until the query closed it.
-  EXPECT_EQ(componentReplyData(replies, 4), QByteArray("<comdll><document_open>0</document_open></comdll>"));
+  EXPECT_EQ(componentReplyData(replies, 5), QByteArray("<comdll><document_open>0</document_open></comdll>"));
 
   // Saved: the new text, none of the preview's or the undone one; the old file as backup 001.
   const QByteArray saved = testsupport::readFile(document);
