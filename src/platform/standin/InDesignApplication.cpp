@@ -115,7 +115,7 @@ std::vector<std::size_t> pagesInRange(const IdDocumentModel& model, const QStrin
     const QStringList ends = part.trimmed().split(QLatin1Char('-'));
     const auto position = [&](const QString& name) -> std::ptrdiff_t {
       for (std::size_t i = 0; i < model.pages.size(); ++i) {
-        // A page is named by its name or, as InDesign does, with its section's name in front.
+        // A page is named by its name, or by its section's name followed by it.
         const IdPage& page = model.pages[i];
         if (page.name == name.trimmed() || page.section + page.name == name.trimmed()) return std::ptrdiff_t(i);
       }
