@@ -62,6 +62,21 @@ QString decodeCharacterTokens(const QString& text) {
   return decoded + text.mid(from);
 }
 
+std::optional<std::vector<CellAddressStep>> parseCellAddress(const QString& parent) {
+  std::vector<CellAddressStep> steps;
+  for (const QString& token : parent.split(QLatin1Char('_'))) {
+    bool isNumber = false;
+    const int number = token.mid(2).toInt(&isNumber);
+    if (token.size() < 3 || token[1] != QLatin1Char(':') || !isNumber || number < 1) return std::nullopt;
+    const char kind = token[0].toLatin1();
+    const bool afterTable = !steps.empty() && steps.back().kind == 't';
+    if (!(kind == 't' || (kind == 'c' && afterTable))) return std::nullopt;
+    steps.push_back({kind, number});
+  }
+  if (steps.empty() || steps.back().kind != 'c') return std::nullopt;
+  return steps;
+}
+
 void TextFrameChanges::changeTextBox(xmlNode* element) {
   const int id = textChangeAttribute(element, "id").toInt();
   const ChangeElement kind = kindOf(element);
@@ -165,29 +180,22 @@ IdRange TextFrameChanges::TextById(int textId, const QString& parent) {
     document_.lastDispatch.clear();
     return range;
   }
+  const std::optional<std::vector<CellAddressStep>> steps = parseCellAddress(parent);
+  if (!steps) throwW("Malformed cell address %s in frame id %i", parent, frameId);
   std::optional<IdCollection<IdCell>> cells;
   std::optional<IdCollection<IdRange>> cellRanges;
-  for (const QString& token : parent.split(QLatin1Char('_'))) {
-    bool isNumber = false;
-    const int number = token.mid(2).toInt(&isNumber);
-    if (token.size() < 3 || token[1] != QLatin1Char(':') || !isNumber || number < 1) {
-      throwW("Malformed cell address %s in frame id %i", parent, frameId);
-    }
-    if (token[0] == QLatin1Char('t')) {
+  for (const CellAddressStep& step : *steps) {
+    if (step.kind == 't') {
       const IdCollection<IdTable> tables = currentFrame_->tables();
       document_.lastDispatch =
-          platform::formatText("Table by id %i / %i - frame id %i %s", number, tables.count(), frameId, parent);
-      cells = tables.item(number).cells();
-      cellRanges.reset();
-    } else if (token[0] == QLatin1Char('c') && cells) {
-      document_.lastDispatch =
-          platform::formatText("Cell by id %i / %i - frame id %i %s", number, cells->count(), frameId, parent);
-      cellRanges = cells->item(number).textStyleRanges();
+          platform::formatText("Table by id %i / %i - frame id %i %s", step.number, tables.count(), frameId, parent);
+      cells = tables.item(step.number).cells();
     } else {
-      throwW("Malformed cell address %s in frame id %i", parent, frameId);
+      document_.lastDispatch =
+          platform::formatText("Cell by id %i / %i - frame id %i %s", step.number, cells->count(), frameId, parent);
+      cellRanges = cells->item(step.number).textStyleRanges();
     }
   }
-  if (!cellRanges) throwW("Malformed cell address %s in frame id %i", parent, frameId);
   document_.lastDispatch = textDispatch;
   IdRange range = cellRanges->item(textId);
   document_.lastDispatch.clear();

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class CInDesignDoc;
 using _xmlNode = struct _xmlNode;
@@ -22,6 +23,16 @@ namespace indesign {
 
 // Turns the tokens "_57345_" to "_57375_" back into the characters 1 to 31.
 QString decodeCharacterTokens(const QString& text);
+
+// One step of a cell address: table n of the frame ('t') or cell n of that
+// table ('c'), n from 1.
+struct CellAddressStep {
+  char kind;
+  int number;
+};
+// The steps of a cell address "t:1_c:2": a table before each cell, ending
+// in a cell; none when the text has another form.
+std::optional<std::vector<CellAddressStep>> parseCellAddress(const QString& parent);
 
 class TextFrameChanges {
  public:

@@ -199,6 +199,23 @@ TEST_F(ChangeRequestTest, ASavedChangeKeepsABackupAndWritesTheActivationFile) {
             "newitemcode=\"2:2,\" path=\"" + documentPath().toUtf8() + "\"/>");
 }
 
+TEST(TextChangeTokens, CellAddressesNeedATableBeforeEachCell) {
+  const auto steps = [](const char* address) {
+    QString text;
+    if (const auto parsed = parseCellAddress(QLatin1String(address))) {
+      for (const CellAddressStep& step : *parsed) text += QStringLiteral("%1%2 ").arg(QLatin1Char(step.kind)).arg(step.number);
+    } else {
+      text = QStringLiteral("none");
+    }
+    return text;
+  };
+  EXPECT_EQ(steps("t:1_c:2"), QStringLiteral("t1 c2 "));
+  EXPECT_EQ(steps("t:2_c:1_t:1_c:3"), QStringLiteral("t2 c1 t1 c3 "));
+  for (const char* malformed : {"", "c:1", "t:1", "t:0_c:1", "t:1_c:-2", "t1_c:1", "t:1_c:x", "t:1__c:1", "x:1_c:1"}) {
+    EXPECT_EQ(steps(malformed), QStringLiteral("none")) << malformed;
+  }
+}
+
 TEST(ChangeSetNumbers, BackupNumbersAndPreviewResolutions) {
   const struct {
     QStringList backups;
