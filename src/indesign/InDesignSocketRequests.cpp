@@ -89,9 +89,11 @@ void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArra
       document->previewPath = previewPath;
       makeChanges(*document, changeSet, language, activationFolder);
       if (!document->errorText.isEmpty()) {
-        // One more attempt on a freshly opened document.
+        // One more attempt on a freshly opened document (in a new InDesign
+        // when the failure ended the old one).
         debugLog("CInDesign::go error %s", document->errorText);
         document->Close(false);
+        inDesign.CreateInstance();
         makeChanges(*document, changeSet, language, activationFolder);
       }
       answer->errorText = document->errorText;

@@ -26,6 +26,7 @@ class InDesignSocketRequestsTest : public ::testing::Test {
     testsupport::writeFile(document_, indesigntest::sampleDocument(QString()));
     InDesignEnvironment environment;
     environment.launch = indesigntest::testLaunch(dir_.path());
+    environment.launch.faultsFile = dir_.filePath(QStringLiteral("faults"));
     environment.waitTimeoutMs = 50;
     worker_ = std::make_shared<CInDesign>(std::move(environment));
     InDesignRequestEnvironment requests;
@@ -78,6 +79,25 @@ TEST_F(InDesignSocketRequestsTest, QueriesOpenAndCloseTheStoredDocument) {
   EXPECT_EQ(ask("ITEM1", "open=\"2\""), QStringLiteral("<document_open>1</document_open>"));
   std::lock_guard guard(worker_->documentsLock);
   EXPECT_TRUE(worker_->documents.empty());
+}
+
+TEST_F(InDesignSocketRequestsTest, AChangeSetIsTriedOnceMoreInANewInDesignAfterACrash) {
+  worker_->start();
+  ASSERT_TRUE(testsupport::eventually([&] { return worker_->isRunning(); }));
+  const pid_t first = worker_->processId();
+  testsupport::writeFile(dir_.filePath(QStringLiteral("faults")), "crash-open once\n");
+  SocketRequestRecord record;
+  QString reply;
+  handler_->handle(record,
+                   R"(<indesign vandrel_identity_id="P1" item_alias="ITEM1"><page id="2"><textbox id="21">)"
+                   R"(<text id="1" text="New"/></textbox></page></indesign>)",
+                   reply);
+  EXPECT_TRUE(testsupport::readFile(record.path).startsWith("\xFF\xD8")) << record.path.toStdString();
+  EXPECT_TRUE(record.preview);
+  EXPECT_NE(worker_->processId(), first);
+  // Only the sample's fonts, which this InDesign does not have, are warned of.
+  EXPECT_TRUE(reply.startsWith(QLatin1String("<warnings>Font ")) && !reply.contains(QLatin1String("error")))
+      << reply.toStdString();
 }
 
 TEST_F(InDesignSocketRequestsTest, ItemsWithoutAStoredDocumentFail) {
