@@ -6,6 +6,7 @@
 #include "indesign/CInDesignDoc.h"
 #include "indesign/LanguageLayer.h"
 #include "indesign/TextFrameChanges.h"
+#include "model/XmlAttributes.h"
 #include "model/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -24,14 +25,6 @@
 namespace indesign {
 
 namespace {
-
-QString changeSetAttribute(xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return {};
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
-}
 
 QString comErrorText(const CInDesignDoc& document, const InDesignError& e) {
   return platform::formatText("InDesign COM error %lu (%x) error %s %s %s (%s)", static_cast<unsigned long>(e.code()),
@@ -59,9 +52,7 @@ void undoChanges(CInDesignDoc& document) {
     try {
       document.document().undo();
     } catch (const InDesignError& e) {
-      debugLog("undoing changes : %i InDesign COM error %lu (%x) error %s %s %s (%s)", document.changeCount,
-               static_cast<unsigned long>(e.code()), e.code(), e.description(), e.source(), hresultText(e.code()),
-               document.isOpen() ? document.lastDispatch : QStringLiteral("no doc opened"));
+      debugLog("undoing changes : %i %s", document.changeCount, comErrorText(document, e));
       document.owner.recoverFrom(e);
       return;
     }
@@ -114,9 +105,9 @@ int nextBackupNumber(const QString& backupFolder, const QString& fileName) {
 
 void makeChanges(CInDesignDoc& document, xmlNode* request, const QString& language, const QString& activationFolder) {
   document.errorText.clear();
-  const int resolution = previewResolution(changeSetAttribute(request, "zoom"));
-  const int rotation = changeSetAttribute(request, "rotation").toInt();
-  document.saveChange = changeSetAttribute(request, "savechange") == QLatin1String("1");
+  const int resolution = previewResolution(elementAttribute(request, "zoom").value_or(QString()));
+  const int rotation = elementAttribute(request, "rotation").value_or(QString()).toInt();
+  document.saveChange = elementAttribute(request, "savechange").value_or(QString()) == QLatin1String("1");
   try {
     document.Open();
     if (!language.isEmpty()) {

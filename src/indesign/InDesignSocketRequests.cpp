@@ -6,6 +6,7 @@
 #include "engine/socket/SocketRequestRecords.h"
 #include "indesign/CInDesign.h"
 #include "indesign/ChangeSet.h"
+#include "model/XmlAttributes.h"
 #include "model/XmlDocHandle.h"
 #include "platform/Paths.h"
 
@@ -27,14 +28,6 @@ std::shared_ptr<xmlDoc> parseElement(const QByteArray& element) {
   return doc;
 }
 
-std::optional<QString> socketRequestAttribute(xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return std::nullopt;
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
-}
-
 // What one request found out on the worker's thread.
 struct WorkerAnswer {
   bool wasOpen = false;
@@ -50,8 +43,8 @@ InDesignSocketRequests::InDesignSocketRequests(std::weak_ptr<CInDesign> worker, 
 void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArray& element, QString& replyText) {
   const std::shared_ptr<xmlDoc> doc = parseElement(element);
   xmlNode* request = xmlDocGetRootElement(doc.get());
-  const QString projectCode = socketRequestAttribute(request, "vandrel_identity_id").value_or(QString());
-  const QString itemCode = socketRequestAttribute(request, "item_alias").value_or(QString());
+  const QString projectCode = elementAttribute(request, "vandrel_identity_id").value_or(QString());
+  const QString itemCode = elementAttribute(request, "item_alias").value_or(QString());
   const std::optional<StoredInDesignDocument> stored =
       environment_.findItem ? environment_.findItem(itemCode, projectCode) : std::nullopt;
   if (!stored) throwFW("No stored data for itemcode %s projectcode %s", itemCode, projectCode);
@@ -70,7 +63,7 @@ void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArra
 
   auto answer = std::make_shared<WorkerAnswer>();
   auto work = std::make_shared<InDesignRequest>();
-  const std::optional<QString> open = socketRequestAttribute(request, "open");
+  const std::optional<QString> open = elementAttribute(request, "open");
   if (open) {
     record.guid = QUuid();
     const bool closing = *open == QLatin1String("2");

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "indesign/CInDesignDoc.h"
+#include "model/XmlAttributes.h"
 
 #include <QRegularExpression>
 
@@ -29,14 +30,6 @@ ChangeElement kindOf(const xmlNode* element) {
   if (name.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) return ChangeElement::text;
   // "indesign", "pages" and unknown names only hold other elements.
   return ChangeElement::other;
-}
-
-QString textChangeAttribute(xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return {};
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
 }
 
 QString contentsText(const QJsonValue& contents) {
@@ -78,7 +71,7 @@ std::optional<std::vector<CellAddressStep>> parseCellAddress(const QString& pare
 }
 
 void TextFrameChanges::changeTextBox(xmlNode* element) {
-  const int id = textChangeAttribute(element, "id").toInt();
+  const int id = elementAttribute(element, "id").value_or(QString()).toInt();
   const ChangeElement kind = kindOf(element);
   if (kind == ChangeElement::page) {
     PageById(id);
@@ -100,8 +93,8 @@ void TextFrameChanges::changeTextBox(xmlNode* element) {
 
 void TextFrameChanges::changeText(xmlNode* element, int id) {
   if (!currentFrame_) throwW("Text id %i is not inside a text frame", id);
-  const QString parent = textChangeAttribute(element, "parent");
-  QString newText = decodeCharacterTokens(textChangeAttribute(element, "text"));
+  const QString parent = elementAttribute(element, "parent").value_or(QString());
+  QString newText = decodeCharacterTokens(elementAttribute(element, "text").value_or(QString()));
   const IdRange range = TextById(id, parent);
   const QString previous = contentsText(range.contents());
   xmlSetProp(element, reinterpret_cast<const xmlChar*>("orgtext"),

@@ -23,41 +23,13 @@ using namespace indesign;
 
 namespace {
 
-// Page 5 ("A1"): frame 51 (three ranges, room for 40 characters), frame 52
-// (a table of two cells), frame 53 (room for 12), frame 54 (overflowing
-// already); page 6 ("A2").
-const QByteArray changeDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
-<indesign-document version="1">
-  <layer name="Text" visible="1"/>
-  <layer name="en" visible="1"/>
-  <layer name="de" visible="0"/>
-  <page id="5" name="1" section="A" bounds="0 0 841.89 595.28">
-    <frame id="51" bounds="20 20 100 300" layer="Text" capacity="40">
-      <range>Headline</range><range>Body</range><range>Footer</range>
-    </frame>
-    <frame id="52" bounds="120 20 200 300" layer="Text" capacity="100">
-      <table><cell><range>Preis</range></cell><cell><range>9,99</range></cell></table>
-    </frame>
-    <frame id="53" bounds="220 20 300 300" layer="Text" capacity="12">
-      <range>Price</range><range>Tag</range>
-    </frame>
-    <frame id="54" bounds="320 20 400 300" layer="Text" capacity="5">
-      <range>Hello</range><range>World</range>
-    </frame>
-  </page>
-  <page id="6" name="2" section="A" bounds="0 0 841.89 595.28">
-    <frame id="61" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page two</range></frame>
-  </page>
-</indesign-document>
-)";
-
 class ChangeRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QDir().mkpath(path(QStringLiteral("job")));
     QDir().mkpath(path(QStringLiteral("activate")));
-    testsupport::writeFile(documentPath(), changeDocument);
+    testsupport::writeFile(documentPath(), indesigntest::changeRequestDocument());
     InDesignEnvironment environment;
     environment.launch = indesigntest::testLaunch(dir_.path());
     worker_ = std::make_shared<CInDesign>(std::move(environment));
@@ -188,7 +160,7 @@ TEST_F(ChangeRequestTest, ASavedChangeKeepsABackupAndWritesTheActivationFile) {
               {}, path(QStringLiteral("activate")));
   EXPECT_TRUE(document_->errorText.isEmpty()) << document_->errorText.toStdString();
   EXPECT_TRUE(document_->warnings.isEmpty()) << document_->warnings.toStdString();
-  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("job/.VandrelBackup/x.indd.001"))), changeDocument);
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("job/.VandrelBackup/x.indd.001"))), indesigntest::changeRequestDocument());
   EXPECT_TRUE(testsupport::readFile(documentPath()).contains("Saved &amp; done"));
   const QStringList activations = QDir(path(QStringLiteral("activate"))).entryList(QDir::Files);
   ASSERT_EQ(activations.size(), 1);

@@ -7,6 +7,7 @@
 // document, its numbered backup and the activation file; a query closes it.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "InDesignFixture.h"
 #include "support/FakeSocketComponent.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -20,19 +21,6 @@
 namespace {
 
 using testsupport::eventually;
-
-const QByteArray serviceChangeDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
-<indesign-document version="1">
-  <layer name="Text" visible="1"/>
-  <page id="5" name="1" section="A" bounds="0 0 841.89 595.28">
-    <frame id="51" bounds="20 20 100 300" layer="Text" capacity="40"><range>Headline</range></frame>
-    <frame id="53" bounds="220 20 300 300" layer="Text" capacity="12"><range>Price</range><range>Tag</range></frame>
-  </page>
-  <page id="6" name="2" section="A" bounds="0 0 841.89 595.28">
-    <frame id="61" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page two</range></frame>
-  </page>
-</indesign-document>
-)";
 
 QJsonObject requestGroup(const QStringList& requests, const QString& waitFor = {}) {
   QJsonArray list;
@@ -57,7 +45,7 @@ TEST(InDesignChangeService, ChangeSetsPreviewSaveAndWarnThroughTheSocketLink) {
   const QString marker = scratch.file(QStringLiteral("running"));
   for (const char* folder : {"docs", "activate", "fonts", "DB files"}) QDir().mkpath(home.path(QLatin1String(folder)));
   const QString document = home.path(QStringLiteral("docs/x.indd"));
-  testsupport::writeFile(document, serviceChangeDocument);
+  testsupport::writeFile(document, indesigntest::changeRequestDocument());
   // What the import stored for the item: the document's path and name.
   testsupport::writeFile(home.path(QStringLiteral("DB files/itemCodes.dat")),
                          "ITEM1\tP1\t-1\t" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "\t123\t" +
@@ -107,7 +95,7 @@ TEST(InDesignChangeService, ChangeSetsPreviewSaveAndWarnThroughTheSocketLink) {
   const QByteArray saved = testsupport::readFile(document);
   EXPECT_TRUE(saved.contains(">Saved<")) << saved.toStdString();
   EXPECT_TRUE(saved.contains(">Headline<") && saved.contains(">Price<")) << saved.toStdString();
-  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("docs/.VandrelBackup/x.indd.001"))), serviceChangeDocument);
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("docs/.VandrelBackup/x.indd.001"))), indesigntest::changeRequestDocument());
   const QStringList activations = testsupport::filesIn(home.path(QStringLiteral("activate")));
   ASSERT_EQ(activations.size(), 1);
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("activate/")) + activations[0]),
