@@ -63,10 +63,12 @@ void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArra
 
   auto answer = std::make_shared<WorkerAnswer>();
   auto work = std::make_shared<InDesignRequest>();
+  // A query (`open`) asks whether the document is open: "2" closes it, any
+  // other value has it opened.
   const std::optional<QString> open = elementAttribute(request, "open");
+  const bool closing = open == QLatin1String("2");
   if (open) {
     record.guid = QUuid();
-    const bool closing = *open == QLatin1String("2");
     work->work = [=](CInDesign& inDesign) {
       CInDesignDoc* document = inDesign.getDocument(path, name, projectCode, false);
       answer->wasOpen = document->isOpen();
@@ -97,7 +99,7 @@ void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArra
   }
   if (!worker->handleRequest(work, environment_.waitTimeoutMs)) throwW("Error while waiting for indesign");
   if (!work->errorText.isEmpty()) throwW("Vandrel internal error : %s", work->errorText);
-  if (open && *open == QLatin1String("2")) {
+  if (closing) {
     replyText += platform::formatText("<document_open>%i</document_open>", answer->wasOpen ? 0 : 1);
   } else if (open) {
     replyText += platform::formatText("<document_ready>%i</document_ready>", answer->wasOpen ? 1 : 0);
