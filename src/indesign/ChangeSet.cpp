@@ -2,13 +2,13 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/copy/TempTarget.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/LanguageLayer.h"
 #include "indesign/TextFrameChanges.h"
 #include "model/XmlAttributes.h"
 #include "model/XmlText.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace indesign {
 
@@ -45,6 +48,20 @@ void exportPreview(CInDesignDoc& document, int resolution) {
   jpeg.putByName(QStringLiteral("resolution"), resolution);
   const QString preset = document.owner.presetNames.isEmpty() ? QString() : document.owner.presetNames.first();
   document.document().exportFile(idcode::formatJpeg, document.previewPath, false, preset, QString(), false);
+}
+
+// Written under a hidden name, then renamed: the folder is usually a hot
+// folder, which must never take a half-written activation file.
+bool writeActivationFile(const QString& path, const QByteArray& text) {
+  copyengine::TempTarget aside(path, S_IRUSR | S_IWUSR, false);
+  if (!aside.valid()) return false;
+  for (qsizetype written = 0; written < text.size();) {
+    const ssize_t count = ::write(aside.fd(), text.constData() + written, std::size_t(text.size() - written));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    written += count;
+  }
+  return aside.close() && aside.commit(false);
 }
 
 void undoChanges(CInDesignDoc& document) {
@@ -155,7 +172,7 @@ void writeActivation(CInDesignDoc& document, const QString& folder) {
                        platform::formatText("<vandrelactivate type=\"indesign\" name=\"%s\"  newitemcode=\"%s\" path=\"%s\"/>",
                                             xmlEscapeCopy(document.fileName), xmlEscapeCopy(pageList),
                                             xmlEscapeCopy(document.path));
-  if (folder.isEmpty() || !platform::writeFileAtomically(file, text.toUtf8())) {
+  if (folder.isEmpty() || !writeActivationFile(file, text.toUtf8())) {
     document.warnings += platform::formatText("Could not create activation file %s, no pdf will be created", file);
   }
 }

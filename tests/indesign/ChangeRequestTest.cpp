@@ -169,6 +169,10 @@ TEST_F(ChangeRequestTest, ASavedChangeKeepsABackupAndWritesTheActivationFile) {
   EXPECT_EQ(testsupport::readFile(path(QStringLiteral("activate/")) + activations[0]),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vandrelactivate type=\"indesign\" name=\"x.indd\"  "
             "newitemcode=\"2:2,\" path=\"" + documentPath().toUtf8() + "\"/>");
+  // A folder that is not there: the change stays saved, the server is told.
+  writeActivation(*document_, path(QStringLiteral("missing")));
+  EXPECT_TRUE(document_->warnings.startsWith(QLatin1String("Could not create activation file ") + path(QStringLiteral("missing/x."))));
+  EXPECT_TRUE(document_->warnings.endsWith(QLatin1String(".xml, no pdf will be created"))) << document_->warnings.toStdString();
 }
 
 TEST(TextChangeTokens, CellAddressesNeedATableBeforeEachCell) {
