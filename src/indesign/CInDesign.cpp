@@ -163,7 +163,8 @@ void CInDesign::openWaitingDocuments() {
     }
   }
   for (CInDesignDoc* document : waiting) {
-    if (requestsWaiting() || stopRequested()) return;
+    // A lost InDesign is started again by the next wake, not by this walk.
+    if (requestsWaiting() || stopRequested() || !application_) return;
     std::lock_guard guard(documentsLock);
     // Opening closes others while memory runs short: each is looked for again.
     const bool present = std::any_of(documents.begin(), documents.end(), [&](const auto& entry) { return entry.get() == document; });
