@@ -143,7 +143,11 @@ TEST_F(ChangeRequestTest, APreviewLeavesTheTextAsItWas) {
               request(R"(<indesign zoom="150"><page id="6"><textbox id="61"><text id="1" text="Changed"/></textbox></page></indesign>)"),
               QStringLiteral("en"), path(QStringLiteral("activate")));
   EXPECT_TRUE(document_->errorText.isEmpty()) << document_->errorText.toStdString();
-  EXPECT_TRUE(testsupport::readFile(document_->previewPath).startsWith("\xFF\xD8"));
+  const QByteArray jpeg = testsupport::readFile(document_->previewPath);
+  ASSERT_TRUE(jpeg.startsWith("\xFF\xD8\xFF\xE0") && jpeg.mid(6, 5) == QByteArray("JFIF\0", 5));
+  // Zoom 150: 108 dots per inch.
+  EXPECT_EQ(jpeg[13], 1);
+  EXPECT_EQ((std::uint8_t(jpeg[14]) << 8) | std::uint8_t(jpeg[15]), 108);
   EXPECT_EQ(text(61, 1, 2), QStringLiteral("Page two"));
   EXPECT_EQ(orgText("1"), QStringLiteral("Page two"));
   // The language's layer is shown, the other language's hidden.
