@@ -5,6 +5,7 @@
 #include "engine/copy/TempTarget.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
+#include "indesign/InDesignExtraction.h"
 #include "indesign/LanguageLayer.h"
 #include "indesign/TextFrameChanges.h"
 #include "model/XmlAttributes.h"
@@ -33,21 +34,6 @@ QString comErrorText(const CInDesignDoc& document, const InDesignError& e) {
   return platform::formatText("InDesign COM error %lu (%x) error %s %s %s (%s)", static_cast<unsigned long>(e.code()),
                               e.code(), e.description(), e.source(), hresultText(e.code()),
                               document.isOpen() ? document.lastDispatch : QStringLiteral("no doc opened"));
-}
-
-// The JPEG of the first page the changes visited (the document's first page
-// when they visited none) at `resolution` dpi.
-void exportPreview(CInDesignDoc& document, int resolution) {
-  const IdPreferences jpeg = document.owner.application().jpegExportPreferences();
-  if (document.pages.empty()) {
-    jpeg.setCode("jpRA", idcode::jpegAll);
-  } else {
-    jpeg.setCode("jpRA", idcode::jpegRange);
-    jpeg.set("jpPN", document.pages.front().pageName);
-  }
-  jpeg.putByName(QStringLiteral("resolution"), resolution);
-  const QString preset = document.owner.presetNames.isEmpty() ? QString() : document.owner.presetNames.first();
-  document.document().exportFile(idcode::formatJpeg, document.previewPath, false, preset, QString(), false);
 }
 
 // Written under a hidden name, then renamed: the folder is usually a hot
@@ -143,8 +129,7 @@ void makeChanges(CInDesignDoc& document, xmlNode* request, const QString& langua
       return;
     }
     started = platform::tickCount();
-    if (rotation != 0) debugLog("CInDesignDoc::makeChanges rotation %i of the preview is not applied", rotation);
-    exportPreview(document, resolution);
+    savePreviews(document, document.previewPath, resolution, rotation);
     const std::uint64_t undoStarted = platform::tickCount();
     undoChanges(document);
     debugLog("CInDesignDoc::makeChanges() saving previews %s took %lu ms, undoing changes took %lu", document.path,
