@@ -16,6 +16,7 @@
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "engine/socket/SocketLink.h"
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/EngineBackend.h"
@@ -88,6 +89,9 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     workers.inDesign =
         registerInDesignWorker(registry, inDesignEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()),
                                [&engine] { return engine && engine->inDesignNeeded(); });
+    if (SocketLink* link = engine->socketLink()) {
+      link->setInDesignHandler(inDesignSocketHandler(workers.inDesign, app.paths(), engine->sharedServices()));
+    }
     return true;
   };
   hooks.startProcessing = [&engine] { engine->startProcessing(); };
@@ -101,6 +105,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
     if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
     if (engine && workers.photoshop) unregisterPhotoshopWorker(engine->scheduler()->workers(), *workers.photoshop);
+    if (engine && engine->socketLink()) engine->socketLink()->setInDesignHandler({});
     if (engine && workers.inDesign) unregisterInDesignWorker(engine->scheduler()->workers(), *workers.inDesign);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);

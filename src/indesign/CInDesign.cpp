@@ -147,12 +147,38 @@ void CInDesign::processQueuedFiles() {
       serveRequests();
       continue;
     }
+    openWaitingDocuments();
+    if (requestsWaiting()) continue;
     // Without the engine's services (a worker serving requests only) no files are in work.
     if (!environment_.services) return;
     File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), fileInDesignQueue, fileInDesignProcessing);
     if (!file) return;
     processFile(*file);
     pausePoint();
+  }
+}
+
+void CInDesign::openWaitingDocuments() {
+  std::vector<CInDesignDoc*> waiting;
+  {
+    std::lock_guard guard(documentsLock);
+    for (const auto& document : documents) {
+      if (!document->isOpen() && document->errorText.isEmpty()) waiting.push_back(document.get());
+    }
+  }
+  for (CInDesignDoc* document : waiting) {
+    // A lost InDesign is started again by the next wake, not by this walk.
+    if (requestsWaiting() || stopRequested() || !application_) return;
+    std::lock_guard guard(documentsLock);
+    // Opening closes others while memory runs short: each is looked for again.
+    const bool present = std::any_of(documents.begin(), documents.end(), [&](const auto& entry) { return entry.get() == document; });
+    if (!present || document->isOpen() || !document->errorText.isEmpty()) continue;
+    try {
+      document->Open();
+    } catch (const CWException& e) {
+      debugLog("CInDesign::go() file : %s %s %s", document->path, e.message(), document->errorText);
+      deleteDocument(document);
+    }
   }
 }
 

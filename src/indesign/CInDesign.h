@@ -126,6 +126,9 @@ class CInDesign : public CVandrelThread {
   void serveRequests();
   // Takes the files of the InDesign queue while no request waits.
   void processQueuedFiles();
+  // Opens the documents a request asked for (each at most once per walk);
+  // one that cannot be opened is dropped.
+  void openWaitingDocuments();
   void processFile(File& file);
   bool requestsWaiting();
   void emptyProgramFontsFolder();

@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegEncoder.h"
+#include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/InDesignExportFile.h"
 #include "model/XmlText.h"

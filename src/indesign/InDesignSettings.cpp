@@ -11,7 +11,7 @@ namespace {
 
 // The leading decimal digits as an unsigned 64-bit number; nothing when the
 // text does not start with one (or it does not fit).
-std::optional<std::uint64_t> leadingNumber(const QString& text) {
+std::optional<std::uint64_t> leadingSettingNumber(const QString& text) {
   qsizetype digits = 0;
   while (digits < text.size() && text[digits].isDigit() && text[digits].unicode() < 128) ++digits;
   if (digits == 0) return std::nullopt;
@@ -48,13 +48,13 @@ QString macPathsText(const std::vector<textBufferStruct>& mappings) {
 
 void InDesignSettings::readSettings(const XmlAttributes& root) {
   if (const auto value = root.attribute(QStringLiteral("indesignmaxmem"))) {
-    if (const auto number = leadingNumber(*value)) maxMem = *number;
+    if (const auto number = leadingSettingNumber(*value)) maxMem = *number;
   }
   if (const auto value = root.attribute(QStringLiteral("indesignmaxpage"))) {
-    if (const auto number = leadingNumber(*value)) maxPage = *number;
+    if (const auto number = leadingSettingNumber(*value)) maxPage = *number;
   }
   if (const auto value = root.attribute(QStringLiteral("indesignidle"))) {
-    if (const auto number = leadingNumber(*value)) idleLimit = std::uint32_t(*number);
+    if (const auto number = leadingSettingNumber(*value)) idleLimit = std::uint32_t(*number);
   }
   if (const auto value = root.attribute(QStringLiteral("languageids"))) languageIds = *value;
   macPaths.clear();

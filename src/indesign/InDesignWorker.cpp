@@ -4,9 +4,11 @@
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/quorvane/QuorvaneClient.h"
+#include "indesign/InDesignSocketRequests.h"
 #include "model/FileQueues.h"
 #include "model/RootSettings.h"
 #include "model/SettingsFile.h"
+#include "model/StoredItemCodes.h"
 #include "model/XmlAttributes.h"
 #include "platform/IniProfile.h"
 
@@ -67,4 +69,31 @@ std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDe
 void unregisterInDesignWorker(WorkerRegistry& registry, const CInDesign& worker) {
   setFileQueueWake(FileQueue::inDesign, {});
   registry.remove(worker);
+}
+
+SocketRequestRecords::InDesignHandler inDesignSocketHandler(std::weak_ptr<CInDesign> worker, const ProgramPaths& paths,
+                                                            std::shared_ptr<EngineServices> services) {
+  indesign::InDesignRequestEnvironment environment;
+  environment.previewFolder = paths.socketTempFolder;
+  environment.findItem = [](const QString& itemCode, const QString& projectCode)
+      -> std::optional<indesign::StoredInDesignDocument> {
+    // Item-code fields of an imported InDesign document.
+    constexpr int pathField = 123;
+    constexpr int nameField = 125;
+    constexpr int languageField = 126;
+    storedItemCodesType& items = storedItemCodesType::itemCodeList();
+    std::lock_guard lock(items.mutex());
+    const itemCodeEntry* entry = items.lookup(itemCode, projectCode, false);
+    if (!entry) return std::nullopt;
+    return indesign::StoredInDesignDocument{entry->getMeta(pathField), entry->getMeta(nameField),
+                                            entry->getMeta(languageField)};
+  };
+  environment.activationFolder = [services = std::move(services)] {
+    std::lock_guard lock(services->settingsFile.settingsLock());
+    return services->settingsFile.settings().indesignactivation;
+  };
+  auto requests = std::make_shared<indesign::InDesignSocketRequests>(std::move(worker), std::move(environment));
+  return [requests](SocketRequestRecord& record, const QByteArray& element, QString& replyText) {
+    requests->handle(record, element, replyText);
+  };
 }

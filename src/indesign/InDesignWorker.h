@@ -4,6 +4,7 @@
 // hook of the InDesign file queue.
 #pragma once
 
+#include "engine/socket/SocketRequestRecords.h"
 #include "indesign/CInDesign.h"
 
 #include <functional>
@@ -28,3 +29,9 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted);
 void unregisterInDesignWorker(WorkerRegistry& registry, const CInDesign& worker);
+
+// The socket link's handler of "indesign" requests, served by `worker`: the
+// stored items of the program, previews in the socket temp folder, the
+// activation folder of the settings.
+SocketRequestRecords::InDesignHandler inDesignSocketHandler(std::weak_ptr<CInDesign> worker, const ProgramPaths& paths,
+                                                            std::shared_ptr<EngineServices> services);

@@ -34,6 +34,33 @@ QByteArray sampleDocument(const QString& linkPath, long long linkSize) {
       .toUtf8();
 }
 
+QByteArray changeRequestDocument() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<indesign-document version="1">
+  <layer name="Text" visible="1"/>
+  <layer name="en" visible="1"/>
+  <layer name="de" visible="0"/>
+  <page id="5" name="1" section="A" bounds="0 0 841.89 595.28">
+    <frame id="51" bounds="20 20 100 300" layer="Text" capacity="40">
+      <range>Headline</range><range>Body</range><range>Footer</range>
+    </frame>
+    <frame id="52" bounds="120 20 200 300" layer="Text" capacity="100">
+      <table><cell><range>Preis</range></cell><cell><range>9,99</range></cell></table>
+    </frame>
+    <frame id="53" bounds="220 20 300 300" layer="Text" capacity="12">
+      <range>Price</range><range>Tag</range>
+    </frame>
+    <frame id="54" bounds="320 20 400 300" layer="Text" capacity="5">
+      <range>Hello</range><range>World</range>
+    </frame>
+  </page>
+  <page id="6" name="2" section="A" bounds="0 0 841.89 595.28">
+    <frame id="61" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page two</range></frame>
+  </page>
+</indesign-document>
+)";
+}
+
 indesign::InDesignLaunch testLaunch(const QString& folder, const QString& fontFolder) {
   indesign::InDesignLaunch launch;
   launch.program = testsupport::binaryDir() + QStringLiteral("/src/vandrel-indesign-standin");

@@ -14,6 +14,11 @@ namespace indesigntest {
 // "VandrelMissing-Bold"; one link at `linkPath`.
 QByteArray sampleDocument(const QString& linkPath, long long linkSize = -1);
 
+// Page 5 ("A1"): frame 51 (three ranges, room for 40 characters), frame 52
+// (a table of two cells), frame 53 (room for 12), frame 54 (overflowing
+// already); page 6 ("A2").
+QByteArray changeRequestDocument();
+
 // The stand-in of this build, its socket folder in `folder`, only the
 // fonts of `fontFolder` (no system fonts), short time limits.
 indesign::InDesignLaunch testLaunch(const QString& folder, const QString& fontFolder = {});

@@ -23,6 +23,8 @@ class SocketLink {
   void startWhenWanted();
   void stop();
   const CSocketClient& client() const { return client_; }
+  // The InDesign worker's handler of "indesign" requests (empty: none).
+  void setInDesignHandler(SocketRequestRecords::InDesignHandler handler) { records_.setInDesignHandler(std::move(handler)); }
 
  private:
   static SocketLinkServices withModel(SocketLinkServices services, SocketRequestRecords& records,

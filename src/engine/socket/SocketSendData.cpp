@@ -3,13 +3,13 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/socket/SocketPackageCopy.h"
+#include "engine/socket/SocketRequestRecords.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <atomic>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -78,12 +78,6 @@ XmlDoc parseRequest(const QByteArray& payload) {
   const QString sourceLine = line >= 1 && line <= lines.size() ? QString::fromUtf8(lines[line - 1]).trimmed() : QString();
   throwFW("Error reading XML: code 0x%x line %li pos %li Reason : %s complete line %s", error ? error->code : 0,
           line, column, reason, sourceLine);
-}
-
-QString previewName(const QString& folder, const QString& name) {
-  static std::atomic<std::uint16_t> counter{0};
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MMdd_HH_mm"));
-  return platform::joinPath(folder, name + stamp + QString::number(counter++) + QStringLiteral(".jpg"));
 }
 
 }  // namespace
@@ -262,7 +256,7 @@ void CSocketSendData::handleFile(xmlNode* element) {
 
 void CSocketSendData::handleScreenshot() {
   record_.name = QStringLiteral("Screenshot");
-  record_.path = previewName(services_.tempFolder, record_.name);
+  record_.path = makePreviewName(services_.tempFolder, record_.name);
   record_.preview = true;
   showRow();
   // A remote request must not close another program's window, so a running

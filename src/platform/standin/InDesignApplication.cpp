@@ -280,7 +280,12 @@ QJsonValue InDesignApplication::collection(const QJsonObject& ref, const wire::R
                             : ::platform::standin::ref("cell", {{"d", d}, {"f", frame->id}, {"t", table}, {"c", int(i)}}));
       }
     } else if (of == QLatin1String("pTxS")) {
-      items.push_back(::platform::standin::ref("frame", {{"d", d}, {"f", idOf(ref, "f")}}));
+      // A range lies in its frame when it starts within the frame's
+      // capacity; text pushed beyond it is overset and lies in no frame.
+      const IdFrame* frame = doc.model.findFrame(idOf(ref, "f"));
+      if (frame && frame->characterOffset(idOf(ref, "t"), idOf(ref, "c"), idOf(ref, "i")) < frame->capacity) {
+        items.push_back(::platform::standin::ref("frame", {{"d", d}, {"f", frame->id}}));
+      }
     } else {
       const char* kindOfItem = of == QLatin1String("lnks")   ? "link"
                                : of == QLatin1String("lyrs") ? "layer"
@@ -478,7 +483,9 @@ QJsonValue InDesignApplication::range(OpenDocument& doc, const QJsonObject& ref,
       for (int i = 0; i < index; ++i) start += (*ranges)[std::size_t(i)].special ? 1 : int((*ranges)[std::size_t(i)].contents.size());
       return start;
     }
-    if (m == QLatin1String("pTxS")) return collectionRef(doc.id, "pTxS", {{"f", idOf(ref, "f")}});
+    if (m == QLatin1String("pTxS")) {
+      return collectionRef(doc.id, "pTxS", {{"f", idOf(ref, "f")}, {"t", idOf(ref, "t")}, {"c", idOf(ref, "c")}, {"i", index}});
+    }
     if (m == QLatin1String("aPgi")) {
       QJsonObject anchored = ref;
       anchored.insert(QStringLiteral("k"), QStringLiteral("anchored"));

@@ -4,15 +4,20 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace platform::standin {
 
 namespace {
 
-int rangesLength(const std::vector<IdRange>& ranges) {
+// The characters of the first `count` ranges (all by default).
+int rangesLength(const std::vector<IdRange>& ranges, std::size_t count = SIZE_MAX) {
   int length = 0;
-  for (const IdRange& range : ranges) length += range.special ? 1 : int(range.contents.size());
+  for (std::size_t i = 0; i < ranges.size() && i < count; ++i) {
+    length += ranges[i].special ? 1 : int(ranges[i].contents.size());
+  }
   return length;
 }
 
@@ -187,6 +192,20 @@ int IdFrame::characterCount() const {
     for (const IdCell& cell : table.cells) length += rangesLength(cell.ranges);
   }
   return length;
+}
+
+int IdFrame::characterOffset(int table, int cell, int index) const {
+  const std::size_t before = std::size_t(std::max(index, 0));
+  if (table < 0) return rangesLength(ranges, before);
+  int offset = rangesLength(ranges);
+  for (int t = 0; t < int(tables.size()); ++t) {
+    for (int c = 0; c < int(tables[std::size_t(t)].cells.size()); ++c) {
+      const std::vector<IdRange>& cellRanges = tables[std::size_t(t)].cells[std::size_t(c)].ranges;
+      if (t == table && c == cell) return offset + rangesLength(cellRanges, before);
+      offset += rangesLength(cellRanges);
+    }
+  }
+  return offset;
 }
 
 const IdFrame* IdDocumentModel::findFrame(int id, const IdPage** page) const {

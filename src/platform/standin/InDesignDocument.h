@@ -66,6 +66,9 @@ struct IdFrame {
 
   int characterCount() const;
   bool overflows() const { return characterCount() > capacity; }
+  // Where range `index` starts in the frame's text (its own ranges first,
+  // then the cells of its tables in order); `table` -1 for its own ranges.
+  int characterOffset(int table, int cell, int index) const;
 };
 
 struct IdPage {
