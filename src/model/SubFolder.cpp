@@ -605,6 +605,7 @@ void subFolderType::process(const ScanHooks& hooks) {
 void subFolderType::processEntries(const ScanHooks& hooks) {
   LocalFolderAccess access;
   const QString folderPath = pathText();
+  const int checkchange = owner ? owner->settings.checkchange : 0;
   bool slept = false;
   bool renamed = false;
   for (std::size_t index = 0; hooks.isRunning(); ++index) {
@@ -648,6 +649,9 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
                  static_cast<unsigned long>(result.code), path, entry->time, entry->size, entry->crc32, result.code);
       }
       continue;
+    }
+    if (entry->scanState == scanUnstable && entry->size > 0 && checkchange > 0 && hooks.dueAt) {
+      hooks.dueAt(entry->firstSeenTick + std::uint64_t(checkchange) * 1000);
     }
     if (entry->scanState != scanReady && entry->scanState != scanOfferedAgain) continue;
     if (entry->size == 0) continue;  // nothing written yet
