@@ -1,30 +1,18 @@
 // Picking the next file of a state and the timer walk, which run on every
 // worker wake, with up to 100,000 files in work; and what keeping the pick's
 // order costs when a file changes state or moves to its next action.
-#include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 #include "platform/Clock.h"
+
+#include "BenchAction.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 namespace {
-
-class BenchAction : public ActionNodeBase {
- public:
-  explicit BenchAction(int priority) { this->priority = priority; }
-  int kind() const override { return actionMoveCopyFolder; }
-  int capabilities() const override { return 0; }
-  bool copies() const override { return true; }
-  bool waitsForStatusBeforeMove() const override { return false; }
-  ActionFolderLinks folderLinks() const override { return {}; }
-  void replaceFolder(const FolderNode&, FolderNode&) override {}
-  NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
-  void writeElement(QString&) const override {}
-};
 
 // A flow with one folder holding `templateCount` templates of
 // `actionsPerTemplate` actions each, and `count` files spread over all the

@@ -231,8 +231,13 @@ void ActionNode::readXML(ElementAttributes& attributes, const ActionElementConte
 
 void ActionNode::readCommon(ElementAttributes& a, const ActionElementContext& context) {
   if (const auto v = a.take(QStringLiteral("priority"))) priority = leadingNumber(*v);
-  flowx = a.number(QStringLiteral("flowx")) + context.positionOffset;
-  flowy = a.number(QStringLiteral("flowy")) + context.positionOffset;
+  // No position stays none (0, 0), as for every element.
+  flowx = a.number(QStringLiteral("flowx"));
+  flowy = a.number(QStringLiteral("flowy"));
+  if (flowx != 0 || flowy != 0) {
+    flowx += context.positionOffset;
+    flowy += context.positionOffset;
+  }
   itemdescription = a.text(QStringLiteral("itemdescription"));
   iconpath = a.text(QStringLiteral("iconpath"));
   static const char* const pointNames[] = {"flowpt1x", "flowpt1y", "flowpt2x", "flowpt2y"};
@@ -299,8 +304,13 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionElementContext& co
   resetDbCounter = a.isOne(QStringLiteral("resetdbcounter"));
   increaseDbCounter = a.isOne(QStringLiteral("increasedbcounter"));
   if (kind() <= actionXmlToQuorvane) {
-    if (a.has(QStringLiteral("quorvaneflowx"))) flowx = a.number(QStringLiteral("quorvaneflowx")) + context.positionOffset;
-    if (a.has(QStringLiteral("quorvaneflowy"))) flowy = a.number(QStringLiteral("quorvaneflowy")) + context.positionOffset;
+    if (a.has(QStringLiteral("quorvaneflowx")) || a.has(QStringLiteral("quorvaneflowy"))) {
+      const int x = a.number(QStringLiteral("quorvaneflowx"));
+      const int y = a.number(QStringLiteral("quorvaneflowy"));
+      const bool placed = x != 0 || y != 0;
+      flowx = placed ? x + context.positionOffset : 0;
+      flowy = placed ? y + context.positionOffset : 0;
+    }
   } else {
     a.discard({"quorvaneflowx", "quorvaneflowy"});
   }

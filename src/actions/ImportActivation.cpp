@@ -219,4 +219,15 @@ void activateIndesignPage(AImport& action, File& file, FolderNode& destination) 
   });
 }
 
+File* matchTemplateFile(AImport& action, const QString& name, File& source) {
+  if (!action.destinationFolder) throwFW("The import needs a destination folder");
+  FolderNode& destination = *action.destinationFolder;
+  const std::optional<CheckedName> checked = checkedAcceptance(destination, name);
+  if (!checked) throwW("%s does not match any templates in %s", name, destination.path());
+  QString error;
+  File* made = activate(source.tempName, name, checked->templateIndex, destination, error);
+  if (!made) throwW("%s does not match any templates in %s (error : %s)", name, destination.path(), error);
+  return made;
+}
+
 }  // namespace actions

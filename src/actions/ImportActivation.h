@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class QString;
+
 class File;
 class FlowModel;
 class FolderNode;
@@ -27,5 +29,9 @@ void activationXML(const FlowModel& model, File& file, const std::vector<FolderN
 void activateOtherFile(AImport& action, File& file, const std::vector<FolderNode*>& searchFolders,
                        FolderNode& destination);
 void activateIndesignPage(AImport& action, File& file, FolderNode& destination);
+// Takes the contents of `source` into the flow of the action's destination
+// folder under `name` (the first of its templates that accepts the name);
+// returns the new file. Throws "%s does not match any templates in %s".
+File* matchTemplateFile(AImport& action, const QString& name, File& source);
 
 }  // namespace actions

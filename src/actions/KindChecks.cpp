@@ -379,6 +379,7 @@ void AImport::check(CErrorCheck& check) {
       }
       break;
     case insertLanguageId:
+      check.indesignNeeded = true;
       if (context.sourceMirror() != 3 || destinationMirror != 3) {
         check.error(this, "Indesign insert language id requires that both source and target folder has mirror option Leave "
                           "file and do not copy");

@@ -1,52 +1,144 @@
-// The monitor list's Active view as far as the GUI message protocol needs it:
-// a row per file in work (code 4) or socket transfer (code 5), taken out by
-// code 7 before its object is freed, and a refresh pass on timer 6 that
-// reads the files' states. The views, grouping and sorting of the full
-// monitor come later on top of this. GUI thread only.
+// The monitor list in the upper pane of the main window: the files in work
+// (view 0, Active), the last lines of the finished and failed logs (views 1
+// and 2), the files waiting for a status code (view 3, Waiting) and a text
+// search over all of them (view 4, Search), grouped
+// by project code when asked, filtered by the selected folders, sorted by a
+// column; a row menu with the commands on the files.
+//
+// Rows come and go one by one through the GUI message protocol (code 4 adds
+// a file, code 7 takes an object's rows away before the object is freed);
+// timer 6 refreshes only the visible rows, under the active-files lock when
+// it is free just then (never waiting for it), and its period follows how
+// long a pass takes. The texts live in MonitorList, the table model only
+// shows them. GUI thread only.
 #pragma once
 
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
-#include "gui/MonitorRows.h"
+#include "gui/MonitorList.h"
 
-#include <QTreeWidget>
+#include <QTableView>
+
+#include <functional>
+#include <unordered_map>
 
 namespace gui {
 
-class CFileLogWnd : public QTreeWidget {
+class MonitorTableModel;
+
+class CFileLogWnd : public QTableView {
  public:
   static constexpr int initialPeriodMs = 500;
 
-  explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
+  // The row menu's commands.
+  enum Command : int {
+    commandDelete = 32842,
+    commandExplore = 32906,
+    commandExtract = 32914,
+    commandReinsert = 32917,
+    commandOpen = 32923,
+    commandActivate = 32949,
+  };
 
-  // Code 4: a file's row at the top, once.
+  // What the commands ask of the operator and the desktop; tests replace them.
+  struct Hooks {
+    std::function<bool(const QString& question)> askYesNo;
+    std::function<QString(const QString& title)> chooseFolder;  // empty: cancelled
+    std::function<void(const QString& path)> openPath;
+    std::function<void(const QString& text)> showStatus;
+    std::function<QString(const QString& title)> askText;  // empty: cancelled
+    std::function<void(const QString& text)> message;
+  };
+
+  explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
+  ~CFileLogWnd() override;
+
+  // Code 4: the file's row; it is marked so that its destructor takes the row away.
   void insertFile(void* file);
   // Code 5.
   void insertSocketFile(void* transfer);
   // Code 7: every row of the object goes.
   void deleteFile(void* object);
-  // Code 8 and timer 6: each file row shows its file's state again.
+  // Code 8: the shown view is built again.
   void refreshRows();
-  const MonitorRows& rows() const { return rows_; }
+  const MonitorList& rows() const { return list_; }
+
+  void setView(int view);
+  int view() const { return list_.view(); }
+  void setGrouping(bool on);
+  void setFilterBySelection(bool on, std::vector<const FolderNode*> folders);
+  // A header click on `column`.
+  void sortByColumn(int column);
+  // Clear: the shown list, or every list with `all` (after the operator's Yes).
+  void OnClear(bool all);
 
   // Timer 6.
   void enableTimer(bool on);
   bool timerRunning() const { return timerId_ != 0; }
+  int refreshPeriod() const { return periodMs_; }
+  // One pass of timer 6; false when the lists were busy (nothing done).
+  bool timerPass();
+  // The period after a pass of `elapsedMs`; the timer restarts when it changed.
+  void adaptPeriod(qint64 elapsedMs);
+
+  // Expands or collapses the group row (item activation).
+  void activateRow(int row);
+  // The commands the row menu offers for `row` (empty: no menu).
+  std::vector<Command> menuFor(int row) const;
+  // Runs a command on the selected rows (`clicked` decides, as the menu did).
+  void runCommand(Command command, int clicked);
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  void showStatusWith(std::function<void(const QString& text)> show) { hooks_.showStatus = std::move(show); }
 
   void applyMonitorSettings(const MonitorSettings& settings, const ColumnWidths& widths);
-  MonitorSettings monitorSettings() const { return settings_; }
-  // The widths of every view, the visible one (Active) taken from the columns.
+  MonitorSettings monitorSettings() const;
+  // The widths of every view, the shown one taken from the columns.
   ColumnWidths columnWidths() const;
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // Off the rows the tip says "file list".
+  bool viewportEvent(QEvent* event) override;
 
  private:
+  void fileLogShow(bool rebuildColumns);
+  bool fillActive();
+  bool fillWaiting();
+  void fillLog(int log);
+  void search(const QString& text);
+  // Adds the row when `text` holds the search text; false when the result is full.
+  bool addMatch(const QString& rowText, const QString& needle, const QString& list, std::size_t capacity);
+  void keepWidths();
+  void showSortMark();
+  void sortRows();
+  double rateOf(const File& file, qint64 now);
+  std::vector<int> selectedRowsOr(int clicked) const;
+  void deleteRows(int clicked);
+  void deleteGroup(const monitorRowType& group);
+  // Copies (extract) or moves (re-insert into each entry's own folder) the rows' files.
+  void extractRows(int clicked);
+  void reinsertRows(int clicked);
+  QString nameOfRow(int row) const;
+  QString pathOfRow(int row) const;
+  void restartTimer();
+
+  struct RateSample {
+    std::uint64_t bytes;
+    qint64 ms;
+    double kbPerSecond;
+  };
+
   FrameBackend& backend_;
-  MonitorRows rows_;
-  MonitorSettings settings_;
+  MonitorList list_;
+  MonitorTableModel* model_;
+  Hooks hooks_;
   ColumnWidths widths_ = MainFrameProfile::defaultColumnWidths();
   int timerId_ = 0;
+  int periodMs_ = initialPeriodMs;
+  bool logNextPass_ = true;
+  bool rebuildPending_ = false;
+  std::unordered_map<const void*, RateSample> rates_;
 };
 
 }  // namespace gui

@@ -3,19 +3,20 @@
 #include "app/Logs.h"
 #include "controls/ST_SplitterWnd.h"
 #include "gui/CFileLogWnd.h"
+#include "gui/CFlowView.h"
 #include "gui/CLoadingDlg.h"
 #include "gui/CStateStatusBar.h"
-#include "gui/FlowOutlineView.h"
+#include "gui/FlowTrees.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
 #include "model/File.h"
+#include "model/FlowNode.h"
 #include "platform/Clock.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int stopped = ConnectionState::stopped;
 constexpr int yesNoExclamation = 0x34;
+constexpr int yesNoQuestion = 0x24;
 
 // The title: the product and the maker's address, then the mode.
 QString titleText(bool simpleMode) {
@@ -54,14 +56,28 @@ void CMainFrame::OnCreateClient() {
   debugLog("CMainFrame::OnCreateClient");
   outer_ = new controls::ST_SplitterWnd(0, profile_, false, this);
   monitor_ = new CFileLogWnd(backend_);
+  // The monitor's command results ("%u files copied") go to the text pane.
+  monitor_->showStatusWith([this](const QString& text) { setStatusText(text); });
   outer_->addView(0, monitor_);
   middle_ = outer_->addSubDivision(1, true);
-  flowView_ = new FlowOutlineView;
+  flowView_ = new CFlowView(backend_, {[this](const QString& text) { setStatusText(text); },
+                                        [this](const QString& text) {
+                                          channel_->messageBox(text, 0, platform::MessageBoxResult::ok);
+                                        },
+                                        [this](const QString& question) {
+                                          return channel_->messageBox(question, yesNoQuestion,
+                                                                      platform::MessageBoxResult::no) ==
+                                                 platform::MessageBoxResult::yes;
+                                        },
+                                        {}});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
-  groupView_ = new FlowOutlineView;
+  groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
+    flowView_->Refresh(CFlowView::clearOrdinary);
+    folderView_->refreshFolderTree(true);
+  });
   inner_->addView(0, groupView_);
-  folderView_ = new FlowOutlineView;
+  folderView_ = new CFolderView(backend_, *flowView_);
   inner_->addView(1, folderView_);
   setCentralWidget(outer_);
 }
@@ -142,6 +158,8 @@ void CMainFrame::checkInstallPath() {
 bool CMainFrame::GUIConnect() {
   debugLog("GUIConnect");
   setStatusText(QStringLiteral("Starting threads..."));
+  // The start saves the settings: the places in the diagram go with them.
+  flowView_->storePositions();
   if (!backend_.startProcessing()) {
     connect_ = false;
     setStatusText(QStringLiteral("Vandrel stopped"));
@@ -335,23 +353,26 @@ void CMainFrame::rebuildMonitorView() {
 
 void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
 
-// Codes 10 to 18 act on the diagram boxes of nodes; the outline has none.
+// Codes 10 to 18 act on the diagram boxes of nodes (those not built yet do nothing).
 void CMainFrame::startAlertAnimation(void*) {}
 void CMainFrame::stopAlertAnimation(void*) {}
 void CMainFrame::clearActionError(void*) {}
-void CMainFrame::redrawNode(void*) {}
+void CMainFrame::redrawNode(void* folder) { flowView_->refreshNode(static_cast<FlowNode*>(folder)); }
 void CMainFrame::showActionError(void*, int, void*, const QString&) {}
 void CMainFrame::setNodeCaption(void*, const QString&) {}
-void CMainFrame::startBusyAnimation(void*, int) {}
+void CMainFrame::startBusyAnimation(void* node, int imageIndex) {
+  flowView_->startBusyAnimation(static_cast<FlowNode*>(node), imageIndex);
+}
 
 void CMainFrame::refreshFlowView() {
-  const QStringList outline = backend_.flowOutline();
-  flowView_->Refresh(outline);
-  groupView_->Refresh(outline.filter(QRegularExpression(QStringLiteral("^\\S"))));
+  flowView_->Refresh(CFlowView::clearOrdinary);
+  groupView_->refresh();
+  folderView_->refreshFolderTree(true);
 }
 
 void CMainFrame::saveSettingsUnderLock() {
   debugLog("G_SAVESETTINGS");
+  flowView_->storePositions();
   backend_.saveSettingsUnderLock();
 }
 

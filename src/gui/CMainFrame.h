@@ -33,7 +33,9 @@ namespace gui {
 class CFileLogWnd;
 class CLoadingDlg;
 class CStateStatusBar;
-class FlowOutlineView;
+class CFlowView;
+class CFolderView;
+class CGroupView;
 class FrameBackend;
 
 struct FrameStart {
@@ -79,6 +81,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
   QtGuiChannel& channel() const { return *channel_; }
   bool loaded() const { return loaded_; }
+  CFlowView& flowView() const { return *flowView_; }
+  CGroupView& groupView() const { return *groupView_; }
+  CFolderView& folderView() const { return *folderView_; }
 
   // GuiMessageHandler
   void repaintState() override;
@@ -131,9 +136,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::shared_ptr<QtGuiChannel> channel_;
   CStateStatusBar* statusBar_ = nullptr;
   CFileLogWnd* monitor_ = nullptr;
-  FlowOutlineView* flowView_ = nullptr;
-  FlowOutlineView* groupView_ = nullptr;
-  FlowOutlineView* folderView_ = nullptr;
+  CFlowView* flowView_ = nullptr;
+  CGroupView* groupView_ = nullptr;
+  CFolderView* folderView_ = nullptr;
   controls::ST_SplitterWnd* outer_ = nullptr;
   controls::ST_SplitterWnd* middle_ = nullptr;
   controls::ST_SplitterWnd* inner_ = nullptr;

@@ -3,21 +3,18 @@
 #include "app/Logs.h"
 #include "engine/CPolling.h"
 #include "engine/EngineServices.h"
+#include "engine/processing/FilesInWork.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
 #include "model/FlowGroup.h"
+#include "model/WaitFiles.h"
 
 namespace gui {
 namespace {
 
 constexpr int convertQueueState = 11;
-
-void outline(const FlowNode& node, int depth, QStringList& lines) {
-  lines << QString(depth * 2, QLatin1Char(' ')) + node.name;
-  for (const FlowNode* child : node.children()) outline(*child, depth + 1, lines);
-}
 
 }  // namespace
 
@@ -116,14 +113,6 @@ bool EngineBackend::simpleMode() const {
   return engine && engine->services().settingsFile.settings().simplemode;
 }
 
-QStringList EngineBackend::flowOutline() const {
-  QStringList lines;
-  const VandrelEngine* engine = engine_();
-  if (!engine) return lines;
-  for (const FlowGroup* flow : engine->services().flowModel.flows()) outline(*flow, 0, lines);
-  return lines;
-}
-
 std::optional<unsigned long> EngineBackend::mirrorArchiveFileNumber() const {
   const VandrelEngine* engine = engine_();
   if (!engine) return std::nullopt;
@@ -140,6 +129,117 @@ void EngineBackend::setMirrorArchiveFileNumber(unsigned long number) {
 
 void EngineBackend::endProcessing() {
   if (VandrelEngine* engine = engine_()) engine->stopProcessing();
+}
+
+// --- the monitor list and its row commands ---
+
+ActiveFiles* EngineBackend::filesInWork() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().flowModel.activeFiles() : nullptr;
+}
+
+waitFilesType* EngineBackend::waitingFiles() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().waitFiles : nullptr;
+}
+
+int EngineBackend::deleteFilesInWork(const std::vector<File*>& files) {
+  ActiveFiles* list = filesInWork();
+  if (!list) return 0;
+  int deleted = 0;
+  // From the last selected, as the operator chose them.
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    File* file = *it;
+    {
+      const ActiveFilesLock lock = list->lock();
+      if (list->indexOf(*file) < 0) continue;
+      debugLog("CFileLogWnd::OnItemRClick deletetig active file %s", file->name);
+      deleteTempFile(file->tempName);
+    }
+    // Deleted after the lock: its destructor takes its row away.
+    removeActiveFile(*list, file);
+    ++deleted;
+  }
+  return deleted;
+}
+
+int EngineBackend::deleteWaitingFiles(const std::vector<WaitFile*>& files) {
+  waitFilesType* list = waitingFiles();
+  if (!list) return 0;
+  const std::lock_guard lock(list->mutex());
+  const std::vector<WaitFile*> listed = list->entries();
+  int deleted = 0;
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    WaitFile* entry = *it;
+    if (std::find(listed.begin(), listed.end(), entry) == listed.end()) continue;
+    debugLog("CFileLogWnd::OnItemRClick deletetig waiting file %s", entry->name);
+    deleteTempFile(entry->tempPath);
+    list->remove(entry);
+    ++deleted;
+  }
+  if (deleted > 0) list->setPending();
+  return deleted;
+}
+
+int EngineBackend::activateFromWait(const std::vector<File*>& files) {
+  ActiveFiles* list = filesInWork();
+  if (!list) return 0;
+  int activated = 0;
+  {
+    const ActiveFilesLock lock = list->lock();
+    for (File* file : files) {
+      if (list->indexOf(*file) < 0 || file->state() != fileWaiting) continue;
+      file->setState(fileReady);
+      ++activated;
+    }
+  }
+  if (activated > 0) wakeFileQueue(FileQueue::performAction);
+  return activated;
+}
+
+std::vector<QStringList> EngineBackend::logLines(int log) {
+  VandrelEngine* engine = engine_();
+  if (!engine) return {};
+  return engine->services().fileLogs.copyLines(log == 0 ? FileLogs::finished : FileLogs::failed);
+}
+
+bool EngineBackend::takeLogChanged(int log) {
+  VandrelEngine* engine = engine_();
+  return engine && engine->services().fileLogs.ring(log == 0 ? FileLogs::finished : FileLogs::failed).changed.exchange(false);
+}
+
+void EngineBackend::clearLog(int log) {
+  if (VandrelEngine* engine = engine_()) engine->services().fileLogs.clear(log == 0 ? FileLogs::finished : FileLogs::failed);
+}
+
+void EngineBackend::clearFilesInWork() {
+  if (ActiveFiles* list = filesInWork()) clearActiveFiles(*list, true);
+}
+
+void EngineBackend::clearWaitingFiles() {
+  if (waitFilesType* list = waitingFiles()) list->clear();
+}
+
+QString EngineBackend::logPath(int log) {
+  VandrelEngine* engine = engine_();
+  return engine ? engine->services().fileLogs.path(log == 0 ? FileLogs::finished : FileLogs::failed) : QString();
+}
+
+std::size_t EngineBackend::logCapacity() {
+  VandrelEngine* engine = engine_();
+  return engine ? engine->services().fileLogs.ring(FileLogs::finished).capacity() : 500;
+}
+
+// --- the flow view and the trees ---
+
+FlowModel* EngineBackend::flowModel() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().flowModel : nullptr;
+}
+
+RootSettings* EngineBackend::rootSettings() {
+  VandrelEngine* engine = engine_();
+  return engine ? &engine->services().settingsFile.settings() : nullptr;
 }
 
 }  // namespace gui

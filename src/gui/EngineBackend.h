@@ -31,11 +31,28 @@ class EngineBackend final : public FrameBackend {
   int connectionState() const override;
   bool guiLocked() const override;
   bool simpleMode() const override;
-  QStringList flowOutline() const override;
   std::optional<unsigned long> mirrorArchiveFileNumber() const override;
   void setMirrorArchiveFileNumber(unsigned long number) override;
   int autostartMode() const override { return autostartMode_; }
   void endProcessing() override;
+
+  // --- the monitor list and its row commands ---
+  ActiveFiles* filesInWork() override;
+  waitFilesType* waitingFiles() override;
+  int deleteFilesInWork(const std::vector<File*>& files) override;
+  int deleteWaitingFiles(const std::vector<WaitFile*>& files) override;
+  int activateFromWait(const std::vector<File*>& files) override;
+  std::vector<QStringList> logLines(int log) override;
+  bool takeLogChanged(int log) override;
+  void clearLog(int log) override;
+  void clearFilesInWork() override;
+  void clearWaitingFiles() override;
+  QString logPath(int log) override;
+  std::size_t logCapacity() override;
+
+  // The flow view and the trees.
+  FlowModel* flowModel() override;
+  RootSettings* rootSettings() override;
 
  private:
   std::function<bool()> load_;

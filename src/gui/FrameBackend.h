@@ -5,9 +5,18 @@
 
 #include <QStringList>
 
+#include <vector>
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
+
+class ActiveFiles;
+class File;
+class waitFilesType;
+struct WaitFile;
+class FlowModel;
+struct RootSettings;
 
 namespace gui {
 
@@ -51,14 +60,42 @@ class FrameBackend {
   virtual bool guiLocked() const = 0;
   // The setting `simplemode` (the title says which mode).
   virtual bool simpleMode() const = 0;
-  // The flows, their folders, templates and actions, two blanks a level.
-  virtual QStringList flowOutline() const = 0;
   virtual std::optional<unsigned long> mirrorArchiveFileNumber() const = 0;
   virtual void setMirrorArchiveFileNumber(unsigned long number) = 0;
   // The program ends: no worker runs any more, so the next save is the closing one.
   virtual void endProcessing() = 0;
   // Autostart setting written on exit (0 none).
   virtual int autostartMode() const = 0;
+
+  // --- the monitor list and its row commands ---
+  // The files in work: read only while holding tryLockFilesInWork's lock. Null before loading.
+  virtual ActiveFiles* filesInWork() = 0;
+  // The files waiting for a status code (their list has its own lock). Null before loading.
+  virtual waitFilesType* waitingFiles() = 0;
+  // Each file still in work loses its temporary copy and leaves the system
+  // (its row goes with it). The number deleted.
+  virtual int deleteFilesInWork(const std::vector<File*>& files) = 0;
+  // Each entry still listed loses its temporary file and leaves the wait list.
+  virtual int deleteWaitingFiles(const std::vector<WaitFile*>& files) = 0;
+  // Each file still in work and waiting (state 7) becomes ready to process.
+  virtual int activateFromWait(const std::vector<File*>& files) = 0;
+  // The lines of the finished (0) or failed (1) log, oldest first, each as its fields.
+  virtual std::vector<QStringList> logLines(int log) = 0;
+  // True once after lines of that log changed.
+  virtual bool takeLogChanged(int log) = 0;
+  // Clear: the log's file and lines; every file in work with its temporary
+  // copy; every waiting file with its temporary file.
+  virtual void clearLog(int log) = 0;
+  virtual void clearFilesInWork() = 0;
+  virtual void clearWaitingFiles() = 0;
+  // The log's file, and how many lines a log view (and a search) holds.
+  virtual QString logPath(int log) = 0;
+  virtual std::size_t logCapacity() = 0;
+
+  // --- the flow view and the trees (GUI thread, processing stopped for edits) ---
+  // The loaded flow model and its program-wide settings; null before loading.
+  virtual FlowModel* flowModel() { return nullptr; }
+  virtual RootSettings* rootSettings() { return nullptr; }
 };
 
 }  // namespace gui

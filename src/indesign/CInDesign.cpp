@@ -7,6 +7,7 @@
 #include "convert/QueuedFiles.h"
 #include "engine/EngineServices.h"
 #include "engine/processing/LogFinishedFile.h"
+#include "indesign/InDesignImport.h"
 #include "indesign/InDesignPdfExport.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
@@ -38,11 +39,14 @@ CInDesign::CInDesign(InDesignEnvironment environment)
     // InDesign reads the fonts copied for documents from this folder.
     environment_.launch.fontFolders.prepend(environment_.programFontsFolder);
   }
+  if (!environment_.tempFolder.isEmpty()) QDir().mkpath(environment_.tempFolder);
 }
 
 CInDesign::~CInDesign() { Close(); }
 
 void CInDesign::clearTempFolder(const QString& folder) {
+  // No folder is no folder: never the current one.
+  if (folder.isEmpty()) return;
   for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) QFile::remove(file.filePath());
 }
 
@@ -153,12 +157,23 @@ void CInDesign::processQueuedFiles() {
 }
 
 void CInDesign::processFile(File& file) {
-  actions::AConvert* action = queuedConvertAction(file);
-  if (!action) return;
+  // An Import of an InDesign type, else the Convert of type 13.
+  auto* import = dynamic_cast<actions::AImport*>(file.getCurrentAction());
+  if (import && import->importType() != importInDesignDocument && import->importType() != importInDesignLanguageId) {
+    import = nullptr;
+  }
+  actions::AConvert* convert = import ? nullptr : queuedConvertAction(file);
+  if (!import && !convert) return;
   try {
-    setfile(&file, file.name, file.hotFolder, action);
+    setfile(&file, file.name, file.hotFolder, import ? static_cast<void*>(import) : static_cast<void*>(convert));
     file.bytesDone = file.size / 10;
-    indesign2PDF(*this, *action, file);
+    if (!import) {
+      indesign2PDF(*this, *convert, file);
+    } else if (import->importType() == importInDesignLanguageId) {
+      indesignInsertLanguageID(*this, *import, file);
+    } else {
+      indesignImport(*this, *import, file);
+    }
     if (environment_.services) logFinishedFile(environment_.services->fileLogs, file, false);
     clearfile();
     passOnFile(file);

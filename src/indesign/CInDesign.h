@@ -41,6 +41,10 @@ struct InDesignEnvironment {
   std::uint32_t waitTimeoutMs = 60'000;  // the worker's wait between idle checks
   // The project look-up of the idle check; empty: every project exists.
   std::function<bool(const QString&)> projectExists;
+  // The import documents' namespace (Quorvane's, a setting of the deployment).
+  QString importNamespace;
+  // The InDesign temp folder, emptied before each import; empty: none.
+  QString tempFolder;
 };
 
 // Work another thread hands the worker (a change request). `done` is set on
@@ -71,7 +75,8 @@ class CInDesign : public CVandrelThread {
   void wakeForRestart() { restartEvent_.set(); }
   // The project list was loaded again.
   void projectsLoaded() { projectsEvent_.set(); }
-  // Deletes the plain files of the InDesign temp folder; failures are ignored.
+  // Deletes the plain files of the InDesign temp folder (none when `folder`
+  // is empty); failures are ignored.
   static void clearTempFolder(const QString& folder);
 
   // Starts and connects when not connected. Throws CWException (keep flag)
@@ -103,6 +108,7 @@ class CInDesign : public CVandrelThread {
   const QString& programFontsFolder() const { return environment_.programFontsFolder; }
   CFontList* fontList() const { return environment_.fontList.get(); }
   pid_t processId() const;
+  const InDesignEnvironment& environment() const { return environment_; }
 
   InDesignSettings settings;
   QStringList presetNames;

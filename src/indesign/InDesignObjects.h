@@ -153,6 +153,9 @@ class IdTextFrame : public IdObject {
  public:
   using IdObject::IdObject;
   int id() const { return int(number("ID  ")); }
+  // A page item is a text frame when its reference names that interface
+  // (the original asked the item for the interface).
+  bool isTextFrame() const { return ref_.value(QStringLiteral("k")) == QLatin1String("frame"); }
   IdBounds visibleBounds() const { return bounds("vbnd"); }
   IdLayer layer() const { return as<IdLayer>(get("pilr")); }
   IdTextFrame startTextFrame() const { return as<IdTextFrame>(get("ftxf")); }

@@ -5,6 +5,9 @@
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
+#include "indesign/InDesignExportFile.h"
+#include "indesign/InDesignPageNaming.h"
+#include "indesign/InDesignItemMetadata.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
 
@@ -15,92 +18,9 @@ using namespace indesign;
 
 namespace {
 
-enum PageNaming { namesFromItemCode = 0, namesFromDocument = 1, itemCodeUnchanged = 2 };
-
-// The number at the start of `text` as a decimal scanner reads it: leading
-// blanks, a sign, digits; no number gives 0.
-int leadingNumber(const QString& text) {
-  qsizetype at = 0;
-  while (at < text.size() && text.at(at).isSpace()) ++at;
-  const qsizetype start = at;
-  if (at < text.size() && (text.at(at) == QLatin1Char('-') || text.at(at) == QLatin1Char('+'))) ++at;
-  while (at < text.size() && text.at(at).isDigit()) ++at;
-  bool ok = false;
-  const int value = text.mid(start, at - start).toInt(&ok);
-  return ok ? value : 0;
-}
-
-// The characters a file name cannot hold become blanks.
-QString withoutNameCharacters(QString text) {
-  for (QChar& c : text) {
-    if (QStringLiteral("\\/:*?<>|\"").contains(c)) c = QLatin1Char(' ');
-  }
-  return text;
-}
-
 QString withSeparator(QString folder) {
   if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return folder;
-}
-
-bool madeOfZeroes(const QString& text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('0'); });
-}
-
-bool namePagesFromItemCode(CInDesignDoc& document, const actions::AConvert& action, const File& file) {
-  const QString& code = file.itemCode;
-  const int digits = std::max(action.indesignPageNumLength, 0);
-  const auto format = [digits](int number) {
-    return number < 0 ? QString::number(number) : QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
-  };
-  const int count = document.pageCount;
-  if (const qsizetype dash = code.indexOf(QLatin1Char('-')); dash >= 0) {
-    const int start = leadingNumber(code.left(dash));
-    const int end = leadingNumber(code.mid(dash + 1));
-    if (end - start + 1 != count) {
-      throwW("Cannot name pages %i to %i (itemcode %s) indesign document has %i pages", start, end, code, count);
-    }
-    for (int k = start; k <= end; ++k) document.pages.push_back({k - start + 1, format(k), {}});
-    return false;
-  }
-  if (code.contains(QLatin1Char(','))) {
-    bool explicitNumbers = false;
-    int running = 1;
-    for (const QString& part : code.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-      const qsizetype colon = part.indexOf(QLatin1Char(':'));
-      int pageNumber = running;
-      if (colon >= 0) {
-        pageNumber = leadingNumber(part.left(colon));
-        explicitNumbers = true;
-      } else {
-        ++running;
-      }
-      if (pageNumber < 1 || pageNumber > count) {
-        throwW("cannot find page %i (doc has %i pages) %s entire itemcode", pageNumber, count, code);
-      }
-      document.pages.push_back({pageNumber, format(leadingNumber(colon >= 0 ? part.mid(colon + 1) : part)), {}});
-    }
-    return explicitNumbers;
-  }
-  int first = leadingNumber(code);
-  if (first <= 0 && !madeOfZeroes(code)) first = 1;
-  for (int i = 1; i <= count; ++i) document.pages.push_back({i, format(first + i - 1), {}});
-  return false;
-}
-
-void namePagesFromDocument(CInDesignDoc& document) {
-  const IdCollection<IdPage> pages = document.document().pages();
-  for (int i = 1; i <= document.pageCount; ++i) {
-    const IdPage page = pages.item(i);
-    QString label = withoutNameCharacters(page.sectionName() + page.name());
-    const auto taken = [&] {
-      return std::any_of(document.pages.begin(), document.pages.end(), [&](const pageRecord& record) {
-        return record.label.compare(label, Qt::CaseInsensitive) == 0;
-      });
-    };
-    while (taken()) label += QLatin1Char('=');
-    document.pages.push_back({i, label, {}});
-  }
 }
 
 // The profile: the matching prefix entry's text when the prefix list is in use.
@@ -110,27 +30,8 @@ QString profileFor(const actions::AConvert& action, const File& file) {
   return match ? match->text : QString();
 }
 
-// A PDF the export left behind: present, not empty, a PDF header.
-bool looksLikePdf(const QString& path) {
-  QFile pdf(path);
-  return pdf.open(QIODevice::ReadOnly) && pdf.size() > 0 && pdf.read(5) == "%PDF-";
-}
 
 }  // namespace
-
-bool namePages(CInDesignDoc& document, const actions::AConvert& action, const File& file) {
-  document.pages.clear();
-  switch (action.indesignItemCode) {
-    case namesFromItemCode: return namePagesFromItemCode(document, action, file);
-    case namesFromDocument: namePagesFromDocument(document); return false;
-    case itemCodeUnchanged:
-      for (int i = 1; i <= document.pageCount; ++i) {
-        document.pages.push_back({i, withoutNameCharacters(file.itemCode), {}});
-      }
-      return false;
-    default: return false;
-  }
-}
 
 void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& file, const actions::AConvert& action) {
   const IdApplication& application = document.owner.application();
@@ -187,29 +88,9 @@ void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& 
   }
   if (!document.warnings.isEmpty() && !action.errorOutput) throwFW("there are warnings : %s", document.warnings);
 
-  // Exported aside in the destination folder, checked, then put in place:
-  // a half-written or failed export never carries the PDF's name.
-  const QString aside = folder + QLatin1Char('.') + QFileInfo(pdfName).fileName() + QStringLiteral(".part");
-  QFile::remove(aside);
   document.lastDispatch = QStringLiteral("CInDesignDoc::exportPDF export");
   preferences.set("pcty", pageRange);
-  try {
-    document.document().exportFile(idcode::formatPdf, aside, false, preset, QString(), false);
-    document.lastResult = 0;
-  } catch (const InDesignError& e) {
-    QFile::remove(aside);
-    document.lastResult = e.code();
-    throw;
-  }
-  if (!looksLikePdf(aside)) {
-    QFile::remove(aside);
-    throwW("InDesign wrote no PDF for %s", pdfName);
-  }
-  QFile::remove(pdfName);
-  if (!QFile::rename(aside, pdfName)) {
-    QFile::remove(aside);
-    throwW("Could not rename %s to %s", aside, pdfName);
-  }
+  exportAside(document, idcode::formatPdf, preset, pdfName, "%PDF-", "PDF");
   debugLog("CInDesignDoc::exportPDF %s profile %s pages %s", pdfName, preset,
            pageRange.isString() ? pageRange.toString() : QStringLiteral("all"));
 }
@@ -220,9 +101,14 @@ void indesign2PDF(CInDesign& worker, actions::AConvert& action, File& file) {
   CInDesignDoc* document = nullptr;
   try {
     document = worker.getDocument(file.tempName, file.name, file.projectCode, true);
-    namePages(*document, action, file);
+    namePages(*document, pageNamingOf(action), file);
     const QString destination = action.destinationFolder ? action.destinationFolder->path() : QString();
     exportPDF(*document, destination, file, action);
+    if (templateExtractsProjectCode(file)) {
+      for (const pageRecord& record : document->pages) {
+        setItemMetadata(record.label, file.projectCode, {{indesignfield::warnings, document->warnings}});
+      }
+    }
     document->saveOnClose = true;
   } catch (const InDesignError& e) {
     const QString dispatch = document ? document->lastDispatch : QString();

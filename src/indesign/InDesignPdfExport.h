@@ -14,11 +14,6 @@ namespace actions {
 class AConvert;
 }
 
-// Fills the document's `pages` by the action's naming mode; true when the
-// item code gave explicit page numbers ("3:9"). Throws CWException when the
-// item code names pages the document does not have.
-bool namePages(CInDesignDoc& document, const actions::AConvert& action, const File& file);
-
 // Exports the named pages (all pages when they cover the document) into
 // `targetFolder` with the action's profile: written aside, checked, then
 // renamed. Writes the warnings log when the action asks for it; refuses a

@@ -3,13 +3,33 @@
 #include "app/ProgramPaths.h"
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
+#include "engine/quorvane/QuorvaneClient.h"
 #include "model/FileQueues.h"
+#include "model/RootSettings.h"
 #include "model/SettingsFile.h"
+#include "model/XmlAttributes.h"
 #include "platform/IniProfile.h"
 
 #include <QDir>
 
 #include <mutex>
+
+namespace {
+
+// The InDesign root settings as the settings file read them (it keeps them
+// for the worker).
+InDesignSettings inDesignSettingsOf(SettingsFile& settingsFile) {
+  XmlAttributeMap root;
+  {
+    std::lock_guard lock(settingsFile.settingsLock());
+    for (const RootSettings::Kept& kept : settingsFile.settings().kept) root.set(kept.attribute.name, kept.attribute.value);
+  }
+  InDesignSettings settings;
+  settings.readSettings(root);
+  return settings;
+}
+
+}  // namespace
 
 InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const platform::IniProfile& profile,
                                            std::shared_ptr<EngineServices> services) {
@@ -26,6 +46,9 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
   }
   environment.fontList =
       std::make_shared<CFontList>(libraryFolder, paths.dbFilesFolder, environment.programFontsFolder);
+  environment.importNamespace = profile.getString(QStringLiteral("Settings"), QStringLiteral("quorvanenamespace"),
+                                                  QuorvaneClientSettings{}.importNamespace);
+  environment.tempFolder = QDir(paths.programFolder).filePath(QStringLiteral("VandrelIndesignTemp")) + QLatin1Char('/');
   environment.services = std::move(services);
   return environment;
 }
@@ -33,6 +56,7 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted) {
   auto worker = std::make_shared<CInDesign>(std::move(environment));
+  if (worker->environment().services) worker->settings = inDesignSettingsOf(worker->environment().services->settingsFile);
   registry.add(WorkerSlot::inDesign, worker, std::move(wanted));
   setFileQueueWake(FileQueue::inDesign, [weak = std::weak_ptr<CInDesign>(worker)] {
     if (auto alive = weak.lock()) alive->wake();

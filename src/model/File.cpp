@@ -137,10 +137,10 @@ void File::queueForWorker() {
   const int subType = action ? action->convertType : 0;
   FileQueue queue = FileQueue::performAction;
   int next = fileReady;
-  // The InDesign worker serves only the PDF export so far: the InDesign
-  // import types stay with the action worker, whose action fails them with a
-  // clear message, instead of waiting in a queue that nobody serves.
-  if (kind == actionConvert) {
+  if (kind == actionImport && (subType == importInDesignDocument || subType == importInDesignLanguageId)) {
+    next = fileInDesignQueue;
+    queue = FileQueue::inDesign;
+  } else if (kind == actionConvert) {
     switch (subType) {
       case convertPdfFromInDesign: next = fileInDesignQueue; queue = FileQueue::inDesign; break;
       case convertPhotoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;

@@ -77,6 +77,11 @@ int FlowNode::snapToGrid(int v) {
 }
 
 void FlowNode::setReadPosition(int x, int y, int offsetX, int offsetY) {
+  // No position stays none (0, 0): the diagram places such a node itself.
+  if (x == 0 && y == 0) {
+    flowx = flowy = 0;
+    return;
+  }
   flowx = x + offsetX;
   flowy = y + offsetY;
   if (type != nodeTypeTemplate) {

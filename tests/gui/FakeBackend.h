@@ -34,17 +34,28 @@ class FakeBackend : public gui::FrameBackend {
   void checkConfiguration() override { ++checks; }
   void activateZipFile(void*) override {}
   std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override {
-    return std::unique_lock(filesInWork, std::try_to_lock);
+    return std::unique_lock(filesInWorkLock, std::try_to_lock);
   }
   std::optional<gui::ProcessingCounts> counts() override { return gui::ProcessingCounts{active, waiting, seconds}; }
   int connectionState() const override { return 0; }
   bool guiLocked() const override { return locked; }
   bool simpleMode() const override { return false; }
-  QStringList flowOutline() const override { return {QStringLiteral("Demo flow"), QStringLiteral("  /in/")}; }
   std::optional<unsigned long> mirrorArchiveFileNumber() const override { return mirrorNumber; }
   void setMirrorArchiveFileNumber(unsigned long number) override { mirrorNumber = number; }
   int autostartMode() const override { return 0; }
   void endProcessing() override { ++ends; }
+  ActiveFiles* filesInWork() override { return nullptr; }
+  waitFilesType* waitingFiles() override { return nullptr; }
+  int deleteFilesInWork(const std::vector<File*>&) override { return 0; }
+  int deleteWaitingFiles(const std::vector<WaitFile*>&) override { return 0; }
+  int activateFromWait(const std::vector<File*>&) override { return 0; }
+  std::vector<QStringList> logLines(int) override { return {}; }
+  bool takeLogChanged(int) override { return false; }
+  void clearLog(int) override {}
+  void clearFilesInWork() override {}
+  void clearWaitingFiles() override {}
+  QString logPath(int) override { return {}; }
+  std::size_t logCapacity() override { return 500; }
 
   bool loadResult = true;
   std::atomic<bool> holdLoad = false;
@@ -62,7 +73,7 @@ class FakeBackend : public gui::FrameBackend {
   std::uint64_t waiting = 0;
   int seconds = -1;
   std::optional<unsigned long> mirrorNumber;
-  std::recursive_mutex filesInWork;
+  std::recursive_mutex filesInWorkLock;
 };
 
 }  // namespace guitest

@@ -6,11 +6,14 @@
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/CStateStatusBar.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -59,6 +62,13 @@ bool GuiDriver::load() {
                                                                      QStringLiteral("host"), QStringLiteral("user")});
   actions::installActionReader(engine_->services().settingsFile.hooks());
   return engine_->load();
+}
+
+QString demoHome(const QTemporaryDir& folder) {
+  const testsupport::ProgramRun setup =
+      testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {folder.path()});
+  EXPECT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
+  return folder.path();
 }
 
 bool GuiDriver::waitUntilLoaded() {

@@ -18,6 +18,7 @@
 #include "platform/IniProfile.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -32,7 +33,10 @@ class GuiDriver {
   ~GuiDriver();
 
   gui::CMainFrame& frame() { return *frame_; }
+  // The engine the loader made; null before loading.
+  VandrelEngine* engine() { return engine_.get(); }
   platform::IniProfile& profile() { return profile_; }
+  gui::EngineBackend& backend() { return backend_; }
   // Until loading has finished and the window is shown.
   bool waitUntilLoaded();
   bool closed() const { return frame_->isHidden() && frame_->closing(); }
@@ -51,6 +55,9 @@ class GuiDriver {
   QStringList boxes_;
   std::unique_ptr<gui::CMainFrame> frame_;
 };
+
+// Fills `folder` with the configuration ./run.sh uses; its path.
+QString demoHome(const QTemporaryDir& folder);
 
 // Runs Qt's events until `condition` holds (false when the time ran out).
 bool eventuallyWithEvents(const std::function<bool()>& condition, int timeoutMs = 30'000);

@@ -19,13 +19,7 @@
 
 namespace {
 
-// A program folder with the configuration ./run.sh uses.
-QString demoHome(const QTemporaryDir& folder) {
-  const testsupport::ProgramRun setup =
-      testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {folder.path()});
-  EXPECT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
-  return folder.path();
-}
+using guitest::demoHome;
 
 TEST(GuiDriver, DroppedFilesMoveAndTheStatusBarCountsThem) {
   QTemporaryDir folder;

@@ -59,9 +59,8 @@ TEST(File, QueueForWorkerPicksTheQueueOfTheCurrentAction) {
     FileQueue queue;
   };
   const Case cases[] = {
-      // No InDesign imports yet: their actions fail these files.
-      {actionImport, importInDesignDocument, fileReady, FileQueue::performAction},
-      {actionImport, importInDesignLanguageId, fileReady, FileQueue::performAction},
+      {actionImport, importInDesignDocument, fileInDesignQueue, FileQueue::inDesign},
+      {actionImport, importInDesignLanguageId, fileInDesignQueue, FileQueue::inDesign},
       {actionImport, 1, fileReady, FileQueue::performAction},
       {actionConvert, convertPdfFromInDesign, fileInDesignQueue, FileQueue::inDesign},
       {actionConvert, convertPhotoshopAction, filePhotoshopQueue, FileQueue::photoShop},

@@ -70,6 +70,9 @@ TEST(FlowTree, PositionsSnapToTheGridExceptTemplates) {
   folder.setReadPosition(-40, 100, 10, 0);  // -30 and 100
   EXPECT_EQ(folder.flowx, 16);
   EXPECT_EQ(folder.flowy, 80);
+  folder.setReadPosition(0, 0);
+  EXPECT_EQ(folder.flowx, 0) << "no position stays none";
+  EXPECT_EQ(folder.flowy, 0);
   templateType node;
   node.setReadPosition(40, 5);
   EXPECT_EQ(node.flowx, 40);

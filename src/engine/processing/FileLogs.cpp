@@ -173,6 +173,25 @@ void FileLogs::refreshFailedMarks() {
   if (cleared) failed_.changed = true;
 }
 
+std::vector<QStringList> FileLogs::copyLines(Kind kind) const {
+  std::lock_guard guard(mutex_);
+  std::vector<QStringList> lines;
+  for (const logLineType* line : (kind == finished ? finished_ : failed_).inOrder()) {
+    QStringList fields;
+    for (int i = 0; i < logLineType::fieldCount; ++i) fields << line->field(i).toString();
+    lines.push_back(std::move(fields));
+  }
+  return lines;
+}
+
+void FileLogs::clear(Kind kind) {
+  const QString logPath = path(kind);
+  std::lock_guard guard(mutex_);
+  QFile::remove(logPath);
+  FileLogRing& target = ring(kind);
+  target.reset(target.capacity());
+}
+
 void FileLogs::appendToFile(Kind kind, const QString& line) {
   // UTF-8: a Linux file name of any script fits.
   const QByteArray bytes = line.toUtf8();

@@ -98,6 +98,11 @@ class FileLogs {
   bool hasActiveFailure(const QString& name, const QString& folder);
   // Clears the active mark of failed lines whose file has gone from its folder.
   void refreshFailedMarks();
+  // The fields of the ring's lines, oldest first, copied under the lock
+  // (the monitor list shows them).
+  std::vector<QStringList> copyLines(Kind kind) const;
+  // Deletes the log's file and empties its ring (the monitor list's clear).
+  void clear(Kind kind);
 
   // "%4d %02d/%02d %02d:%02d:%02d" and the fields joined by tabs.
   static QString formatLine(const QDateTime& localTime, const QStringList& fields);

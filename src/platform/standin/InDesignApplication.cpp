@@ -115,7 +115,9 @@ std::vector<std::size_t> pagesInRange(const IdDocumentModel& model, const QStrin
     const QStringList ends = part.trimmed().split(QLatin1Char('-'));
     const auto position = [&](const QString& name) -> std::ptrdiff_t {
       for (std::size_t i = 0; i < model.pages.size(); ++i) {
-        if (model.pages[i].name == name.trimmed()) return std::ptrdiff_t(i);
+        // A page is named by its name, or by its section's name followed by it.
+        const IdPage& page = model.pages[i];
+        if (page.name == name.trimmed() || page.section + page.name == name.trimmed()) return std::ptrdiff_t(i);
       }
       raise(indesignerror::failed, QStringLiteral("No page named %1").arg(name));
     };
@@ -185,6 +187,7 @@ QJsonValue InDesignApplication::dispatch(const wire::Request& request) {
     return frame(doc, ref, request);
   }
   if (kind == QLatin1String("range")) return range(doc, ref, request);
+  if (kind == QLatin1String("anchoreditem")) return anchoredItem(doc, ref, request);
   if (kind == QLatin1String("link")) return link(doc, ref, request);
   raise(indesignerror::failed, QStringLiteral("Unknown object"));
 }
@@ -229,7 +232,18 @@ QJsonValue InDesignApplication::collection(const QJsonObject& ref, const wire::R
     for (const auto& document : documents_) items.push_back(::platform::standin::ref("doc", {{"d", document->id}}));
   } else if (kind == QLatin1String("presets")) {
     for (int i = 0; i < presetNames.size(); ++i) items.push_back(::platform::standin::ref("preset", {{"i", i}}));
-  } else if (kind != QLatin1String("anchored")) {
+  } else if (kind == QLatin1String("anchored")) {
+    // The item anchored in a range, when it has one.
+    if (ref.contains(QStringLiteral("d"))) {
+      const std::vector<IdRange>* ranges = rangesOf(documentOf(ref).model, ref);
+      const int index = idOf(ref, "i");
+      if (ranges && index >= 0 && std::size_t(index) < ranges->size() && !(*ranges)[std::size_t(index)].anchored.isEmpty()) {
+        QJsonObject item = ref;
+        item.insert(QStringLiteral("k"), QStringLiteral("anchoreditem"));
+        items.push_back(item);
+      }
+    }
+  } else {
     OpenDocument& doc = documentOf(ref);
     const int d = doc.id;
     const QString of = ref.value(QStringLiteral("n")).toString();
@@ -238,7 +252,10 @@ QJsonValue InDesignApplication::collection(const QJsonObject& ref, const wire::R
     } else if (of == QLatin1String("aPgi")) {
       for (const IdPage& page : doc.model.pages) {
         if (page.id != idOf(ref, "p")) continue;
-        for (const IdFrame& frame : page.frames) items.push_back(::platform::standin::ref("frame", {{"d", d}, {"f", frame.id}}));
+        for (const IdFrame& frame : page.frames) {
+          // The reference names the item's interface: a graphic frame is no text frame.
+          items.push_back(::platform::standin::ref(frame.graphic ? "graphic" : "frame", {{"d", d}, {"f", frame.id}}));
+        }
       }
     } else if (of == QLatin1String("tsrs")) {
       const std::vector<IdRange>* ranges = rangesOf(doc.model, ref);
@@ -462,7 +479,11 @@ QJsonValue InDesignApplication::range(OpenDocument& doc, const QJsonObject& ref,
       return start;
     }
     if (m == QLatin1String("pTxS")) return collectionRef(doc.id, "pTxS", {{"f", idOf(ref, "f")}});
-    if (m == QLatin1String("aPgi")) return ::platform::standin::ref("anchored");
+    if (m == QLatin1String("aPgi")) {
+      QJsonObject anchored = ref;
+      anchored.insert(QStringLiteral("k"), QStringLiteral("anchored"));
+      return anchored;
+    }
     noMember(request);
   }
   if (request.access != Access::put) noMember(request);
@@ -484,6 +505,18 @@ QJsonValue InDesignApplication::range(OpenDocument& doc, const QJsonObject& ref,
   doc.change();
   (*rangesOf(doc.model, ref))[std::size_t(index)] = changed;
   return QJsonValue();
+}
+
+QJsonValue InDesignApplication::anchoredItem(OpenDocument& doc, const QJsonObject& ref, const wire::Request& request) {
+  const std::vector<IdRange>* ranges = rangesOf(doc.model, ref);
+  const int index = idOf(ref, "i");
+  if (!ranges || index < 0 || std::size_t(index) >= ranges->size() || (*ranges)[std::size_t(index)].anchored.isEmpty()) {
+    raise(indesignerror::failed, QStringLiteral("The object no longer exists"));
+  }
+  if (request.member != QLatin1String("ContentType") || request.access != Access::get) noMember(request);
+  const QByteArray code = (*ranges)[std::size_t(index)].anchored.toLatin1();
+  return double(std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
+                std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3])));
 }
 
 QJsonValue InDesignApplication::link(OpenDocument& doc, const QJsonObject& ref, const wire::Request& request) {

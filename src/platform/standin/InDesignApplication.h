@@ -59,6 +59,7 @@ class InDesignApplication {
   QJsonValue page(OpenDocument& document, const QJsonObject& ref, const wire::Request& request);
   QJsonValue frame(OpenDocument& document, const QJsonObject& ref, const wire::Request& request);
   QJsonValue range(OpenDocument& document, const QJsonObject& ref, const wire::Request& request);
+  QJsonValue anchoredItem(OpenDocument& doc, const QJsonObject& ref, const wire::Request& request);
   QJsonValue link(OpenDocument& document, const QJsonObject& ref, const wire::Request& request);
   QJsonValue preferences(const QJsonObject& ref, const wire::Request& request);
 

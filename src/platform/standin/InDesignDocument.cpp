@@ -64,6 +64,8 @@ IdRange readRange(QXmlStreamReader& reader) {
   range.pointSize = numberAttribute(reader, "size", 12);
   range.horizontalScale = numberAttribute(reader, "scale", 100);
   range.special = intAttribute(reader, "special", 0);
+  range.anchored = text(reader, "anchored");
+  if (!range.anchored.isEmpty() && range.anchored.toLatin1().size() != 4) fail(reader, QStringLiteral("bad anchored type"));
   range.contents = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
   return range;
 }
@@ -95,6 +97,7 @@ IdFrame readFrame(QXmlStreamReader& reader) {
   frame.layer = text(reader, "layer");
   frame.capacity = intAttribute(reader, "capacity", 0);
   frame.next = intAttribute(reader, "next", 0);
+  frame.graphic = intAttribute(reader, "graphic", 0) != 0;
   if (frame.id <= 0 || frame.capacity < 0 || frame.next < 0) fail(reader, QStringLiteral("bad frame numbers"));
   forEachChild(reader, [&](QStringView name) {
     if (name == QLatin1String("range")) {
@@ -167,6 +170,7 @@ void writeRange(QXmlStreamWriter& writer, const IdRange& range) {
     writer.writeAttribute(QStringLiteral("scale"), QString::number(range.horizontalScale));
   }
   if (range.special) writer.writeAttribute(QStringLiteral("special"), QString::number(range.special));
+  if (!range.anchored.isEmpty()) writer.writeAttribute(QStringLiteral("anchored"), range.anchored);
   writer.writeCharacters(range.contents);
   writer.writeEndElement();
 }
@@ -254,6 +258,7 @@ QByteArray writeInDesignDocument(const IdDocumentModel& document) {
       writer.writeAttribute(QStringLiteral("layer"), frame.layer);
       writer.writeAttribute(QStringLiteral("capacity"), QString::number(frame.capacity));
       if (frame.next) writer.writeAttribute(QStringLiteral("next"), QString::number(frame.next));
+      if (frame.graphic) writer.writeAttribute(QStringLiteral("graphic"), QStringLiteral("1"));
       for (const IdRange& range : frame.ranges) writeRange(writer, range);
       for (const IdTable& table : frame.tables) {
         writer.writeStartElement(QStringLiteral("table"));

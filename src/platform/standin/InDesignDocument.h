@@ -11,15 +11,18 @@
 //       <frame id="11" bounds="20 20 100 300" layer="Text" capacity="40" next="12">
 //         <range size="12" scale="100">Hello</range>
 //         <range special="8"/>
+//         <range anchored="grph"> </range>
 //         <table><cell><range>cell text</range></cell></table>
 //       </frame>
+//       <frame id="15" bounds="400 20 500 300" layer="Text" graphic="1"/>
 //     </page>
 //   </indesign-document>
 //
 // Bounds are top, left, bottom, right in points. A link's `size` is the
 // size of the file when the link was last updated: another size makes it out
 // of date. A range with `special` is a special character whose contents read
-// as that number.
+// as that number. A range with `anchored` holds an anchored item of that
+// content type; a frame with `graphic` is a picture's frame.
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +41,9 @@ struct IdRange {
   int special = 0;  // not 0: a special character with this number
   double pointSize = 12;
   double horizontalScale = 100;
+  // The four-character content type of an item anchored in the range
+  // ("t_te" text, "grph" a picture); empty: nothing is anchored.
+  QString anchored;
 };
 
 struct IdCell {
@@ -54,6 +60,7 @@ struct IdFrame {
   QString layer;
   int capacity = 0;  // characters that fit; more overflow
   int next = 0;      // id of the next frame of the thread, 0 for none
+  bool graphic = false;  // a graphic frame: a page item that is no text frame
   std::vector<IdRange> ranges;
   std::vector<IdTable> tables;
 

@@ -1,0 +1,287 @@
+#include "controls/DiagramItems.h"
+
+#include "controls/DiagramControl.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace controls {
+
+namespace diagramitems {
+
+constexpr double arrowHeadLength = 9.0;
+constexpr double textHeight = 14.0;
+
+// Where the line from the box's centre towards `towards` leaves the box.
+QPointF borderPoint(const QRectF& box, const QPointF& towards) {
+  const QPointF centre = box.center();
+  const QPointF d = towards - centre;
+  if (std::abs(d.x()) < 1e-9 && std::abs(d.y()) < 1e-9) return centre;
+  const double sx = std::abs(d.x()) > 1e-9 ? (box.width() / 2) / std::abs(d.x()) : 1e12;
+  const double sy = std::abs(d.y()) > 1e-9 ? (box.height() / 2) / std::abs(d.y()) : 1e12;
+  const double s = std::min({sx, sy, 1.0});
+  return centre + d * s;
+}
+
+void erase(std::vector<DiagramArrow*>& list, const DiagramArrow* arrow) {
+  list.erase(std::remove(list.begin(), list.end(), arrow), list.end());
+}
+
+}  // namespace diagramitems
+
+// ---------------------------------------------------------------- box
+
+DiagramBox::DiagramBox(DiagramControl& control, const QRectF& bounds) : control_(control), size_(bounds.size()) {
+  setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+  setZValue(1);
+  placing_ = true;
+  setPos(bounds.topLeft());
+  placing_ = false;
+}
+
+DiagramBox::~DiagramBox() = default;
+
+void DiagramBox::setText(const QString& text) {
+  prepareGeometryChange();
+  text_ = text;
+}
+
+void DiagramBox::setSecondText(const QString& text) {
+  prepareGeometryChange();
+  secondText_ = text;
+}
+
+void DiagramBox::setPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void DiagramBox::setFrameColour(const QColor& colour) {
+  frame_ = colour;
+  update();
+}
+
+void DiagramBox::moveTo(const QPointF& topLeft) {
+  placing_ = true;
+  setPos(topLeft);
+  placing_ = false;
+  arrowsFollow();
+}
+
+void DiagramBox::arrowsFollow() {
+  for (DiagramArrow* arrow : incoming_) arrow->follow();
+  for (DiagramArrow* arrow : outgoing_) arrow->follow();
+}
+
+QRectF DiagramBox::boundingRect() const {
+  const double above = secondText_.isEmpty() ? 0 : diagramitems::textHeight;
+  const double below = text_.isEmpty() ? 0 : diagramitems::textHeight;
+  const double wide = text_.isEmpty() && secondText_.isEmpty() ? 0 : 80;
+  return QRectF(-wide - 2, -above - 2, size_.width() + 2 * wide + 4, size_.height() + above + below + 4);
+}
+
+void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  const QRectF own(QPointF(0, 0), size_);
+  if (!picture_.isNull()) {
+    painter->drawImage(own, picture_);
+  } else {
+    painter->setPen(QPen(Qt::darkGray, 1));
+    painter->setBrush(QColor(0xF0, 0xF0, 0xF0));
+    painter->drawRect(own);
+  }
+  if (frame_.isValid()) {
+    painter->setPen(QPen(frame_, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(own);
+  }
+  if (isSelected()) {
+    painter->setPen(QPen(QColor(0x30, 0x60, 0xD0), 1, Qt::DashLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(own.adjusted(-2, -2, 2, 2));
+  }
+  if (expandable) {
+    const QRectF mark(size_.width() - 9, size_.height() - 9, 9, 9);
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::white);
+    painter->drawRect(mark);
+    painter->drawLine(QPointF(mark.left() + 2, mark.center().y()), QPointF(mark.right() - 2, mark.center().y()));
+    if (!expanded) {
+      painter->drawLine(QPointF(mark.center().x(), mark.top() + 2), QPointF(mark.center().x(), mark.bottom() - 2));
+    }
+  }
+  QFont font = painter->font();
+  font.setPointSizeF(7.5);
+  painter->setFont(font);
+  painter->setPen(Qt::black);
+  if (!text_.isEmpty()) {
+    painter->drawText(QRectF(-80, size_.height(), size_.width() + 160, diagramitems::textHeight),
+                      Qt::AlignHCenter | Qt::AlignTop, text_);
+  }
+  if (!secondText_.isEmpty()) {
+    painter->drawText(QRectF(-80, -diagramitems::textHeight, size_.width() + 160, diagramitems::textHeight),
+                      Qt::AlignHCenter | Qt::AlignBottom, secondText_);
+  }
+}
+
+QVariant DiagramBox::itemChange(GraphicsItemChange change, const QVariant& value) {
+  if (change == ItemPositionChange && !placing_) {
+    if (!control_.askBoxMoving(*this)) return pos();
+    return control_.aligned(value.toPointF());
+  }
+  if (change == ItemPositionHasChanged) arrowsFollow();
+  return QGraphicsItem::itemChange(change, value);
+}
+
+void DiagramBox::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  if (expandable && event->button() == Qt::LeftButton && control_.editable()) {
+    if (expanded) control_.collapse(*this);
+    else control_.expand(*this);
+  }
+  if (DiagramListener* listener = control_.listener()) listener->boxDoubleClicked(*this);
+  event->accept();
+}
+
+// ---------------------------------------------------------------- arrow
+
+DiagramArrow::DiagramArrow(DiagramBox& origin, DiagramBox& destination) : origin_(&origin), destination_(&destination) {
+  setZValue(0);
+  setFlags(ItemIsSelectable);
+  origin.outgoing_.push_back(this);
+  destination.incoming_.push_back(this);
+  follow();
+}
+
+DiagramArrow::~DiagramArrow() {
+  diagramitems::erase(origin_->outgoing_, this);
+  diagramitems::erase(destination_->incoming_, this);
+}
+
+void DiagramArrow::setOrigin(DiagramBox& box) {
+  diagramitems::erase(origin_->outgoing_, this);
+  origin_ = &box;
+  box.outgoing_.push_back(this);
+  follow();
+}
+
+void DiagramArrow::setDestination(DiagramBox& box) {
+  diagramitems::erase(destination_->incoming_, this);
+  destination_ = &box;
+  box.incoming_.push_back(this);
+  follow();
+}
+
+void DiagramArrow::setColour(const QColor& colour) {
+  colour_ = colour;
+  update();
+}
+
+void DiagramArrow::setLabel(const QString& label) {
+  prepareGeometryChange();
+  label_ = label;
+}
+
+void DiagramArrow::setSecondText(const QString& text) {
+  secondText_ = text;
+  setToolTip(text);
+}
+
+void DiagramArrow::setPicture(const QImage& picture) {
+  prepareGeometryChange();
+  picture_ = picture;
+}
+
+void DiagramArrow::setDashed(bool dashed) {
+  dashed_ = dashed;
+  update();
+}
+
+void DiagramArrow::setInnerPoints(const QPointF& first, const QPointF& second) {
+  prepareGeometryChange();
+  points_[1] = first;
+  points_[2] = second;
+  ownShape_ = true;
+  follow();
+}
+
+void DiagramArrow::straighten() {
+  ownShape_ = false;
+  follow();
+}
+
+void DiagramArrow::follow() {
+  prepareGeometryChange();
+  const QRectF from = origin_->bounds();
+  const QRectF to = destination_->bounds();
+  // The ends aim at the neighbouring inner point when the shape is the
+  // operator's, else straight at the other box.
+  points_[0] = diagramitems::borderPoint(from, ownShape_ ? points_[1] : to.center());
+  points_[3] = diagramitems::borderPoint(to, ownShape_ ? points_[2] : from.center());
+  if (!ownShape_) {
+    points_[1] = points_[0] + (points_[3] - points_[0]) / 3.0;
+    points_[2] = points_[0] + (points_[3] - points_[0]) * 2.0 / 3.0;
+  }
+}
+
+QPointF DiagramArrow::pointAt(double t) const {
+  const double u = 1 - t;
+  return points_[0] * (u * u * u) + points_[1] * (3 * u * u * t) + points_[2] * (3 * u * t * t) + points_[3] * (t * t * t);
+}
+
+QPainterPath DiagramArrow::curve() const {
+  QPainterPath path(points_[0]);
+  path.cubicTo(points_[1], points_[2], points_[3]);
+  return path;
+}
+
+QRectF DiagramArrow::boundingRect() const {
+  QRectF r = curve().controlPointRect().adjusted(-12, -12, 12, 12);
+  if (!label_.isEmpty()) r = r.united(QRectF(pointAt(0.5) - QPointF(90, 20), QSizeF(180, 40)));
+  return r;
+}
+
+QPainterPath DiagramArrow::shape() const {
+  QPainterPathStroker stroker;
+  stroker.setWidth(8);
+  return stroker.createStroke(curve());
+}
+
+void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  painter->setRenderHint(QPainter::Antialiasing);
+  QPen pen(colour_, isSelected() ? 3 : 1.5, dashed_ ? Qt::DashLine : Qt::SolidLine);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawPath(curve());
+  // The head points along the curve's last stretch.
+  QPointF direction = points_[3] - points_[2];
+  if (std::hypot(direction.x(), direction.y()) < 1e-6) direction = points_[3] - points_[0];
+  const double length = std::hypot(direction.x(), direction.y());
+  if (length > 1e-6) {
+    const QPointF unit = direction / length;
+    const QPointF normal(-unit.y(), unit.x());
+    const QPointF tip = points_[3];
+    const QPointF base = tip - unit * diagramitems::arrowHeadLength;
+    painter->setPen(QPen(colour_, 1));
+    painter->setBrush(colour_);
+    painter->drawPolygon(QPolygonF({tip, base + normal * 4.0, base - normal * 4.0}));
+  }
+  const QPointF middle = pointAt(0.5);
+  if (!picture_.isNull()) painter->drawImage(QRectF(middle - QPointF(8, 8), QSizeF(16, 16)), picture_);
+  if (!label_.isEmpty()) {
+    QFont font = painter->font();
+    font.setPointSizeF(7.5);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(QRectF(middle + QPointF(-90, 8), QSizeF(180, 14)), Qt::AlignHCenter | Qt::AlignTop, label_);
+  }
+  if (isSelected()) {
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::white);
+    for (const QPointF& p : points_) painter->drawRect(QRectF(p - QPointF(3, 3), QSizeF(6, 6)));
+  }
+}
+
+}  // namespace controls

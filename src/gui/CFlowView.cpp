@@ -1,0 +1,606 @@
+#include "gui/CFlowView.h"
+
+#include "actions/ActionNode.h"
+#include "app/Logs.h"
+#include "controls/DiagramItems.h"
+#include "gui/DiagramImages.h"
+#include "gui/FlowDiagramRules.h"
+#include "gui/FrameBackend.h"
+#include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
+#include "model/RootSettings.h"
+#include "model/VirtualAction.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace gui {
+
+struct CFlowView::Placement : DiagramPlacement {
+  using DiagramPlacement::DiagramPlacement;
+};
+
+namespace flowview {
+
+// The tab pictures: running, processing stopped, flow stopped, alert.
+QIcon tabIcon(int state) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (state) {
+    case 0: p.setBrush(QColor(0x2E, 0xA0, 0x3C)); p.setPen(Qt::darkGreen); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
+    case 1: p.setBrush(QColor(0xA0, 0xA0, 0xA0)); p.setPen(Qt::darkGray); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
+    case 2: p.setBrush(QColor(0xD0, 0x30, 0x30)); p.setPen(Qt::darkRed); p.drawRect(QRectF(3, 3, 10, 10)); break;
+    default:
+      p.setBrush(QColor(0xF0, 0xC0, 0x20));
+      p.setPen(Qt::black);
+      p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14), QPointF(1, 14)}));
+      break;
+  }
+  return QIcon(QPixmap::fromImage(image));
+}
+
+QColor fromColorRef(unsigned colour) {
+  return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+// The main arrow's colour by action kind (0x00BBGGRR).
+unsigned actionColour(const ActionNodeBase& action) {
+  switch (action.kind()) {
+    case actionUploadQuorvane:
+    case actionMoveCopyFolder: return action.copies() ? 0x00FC7C : 0x8CE6F0;
+    case actionPublish: return 0x007800;
+    case actionXmlToQuorvane: return 0x058CFF;
+    case actionSplitFile: return 0x2D52A0;
+    case actionAddProject: return 0x058CFF;
+    case actionCreo: return 0x2F14FF;
+    case actionPrefix: return 0x000000;
+    case actionConvert: return 0x82C86E;
+    case actionImport: return 0x64146E;
+    default: return 0x000000;
+  }
+}
+
+bool hasPoints(const std::array<int, 4>& points) {
+  return points[0] != 0 || points[1] != 0 || points[2] != 0 || points[3] != 0;
+}
+
+void applyPoints(controls::DiagramArrow& arrow, const std::array<int, 4>& points) {
+  if (hasPoints(points)) arrow.setInnerPoints(QPointF(points[0], points[1]), QPointF(points[2], points[3]));
+}
+
+// A straight arrow stores no shape: it follows its boxes when they move.
+std::array<int, 4> readPoints(const controls::DiagramArrow& arrow) {
+  if (!arrow.hasOwnShape()) return {};
+  const auto& p = arrow.points();
+  return {qRound(p[1].x()), qRound(p[1].y()), qRound(p[2].x()), qRound(p[2].y())};
+}
+
+bool hasQuorvaneBox(const ActionNodeBase& action) {
+  return action.kind() == actionUploadQuorvane || action.kind() == actionPublish || action.kind() == actionXmlToQuorvane;
+}
+
+bool isTemplate(const FlowNode* node) { return node && node->type == nodeTypeTemplate; }
+
+}  // namespace flowview
+
+CFlowView::CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent)
+    : QWidget(parent), backend_(backend), reporting_(std::move(reporting)), images_(std::make_unique<DiagramImages>()) {
+  debugLog("CFlowView::OnCreate");
+  tabs_ = new QTabBar(this);
+  tabs_->setExpanding(false);
+  tabs_->setDrawBase(true);
+  diagram_ = new controls::DiagramControl(this);
+  diagram_->setListener(this);
+  diagram_->setGridSnap([](const QPointF& p) { return QPointF(snapPointToGrid(p.toPoint())); });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tabs_);
+  layout->addWidget(diagram_, 1);
+  setAcceptDrops(true);
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { onTabSelected(index); });
+  animationTimer_ = new QTimer(this);
+  animationTimer_->setInterval(90);
+  connect(animationTimer_, &QTimer::timeout, this, [this] { animationTick(); });
+  secondTimer_ = new QTimer(this);
+  secondTimer_->setInterval(1000);
+  connect(secondTimer_, &QTimer::timeout, this, [this] { secondTick(); });
+  secondTimer_->start();
+  debugLog("CFlowView::OnCreate finish");
+}
+
+CFlowView::~CFlowView() {
+  diagram_->setListener(nullptr);
+}
+
+FlowModel* CFlowView::model() const { return backend_.flowModel(); }
+RootSettings* CFlowView::settings() const { return backend_.rootSettings(); }
+
+bool CFlowView::editable() const {
+  const FlowModel* m = model();
+  const FlowGroup* flow = m ? m->currentFlow : nullptr;
+  return (flow && flow->stopped) || !backend_.schedulerRunning();
+}
+
+void CFlowView::report(const QString& text) {
+  if (reporting_.statusText) reporting_.statusText(text);
+}
+
+controls::DiagramBox* CFlowView::boxOf(const FlowNode* node) const {
+  const auto it = boxes_.find(node);
+  return it == boxes_.end() ? nullptr : it->second;
+}
+
+controls::DiagramArrow* CFlowView::arrowOf(const FlowNode* node) const {
+  const auto it = arrows_.find(node);
+  return it == arrows_.end() ? nullptr : it->second;
+}
+
+std::vector<controls::DiagramBox*> CFlowView::pseudoBoxes() const {
+  std::vector<controls::DiagramBox*> boxes;
+  for (const auto& pseudo : pseudoBoxes_) {
+    if (controls::DiagramBox* box = boxOf(pseudo.get())) boxes.push_back(box);
+  }
+  return boxes;
+}
+
+FlowNode* CFlowView::nodeOf(const controls::DiagramBox& box) { return static_cast<FlowNode*>(box.tag); }
+
+void CFlowView::postRefresh() {
+  if (refreshPosted_) return;
+  refreshPosted_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    refreshPosted_ = false;
+    Refresh(clearOrdinary);
+  }, Qt::QueuedConnection);
+}
+
+void CFlowView::rebuildTabs() {
+  FlowModel* m = model();
+  const QSignalBlocker quiet(tabs_);
+  while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
+  if (!m) return;
+  const std::vector<FlowGroup*> flows = m->flows();
+  tabStates_.clear();
+  for (std::size_t i = 0; i < flows.size(); ++i) {
+    tabStates_.push_back(gui::tabState(*flows[i], backend_.schedulerRunning()));
+    tabs_->addTab(flowview::tabIcon(tabStates_.back()), flows[i]->name);
+    tabs_->setTabToolTip(int(i), flows[i]->getInfoText());
+    if (flows[i] == m->currentFlow) tabs_->setCurrentIndex(int(i));
+  }
+}
+
+void CFlowView::secondTick() {
+  FlowModel* m = model();
+  if (!m) return;
+  ++blinkCounter_;
+  const std::vector<FlowGroup*> flows = m->flows();
+  for (std::size_t i = flows.size(); i-- > 0;) {
+    if (int(i) >= tabs_->count() || i >= tabStates_.size()) continue;
+    const int state = blinkingTabState(*flows[i], backend_.schedulerRunning(), blinkCounter_);
+    if (state != tabStates_[i]) {
+      tabStates_[i] = state;
+      tabs_->setTabIcon(int(i), flowview::tabIcon(state));
+    }
+  }
+}
+
+int CFlowView::tabState(int tab) const {
+  return tab >= 0 && std::size_t(tab) < tabStates_.size() ? tabStates_[std::size_t(tab)] : -1;
+}
+
+void CFlowView::animationTick() {
+  for (auto it = boxList_.rbegin(); it != boxList_.rend(); ++it) {
+    const auto found = frames_.find(*it);
+    if (found == frames_.end()) continue;
+    NodeFrames& frames = found->second;
+    if (!stepFrames(frames)) continue;
+    if (controls::DiagramBox* box = boxOf(*it)) box->setPicture(frames.frames[std::size_t(frames.index)]);
+  }
+}
+
+void CFlowView::startBusyAnimation(FlowNode* node, int image) {
+  controls::DiagramBox* box = boxOf(node);
+  if (!box) return;
+  NodeFrames& frames = frames_[node];
+  if (frames.phase == 2 && frames.image == image && frames.index != 0) return;
+  const QImage plain = frames.frames.empty() ? box->picture() : frames.frames.front();
+  frames.frames = busyFrames(plain, images_->image(image));
+  frames.loop = false;
+  frames.image = image;
+  frames.phase = 2;
+  frames.index = 1;
+  box->setPicture(frames.frames[1]);
+}
+
+void CFlowView::stopAnimation(FlowNode* node) {
+  const auto found = frames_.find(node);
+  if (found == frames_.end()) return;
+  NodeFrames& frames = found->second;
+  if (!frames.frames.empty()) frames.frames.resize(1);
+  frames.index = 0;
+  frames.phase = 0;
+  refreshNode(node);
+}
+
+void CFlowView::refreshNode(FlowNode* node) {
+  controls::DiagramBox* box = boxOf(node);
+  if (!box) return;
+  const auto found = frames_.find(node);
+  if (found != frames_.end() && found->second.index != 0) return;  // the animation draws it
+  if (auto* folder = dynamic_cast<FolderNode*>(node); folder && folder->type == nodeTypeFolder) {
+    box->setPicture(folderPicture(*folder, false));
+    if (found != frames_.end() && !found->second.frames.empty()) found->second.frames.front() = box->picture();
+  }
+  box->update();
+}
+
+int CFlowView::frameIndex(const FlowNode* node) const {
+  const auto found = frames_.find(node);
+  return found == frames_.end() ? 0 : found->second.index;
+}
+
+void CFlowView::onTabSelected(int index) {
+  debugLog("CFlowView::OnTabSelChange tab %i", index);
+  FlowModel* m = model();
+  if (!m || index < 0) return;
+  Clear(clearTab, true);
+  const std::vector<FlowGroup*> flows = m->flows();
+  if (!backend_.guiLocked() && std::size_t(index) < flows.size()) m->currentFlow = flows[std::size_t(index)];
+  Refresh(clearOrdinary);
+}
+
+void CFlowView::Refresh(int mode) {
+  FlowModel* m = model();
+  RootSettings* s = settings();
+  if (!m || !s) return;
+  debugLog("CFlowView::Refresh %i", mode);
+  if (!m->currentFlow && !m->flows().empty()) m->currentFlow = m->flows().front();
+  // Without a distance set, a box after a placed one takes the next slot.
+  horizontalStep_ = s->flowdistance1 > 0 ? s->flowdistance1 : 80;
+  placement_ = std::make_unique<Placement>(horizontalStep_);
+  rebuildTabs();
+  diagram_->setDocumentBounds(QRectF(0, 0, 300, 100));
+  Clear(mode, true);
+  FlowGroup* flow = m->currentFlow;
+  if (!flow) return;
+  const bool canEdit = editable();
+  templatesShown_ = s->flowshowtemplates || canEdit;
+  addNode(*flow);
+  diagram_->setEditable(canEdit && !backend_.guiLocked());
+  diagram_->setDocumentBounds(QRectF(QPointF(0, 0), QSizeF(placement_->extent().x(), placement_->extent().y())));
+  for (FlowNode* node : std::vector<FlowNode*>(boxList_)) {
+    controls::DiagramBox* box = boxOf(node);
+    if (auto* t = dynamic_cast<templateType*>(node); t && box && box->expandable && !t->expanded) {
+      diagram_->collapse(*box);
+    } else if (auto* folder = dynamic_cast<FolderNode*>(node); folder && folder->type == nodeTypeFolder) {
+      addVirtualActions(*folder);
+    }
+  }
+  if (s->flowanimation) {
+    if (!animationTimer_->isActive()) animationTimer_->start();
+  } else {
+    animationTimer_->stop();
+  }
+}
+
+void CFlowView::addNode(FlowNode& node) {
+  if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
+    folderBox(*folder);
+  } else if (flowview::isTemplate(&node)) {
+    if (!templatesShown_) {
+      for (FlowNode* child : node.children()) addNode(*child);
+      return;
+    }
+    if (!boxOf(&node)) addTemplate(node);
+  } else if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) {
+    if (!arrowOf(action)) addAction(*action);
+  }
+  if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
+    FlowModel* m = model();
+    if (folder->getFlow() != m->currentFlow && folder->flowLink != m->currentFlow) return;
+  }
+  for (FlowNode* child : node.children()) addNode(*child);
+}
+
+void CFlowView::remember(FlowNode& node, controls::DiagramBox& box) {
+  box.tag = &node;
+  boxes_[&node] = &box;
+  boxList_.push_back(&node);
+}
+
+void CFlowView::place(FlowNode& node, controls::DiagramBox& box, bool isTemplate) {
+  const bool startsLine = !isTemplate && node.type == nodeTypeFolder && static_cast<FolderNode&>(node).getFlow();
+  const QPoint at = placement_->place(QPoint(node.flowx, node.flowy), startsLine, isTemplate);
+  box.moveTo(at);
+}
+
+controls::DiagramBox& CFlowView::folderBox(FolderNode& folder, ActionNodeBase* forAction) {
+  if (!forAction) {
+    if (controls::DiagramBox* box = boxOf(&folder)) return *box;
+  }
+  controls::DiagramBox& box = diagram_->createBox(QRectF(0, 0, 64, 48));
+  FolderNode* node = &folder;
+  if (forAction) {
+    auto pseudo = std::make_unique<FolderNode>();
+    pseudo->type = nodeTypeQuorvaneBox;
+    pseudo->name = QStringLiteral("Quorvane");
+    pseudo->parent = forAction;
+    pseudo->flowx = forAction->flowx;
+    pseudo->flowy = forAction->flowy;
+    node = pseudo.get();
+    pseudoOwner_[node] = forAction;
+    pseudoBoxes_.push_back(std::move(pseudo));
+    box.setSecondText(QStringLiteral("Quorvane"));
+  } else {
+    box.setText(shortFolderText(folder.path()));
+    const FlowGroup* current = model()->currentFlow;
+    for (const FlowPoint& point : folder.flowPoints) {
+      if (point.flow == current) {
+        folder.flowx = point.x;
+        folder.flowy = point.y;
+      }
+    }
+    box.setToolTip(folder.getInfoText());
+  }
+  remember(*node, box);
+  box.setPicture(folderPicture(*node, forAction != nullptr));
+  place(*node, box, false);
+  return box;
+}
+
+QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
+  QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  int base = DiagramImages::localFolder;
+  if (pseudo) base = DiagramImages::quorvaneBox;
+  else if (folder.settings.remote) base = folder.isFtp() ? DiagramImages::ftpFolder : DiagramImages::networkFolder;
+  else if (folder.settings.recursive) base = DiagramImages::recursiveFolder;
+  if (!pseudo && (!folder.virtualActions().empty() || !folder.virtualSources.empty())) base = DiagramImages::linkedFolder;
+  QImage image = images_->image(base);
+  if (!pseudo && folder.settings.deactivated) image = image.convertToFormat(QImage::Format_Grayscale8);
+  p.drawImage(QPointF((64 - image.width()) / 2.0, (48 - image.height()) / 2.0), image);
+  if (!pseudo) {
+    const FlowModel* m = model();
+    if (folder.getFlow() && m && folder.getFlow() != m->currentFlow) p.drawImage(QRectF(40, 24, 24, 24), images_->image(10));
+    if (folder.settings.vandrelmaxage != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(18));
+    else if (folder.settings.maxage != 0 || folder.settings.maxsize != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(17));
+    if (folder.settings.monitor || folder.settings.monitortarget) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));
+    if (folder.settings.enableactivation) p.drawImage(QRectF(8, 10, 24, 24), images_->image(19));
+    // The files the folder's last scan found (or its monitor's problems).
+    if (const int count = folder.filesShown.load(); count != 0) {
+      QFont font(QStringLiteral("Arial Black"), 9);
+      font.setBold(true);
+      p.setFont(font);
+      p.setPen(folder.isSourceFolder() ? QColor(0xFF, 0, 0) : QColor(0, 0, 0xFF));
+      p.drawText(QRectF(0, 0, 64, 48), Qt::AlignCenter, QString::number(count));
+    }
+  }
+  return picture;
+}
+
+controls::DiagramArrow& CFlowView::link(controls::DiagramBox& from, controls::DiagramBox& to, unsigned colour) {
+  controls::DiagramArrow& arrow = diagram_->createArrow(from, to);
+  arrow.setColour(flowview::fromColorRef(colour));
+  return arrow;
+}
+
+void CFlowView::addTemplate(FlowNode& node) {
+  auto& t = static_cast<templateType&>(node);
+  controls::DiagramBox& box = diagram_->createBox(QRectF(0, 0, 24, 24));
+  place(node, box, true);
+  remember(node, box);
+  box.setToolTip(t.getInfoText());
+  box.expandable = t.actions().size() > 2;
+  if (auto* folder = dynamic_cast<FolderNode*>(t.parent)) {
+    controls::DiagramArrow& arrow = link(folderBox(*folder), box, 0x000000);
+    arrow.setDashed(true);
+  }
+  int imageIndex = 49;
+  if (t.filenameTemplate) {
+    const auto& definition = t.filenameTemplate->settings;
+    imageIndex = definition.customIcon ? definition.iconIndex : fileTypeImageIndex(definition.extension);
+  }
+  QImage picture = images_->image(imageIndex).scaled(24, 24);
+  if (t.errorMark) {
+    QPainter p(&picture);
+    p.drawImage(QRectF(9, 9, 15, 15), images_->image(DiagramImages::alertMark));
+  }
+  box.setPicture(picture);
+  RootSettings* s = settings();
+  if (s && s->failingui && !t.failfolder.isEmpty()) {
+    for (const auto& folder : model()->folders()) {
+      if (folder->path().compare(t.failfolder, Qt::CaseInsensitive) == 0) {
+        controls::DiagramArrow& fail = link(box, folderBox(*folder), 0x0000FF);
+        fail.setLabel(QStringLiteral("fail"));
+        fail.setDashed(true);
+        break;
+      }
+    }
+  }
+}
+
+void CFlowView::addAction(ActionNodeBase& action) {
+  auto* t = dynamic_cast<templateType*>(action.parent);
+  if (!t) return;
+  controls::DiagramBox* origin = templatesShown_ ? boxOf(t) : nullptr;
+  if (!origin) {
+    auto* folder = dynamic_cast<FolderNode*>(t->parent);
+    if (!folder) return;
+    origin = &folderBox(*folder);
+  }
+  auto* node = dynamic_cast<actions::ActionNode*>(&action);
+  const ActionFolderLinks links = action.folderLinks();
+  FlowModel* m = model();
+  const RootSettings* s = settings();
+  auto usable = [m](FolderNode* folder) { return folder && !m->isPlaceholder(*folder); };
+  if (usable(links.notificationFolder)) {
+    controls::DiagramArrow& arrow = link(*origin, folderBox(*links.notificationFolder), 0xAA0000);
+    arrow.setLabel(QStringLiteral("notification"));
+    arrow.setDashed(true);
+  }
+  const bool distributes = node && action.kind() == actionPrefix && node->destinationListInUse();
+  if (distributes) {
+    std::vector<actions::ActionNode::PrefixEntryFacts> entries = node->destinationEntries();
+    std::vector<bool> handled(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (handled[i] || !usable(entries[i].folder)) continue;
+      QStringList texts;
+      for (std::size_t j = i; j < entries.size(); ++j) {
+        if (entries[j].folder == entries[i].folder) {
+          handled[j] = true;
+          texts << (entries[j].isDefault ? QStringLiteral("Default") : entries[j].prefix);
+        }
+      }
+      const QString text = QStringLiteral("Prefix : ") + texts.join(QStringLiteral(" , "));
+      controls::DiagramArrow& arrow = link(*origin, folderBox(*entries[i].folder), 0xFF0000);
+      arrow.tag = &action;
+      arrow.setSecondText(text);
+      arrow.setLabel(texts.size() > 3 ? QStringLiteral("%1 prefixes").arg(texts.size()) : text);
+      if (entries[i].isDefault) {
+        arrow.setColour(flowview::fromColorRef(0xAA6677));
+        if (s && s->showactionnames) arrow.setLabel(QStringLiteral("Default distribute"));
+      }
+      entryArrows_[{&action, int(i)}] = &arrow;
+    }
+    if (entries.size() > 3 && !origin->expandable) origin->expandable = true;
+    return;
+  }
+  controls::DiagramBox* destination = nullptr;
+  if (flowview::hasQuorvaneBox(action)) destination = &folderBox(m->noFolder(), &action);
+  else if (usable(links.destination)) destination = &folderBox(*links.destination);
+  if (!destination) return;
+  controls::DiagramArrow& arrow = link(*origin, *destination, flowview::actionColour(action));
+  arrow.tag = &action;
+  arrow.setToolTip(action.getInfoText());
+  if (s && s->showactionnames && node) {
+    arrow.setLabel(node->label.isEmpty() ? QString::fromUtf8(node->displayName()) : node->label);
+  }
+  if (node) flowview::applyPoints(arrow, node->flowPoints);
+  arrows_[&action] = &arrow;
+  if (usable(links.alternativeDestination)) {
+    controls::DiagramArrow& alternate = link(*origin, folderBox(*links.alternativeDestination), 0x000099);
+    alternate.setLabel(QStringLiteral("alternate"));
+    alternate.setDashed(true);
+  }
+}
+
+void CFlowView::addVirtualActions(FolderNode& folder) {
+  FlowModel* m = model();
+  controls::DiagramBox& from = folderBox(folder);
+  for (const auto& link : folder.virtualActions()) {
+    if (link->flow != m->currentFlow || !link->destination || m->isPlaceholder(*link->destination)) continue;
+    controls::DiagramArrow& arrow = this->link(from, folderBox(*link->destination), 0x000096);
+    arrow.setLabel(link->name);
+    arrow.tag = link.get();
+    arrows_[link.get()] = &arrow;
+    if (link->flowpt1x != 0 && link->flowpt1y != 0 && link->flowpt2x != 0 && link->flowpt2y != 0) {
+      arrow.setInnerPoints(QPointF(link->flowpt1x, link->flowpt1y), QPointF(link->flowpt2x, link->flowpt2y));
+    }
+  }
+}
+
+void CFlowView::storePositions() {
+  FlowModel* m = model();
+  if (!m) return;
+  for (FlowNode* node : boxList_) {
+    controls::DiagramBox* box = boxOf(node);
+    if (!box) continue;
+    node->flowx = qRound(box->left());
+    node->flowy = qRound(box->top());
+    if (node->type == nodeTypeFolder) static_cast<FolderNode*>(node)->getFlowPoint(m->currentFlow);
+    if (auto* t = dynamic_cast<templateType*>(node); t && box->expandable) t->expanded = box->expanded ? 1 : 0;
+  }
+  for (const auto& pseudo : pseudoBoxes_) {
+    if (ActionNodeBase* owner = pseudoOwner_[pseudo.get()]) {
+      owner->flowx = pseudo->flowx;
+      owner->flowy = pseudo->flowy;
+    }
+  }
+  if (m->currentFlow) savePoints(*m->currentFlow, clearOrdinary);
+}
+
+void CFlowView::savePoints(FlowNode& node, int mode) {
+  if (auto* action = dynamic_cast<actions::ActionNode*>(&node)) {
+    if (mode == clearDropPoints) action->flowPoints = {};
+    else if (mode != clearKeepAll) {
+      if (controls::DiagramArrow* arrow = arrowOf(action)) action->flowPoints = flowview::readPoints(*arrow);
+    }
+  }
+  if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
+    for (const auto& link : folder->virtualActions()) {
+      if (mode == clearKeepAll) continue;
+      controls::DiagramArrow* arrow = mode == clearDropPoints ? nullptr : arrowOf(link.get());
+      const std::array<int, 4> points = arrow ? flowview::readPoints(*arrow) : std::array<int, 4>{};
+      if (mode == clearDropPoints || arrow) {
+        link->flowpt1x = points[0];
+        link->flowpt1y = points[1];
+        link->flowpt2x = points[2];
+        link->flowpt2y = points[3];
+      }
+    }
+    if (folder->getFlow() != model()->currentFlow && folder->flowLink != model()->currentFlow) return;
+  }
+  for (FlowNode* child : node.children()) savePoints(*child, mode);
+}
+
+void CFlowView::Clear(int mode, bool clearControl) {
+  debugLog("CFlowView::Clear %i", mode);
+  FlowModel* m = model();
+  if (mode != clearKeepAll && mode != clearAfterLayout) layoutUndo_.clear();
+  if (m) {
+    for (FlowNode* node : boxList_) {
+      controls::DiagramBox* box = boxOf(node);
+      if (!box) continue;
+      if (mode != clearKeepAll) {
+        node->flowx = qRound(box->left());
+        node->flowy = qRound(box->top());
+        if (node->type == nodeTypeFolder) static_cast<FolderNode*>(node)->getFlowPoint(m->currentFlow);
+      }
+      if (auto* t = dynamic_cast<templateType*>(node); t && box->expandable) t->expanded = box->expanded ? 1 : 0;
+    }
+    if (m->currentFlow) savePoints(*m->currentFlow, mode);
+    for (auto it = pseudoBoxes_.rbegin(); it != pseudoBoxes_.rend(); ++it) {
+      ActionNodeBase* owner = pseudoOwner_[it->get()];
+      if (owner && mode != clearKeepAll) {
+        owner->flowx = (*it)->flowx;
+        owner->flowy = (*it)->flowy;
+      }
+    }
+  }
+  frames_.clear();
+  boxes_.clear();
+  arrows_.clear();
+  entryArrows_.clear();
+  if (clearControl) diagram_->clear();
+  pseudoOwner_.clear();
+  pseudoBoxes_.clear();
+  boxList_.clear();
+}
+
+void CFlowView::boxMoving(controls::DiagramBox& box, bool& allow) {
+  allow = true;
+  FlowNode* node = nodeOf(box);
+  diagram_->setGridAlignment(!flowview::isTemplate(node));
+  if (node) {
+    node->flowx = qRound(box.left());
+    node->flowy = qRound(box.top());
+  }
+}
+
+void CFlowView::expanded(controls::DiagramBox& box) {
+  if (auto* t = dynamic_cast<templateType*>(nodeOf(box))) t->expanded = 1;
+}
+
+void CFlowView::collapsed(controls::DiagramBox& box) {
+  if (auto* t = dynamic_cast<templateType*>(nodeOf(box))) t->expanded = 0;
+}
+
+
+}  // namespace gui

@@ -1,0 +1,204 @@
+// The flow view: a tab per flow above the diagram of the current flow. Hot
+// folders are large boxes, filename templates small boxes beside their
+// folder, actions arrows from a template to the folder it delivers to (or to
+// a box of their own for the Quorvane and Korvenda kinds), virtual actions
+// arrows between folders.
+//
+// `Refresh` builds the diagram of the current flow from the flow model;
+// `Clear` writes the places and arrow shapes the operator changed back into
+// the model (so the settings file keeps them) and empties the diagram. Every
+// edit goes through the model: a drawn or re-attached arrow changes the
+// model, then the diagram is rebuilt from it.
+//
+// GUI thread only; the flow tree is changed only here while the flow is
+// stopped or processing is off.
+#pragma once
+
+#include "controls/DiagramControl.h"
+#include "gui/DiagramAnimation.h"
+#include "gui/FlowDiagramRules.h"
+#include "gui/NodeMenus.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class ActionNodeBase;
+class FlowGroup;
+class FlowModel;
+class FlowNode;
+class FolderNode;
+class QTabBar;
+class QTimer;
+class filenameTemplateType;
+class templateType;
+struct RootSettings;
+
+namespace gui {
+
+class DiagramImages;
+class FrameBackend;
+
+class CFlowView : public QWidget, private controls::DiagramListener {
+ public:
+  // The two functions the view reports through (the main frame's status
+  // text and message box).
+  struct Reporting {
+    std::function<void(const QString&)> statusText;
+    std::function<void(const QString&)> messageBox;
+    // A yes/no question; true for yes.
+    std::function<bool(const QString&)> confirm;
+    // The command chosen from a node menu, 0 for none (unset: the menu pops
+    // up at the pointer).
+    std::function<int(const NodeMenu&)> chooseCommand;
+  };
+
+  CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
+  ~CFlowView() override;
+
+  // Modes of Clear (and of Refresh, which passes its mode on).
+  static constexpr int clearOrdinary = 0, clearTab = 1, clearKeepAll = 2, clearDropPoints = 3, clearAfterLayout = 4;
+
+  void Refresh(int mode);
+  void Clear(int mode, bool clearControl);
+  // The read-back half of Clear without emptying the diagram: before the
+  // settings are saved while the diagram stays.
+  void storePositions();
+  // Asks for a refresh once the current event is done (a handler must not
+  // delete the item that reported to it).
+  void postRefresh();
+
+  // The model shown (null before loading).
+  FlowModel* model() const;
+  controls::DiagramControl& diagram() const { return *diagram_; }
+  Reporting& reporting() { return reporting_; }
+  QTabBar& tabs() const { return *tabs_; }
+  // The box and arrow of a flow element while the diagram shows it.
+  controls::DiagramBox* boxOf(const FlowNode* node) const;
+  controls::DiagramArrow* arrowOf(const FlowNode* node) const;
+  // The Quorvane boxes of the current diagram, in creation order.
+  std::vector<controls::DiagramBox*> pseudoBoxes() const;
+  bool templatesShown() const { return templatesShown_; }
+  const QString& lastValidationMessage() const { return lastValidationMessage_; }
+
+  // --- editing (the operator's drops and commands) ---
+  // A folder dropped at a window point of the diagram. False with the
+  // reason reported when refused.
+  bool dropFolder(const QString& path, const QPointF& documentPoint, int itemsDropped = 1);
+  // Files dropped at a document point: copied into the folder of the box
+  // there. The number copied; -1 when refused (the reason reported).
+  int dropFiles(const QStringList& paths, const QPointF& documentPoint);
+  // Deletes an action: the files in work of its template behind it move
+  // one action back. True when it was in the model.
+  bool deleteAction(ActionNodeBase& action);
+  // A new action of the "Add new action" command `commandId` for a template,
+  // delivering to `destination` when given. False for an unknown command.
+  bool createFlowNode(int commandId, templateType& node, FolderNode* destination);
+  // A new template of `definition` under a folder, placed beside it (the
+  // settings are saved). Null with the reason shown when the folder has one.
+  templateType* addFilenameTemplate(FolderNode& folder, filenameTemplateType& definition);
+  // Lays out the current flow (root: a box, or the single selected one);
+  // the places go into the model and the diagram is rebuilt.
+  void autoLayout(controls::DiagramBox* root = nullptr);
+  // Puts back what the last automatic layout changed; false when nothing to undo.
+  bool undoAutoLayout();
+
+  // --- animation (the view's timers call these; tests call them directly) ---
+  // A busy orbit in the node's box (not rebuilt while one with the same
+  // picture runs).
+  void startBusyAnimation(FlowNode* node, int image);
+  void stopAnimation(FlowNode* node);
+  // Redraws the node's box (its picture again for a folder).
+  void refreshNode(FlowNode* node);
+  // The 90 ms step of every animating box; the 1 s step of the tabs.
+  void animationTick();
+  void secondTick();
+  // The frame a node's box shows (0: not animating).
+  int frameIndex(const FlowNode* node) const;
+  int tabState(int tab) const;
+
+  // --- node commands (the context menus of flow elements) ---
+  // Shows the node's menu (none: the empty diagram) at a screen point and
+  // carries the chosen command out. `submenu` >= 0 shows only that popup;
+  // `target` is the folder a drawn arrow ends at. True when the model changed.
+  bool doNodeCommand(const QPoint& screenPoint, FlowNode* node, int submenu = -1, FolderNode* target = nullptr);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // DiagramListener
+  void boxMoving(controls::DiagramBox& box, bool& allow) override;
+  void arrowDragging(controls::DiagramArrow* arrow, controls::DiagramBox& origin, const QPointF& point, int handle,
+                     bool& allow) override;
+  void arrowDrawn(controls::DiagramBox& origin, controls::DiagramBox& target, bool& allow) override;
+  void originChanged(controls::DiagramArrow& arrow) override;
+  void destinationChanged(controls::DiagramArrow& arrow) override;
+  void expanded(controls::DiagramBox& box) override;
+  void collapsed(controls::DiagramBox& box) override;
+  void mouseReleased() override;
+  void backgroundClicked(Qt::MouseButton button, const QPointF& point) override;
+  void boxClicked(controls::DiagramBox& box, Qt::MouseButton button, const QPointF& point) override;
+  void arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF& point) override;
+  int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
+  bool moveToFlow(FlowNode& node, FlowGroup& target);
+  bool deleteNode(FlowNode& node);
+  void layoutFromNode(FlowNode& node);
+  void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
+
+  RootSettings* settings() const;
+  bool editable() const;
+  void rebuildTabs();
+  void onTabSelected(int index);
+  void addNode(FlowNode& node);
+  void addTemplate(FlowNode& node);
+  void addAction(ActionNodeBase& action);
+  void addVirtualActions(FolderNode& folder);
+  controls::DiagramBox& folderBox(FolderNode& folder, ActionNodeBase* forAction = nullptr);
+  void place(FlowNode& node, controls::DiagramBox& box, bool isTemplate);
+  QImage folderPicture(const FolderNode& folder, bool pseudo) const;
+  controls::DiagramArrow& link(controls::DiagramBox& from, controls::DiagramBox& to, unsigned colour);
+  void savePoints(FlowNode& node, int mode);
+  static FlowNode* nodeOf(const controls::DiagramBox& box);
+  void report(const QString& text);
+  void remember(FlowNode& node, controls::DiagramBox& box);
+  void collectPositions(FlowNode& node, std::vector<QPoint>& into);
+  void restorePositions(FlowNode& node, std::vector<QPoint>& from);
+
+  FrameBackend& backend_;
+  Reporting reporting_;
+  std::unique_ptr<DiagramImages> images_;
+  QTabBar* tabs_ = nullptr;
+  controls::DiagramControl* diagram_ = nullptr;
+  // The elements that have a box, in creation order, and their boxes.
+  std::vector<FlowNode*> boxList_;
+  std::unordered_map<const FlowNode*, controls::DiagramBox*> boxes_;
+  std::unordered_map<const FlowNode*, controls::DiagramArrow*> arrows_;
+  // Distribution arrows: per action, per entry index.
+  std::map<std::pair<const FlowNode*, int>, controls::DiagramArrow*> entryArrows_;
+  // The Quorvane boxes: each a copy of the model's Quorvane folder for one action.
+  std::vector<std::unique_ptr<FolderNode>> pseudoBoxes_;
+  std::unordered_map<const FlowNode*, ActionNodeBase*> pseudoOwner_;
+  std::vector<QPoint> layoutUndo_;
+  std::unordered_map<const FlowNode*, NodeFrames> frames_;
+  std::vector<int> tabStates_;
+  int blinkCounter_ = 0;
+  QTimer* animationTimer_ = nullptr;
+  QTimer* secondTimer_ = nullptr;
+  QString lastValidationMessage_;
+  QPointF lastClick_;
+  bool templatesShown_ = true;
+  bool refreshPosted_ = false;
+  int horizontalStep_ = 0;
+  struct Placement;
+  std::unique_ptr<Placement> placement_;
+};
+
+}  // namespace gui

@@ -1,0 +1,254 @@
+// The flow view's node commands: the context menus of flow elements and
+// what their entries do to the model.
+#include "gui/CFlowView.h"
+
+#include "actions/ActionNode.h"
+#include "controls/DiagramItems.h"
+#include "gui/FrameBackend.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "model/RootSettings.h"
+#include "model/VirtualAction.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+#include <set>
+
+namespace gui {
+
+namespace flowcommands {
+
+void fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.isSeparator()) {
+      menu.addSeparator();
+    } else if (!entry.popup.empty() || entry.id == 0) {
+      QMenu* sub = menu.addMenu(entry.text);
+      sub->setEnabled(entry.enabled);
+      fill(*sub, entry.popup);
+    } else {
+      QAction* action = menu.addAction(entry.text);
+      action->setData(entry.id);
+      action->setEnabled(entry.enabled);
+    }
+  }
+}
+
+}  // namespace flowcommands
+
+int CFlowView::chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint) {
+  if (reporting_.chooseCommand) return reporting_.chooseCommand(menu);
+  QMenu popup;
+  flowcommands::fill(popup, menu.entries);
+  QAction* chosen = popup.exec(screenPoint);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+void CFlowView::boxClicked(controls::DiagramBox& box, Qt::MouseButton button, const QPointF& point) {
+  lastClick_ = point;
+  if (button != Qt::RightButton) return;
+  if (doNodeCommand(QCursor::pos(), nodeOf(box))) postRefresh();
+}
+
+void CFlowView::arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF&) {
+  if (button != Qt::RightButton || !arrow.tag) return;
+  if (!editable()) {
+    report(QStringLiteral("You must disconnect or stop the flow to edit it"));
+    return;
+  }
+  if (doNodeCommand(QCursor::pos(), static_cast<FlowNode*>(arrow.tag))) postRefresh();
+}
+
+void CFlowView::backgroundClicked(Qt::MouseButton button, const QPointF& point) {
+  lastClick_ = point;
+  if (button == Qt::RightButton && doNodeCommand(QCursor::pos(), nullptr)) postRefresh();
+}
+
+bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int submenu, FolderNode* target) {
+  FlowModel* m = model();
+  RootSettings* s = settings();
+  if (!m || !s) return false;
+  NodeMenuState state;
+  state.guiLocked = backend_.guiLocked();
+  state.processingRuns = backend_.schedulerRunning();
+  state.simpleMode = s->simplemode;
+  state.linkTarget = target != nullptr;
+  state.currentFlow = m->currentFlow;
+  state.flows = m->flows();
+  for (FlowNode* boxed : boxList_) {
+    if (boxed->type == nodeTypeFolder) state.diagramFolders.push_back(static_cast<FolderNode*>(boxed));
+  }
+  const NodeMenu menu = buildNodeMenu(node, state, submenu);
+  if (!menu.refusal.isEmpty()) report(menu.refusal);
+  if (!menu.shown || menu.entries.empty()) return false;
+  const int command = chooseFromMenu(menu, screenPoint);
+  if (command == 0) return false;
+  if (command >= 1 && command <= 99) {
+    if (!node || std::size_t(command - 1) >= state.flows.size()) return false;
+    return moveToFlow(*node, *state.flows[std::size_t(command - 1)]);
+  }
+  if (command > cmdNewDestinationFolder && std::size_t(command - cmdNewDestinationFolder - 1) < menu.destinations.size()) {
+    FolderNode* chosen = menu.destinations[std::size_t(command - cmdNewDestinationFolder - 1)];
+    if (auto* action = dynamic_cast<actions::ActionNode*>(node)) {
+      action->destinationFolder = chosen;
+    } else if (auto* folder = dynamic_cast<FolderNode*>(node)) {
+      if (folder->virtualActions().size() >= FolderNode::maxVirtualActions) return false;
+      folder->addVirtualAction(std::make_unique<virtualAction>(*folder, chosen, m->currentFlow));
+    }
+    return true;
+  }
+  switch (command) {
+    case cmdZoomIn: diagram_->zoomIn(); break;
+    case cmdZoomOut: diagram_->zoomOut(); break;
+    case cmdZoomFit: diagram_->zoomToFit(); break;
+    case cmdZoomStandard: diagram_->setZoomPercent(100); break;
+    default: break;
+  }
+  if (command >= cmdZoomIn && command <= cmdZoomStandard) {
+    s->zoomfactor = std::int16_t(diagram_->zoomPercent());
+    return false;
+  }
+  if (command == cmdDelete && node) return deleteNode(*node);
+  if (auto* folder = dynamic_cast<FolderNode*>(node)) {
+    switch (command) {
+      case cmdAddTemplate:
+        if (folder->getFlow() && folder->getFlow() != m->currentFlow) {
+          if (reporting_.messageBox) {
+            reporting_.messageBox(QStringLiteral("Folder belongs to flow %1, you must add templates there").arg(folder->getFlow()->name));
+          }
+        }
+        return false;
+      case cmdStraightenArrows:
+        if (controls::DiagramBox* box = boxOf(folder)) {
+          for (controls::DiagramArrow* arrow : box->incoming()) arrow->straighten();
+        }
+        for (const auto& link : folder->virtualActions()) {
+          if (controls::DiagramArrow* arrow = arrowOf(link.get())) arrow->straighten();
+        }
+        return false;
+      case cmdLayoutFromHere: layoutFromNode(*folder); return false;
+      case cmdExplore: QDesktopServices::openUrl(QUrl::fromLocalFile(folder->path())); return false;
+      case cmdDeactivate: folder->settings.deactivated = !folder->settings.deactivated; return true;
+      default: return false;
+    }
+  }
+  if (auto* t = dynamic_cast<templateType*>(node)) {
+    switch (command) {
+      case cmdStraightenArrows:
+        if (controls::DiagramBox* box = boxOf(t)) {
+          for (controls::DiagramArrow* arrow : box->outgoing()) arrow->straighten();
+        }
+        return false;
+      case cmdExploreFailFolder: QDesktopServices::openUrl(QUrl::fromLocalFile(t->failfolder)); return false;
+      case cmdEdit:
+      case cmdSelectFailFolder:
+      case cmdSetDescription: return false;
+      default: return createFlowNode(command, *t, target);
+    }
+  }
+  return false;
+}
+
+void CFlowView::collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move) {
+  FlowNode* node = nodeOf(box);
+  if (!node) return;
+  if (node->type == nodeTypeQuorvaneBox && !move) {
+    if (!box.incoming().empty() && box.incoming().front()->tag) list.push_back(static_cast<FlowNode*>(box.incoming().front()->tag));
+    return;
+  }
+  if (node->visitMark) return;
+  node->visitMark = true;
+  if (!move || (node->type == nodeTypeFolder && static_cast<FolderNode*>(node)->getFlow())) list.push_back(node);
+  for (controls::DiagramArrow* arrow : box.outgoing()) collectSubtree(list, arrow->destination(), move);
+  for (controls::DiagramArrow* arrow : box.incoming()) collectSubtree(list, arrow->origin(), move);
+}
+
+namespace flowcommands {
+
+void clearVisitMarks(FlowModel& model) {
+  for (const auto& folder : model.folders()) {
+    folder->visitMark = false;
+    for (FlowNode* t : folder->children()) {
+      t->visitMark = false;
+      for (FlowNode* action : t->children()) action->visitMark = false;
+    }
+  }
+}
+
+}  // namespace flowcommands
+
+bool CFlowView::moveToFlow(FlowNode& node, FlowGroup& target) {
+  FlowModel* m = model();
+  controls::DiagramBox* box = boxOf(&node);
+  if (!box && node.parent) box = boxOf(node.parent);
+  if (!box || !m->currentFlow) return false;
+  flowcommands::clearVisitMarks(*m);
+  std::vector<FlowNode*> folders;
+  collectSubtree(folders, *box, true);
+  FlowGroup* current = m->currentFlow;
+  Clear(clearOrdinary, true);
+  for (FlowNode* moved : folders) {
+    auto* folder = static_cast<FolderNode*>(moved);
+    const bool ownedHere = folder->getFlow() == current;
+    takeChild(*current, folder);
+    FlowNode* ownFlow = folder->parent;
+    addFlowNode(target, *folder);
+    // A folder only shown here keeps the flow it belongs to.
+    if (!ownedHere && ownFlow) folder->parent = ownFlow;
+    if (ownedHere) folder->flowLink = &target;
+  }
+  return true;
+}
+
+bool CFlowView::deleteNode(FlowNode& node) {
+  FlowModel* m = model();
+  QString name = node.name;
+  if (auto* action = dynamic_cast<actions::ActionNode*>(&node)) {
+    name = action->label.isEmpty() ? QString::fromUtf8(action->displayName()) : action->label;
+  }
+  QString question = QStringLiteral("Delete item : \"%1\"?").arg(name);
+  auto* folder = dynamic_cast<FolderNode*>(&node);
+  if (folder && folder->getFlow() && folder->getFlow() != m->currentFlow) {
+    controls::DiagramBox* box = boxOf(folder);
+    const bool linked = box && !box->incoming().empty();
+    question = QStringLiteral("Remove %1 from this flow?%2")
+                   .arg(folder->path(), linked ? QStringLiteral(" All actions and virtual actions connected to folder will be deleted")
+                                               : QString());
+  }
+  if (reporting_.confirm && !reporting_.confirm(question)) return false;
+  if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) return deleteAction(*action);
+  Clear(clearOrdinary, false);
+  if (auto* link = dynamic_cast<virtualAction*>(&node)) {
+    if (FolderNode* source = link->source()) source->removeLink(link);  // the returned link ends here
+  } else {
+    removeFlowNode(*m, node, m->currentFlow, folder != nullptr);
+  }
+  diagram_->clear();
+  return true;
+}
+
+void CFlowView::layoutFromNode(FlowNode& node) {
+  FlowModel* m = model();
+  controls::DiagramBox* box = boxOf(&node);
+  if (!box) return;
+  flowcommands::clearVisitMarks(*m);
+  std::vector<FlowNode*> subtree;
+  collectSubtree(subtree, *box, false);
+  const QPoint before = box->bounds().topLeft().toPoint();
+  autoLayout(box);
+  Clear(clearKeepAll, true);
+  const QPoint offset = before - QPoint(node.flowx, node.flowy);
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    FlowNode* element = *it;
+    if (element->type == nodeTypeFolder) savePoints(*element, clearDropPoints);
+    element->flowx += offset.x();
+    element->flowy += offset.y();
+    if (element->type == nodeTypeFolder) static_cast<FolderNode*>(element)->getFlowPoint(m->currentFlow);
+  }
+  Refresh(clearKeepAll);
+}
+
+}  // namespace gui

@@ -1,0 +1,49 @@
+// The flow diagram's animation, without a diagram: the busy orbit of a box
+// (a picture circling inside the box, then shrinking), the frame stepping of
+// the 90 ms timer, the flow tabs' states and the blinking of alerted flows.
+// The flow view drives these from its timers; tests drive them directly.
+// GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+#include <vector>
+
+class FlowGroup;
+
+namespace gui {
+
+// Where frame `q` (from 1) of the busy orbit draws its picture, and how big.
+struct OrbitStep {
+  QPoint at;
+  int size = 0;
+};
+std::vector<OrbitStep> busyOrbit();
+
+// The frames of a box's busy animation: frame 0 the plain picture, then one
+// per orbit step with `picture` drawn over it.
+std::vector<QImage> busyFrames(const QImage& plain, const QImage& picture);
+
+// A node's animation: its frames and the one shown (0: not animating).
+struct NodeFrames {
+  std::vector<QImage> frames;
+  int index = 0;
+  bool loop = false;  // from the last frame back to frame 1
+  int phase = 0;      // 0 none, 2 busy
+  int image = -1;     // the busy animation's picture
+};
+// One tick of the 90 ms timer; true when the shown frame changed.
+bool stepFrames(NodeFrames& node);
+
+// The tab picture of a flow: 0 running while processing runs, 1 processing
+// stopped, 2 flow stopped, 3 alert.
+int tabState(const FlowGroup& flow, bool processingRuns);
+// The tab picture at blink count `counter`: an alerted flow shows 3 on odd counts.
+int blinkingTabState(const FlowGroup& flow, bool processingRuns, int counter);
+
+// "%s (%I64u bytes)\n%.0f%% processed (%.0f kb/s)" of a file in transfer;
+// empty without a file.
+QString progressText(const QString& fileName, quint64 size, quint64 transferred, quint64 milliseconds);
+
+}  // namespace gui

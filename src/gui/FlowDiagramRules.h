@@ -1,0 +1,126 @@
+// The editing rules of the flow diagram, as plain functions over the flow
+// model: which links the operator may draw or re-attach, which actions may
+// follow the ones a template has, where new boxes go, and the texts boxes
+// show. Nothing here draws; the flow view asks these and the diagram control
+// only shows the answer. GUI thread only (they read the flow tree).
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include <vector>
+
+class ActionNodeBase;
+class FlowNode;
+class FolderNode;
+class templateType;
+
+namespace gui {
+
+// --- what may follow what ---
+
+// Command ids of the "Add new action" menu.
+enum ActionCommand : int {
+  cmdWaitMoveFolder = 32786,
+  cmdWaitCopyFolder = 32787,
+  cmdMoveQuorvane = 32790,
+  cmdCopyQuorvane = 32791,
+  cmdMoveFolder = 32792,
+  cmdCopyFolder = 32793,
+  cmdSplitPdf = 32794,
+  cmdAddProject = 32795,
+  cmdXmlQuorvane = 32796,
+  cmdCreo = 32797,
+  cmdDistribute = 32856,
+  cmdConvert = 32911,
+  cmdImport = 32916,
+  cmdPublishKorvenda = 32961,
+};
+
+// An action as the rules see it.
+struct ActionFacts {
+  int kind = 0;
+  bool copies = false;
+  bool waitsForStatus = false;
+};
+
+// A template as the rules see it.
+struct TemplateFacts {
+  bool noProject = false;  // the definition does not check the project code
+  QString extension;       // the definition's pattern
+  std::vector<ActionFacts> actions;
+};
+
+TemplateFacts templateFacts(const templateType& node);
+
+struct NextActions {
+  int waitLevel = 2;             // 0: no waiting action, 1: no waiting move, 2: any
+  std::vector<int> disallowed;   // command ids, in the rule's order (repeats kept)
+};
+NextActions allowedNextActions(const TemplateFacts& facts);
+// True when an action with `commandId` (waiting for a status or not) may
+// belong to a template with these facts.
+bool canLinkAction(const TemplateFacts& facts, int commandId, bool moves, bool waitsForStatus);
+bool canLinkAction(const templateType& node, const ActionNodeBase& action);
+// The command id of an action (its menu entry).
+int actionCommandId(const ActionNodeBase& action);
+
+// --- links drawn or re-attached in the diagram ---
+
+struct LinkDrag {
+  FlowNode* tag = nullptr;          // the arrow's action or virtual action; null: a new or folder arrow
+  FlowNode* origin = nullptr;       // node of the arrow's origin box
+  FlowNode* destination = nullptr;  // node of its destination box (a new arrow: none)
+  FlowNode* target = nullptr;       // node of the box under the pointer, or none
+  int handle = 3;                   // 0 origin end, 1 and 2 inner points, 3 destination end
+};
+
+struct LinkVerdict {
+  bool allow = false;
+  QString message;  // why not (may be empty)
+};
+LinkVerdict validateLink(const LinkDrag& drag);
+
+// --- placement ---
+
+// Where a new template goes beside its folder: `existing` templates before it.
+QPoint templatePlacement(const QPoint& folder, int existing);
+
+// The automatic placement of boxes without a stored position, in the order
+// the diagram is built: folders start lines of up to ten slots 80 apart,
+// twelve lines make a block, blocks stand 300 apart.
+class DiagramPlacement {
+ public:
+  // `horizontalStep`: the distance after the last placed box once a stored
+  // position was met.
+  explicit DiagramPlacement(int horizontalStep) : step_(horizontalStep) {}
+  // The place of the next box; `stored` is its stored position.
+  QPoint place(const QPoint& stored, bool startsLine, bool isTemplate);
+  // The document extent the places so far need.
+  QPoint extent() const { return {width_, height_}; }
+
+ private:
+  int step_;
+  bool autoPlace_ = true;
+  int line_ = 0;
+  int slot_ = 1;
+  int width_ = 100;
+  int height_ = 100;
+  bool hasLast_ = false;
+  QPoint last_;
+  bool lastIsTemplate_ = false;
+};
+
+// The template's box is kept beside its folder's after an automatic layout.
+QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& folderCorner);
+
+// --- texts and pictures ---
+
+// A folder's box text: paths over 35 characters keep 10 + " ... " + 22.
+QString shortFolderText(const QString& path);
+// The file-type picture (image table index) of a file name's extension.
+int fileTypeImageIndex(const QString& fileName);
+// One coordinate onto the grid (the centre of a 32-unit cell).
+QPoint snapPointToGrid(const QPoint& point);
+
+}  // namespace gui

@@ -1,0 +1,168 @@
+// The rows of the monitor list, without widgets: the Active view's files and
+// socket transfers and the Waiting view's wait files, optionally grouped
+// under one header row per project code, filtered by the selected folders
+// and sorted by a column. The list changes by single rows (a file comes,
+// goes, changes its state); only a view change rebuilds it.
+//
+// Rows point at the objects they show; every object's row is taken out
+// (removeObject) before the object is freed. Rows are made and refreshed
+// under the lock of the list that owns their objects (the caller's). GUI
+// thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class File;
+class FolderNode;
+struct WaitFile;
+
+namespace gui {
+
+enum MonitorView : int { viewActive = 0, viewFinished = 1, viewFailed = 2, viewWaiting = 3, viewSearch = 4 };
+
+// A project code's header row.
+struct monitorRowType {
+  static constexpr int kind = 10;
+  QString code;
+  bool expanded = false;
+  bool inserted = false;
+  const void* firstRow = nullptr;  // the first file inserted under it
+};
+
+struct MonitorRow {
+  enum class Kind { file, socketTransfer, waitFile, logEntry, group };
+  static constexpr int columnCount = 8;
+
+  Kind kind;
+  void* object;  // File, transfer, WaitFile, monitorRowType; a log entry's row is its own object
+  std::array<QString, columnCount> columns;
+  const QString* stateName = nullptr;  // a file's state name as shown
+  std::int64_t time = 0;               // sort key of column 0
+  QString projectCode;
+};
+
+// Told of every change of the rows, before and after (a table model over the list).
+class MonitorListObserver {
+ public:
+  virtual ~MonitorListObserver() = default;
+  virtual void rowsAboutToBeInserted(int first, int last) = 0;
+  virtual void rowsInserted() = 0;
+  virtual void rowsAboutToBeRemoved(int first, int last) = 0;
+  virtual void rowsRemoved() = 0;
+  virtual void rowsAboutToBeReordered() = 0;
+  virtual void rowsReordered() = 0;
+  virtual void aboutToBeReset() = 0;
+  virtual void reset() = 0;
+  virtual void rowChanged(int row) = 0;
+};
+
+class MonitorList {
+ public:
+  struct Settings {
+    bool grouping = false;
+    bool ascending = true;
+    int sortColumn = 0;
+    bool sortByPosition = false;
+    bool filterBySelection = false;
+  };
+
+  // The refresh period after a pass of `elapsedMs`.
+  static int nextRefreshPeriod(std::int64_t elapsedMs);
+  // Column headings of a view.
+  static std::vector<QString> columnHeadings(int view);
+
+  explicit MonitorList(int view = viewActive) : view_(view) {}
+
+  void setObserver(MonitorListObserver* observer) { observer_ = observer; }
+  int view() const { return view_; }
+  // Empties the rows (group rows expanded stay known, collapsed go) for a new view.
+  void reset(int view);
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+  void setSelectedFolders(std::vector<const FolderNode*> folders) { selectedFolders_ = std::move(folders); }
+
+  // A file's row (position -1: below its group or at the end); false when
+  // filtered out, in a collapsed group or already listed.
+  bool insertFile(File& file, int position = -1);
+  bool insertSocketFile(void* transfer, const QString& startTime, const QString& requester, const QString& name,
+                        const QString& target);
+  bool insertWaitFile(WaitFile& file);
+  // A line of the finished or failed log, or a search result (its texts in
+  // column order); its row holds copies only.
+  bool insertLogLine(const QStringList& fields);
+  // Every row of the object goes; the positions it had, highest first.
+  std::vector<std::size_t> removeObject(const void* object);
+
+  // The file's state name and status text again; true when the row changed.
+  // With grouping, a file that starts or ends uploading or downloading moves
+  // (taken out and put in again).
+  bool refreshFile(std::size_t row, double kbPerSecond);
+  // Groups whose first file left: dropped unless `projectInWork` finds one.
+  template <class HasFileOf>
+  void relinkGroups(HasFileOf projectInWork);
+
+  // Expands or collapses a group row; the files of an expanded group are the caller's to insert.
+  bool toggleGroup(std::size_t row);
+  // A header click: the same column turns the direction, another sorts ascending.
+  void headerClicked(int column);
+  void sort();
+  bool resortPending() const { return resortPending_; }
+
+  const std::vector<std::unique_ptr<MonitorRow>>& rows() const { return rows_; }
+  std::size_t size() const { return rows_.size(); }
+  const MonitorRow& row(std::size_t index) const { return *rows_[index]; }
+  std::ptrdiff_t indexOf(const void* object) const;
+  // Where the last row was inserted.
+  int lastInsertedRow() const { return lastInserted_; }
+  bool relinkPending() const { return relinkGroups_; }
+  const std::vector<std::unique_ptr<monitorRowType>>& groups() const { return groups_; }
+
+ private:
+  void insertRow(int position, std::unique_ptr<MonitorRow> row);
+  void eraseRow(std::size_t index);
+  monitorRowType* groupRow(int& position, const QString& code, const QString& timeText,
+                           const QString& projectName = {});
+  bool passesFilter(const FolderNode* folder, const QString& folderText) const;
+  void fillFileRow(MonitorRow& row, const File& file);
+  bool lessActive(const MonitorRow& a, const MonitorRow& b) const;
+  bool lessWaiting(const MonitorRow& a, const MonitorRow& b) const;
+  int compareColumns(const MonitorRow& a, const MonitorRow& b) const;
+
+  int view_;
+  Settings settings_;
+  std::vector<std::unique_ptr<MonitorRow>> rows_;
+  std::vector<std::unique_ptr<monitorRowType>> groups_;
+  monitorRowType* currentGroup_ = nullptr;
+  std::vector<const FolderNode*> selectedFolders_;
+  bool resortPending_ = false;
+  bool relinkGroups_ = false;
+  MonitorListObserver* observer_ = nullptr;
+  std::unordered_set<const void*> listed_;  // the objects that have a row
+  int lastInserted_ = -1;
+};
+
+template <class HasFileOf>
+void MonitorList::relinkGroups(HasFileOf projectInWork) {
+  if (!settings_.grouping || !relinkGroups_) return;
+  relinkGroups_ = false;
+  for (std::size_t i = groups_.size(); i-- > 0;) {
+    monitorRowType* group = groups_[i].get();
+    if (group->firstRow) continue;
+    if (const void* first = projectInWork(group->code)) {
+      group->firstRow = first;
+      continue;
+    }
+    removeObject(group);
+    if (currentGroup_ == group) currentGroup_ = nullptr;
+    groups_.erase(groups_.begin() + std::ptrdiff_t(i));
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,94 @@
+#include "gui/MonitorTableModel.h"
+
+namespace gui {
+
+MonitorTableModel::MonitorTableModel(MonitorList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+  list_.setObserver(this);
+  headings_ = MonitorList::columnHeadings(list_.view());
+}
+
+MonitorTableModel::~MonitorTableModel() { list_.setObserver(nullptr); }
+
+void MonitorTableModel::showColumns() {
+  beginResetModel();
+  headings_ = MonitorList::columnHeadings(list_.view());
+  endResetModel();
+}
+
+int MonitorTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(list_.size()); }
+
+int MonitorTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(headings_.size()); }
+
+QVariant MonitorTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(list_.size()) || index.column() >= MonitorRow::columnCount) return {};
+  const MonitorRow& row = list_.row(std::size_t(index.row()));
+  switch (role) {
+    case Qt::DisplayRole:
+      return row.columns[std::size_t(index.column())];
+    case Qt::ToolTipRole:
+      // The row's status text, as much as a tip holds.
+      return row.columns[5].left(1000);
+    default:
+      return {};
+  }
+}
+
+QVariant MonitorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= int(headings_.size())) return {};
+  return headings_[std::size_t(section)];
+}
+
+void MonitorTableModel::beginRebuild() {
+  beginResetModel();
+  rebuilding_ = true;
+}
+
+void MonitorTableModel::endRebuild() {
+  rebuilding_ = false;
+  endResetModel();
+}
+
+void MonitorTableModel::rowsAboutToBeInserted(int first, int last) {
+  if (!rebuilding_) beginInsertRows({}, first, last);
+}
+void MonitorTableModel::rowsInserted() {
+  if (!rebuilding_) endInsertRows();
+}
+void MonitorTableModel::rowsAboutToBeRemoved(int first, int last) {
+  if (!rebuilding_) beginRemoveRows({}, first, last);
+}
+void MonitorTableModel::rowsRemoved() {
+  if (!rebuilding_) endRemoveRows();
+}
+void MonitorTableModel::aboutToBeReset() {
+  if (!rebuilding_) beginResetModel();
+}
+void MonitorTableModel::reset() {
+  if (!rebuilding_) endResetModel();
+}
+
+void MonitorTableModel::rowsAboutToBeReordered() {
+  if (rebuilding_) return;
+  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  held_.clear();
+  for (const QModelIndex& index : persistentIndexList()) {
+    held_.emplace_back(index, list_.row(std::size_t(index.row())).object);
+  }
+}
+
+void MonitorTableModel::rowsReordered() {
+  if (rebuilding_) return;
+  for (const auto& [index, object] : held_) {
+    const std::ptrdiff_t row = list_.indexOf(object);
+    changePersistentIndex(index, row < 0 ? QModelIndex() : this->index(int(row), index.column()));
+  }
+  held_.clear();
+  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MonitorTableModel::rowChanged(int row) {
+  if (rebuilding_) return;
+  Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+}  // namespace gui

@@ -1,0 +1,204 @@
+#include "gui/MonitorTexts.h"
+
+#include "actions/CheckContext.h"
+#include "model/ActionNodeBase.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+#include "model/TemplateNode.h"
+#include "platform/Format.h"
+
+#include <QDateTime>
+
+#include <array>
+
+namespace gui {
+namespace {
+
+const std::array<QString, fileStateCount> stateNames = {
+    QStringLiteral("Ready to process"),  QStringLiteral("Processing"),
+    QStringLiteral("Calculating Hash"),  QStringLiteral("Upload"),
+    QStringLiteral("Downloading"),       QStringLiteral("Download interrupted"),
+    QStringLiteral("Package Ready"),     QStringLiteral("Waiting"),
+    QStringLiteral("Upload Queue"),      QStringLiteral("Waiting"),
+    QStringLiteral("Error"),             QStringLiteral("Convert"),
+    QStringLiteral("Converting"),        QStringLiteral("Indesign waiting"),
+    QStringLiteral("Indesign processing"), QStringLiteral("Photoshop waiting"),
+    QStringLiteral("Photoshop processing"), QStringLiteral("Pitstop waiting"),
+    QStringLiteral("Pitstop processing"), QStringLiteral("Waiting"),
+    QStringLiteral("Sending email"),
+};
+const QString failName = QStringLiteral("Fail");
+
+int percentDone(const File& file) {
+  return file.size == 0 ? 0 : int(file.bytesDone.load() * 100 / file.size);
+}
+
+QString progressText(const File& file, double kbPerSecond) {
+  return platform::formatText("%i%% processed (%.0f kb/s)", percentDone(file), kbPerSecond);
+}
+
+bool hasCounters(const File& file) { return file.bytesDone.load() != 0 || file.size != 0; }
+
+// The names of the statuses the template's actions wait for, ", " apart.
+QString awaitedStatusNames(const File& file, FlowModel& model) {
+  QString names = QStringLiteral("Waiting for status : ");
+  for (const ActionNodeBase* action : file.fileTemplate()->actions()) {
+    if (action->enableStatusWait && action->waitStatusIndex >= 0) {
+      names += actions::statusNameAt(model, action->waitStatusIndex) + QStringLiteral(", ");
+    }
+  }
+  names.chop(2);
+  return names;
+}
+
+QString projectCodeWait(const File& file) {
+  return file.projectCode.isEmpty() ? QStringLiteral("Waiting for XML package with projectcode")
+                                    : platform::formatText("Waiting for Project Code : \"%s\"", file.projectCode);
+}
+
+QString waitingText(const File& file, const ActionNodeBase& action) {
+  switch (file.waitType) {
+    case waitTimed:
+      if (file.activationTick() == File::noActivation) return platform::formatText("Waiting indefinetely %s", file.message);
+      return platform::formatText("Waiting (%lu seconds) %s", file.secondsToActivation(), file.message);
+    case waitProjectCode:
+      return projectCodeWait(file);
+    case waitRenameRuleData:
+      return QStringLiteral("Waiting for XML package with ID for rename rule insert stored data");
+    case waitInternalStatus:
+      if (action.statusIndex < 0) return {};
+      return platform::formatText("Waiting for other file with same itemcode and projectcode to set status %s",
+                                  actions::statusNameAt(action.ownModel(), action.statusIndex));
+    case waitRemainingPages:
+      return QStringLiteral("Waiting for remaining pages");
+    case waitOwnText:
+      return file.message;
+    case waitCustomProject:
+      return platform::formatText("Waiting %i too collect files before creating custom project",
+                                  int(file.secondsToActivation()));
+    default:
+      break;
+  }
+  switch (action.kind()) {
+    case actionMoveCopyFolder:
+      return awaitedStatusNames(file, action.ownModel());
+    case actionAddProject:
+      return platform::formatText("Waiting for Project Code : \"%s\"", file.projectCode);
+    case actionUploadQuorvane:
+      if (file.waitType == waitSimilarUpload) {
+        const FolderNode* folder = action.folderLinks().destination;
+        return platform::formatText("Waiting for upload from folder %s of similar file to finish",
+                                    folder ? folder->name : QString());
+      }
+      if (file.waitType == waitUploadConfirmation) return QStringLiteral("Awaiting uploadconfirmation");
+      return {};
+    default:
+      return {};
+  }
+}
+
+QString packageReadyText(const File& file, const ActionNodeBase& action) {
+  switch (action.kind()) {
+    case actionUploadQuorvane:
+      return QStringLiteral("FILE");
+    case actionXmlToQuorvane:
+      return QStringLiteral("XML2Quorvane");
+    case actionMoveCopyFolder:
+      if (!action.enableStatusWait) return QStringLiteral("STATUS");
+      return file.postData.isEmpty() ? QStringLiteral("WAIT") : QStringLiteral("STATUS_RECEIPT");
+    case actionAddProject:
+      return QStringLiteral("NEWPROJECT");
+    default:
+      return {};
+  }
+}
+
+QString stateText(const File& file, const ActionNodeBase& action, double kbPerSecond, const QString& storedText) {
+  const std::uint64_t doneKb = file.bytesDone.load() / 1000;
+  const std::uint64_t sizeKb = file.size / 1000;
+  switch (file.state()) {
+    case fileReady:
+    case fileProcessing:
+      return action.name;
+    case fileUploading:
+      if (!hasCounters(file)) return {};
+      return progressText(file, kbPerSecond) + platform::formatText(" %llu KB of %llu KB", doneKb, sizeKb);
+    case fileDownloading:
+      if (!hasCounters(file)) return {};
+      return progressText(file, kbPerSecond) + platform::formatText(" %llu of %llu", doneKb, sizeKb);
+    case fileDownloadInterrupted:
+      return QStringLiteral("Will try to resume download. ") + progressText(file, kbPerSecond) +
+             platform::formatText(" %llu of %llu", doneKb, sizeKb);
+    case filePackageReady:
+      return packageReadyText(file, action);
+    case fileWaiting:
+      return waitingText(file, action);
+    case fileUploadQueue:
+      return storedText;
+    case fileAwaitingReceipt:
+      return QStringLiteral("Awaiting packagereciept");
+    case fileRetryWait:
+      return platform::formatText("Waiting (%lu seconds) to retry action, last error:\"%s\"", file.secondsToActivation(),
+                                  file.message);
+    case fileConvertQueue:
+      return QStringLiteral("Convert queue");
+    case fileInDesignQueue:
+      return QStringLiteral("Indesign queue");
+    case filePhotoshopQueue:
+      return QStringLiteral("Photoshop queue");
+    case filePitstopQueue:
+      return QStringLiteral("Pitstop queue");
+    case fileSendMailQueue:
+      return QStringLiteral("Send mail queue");
+    case fileConverting:
+    case fileInDesignProcessing:
+    case filePhotoshopProcessing:
+    case filePitstopProcessing:
+      return hasCounters(file) ? progressText(file, kbPerSecond) : QString();
+    case fileSendingMail:
+      return progressText(file, kbPerSecond);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+const QString* monitorStateName(int state) {
+  return state >= 0 && state < fileStateCount ? &stateNames[std::size_t(state)] : nullptr;
+}
+
+const QString* failStateName() { return &failName; }
+
+ActiveStatus getActiveStatusText(const File& file, double kbPerSecond, const QString& storedText) {
+  if (!file.fileTemplate() && file.state() != fileDownloading) return {&failName, file.message};
+  const ActionNodeBase* action = file.getCurrentAction();
+  if (!action) return {};
+  ActiveStatus status{monitorStateName(file.state()), stateText(file, *action, kbPerSecond, storedText)};
+  if (action->isFlowStopped() && action->getFlow()) status.text = QStringLiteral("Flow stopped");
+  return status;
+}
+
+QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::uint64_t elapsedMs) {
+  const double percent = total == 0 ? 0.0 : double(transferred) * 100.0 / double(total);
+  const double rate = elapsedMs == 0 ? 0.0 : double(transferred) / double(elapsedMs);
+  return platform::formatText("%.0f%% processed of %llu bytes (%.0f kb/s)", percent, total, rate);
+}
+
+QString formatByteSize(std::uint64_t size) {
+  if (size < 1'000) return platform::formatText("%llu bytes", size);
+  if (size <= 999'999) return platform::formatText("%llu kb", size / 1'000);
+  if (size > 999'999'999) return platform::formatText("%llu gb", size / 1'000'000'000);
+  return platform::formatText("%llu mb", size / 1'000'000);
+}
+
+QString monitorTimeText(const SystemTime& time) {
+  return platform::formatText("%4d %02d/%02d %02d:%02d:%02d ", int(time.year), int(time.month), int(time.day),
+                              int(time.hour), int(time.minute), int(time.second));
+}
+
+QString waitTimeText(std::int64_t seconds) {
+  return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yy MM/dd HH:mm:ss"));
+}
+
+}  // namespace gui

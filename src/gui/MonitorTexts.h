@@ -1,0 +1,41 @@
+// The texts of the monitor's rows: a file's state name (column "Status") and
+// status text (column "Misc"), the progress of a socket-link transfer, the
+// byte sizes of the folder information and the row times. Toolkit-free.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class File;
+struct SystemTime;
+
+namespace gui {
+
+// The 21 state names and "Fail". Rows compare the names by address: a
+// changed address is a changed state.
+const QString* monitorStateName(int state);
+const QString* failStateName();
+
+struct ActiveStatus {
+  const QString* stateName = nullptr;  // null: no name (no current action)
+  QString text;
+};
+
+// The state name and status text of a file in work (read under the
+// active-files lock). `kbPerSecond` is the file's transfer rate; `storedText`
+// the text the row shows now (the upload queue keeps it).
+ActiveStatus getActiveStatusText(const File& file, double kbPerSecond, const QString& storedText);
+
+// "%.0f%% processed of %llu bytes (%.0f kb/s)".
+QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::uint64_t elapsedMs);
+
+// Below 1,000 "bytes", then "kb", "mb" and "gb" in whole thousands.
+QString formatByteSize(std::uint64_t size);
+
+// A file's time as the Time column shows it: "%4d %02d/%02d %02d:%02d:%02d ".
+QString monitorTimeText(const SystemTime& time);
+// A wait file's time (seconds since 1970, local): "%y %m/%d %H:%M:%S".
+QString waitTimeText(std::int64_t seconds);
+
+}  // namespace gui

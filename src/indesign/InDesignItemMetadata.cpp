@@ -1,0 +1,23 @@
+#include "indesign/InDesignItemMetadata.h"
+
+#include "model/File.h"
+#include "model/FilenameTemplate.h"
+#include "model/StoredItemCodes.h"
+#include "model/TemplateNode.h"
+
+#include <mutex>
+
+void setItemMetadata(const QString& itemCode, const QString& projectCode,
+                     const std::vector<std::pair<int, QString>>& fields) {
+  storedItemCodesType& items = storedItemCodesType::itemCodeList();
+  std::lock_guard lock(items.mutex());
+  itemCodeEntry* entry = items.lookup(itemCode, projectCode, true);
+  if (!entry) return;
+  for (const auto& [id, text] : fields) entry->setMeta(id, text);
+  items.markChanged();
+}
+
+bool templateExtractsProjectCode(const File& file) {
+  const templateType* node = file.fileTemplate();
+  return node && node->filenameTemplate && !node->filenameTemplate->settings.nopccheck;
+}

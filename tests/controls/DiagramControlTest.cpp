@@ -1,0 +1,201 @@
+// The diagram control: items and their tags, refusals that change nothing,
+// re-attached ends, expand and collapse, pictures; the automatic layouts.
+#include "controls/DiagramControl.h"
+#include "controls/DiagramItems.h"
+#include "controls/DiagramLayout.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace controls;
+
+namespace {
+
+// Records what the control asks and answers with the switches.
+class Recorder : public DiagramListener {
+ public:
+  void boxMoving(DiagramBox&, bool& allow) override { allow = allowMoves; }
+  void arrowDragging(DiagramArrow*, DiagramBox&, const QPointF&, int handle, bool& allow) override {
+    handles.push_back(handle);
+    allow = allowLinks;
+  }
+  void arrowDrawn(DiagramBox&, DiagramBox&, bool& allow) override {
+    ++drawn;
+    allow = keepDrawn;
+  }
+  void originChanged(DiagramArrow&) override { ++origins; }
+  void destinationChanged(DiagramArrow&) override { ++destinations; }
+
+  bool allowMoves = true, allowLinks = true, keepDrawn = false;
+  std::vector<int> handles;
+  int drawn = 0, origins = 0, destinations = 0;
+};
+
+class Diagram : public testing::Test {
+ protected:
+  Diagram() {
+    control_.setListener(&recorder_);
+    control_.resize(400, 300);
+    a_ = &control_.createBox(QRectF(0, 0, 64, 48));
+    b_ = &control_.createBox(QRectF(200, 0, 64, 48));
+    c_ = &control_.createBox(QRectF(200, 200, 64, 48));
+    ab_ = &control_.createArrow(*a_, *b_);
+  }
+
+  DiagramControl control_;
+  Recorder recorder_;
+  DiagramBox *a_, *b_, *c_;
+  DiagramArrow* ab_;
+};
+
+TEST_F(Diagram, TagsReadBackAndArrowsHaveFourPoints) {
+  int element = 7;
+  a_->tag = &element;
+  ab_->tag = &element;
+  EXPECT_EQ(a_->tag, &element);
+  EXPECT_EQ(ab_->tag, &element);
+  EXPECT_EQ(ab_->points().size(), 4u);
+  EXPECT_EQ(ab_->points()[0], QPointF(64, 24)) << "leaves a's right edge";
+  EXPECT_EQ(ab_->points()[3], QPointF(200, 24)) << "ends at b's left edge";
+  EXPECT_EQ(ab_->pointAt(1.0), ab_->points()[3]);
+  EXPECT_EQ(control_.boxAt(QPointF(220, 20)), b_);
+  EXPECT_EQ(control_.boxAt(QPointF(150, 150)), nullptr);
+  control_.deleteBox(*b_);
+  EXPECT_EQ(control_.boxes().size(), 2u);
+  EXPECT_TRUE(control_.arrows().empty()) << "a box takes its arrows along";
+}
+
+TEST_F(Diagram, RefusedChangesLeaveTheDiagramAlone) {
+  recorder_.allowMoves = false;
+  EXPECT_FALSE(control_.dragBox(*a_, QPointF(100, 100)));
+  EXPECT_EQ(a_->bounds().topLeft(), QPointF(0, 0));
+  recorder_.allowLinks = false;
+  const auto points = ab_->points();
+  EXPECT_FALSE(control_.dragArrowHandle(*ab_, originHandle, c_->bounds().center()));
+  EXPECT_FALSE(control_.dragArrowHandle(*ab_, firstInnerHandle, QPointF(90, 90)));
+  EXPECT_FALSE(control_.drawArrow(*a_, c_->bounds().center()));
+  EXPECT_EQ(&ab_->origin(), a_);
+  EXPECT_EQ(ab_->points(), points);
+  EXPECT_EQ(control_.arrows().size(), 1u);
+  EXPECT_EQ(recorder_.origins, 0);
+  EXPECT_EQ(recorder_.drawn, 0);
+  control_.setEditable(false);
+  recorder_.allowMoves = recorder_.allowLinks = true;
+  EXPECT_FALSE(control_.dragBox(*a_, QPointF(100, 100))) << "nothing moves in a diagram that is not editable";
+}
+
+TEST_F(Diagram, AllowedChangesMoveBoxesAndReattachEnds) {
+  control_.setGridSnap([](const QPointF& p) { return QPointF(p.x() - std::fmod(p.x(), 32), p.y() - std::fmod(p.y(), 32)); });
+  control_.setGridAlignment(true);
+  ASSERT_TRUE(control_.dragBox(*a_, QPointF(70, 100)));
+  EXPECT_EQ(a_->bounds().topLeft(), QPointF(64, 96));
+  EXPECT_EQ(ab_->points()[0], QPointF(a_->bounds().right(), ab_->points()[0].y())) << "the arrow follows";
+  ASSERT_TRUE(control_.dragArrowHandle(*ab_, destinationHandle, c_->bounds().center()));
+  EXPECT_EQ(&ab_->destination(), c_);
+  EXPECT_EQ(recorder_.destinations, 1);
+  ASSERT_TRUE(control_.dragArrowHandle(*ab_, firstInnerHandle, QPointF(150, 50)));
+  EXPECT_TRUE(ab_->hasOwnShape());
+  EXPECT_EQ(ab_->points()[1], QPointF(150, 50));
+  ab_->straighten();
+  EXPECT_FALSE(ab_->hasOwnShape());
+  EXPECT_FALSE(control_.drawArrow(*b_, c_->bounds().center()));
+  EXPECT_EQ(recorder_.drawn, 1);
+  EXPECT_EQ(control_.arrows().size(), 1u) << "a drawn arrow stays only when the owner keeps it";
+  recorder_.keepDrawn = true;
+  EXPECT_TRUE(control_.drawArrow(*b_, c_->bounds().center()));
+  EXPECT_EQ(control_.arrows().size(), 2u);
+  EXPECT_EQ(recorder_.handles.back(), destinationHandle);
+}
+
+TEST_F(Diagram, CollapseHidesWhatOnlyItReachesAndExpandShowsItAgain) {
+  DiagramBox& d = control_.createBox(QRectF(400, 0, 64, 48));
+  DiagramArrow& bd = control_.createArrow(*b_, d);
+  DiagramArrow& cd = control_.createArrow(*c_, d);
+  control_.collapse(*a_);
+  EXPECT_FALSE(a_->expanded);
+  EXPECT_FALSE(ab_->isVisible());
+  EXPECT_FALSE(b_->isVisible()) << "reached only through a";
+  EXPECT_FALSE(bd.isVisible());
+  EXPECT_TRUE(d.isVisible()) << "still reached from c";
+  EXPECT_TRUE(cd.isVisible());
+  control_.expand(*a_);
+  EXPECT_TRUE(a_->expanded);
+  for (const DiagramArrow* arrow : control_.arrows()) EXPECT_TRUE(arrow->isVisible());
+  for (const DiagramBox* box : control_.boxes()) EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(control_.boxAt(QPointF(420, 20)), &d);
+}
+
+TEST_F(Diagram, PicturesAreWrittenWholeOrNotAtAll) {
+  QTemporaryDir folder;
+  const QImage picture = control_.render();
+  EXPECT_GE(picture.width(), 264);
+  EXPECT_GE(picture.height(), 248);
+  ASSERT_TRUE(control_.exportPng(folder.filePath(QStringLiteral("d.png"))));
+  EXPECT_EQ(QImage(folder.filePath(QStringLiteral("d.png"))).size(), picture.size());
+  ASSERT_TRUE(control_.exportSvg(folder.filePath(QStringLiteral("d.svg"))));
+  QFile svg(folder.filePath(QStringLiteral("d.svg")));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(svg.readAll().contains("</svg>"));
+  EXPECT_FALSE(control_.exportSvg(folder.filePath(QStringLiteral("no/such/d.svg"))));
+  EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("no/such/d.svg"))));
+}
+
+TEST_F(Diagram, ZoomStaysWithinItsBounds) {
+  control_.setZoomPercent(100);
+  control_.zoomIn();
+  EXPECT_EQ(control_.zoomPercent(), 125);
+  control_.setZoomPercent(1);
+  EXPECT_EQ(control_.zoomPercent(), 10);
+  control_.setZoomPercent(5000);
+  EXPECT_EQ(control_.zoomPercent(), 400);
+}
+
+// A flow-like graph: chains of folder-sized boxes with cross links.
+DiagramLayoutInput sampleGraph(int boxes) {
+  DiagramLayoutInput input;
+  QRandomGenerator random(17);
+  for (int i = 0; i < boxes; ++i) {
+    const bool small = i % 3 == 1;
+    input.boxes.emplace_back(random.bounded(800), random.bounded(600), small ? 24 : 64, small ? 24 : 48);
+    if (i > 0 && i % 4 != 0) input.links.emplace_back(i - 1, i);
+    if (i > 5 && i % 7 == 0) input.links.emplace_back(int(random.bounded(i)), i);
+  }
+  input.root = 0;
+  return input;
+}
+
+TEST(DiagramLayout, EveryArrangementLeavesNoBoxOnAnother) {
+  const DiagramLayoutInput input = sampleGraph(200);
+  ASSERT_TRUE(anyOverlap(input.boxes)) << "the sample starts crowded";
+  for (int kind : {0, 1, 2, 3}) {
+    const auto corners = arrangeDiagram(kind, input, {40, 60, 50});
+    ASSERT_TRUE(corners) << kind;
+    ASSERT_EQ(corners->size(), input.boxes.size());
+    std::vector<QRectF> placed;
+    for (std::size_t i = 0; i < corners->size(); ++i) {
+      EXPECT_GE((*corners)[i].x(), 32);
+      EXPECT_GE((*corners)[i].y(), 32);
+      placed.emplace_back((*corners)[i], input.boxes[i].size());
+    }
+    EXPECT_FALSE(anyOverlap(placed)) << "kind " << kind;
+  }
+  EXPECT_FALSE(arrangeDiagram(4, input, {}));
+}
+
+TEST(DiagramLayout, TheLayeredArrangementRunsLinksLeftToRight) {
+  DiagramLayoutInput chain;
+  for (int i = 0; i < 4; ++i) chain.boxes.emplace_back(0, 0, 64, 48);
+  chain.links = {{0, 1}, {1, 2}, {2, 3}};
+  const auto corners = arrangeDiagram(int(DiagramLayoutKind::layered), chain, {40, 60, 0});
+  ASSERT_TRUE(corners);
+  for (int i = 1; i < 4; ++i) EXPECT_GE((*corners)[std::size_t(i)].x(), (*corners)[std::size_t(i - 1)].x() + 64 + 59);
+  const auto tree = arrangeDiagram(int(DiagramLayoutKind::tree), chain, {40, 60, 0});
+  ASSERT_TRUE(tree);
+  for (int i = 1; i < 4; ++i) EXPECT_GE((*tree)[std::size_t(i)].y(), (*tree)[std::size_t(i - 1)].y() + 48 + 59);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The flow and folder trees in the real window: their items, kept expansion,
+// and flow selection.
+#include "FlowFixture.h"
+#include "GuiDriver.h"
+
+#include "actions/ActionFactory.h"
+#include "gui/CFlowView.h"
+#include "gui/FlowTrees.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList childTexts(const QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+  return texts;
+}
+
+TEST(FlowTrees, TheFolderTreeGroupsActionsAndKeepsWhatWasOpen) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  gui::CFlowView& view = driver.frame().flowView();
+  gui::CFolderView& tree = driver.frame().folderView();
+  FlowModel& model = *view.model();
+  FolderNode* in = model.folders().front().get();
+  auto* t = static_cast<templateType*>(in->children().front());
+  // A waiting action beside the immediate one.
+  ASSERT_TRUE(view.createFlowNode(gui::cmdWaitCopyFolder, *t, model.folders().back().get()));
+  ASSERT_TRUE(view.createFlowNode(gui::cmdCopyFolder, *t, model.folders().back().get()));
+  tree.refreshFolderTree(true);
+  QTreeWidgetItem* templateItem = tree.itemOf(t);
+  ASSERT_TRUE(templateItem);
+  EXPECT_EQ(childTexts(templateItem),
+            QStringList({QStringLiteral("Process immediately"), QStringLiteral("Wait for status"), QStringLiteral("Fail Folder")}));
+  EXPECT_TRUE(templateItem->child(0)->isExpanded());
+  EXPECT_TRUE(templateItem->child(1)->isExpanded());
+  EXPECT_EQ(templateItem->child(2)->child(0)->text(0), t->failfolder);
+  EXPECT_EQ(tree.topLevelItemCount(), 2) << "the two folders";
+
+  // Open down to the actions, delete one, and the tree opens the same way.
+  tree.itemOf(in)->setExpanded(true);
+  templateItem->setExpanded(true);
+  ASSERT_TRUE(view.deleteAction(*t->actions().back()));
+  tree.refreshFolderTree(true);
+  EXPECT_TRUE(tree.itemOf(in)->isExpanded());
+  EXPECT_TRUE(tree.itemOf(t)->isExpanded());
+  EXPECT_FALSE(tree.itemOf(model.folders().back().get())->isExpanded()) << "closed stays closed";
+  t->failfolder.clear();
+  tree.refreshFolderTree(true);
+  EXPECT_FALSE(childTexts(tree.itemOf(t)).contains(QStringLiteral("Fail Folder")));
+  driver.play(QStringLiteral("close"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+}
+
+TEST(FlowTrees, SelectingAFlowMakesItCurrentAndTheRootChangesNothing) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  gui::CFlowView& view = driver.frame().flowView();
+  gui::CGroupView& flows = driver.frame().groupView();
+  FlowModel& model = *view.model();
+  FlowGroup* demo = model.currentFlow;
+  auto& second = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+  second.name = QStringLiteral("Second");
+  // An unconnected folder of the flow left goes when another flow is chosen.
+  FolderNode& loose = model.newFolder(folder.filePath(QStringLiteral("loose/")));
+  addFlowNode(*demo, loose);
+  flows.refresh();
+  ASSERT_EQ(flows.topLevelItemCount(), 1);
+  EXPECT_EQ(childTexts(flows.topLevelItem(0)), QStringList({QStringLiteral("Demo flow"), QStringLiteral("Second")}));
+  flows.setCurrentItem(flows.topLevelItem(0));
+  EXPECT_EQ(model.currentFlow, demo) << "the root item changes nothing";
+  flows.setCurrentItem(flows.topLevelItem(0)->child(1));
+  EXPECT_EQ(model.currentFlow, &second);
+  EXPECT_FALSE(isInFlow(*demo, loose));
+  EXPECT_TRUE(isInFlow(*demo, *model.folders().front())) << "connected folders stay";
+  EXPECT_EQ(view.tabs().currentIndex(), 1);
+  EXPECT_EQ(driver.frame().folderView().topLevelItemCount(), 0) << "the second flow is empty";
+  model.currentFlow = demo;
+  driver.play(QStringLiteral("close"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+}
+
+}  // namespace

@@ -1,0 +1,477 @@
+// The flow view in the real window over the real engine: the demo flow and
+// a large flow draw and export; places and arrow shapes survive a save and a
+// reload; refused drags change nothing; drops, new templates, deleted
+// actions and automatic layouts change the model as they should.
+#include "FlowFixture.h"
+#include "GuiDriver.h"
+#include "support/TestSupport.h"
+
+#include "actions/ActionNode.h"
+#include "controls/DiagramControl.h"
+#include "controls/DiagramItems.h"
+#include "controls/DiagramLayout.h"
+#include "gui/CFlowView.h"
+#include "gui/CStateStatusBar.h"
+#include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
+#include "model/FlowTree.h"
+#include "model/RootSettings.h"
+#include "model/VirtualAction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using controls::DiagramArrow;
+using controls::DiagramBox;
+
+constexpr int largePairs = 50;  // 200 elements: folders, templates, actions
+
+struct Opened {
+  std::unique_ptr<guitest::GuiDriver> driver;
+  gui::CFlowView* view = nullptr;
+  FlowModel* model = nullptr;
+};
+
+Opened open(const QString& home, const QString& hot) {
+  Opened opened;
+  opened.driver = std::make_unique<guitest::GuiDriver>(home, hot);
+  if (!opened.driver->waitUntilLoaded()) return opened;
+  opened.view = &opened.driver->frame().flowView();
+  opened.model = opened.view->model();
+  return opened;
+}
+
+// A new directory "extra" of the test's folder dropped onto the diagram.
+FolderNode* dropExtraFolder(Opened& opened, const QTemporaryDir& folder, const QPointF& at) {
+  const QString extra = folder.filePath(QStringLiteral("extra"));
+  if (!QDir().mkpath(extra) || !opened.view->dropFolder(extra, at)) return nullptr;
+  return opened.model->folders().back().get();
+}
+
+void closeAndWait(guitest::GuiDriver& driver) {
+  driver.play(QStringLiteral("close"));
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+}
+
+// Every element's place and arrow shape in the model.
+std::vector<int> modelPlaces(FlowModel& model) {
+  std::vector<int> places;
+  for (const auto& folder : model.folders()) {
+    places.push_back(folder->flowx);
+    places.push_back(folder->flowy);
+    for (FlowNode* child : folder->children()) {
+      places.push_back(child->flowx);
+      places.push_back(child->flowy);
+      for (FlowNode* grandChild : child->children()) {
+        if (auto* action = dynamic_cast<actions::ActionNode*>(grandChild)) {
+          places.insert(places.end(), action->flowPoints.begin(), action->flowPoints.end());
+        }
+      }
+    }
+  }
+  return places;
+}
+
+std::vector<QRectF> shownBoxes(const gui::CFlowView& view) {
+  std::vector<QRectF> boxes;
+  for (const DiagramBox* box : view.diagram().boxes()) {
+    if (box->isVisible()) boxes.push_back(box->bounds());
+  }
+  return boxes;
+}
+
+actions::ActionNode* firstAction(FlowModel& model) {
+  for (const auto& folder : model.folders()) {
+    for (FlowNode* t : folder->children()) {
+      for (FlowNode* child : t->children()) {
+        if (auto* action = dynamic_cast<actions::ActionNode*>(child)) return action;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST(FlowView, TheDemoFlowDrawsAndExportsToPngAndSvg) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  gui::CFlowView& view = *demo.view;
+  demo.driver->backend().rootSettings()->showactionnames = true;
+  view.Refresh(gui::CFlowView::clearOrdinary);
+  EXPECT_EQ(view.tabs().count(), 1);
+  EXPECT_EQ(view.tabs().tabText(0), QStringLiteral("Demo flow"));
+  ASSERT_EQ(view.diagram().boxes().size(), 3u) << "two folders and the template";
+  ASSERT_EQ(view.diagram().arrows().size(), 2u) << "folder to template, the action";
+  actions::ActionNode* action = firstAction(*demo.model);
+  ASSERT_TRUE(action);
+  const DiagramArrow* arrow = view.arrowOf(action);
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(arrow->tag, action);
+  EXPECT_EQ(arrow->label(), QStringLiteral("Move to Out"));
+  const DiagramBox* in = view.boxOf(demo.model->folders().front().get());
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->bounds(), QRectF(48, 80, 64, 48));
+  EXPECT_EQ(view.boxOf(action->parent)->bounds(), QRectF(128, 80, 24, 24)) << "unplaced: one step after its folder";
+  EXPECT_EQ(&arrow->destination(), view.boxOf(demo.model->folders().back().get()));
+
+  const QString png = folder.filePath(QStringLiteral("demo.png"));
+  const QString svg = folder.filePath(QStringLiteral("demo.svg"));
+  ASSERT_TRUE(view.diagram().exportPng(png));
+  ASSERT_TRUE(view.diagram().exportSvg(svg));
+  const QImage picture(png);
+  EXPECT_GE(picture.width(), 304 + 64 - 48);
+  EXPECT_GE(picture.height(), 48);
+  QFile svgFile(svg);
+  ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+  const QByteArray svgText = svgFile.readAll();
+  EXPECT_TRUE(svgText.contains("<svg")) << svgText.left(200).toStdString();
+  EXPECT_FALSE(view.diagram().exportPng(folder.filePath(QStringLiteral("missing/dir/x.png"))));
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, PlacesAndArrowShapesOfALargeFlowReloadEqual) {
+  QTemporaryDir folder;
+  const QString home = guitest::largeFlowProgramFolder(folder, largePairs);
+  std::vector<int> saved;
+  {
+    Opened large = open(home, QStringLiteral("large/In1"));
+    ASSERT_TRUE(large.view);
+    controls::DiagramControl& diagram = large.view->diagram();
+    ASSERT_EQ(diagram.boxes().size(), std::size_t(3 * largePairs));
+    ASSERT_EQ(diagram.arrows().size(), std::size_t(2 * largePairs));
+    // The operator moves every folder box and bends every action's arrow.
+    int n = 0;
+    for (DiagramBox* box : diagram.boxes()) {
+      if (box->bounds().width() != 64) continue;
+      ASSERT_TRUE(diagram.dragBox(*box, box->bounds().topLeft() + QPointF(200 + 7 * n, 40 + 3 * (n % 5))));
+      ++n;
+    }
+    for (DiagramArrow* arrow : diagram.arrows()) {
+      if (!arrow->tag) continue;
+      const QPointF middle = arrow->pointAt(0.5);
+      ASSERT_TRUE(diagram.dragArrowHandle(*arrow, controls::firstInnerHandle, middle + QPointF(5, -30)));
+      ASSERT_TRUE(diagram.dragArrowHandle(*arrow, controls::secondInnerHandle, middle + QPointF(25, 30)));
+    }
+    large.view->storePositions();
+    saved = modelPlaces(*large.model);
+    EXPECT_NE(firstAction(*large.model)->flowPoints, (std::array<int, 4>{})) << "the bent arrow's shape is kept";
+    closeAndWait(*large.driver);
+  }
+  Opened again = open(home, QStringLiteral("large/In1"));
+  ASSERT_TRUE(again.view);
+  EXPECT_EQ(modelPlaces(*again.model), saved);
+  // And the diagram shows them: a folder's box where it was left.
+  const FolderNode& first = *again.model->folders().front();
+  ASSERT_TRUE(again.view->boxOf(&first));
+  EXPECT_EQ(again.view->boxOf(&first)->bounds().topLeft(), QPointF(first.flowx, first.flowy));
+  actions::ActionNode* action = firstAction(*again.model);
+  const DiagramArrow* arrow = again.view->arrowOf(action);
+  ASSERT_TRUE(arrow);
+  EXPECT_TRUE(arrow->hasOwnShape());
+  EXPECT_EQ(arrow->points()[1], QPointF(action->flowPoints[0], action->flowPoints[1]));
+  closeAndWait(*again.driver);
+}
+
+TEST(FlowView, ARefusedDragChangesNothing) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  controls::DiagramControl& diagram = demo.view->diagram();
+  actions::ActionNode* action = firstAction(*demo.model);
+  DiagramArrow* arrow = demo.view->arrowOf(action);
+  ASSERT_TRUE(arrow);
+  DiagramBox& origin = arrow->origin();
+  const FlowNode* parent = action->parent;
+  // The action's start dragged onto the other folder: a folder is no template.
+  DiagramBox* in = demo.view->boxOf(demo.model->folders().front().get());
+  EXPECT_FALSE(diagram.dragArrowHandle(*arrow, controls::originHandle, in->bounds().center()));
+  EXPECT_EQ(&arrow->origin(), &origin);
+  EXPECT_EQ(action->parent, parent);
+  EXPECT_EQ(demo.view->lastValidationMessage(),
+            QStringLiteral("A folder should be connected to a template icon and vice versa"));
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0),
+            QStringLiteral("A folder should be connected to a template icon and vice versa"));
+  // A refused box move leaves the box and the model alone while processing runs.
+  demo.driver->play(QStringLiteral("start\nwaitpane 1 Active: 0"));
+  demo.view->Refresh(gui::CFlowView::clearOrdinary);
+  DiagramBox* box = demo.view->boxOf(demo.model->folders().front().get());
+  const QRectF before = box->bounds();
+  EXPECT_FALSE(diagram.dragBox(*box, before.topLeft() + QPointF(100, 100)));
+  EXPECT_EQ(box->bounds(), before);
+  demo.driver->play(QStringLiteral("stop\nwaitstopped"));
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, AFolderDroppedTwiceIsSharedThenRefused) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  FlowModel& model = *demo.model;
+  const QString extra = folder.filePath(QStringLiteral("extra"));
+  FlowGroup* first = model.currentFlow;
+  const std::size_t folders = model.folders().size();
+  FolderNode* dropped = dropExtraFolder(demo, folder, QPointF(400, 300));
+  ASSERT_TRUE(dropped);
+  ASSERT_EQ(model.folders().size(), folders + 1);
+  EXPECT_EQ(dropped->path(), extra + u'/');
+  EXPECT_EQ(QPoint(dropped->flowx, dropped->flowy), QPoint(400, 272)) << "snapped onto the grid";
+  EXPECT_TRUE(demo.view->boxOf(dropped));
+
+  auto& second = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+  model.currentFlow = &second;
+  ASSERT_TRUE(demo.view->dropFolder(extra, QPointF(100, 100)));
+  EXPECT_EQ(model.folders().size(), folders + 1) << "the same folder, now in two flows";
+  EXPECT_TRUE(isInFlow(second, *dropped));
+  EXPECT_EQ(dropped->getFlow(), first);
+
+  EXPECT_FALSE(demo.view->dropFolder(extra, QPointF(200, 200)));
+  EXPECT_FALSE(demo.view->dropFolder(extra, QPointF(200, 200), 2));
+  EXPECT_EQ(model.folders().size(), folders + 1);
+  EXPECT_EQ(demo.driver->boxes(), QStringList({QStringLiteral("Folder is allready in this flow"),
+                                               QStringLiteral("You can only drag one folder at a time")}));
+  model.currentFlow = first;
+  removeFlowNode(model, *dropped, &second, false);
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, FilesDroppedOnAFolderAreCopiedIntoIt) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/Out"));
+  ASSERT_TRUE(demo.view);
+  const QString source = folder.filePath(QStringLiteral("job.pdf"));
+  testsupport::writeFile(source, "dropped");
+  const QPointF out = demo.view->boxOf(demo.model->folders().back().get())->bounds().center();
+  EXPECT_EQ(demo.view->dropFiles({source}, out), 1);
+  EXPECT_EQ(testsupport::readFile(folder.filePath(QStringLiteral("demo/Out/job.pdf"))), QByteArray("dropped"));
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"));
+  EXPECT_EQ(demo.view->dropFiles({source}, out), 0) << "an existing file stays";
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("No files copied"));
+  EXPECT_EQ(demo.view->dropFiles({folder.filePath(QStringLiteral("demo"))}, out), -1);
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("Only files can be copied to folder"));
+  EXPECT_EQ(demo.view->dropFiles({source}, QPointF(2000, 2000)), -1) << "no box there";
+  EXPECT_EQ(QDir(folder.filePath(QStringLiteral("demo/Out"))).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "nothing half-written left";
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, NewTemplatesArePlacedAroundTheirFolder) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  FlowModel& model = *demo.model;
+  FolderNode* dropped = dropExtraFolder(demo, folder, QPointF(400, 300));
+  ASSERT_TRUE(dropped);
+  FolderNode& target = *dropped;
+  target.flowx = 400;
+  target.flowy = 300;
+  target.getFlowPoint(model.currentFlow);
+  demo.view->Refresh(gui::CFlowView::clearKeepAll);
+  std::vector<QPoint> places;
+  for (const char* extension : {"*.PDF", "*.EPS", "*.TIF"}) {
+    auto definition = std::make_unique<filenameTemplateType>();
+    definition->settings.extension = QString::fromLatin1(extension);
+    definition->settings.name = QString::fromLatin1(extension);
+    filenameTemplateType& added = model.appendFilenameTemplate(std::move(definition));
+    templateType* t = demo.view->addFilenameTemplate(target, added);
+    ASSERT_TRUE(t);
+    places.emplace_back(t->flowx, t->flowy);
+    EXPECT_EQ(t->failfolder, folder.path() + QStringLiteral("/demo/Failed/")) << "the default fail folder";
+    EXPECT_FALSE(demo.view->addFilenameTemplate(target, added)) << "one template of a kind per folder";
+  }
+  EXPECT_EQ(places, (std::vector<QPoint>{{500, 312}, {470, 382}, {470, 242}}));
+  EXPECT_EQ(demo.driver->boxes().count(QStringLiteral("This template is allready associated with this folder")), 3);
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, DeletingAnActionMovesTheFilesBehindItOneBack) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  FlowModel& model = *demo.model;
+  actions::ActionNode* first = firstAction(model);
+  auto* t = static_cast<templateType*>(first->parent);
+  FolderNode* out = model.folders().back().get();
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, out));
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, out));
+  ASSERT_EQ(t->actions().size(), 3u);
+  ActionNodeBase* second = t->actions()[1];
+  File* behind = nullptr;
+  File* before = nullptr;
+  {
+    ActiveFilesLock lock = model.activeFiles().lock();
+    auto makeFile = [&](int index, const QByteArray& done) {
+      auto file = std::make_unique<File>();
+      File& added = model.activeFiles().append(std::move(file));
+      added.setFileTemplate(t);
+      added.setActionIndex(index);
+      added.actionsDone = done;
+      return &added;
+    };
+    behind = makeFile(2, QByteArray("\1\1\0", 3));
+    before = makeFile(0, QByteArray());
+  }
+  ASSERT_TRUE(demo.view->deleteAction(*second));
+  EXPECT_EQ(t->actions().size(), 2u);
+  {
+    ActiveFilesLock lock = model.activeFiles().lock();
+    EXPECT_EQ(behind->actionIndex(), 1);
+    EXPECT_EQ(behind->actionsDone, QByteArray("\1\0", 2));
+    EXPECT_EQ(before->actionIndex(), 0);
+    std::unique_ptr<File> a = model.activeFiles().take(*behind);
+    std::unique_ptr<File> b = model.activeFiles().take(*before);
+    lock.unlock();
+  }
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, LayoutsLeaveNoBoxOnAnotherAndUndoIsExact) {
+  QTemporaryDir folder;
+  Opened large = open(guitest::largeFlowProgramFolder(folder, largePairs), QStringLiteral("large/In1"));
+  ASSERT_TRUE(large.view);
+  RootSettings* settings = large.driver->backend().rootSettings();
+  ASSERT_TRUE(settings);
+  // Bend one arrow so that the undo has a shape to bring back.
+  DiagramArrow* bent = large.view->arrowOf(firstAction(*large.model));
+  ASSERT_TRUE(large.view->diagram().dragArrowHandle(*bent, controls::firstInnerHandle, bent->pointAt(0.5) + QPointF(0, 40)));
+  for (unsigned algorithm : {0u, 1u, 2u, 3u}) {
+    settings->flowalgorithm = algorithm;
+    large.view->storePositions();
+    const std::vector<int> before = modelPlaces(*large.model);
+    large.view->autoLayout();
+    EXPECT_FALSE(controls::anyOverlap(shownBoxes(*large.view))) << "algorithm " << algorithm;
+    EXPECT_NE(modelPlaces(*large.model), before) << "algorithm " << algorithm;
+    ASSERT_TRUE(large.view->undoAutoLayout());
+    EXPECT_EQ(modelPlaces(*large.model), before) << "algorithm " << algorithm;
+    EXPECT_FALSE(large.view->undoAutoLayout()) << "one layout, one undo";
+  }
+  closeAndWait(*large.driver);
+}
+
+TEST(FlowView, NodeCommandsChangeTheModel) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  gui::CFlowView& view = *demo.view;
+  FlowModel& model = *demo.model;
+  int command = 0;
+  std::vector<QString> questions;
+  view.reporting().chooseCommand = [&](const gui::NodeMenu& menu) {
+    return gui::findEntry(menu.entries, command) || (command >= 1 && command <= 99) ? command : 0;
+  };
+  view.reporting().confirm = [&](const QString& question) {
+    questions.push_back(question);
+    return true;
+  };
+  FolderNode* in = model.folders().front().get();
+  FolderNode* out = model.folders().back().get();
+  actions::ActionNode* move = firstAction(model);
+  auto* t = static_cast<templateType*>(move->parent);
+
+  // An arrow drawn from the template to a folder offers the new actions.
+  FolderNode* extraFolder = dropExtraFolder(demo, folder, QPointF(480, 272));
+  ASSERT_TRUE(extraFolder);
+  command = gui::cmdCopyFolder;
+  view.diagram().drawArrow(*view.boxOf(t), view.boxOf(extraFolder)->bounds().center());
+  ASSERT_EQ(t->actions().size(), 2u);
+  ActionNodeBase* copy = t->actions()[0] == move ? t->actions()[1] : t->actions()[0];
+  EXPECT_EQ(copy->folderLinks().destination, extraFolder);
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return view.arrowOf(copy) != nullptr; }));
+
+  command = gui::cmdDelete;
+  EXPECT_TRUE(view.doNodeCommand({}, copy));
+  EXPECT_EQ(t->actions().size(), 1u);
+  EXPECT_EQ(questions.back(), QStringLiteral("Delete item : \"Copy to folder\"?"));
+  view.Refresh(gui::CFlowView::clearOrdinary);
+
+  command = gui::cmdDeactivate;
+  EXPECT_TRUE(view.doNodeCommand({}, in));
+  EXPECT_TRUE(in->settings.deactivated);
+
+  // Move to flow takes the folders reached from the box along.
+  auto& second = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+  second.name = QStringLiteral("Second");
+  view.Refresh(gui::CFlowView::clearOrdinary);
+  FlowGroup* first = model.currentFlow;
+  command = 2;
+  EXPECT_TRUE(view.doNodeCommand({}, in));
+  EXPECT_TRUE(isInFlow(second, *in));
+  EXPECT_TRUE(isInFlow(second, *out));
+  EXPECT_FALSE(isInFlow(*first, *in));
+  EXPECT_EQ(in->getFlow(), &second);
+
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, ABusyBoxAnimatesOnceAndAlertedFlowsBlink) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  gui::CFlowView& view = *demo.view;
+  FolderNode* in = demo.model->folders().front().get();
+  const QImage plain = view.boxOf(in)->picture();
+  view.startBusyAnimation(in, 9);
+  EXPECT_EQ(view.frameIndex(in), 1);
+  EXPECT_NE(view.boxOf(in)->picture(), plain);
+  view.animationTick();
+  view.startBusyAnimation(in, 9);
+  EXPECT_EQ(view.frameIndex(in), 2) << "the same animation is not started again";
+  for (int tick = 0; tick < 47; ++tick) view.animationTick();
+  EXPECT_EQ(view.frameIndex(in), 0);
+  EXPECT_EQ(view.boxOf(in)->picture(), plain) << "it ends on the plain picture";
+
+  // Code 17: the folder's count of found files is drawn into its box, red for a source folder.
+  in->filesShown = 7;
+  view.refreshNode(in);
+  const QImage counted = view.boxOf(in)->picture();
+  int red = 0;
+  for (int y = 0; y < counted.height(); ++y) {
+    for (int x = 0; x < counted.width(); ++x) red += counted.pixelColor(x, y) == QColor(0xFF, 0, 0) ? 1 : 0;
+  }
+  EXPECT_GT(red, 5);
+  in->filesShown = 0;
+
+  EXPECT_EQ(view.tabState(0), 1) << "processing is off";
+  demo.model->currentFlow->hasError = true;
+  std::vector<int> states;
+  for (int second = 0; second < 4; ++second) {
+    view.secondTick();
+    states.push_back(view.tabState(0));
+  }
+  EXPECT_EQ(states, (std::vector<int>{3, 1, 3, 1}));
+  demo.model->currentFlow->hasError = false;
+  closeAndWait(*demo.driver);
+}
+
+// With VANDREL_SCREENSHOTS set (scripts/screenshots), the diagrams go there.
+TEST(FlowView, WritesThePicturesOfTheDiagrams) {
+  QTemporaryDir pictures;
+  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? pictures.path()
+                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
+  QDir().mkpath(target);
+  struct Picture {
+    const char* name;
+    bool large;
+  };
+  for (const Picture& picture : {Picture{"diagram-demo", false}, Picture{"diagram-large", true}}) {
+    QTemporaryDir folder;
+    Opened opened = picture.large ? open(guitest::largeFlowProgramFolder(folder, largePairs), QStringLiteral("large/In1"))
+                                  : open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+    ASSERT_TRUE(opened.view);
+    opened.driver->backend().rootSettings()->showactionnames = true;
+    opened.view->Refresh(gui::CFlowView::clearOrdinary);
+    const QString png = QDir(target).filePath(QString::fromLatin1(picture.name) + QStringLiteral(".png"));
+    ASSERT_TRUE(opened.view->diagram().exportPng(png));
+    ASSERT_TRUE(opened.view->diagram().exportSvg(QDir(target).filePath(QString::fromLatin1(picture.name) + QStringLiteral(".svg"))));
+    EXPECT_FALSE(QImage(png).isNull());
+    closeAndWait(*opened.driver);
+  }
+}
+
+}  // namespace

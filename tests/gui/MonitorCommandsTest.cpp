@@ -1,0 +1,338 @@
+// The monitor list in the real window over the real engine: the row menus
+// and their commands on real temporary files of files in work.
+#include "GuiDriver.h"
+
+#include "engine/EngineServices.h"
+#include "engine/processing/FileLogs.h"
+#include "engine/processing/ProcessingSettings.h"
+#include "engine/startup/VandrelEngine.h"
+#include "gui/CFileLogWnd.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/TemplateNode.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gui::CFileLogWnd;
+
+class MonitorCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(driver_.waitUntilLoaded());
+    temp_ = processingSettings().tempFolder;
+    ASSERT_FALSE(temp_.isEmpty());
+    QDir().mkpath(temp_);
+    monitor().setHooks({[this](const QString& question) {
+                          questions_ << question;
+                          return answer_;
+                        },
+                        [this](const QString&) { return target_.path(); },
+                        [this](const QString& path) { opened_ << path; },
+                        [this](const QString& text) { statuses_ << text; },
+                        [this](const QString&) { return searchText_; },
+                        [this](const QString& text) { messages_ << text; }});
+  }
+
+  CFileLogWnd& monitor() { return driver_.frame().monitorList(); }
+  ActiveFiles& filesInWork() { return driver_.engine()->services().flowModel.activeFiles(); }
+
+  // A file in work with its temporary copy, shown as code 4 shows it.
+  File* inWork(const QString& name, int state, int second) {
+    auto made = std::make_unique<File>();
+    made->name = name;
+    made->folder = home_ + QStringLiteral("/demo/In/");
+    made->projectCode = QStringLiteral("P1");
+    made->tempName = QDir(temp_).filePath(name);
+    made->created = SystemTime{2026, 12, 1, 14, 0, 0, std::uint16_t(second), 0};
+    made->setState(state);
+    testsupport::writeFile(made->tempName, name.toUtf8());
+    File* file = nullptr;
+    {
+      const ActiveFilesLock lock = filesInWork().lock();
+      file = &filesInWork().append(std::move(made));
+    }
+    monitor().insertFile(file);
+    return file;
+  }
+
+  int rowOf(const File* file) { return int(monitor().rows().indexOf(file)); }
+  void select(std::initializer_list<const File*> files) {
+    monitor().clearSelection();
+    for (const File* file : files) {
+      monitor().selectionModel()->select(monitor().model()->index(rowOf(file), 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+
+  QTemporaryDir folder_;
+  QString home_ = guitest::demoHome(folder_);
+  guitest::GuiDriver driver_{home_, QStringLiteral("demo/In")};
+  QTemporaryDir target_;
+  QString temp_;
+  bool answer_ = true;
+  QString searchText_;
+  QStringList questions_, opened_, statuses_, messages_;
+};
+
+TEST_F(MonitorCommands, ActivateFromWaitMakesWaitingFilesReady) {
+  File* waiting = inWork(QStringLiteral("a.pdf"), fileWaiting, 1);
+  File* ready = inWork(QStringLiteral("b.pdf"), fileReady, 2);
+  const auto offered = monitor().menuFor(rowOf(waiting));
+  EXPECT_NE(std::find(offered.begin(), offered.end(), CFileLogWnd::commandActivate), offered.end());
+  const auto notOffered = monitor().menuFor(rowOf(ready));
+  EXPECT_EQ(std::find(notOffered.begin(), notOffered.end(), CFileLogWnd::commandActivate), notOffered.end());
+  select({waiting, ready});
+  monitor().runCommand(CFileLogWnd::commandActivate, rowOf(waiting));
+  EXPECT_EQ(waiting->state(), fileReady);
+  EXPECT_EQ(ready->state(), fileReady);
+}
+
+TEST_F(MonitorCommands, ExtractCopiesTheTemporaryCopiesAndOpenOpensOne) {
+  File* a = inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  File* b = inWork(QStringLiteral("b.pdf"), fileWaiting, 2);
+  select({a, b});
+  monitor().runCommand(CFileLogWnd::commandExtract, rowOf(a));
+  EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("a.pdf"))), QByteArray("a.pdf"));
+  EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("b.pdf"));
+  EXPECT_EQ(statuses_, QStringList{QStringLiteral("2 files copied")});
+  EXPECT_EQ(filesInWork().size(), 2u) << "extracting leaves the files in work";
+  monitor().runCommand(CFileLogWnd::commandOpen, rowOf(b));
+  EXPECT_EQ(opened_, QStringList{b->tempName});
+}
+
+TEST_F(MonitorCommands, DeleteAsksAndTakesFilesCopiesAndRowsAway) {
+  File* a = inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  File* b = inWork(QStringLiteral("b.pdf"), fileWaiting, 2);
+  File* kept = inWork(QStringLiteral("c.pdf"), fileReady, 3);
+  const QString copyOfA = a->tempName, copyOfB = b->tempName;
+  select({a, b});
+  answer_ = false;
+  monitor().runCommand(CFileLogWnd::commandDelete, rowOf(a));
+  EXPECT_EQ(questions_, QStringList{QStringLiteral("Delete a.pdf,b.pdf?")});
+  EXPECT_EQ(filesInWork().size(), 3u) << "No keeps them";
+  answer_ = true;
+  monitor().runCommand(CFileLogWnd::commandDelete, rowOf(a));
+  EXPECT_EQ(filesInWork().size(), 1u);
+  EXPECT_FALSE(QFile::exists(copyOfA));
+  EXPECT_FALSE(QFile::exists(copyOfB));
+  EXPECT_TRUE(QFile::exists(kept->tempName));
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().rows().row(0).object, kept);
+}
+
+TEST_F(MonitorCommands, DeletingManyFilesAsksForTheirNumber) {
+  std::vector<const File*> files;
+  for (int i = 0; i < 101; ++i) files.push_back(inWork(QStringLiteral("f%1.pdf").arg(i), fileReady, i % 60));
+  monitor().selectAll();
+  answer_ = false;
+  monitor().runCommand(CFileLogWnd::commandDelete, 0);
+  EXPECT_EQ(questions_, QStringList{QStringLiteral("Delete 101 files?")});
+}
+
+TEST_F(MonitorCommands, AGroupRowDeletesTheFilesOfItsProject) {
+  monitor().setGrouping(true);
+  inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  inWork(QStringLiteral("b.pdf"), fileDownloadInterrupted, 2);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  ASSERT_EQ(monitor().rows().row(0).kind, gui::MonitorRow::Kind::group);
+  monitor().runCommand(CFileLogWnd::commandDelete, 0);
+  EXPECT_EQ(questions_, QStringList{QStringLiteral("Delete all files with this Project Code?")});
+  ASSERT_EQ(filesInWork().size(), 1u) << "an interrupted download stays";
+  EXPECT_EQ(filesInWork().at(0).name, QStringLiteral("b.pdf"));
+}
+
+TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
+  File* file = inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  {
+    const ActiveFilesLock lock = filesInWork().lock();
+    file->message = QStringLiteral("gone wrong");
+  }
+  ASSERT_TRUE(monitor().timerPass());
+  // Without a template the file is a failed one: "Fail" and its message.
+  EXPECT_EQ(monitor().model()->index(0, 2).data().toString(), QStringLiteral("Fail"));
+  EXPECT_EQ(monitor().model()->index(0, 5).data().toString(), QStringLiteral("gone wrong"));
+  EXPECT_EQ(monitor().refreshPeriod(), 500);
+  monitor().adaptPeriod(120);
+  EXPECT_EQ(monitor().refreshPeriod(), 2'000);
+  monitor().adaptPeriod(2'500);
+  EXPECT_EQ(monitor().refreshPeriod(), 30'000);
+  monitor().adaptPeriod(50);
+  EXPECT_EQ(monitor().refreshPeriod(), 500);
+  // A busy list is never waited for: the pass is skipped.
+  std::thread holder;
+  std::atomic<bool> held = false, release = false;
+  holder = std::thread([&] {
+    const ActiveFilesLock lock = filesInWork().lock();
+    held = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_FALSE(monitor().timerPass());
+  release = true;
+  holder.join();
+}
+
+TEST_F(MonitorCommands, HeaderClicksSortAndAClickOpensAGroup) {
+  File* b = inWork(QStringLiteral("b.pdf"), fileReady, 1);
+  File* a = inWork(QStringLiteral("a.pdf"), fileReady, 2);
+  QHeaderView& header = *monitor().horizontalHeader();
+  const QPoint filename(header.sectionViewportPosition(3) + 10, header.height() / 2);
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(monitor().rows().row(0).object, a);
+  EXPECT_EQ(monitor().monitorSettings().sortColumn, 3);
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(monitor().rows().row(0).object, b) << "the same column again turns the order";
+  EXPECT_EQ(monitor().monitorSettings().sortAscending, 0);
+  monitor().setGrouping(true);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  const QPoint group = monitor().visualRect(monitor().model()->index(0, 1)).center();
+  QTest::mouseClick(monitor().viewport(), Qt::LeftButton, {}, group);
+  ASSERT_EQ(monitor().rows().size(), 3u);
+  // Descending, as the header left it: every comparison turned, the group row last.
+  EXPECT_EQ(monitor().model()->index(2, 1).data().toString(), QStringLiteral("- P1"));
+}
+
+TEST_F(MonitorCommands, TheLogViewsShowTheLastLinesAndClearDeletesThem) {
+  FileLogs& logs = driver_.engine()->services().fileLogs;
+  const QDateTime now = QDateTime::currentDateTime();
+  logs.addLine(FileLogs::finished, FileLogs::formatLine(now, {"P1", "a.pdf", "/in/", "Move", "/out/"}), false);
+  logs.addLine(FileLogs::failed, FileLogs::formatLine(now, {"P2", "b.pdf", "/in/", "/fail/b.pdf", "broken", ""}), false);
+  monitor().setView(gui::viewFinished);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().model()->index(0, 2).data().toString(), QStringLiteral("a.pdf"));
+  EXPECT_EQ(monitor().model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Status Code"));
+  logs.addLine(FileLogs::finished, FileLogs::formatLine(now, {"P1", "c.pdf", "/in/", "Move", "/out/"}), false);
+  ASSERT_TRUE(monitor().timerPass());
+  EXPECT_EQ(monitor().rows().size(), 2u) << "a new line rebuilds the view on the next pass";
+  monitor().setView(gui::viewFailed);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().model()->index(0, 5).data().toString(), QStringLiteral("broken"));
+  monitor().OnClear(false);
+  EXPECT_EQ(questions_, QStringList{QStringLiteral("Clear Failed Log?")});
+  EXPECT_EQ(monitor().rows().size(), 0u);
+  EXPECT_TRUE(logs.copyLines(FileLogs::failed).empty());
+  EXPECT_FALSE(QFile::exists(logs.path(FileLogs::failed)));
+  EXPECT_EQ(logs.copyLines(FileLogs::finished).size(), 2u) << "the other log stays";
+}
+
+TEST_F(MonitorCommands, AFailedFileIsExtractedOrReinsertedIntoItsFolder) {
+  QTemporaryDir failFolder, hotFolder;
+  const QString failFile = failFolder.filePath(QStringLiteral("b.pdf"));
+  testsupport::writeFile(failFile, "failed once");
+  driver_.engine()->services().fileLogs.addLine(
+      FileLogs::failed,
+      FileLogs::formatLine(QDateTime::currentDateTime(), {"P2", "b.pdf", hotFolder.path() + u'/', failFile, "broken", ""}),
+      false);
+  monitor().setView(gui::viewFailed);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  EXPECT_EQ(monitor().menuFor(0), (std::vector{CFileLogWnd::commandExtract, CFileLogWnd::commandReinsert,
+                                               CFileLogWnd::commandExplore, CFileLogWnd::commandOpen}));
+  monitor().runCommand(CFileLogWnd::commandExtract, 0);
+  EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
+  monitor().runCommand(CFileLogWnd::commandExplore, 0);
+  EXPECT_EQ(opened_, QStringList{failFolder.path()});
+  monitor().runCommand(CFileLogWnd::commandReinsert, 0);
+  EXPECT_EQ(testsupport::readFile(hotFolder.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
+  EXPECT_FALSE(QFile::exists(failFile));
+  monitor().runCommand(CFileLogWnd::commandReinsert, 0);
+  EXPECT_EQ(statuses_, (QStringList{"1 files copied", "1 files moved", "No files moved"}));
+}
+
+TEST_F(MonitorCommands, ClearingTheActiveViewDeletesEveryFileInWork) {
+  const QString copy = inWork(QStringLiteral("a.pdf"), fileReady, 1)->tempName;
+  inWork(QStringLiteral("b.pdf"), fileWaiting, 2);
+  answer_ = false;
+  monitor().OnClear(false);
+  EXPECT_EQ(filesInWork().size(), 2u);
+  answer_ = true;
+  monitor().OnClear(false);
+  EXPECT_EQ(questions_.last(), QStringLiteral("Delete all files permanently?"));
+  EXPECT_EQ(filesInWork().size(), 0u);
+  EXPECT_EQ(monitor().rows().size(), 0u);
+  EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST_F(MonitorCommands, SearchFindsTextInEveryListUpToTheLogSize) {
+  FileLogs& logs = driver_.engine()->services().fileLogs;
+  logs.addLine(FileLogs::failed,
+               FileLogs::formatLine(QDateTime::currentDateTime(), {"P2", "alpha-old.pdf", "/in/", "/fail/x", "broken", ""}),
+               false);
+  inWork(QStringLiteral("alpha.pdf"), fileReady, 1);
+  inWork(QStringLiteral("beta.pdf"), fileReady, 2);
+  searchText_ = QStringLiteral("ALPHA");
+  monitor().setView(gui::viewSearch);
+  ASSERT_EQ(monitor().rows().size(), 2u);
+  EXPECT_EQ(monitor().model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Log"));
+  QStringList found;
+  for (const auto& row : monitor().rows().rows()) found << row->columns[2] + u'@' + row->columns[7] + u'@' + row->columns[4];
+  EXPECT_EQ(found, (QStringList{"alpha.pdf@Active@Fail", "alpha-old.pdf@Failed@broken"}));
+  EXPECT_TRUE(messages_.isEmpty());
+  // A search text nobody gives leaves the result.
+  searchText_.clear();
+  monitor().refreshRows();
+  EXPECT_EQ(monitor().rows().size(), 2u);
+  // A log size of one: one row and the message.
+  logs.configure(QFileInfo(logs.path(FileLogs::failed)).path(), 1);
+  searchText_ = QStringLiteral("pdf");
+  monitor().refreshRows();
+  EXPECT_EQ(monitor().rows().size(), 1u);
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].endsWith(QStringLiteral("current value is 1"))) << messages_[0].toStdString();
+}
+
+// With VANDREL_SCREENSHOTS set (scripts/screenshots), the pictures go there.
+TEST_F(MonitorCommands, WritesThePicturesOfTheMonitorViews) {
+  const std::vector<templateType*> templates = driver_.engine()->services().flowModel.templateNodes();
+  ASSERT_FALSE(templates.empty());
+  const int states[] = {fileReady, fileUploading, fileConvertQueue, fileWaiting, fileRetryWait, filePackageReady};
+  const char* codes[] = {"P-100", "P-200", "P-100"};
+  for (int i = 0; i < 9; ++i) {
+    File* file = inWork(QStringLiteral("job-%1.pdf").arg(i + 1), fileReady, i);
+    const ActiveFilesLock lock = filesInWork().lock();
+    file->projectCode = QString::fromUtf8(codes[i % 3]);
+    if (i != 8) file->setFileTemplate(templates.front());
+    file->setState(states[i % 6]);
+    file->size = 4'000'000;
+    file->bytesDone = 1'000'000 * std::uint64_t(i % 4);
+    file->message = QStringLiteral("Could not reach the target folder");
+    file->waitType = waitTimed;
+  }
+  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? target_.path()
+                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
+  QDir().mkpath(target);
+  const auto picture = [&](const char* name) {
+    monitor().refreshRows();
+    ASSERT_TRUE(monitor().timerPass());
+    const QString file = QDir(target).filePath(QString::fromUtf8(name));
+    ASSERT_TRUE(driver_.frame().grab().save(file));
+    EXPECT_FALSE(QImage(file).isNull());
+  };
+  picture("monitor-active.png");
+  monitor().setGrouping(true);
+  for (std::size_t row = 0; row < monitor().rows().size(); ++row) {
+    if (monitor().rows().row(row).columns[1] == QStringLiteral("+ P-100")) monitor().activateRow(int(row));
+  }
+  picture("monitor-grouped.png");
+  monitor().setGrouping(false);
+  monitor().setView(gui::viewWaiting);
+  picture("monitor-waiting.png");
+  EXPECT_EQ(monitor().model()->columnCount(), 5);
+}
+
+}  // namespace
