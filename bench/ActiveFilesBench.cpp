@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 namespace {
 
 // A flow with one folder holding `templateCount` templates of
@@ -140,5 +142,36 @@ void BM_TimerWalkNothingDue(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_TimerWalkNothingDue)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
+
+// What one file in work costs in memory, with the texts intake gives every
+// file (name, hot folder shared by all, temporary name, md5, guid), 100,000
+// files listed. Counter bytes_per_file: heap growth per file.
+void BM_MemoryPerFileInWork(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    {
+      Work work(0, 1);
+      const QString folder = QStringLiteral("/srv/hot/In/");
+      const QString temp = QStringLiteral("/var/lib/vandrel/temp/20261214_1800/");
+      work.list.reserve(std::size_t(count));
+      const std::size_t before = ::mallinfo2().uordblks;
+      for (int i = 0; i < count; ++i) {
+        auto file = std::make_unique<File>();
+        file->name = QStringLiteral("Job%1_cover.pdf").arg(i);
+        file->folder = folder;
+        file->tempName = temp + QString::number(i) + u'_' + file->name;
+        file->hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+        file->guid = QStringLiteral("6f0c6b8e-0f62-4f6e-9a43-%1").arg(i, 12, 10, QLatin1Char('0'));
+        file->setFileTemplate(work.templates[std::size_t(i) % work.templates.size()]);
+        file->setState(fileWaiting);
+        work.list.append(std::move(file));
+      }
+      const std::size_t after = ::mallinfo2().uordblks;
+      state.counters["bytes_per_file"] = double(after - before) / count;
+      state.counters["sizeof_File"] = double(sizeof(File));
+    }
+  }
+}
+BENCHMARK(BM_MemoryPerFileInWork)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,10 @@
 //   VANDREL_BENCH_INTAKE_KB     size of each file in KB (default 10)
 //   VANDREL_BENCH_INTAKE_DROPS  single drops for the latency median (default 15)
 // Counters: files_per_s (drop to all in the target), median_pickup_ms.
+// BM_mvManyFiles moves the same number of files with one `mv` in the same run
+// (the baseline of the many-files road); BM_IntakePickupCheckchange is the
+// pickup of one file from a folder with `checkchange` 1: over_due_ms is the
+// time beyond the second the file must stay unchanged.
 #include "actions/MoveCopyFolder.h"
 #include "engine/CVandrelThread.h"
 #include "engine/intake/CMonitorFolders.h"
@@ -18,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -61,7 +66,8 @@ struct Road {
   std::atomic<int> delivered{0};
   std::thread runner;
 
-  Road() {
+  // `checkchange`: seconds a file must stay unchanged in the hot folder.
+  explicit Road(int checkchange = 0) {
     hot = dir.path() + QStringLiteral("/hot/");
     target = dir.path() + QStringLiteral("/target/");
     staging = dir.path() + QStringLiteral("/staging/");
@@ -70,6 +76,7 @@ struct Road {
     intake->tempFolder.setBase(temp);
     auto& flow = addFlowNode(model.root(), std::make_unique<FlowGroup>());
     hotFolder = &model.newFolder(hot);
+    hotFolder->settings.checkchange = checkchange;
     FolderNode& targetFolder = model.newFolder(target);
     addFlowNode(flow, *hotFolder);
     addFlowNode(flow, targetFolder);
@@ -157,31 +164,78 @@ void BM_IntakeManyFilesToTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_IntakeManyFilesToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_mvManyFiles(benchmark::State& state) {
+  const int count = setting("VANDREL_BENCH_INTAKE_FILES", 2000);
+  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'v');
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    const QString staging = dir.path() + QStringLiteral("/staging/");
+    const QString target = dir.path() + QStringLiteral("/target");
+    QDir().mkpath(staging);
+    QDir().mkpath(target);
+    QStringList arguments;
+    for (int i = 0; i < count; ++i) {
+      QFile out(staging + QStringLiteral("f%1.pdf").arg(i));
+      out.open(QIODevice::WriteOnly);
+      out.write(data);
+      arguments << out.fileName();
+    }
+    arguments << target;
+    const auto start = std::chrono::steady_clock::now();
+    if (QProcess::execute(QStringLiteral("mv"), arguments) != 0) state.SkipWithError("mv failed");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["files_per_s"] = count / seconds;
+  }
+}
+BENCHMARK(BM_mvManyFiles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Median time from the drop of one file into an idle folder until it is in work.
+std::vector<double> pickupLatencies(Road& road, int drops, const QByteArray& data) {
+  std::vector<double> latencies;
+  for (int i = 0; i < drops; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle folder
+    const int before = road.delivered.load();
+    road.stage(QStringLiteral("one%1.pdf").arg(i), data);
+    const auto start = std::chrono::steady_clock::now();
+    road.drop(QStringLiteral("one%1.pdf").arg(i));
+    // Picked up = in work (or already delivered).
+    for (;;) {
+      bool inWork = road.delivered.load() > before;
+      if (!inWork) {
+        auto lock = road.model.activeFiles().lock();
+        inWork = !road.model.activeFiles().empty();
+      }
+      if (inWork || std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(latencies.begin(), latencies.end());
+  return latencies;
+}
+
+void BM_IntakePickupCheckchange(benchmark::State& state) {
+  const int drops = setting("VANDREL_BENCH_INTAKE_DROPS", 15);
+  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'c');
+  for (auto _ : state) {
+    Road road(1);
+    const std::vector<double> latencies = pickupLatencies(road, drops, data);
+    const double median = latencies[latencies.size() / 2];
+    state.SetIterationTime(median / 1000.0);
+    state.counters["median_pickup_ms"] = median;
+    state.counters["over_due_ms"] = median - 1000.0;
+    state.counters["max_pickup_ms"] = latencies.back();
+  }
+}
+BENCHMARK(BM_IntakePickupCheckchange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_IntakePickupLatency(benchmark::State& state) {
   const int drops = setting("VANDREL_BENCH_INTAKE_DROPS", 15);
   const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'l');
   for (auto _ : state) {
     Road road;
-    std::vector<double> latencies;
-    for (int i = 0; i < drops; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle folder
-      const int before = road.delivered.load();
-      road.stage(QStringLiteral("one%1.pdf").arg(i), data);
-      const auto start = std::chrono::steady_clock::now();
-      road.drop(QStringLiteral("one%1.pdf").arg(i));
-      // Picked up = in work (or already delivered).
-      for (;;) {
-        bool inWork = road.delivered.load() > before;
-        if (!inWork) {
-          auto lock = road.model.activeFiles().lock();
-          inWork = !road.model.activeFiles().empty();
-        }
-        if (inWork || std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-      latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(latencies.begin(), latencies.end());
+    const std::vector<double> latencies = pickupLatencies(road, drops, data);
     const double median = latencies[latencies.size() / 2];
     state.SetIterationTime(median / 1000.0);
     state.counters["median_pickup_ms"] = median;

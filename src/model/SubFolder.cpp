@@ -263,6 +263,7 @@ void subFolderType::clearNotFound() {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
   const bool synchronised = owner && !owner->synchronizeFolders.empty();
+  std::vector<bool> gone(files.size(), false);
   for (std::size_t i = files.size(); i-- > 0;) {
     FoundFile& entry = *files[i];
     if (entry.seen != 0 || entry.scanState == scanBeingWritten || entry.scanState == scanDownloading) {
@@ -270,16 +271,26 @@ void subFolderType::clearNotFound() {
       continue;
     }
     changed = true;
-    debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size, entry.crc32);
-    for (const auto& other : files) {
-      if (other.get() != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
-        debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
-                 other->crc32);
+    // The search for a namesake serves the trace only: without it, a listing
+    // that misses all of many taken-in files would compare every pair.
+    if (debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size,
+                 entry.crc32)) {
+      for (const auto& other : files) {
+        if (other.get() != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
+          debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
+                   other->crc32);
+        }
       }
     }
     if (synchronised) propagateVanishedFile(entry);
-    files.erase(files.begin() + std::ptrdiff_t(i));
+    gone[i] = true;
   }
+  // One sweep instead of an erase per entry (each of which moved the rest).
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!gone[i]) files[kept++] = std::move(files[i]);
+  }
+  files.resize(kept);
 }
 
 FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
@@ -605,6 +616,7 @@ void subFolderType::process(const ScanHooks& hooks) {
 void subFolderType::processEntries(const ScanHooks& hooks) {
   LocalFolderAccess access;
   const QString folderPath = pathText();
+  const int checkchange = owner ? owner->settings.checkchange : 0;
   bool slept = false;
   bool renamed = false;
   for (std::size_t index = 0; hooks.isRunning(); ++index) {
@@ -648,6 +660,9 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
                  static_cast<unsigned long>(result.code), path, entry->time, entry->size, entry->crc32, result.code);
       }
       continue;
+    }
+    if (entry->scanState == scanUnstable && entry->size > 0 && checkchange > 0 && hooks.dueAt) {
+      hooks.dueAt(entry->firstSeenTick + std::uint64_t(checkchange) * 1000);
     }
     if (entry->scanState != scanReady && entry->scanState != scanOfferedAgain) continue;
     if (entry->size == 0) continue;  // nothing written yet

@@ -51,6 +51,9 @@ struct ScanHooks {
   bool folderLogging = false;  // -folderlogging
   // The sleep before the first intake of a pass (writers get a moment to finish).
   std::function<void(std::uint32_t ms)> sleep;
+  // Told, for every listed file still waiting out `checkchange`, the tick at
+  // which it becomes due, so the caller can list the folder again at once then.
+  std::function<void(std::uint64_t tick)> dueAt;
 
   bool isRunning() const { return !running || running(); }
 };

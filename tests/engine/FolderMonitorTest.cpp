@@ -78,6 +78,19 @@ TEST(FolderMonitor, ASlowWriterIsNotPickedUpBeforeItFinishes) {
   monitor->stop(true);
 }
 
+TEST(FolderMonitor, AFileWaitingOutCheckchangeIsTakenWhenDueWithoutWaitingForThePoll) {
+  IntakeFixture f;
+  f.hot->settings.checkchange = 1;
+  // Only the drop's change notice wakes the monitor; no periodic pass comes.
+  auto monitor = startMonitor(f, 600'000);
+  ASSERT_TRUE(testsupport::eventually([&] { return monitor->rounds() >= 1; }));
+  const auto dropped = std::chrono::steady_clock::now();
+  testsupport::writeFile(f.hotPath + QStringLiteral("steady.pdf"), QByteArray(10'000, 's'));
+  ASSERT_TRUE(testsupport::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
+  EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(1));
+  monitor->stop(true);
+}
+
 TEST(FolderMonitor, StopEndsTheMonitorPromptly) {
   IntakeFixture f;
   auto monitor = startMonitor(f, 600'000);

@@ -11,6 +11,7 @@
 #include "model/ModelServices.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -23,6 +24,8 @@ void watchTree(intake::FolderWatcher& watcher, const subFolderType& sub) {
   std::lock_guard guard(sub.lock());
   for (const auto& child : sub.children) watchTree(watcher, *child);
 }
+
+constexpr std::uint64_t dueWaitFloorMs = 5;
 
 }  // namespace
 
@@ -91,8 +94,14 @@ void CMonitorFolders::go() {
     }
   };
 
+  // A file waiting out `checkchange` is listed again when it becomes due,
+  // not at the next periodic pass.
+  std::uint64_t nextDue = 0;
+  hooks.dueAt = [&nextDue](std::uint64_t tick) { nextDue = nextDue == 0 ? tick : std::min(nextDue, tick); };
+
   while (processingRunning.load()) {
     const std::uint64_t started = platform::tickCount();
+    nextDue = 0;
     for (FolderNode* folder : folders) {
       if (!processingRunning.load()) break;
       hooks.tempHasRoom = [folder, &intake] { return folder->hasTempRoom(intake.tempFolder.bytesInWork.load()); };
@@ -108,6 +117,11 @@ void CMonitorFolders::go() {
       nextLocalPoll_ = started + interval;
     } else {
       debugLog("local poll interval exceeded poll took %lu", elapsed);
+    }
+    if (nextDue != 0) {
+      // A floor, so a file that stays unstable can never make the loop spin.
+      const std::uint64_t now = platform::tickCount();
+      wait = std::uint32_t(std::min<std::uint64_t>(wait, std::max<std::uint64_t>(nextDue > now ? nextDue - now : 0, dueWaitFloorMs)));
     }
     if (waitStopOrWork(wait) == 0) {
       debugLog("setupFolderMonitoring monitorstop");

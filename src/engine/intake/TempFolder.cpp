@@ -7,9 +7,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <thread>
+
+#include <dirent.h>
 
 namespace intake {
 namespace {
@@ -22,6 +27,18 @@ bool waitWhile(std::uint32_t ms, const std::function<bool()>& keepGoing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(50, end - platform::tickCount())));
   }
   return !keepGoing || keepGoing();
+}
+
+// The names in a folder, counted without sorting or a stat of each (the
+// folder may hold thousands of files in work).
+qsizetype folderEntryCount(const QString& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+  if (!dir) return 0;
+  qsizetype count = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -50,9 +67,7 @@ void TempFolder::setCurrent(const QString& folder) {
 void TempFolder::countIntake(const std::function<bool()>& keepGoing) {
   const std::int64_t previous = intakeCounter_.fetch_add(1);
   if (previous % 100 != 0) return;
-  const QDir dir(current());
-  const qsizetype count = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
-  if (count > maxFiles.load() - 100) rotateTempFolder(keepGoing);
+  if (folderEntryCount(current()) > maxFiles.load() - 100) rotateTempFolder(keepGoing);
 }
 
 bool TempFolder::rotateTempFolder(const std::function<bool()>& keepGoing) {
