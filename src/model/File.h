@@ -224,7 +224,9 @@ class File : public MonitorItemHead {
   bool timerActivated = false;
   bool metaPosted = false;
   int uploadKind = 0;
-  bool hasRow = false;
+  // Set by the window thread while a worker waits in its send; read by
+  // workers (the destructor takes the row away only when there is one).
+  std::atomic<bool> hasRow = false;
   int retryMode = 0;
   std::uint32_t retryCount = 0;
   FolderNode* hotFolder = nullptr;
