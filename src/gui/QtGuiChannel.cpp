@@ -1,15 +1,21 @@
 #include "gui/QtGuiChannel.h"
 
+#include "platform/SanitizerHandOver.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QThread>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace gui {
 namespace {
 
 const QEvent::Type messageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type recordEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type sendEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // WM_USER+1, posted.
 struct MessageEvent : QEvent {
@@ -26,6 +32,30 @@ struct RecordEvent : QEvent {
   std::unique_ptr<logEntryType> record;
 };
 
+// WM_USER+1, sent: the sender waits on its stack until the event is gone.
+// Our own lock instead of a blocking queued call, so that the hand-over is
+// one the thread sanitizer sees (Qt's semaphore is out of its sight).
+struct SendCall {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::intptr_t result = 0;
+};
+
+struct SendEvent : QEvent {
+  SendEvent(int code, void* object, SendCall& call) : QEvent(sendEventType), code(code), object(object), call(call) {}
+  // Handled or dropped (the receiver gone, the application ended): the
+  // sender goes on either way.
+  ~SendEvent() override {
+    const std::lock_guard guard(call.lock);
+    call.finished = true;
+    call.done.notify_one();
+  }
+  int code;
+  void* object;
+  SendCall& call;
+};
+
 }  // namespace
 
 class QtGuiChannel::Receiver : public QObject {
@@ -33,9 +63,18 @@ class QtGuiChannel::Receiver : public QObject {
   explicit Receiver(std::atomic<GuiMessageHandler*>& handler) : handler_(handler) {}
 
   bool event(QEvent* event) override {
+    // Before the event is read: ours were published by the posting thread.
+    platform::handOverReceived(event);
     if (event->type() == messageEventType) {
       const auto* message = static_cast<MessageEvent*>(event);
       if (GuiMessageHandler* handler = handler_.load()) dispatchGuiMessage(*handler, message->code, message->object);
+      return true;
+    }
+    if (event->type() == sendEventType) {
+      auto* message = static_cast<SendEvent*>(event);
+      if (GuiMessageHandler* handler = handler_.load()) {
+        message->call.result = dispatchGuiMessage(*handler, message->code, message->object);
+      }
       return true;
     }
     if (event->type() == recordEventType) {
@@ -73,26 +112,31 @@ void QtGuiChannel::postRecord(platform::GuiRecord code, std::unique_ptr<logEntry
 
 void QtGuiChannel::postCode(int code, void* object) {
   if (!hasWindow()) return;
-  QCoreApplication::postEvent(receiver_.get(), new MessageEvent(code, object));
+  auto* event = new MessageEvent(code, object);
+  platform::handOverPublished(event);
+  QCoreApplication::postEvent(receiver_.get(), event);
 }
 
 std::intptr_t QtGuiChannel::sendCode(int code, void* object) {
   if (!hasWindow()) return 0;
-  std::intptr_t result = 0;
-  const auto handle = [&] {
-    if (GuiMessageHandler* handler = handler_.load()) result = dispatchGuiMessage(*handler, code, object);
-  };
   if (onGuiThread()) {
-    handle();
-  } else {
-    QMetaObject::invokeMethod(receiver_.get(), handle, Qt::BlockingQueuedConnection);
+    GuiMessageHandler* handler = handler_.load();
+    return handler ? dispatchGuiMessage(*handler, code, object) : 0;
   }
-  return result;
+  SendCall call;
+  auto* event = new SendEvent(code, object, call);
+  platform::handOverPublished(event);
+  QCoreApplication::postEvent(receiver_.get(), event);
+  std::unique_lock wait(call.lock);
+  call.done.wait(wait, [&call] { return call.finished; });
+  return call.result;
 }
 
 void QtGuiChannel::postRecordCode(int code, std::unique_ptr<logEntryType> record) {
   if (!hasWindow() || !record) return;
-  QCoreApplication::postEvent(receiver_.get(), new RecordEvent(code, std::move(record)));
+  auto* event = new RecordEvent(code, std::move(record));
+  platform::handOverPublished(event);
+  QCoreApplication::postEvent(receiver_.get(), event);
 }
 
 platform::MessageBoxResult QtGuiChannel::messageBox(const QString& text, int style,
