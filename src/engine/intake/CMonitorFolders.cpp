@@ -25,7 +25,9 @@ void watchTree(intake::FolderWatcher& watcher, const subFolderType& sub) {
   for (const auto& child : sub.children) watchTree(watcher, *child);
 }
 
-constexpr std::uint64_t dueWaitFloorMs = 5;
+// How soon a folder is listed again when a file was due but changed again:
+// a file written to for a long time must not make the loop rescan without pause.
+constexpr std::uint64_t changedAgainPauseMs = 250;
 
 }  // namespace
 
@@ -119,9 +121,9 @@ void CMonitorFolders::go() {
       debugLog("local poll interval exceeded poll took %lu", elapsed);
     }
     if (nextDue != 0) {
-      // A floor, so a file that stays unstable can never make the loop spin.
       const std::uint64_t now = platform::tickCount();
-      wait = std::uint32_t(std::min<std::uint64_t>(wait, std::max<std::uint64_t>(nextDue > now ? nextDue - now : 0, dueWaitFloorMs)));
+      const std::uint64_t untilDue = nextDue > now ? nextDue - now : changedAgainPauseMs;
+      wait = std::uint32_t(std::min<std::uint64_t>(wait, untilDue));
     }
     if (waitStopOrWork(wait) == 0) {
       debugLog("setupFolderMonitoring monitorstop");
