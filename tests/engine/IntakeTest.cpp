@@ -391,14 +391,14 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   const std::vector<std::function<void()>> setups = {
-      [&] { file.replacements.push_back(QStringLiteral("text")); },
+      [&] { file.editExtras().replacements.push_back(QStringLiteral("text")); },
   };
   for (std::size_t i = 0; i < setups.size(); ++i) {
     SCOPED_TRACE(i);
     f.action->settings = {};
     f.action->enableStatusWait = false;
     f.action->waits = false;
-    file.replacements.clear();
+    file.editExtras().replacements.clear();
     setups[i]();
     try {
       f.action->run(file);
@@ -407,7 +407,7 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
       // A change list that cannot be read fails the job; the changes stay
       // with the file for its retry.
       EXPECT_TRUE(e.message().contains(QStringLiteral("The replacements cannot be read"))) << e.message().toStdString();
-      EXPECT_EQ(file.replacements.size(), 1u);
+      EXPECT_EQ(file.extras().replacements.size(), 1u);
     }
     EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
   }
@@ -427,7 +427,7 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   // The status-code holds are built: the file waits instead of moving.
   for (const bool statusWait : {true, false}) {
     f.action->settings = {};
-    file.replacements.clear();
+    file.editExtras().replacements.clear();
     f.action->enableStatusWait = statusWait;
     f.action->waits = !statusWait;
     file.setState(fileReady);

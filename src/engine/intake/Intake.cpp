@@ -249,7 +249,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     file.itemCode.clear();
     const filenameTemplateType* rules = definition ? definition : node.filenameTemplate;
     file.projectCode.clear();
-    file.projectGroupCode.clear();
+    if (!file.extras().projectGroupCode.isEmpty()) file.editExtras().projectGroupCode.clear();
     file.name = fullName.left(500);
     file.failFile = (node.failfolder + file.name).left(499);
     if (fullName.size() > maxFileNameLength) throwW("Maximum filename length in Vandrel is %i", maxFileNameLength);
@@ -262,7 +262,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     FileNameParts parts = rules->cutFileName(name);
     if (!parts.error.isEmpty()) throwW("%s", parts.error);
     file.projectCode = parts.projectCode;
-    file.projectGroupCode = parts.projectGroupCode;
+    if (!parts.projectGroupCode.isEmpty()) file.editExtras().projectGroupCode = parts.projectGroupCode;
     file.itemCode = parts.itemCode;
     file.itemCodeStart = parts.itemStart;
     file.itemCodeEnd = parts.itemEnd;
@@ -340,9 +340,9 @@ bool checkProject(File& file) {
         }
       }
     }
-    if (!file.projectGroupCode.isEmpty()) {
-      const int group = findServerFolderByName(model, file.projectGroupCode);
-      if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.projectGroupCode);
+    if (!file.extras().projectGroupCode.isEmpty()) {
+      const int group = findServerFolderByName(model, file.extras().projectGroupCode);
+      if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.extras().projectGroupCode);
       std::lock_guard guard(model.quorvaneListsLock);
       if (std::size_t(group) < model.projectGroups.size()) file.projectGroup = model.projectGroups[std::size_t(group)].get();
     }
