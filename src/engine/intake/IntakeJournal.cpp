@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
-#include "engine/copy/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "engine/intake/TempFolder.h"
 
 #include <QFile>
@@ -25,8 +25,8 @@ QByteArray lineOf(const IntakeJournal::Entry& entry) {
   return encodeField(entry.tempName) + '\t' + encodeField(entry.source) + '\n';
 }
 
-UniqueFd openForAppending(const QString& path) {
-  return UniqueFd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+platform::UniqueFd openForAppending(const QString& path) {
+  return platform::UniqueFd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -41,7 +41,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }
 
 bool appendBytes(const QString& path, const QByteArray& bytes) {
-  const UniqueFd fd = openForAppending(path);
+  const platform::UniqueFd fd = openForAppending(path);
   return fd.valid() && writeAll(fd.get(), bytes);
 }
 

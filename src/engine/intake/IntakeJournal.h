@@ -13,7 +13,7 @@
 // written.
 #pragma once
 
-#include "engine/copy/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QString>
 
@@ -64,7 +64,7 @@ class IntakeJournal {
   TempFolder& names_;
   mutable std::mutex mutex_;  // guards folder_ and open_
   QString folder_;
-  UniqueFd open_;  // the journal, open for appending while moves come in
+  platform::UniqueFd open_;  // the journal, open for appending while moves come in
 };
 
 }  // namespace intake
