@@ -114,12 +114,11 @@ struct Road {
     while (runnerGo) {
       File* file = nullptr;
       {
+        // The worker's own pick: listing every ready file for each pick made
+        // the stand-in, not the road, the cost with thousands waiting.
         auto lock = model.activeFiles().lock();
-        const auto ready = model.activeFiles().filesInState(fileReady);
-        if (!ready.empty()) {
-          file = ready.front();
-          file->setState(fileProcessing);
-        }
+        file = model.activeFiles().getNextActiveFile(fileReady, false);
+        if (file) file->setState(fileProcessing);
       }
       if (!file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

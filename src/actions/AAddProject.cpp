@@ -116,10 +116,10 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
         firstPage = std::min(firstPage, item);
         lastPage = std::max(lastPage, item);
       }
-      if (&other == &file || other.addProjectFlag) continue;
+      if (&other == &file || other.extras().addProjectFlag) continue;
       // The other file asks for the project; this one only waits for it.
       requests = false;
-      file.addProjectFlag = true;
+      file.editExtras().addProjectFlag = true;
       if (collects) {
         other.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
         noteTimedFile(other.activationTick());
@@ -165,7 +165,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
     // A failed post is queued: the file waits for the project in any case.
     postXMLPackagePart2(customViewProjectDocument(client->settings().importNamespace, project), file,
                         postAddNewProjectDummy, true);
-    file.addProjectFlag = true;
+    file.editExtras().addProjectFlag = true;
   }
   ActiveFilesLock lock = lockListOf(file);
   file.waitType = waitProjectCode;

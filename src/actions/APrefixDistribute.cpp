@@ -34,7 +34,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
   QString newName = file.name;
-  file.alternativeTargetPath.clear();
+  file.editExtras().alternativeTargetPath.clear();
   requestMetaData(file);
   FolderNode* renamedTarget = nullptr;
   if (renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
@@ -47,7 +47,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
     return true;
   }
   addTypeSubFolder(file, newName, target);
-  file.alternativeTargetPath = target->path();
+  file.editExtras().alternativeTargetPath = target->path();
   debugLog("distribute file: %s%s %x  to %s%s %x", file.folder, file.name, traceAddress(&file), target->path(), newName,
            traceAddress(target));
   prepareTargetFolder(file, *target);
@@ -68,7 +68,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
   if (!renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
   if (renamedTarget) {
     target = renamedTarget;
-    file.alternativeTargetPath = target->path();
+    file.editExtras().alternativeTargetPath = target->path();
   }
   if (target != destinationFolder && (target->isFtp() || target->settings.remote)) {
     // The upload workers deliver to the action's destination folder only.
@@ -210,7 +210,7 @@ bool APrefix::duplicateByProject(File& file, FolderNode& target) {
     }
     QString name = file.name;
     if (!renameFirst && !renameFile(*this, name, file)) return false;
-    file.alternativeTargetPath = altDestinationFolder->path();
+    file.editExtras().alternativeTargetPath = altDestinationFolder->path();
     return doMC(*this, file, name, altDestinationFolder);
   }
   for (auto code = projectCodes.crbegin(); code != projectCodes.crend(); ++code) {

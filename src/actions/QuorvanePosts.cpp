@@ -86,7 +86,7 @@ serverFolderType* ActionNode::groupForFile(File& file) const {
       }
     }
     case 3:
-      return groupAt(findServerFolderByName(model, file.projectGroupCode));
+      return groupAt(findServerFolderByName(model, file.extras().projectGroupCode));
     default:
       return nullptr;
   }
@@ -131,7 +131,7 @@ QString ActionNode::postStatusOf(File& file) {
 }
 
 bool ActionNode::uploadMetaData(File& file, int status) {
-  if (status == 0 && (metadataMode != metadataPut || file.metaPosted)) return true;
+  if (status == 0 && (metadataMode != metadataPut || file.extras().metaPosted)) return true;
   std::vector<std::pair<int, QString>> properties;
   {
     storedItemCodesType& items = storedItemCodesType::itemCodeList();
@@ -154,7 +154,7 @@ bool ActionNode::uploadMetaData(File& file, int status) {
       metadataDocument(clientFor(postMetaDummy)->settings().importNamespace, importItemOf(ownModel(), file, status),
                        properties);
   if (postXMLPackagePart2(document, file, postMetaDummy, false)) {
-    file.metaPosted = true;
+    file.editExtras().metaPosted = true;
     return true;
   }
   ActiveFilesLock lock = lockListOf(file);
@@ -179,8 +179,8 @@ void ActionNode::requestMetaData(File& file) {
 
 bool ActionNode::postXMLPackagePart2(QString document, File& file, int kind, bool queueOnFailure) {
   repairAttributeValues(document);
-  file.postData = document.toUtf8();
-  file.postDataLength = std::uint32_t(file.postData.size());
+  file.editExtras().postData = document.toUtf8();
+  file.editExtras().postDataLength = std::uint32_t(file.extras().postData.size());
   if (!queueOnFailure) return postXMLPackage(file, kind, false);
   try {
     return postXMLPackage(file, kind, false, true);
@@ -203,13 +203,13 @@ bool ActionNode::postXMLPackage(File& file, int kind, bool deleteTempFile, bool 
     }
     std::this_thread::sleep_for(turnPoll);
   }
-  postRecordType post(file.postData, kind);
+  postRecordType post(file.extras().postData, kind);
   post.itemCode = file.itemCode;
   post.projectCode = file.projectCode;
   post.status = getStatusToSet(file);
   const auto dropPostData = [&file] {
-    file.postData.clear();
-    file.postDataLength = 0;
+    file.editExtras().postData.clear();
+    file.editExtras().postDataLength = 0;
   };
   try {
     client->postXML(post, queueOnFailure);

@@ -37,8 +37,8 @@ QString importNamespace() {
 }
 
 void markActivated(File& file, int actionIndex) {
-  if (file.statusCodeChange.size() <= actionIndex) file.statusCodeChange.resize(actionIndex + 1, '\0');
-  file.statusCodeChange[actionIndex] = 1;
+  if (file.extras().statusCodeChange.size() <= actionIndex) file.editExtras().statusCodeChange.resize(actionIndex + 1, '\0');
+  file.editExtras().statusCodeChange[actionIndex] = 1;
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ void forwardStatus(File& file, ModelServices& services, int actionIndex, int sta
   if (items.empty()) return;
   QString document = forwardedStatusDocument(importNamespace(), items);
   repairAttributeValues(document);
-  file.postData = document.toUtf8();
-  file.postDataLength = std::uint32_t(file.postData.size());
+  file.editExtras().postData = document.toUtf8();
+  file.editExtras().postDataLength = std::uint32_t(file.extras().postData.size());
 }
 
 }  // namespace actions

@@ -88,7 +88,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
 
   if (target.settings.remote || target.isFtp()) {
     auto lock = lockListOf(file);
-    file.uploadStatus.clear();
+    file.editExtras().uploadStatus.clear();
     file.uploadKind = target.isFtp() ? 1 : 2;
     file.setState(fileUploadQueue);
     wakeFileQueue(uploadQueue(file.uploadKind));
@@ -121,7 +121,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       if (const ActiveFiles* list = file.list()) dropDuplicateFile(*list, file);
     }
     if (done.copy.renamed) writeHashAfterRename(done.copy.target, file);
-    file.uploadName = done.name;
+    file.editExtras().uploadName = done.name;
     if (move) file.tempName.clear();  // the copy left the temporary folder
   } catch (const CWException& e) {
     file.bytesDone = 0;
@@ -140,7 +140,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
            traceAddress(&file));
   if (!target) target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
-  file.uploadName = name;
+  file.editExtras().uploadName = name;
   const bool wait = action.waitsForStatusBeforeMove() && !file.activated;
   const bool move = file.hasActionsLeft();
   if (move && wait && file.hash.isEmpty()) {

@@ -104,7 +104,7 @@ void WaitFile::initFromFile(const File& file) {
   md5 = file.hash;
   size = static_cast<std::int64_t>(file.size);
   time = secondsOf(file.created);
-  waitGuid = file.waitGuid;
+  waitGuid = file.extras().waitGuid;
   project = file.project;
 }
 
@@ -226,7 +226,7 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
   file->folder = folder;
   file->tempName = tempPath;
   file->itemCode = itemCode;
-  file->waitGuid = waitGuid;
+  file->editExtras().waitGuid = waitGuid;
   file->projectCode = projectCode;
   file->size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, size));
   file->hash = md5;
@@ -272,12 +272,12 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
     const qsizetype at = itemCode.isEmpty() ? -1 : name.indexOf(itemCode);
     file->itemCodeStart = int(at);
     file->itemCodeEnd = at < 0 ? -1 : int(at + itemCode.size() - 1);
-    file->emailSent = true;
+    file->editExtras().emailSent = true;
     file->icon = fileTypeIconIndex(name);
     file->setActionIndex(waitingAction);
     if (keepWaiting) {
       file->waitFile = this;
-      file->statusCodeChange = QByteArray(file->actionCount(), '\0');
+      file->editExtras().statusCodeChange = QByteArray(file->actionCount(), '\0');
       file->setState(fileWaiting);
     } else {
       deleteBackUpFile();
@@ -652,7 +652,7 @@ void waitFilesType::addOldWaitFiles() {
     auto files = active.lock();
     for (std::size_t i = active.size(); i-- > 0;) {
       File& file = active.at(i);
-      if (file.state() != fileWaiting || file.statusCodeChange.isEmpty()) continue;
+      if (file.state() != fileWaiting || file.extras().statusCodeChange.isEmpty()) continue;
       addWaitFile(file, replaceNone);
       debugLog("waitFilesType::addOldWaitFiles imported %s%s", file.folder, file.name);
       taken.push_back(active.take(file));

@@ -316,7 +316,7 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   ASSERT_NE(entry, nullptr);
   ASSERT_NE(entry->file(), nullptr);
   EXPECT_EQ(entry->scanState, scanReady);
-  EXPECT_EQ(entry->file()->resumeOffset, 99'000u);
+  EXPECT_EQ(entry->file()->extras().resumeOffset, 99'000u);
   EXPECT_EQ(QFileInfo(entry->file()->tempName).size(), 99'000);
   EXPECT_EQ(resumeFiles().snapshot().size(), 1u);
   EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));

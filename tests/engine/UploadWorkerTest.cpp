@@ -131,7 +131,7 @@ class UploadWorkerTest : public testing::Test {
     file->setFileTemplate(templateNode_);
     file->setActionIndex(actionIndex);
     file->uploadKind = kind;
-    file->uploadName = kind == uploadToQuorvane ? QString() : name;
+    file->editExtras().uploadName = kind == uploadToQuorvane ? QString() : name;
     File& added = *file;
     files_.push_back(std::move(file));
     auto lock = environment_->activeFiles->lock();
@@ -334,8 +334,8 @@ TEST_F(UploadWorkerTest, OutcomeStatesAfterSuccess) {
   EXPECT_EQ(stateOf(quorvane), filePackageReady);
   EXPECT_EQ(quorvane.waitType, waitUploadConfirmation);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d_\\d\\d_\\d\\d_\\d+_\\d{4}_\\d{4}_q\\.pdf$"))
-                  .match(quorvane.uploadName).hasMatch()) << quorvane.uploadName.toStdString();
-  EXPECT_TRUE(QFile::exists(serverFile(quorvane.uploadName)));
+                  .match(quorvane.extras().uploadName).hasMatch()) << quorvane.extras().uploadName.toStdString();
+  EXPECT_TRUE(QFile::exists(serverFile(quorvane.extras().uploadName)));
   EXPECT_TRUE(serviceUploadFlag.load());
 
   // An action that waits for a status code: package ready as well.
@@ -390,8 +390,8 @@ TEST_F(UploadWorkerTest, StopDuringTheTransferKeepsTheResumePoint) {
   w.stop(false);
   pass.join();
   EXPECT_EQ(retried_, std::vector<QString>{"slow.pdf"});
-  EXPECT_TRUE(file.uploadStatus.startsWith(QStringLiteral("Upload interrupted, will try to resume. ")))
-      << file.uploadStatus.toStdString();
+  EXPECT_TRUE(file.extras().uploadStatus.startsWith(QStringLiteral("Upload interrupted, will try to resume. ")))
+      << file.extras().uploadStatus.toStdString();
   EXPECT_GT(file.bytesDone.load(), 0u);
   EXPECT_EQ(ftpFolder_->errorType.load(), 0) << "a stop is no folder error";
 }

@@ -75,7 +75,7 @@ void compareEarlierVersion(ConvertJob& job) {
   if (const std::optional<QString> digest = digestOf(bitmaps); digest && sameAsStored(file, *digest)) {
     debugLog("CConvert::compareEarlierVersion hash is the same as in DB, file skipped");
     if (!job.action.copies()) deleteTempFile(file.tempName);
-    file.compareVersionFlag = true;
+    file.editExtras().compareVersionFlag = true;
     return;
   }
   doMC(job.action, file, file.name);

@@ -84,13 +84,15 @@ void CMonitorFolders::go() {
   std::uint32_t writerWaitMs = 0;
   hooks.sleep = [&writerWaitMs](std::uint32_t ms) { writerWaitMs = ms; };
   intake::IntakeServices& intake = *intake_;
-  hooks.offer = [&writerWaitMs, &intake](FoundFile& entry, subFolderType& where) {
-    if (writerWaitMs > 0 &&
-        intake::checkNotBeingWritten(where.pathText() + entry.name) != intake::WriteCheck::free) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
-    }
+  // The lease that intake takes for the move tells (one open per file).
+  auto waitForWriters = [&writerWaitMs] {
+    if (writerWaitMs == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
+    return true;
+  };
+  hooks.offer = [&intake, &waitForWriters](FoundFile& entry, subFolderType& where) {
     try {
-      intake::processfile(intake, entry, *where.owner, &where);
+      intake::processfile(intake, entry, *where.owner, &where, nullptr, waitForWriters);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }

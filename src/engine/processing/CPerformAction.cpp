@@ -124,7 +124,7 @@ bool CPerformAction::processAction(File& file) {
     file.setActionIndex(file.actionIndex() + 1);
     // The retry count belongs to one action.
     file.retryCount = 0;
-    file.firstFailure = SystemTime();
+    if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
   }
 
   // Stopped between two actions: the file keeps its place and waits.
