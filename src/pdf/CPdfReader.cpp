@@ -1,5 +1,7 @@
 #include "pdf/CPdfReader.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -162,16 +164,16 @@ bool readTrailer(XrefInput& input, TrailerKeys& keys, QString& problem) {
 CPdfReader::CPdfReader(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   // A regular file only: no symbolic link, and no FIFO that would block.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const platform::UniqueFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
     fail(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return;
   }
   struct stat st {};
   QFile file;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
+  // The descriptor stays ours to close (Qt's closes are out of the thread sanitizer's sight).
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     fail(QStringLiteral("%1 is not a regular file").arg(path));
     return;
   }
