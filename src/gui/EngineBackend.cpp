@@ -162,7 +162,7 @@ int EngineBackend::deleteFilesInWork(const std::vector<File*>& files) {
       const ActiveFilesLock lock = list->lock();
       if (list->indexOf(*file) < 0) continue;
       debugLog("CFileLogWnd::OnItemRClick deletetig active file %s", file->name);
-      deleteTempFile(engine_()->services().flowModel, file->tempName);
+      deleteTempFile(loadedEngine()->services().flowModel, file->tempName);
     }
     // Deleted after the lock: its destructor takes its row away.
     removeActiveFile(*list, file);
@@ -221,7 +221,7 @@ void EngineBackend::clearLog(int log) {
 }
 
 void EngineBackend::clearFilesInWork() {
-  if (VandrelEngine* engine = engine_()) {
+  if (VandrelEngine* engine = loadedEngine()) {
     clearActiveFiles(engine->services().flowModel.activeFiles(), &engine->services().flowModel);
   }
 }
