@@ -1,7 +1,5 @@
 #include "pdf/CPdfReader.h"
 
-#include "platform/UniqueFd.h"
-
 #include <QBuffer>
 #include <QFile>
 
@@ -22,6 +20,18 @@ constexpr qint64 tailWindow = 1024;
 constexpr qsizetype maxLine = 640'000;
 constexpr qint64 maxOffsetDigits = 15;
 constexpr std::uint32_t maxObjectNumber = 0x7FFFFFFF;
+
+// Closes the file read through a QFile: the descriptor stays ours to close
+// (Qt's closes are out of the thread sanitizer's sight).
+struct OwnedDescriptor {
+  int fd;
+  explicit OwnedDescriptor(int descriptor) : fd(descriptor) {}
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  ~OwnedDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 bool isBlank(int c) { return c >= 0 && c <= 32; }
 bool isDelimiter(int c) { return isBlank(c) || std::strchr("()<>[]{}/%", c) != nullptr; }
@@ -164,16 +174,15 @@ bool readTrailer(XrefInput& input, TrailerKeys& keys, QString& problem) {
 CPdfReader::CPdfReader(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   // A regular file only: no symbolic link, and no FIFO that would block.
-  const platform::UniqueFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
+  const OwnedDescriptor descriptor(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (descriptor.fd < 0) {
     fail(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return;
   }
   struct stat st {};
   QFile file;
-  // The descriptor stays ours to close (Qt's closes are out of the thread sanitizer's sight).
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+  if (::fstat(descriptor.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(descriptor.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     fail(QStringLiteral("%1 is not a regular file").arg(path));
     return;
   }
