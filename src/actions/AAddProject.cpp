@@ -6,7 +6,6 @@
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
 #include "engine/processing/FilesInWork.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -160,7 +159,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
     project.areaId = areaId;
     project.firstPage = firstPage;
     project.lastPage = lastPage;
-    const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+    const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
     if (!client) throwW("No Quorvane server is set, the project %s cannot be requested", file.projectCode);
     // A failed post is queued: the file waits for the project in any case.
     postXMLPackagePart2(customViewProjectDocument(client->settings().importNamespace, project), file,

@@ -10,7 +10,6 @@
 #include "app/CWException.h"
 #include "app/FolderChain.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "engine/FieldPosition.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/Delivery.h"
@@ -233,7 +232,8 @@ void APrefix::copyTo(File& file, const FolderNode& target, const QString& name) 
   request.knownHash = file.hash;
   request.writeThrough = target.settings.writethrough;
   copyengine::CopyControl control;
-  control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  const RunState& run = ownModel().runState();
+  control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   copyengine::deliverFile(request, control);
 }
 
@@ -243,7 +243,8 @@ bool APrefix::unpack(File& file, const FolderNode& target) {
   request.archiveName = file.name;
   request.targetFolder = platform::withTrailingSeparator(target.path());
   request.rule = {overwriteMode(), overwriteVersion()};
-  request.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  const RunState& run = ownModel().runState();
+  request.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   unpackArchive(request, true);
   dropTempCopy(file);
   return true;
@@ -251,7 +252,7 @@ bool APrefix::unpack(File& file, const FolderNode& target) {
 
 void APrefix::dropTempCopy(File& file) const {
   if (!file.hasActionsLeft()) return;
-  deleteTempFile(file.tempName);
+  deleteTempFile(file);
   file.tempName.clear();
 }
 

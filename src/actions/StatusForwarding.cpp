@@ -11,7 +11,6 @@
 #include "actions/ActionKinds.h"
 #include "actions/QuorvaneImportDocument.h"
 #include "app/Logs.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -31,8 +30,8 @@ constexpr int forwardArrivedStatus = 1;
 // `waitactivateselect`: 0 the same item code, 1 the same project code.
 constexpr int sameProjectCode = 1;
 
-QString importNamespace() {
-  const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+QString importNamespace(const FlowModel& model) {
+  const std::shared_ptr<QuorvaneClient> client = model.quorvaneClient();
   return client ? client->settings().importNamespace : QuorvaneClientSettings{}.importNamespace;
 }
 
@@ -83,7 +82,7 @@ void forwardStatus(File& file, ModelServices& services, int actionIndex, int sta
     leaving.push_back(active.take(*other));
   }
   if (items.empty()) return;
-  QString document = forwardedStatusDocument(importNamespace(), items);
+  QString document = forwardedStatusDocument(importNamespace(services.flowModel), items);
   repairAttributeValues(document);
   file.editExtras().postData = document.toUtf8();
   file.editExtras().postDataLength = std::uint32_t(file.extras().postData.size());

@@ -7,7 +7,6 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -573,7 +572,7 @@ bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
       }
     }
     if (const auto failure = environment.services.flowModel.schemas.validate(document.get())) {
-      if (const auto client = activeQuorvaneClient()) {
+      if (const auto client = environment.services.flowModel.quorvaneClient()) {
         client->packages().savePackageFile(file.name, saveXmlToBytes(document.get()), true);
       }
       throwFW("Error 153: XML file could not be validated: %s (line %i pos %i : %s)", failure->reason, failure->line,

@@ -2,7 +2,6 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/HashStream.h"
@@ -109,7 +108,8 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   request.noads = noAds.load();
   request.macCompanion = target.settings.macinfoconvert == 1;
   copyengine::CopyControl control;
-  control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  const RunState& run = action.ownModel().runState();
+  control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };
   try {
     const copyengine::DeliveryResult done = copyengine::deliverFile(request, control);

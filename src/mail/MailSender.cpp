@@ -62,7 +62,8 @@ QString expandMd5(QString text) {
   return text;
 }
 
-MailSender::MailSender(const MailEnvironment& environment) : logMail_(environment.logMail) {
+MailSender::MailSender(const MailEnvironment& environment)
+    : logMail_(environment.logMail), connection_(environment.runState->processingRunning) {
   connection_.setSecurity(environment.security);
   connection_.setReplyTimeout(environment.replyTimeoutMs);
 }

@@ -65,9 +65,9 @@ class DownloadWorkerTest : public testing::Test {
   DownloadWorkerTest() {
     QDir().mkpath(serverFile(QStringLiteral("in")));
     QDir().mkpath(tempBase());
-    processingRunning = true;
-    processingAllowed = true;
     environment_ = std::make_shared<DownloadEnvironment>();
+    environment_->runState->processingRunning = true;
+    environment_->runState->processingAllowed = true;
     environment_->intake->tempFolder.setBase(tempBase());
     environment_->ftp.timeouts = {5, 10, 10};
     environment_->ftp.rollback = 1000;
@@ -77,7 +77,7 @@ class DownloadWorkerTest : public testing::Test {
   }
 
   ~DownloadWorkerTest() override {
-    processingRunning = false;
+    environment_->runState->processingRunning = false;
   }
 
   QString serverFile(const QString& name) const { return program_.file(QStringLiteral("server/") + name); }

@@ -56,8 +56,8 @@ class QuorvanePackages : public ::testing::Test {
     Logs::instance().setSlowLogging(true);
     Logs::instance().setTraceOn(true);
     Logs::instance().setFolder(folder_.path());
-    processingRunning = true;
-    processingAllowed = true;
+    services_.flowModel.runState().processingRunning = true;
+    services_.flowModel.runState().processingAllowed = true;
     QDir().mkpath(folder_.file(QStringLiteral("DB files")));
     QDir().mkpath(folder_.file(QStringLiteral("TEMP/0001")));
     WaitFilesSettings waiting;
@@ -85,8 +85,8 @@ class QuorvanePackages : public ::testing::Test {
     }
     leftovers_.clear();
     services_.waitFiles.clear();
-    processingRunning = false;
-    processingAllowed = false;
+    services_.flowModel.runState().processingRunning = false;
+    services_.flowModel.runState().processingAllowed = false;
     Logs::instance().close();
     Logs::instance().setSlowLogging(false);
   }

@@ -74,7 +74,7 @@ void compareEarlierVersion(ConvertJob& job) {
   // passes the file on without a digest.
   if (const std::optional<QString> digest = digestOf(bitmaps); digest && sameAsStored(file, *digest)) {
     debugLog("CConvert::compareEarlierVersion hash is the same as in DB, file skipped");
-    if (!job.action.copies()) deleteTempFile(file.tempName);
+    if (!job.action.copies()) deleteTempFile(file);
     file.editExtras().compareVersionFlag = true;
     return;
   }

@@ -93,7 +93,7 @@ bool downloadThread::initTransfers() {
 void downloadThread::go() {
   debugLog("downloadThread::go() %s starting id %lu", name(), threadId());
   if (!initTransfers()) return;
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_->runState->processingRunning.load() && !stopRequested()) {
     const int signalled = waitEvents({&parent_->downloadWork(), &stopEvent()}, platform::Event::infinite);
     if (signalled != 0 || stopRequested()) break;
     downloadAll();
@@ -105,7 +105,7 @@ void downloadThread::go() {
 bool downloadThread::downloadAll() {
   bool took = false;
   for (FolderNode* folder : groupFolders()) {
-    if (!processingRunning.load() || stopRequested()) break;
+    if (!environment_->runState->processingRunning.load() || stopRequested()) break;
     if (folder->settings.deactivated || !folder->isFtp()) continue;
     took = processDownloads(*folder) || took;
   }
@@ -138,7 +138,7 @@ bool downloadThread::processDownloads(FolderNode& folder, subFolderType* only) {
   bool took = false;
   // A file that failed is tried again at the next pass, not at once.
   std::set<const FoundFile*> failed;
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_->runState->processingRunning.load() && !stopRequested()) {
     if (!ensureConnected(folder)) break;
     const Claim claim = claimEntry(folder, only, failed);
     if (!claim.entry) break;
@@ -293,7 +293,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     }
   }
   intake::addFile(list, std::move(file), true);
-  temp.countIntake([this] { return processingRunning.load() && !stopRequested(); });
+  temp.countIntake([this] { return environment_->runState->processingRunning.load() && !stopRequested(); });
   return true;
 }
 

@@ -3,7 +3,6 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/MacResources.h"
-#include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/IntakeServices.h"
@@ -555,7 +554,7 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
     file = found.releaseFile();
   }
   File& added = admit(std::move(file), found, folder);
-  temp.countIntake([] { return processingRunning.load(); });
+  temp.countIntake([&folder] { return folder.listModel && folder.listModel->runState().processingRunning.load(); });
   return &added;
 }
 

@@ -2,10 +2,10 @@
 
 #include "app/Logs.h"
 #include "engine/processing/FilesInWork.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/ActionNodeBase.h"
 #include "model/FileQueues.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FolderNode.h"
 #include "platform/Clock.h"
 
@@ -68,7 +68,7 @@ void setActionIndex(File& file, int index) {
 }
 
 void switchToRetry(File& file) {
-  const ProcessingSettings settings = processingSettings();
+  const ProcessingSettings settings = processingSettingsOf(file);
   if (file.fileTemplate()) {
     const int next = file.actionIndex() + 1;
     const int count = file.actionCount();

@@ -125,10 +125,10 @@ std::uint32_t uploadProgress::processQueue() {
   debugLog("upload %i", threadNumber());
   std::uint64_t shortestWait = noWait;
   connected_ = nullptr;
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_->runState->processingRunning.load() && !stopRequested()) {
     const Pick pick = pickFile(shortestWait);
     if (pick.file == nullptr) {
-      if (kind_ == uploadToQuorvane) serviceUploadFlag = true;
+      if (kind_ == uploadToQuorvane) environment_->runState->serviceUploadFlag = true;
       break;
     }
     const bool ok = kind_ == uploadCopyToFolder ? copyToFolder(pick) : uploadByFtp(pick);
@@ -222,7 +222,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     if (newConnection) connectTo(target, action);
     debugLog("upload file: %s%s to %s %x uploadThread %i", file.folder, file.name, target.name, traceAddress(&file),
              threadNumber());
-    if (action.kind() == actionUploadQuorvane) serviceUploadFlag = true;
+    if (action.kind() == actionUploadQuorvane) environment_->runState->serviceUploadFlag = true;
     connected_ = &target;
     stampAlive(&target, false);
     if (kind_ == uploadToQuorvane) {
@@ -418,7 +418,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
   stampAlive(&target, true);
   file.waitStart = busyRecord(target).lastUseTick.load();
   ftp::FtpClient& client = connection();
-  if (processingRunning.load() && !stopRequested()) {
+  if (environment_->runState->processingRunning.load() && !stopRequested()) {
     const QString message = ftpFailureText(error.message(), client);
     writelog("error in upload (%s) , servername %s %s, error num  %i  %s to %s, remotename %s threadnum %i", message,
              target.settings.ftphostname, target.settings.ftpfolder, static_cast<int>(lastResult_), file.name, target.name,
@@ -434,7 +434,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
       unlockActiveFiles(lock);
       const QString text = platform::formatText("Error uploading (%s)", file.message);
       if (kind_ == uploadToQuorvane) {
-        serviceUploadFlag = false;
+        environment_->runState->serviceUploadFlag = false;
         auto record = std::make_unique<logEntryType>();
         record->object = &action;
         record->value = folderErrorUploading;
