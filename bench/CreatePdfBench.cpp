@@ -13,6 +13,7 @@
 #include "convert/image/JpegEncoder.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "model/RunState.h"
 #include "platform/Event.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,8 @@ void createPdfVersusOthers(benchmark::State& state) {
   ConvertLimits limits;
   ConvertEngines engines;
   platform::Event stop(false, false);
+  RunState running;
+  running.processingRunning = true;
   action.destinationFolder = &destination;
   const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
   const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
@@ -117,7 +120,7 @@ void createPdfVersusOthers(benchmark::State& state) {
       file.name = QFileInfo(source).fileName();
       file.tempName = source;
       file.size = quint64(QFileInfo(source).size());
-      ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop};
+      ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running};
       createPdf(job);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;

@@ -89,9 +89,9 @@ struct Road {
     auto& templateNode = addFlowNode(*hotFolder, std::move(node), &definition.settings.name);
     action = &static_cast<BenchMoveAction&>(addFlowNode(templateNode, std::make_unique<BenchMoveAction>(&targetFolder)));
 
-    processingRunning = true;
-    processingAllowed = true;
-    monitor = std::make_shared<CMonitorFolders>(intake);
+    model.runState().processingRunning = true;
+    model.runState().processingAllowed = true;
+    monitor = std::make_shared<CMonitorFolders>(intake, model.sharedRunState());
     FolderNode* folder = hotFolder;
     monitor->setFolderSource([folder] { return std::vector<FolderNode*>{folder}; });
     monitor->start();
@@ -102,7 +102,7 @@ struct Road {
     runnerGo = false;
     runner.join();
     monitor->stop(true);
-    processingRunning = false;
+    model.runState().processingRunning = false;
     auto lock = model.activeFiles().lock();
     auto rest = model.activeFiles().takeAll();
     lock.unlock();
@@ -114,12 +114,11 @@ struct Road {
     while (runnerGo) {
       File* file = nullptr;
       {
+        // The worker's own pick: listing every ready file for each pick made
+        // the stand-in, not the road, the cost with thousands waiting.
         auto lock = model.activeFiles().lock();
-        const auto ready = model.activeFiles().filesInState(fileReady);
-        if (!ready.empty()) {
-          file = ready.front();
-          file->setState(fileProcessing);
-        }
+        file = model.activeFiles().getNextActiveFile(fileReady, false);
+        if (file) file->setState(fileProcessing);
       }
       if (!file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,6 +8,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/types/PageRenders.h"
 #include "model/File.h"
+#include "model/RunState.h"
 #include "platform/Event.h"
 #include "platform/ghostscript/GSModule.h"
 #include "support/PdfFixture.h"
@@ -68,7 +69,9 @@ void pageRendererVersusGhostscript(benchmark::State& state) {
   ConvertLimits limits;
   ConvertEngines engines;
   platform::Event stop(true, false);
-  ConvertJob job{file, action, in.output, QString(), limits, engines, stop};
+  RunState running;
+  running.processingRunning = true;
+  ConvertJob job{file, action, in.output, QString(), limits, engines, stop, running};
   render::PageRender request;
   request.device = "png16m";
   request.settings = antiAliasing;

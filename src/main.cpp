@@ -71,6 +71,10 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
         EngineIdentity{QString::fromLatin1(vandrelBuildString), app.computerName(), app.userName()});
     // The settings the engine reads build real actions.
     actions::installActionReader(engine->services().settingsFile.hooks());
+    // The crash report tells whether this engine was processing; the hook
+    // keeps the flags alive past the engine.
+    MiniDumper::setProcessingRunningHook(
+        [run = engine->services().flowModel.sharedRunState()] { return run->processingRunning.load(); });
     engine->setScreenshotCapture(gui::captureMainWindow);
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
@@ -114,7 +118,6 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     if (engine) engine->freeModel();
     engine.reset();
   };
-  MiniDumper::setProcessingRunningHook([] { return processingRunning.load(); });
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
 #include "engine/processing/FilesInWork.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -116,10 +115,10 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
         firstPage = std::min(firstPage, item);
         lastPage = std::max(lastPage, item);
       }
-      if (&other == &file || other.addProjectFlag) continue;
+      if (&other == &file || other.extras().addProjectFlag) continue;
       // The other file asks for the project; this one only waits for it.
       requests = false;
-      file.addProjectFlag = true;
+      file.editExtras().addProjectFlag = true;
       if (collects) {
         other.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
         noteTimedFile(other.activationTick());
@@ -160,12 +159,12 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
     project.areaId = areaId;
     project.firstPage = firstPage;
     project.lastPage = lastPage;
-    const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+    const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
     if (!client) throwW("No Quorvane server is set, the project %s cannot be requested", file.projectCode);
     // A failed post is queued: the file waits for the project in any case.
     postXMLPackagePart2(customViewProjectDocument(client->settings().importNamespace, project), file,
                         postAddNewProjectDummy, true);
-    file.addProjectFlag = true;
+    file.editExtras().addProjectFlag = true;
   }
   ActiveFilesLock lock = lockListOf(file);
   file.waitType = waitProjectCode;

@@ -5,7 +5,6 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/processing/Retry.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -101,7 +100,7 @@ bool AKorvendaPublish::doAction(File& file, ActionEnvironment& /*environment*/) 
   debugLog("processAction %s file: %s%s action nr : %i %x", "AKorvendaPublish", file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
   const KorvendaPublication p = publication(file, QDateTime::currentDateTime());
-  const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+  const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postPublishDummy));
   const QString document = publicationDocument(client->settings().importNamespace, p);
   if (!postXMLPackagePart2(document, file, postPublishDummy, false)) {

@@ -10,7 +10,6 @@
 #include "app/CWException.h"
 #include "app/FolderChain.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "engine/FieldPosition.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/Delivery.h"
@@ -34,7 +33,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
   QString newName = file.name;
-  file.alternativeTargetPath.clear();
+  file.editExtras().alternativeTargetPath.clear();
   requestMetaData(file);
   FolderNode* renamedTarget = nullptr;
   if (renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
@@ -47,7 +46,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
     return true;
   }
   addTypeSubFolder(file, newName, target);
-  file.alternativeTargetPath = target->path();
+  file.editExtras().alternativeTargetPath = target->path();
   debugLog("distribute file: %s%s %x  to %s%s %x", file.folder, file.name, traceAddress(&file), target->path(), newName,
            traceAddress(target));
   prepareTargetFolder(file, *target);
@@ -68,7 +67,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
   if (!renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
   if (renamedTarget) {
     target = renamedTarget;
-    file.alternativeTargetPath = target->path();
+    file.editExtras().alternativeTargetPath = target->path();
   }
   if (target != destinationFolder && (target->isFtp() || target->settings.remote)) {
     // The upload workers deliver to the action's destination folder only.
@@ -210,7 +209,7 @@ bool APrefix::duplicateByProject(File& file, FolderNode& target) {
     }
     QString name = file.name;
     if (!renameFirst && !renameFile(*this, name, file)) return false;
-    file.alternativeTargetPath = altDestinationFolder->path();
+    file.editExtras().alternativeTargetPath = altDestinationFolder->path();
     return doMC(*this, file, name, altDestinationFolder);
   }
   for (auto code = projectCodes.crbegin(); code != projectCodes.crend(); ++code) {
@@ -233,7 +232,8 @@ void APrefix::copyTo(File& file, const FolderNode& target, const QString& name) 
   request.knownHash = file.hash;
   request.writeThrough = target.settings.writethrough;
   copyengine::CopyControl control;
-  control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  const RunState& run = ownModel().runState();
+  control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   copyengine::deliverFile(request, control);
 }
 
@@ -243,7 +243,8 @@ bool APrefix::unpack(File& file, const FolderNode& target) {
   request.archiveName = file.name;
   request.targetFolder = platform::withTrailingSeparator(target.path());
   request.rule = {overwriteMode(), overwriteVersion()};
-  request.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  const RunState& run = ownModel().runState();
+  request.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   unpackArchive(request, true);
   dropTempCopy(file);
   return true;
@@ -251,7 +252,7 @@ bool APrefix::unpack(File& file, const FolderNode& target) {
 
 void APrefix::dropTempCopy(File& file) const {
   if (!file.hasActionsLeft()) return;
-  deleteTempFile(file.tempName);
+  deleteTempFile(file);
   file.tempName.clear();
 }
 

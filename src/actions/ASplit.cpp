@@ -4,13 +4,13 @@
 #include "actions/SplitPageList.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "engine/FieldPosition.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/TargetPreparation.h"
 #include "model/CSave.h"
 #include "model/File.h"
 #include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/QuorvaneRecords.h"
 #include "model/TemplateNode.h"
@@ -174,7 +174,7 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     debugLog("splitting page %i", int(i));
     engine->writePage(int(i) + 1, targets[i]);
-    if (!processingRunning.load()) return false;
+    if (!ownModel().runState().processingRunning.load()) return false;
   }
   engine->close();
   if (!isCopy && !QFile::remove(file.tempName)) {

@@ -108,8 +108,8 @@ QString ActionNode::baseInfoText() const {
 QString ActionNode::getInfoText() const { return baseInfoText(); }
 
 QString ActionNode::getLogName(const File& file) const {
-  if (file.uploadName.isEmpty() || file.uploadName == file.name) return {};
-  return platform::formatText("%s (renamed)", file.uploadName);
+  if (file.extras().uploadName.isEmpty() || file.extras().uploadName == file.name) return {};
+  return platform::formatText("%s (renamed)", file.extras().uploadName);
 }
 
 void ActionNode::getGroupText(QString& text) const {
@@ -143,7 +143,7 @@ QString AMoveCopyQuorvane::getInfoText() const {
 }
 
 QString AMoveCopyQuorvane::getListText(const File& file) const {
-  const QString sent = file.packageName.isEmpty() ? file.name : file.packageName;
+  const QString sent = file.extras().packageName.isEmpty() ? file.name : file.extras().packageName;
   if (sent.compare(file.name, Qt::CaseInsensitive) != 0) {
     return platform::formatText("%s\tQuorvane (as %s)", copyOrMove(isCopy), sent);
   }
@@ -200,8 +200,8 @@ QString ACreo::getListText(const File& /*file*/) const {
 QString APrefix::getInfoText() const { return baseInfoText() + platform::formatText(" [%s]", distributeTypeName(distributeType)); }
 
 QString APrefix::getListText(const File& file) const {
-  if (!file.alternativeTargetPath.isEmpty()) {
-    return platform::formatText("Prefix distribution to\t%s", file.alternativeTargetPath);
+  if (!file.extras().alternativeTargetPath.isEmpty()) {
+    return platform::formatText("Prefix distribution to\t%s", file.extras().alternativeTargetPath);
   }
   if (noPrefixFail) return QStringLiteral("Prefix distribution to\tNo prefix match file discarded");
   return platform::formatText("Prefix distribution to\t%s", folderName(destinationFolder));
@@ -224,7 +224,7 @@ QString AConvert::getInfoText() const {
 
 QString AConvert::getListText(const File& file) const {
   const QString type = convertTypeName(convertType);
-  if (file.compareVersionFlag) return platform::formatText("Convert : %s\tSame as earlier version", type);
+  if (file.extras().compareVersionFlag) return platform::formatText("Convert : %s\tSame as earlier version", type);
   if (convertType == 1) {
     return platform::formatText("Convert : %s\t%s (distiller profile %s)", type, folderName(destinationFolder),
                                 distillerProfileFor(file));

@@ -1,8 +1,8 @@
 #include "actions/ImportDelivery.h"
 
 #include "engine/copy/Delivery.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/ActionNodeBase.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/FoundFile.h"
 
@@ -21,7 +21,7 @@ void deliverImported(const ActionNodeBase& action, const QString& source, const 
   request.fromTempFolder = false;
   request.rule = {action.overwriteMode(), action.overwriteVersion()};
   request.modified = FoundFile::fileTime(QFileInfo(source));
-  request.noads = processingSettings().noads;
+  request.noads = action.ownModel().processingSettings().noads;
   copyengine::deliverFile(request);
 }
 

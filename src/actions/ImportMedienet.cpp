@@ -8,9 +8,9 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/copy/TargetNames.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/File.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "platform/Paths.h"
 #include "platform/TimeFormat.h"
@@ -34,8 +34,8 @@ void checkOutputName(const QString& name, const FolderNode& folder) {
   if (!platform::isPlainFileName(name)) throwFW("Illegal target file name '%s' for folder %s", name, folder.path());
 }
 
-QString importNamespace() {
-  if (const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient()) return client->settings().importNamespace;
+QString importNamespace(const FlowModel& model) {
+  if (const std::shared_ptr<QuorvaneClient> client = model.quorvaneClient()) return client->settings().importNamespace;
   return QuorvaneClientSettings().importNamespace;
 }
 
@@ -114,7 +114,7 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
   }
   if (orders.empty()) throwFW("%s contains no orders (BureauOrdrenummer)", file.name);
 
-  const QString ns = importNamespace();
+  const QString ns = importNamespace(action.ownModel());
   std::set<QString> written;
   for (auto order = orders.rbegin(); order != orders.rend(); ++order) {
     const QString name = expandFieldIds(dated(action.importFileName), order->fields);

@@ -7,7 +7,6 @@
 #include "app/CWException.h"
 #include "engine/MoveCopy.h"
 #include "engine/quorvane/QueuedPackages.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
@@ -20,7 +19,7 @@ namespace actions {
 namespace {
 
 QString storeLinkDocument(FlowModel& model, const File& file, int storeId, const QString& link) {
-  const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+  const std::shared_ptr<QuorvaneClient> client = model.quorvaneClient();
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postStoreLink));
   int groupId = -1;
   QString groupName;

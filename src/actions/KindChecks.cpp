@@ -3,7 +3,6 @@
 #include "actions/CheckContext.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "model/CErrorCheck.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
@@ -106,7 +105,8 @@ void AXMLQuorvane::check(CErrorCheck& check) {
       throwFW("Filename template must extract projectcode if you use Use Project set in filename option");
     }
     if (!storeIds.empty()) options[storeItemCode] = true;
-    if (styleSheetType != 0 && !(processingRunning.load() && styleSheet && !isFlowStopped())) {
+    const bool running = flowModel() && flowModel()->runState().processingRunning.load();
+    if (styleSheetType != 0 && !(running && styleSheet && !isFlowStopped())) {
       styleSheet.reset();
       styleSheet = StyleSheet::load(styleSheetFile);
     }

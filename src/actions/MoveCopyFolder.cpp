@@ -41,7 +41,7 @@ std::uint64_t collectWait(const ActiveFiles& active, const emailSendStruct& emai
 }  // namespace
 
 bool passMailFirst(ActiveFiles& active, const emailSendStruct& email, File& file) {
-  if (!email.enable || file.emailSent) return true;
+  if (!email.enable || file.extras().emailSent) return true;
   std::uint64_t activation = File::noActivation;
   {
     ActiveFilesLock lock = active.lock();
@@ -63,7 +63,7 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex(),
            file.tempName, traceAddress(&file));
   // The document that hands a status on to other files (StatusForwarding.h).
-  if (!file.postData.isEmpty() && !settings.postPending(file)) return false;
+  if (!file.extras().postData.isEmpty() && !settings.postPending(file)) return false;
   if (settings.email && !passMailFirst(action.ownModel().activeFiles(), *settings.email, file)) return false;
   if (!passStatusWaits(action, settings.statusWaitId, file)) return false;
   if (settings.requestMetaData) settings.requestMetaData(file);
@@ -71,7 +71,7 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   FolderNode* target = nullptr;
   if (settings.rename && !settings.rename(name, file, &target)) return false;
   if (settings.uploadMetaData && !settings.uploadMetaData(file)) return false;
-  if (!file.replacements.empty()) {
+  if (!file.extras().replacements.empty()) {
     const FolderNode* destination = action.folderLinks().destination;
     if (destination && (destination->isFtp() || destination->settings.remote)) {
       throwFW("Target folder cannot be ftp when a pdf is edited");
@@ -82,10 +82,10 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
     // retry after a failure tries them again instead of delivering the
     // unchanged PDF.
     QList<QByteArray> changes;
-    for (const QString& change : file.replacements) changes << change.toUtf8();
+    for (const QString& change : file.extras().replacements) changes << change.toUtf8();
     const QString warnings =
         pdftext::changeText(settings.pdfFonts, file.tempName, platform::joinPath(destination->path(), name), changes);
-    file.replacements.clear();
+    file.editExtras().replacements.clear();
     if (!warnings.isEmpty()) debugLog("PDF text change of %s%s: %s", file.folder, file.name, warnings.trimmed());
     return true;
   }

@@ -58,7 +58,7 @@ QString writePackageAction(const ActionNode& action, File& file, ModelServices& 
   switch (action.kind()) {
     case actionUploadQuorvane:
       attributes = QStringLiteral("name=\"FILE\" size=\"%1\" uploadname=\"%2\" move=\"%3\"")
-                       .arg(QString::number(file.size), xmlEscapeCopy(file.uploadName),
+                       .arg(QString::number(file.size), xmlEscapeCopy(file.extras().uploadName),
                             action.copies() ? QStringLiteral("0") : QStringLiteral("1"));
       // The wait for the upload's confirmation counts from this report.
       file.waitStart = platform::tickCount();
@@ -76,12 +76,12 @@ QString writePackageAction(const ActionNode& action, File& file, ModelServices& 
       if (!action.waitsForStatusBeforeMove()) {
         attributes = QStringLiteral("name=\"STATUS\"");
         kind = QStringLiteral("STATUS");
-        file.statusPackage = true;
-      } else if (!file.statusCodeChange.isEmpty()) {
+        file.editExtras().statusPackage = true;
+      } else if (!file.extras().statusCodeChange.isEmpty()) {
         attributes = QStringLiteral("name=\"STATUS_RECEIPT\" waitstatus=\"%1\"").arg(waitStatusOf(action));
         kind = QStringLiteral("STATUSRECEIPT");
       } else {
-        if (file.waitGuid.isNull()) file.waitGuid = CGuid::create();
+        if (file.extras().waitGuid.isNull()) file.editExtras().waitGuid = CGuid::create();
         attributes = QStringLiteral("name=\"WAIT\" waitstatus=\"%1\" move=\"%2\"")
                          .arg(QString::number(waitStatusOf(action)),
                               action.copies() ? QStringLiteral("0") : QStringLiteral("1"));
@@ -94,14 +94,14 @@ QString writePackageAction(const ActionNode& action, File& file, ModelServices& 
   }
   if (packageKind.isEmpty()) packageKind = kind;
 
-  QString packageName = file.packageName.isEmpty() ? file.name : file.packageName;
+  QString packageName = file.extras().packageName.isEmpty() ? file.name : file.extras().packageName;
   if (action.setStatus == 2 && !action.waitsForStatusBeforeMove()) {
     // Quorvane knows the file by the name its status entry gives it.
     packageName = file.name;
     action.statusPrefixes.findMatch(file, &packageName, false, nullptr);
   }
   QString entry = QStringLiteral("<package filename=\"%1\" name=\"%2\"").arg(xmlEscapeCopy(packageName), xmlEscapeCopy(file.folder));
-  if (!file.waitGuid.isNull()) entry += QStringLiteral(" guid=\"%1\"").arg(file.waitGuid.toString());
+  if (!file.extras().waitGuid.isNull()) entry += QStringLiteral(" guid=\"%1\"").arg(file.extras().waitGuid.toString());
   entry += QStringLiteral(">\n<action %1 />\n").arg(attributes);
   entry += QStringLiteral("<file hash=\"%1\" modified=\"%2\"/>\n").arg(file.hash, timeText(time));
   if (file.project != &FlowModel::nullProject) {

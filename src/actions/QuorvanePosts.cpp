@@ -6,9 +6,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "engine/processing/Retry.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -36,8 +34,8 @@ constexpr int metadataGet = 2;
 // How often a post that waits for its turn looks whether processing stopped.
 constexpr auto turnPoll = std::chrono::milliseconds(50);
 
-std::shared_ptr<QuorvaneClient> clientFor(int kind) {
-  std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+std::shared_ptr<QuorvaneClient> clientFor(const FlowModel& model, int kind) {
+  std::shared_ptr<QuorvaneClient> client = model.quorvaneClient();
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(kind));
   return client;
 }
@@ -86,7 +84,7 @@ serverFolderType* ActionNode::groupForFile(File& file) const {
       }
     }
     case 3:
-      return groupAt(findServerFolderByName(model, file.projectGroupCode));
+      return groupAt(findServerFolderByName(model, file.extras().projectGroupCode));
     default:
       return nullptr;
   }
@@ -124,14 +122,14 @@ QString ActionNode::postStatusOf(File& file) {
     if (index >= 0) statusName = model.statusCodes[std::size_t(index)]->name;
   }
   if (kind() <= actionXmlToQuorvane) return statusName;
-  const QString document = statusDocument(clientFor(postCreateQuorvaneDummy)->settings().importNamespace,
+  const QString document = statusDocument(clientFor(ownModel(), postCreateQuorvaneDummy)->settings().importNamespace,
                                           importItemOf(ownModel(), file, status));
   postXMLPackagePart2(document, file, postCreateQuorvaneDummy, true);
   return statusName;
 }
 
 bool ActionNode::uploadMetaData(File& file, int status) {
-  if (status == 0 && (metadataMode != metadataPut || file.metaPosted)) return true;
+  if (status == 0 && (metadataMode != metadataPut || file.extras().metaPosted)) return true;
   std::vector<std::pair<int, QString>> properties;
   {
     storedItemCodesType& items = storedItemCodesType::itemCodeList();
@@ -151,10 +149,11 @@ bool ActionNode::uploadMetaData(File& file, int status) {
   }
   if (properties.empty() && status == 0) return true;
   const QString document =
-      metadataDocument(clientFor(postMetaDummy)->settings().importNamespace, importItemOf(ownModel(), file, status),
+      metadataDocument(clientFor(ownModel(), postMetaDummy)->settings().importNamespace,
+                       importItemOf(ownModel(), file, status),
                        properties);
   if (postXMLPackagePart2(document, file, postMetaDummy, false)) {
-    file.metaPosted = true;
+    file.editExtras().metaPosted = true;
     return true;
   }
   ActiveFilesLock lock = lockListOf(file);
@@ -171,7 +170,7 @@ void ActionNode::requestMetaData(File& file) {
       for (const int id : metaIds) entry->removeMeta(id);
     }
   }
-  const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+  const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
   if (!client || !client->getMetaData(file.projectCode, file.itemCode, 0, &file)) {
     throwW("Error getting metadata from Quorvane");
   }
@@ -179,8 +178,8 @@ void ActionNode::requestMetaData(File& file) {
 
 bool ActionNode::postXMLPackagePart2(QString document, File& file, int kind, bool queueOnFailure) {
   repairAttributeValues(document);
-  file.postData = document.toUtf8();
-  file.postDataLength = std::uint32_t(file.postData.size());
+  file.editExtras().postData = document.toUtf8();
+  file.editExtras().postDataLength = std::uint32_t(file.extras().postData.size());
   if (!queueOnFailure) return postXMLPackage(file, kind, false);
   try {
     return postXMLPackage(file, kind, false, true);
@@ -192,24 +191,24 @@ bool ActionNode::postXMLPackagePart2(QString document, File& file, int kind, boo
 }
 
 bool ActionNode::postXMLPackage(File& file, int kind, bool deleteTempFile, bool queueOnFailure) {
-  const std::shared_ptr<QuorvaneClient> client = clientFor(kind);
+  const std::shared_ptr<QuorvaneClient> client = clientFor(ownModel(), kind);
   // One request to Quorvane at a time; a stop of processing ends the wait.
   std::unique_lock turn(client->requestLock(), std::defer_lock);
   while (!turn.try_lock()) {
-    if (!processingAllowed.load()) {
+    if (!ownModel().runState().processingAllowed.load()) {
       debugLog("Stopaction in ActionNode::postXMLPackage(%i)", kind);
       debugLog("default in ActionNode::postXMLPackage(%s) %lu %lu", postKindName(kind), 0ul, 0ul);
       return false;
     }
     std::this_thread::sleep_for(turnPoll);
   }
-  postRecordType post(file.postData, kind);
+  postRecordType post(file.extras().postData, kind);
   post.itemCode = file.itemCode;
   post.projectCode = file.projectCode;
   post.status = getStatusToSet(file);
   const auto dropPostData = [&file] {
-    file.postData.clear();
-    file.postDataLength = 0;
+    file.editExtras().postData.clear();
+    file.editExtras().postDataLength = 0;
   };
   try {
     client->postXML(post, queueOnFailure);

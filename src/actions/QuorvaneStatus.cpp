@@ -33,13 +33,13 @@ void retryEarlierAction(File& file, int earlier) {
   if (earlier == -1) return;
   file.setActionIndex(earlier);
   // The retry is not the file's failure: its text must not become the message.
-  file.firstFailure = SystemTime{};
+  if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
   throwW("Retrying earlier action that failed");
 }
 
 bool activatedHere(const File& file) {
   const int index = file.actionIndex();
-  return index >= 0 && index < file.statusCodeChange.size() && file.statusCodeChange.at(index) != 0;
+  return index >= 0 && index < file.extras().statusCodeChange.size() && file.extras().statusCodeChange.at(index) != 0;
 }
 
 bool statusStored(const File& file, int statusId, bool* known) {
@@ -72,7 +72,7 @@ bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file)
     }
   }
   if (!action.waitsForStatusBeforeMove()) return true;
-  if (file.statusCodeChange.isEmpty()) {
+  if (file.extras().statusCodeChange.isEmpty()) {
     retryEarlierAction(file, earlier);
     auto lock = lockListOf(file);
     if (file.hash.isEmpty()) {

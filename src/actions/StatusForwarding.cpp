@@ -11,7 +11,6 @@
 #include "actions/ActionKinds.h"
 #include "actions/QuorvaneImportDocument.h"
 #include "app/Logs.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -31,14 +30,14 @@ constexpr int forwardArrivedStatus = 1;
 // `waitactivateselect`: 0 the same item code, 1 the same project code.
 constexpr int sameProjectCode = 1;
 
-QString importNamespace() {
-  const std::shared_ptr<QuorvaneClient> client = activeQuorvaneClient();
+QString importNamespace(const FlowModel& model) {
+  const std::shared_ptr<QuorvaneClient> client = model.quorvaneClient();
   return client ? client->settings().importNamespace : QuorvaneClientSettings{}.importNamespace;
 }
 
 void markActivated(File& file, int actionIndex) {
-  if (file.statusCodeChange.size() <= actionIndex) file.statusCodeChange.resize(actionIndex + 1, '\0');
-  file.statusCodeChange[actionIndex] = 1;
+  if (file.extras().statusCodeChange.size() <= actionIndex) file.editExtras().statusCodeChange.resize(actionIndex + 1, '\0');
+  file.editExtras().statusCodeChange[actionIndex] = 1;
 }
 
 }  // namespace
@@ -83,10 +82,10 @@ void forwardStatus(File& file, ModelServices& services, int actionIndex, int sta
     leaving.push_back(active.take(*other));
   }
   if (items.empty()) return;
-  QString document = forwardedStatusDocument(importNamespace(), items);
+  QString document = forwardedStatusDocument(importNamespace(services.flowModel), items);
   repairAttributeValues(document);
-  file.postData = document.toUtf8();
-  file.postDataLength = std::uint32_t(file.postData.size());
+  file.editExtras().postData = document.toUtf8();
+  file.editExtras().postDataLength = std::uint32_t(file.extras().postData.size());
 }
 
 }  // namespace actions

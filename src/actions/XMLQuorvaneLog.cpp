@@ -31,8 +31,8 @@ std::vector<const xmlNode*> below(const xmlNode* parent, const char* localName) 
 }  // namespace
 
 void AXMLQuorvane::writeXmlLog(const std::vector<_xmlNode*>* groups, File& file, const QString& text) const {
-  if (!text.isEmpty() && file.xmlLogged) return;
-  file.xmlLogged = true;
+  if (!text.isEmpty() && file.extras().xmlLogged) return;
+  file.editExtras().xmlLogged = true;
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString lines;
   if (!groups) {

@@ -7,7 +7,6 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
@@ -219,7 +218,7 @@ void XmlRun::handleGroup(xmlNode* element) {
         throwW("Could not set parent_project_group_id");
       }
       if (!setAttribute(element, "activity_type", QStringLiteral("10"))) throwW("Could not set activity_type");
-      if (action_.setProjectGroup == 3 && !setAttribute(element, "name", file_.projectGroupCode)) {
+      if (action_.setProjectGroup == 3 && !setAttribute(element, "name", file_.extras().projectGroupCode)) {
         throwW("Could not set name for projectgroup");
       }
     }
@@ -532,7 +531,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
 bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "XML to Quorvane", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
-  if (!file.postData.isEmpty()) return postXMLPackage(file, 0, !isCopy);
+  if (!file.extras().postData.isEmpty()) return postXMLPackage(file, 0, !isCopy);
   // The groups stay readable for the log until the end: the document and the
   // run (which keeps the removed elements) outlive the handler below.
   std::vector<xmlNode*> groups;
@@ -573,7 +572,7 @@ bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
       }
     }
     if (const auto failure = environment.services.flowModel.schemas.validate(document.get())) {
-      if (const auto client = activeQuorvaneClient()) {
+      if (const auto client = environment.services.flowModel.quorvaneClient()) {
         client->packages().savePackageFile(file.name, saveXmlToBytes(document.get()), true);
       }
       throwFW("Error 153: XML file could not be validated: %s (line %i pos %i : %s)", failure->reason, failure->line,
@@ -581,8 +580,8 @@ bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
     }
     QByteArray package = saveXmlToBytes(document.get());
     if (!run->extraEntries.isEmpty()) appendExtraEntries(package, run->extraEntries);
-    file.postData = package;
-    file.postDataLength = std::uint32_t(package.size());
+    file.editExtras().postData = package;
+    file.editExtras().postDataLength = std::uint32_t(package.size());
     writeXmlLog(&groups, file, QString());
   } catch (const CWException& e) {
     writeXmlLog(groupsSelected ? &groups : nullptr, file, e.message());

@@ -74,7 +74,7 @@ void CConvert::go() {
 }
 
 void CConvert::convertQueuedFiles() {
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_.services->flowModel.runState().processingRunning.load() && !stopRequested()) {
     File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), fileConvertQueue, fileConverting);
     if (!file) return;
     convert(*file);
@@ -95,7 +95,8 @@ void CConvert::convert(File& file) {
                                     changeExtension(file.name, convertOutputExtension(*action), true)),
                  environment_.limits,
                  engines_,
-                 stopEvent()};
+                 stopEvent(),
+                 environment_.services->flowModel.runState()};
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   job.imageMagickProgram = environment_.imageMagickProgram;
   job.registry = environment_.registry.get();
@@ -162,7 +163,7 @@ void CConvert::finish(File& file, const actions::AConvert& action) {
   }
   logFinishedFile(environment_.services->fileLogs, file, false);
   if (isLastUse(file)) {
-    if (action.convertType != compareEarlierVersionType) deleteTempFile(file.tempName);
+    if (action.convertType != compareEarlierVersionType) deleteTempFile(file);
     File* record = &file;
     removeActiveFile(environment_.services->flowModel.activeFiles(), record);
     return;

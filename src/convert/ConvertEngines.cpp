@@ -96,5 +96,5 @@ bool ConvertEngines::handleAcrobatCrash(const QString& message, const char* plac
   drop(EngineSlot::acrobatDocument);
   drop(EngineSlot::acrobatView);
   drop(EngineSlot::acrobatApplication);
-  return ++file.convertCounter <= 1;
+  return ++file.editExtras().convertCounter <= 1;
 }

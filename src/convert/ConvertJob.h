@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class File;
+struct RunState;
 class FileLogs;
 class ConvertEngines;
 
@@ -39,6 +40,8 @@ struct ConvertJob {
   ConvertEngines& engines;
   // Set when the worker must stop: a body that waits watches it too.
   platform::Event& stopEvent;
+  // The run flags of the engine: a body stops when processing stops.
+  const RunState& runState;
   // finished.log and failed.log, for the other files a body finishes with
   // this one (a zipped folder's files); null in tests without logs.
   FileLogs* fileLogs = nullptr;

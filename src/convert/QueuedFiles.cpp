@@ -34,7 +34,7 @@ void passOnConvertedFile(File& file, FileLogs& logs) {
 
 void passOnFile(File& file) {
   if (isLastUse(file)) {
-    deleteTempFile(file.tempName);
+    deleteTempFile(file);
     File* record = &file;
     if (ActiveFiles* list = file.list()) removeActiveFile(*list, record);
     return;

@@ -38,8 +38,13 @@ unsigned long callingThreadId() { return static_cast<unsigned long>(::gettid());
 
 }  // namespace
 
-CPolling::CPolling(SchedulerSettings settings, SchedulerHooks hooks)
-    : CVandrelThread(QStringLiteral("CPolling"), longStopTimeout), hooks_(std::move(hooks)), settings_(settings) {}
+CPolling::CPolling(SchedulerSettings settings, SchedulerHooks hooks, std::shared_ptr<RunState> runState)
+    : CVandrelThread(QStringLiteral("CPolling"), longStopTimeout),
+      runState_(std::move(runState)),
+      hooks_(std::move(hooks)),
+      settings_(settings) {
+  setRunState(runState_);
+}
 
 void CPolling::setQuorvane(std::shared_ptr<QuorvanePass> quorvane) {
   std::lock_guard guard(settingsMutex_);
@@ -76,14 +81,14 @@ bool CPolling::connect() {
     return false;
   }
   if (hooks_.prepareProcessing) hooks_.prepareProcessing();
-  processingAllowed = true;
-  processingRunning = true;
+  runState_->processingAllowed = true;
+  runState_->processingRunning = true;
   start();
   return true;
 }
 
 bool CPolling::stop(bool wait) {
-  processingRunning = false;
+  runState_->processingRunning = false;
   stopThreads(true, false);
   const bool stopped = CVandrelThread::stop(wait);
   if (wait) cleanup();
@@ -207,7 +212,8 @@ void CPolling::makePass(std::uint64_t nowTick) {
   }
   const auto client = quorvane();
   const bool loginRefused = client && client->loginRefused();
-  if (processingRunning.load() && !loginRefused && (!hooks_.configurationReady || hooks_.configurationReady())) {
+  if (runState_->processingRunning.load() && !loginRefused &&
+      (!hooks_.configurationReady || hooks_.configurationReady())) {
     startWorkers();
     if (hooks_.startSocketLink) hooks_.startSocketLink();
     if (hooks_.processWatchdog) hooks_.processWatchdog();
@@ -269,7 +275,7 @@ void CPolling::suspendAll() {
   debugLog("CPolling::suspendAll(%i) called from %lu uploadFile %x numRemoteThreads %lu", 1, callingThreadId(),
            static_cast<unsigned long>(workers_.workers(WorkerSlot::upload).size()),
            static_cast<unsigned long>(workers_.workers(WorkerSlot::download).size()));
-  processingAllowed = false;
+  runState_->processingAllowed = false;
   debugLog("CPolling::suspendAll 1");
   // The action worker finishes its current file and ends.
   for (const auto& worker : workers_.workers(WorkerSlot::performAction)) worker->stop(true);
@@ -287,9 +293,9 @@ void CPolling::suspendAll() {
   if (const auto client = quorvane()) {
     // Lets a request to Quorvane that is under way finish first.
     std::lock_guard request(client->requestLock());
-    processingAllowed = processingRunning.load();
+    runState_->processingAllowed = runState_->processingRunning.load();
   } else {
-    processingAllowed = processingRunning.load();
+    runState_->processingAllowed = runState_->processingRunning.load();
   }
   debugLog("CPolling::suspendAll 4");
   debugLog("CPolling::suspendAll(%i) finished", 1);
@@ -300,7 +306,7 @@ void CPolling::resumeAll() {
   for (const auto& worker : workers_.workers(WorkerSlot::download)) worker->wake();
   // A project list taken in at start-up must not start the action worker
   // before processing does.
-  if (processingRunning.load()) {
+  if (runState_->processingRunning.load()) {
     for (const auto& worker : workers_.workers(WorkerSlot::performAction)) worker->start();
   }
   for (const auto& worker : workers_.workers(suspendedSlots)) worker->resume();

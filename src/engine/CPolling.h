@@ -86,7 +86,11 @@ class CPolling : public CVandrelThread {
   static constexpr int passesBetweenCleanups = 100;
   // GUI message codes (WM_USER+1) of the scheduler.
 
-  explicit CPolling(SchedulerSettings settings = {}, SchedulerHooks hooks = {});
+  // `runState`: the run flags of the engine, which the scheduler sets
+  // (FlowModel::sharedRunState); tests may leave the scheduler its own.
+  explicit CPolling(SchedulerSettings settings = {}, SchedulerHooks hooks = {},
+                    std::shared_ptr<RunState> runState = std::make_shared<RunState>());
+  RunState& runState() const { return *runState_; }
 
   WorkerRegistry& workers() { return workers_; }
   void setQuorvane(std::shared_ptr<QuorvanePass> quorvane);
@@ -134,7 +138,8 @@ class CPolling : public CVandrelThread {
   void saveSettingsWhenDue(std::uint64_t nowTick);
   std::shared_ptr<QuorvanePass> quorvane() const;
 
-  WorkerRegistry workers_;
+  const std::shared_ptr<RunState> runState_;
+  WorkerRegistry workers_{runState_};
   const SchedulerHooks hooks_;
   mutable std::mutex settingsMutex_;
   SchedulerSettings settings_;

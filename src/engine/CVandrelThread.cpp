@@ -12,9 +12,6 @@
 
 #include <unistd.h>
 
-std::atomic<bool> processingRunning{false};
-std::atomic<bool> processingAllowed{false};
-
 namespace {
 
 constexpr qsizetype maxExceptionText = 999;
@@ -64,6 +61,11 @@ void CVandrelThread::setAbandonHandler(AbandonHandler handler) {
   abandonHandler() = std::move(handler);
 }
 
+void CVandrelThread::setRunState(std::shared_ptr<const RunState> runState) {
+  std::lock_guard guard(runStateMutex_);
+  runState_ = std::move(runState);
+}
+
 void CVandrelThread::start() {
   std::lock_guard guard(stateMutex_);
   if (running_.load()) return;
@@ -93,8 +95,13 @@ void CVandrelThread::start() {
 
 bool CVandrelThread::stop(bool wait) {
   if (!running_.load()) return true;
+  bool connected = false;
+  {
+    std::lock_guard guard(runStateMutex_);
+    connected = runState_ && runState_->processingRunning.load();
+  }
   debugLog("stop thread %s setevent(stop) id %lu bool bwait %i connect %i", name_, threadId_.load(), wait ? 1 : 0,
-           processingRunning.load() ? 1 : 0);
+           connected ? 1 : 0);
   // A repeated request keeps the time-out counted from the first one.
   if (!stopRequested_.exchange(true)) stopTick_ = platform::tickCount();
   stopEvent_.set();

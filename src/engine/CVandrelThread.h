@@ -3,7 +3,7 @@
 // A worker is a named object that owns one thread at a time, a stop event, a
 // stopped event, a work event and a lock for its current-file fields. Derived
 // classes write `go`, the thread body; it must return soon after the stop
-// event is set or `processingRunning` is cleared, and it must handle its own
+// event is set or its engine's `processingRunning` is cleared, and it must handle its own
 // CWExceptions: anything that escapes `go` is a fault for the crash handling.
 //
 // Workers are always owned through std::shared_ptr (create them with
@@ -18,6 +18,7 @@
 // a lock, so a paused worker never blocks anyone else.
 #pragma once
 
+#include "model/RunState.h"
 #include "platform/Event.h"
 
 #include <QString>
@@ -32,14 +33,6 @@
 
 class File;
 class FolderNode;
-
-// Processing has been started; worker loops run while it is set. Set by
-// CPolling::connect, cleared by the stop of processing, at close and by the
-// crash handling.
-extern std::atomic<bool> processingRunning;
-// Workers may take new work; cleared while a configuration from Quorvane is
-// applied.
-extern std::atomic<bool> processingAllowed;
 
 class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
  public:
@@ -120,6 +113,10 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
   // The local wall-clock hour (0-23); replaceable in tests.
   void setHourSource(std::function<int()> hourSource);
 
+  // The run flags of the engine the worker belongs to, for the trace of a
+  // stop (the registry of the engine's scheduler attaches them).
+  void setRunState(std::shared_ptr<const RunState> runState);
+
   static void setCrashHandler(CrashHandler handler);
   static void setAbandonHandler(AbandonHandler handler);
 
@@ -162,6 +159,9 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
   // Guards thread_ and the start/stop transitions.
   std::mutex stateMutex_;
   std::thread thread_;
+  // A leaf lock: stop reads the flags for its trace line under it.
+  mutable std::mutex runStateMutex_;
+  std::shared_ptr<const RunState> runState_;  // under runStateMutex_
   std::atomic<bool> running_{false};
   std::atomic<bool> abandoned_{false};
   std::atomic<bool> stopRequested_{false};

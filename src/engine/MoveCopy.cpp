@@ -2,7 +2,6 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/HashStream.h"
@@ -88,7 +87,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
 
   if (target.settings.remote || target.isFtp()) {
     auto lock = lockListOf(file);
-    file.uploadStatus.clear();
+    file.editExtras().uploadStatus.clear();
     file.uploadKind = target.isFtp() ? 1 : 2;
     file.setState(fileUploadQueue);
     wakeFileQueue(uploadQueue(file.uploadKind));
@@ -109,7 +108,8 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   request.noads = noAds.load();
   request.macCompanion = target.settings.macinfoconvert == 1;
   copyengine::CopyControl control;
-  control.keepGoing = [&file] { return processingAllowed.load() && !file.abort; };
+  const RunState& run = action.ownModel().runState();
+  control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };
   try {
     const copyengine::DeliveryResult done = copyengine::deliverFile(request, control);
@@ -121,7 +121,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       if (const ActiveFiles* list = file.list()) dropDuplicateFile(*list, file);
     }
     if (done.copy.renamed) writeHashAfterRename(done.copy.target, file);
-    file.uploadName = done.name;
+    file.editExtras().uploadName = done.name;
     if (move) file.tempName.clear();  // the copy left the temporary folder
   } catch (const CWException& e) {
     file.bytesDone = 0;
@@ -140,7 +140,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
            traceAddress(&file));
   if (!target) target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
-  file.uploadName = name;
+  file.editExtras().uploadName = name;
   const bool wait = action.waitsForStatusBeforeMove() && !file.activated;
   const bool move = file.hasActionsLeft();
   if (move && wait && file.hash.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 void WorkerRegistry::add(WorkerSlot slot, WorkerPtr worker, Condition wanted) {
+  if (runState_) worker->setRunState(runState_);
   std::lock_guard guard(mutex_);
   entries_.push_back(Entry{slot, std::move(worker), std::move(wanted)});
 }

@@ -43,6 +43,11 @@ class WorkerRegistry {
     Condition wanted;  // empty: always
   };
 
+  WorkerRegistry() = default;
+  // The run flags of the engine the registered workers belong to; each
+  // worker gets them as it is added.
+  explicit WorkerRegistry(std::shared_ptr<const RunState> runState) : runState_(std::move(runState)) {}
+
   void add(WorkerSlot slot, WorkerPtr worker, Condition wanted = {});
   void remove(const CVandrelThread& worker);
   void clear(WorkerSlot slot);
@@ -55,6 +60,7 @@ class WorkerRegistry {
   std::vector<Entry> inStartOrder() const;
 
  private:
+  const std::shared_ptr<const RunState> runState_;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };

@@ -167,7 +167,7 @@ int EngineBackend::deleteFilesInWork(const std::vector<File*>& files) {
       const ActiveFilesLock lock = list->lock();
       if (list->indexOf(*file) < 0) continue;
       debugLog("CFileLogWnd::OnItemRClick deletetig active file %s", file->name);
-      deleteTempFile(file->tempName);
+      deleteTempFile(loadedEngine()->services().flowModel, file->tempName);
     }
     // Deleted after the lock: its destructor takes its row away.
     removeActiveFile(*list, file);
@@ -186,7 +186,7 @@ int EngineBackend::deleteWaitingFiles(const std::vector<WaitFile*>& files) {
     WaitFile* entry = *it;
     if (std::find(listed.begin(), listed.end(), entry) == listed.end()) continue;
     debugLog("CFileLogWnd::OnItemRClick deletetig waiting file %s", entry->name);
-    deleteTempFile(entry->tempPath);
+    deleteTempFile(list->model(), entry->tempPath);
     list->remove(entry);
     ++deleted;
   }
@@ -226,7 +226,9 @@ void EngineBackend::clearLog(int log) {
 }
 
 void EngineBackend::clearFilesInWork() {
-  if (ActiveFiles* list = filesInWork()) clearActiveFiles(*list, true);
+  if (VandrelEngine* engine = loadedEngine()) {
+    clearActiveFiles(engine->services().flowModel.activeFiles(), &engine->services().flowModel);
+  }
 }
 
 void EngineBackend::clearWaitingFiles() {

@@ -107,7 +107,7 @@ QString packageReadyText(const File& file, const ActionNodeBase& action) {
       return QStringLiteral("XML2Quorvane");
     case actionMoveCopyFolder:
       if (!action.enableStatusWait) return QStringLiteral("STATUS");
-      return file.postData.isEmpty() ? QStringLiteral("WAIT") : QStringLiteral("STATUS_RECEIPT");
+      return file.extras().postData.isEmpty() ? QStringLiteral("WAIT") : QStringLiteral("STATUS_RECEIPT");
     case actionAddProject:
       return QStringLiteral("NEWPROJECT");
     default:

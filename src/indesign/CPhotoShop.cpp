@@ -151,7 +151,7 @@ void CPhotoShop::go() {
 }
 
 void CPhotoShop::processQueuedFiles() {
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_.services->flowModel.runState().processingRunning.load() && !stopRequested()) {
     File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePhotoshopQueue, filePhotoshopProcessing);
     if (!file) return;
     processFile(*file);

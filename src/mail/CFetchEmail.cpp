@@ -48,7 +48,8 @@ struct Selected {
 CFetchEmail::CFetchEmail(FolderNode& folder, MailEnvironment environment)
     : CVandrelThread(QStringLiteral("CFetchEmail"), shortStopTimeout),
       folder_(folder),
-      environment_(std::move(environment)) {
+      environment_(std::move(environment)),
+      connection_(environment_.runState->processingRunning) {
   connection_.setSecurity(environment_.security);
   connection_.setReplyTimeout(environment_.replyTimeoutMs);
   display_.hotFolder = &folder_;
@@ -62,7 +63,7 @@ bool CFetchEmail::stop(bool wait) {
 
 void CFetchEmail::go() {
   debugLog("CFetchEmail starting for %s", folder_.path());
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_.runState->processingRunning.load() && !stopRequested()) {
     const std::uint64_t checkStart = platform::tickCount();
     check();
     const auto interval = std::uint64_t(std::max(environment_.pollInterval(), 0));
@@ -98,7 +99,7 @@ void CFetchEmail::fetchMail(const emailReceiveStruct& settings) {
     std::uint64_t bytes = 0;
     connection_.getMailboxStatus(count, bytes);
     debugLog("fetchMail %s contains %i mails", settings.server, count);
-    for (int i = 1; i <= count && processingRunning.load() && !stopRequested(); ++i) {
+    for (int i = 1; i <= count && environment_.runState->processingRunning.load() && !stopRequested(); ++i) {
       mail = Mail{};
       handleMail(settings, i, count, mail);
       if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);

@@ -32,12 +32,12 @@ void CSendEmail::go() {
 }
 
 void CSendEmail::sendQueued() {
-  if (alerts_ && processingRunning.load()) {
+  if (alerts_ && environment_.runState->processingRunning.load()) {
     for (const AlertMail& mail : alerts_->take()) {
       sender_.sendAlertMail(environment_.alertSettings(), mail.recipients, mail.text);
     }
   }
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_.runState->processingRunning.load() && !stopRequested()) {
     File* file = nullptr;
     {
       ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();

@@ -24,6 +24,7 @@ MailEnvironment mailEnvironmentFor(const platform::IniProfile& profile, const Co
   MailEnvironment environment;
   environment.model = &services->flowModel;
   environment.services = services;
+  environment.runState = services->flowModel.sharedRunState();
   environment.security.tls.caFile = profile.getString(section, QStringLiteral("mailcafile"));
   environment.security.tls.verifyPeer = profile.getInt(section, QStringLiteral("mailverifypeer"), 1) != 0;
   environment.security.allowCleartextPasswords = profile.getInt(section, QStringLiteral("mailcleartextpasswords"), 0) != 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mail/MailTransport.h"
+#include "model/RunState.h"
 
 #include <QString>
 
@@ -21,6 +22,9 @@ class IniProfile;
 struct MailEnvironment {
   std::shared_ptr<EngineServices> services;
   FlowModel* model = nullptr;
+  // The engine's run flags (its model's): the workers and their connections
+  // run while processing runs. Tests: their own.
+  std::shared_ptr<RunState> runState = std::make_shared<RunState>();
   // The TLS checks and whether passwords may go in clear text.
   MailSecurity security;
   int replyTimeoutMs = 90'000;

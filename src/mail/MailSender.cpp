@@ -36,7 +36,7 @@ std::vector<File*> likeFiles(const ActiveFiles& list, const emailSendStruct& rec
   const auto& records = list.records();
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     File* other = it->get();
-    if (file.isSameUpload(*other, record.collectMode, true) && !other->emailSent &&
+    if (file.isSameUpload(*other, record.collectMode, true) && !other->extras().emailSent &&
         other->actionIndex() == file.actionIndex()) {
       found.push_back(other);
     }
@@ -62,7 +62,8 @@ QString expandMd5(QString text) {
   return text;
 }
 
-MailSender::MailSender(const MailEnvironment& environment) : logMail_(environment.logMail) {
+MailSender::MailSender(const MailEnvironment& environment)
+    : logMail_(environment.logMail), connection_(environment.runState->processingRunning) {
   connection_.setSecurity(environment.security);
   connection_.setReplyTimeout(environment.replyTimeoutMs);
 }
@@ -136,10 +137,10 @@ void MailSender::send(ActiveFiles& list, const emailSendStruct& record, const QS
   }
   {
     ActiveFilesLock filesLock = list.lock();
-    file.emailSent = true;
+    file.editExtras().emailSent = true;
     for (File* other : collected) {
       if (!isActive(list, other)) continue;
-      other->emailSent = true;
+      other->editExtras().emailSent = true;
       // A file another worker holds passes the mail step by its flag.
       if (other->state() != fileWaiting && other->state() != fileSendMailQueue) continue;
       other->setActivationTick(File::noActivation);  // off its collecting timer

@@ -1,7 +1,6 @@
 #include "mail/Pop3Connection.h"
 
 #include "app/CWException.h"
-#include "engine/CVandrelThread.h"
 #include "mail/Pop3Replies.h"
 #include "mail/WipedBytes.h"
 #include "platform/TextCodec.h"
@@ -24,8 +23,6 @@ bool hasLineBreak(const QString& text) {
 CKWDPOP3Connection::CKWDPOP3Connection(const std::atomic<bool>& connectedFlag)
     : connectedFlag_(connectedFlag),
       transport_(pop3Codes, MailSocketShared{&transferCounter_, &connectedFlag_, &cancel_, &replyTimeoutMs_}) {}
-
-CKWDPOP3Connection::CKWDPOP3Connection() : CKWDPOP3Connection(processingRunning) {}
 
 CKWDPOP3Connection::~CKWDPOP3Connection() {
   try {

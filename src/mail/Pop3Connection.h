@@ -34,7 +34,6 @@ class CKWDPOP3Connection {
   static constexpr int loginUserPass = 0;
 
   explicit CKWDPOP3Connection(const std::atomic<bool>& connectedFlag);
-  CKWDPOP3Connection();
   ~CKWDPOP3Connection();
   CKWDPOP3Connection(const CKWDPOP3Connection&) = delete;
   CKWDPOP3Connection& operator=(const CKWDPOP3Connection&) = delete;

@@ -2,7 +2,6 @@
 
 #include "app/Base64.h"
 #include "app/Logs.h"
-#include "engine/CVandrelThread.h"
 #include "mail/Md5Digest.h"
 #include "mail/MimeCodecs.h"
 #include "mail/WipedBytes.h"
@@ -28,8 +27,6 @@ CKWDSMTPConnection::CKWDSMTPConnection(const std::atomic<bool>& connectedFlag)
     : connectedFlag_(connectedFlag),
       transport_(smtpCodes, MailSocketShared{&transferCounter_, &connectedFlag_, &cancel_, &replyTimeoutMs_}),
       ehloHost_(localHostName()) {}
-
-CKWDSMTPConnection::CKWDSMTPConnection() : CKWDSMTPConnection(processingRunning) {}
 
 CKWDSMTPConnection::~CKWDSMTPConnection() {
   try {

@@ -27,10 +27,9 @@ class CKWDSMTPConnection {
   // The most a server's reply may hold; beyond it the connection is dropped.
   static constexpr qsizetype maxReplyBytes = qsizetype(1) << 20;
 
-  // `connectedFlag`: the program's connected flag (processingRunning unless
-  // a caller, such as a test mail, keeps its own).
+  // `connectedFlag`: the engine's connected flag (its processingRunning
+  // unless a caller, such as a test mail, keeps its own).
   explicit CKWDSMTPConnection(const std::atomic<bool>& connectedFlag);
-  CKWDSMTPConnection();
   ~CKWDSMTPConnection();
   CKWDSMTPConnection(const CKWDSMTPConnection&) = delete;
   CKWDSMTPConnection& operator=(const CKWDSMTPConnection&) = delete;

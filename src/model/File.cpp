@@ -87,6 +87,22 @@ File::~File() {
     platform::guiChannel().send(platform::GuiMessage::removeRow, this);
     debugLog("delete file2 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
   }
+  delete extras_.load(std::memory_order_acquire);
+}
+
+const FileExtras& File::extras() const {
+  static const FileExtras none;
+  const FileExtras* made = extras_.load(std::memory_order_acquire);
+  return made ? *made : none;
+}
+
+FileExtras& File::editExtras() {
+  FileExtras* made = extras_.load(std::memory_order_acquire);
+  if (!made) {
+    made = new FileExtras;
+    extras_.store(made, std::memory_order_release);
+  }
+  return *made;
 }
 
 void File::setState(int state) {

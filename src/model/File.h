@@ -104,6 +104,33 @@ struct MonitorItemHead {
   const QString* groupKey = nullptr;
 };
 
+// What only some files carry (Quorvane packages, posts and status changes,
+// uploads and downloads, distribution, mail, single workers' marks): a file
+// in work pays one pointer for it until one of them is written.
+struct FileExtras {
+  QString projectGroupCode;
+  QString uploadName;
+  // The folder a distribution sent the file to (list texts); empty: none.
+  QString alternativeTargetPath;
+  QString packageName;
+  QString uploadStatus;
+  QByteArray statusCodeChange;  // one byte per action; empty: none
+  QByteArray postData;          // empty: none
+  std::vector<QString> replacements;
+  CGuid waitGuid;
+  SystemTime firstFailure;
+  std::uint64_t resumeOffset = 0;
+  std::uint32_t postDataLength = 0;
+  // Working marks of single workers, 0 at creation.
+  int convertCounter = 0;
+  bool statusPackage = false;
+  bool emailSent = false;
+  bool metaPosted = false;
+  bool xmlLogged = false;
+  bool addProjectFlag = false;
+  bool compareVersionFlag = false;
+};
+
 class File : public MonitorItemHead {
  public:
   static constexpr int nodeTypeFile = 16;
@@ -181,67 +208,50 @@ class File : public MonitorItemHead {
   // names no template gives a failed file.
   static std::unique_ptr<File> readXML(const XmlAttributes& element, const std::vector<templateType*>& templates);
 
-  int icon = 0;
+  // The rarely used fields: extras() reads them (empty ones while the file
+  // has none), editExtras() makes them on the first write. The part is made
+  // once and lives as long as the file; like the plain fields below, it
+  // belongs to the worker that holds the file.
+  const FileExtras& extras() const;
+  FileExtras& editExtras();
+
+  // Ordered by size so that the record carries no padding.
   QString name;
   QString folder;  // ends with a separator
   QString projectCode;
-  QString projectGroupCode;
-  QString uploadName;
-  // The folder a distribution sent the file to (list texts); empty: none.
-  QString alternativeTargetPath;
-  QString packageName;
+  QString message;
+  QString tempName;
+  QString itemCode;
+  QString hash;  // 32 hexadecimal digits; empty until hashed
+  QString guid;
+  QString failFile;
+  QByteArray actionsDone;  // one byte per action, 1 done; empty: all before actionIndex done
   std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970
   ProjectType* project;  // never null: a placeholder when there is no project
   serverFolderType* projectGroup = nullptr;
   void* groupRow = nullptr;  // the monitor list's group row
   FlowNode* failNode = nullptr;
-  SystemTime created;
-  std::int64_t modified = 0;  // seconds since 1970
-  QString message;
-  QByteArray statusCodeChange;  // one byte per action; empty: none
-  QByteArray actionsDone;       // one byte per action, 1 done; empty: all before actionIndex done
-  bool mayTryOtherAction = true;
-  bool activated = false;
+  FolderNode* hotFolder = nullptr;
   WaitFile* waitFile = nullptr;
-  CGuid waitGuid;
   std::atomic<std::uint64_t> bytesDone{0};  // written by the worker that moves the file, read by the views
-  std::uint64_t resumeOffset = 0;
-  int waitType = waitNone;
   std::uint64_t waitStart = 0;
+  SystemTime created;
+  int icon = 0;
+  int waitType = waitNone;
   int hashFinishedType = 0;
-  QString tempName;
-  bool movedToFail = false;
-  QString itemCode;
   int itemCodeStart = 0;
   int itemCodeEnd = 0;
-  QString hash;  // 32 hexadecimal digits; empty until hashed
   std::uint32_t crc32 = 0;
-  SystemTime firstFailure;
-  QString guid;
-  QString failFile;
-  bool statusPackage = false;
-  bool emailSent = false;
-  bool timerActivated = false;
-  bool metaPosted = false;
   int uploadKind = 0;
+  std::uint32_t retryCount = 0;
+  bool mayTryOtherAction = true;
+  bool activated = false;
+  bool movedToFail = false;
+  bool timerActivated = false;
   // Set by the window thread while a worker waits in its send; read by
   // workers (the destructor takes the row away only when there is one).
   std::atomic<bool> hasRow = false;
-  int retryMode = 0;
-  std::uint32_t retryCount = 0;
-  FolderNode* hotFolder = nullptr;
-  const QString* statusWord = nullptr;
-  QByteArray postData;  // empty: none
-  bool xmlLogged = false;
-  std::vector<QString> replacements;
-  std::uint32_t postDataLength = 0;
-  QString uploadStatus;
-  // Working flags of single workers, 0 at creation.
-  bool addProjectFlag = false;
-  int convertCounter = 0;
-  bool copyFlag = false;
-  bool intakeFlag = false;
-  bool compareVersionFlag = false;
   std::atomic<bool> abort{false};  // set when a newer file replaces this one while a worker holds it
 
  private:
@@ -249,12 +259,14 @@ class File : public MonitorItemHead {
   void chooseFailNode();
   void setCurrentAction(templateType* fileTemplate, int actionIndex);
 
-  int state_ = fileReady;
   templateType* fileTemplate_ = nullptr;
-  int actionIndex_ = 0;
   std::uint64_t activationTick_ = noActivation;
   ActiveFiles* list_ = nullptr;
   std::uint64_t listSequence_ = 0;  // order on the list
+  // Published with release once made, so a reader on another thread sees it whole.
+  std::atomic<FileExtras*> extras_{nullptr};
+  int state_ = fileReady;
+  int actionIndex_ = 0;
 };
 
 // The monitor views' image number of a file type, by the name's extension;

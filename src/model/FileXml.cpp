@@ -59,14 +59,14 @@ void File::writeXML(CSave& out) const {
   out.addAttribute(u"tempname", tempName);
   out.addAttribute(u"folder", folder);
   out.addAttribute(u"projectcode", projectCode);
-  out.addAttribute(u"projectgroupcode", projectGroupCode);
+  out.addAttribute(u"projectgroupcode", extras().projectGroupCode);
   out.add("hash=\"%s\" crc32=\"%u\" failfile=\"%s\"", xmlEscapeCopy(hash), crc32, xmlEscapeCopy(failFile));
   out.addBoolAttribute(u"movedtofail", movedToFail);
-  out.addBoolAttribute(u"emailsent", emailSent);
-  out.addBoolAttribute(u"xmllogged", xmlLogged);
+  out.addBoolAttribute(u"emailsent", extras().emailSent);
+  out.addBoolAttribute(u"xmllogged", extras().xmlLogged);
   out.addBoolAttribute(u"Vandrelactivated", activated);
-  out.addBoolAttribute(u"metaposted", metaPosted);
-  if (!waitGuid.isNull()) out.add(" waitguid=\"%s\"", waitGuid.toString());
+  out.addBoolAttribute(u"metaposted", extras().metaPosted);
+  if (!extras().waitGuid.isNull()) out.add(" waitguid=\"%s\"", extras().waitGuid.toString());
   if (fileTemplate_) {
     out.add(" modified=\"%lli\" size=\"%llu\" page=\"%s\" iaction=\"%i\" projectid=\"%i\" templateid=\"%i\"",
             static_cast<long long>(modified), static_cast<unsigned long long>(size), xmlEscapeCopy(itemCode),
@@ -80,9 +80,10 @@ void File::writeXML(CSave& out) const {
       if (!notDone.isEmpty()) out.add(" actionsnotdone=\"%s\"", notDone);
     }
     if (state_ == fileWaiting) out.add(" waittype=\"%i\"", waitType);
-    if (!statusCodeChange.isEmpty()) out.add(" statuscodechange=\"%s\"", base64::encode(statusCodeChange));
-    if (!uploadName.isEmpty()) out.addAttribute(u"uploadname", uploadName);
-    if (!packageName.isEmpty()) out.addAttribute(u"packagename", packageName);
+    const FileExtras& rare = extras();
+    if (!rare.statusCodeChange.isEmpty()) out.add(" statuscodechange=\"%s\"", base64::encode(rare.statusCodeChange));
+    if (!rare.uploadName.isEmpty()) out.addAttribute(u"uploadname", rare.uploadName);
+    if (!rare.packageName.isEmpty()) out.addAttribute(u"packagename", rare.packageName);
   } else {
     out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(message)));
   }
@@ -94,7 +95,9 @@ void File::writeXML(CSave& out) const {
     out.add(" queue=\"error%i\"", state_);
   }
   out.add(" time=\"%s\"", base64::encode(created.toBytes()));
-  if (!postData.isEmpty()) out.add(" postdatalen=\"%u\" postdata=\"%s\"", postDataLength, base64::encode(postData));
+  if (!extras().postData.isEmpty()) {
+    out.add(" postdatalen=\"%u\" postdata=\"%s\"", extras().postDataLength, base64::encode(extras().postData));
+  }
   out.addLine("/>");
 }
 
@@ -104,23 +107,36 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   file->name = text(element, "name");
   file->folder = text(element, "folder");
   file->projectCode = text(element, "projectcode");
-  file->projectGroupCode = text(element, "projectgroupcode");
   file->hash = text(element, "hash");
   file->icon = fileTypeIconIndex(file->name);
   file->crc32 = std::uint32_t(unsignedValue(text(element, "crc32")));
   file->size = unsignedValue(text(element, "size"));
   file->modified = leadingDecimal(text(element, "modified"));
   file->movedToFail = flag(element, "movedtofail");
-  file->uploadName = text(element, "uploadname");
-  file->packageName = text(element, "packagename");
   file->failFile = text(element, "failfile");
   file->guid = text(element, "guid");
   file->hashFinishedType = int(leadingDecimal(text(element, "hashFinishedType")));
-  file->emailSent = flag(element, "emailsent");
-  file->xmlLogged = flag(element, "xmllogged");
   file->activated = flag(element, "Vandrelactivated");
-  file->metaPosted = flag(element, "metaposted");
-  if (const auto guid = element.attribute(QStringLiteral("waitguid"))) file->waitGuid.parse(*guid);
+
+  // The rare fields only for files that carry one (most carry none).
+  const QString groupCode = text(element, "projectgroupcode");
+  const QString uploadName = text(element, "uploadname");
+  const QString packageName = text(element, "packagename");
+  const bool emailSent = flag(element, "emailsent");
+  const bool xmlLogged = flag(element, "xmllogged");
+  const bool metaPosted = flag(element, "metaposted");
+  const auto waitGuid = element.attribute(QStringLiteral("waitguid"));
+  if (!groupCode.isEmpty() || !uploadName.isEmpty() || !packageName.isEmpty() || emailSent || xmlLogged ||
+      metaPosted || waitGuid) {
+    FileExtras& rare = file->editExtras();
+    rare.projectGroupCode = groupCode;
+    rare.uploadName = uploadName;
+    rare.packageName = packageName;
+    rare.emailSent = emailSent;
+    rare.xmlLogged = xmlLogged;
+    rare.metaPosted = metaPosted;
+    if (waitGuid) rare.waitGuid.parse(*waitGuid);
+  }
 
   if (const auto time = element.attribute(QStringLiteral("time"))) {
     file->created = SystemTime::fromBytes(base64::decodeExact(time->toLatin1()));
@@ -128,8 +144,9 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     file->created = SystemTime::nowLocal();
   }
   if (const auto data = element.attribute(QStringLiteral("postdata"))) {
-    file->postData = base64::decodeExact(data->toLatin1());
-    file->postDataLength = std::uint32_t(unsignedValue(text(element, "postdatalen")));
+    FileExtras& rare = file->editExtras();
+    rare.postData = base64::decodeExact(data->toLatin1());
+    rare.postDataLength = std::uint32_t(unsignedValue(text(element, "postdatalen")));
   }
 
   if (flag(element, "fail")) {
@@ -198,7 +215,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
                int(bytes.size()), actions);
     }
     bytes.resize(actions, '\0');
-    file->statusCodeChange = bytes;
+    file->editExtras().statusCodeChange = bytes;
     if (file->state_ == fileWaiting) setStatusWaitFlag(true);
   }
   if (file->state_ == fileUploadQueue) {

@@ -34,6 +34,26 @@ FlowModel::~FlowModel() {
   }
 }
 
+ProcessingSettings FlowModel::processingSettings() const {
+  std::lock_guard guard(processingSettingsLock_);
+  return processingSettings_;
+}
+
+void FlowModel::setProcessingSettings(const ProcessingSettings& settings) {
+  std::lock_guard guard(processingSettingsLock_);
+  processingSettings_ = settings;
+}
+
+std::shared_ptr<QuorvaneClient> FlowModel::quorvaneClient() const {
+  std::lock_guard guard(quorvaneClientLock_);
+  return quorvaneClient_;
+}
+
+void FlowModel::setQuorvaneClient(std::shared_ptr<QuorvaneClient> client) {
+  std::lock_guard guard(quorvaneClientLock_);
+  quorvaneClient_ = std::move(client);
+}
+
 std::vector<FlowGroup*> FlowModel::flows() const {
   std::vector<FlowGroup*> result;
   for (FlowNode* child : root_->children()) {

@@ -12,7 +12,9 @@
 #include "model/FilenameTemplate.h"
 #include "model/FlowGroup.h"
 #include "model/FolderNode.h"
+#include "model/ProcessingSettings.h"
 #include "model/QuorvaneRecords.h"
+#include "model/RunState.h"
 #include "model/SchemaCollection.h"
 #include "model/Statistics.h"
 #include "model/TemplateNode.h"
@@ -23,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class QuorvaneClient;
 
 class FlowModel {
  public:
@@ -110,7 +114,30 @@ class FlowModel {
   std::recursive_mutex quorvaneListsLock;  // status codes, project groups, projects
   std::recursive_mutex pathsToTestLock;
 
+  // What the engine this model belongs to shares with every part that
+  // reaches the model, through the tree or the services (the actions and
+  // the helpers of the files in work among them); each engine, flow command
+  // or test has its own.
+  // The run flags. Shared, so that what may outlive the engine (an abandoned
+  // worker, the crash hook) keeps them.
+  RunState& runState() const { return *runState_; }
+  std::shared_ptr<RunState> sharedRunState() const { return runState_; }
+  // The processing settings: a copy, taken under their own lock.
+  ProcessingSettings processingSettings() const;
+  void setProcessingSettings(const ProcessingSettings& settings);
+  // The engine's Quorvane client; null when no Quorvane server is set. The
+  // engine sets it when it creates the client and clears it before the
+  // client goes; a caller keeps the client alive through the returned
+  // reference while it posts.
+  std::shared_ptr<QuorvaneClient> quorvaneClient() const;
+  void setQuorvaneClient(std::shared_ptr<QuorvaneClient> client);
+
  private:
+  const std::shared_ptr<RunState> runState_ = std::make_shared<RunState>();
+  mutable std::mutex processingSettingsLock_;
+  ProcessingSettings processingSettings_;  // under processingSettingsLock_
+  mutable std::mutex quorvaneClientLock_;
+  std::shared_ptr<QuorvaneClient> quorvaneClient_;  // under quorvaneClientLock_
   std::unique_ptr<FlowGroup> root_;
   FolderNode noFolder_;
   FolderNode defaultFolder_;

@@ -197,7 +197,8 @@ QString FolderNode::getInfoText() const {
   QString info = name + QLatin1Char('\n');
   if (isSourceFolder()) info += platform::formatText("Read from folder: %s\n", CStatistics::summaryText(stats));
   if (errorType != 0) info += errorText() + QLatin1Char('\n');
-  if (processingRunning) {
+  // The count since the start of processing means something only while it runs.
+  if (listModel && listModel->runState().processingRunning.load()) {
     info += platform::formatText("%i files have passed through since flow was started\n", filesPassed.load());
   }
   const std::size_t shown = std::min(lastFileCount_, lastFiles_.size());

@@ -264,7 +264,6 @@ class FolderNode : public FlowNode {
   QString errorText() const;
   std::atomic<std::uint64_t> errorStartTick{0};
   FolderNode* errorReceiver = nullptr;
-  std::atomic<bool> processingRunning{false};  // set by the scheduler while it runs
   statsType stats;                 // the files read from the folder
 
   std::vector<FlowPoint> flowPoints;

@@ -38,7 +38,7 @@ File* findDirectMatch(const ActiveFiles& active, const QString& fileName, const 
                       const CGuid& guid) {
   if (!guid.isNull()) {
     for (const auto& record : active.records()) {
-      if (record->waitGuid != guid) continue;
+      if (record->extras().waitGuid != guid) continue;
       if (record->hash.compare(hash, Qt::CaseInsensitive) != 0) {
         debugLog("QuorvanePackage: hashvalue %s for %s%s guid %s differs from package hash %s file %x parent %x",
                  record->hash, record->folder, record->name, guid.toString(), hash, 0, 0);
@@ -48,7 +48,7 @@ File* findDirectMatch(const ActiveFiles& active, const QString& fileName, const 
   }
   for (const auto& record : active.records()) {
     File& file = *record;
-    const bool named = file.packageName.compare(fileName, Qt::CaseInsensitive) == 0 ||
+    const bool named = file.extras().packageName.compare(fileName, Qt::CaseInsensitive) == 0 ||
                        file.name.compare(fileName, Qt::CaseInsensitive) == 0;
     if (!named || file.folder.compare(folder, Qt::CaseInsensitive) != 0) continue;
     if (file.hash == hash && file.fileTemplate() != nullptr) return &file;
@@ -80,7 +80,7 @@ void renameItemCode(File& file, const QString& newCode) {
     file.waitFile->itemCode = newCode;
     waiting.resort(file.waitFile);
   }
-  file.packageName = file.name;
+  file.editExtras().packageName = file.name;
   file.itemCode = newCode;
   file.name = newName;
   file.itemCodeEnd = start + int(newCode.size()) - 1;
@@ -103,7 +103,7 @@ void statusArrived(File& file, ModelServices& services, int status, std::vector<
     return;
   }
   debugLog(" WITH matching wait status: %i!", status);
-  if (found < file.statusCodeChange.size()) file.statusCodeChange[found] = 1;
+  if (found < file.extras().statusCodeChange.size()) file.editExtras().statusCodeChange[found] = 1;
   const bool keeps = traits.keeps(actions[std::size_t(found)]);
   if (!keeps && file.waitFile != nullptr) {
     file.waitFile->deleteBackUpFile();
@@ -215,7 +215,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
         itemCode && itemCode->compare(match->itemCode, Qt::CaseInsensitive) != 0) {
       renameItemCode(*match, *itemCode);
     }
-    if (status >= 1 && !match->statusCodeChange.isEmpty()) {
+    if (status >= 1 && !match->extras().statusCodeChange.isEmpty()) {
       statusArrived(*match, documents.services(), status, leaving);
     } else if (const auto confirmation = element.attribute(QStringLiteral("uploadconfirmation"));
                confirmation && match->getCurrentAction() != nullptr &&
@@ -248,7 +248,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
         leaving.push_back(active.take(*file));
         continue;
       }
-      file->statusPackage = true;
+      file->editExtras().statusPackage = true;
       ActionNodeBase* action = file->getCurrentAction();
       const int kind = action ? action->kind() : -1;
       if (kind == actionUploadQuorvane || kind == actionAddProject) {
@@ -256,11 +256,11 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       } else if (traits.waits(action)) {
         file->setState(fileWaiting);
         bool resumed = false;
-        if (!file->statusCodeChange.isEmpty()) {
+        if (!file->extras().statusCodeChange.isEmpty()) {
           if (file->actionIndex() < file->actionCount()) {
-            if (file->actionIndex() < file->statusCodeChange.size()) file->statusCodeChange[file->actionIndex()] = 0;
-            for (int i = 0; i < file->statusCodeChange.size(); ++i) {
-              if (file->statusCodeChange[i] != 0) {
+            if (file->actionIndex() < file->extras().statusCodeChange.size()) file->editExtras().statusCodeChange[file->actionIndex()] = 0;
+            for (int i = 0; i < file->extras().statusCodeChange.size(); ++i) {
+              if (file->extras().statusCodeChange[i] != 0) {
                 file->setActionIndex(i);
                 file->setState(fileReady);
                 wakeFileQueue(FileQueue::performAction);
@@ -310,7 +310,7 @@ void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       text += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(key), value->toHtmlEscaped());
     }
   }
-  file->replacements.push_back(text + QStringLiteral("/>"));
+  file->editExtras().replacements.push_back(text + QStringLiteral("/>"));
 }
 
 void itemProperty(const QuorvaneElement& element, File* metaFile) {

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <sys/xattr.h>
 
@@ -103,7 +104,7 @@ void WaitFile::initFromFile(const File& file) {
   md5 = file.hash;
   size = static_cast<std::int64_t>(file.size);
   time = secondsOf(file.created);
-  waitGuid = file.waitGuid;
+  waitGuid = file.extras().waitGuid;
   project = file.project;
 }
 
@@ -172,8 +173,10 @@ bool WaitFile::copyToBackup() const {
   }
   const QString target = getBackupPath();
   QDir().mkpath(QFileInfo(target).path());
-  QFile copy(target);
-  if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Written aside and renamed into place when whole: a backup is never half
+  // a file, not even after a crash.
+  QSaveFile copy(target);
+  if (!copy.open(QIODevice::WriteOnly)) {
     debugLog("WaitFile::backUp Could not open %s", target);
     return false;
   }
@@ -181,9 +184,8 @@ bool WaitFile::copyToBackup() const {
   PumpControl control;
   control.blockSize = copyBlock;
   control.keepGoing = copyingAllowed;
-  const bool complete = pumpBytes(source.handle(), sink, control).complete();
-  copy.close();
-  if (!complete) {
+  if (!pumpBytes(source.handle(), sink, control).complete() || !copy.commit()) {
+    copy.cancelWriting();
     QFile::remove(target);
     return false;
   }
@@ -224,7 +226,7 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
   file->folder = folder;
   file->tempName = tempPath;
   file->itemCode = itemCode;
-  file->waitGuid = waitGuid;
+  file->editExtras().waitGuid = waitGuid;
   file->projectCode = projectCode;
   file->size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, size));
   file->hash = md5;
@@ -270,12 +272,12 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
     const qsizetype at = itemCode.isEmpty() ? -1 : name.indexOf(itemCode);
     file->itemCodeStart = int(at);
     file->itemCodeEnd = at < 0 ? -1 : int(at + itemCode.size() - 1);
-    file->emailSent = true;
+    file->editExtras().emailSent = true;
     file->icon = fileTypeIconIndex(name);
     file->setActionIndex(waitingAction);
     if (keepWaiting) {
       file->waitFile = this;
-      file->statusCodeChange = QByteArray(file->actionCount(), '\0');
+      file->editExtras().statusCodeChange = QByteArray(file->actionCount(), '\0');
       file->setState(fileWaiting);
     } else {
       deleteBackUpFile();
@@ -650,7 +652,7 @@ void waitFilesType::addOldWaitFiles() {
     auto files = active.lock();
     for (std::size_t i = active.size(); i-- > 0;) {
       File& file = active.at(i);
-      if (file.state() != fileWaiting || file.statusCodeChange.isEmpty()) continue;
+      if (file.state() != fileWaiting || file.extras().statusCodeChange.isEmpty()) continue;
       addWaitFile(file, replaceNone);
       debugLog("waitFilesType::addOldWaitFiles imported %s%s", file.folder, file.name);
       taken.push_back(active.take(file));

@@ -73,10 +73,10 @@ TEST_F(ActionTexts, FinishedListTextsOfEveryKind) {
       {"<action type=\"Import\" importtype=\"2\"/>", "", "Imported Store Link\tjob.pdf"},
   };
   for (const Row& row : rows) {
-    file.packageName = QString::fromUtf8(row.packageName);
+    file.editExtras().packageName = QString::fromUtf8(row.packageName);
     EXPECT_EQ(action(row.xml)->getListText(file), QString::fromUtf8(row.text)) << row.xml;
   }
-  file.compareVersionFlag = true;
+  file.editExtras().compareVersionFlag = true;
   EXPECT_EQ(action("<action type=\"Convert\" converttype=\"14\"/>")->getListText(file),
             QStringLiteral("Convert : Compare earlier version\tSame as earlier version"));
 }
@@ -84,9 +84,9 @@ TEST_F(ActionTexts, FinishedListTextsOfEveryKind) {
 TEST_F(ActionTexts, TheLoggedNameIsTheUploadNameWhenItDiffers) {
   const auto copy = action("<action type=\"MoveCopyFolder\" move=\"0\"/>");
   EXPECT_EQ(copy->getLogName(file), QString());
-  file.uploadName = QStringLiteral("job.pdf");
+  file.editExtras().uploadName = QStringLiteral("job.pdf");
   EXPECT_EQ(copy->getLogName(file), QString());
-  file.uploadName = QStringLiteral("Job.pdf");
+  file.editExtras().uploadName = QStringLiteral("Job.pdf");
   EXPECT_EQ(copy->getLogName(file), QStringLiteral("Job.pdf (renamed)"));
 }
 

@@ -79,7 +79,7 @@ TEST(QuorvanePackageEntries, TheUploadEntryCarriesSizeNameStatusAndLayer) {
   file.projectCode = QStringLiteral("SPR");
   file.hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
   file.size = 1200;
-  file.uploadName = QStringLiteral("SPR12345_20240506.pdf");
+  file.editExtras().uploadName = QStringLiteral("SPR12345_20240506.pdf");
   file.project = &project;
   ModelServices services;
 

@@ -53,7 +53,7 @@ TEST(QuorvaneStatusWaits, TheWaitForStatusFormReportsHoldsAndThenDeliversTheFile
     File file;
   makeCandidate(file);
     file.hash = c.hash;
-    file.statusCodeChange = c.activationFlags;
+    file.editExtras().statusCodeChange = c.activationFlags;
     EXPECT_EQ(actions::passStatusWaits(*action, -1, file), c.passes);
     EXPECT_EQ(file.state(), c.state);
   }
@@ -117,7 +117,7 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   QString kind;
   const QString wait = actions::writePackageAction(*waiting, file, services, kind, time);
   // A wait GUID is made for the file: Quorvane names it in the status it sends.
-  ASSERT_FALSE(file.waitGuid.isNull());
+  ASSERT_FALSE(file.extras().waitGuid.isNull());
   EXPECT_EQ(kind, QStringLiteral("WAIT"));
   EXPECT_EQ(wait.toStdString(),
             QStringLiteral("<package filename=\"SPR12345.pdf\" name=\"/hot/In/\" guid=\"%1\">\n"
@@ -125,11 +125,11 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
                            "<file hash=\"0123456789ABCDEF0123456789ABCDEF\" modified=\"2024-05-06_07-08-09-010\"/>\n"
                            "<info project_id=\"11\" itemcode=\"12345\" />\n"
                            "</package>\n")
-                .arg(file.waitGuid.toString())
+                .arg(file.extras().waitGuid.toString())
                 .toStdString());
 
-  file.statusCodeChange = QByteArray(1, '\1');
-  file.packageName = QStringLiteral("SPR999.pdf");
+  file.editExtras().statusCodeChange = QByteArray(1, '\1');
+  file.editExtras().packageName = QStringLiteral("SPR999.pdf");
   file.project = &FlowModel::nullProject;
   kind = QStringLiteral("FILE");
   const QString receipt = actions::writePackageAction(*waiting, file, services, kind, time);
@@ -144,7 +144,7 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
   kind.clear();
   const QString status = actions::writePackageAction(*plain, reported, services, kind, time);
   EXPECT_EQ(kind, QStringLiteral("STATUS"));
-  EXPECT_TRUE(reported.statusPackage);
+  EXPECT_TRUE(reported.extras().statusPackage);
   EXPECT_TRUE(status.startsWith(QStringLiteral("<package filename=\"a&amp;b.pdf\" name=\"/hot/In/\">\n"
                                                "<action name=\"STATUS\" />\n")));
 }

@@ -101,7 +101,7 @@ class XmlQuorvane : public testing::Test {
       outcome.message = e.message();
       outcome.keep = e.keep();
     }
-    outcome.posted = file_.postData;
+    outcome.posted = file_.extras().postData;
     return outcome;
   }
   QString xmlLog() const { return QString::fromLatin1(testsupport::readFile(home_.file(QStringLiteral("xml.log")))); }
@@ -195,7 +195,7 @@ TEST_F(XmlQuorvane, GroupsLeftEmptyAreRemovedAndADocumentWithoutGroupsIsLogged) 
                                       "vandrel_identity_id=\"SPR\" activity_type=\"0\"><items/></project></projects>"
                                       "</project_group></project_groups>"))
       << outcome.posted.constData();
-  file_.postData.clear();
+  file_.editExtras().postData.clear();
   outcome = run(QStringLiteral("setprojectgroup=\"0\""), import(""));
   EXPECT_EQ(outcome.message, noServer);
   EXPECT_TRUE(xmlLog().endsWith(QStringLiteral("\t\t\t\tNo project groups\tjob.xml\t\n"))) << xmlLog().toStdString();
@@ -313,7 +313,7 @@ TEST_F(XmlQuorvane, AStyleSheetTransformsTheFileWithTodaysDate) {
   file_.tempName = path;
   EXPECT_THROW(xmlAction->doAction(file_, environment_), CWException);
   const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
-  EXPECT_TRUE(file_.postData.contains("item_alias=\"77-" + today + "\"")) << file_.postData.constData();
+  EXPECT_TRUE(file_.extras().postData.contains("item_alias=\"77-" + today + "\"")) << file_.extras().postData.constData();
 }
 
 TEST_F(XmlQuorvane, AnEmptyTransformationIsIgnoredOrError145) {

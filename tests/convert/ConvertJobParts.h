@@ -1,6 +1,6 @@
 // What a convert type needs to run below the worker: a folder with temp/ and
 // out/ (the action's destination), the file, the action and the job's limits,
-// engines and stop event.
+// engines, stop event and run flags (processing runs).
 #pragma once
 
 #include "actions/ActionKinds.h"
@@ -8,6 +8,7 @@
 #include "convert/ConvertJob.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "model/RunState.h"
 #include "platform/Event.h"
 
 #include <QDir>
@@ -22,8 +23,9 @@ class ConvertJobParts : public ::testing::Test {
     QDir(folder_.path()).mkpath(QStringLiteral("out"));
     destination_.name = folder_.filePath(QStringLiteral("out/"));
     action_.destinationFolder = &destination_;
+    run_.processingRunning = true;
   }
-  ConvertJob job() { return {file_, action_, tempFolder_, QString(), limits_, engines_, stop_}; }
+  ConvertJob job() { return {file_, action_, tempFolder_, QString(), limits_, engines_, stop_, run_}; }
 
   QTemporaryDir folder_;
   QString tempFolder_ = folder_.filePath(QStringLiteral("temp"));
@@ -33,4 +35,5 @@ class ConvertJobParts : public ::testing::Test {
   ConvertLimits limits_;
   ConvertEngines engines_;
   platform::Event stop_{false, false};
+  RunState run_;
 };

@@ -52,8 +52,6 @@ class CPollingTest : public ::testing::Test {
   void TearDown() override {
     CVandrelThread::setAbandonHandler(nullptr);
     platform::setGuiChannel(nullptr);
-    processingRunning = false;
-    processingAllowed = false;
   }
   static SchedulerSettings quick() {
     SchedulerSettings settings;
@@ -129,7 +127,7 @@ TEST_F(CPollingTest, HeadlessRunMakesAPassEveryPollIntervalStartsWorkersInOrderA
   EXPECT_TRUE(polling->stop(true));
   EXPECT_FALSE(polling->isRunning());
   for (const auto& worker : all) EXPECT_FALSE(worker->isRunning()) << worker->name().toStdString();
-  EXPECT_FALSE(processingRunning.load());
+  EXPECT_FALSE(polling->runState().processingRunning.load());
   EXPECT_GE(uploadsReturned, 1);
   // The transfer workers belong to one run.
   EXPECT_TRUE(polling->workers().workers(WorkerSlot::upload).empty());
@@ -366,7 +364,7 @@ TEST_F(CPollingTest, SuspendAllPausesTheWorkersAndDrainsTheActionWorker) {
   ASSERT_TRUE(eventually([&] { return hash->isRunning() && action->isRunning() && targets->isRunning(); }));
 
   // Keep the next passes from restarting the action worker while it is drained.
-  processingRunning = false;
+  polling->runState().processingRunning = false;
   polling->suspendAll();
   EXPECT_FALSE(action->isRunning());
   EXPECT_TRUE(hash->isSuspended());
@@ -375,7 +373,7 @@ TEST_F(CPollingTest, SuspendAllPausesTheWorkersAndDrainsTheActionWorker) {
   ASSERT_TRUE(eventually([&] { return hash->isParked(); }));
   EXPECT_EQ(hash->wakes.load(), 0);
 
-  processingRunning = true;
+  polling->runState().processingRunning = true;
   polling->resumeAll();
   EXPECT_TRUE(action->isRunning());
   ASSERT_TRUE(eventually([&] { return hash->wakes.load() == 1; }));

@@ -65,7 +65,7 @@ TEST(ConfigurationGate, AStartWithErrorsStartsNothing) {
   CPolling polling;
   CErrorCheck check(c.model, c.settings);
   EXPECT_FALSE(startProcessingChecked(polling, check, true));
-  EXPECT_FALSE(processingRunning.load());
+  EXPECT_FALSE(polling.runState().processingRunning.load());
   EXPECT_FALSE(polling.isRunning());
   EXPECT_EQ(c.loggedMissing(), 1);
 }
@@ -82,7 +82,7 @@ TEST(ConfigurationGate, PassesStartNoWorkerUntilTheConfigurationIsMended) {
   CPolling polling(settings, hooks);
   auto worker = std::make_shared<LoopWorker>(QStringLiteral("CMonitorFolders"));
   polling.workers().add(WorkerSlot::monitorFolders, worker);
-  processingRunning = true;
+  polling.runState().processingRunning = true;
 
   for (int pass = 0; pass < 3; ++pass) {
     polling.handleWake();
@@ -99,7 +99,7 @@ TEST(ConfigurationGate, PassesStartNoWorkerUntilTheConfigurationIsMended) {
   EXPECT_TRUE(worker->isRunning());
   EXPECT_TRUE(gate.lastMessages().isEmpty());
 
-  processingRunning = false;
+  polling.runState().processingRunning = false;
   EXPECT_TRUE(worker->stop(true));
 }
 

@@ -65,9 +65,9 @@ class DownloadWorkerTest : public testing::Test {
   DownloadWorkerTest() {
     QDir().mkpath(serverFile(QStringLiteral("in")));
     QDir().mkpath(tempBase());
-    processingRunning = true;
-    processingAllowed = true;
     environment_ = std::make_shared<DownloadEnvironment>();
+    environment_->runState->processingRunning = true;
+    environment_->runState->processingAllowed = true;
     environment_->intake->tempFolder.setBase(tempBase());
     environment_->ftp.timeouts = {5, 10, 10};
     environment_->ftp.rollback = 1000;
@@ -77,7 +77,7 @@ class DownloadWorkerTest : public testing::Test {
   }
 
   ~DownloadWorkerTest() override {
-    processingRunning = false;
+    environment_->runState->processingRunning = false;
   }
 
   QString serverFile(const QString& name) const { return program_.file(QStringLiteral("server/") + name); }
@@ -316,7 +316,7 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   ASSERT_NE(entry, nullptr);
   ASSERT_NE(entry->file(), nullptr);
   EXPECT_EQ(entry->scanState, scanReady);
-  EXPECT_EQ(entry->file()->resumeOffset, 99'000u);
+  EXPECT_EQ(entry->file()->extras().resumeOffset, 99'000u);
   EXPECT_EQ(QFileInfo(entry->file()->tempName).size(), 99'000);
   EXPECT_EQ(resumeFiles().snapshot().size(), 1u);
   EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));

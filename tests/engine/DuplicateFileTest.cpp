@@ -46,7 +46,7 @@ TEST(DuplicateFile, OnlyTheSameNameFolderAndHashWithCaseCountAsDuplicate) {
     dropDuplicateFile(list, *file);
     EXPECT_EQ(file->abort, c.duplicate) << c.folder << c.name;
   }
-  clearActiveFiles(list, false);
+  clearActiveFiles(list, nullptr);
   Logs::instance().close();
   EXPECT_EQ(testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")))
                 .count("because identical file (name and md5 hash) is being processed in the same folder"),

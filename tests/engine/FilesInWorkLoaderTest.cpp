@@ -34,7 +34,7 @@ TEST(FilesInWorkLoader, MissingCopiesAndInvalidFailPathsFollowTheirRules) {
     EXPECT_EQ(records[0]->name, QStringLiteral("present.pdf"));
     EXPECT_EQ(records[0]->failFile, QStringLiteral("/default/fail/present.pdf"));
   }
-  clearActiveFiles(list, false);
+  clearActiveFiles(list, nullptr);
   Logs::instance().close();
   const QByteArray userLog = testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")));
   EXPECT_TRUE(userLog.contains("File : /in/ gone.pdf Unable to find tempfile " + gone.toUtf8() + ", file removed"));

@@ -27,20 +27,15 @@ using enginetest::userLogLines;
 
 constexpr std::uint64_t minute = 60'000;
 
-// The monitor's cycle walks the folders only while processing runs.
-class ProcessingRunning {
- public:
-  ProcessingRunning() { processingRunning = true; }
-  ~ProcessingRunning() { processingRunning = false; }
-};
-
 // Installs the sender for one test, with a target-folder monitor that the
 // test drives cycle by cycle, and removes it again.
 class InstalledSender {
  public:
   InstalledSender(FlowModel& model, AlertDefaults defaults, SmsGateway* sms)
       : sender(std::make_shared<FolderAlertSender>(model, std::move(defaults), outbox, sms, 5)),
-        monitor(std::make_shared<CMonitorTargetFolders>(sender->alertHooks())) {
+        monitor(std::make_shared<CMonitorTargetFolders>(model.sharedRunState(), sender->alertHooks())) {
+    // The monitor's cycle walks the folders only while processing runs.
+    model.runState().processingRunning = true;
     sender->attachMonitor(monitor);
     FolderAlertServices::install(sender);
   }
@@ -97,7 +92,6 @@ struct AlertSetup {
   Fake fake;
   platform::ManualClock clock{10 * minute};
   platform::ScopedClock scopedClock{clock};
-  ProcessingRunning running;
   FlowModel model;
   FolderNode& folder = model.newFolder(QStringLiteral("/data/in put/"));
   SmsGateway gateway{fake.gateway()};
@@ -352,7 +346,6 @@ TEST(FolderAlerts, MessageVariablesAreReplaced) {
 struct ClearingSetup {
   platform::ManualClock clock{10 * minute};
   platform::ScopedClock scopedClock{clock};
-  ProcessingRunning running;
   FlowModel model;
   AlertDefaults defaults = [] {
     AlertDefaults d;

@@ -15,7 +15,7 @@ using intaketest::IntakeFixture;
 namespace {
 
 std::shared_ptr<CMonitorFolders> startMonitor(IntakeFixture& f, std::uint32_t interval) {
-  auto monitor = std::make_shared<CMonitorFolders>(f.services->intake);
+  auto monitor = std::make_shared<CMonitorFolders>(f.services->intake, f.model.sharedRunState());
   FolderNode* hot = f.hot;
   monitor->setFolderSource([hot] { return std::vector<FolderNode*>{hot}; });
   monitor->remotePollInterval = interval;

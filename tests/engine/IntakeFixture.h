@@ -75,12 +75,12 @@ struct IntakeFolders {
     }
     QDir().mkpath(tempBase);
     services->intake->tempFolder.setBase(tempBase);
-    processingRunning = true;
-    processingAllowed = true;
+    model.runState().processingRunning = true;
+    model.runState().processingAllowed = true;
   }
 
   ~IntakeFolders() {
-    processingRunning = false;
+    model.runState().processingRunning = false;
     std::vector<std::unique_ptr<File>> records;
     {
       auto lock = model.activeFiles().lock();

@@ -122,6 +122,47 @@ TEST(Intake, AFileOpenForWritingIsLeftAloneUntilItIsClosed) {
   EXPECT_EQ(f.activeFiles()[0]->size, 200u);
 }
 
+// A move by rename on one file system: the owner gets read and write access
+// to the copy in work, a name already taken in the temporary folder is never
+// replaced, and a temporary folder removed behind intake's back is made again.
+TEST(Intake, ARenamedFileNeverReplacesANameAndSurvivesAVanishedTempFolder) {
+  IntakeFixture f;
+  intake::TempFolder& temp = f.intakeServices.tempFolder;
+  const QString sameVolume = f.root + QStringLiteral("sametemp/");
+  temp.setCurrent(sameVolume);
+
+  const QString readOnly = f.hotPath + QStringLiteral("a.pdf");
+  testsupport::writeFile(readOnly, content(10'000));
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner));
+  f.hot->process(intakeHooks(f));
+  ASSERT_EQ(f.activeFiles().size(), 1u);
+  File& first = *f.activeFiles()[0];
+  EXPECT_TRUE(first.tempName.startsWith(sameVolume)) << first.tempName.toStdString();
+  EXPECT_EQ(first.size, 10'000u);
+  EXPECT_TRUE(QFile::permissions(first.tempName).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+
+  // The numbered name the next file would get is taken already.
+  const QString clash = sameVolume + QStringLiteral("b.%1.pdf").arg(temp.number());
+  testsupport::writeFile(clash, "someone else's");
+  testsupport::writeFile(f.hotPath + QStringLiteral("b.pdf"), content(500, 'b'));
+  f.hot->process(intakeHooks(f));
+  ASSERT_EQ(f.activeFiles().size(), 2u);
+  const File& second = *f.activeFiles()[1];
+  EXPECT_NE(second.tempName, clash);
+  EXPECT_EQ(testsupport::readFile(clash), "someone else's");
+  EXPECT_EQ(testsupport::readFile(second.tempName), content(500, 'b'));
+
+  f.finish(first);
+  ASSERT_TRUE(QDir(sameVolume).removeRecursively());
+  testsupport::writeFile(f.hotPath + QStringLiteral("c.pdf"), content(300, 'c'));
+  f.hot->process(intakeHooks(f));
+  ASSERT_EQ(f.activeFiles().size(), 2u);
+  const File& third = *f.activeFiles()[1];
+  EXPECT_TRUE(third.tempName.startsWith(sameVolume));
+  EXPECT_EQ(testsupport::readFile(third.tempName), content(300, 'c'));
+  EXPECT_FALSE(QFile::exists(f.hotPath + QStringLiteral("c.pdf")));
+}
+
 // A symlink or FIFO swapped in between the scan and the intake: refused in
 // every mirror mode, nothing reaches the temporary folder, no worker blocks.
 TEST(Intake, ASymlinkOrFifoSwappedInAfterTheScanIsRefused) {
@@ -391,14 +432,14 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& file = *f.activeFiles()[0];
   const std::vector<std::function<void()>> setups = {
-      [&] { file.replacements.push_back(QStringLiteral("text")); },
+      [&] { file.editExtras().replacements.push_back(QStringLiteral("text")); },
   };
   for (std::size_t i = 0; i < setups.size(); ++i) {
     SCOPED_TRACE(i);
     f.action->settings = {};
     f.action->enableStatusWait = false;
     f.action->waits = false;
-    file.replacements.clear();
+    file.editExtras().replacements.clear();
     setups[i]();
     try {
       f.action->run(file);
@@ -407,7 +448,7 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
       // A change list that cannot be read fails the job; the changes stay
       // with the file for its retry.
       EXPECT_TRUE(e.message().contains(QStringLiteral("The replacements cannot be read"))) << e.message().toStdString();
-      EXPECT_EQ(file.replacements.size(), 1u);
+      EXPECT_EQ(file.extras().replacements.size(), 1u);
     }
     EXPECT_FALSE(QFile::exists(f.targetPath + QStringLiteral("m.pdf")));
   }
@@ -427,7 +468,7 @@ TEST(Intake, BranchesThatNeedMissingPartsFailTheFileClearly) {
   // The status-code holds are built: the file waits instead of moving.
   for (const bool statusWait : {true, false}) {
     f.action->settings = {};
-    file.replacements.clear();
+    file.editExtras().replacements.clear();
     f.action->enableStatusWait = statusWait;
     f.action->waits = !statusWait;
     file.setState(fileReady);

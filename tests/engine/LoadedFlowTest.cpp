@@ -36,13 +36,12 @@ struct LoadedFlow : intaketest::IntakeFolders {
     ProcessingSettings processing;
     processing.tempFolder = tempBase;
     processing.flowAnimation = false;
-    setProcessingSettings(processing);
+    model.setProcessingSettings(processing);
     fields.makeBuiltIns();
     actions::installActionReader(settings.hooks());
     EXPECT_EQ(settings.loadXMLData(settingsText(*this, action)), settingsReadSettings);
     renumberFlowObjects(model);
   }
-  ~LoadedFlow() { setProcessingSettings({}); }
 
   FolderNode& hot() { return *model.folders().at(0); }
   FolderNode& target() { return *model.folders().at(1); }

@@ -76,7 +76,7 @@ class ProcessingTest : public ::testing::Test {
     settings.failTime = 1;
     settings.tempFolder = temp;
     settings.flowAnimation = false;
-    setProcessingSettings(settings);
+    services->flowModel.setProcessingSettings(settings);
     services->fileLogs.configure(root, 500);
 
     FlowGroup& flow = sample.flow(QStringLiteral("Flow"));
@@ -85,15 +85,14 @@ class ProcessingTest : public ::testing::Test {
     filenameTemplateType& definition = sample.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF"));
     node = &sample.templateNode(folder, definition, fail);
     action = &static_cast<ScriptedAction&>(addFlowNode(*node, std::make_unique<ScriptedAction>()));
-    processingRunning = true;
-    processingAllowed = true;
+    services->flowModel.runState().processingRunning = true;
+    services->flowModel.runState().processingAllowed = true;
   }
 
   void TearDown() override {
-    processingRunning = false;
-    processingAllowed = false;
-    clearActiveFiles(services->flowModel.activeFiles(), false);
-    setProcessingSettings({});
+    services->flowModel.runState().processingRunning = false;
+    services->flowModel.runState().processingAllowed = false;
+    clearActiveFiles(services->flowModel.activeFiles(), nullptr);
   }
 
   File& addFile(const QString& name, const QByteArray& content, int state = fileReady) {
@@ -245,7 +244,7 @@ TEST_F(ProcessingTest, TheExceptionFlagsDecideWhereTheFileGoes) {
     if (c.retry) {
       EXPECT_EQ(file.waitType, waitTimed);
     }
-    clearActiveFiles(services->flowModel.activeFiles(), false);
+    clearActiveFiles(services->flowModel.activeFiles(), nullptr);
   }
 }
 

@@ -37,12 +37,12 @@ class QuorvaneFixture : public ::testing::Test {
     Logs::instance().setSlowLogging(true);
     Logs::instance().setTraceOn(true);
     Logs::instance().setFolder(folder_.path());
-    processingRunning = true;
-    processingAllowed = true;
+    services_.flowModel.runState().processingRunning = true;
+    services_.flowModel.runState().processingAllowed = true;
   }
   ~QuorvaneFixture() override {
-    processingRunning = false;
-    processingAllowed = false;
+    services_.flowModel.runState().processingRunning = false;
+    services_.flowModel.runState().processingAllowed = false;
     // No log line may hold the password, whatever the test did.
     for (const QString& log : {QStringLiteral("debugLog.txt"), QStringLiteral("Vandrel.log")}) {
       const QByteArray text = testsupport::readFile(folder_.file(log));

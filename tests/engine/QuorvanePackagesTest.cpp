@@ -56,8 +56,8 @@ class QuorvanePackages : public ::testing::Test {
     Logs::instance().setSlowLogging(true);
     Logs::instance().setTraceOn(true);
     Logs::instance().setFolder(folder_.path());
-    processingRunning = true;
-    processingAllowed = true;
+    services_.flowModel.runState().processingRunning = true;
+    services_.flowModel.runState().processingAllowed = true;
     QDir().mkpath(folder_.file(QStringLiteral("DB files")));
     QDir().mkpath(folder_.file(QStringLiteral("TEMP/0001")));
     WaitFilesSettings waiting;
@@ -85,8 +85,8 @@ class QuorvanePackages : public ::testing::Test {
     }
     leftovers_.clear();
     services_.waitFiles.clear();
-    processingRunning = false;
-    processingAllowed = false;
+    services_.flowModel.runState().processingRunning = false;
+    services_.flowModel.runState().processingAllowed = false;
     Logs::instance().close();
     Logs::instance().setSlowLogging(false);
   }
@@ -247,7 +247,7 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
   File& back = services_.flowModel.activeFiles().at(0);
   EXPECT_EQ(back.state(), fileReady);
   EXPECT_EQ(back.actionIndex(), 0);
-  EXPECT_EQ(back.statusCodeChange, QByteArray(1, '\1'));
+  EXPECT_EQ(back.extras().statusCodeChange, QByteArray(1, '\1'));
   EXPECT_EQ(back.tempName, tempPath);
   EXPECT_EQ(back.name, QStringLiteral("AB999CD.pdf"));
   EXPECT_EQ(back.itemCodeEnd, 4);
@@ -263,7 +263,7 @@ TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
   file.folder = folder_.file(QStringLiteral("hot3/"));
   file.itemCodeStart = 2;
   file.itemCodeEnd = 6;
-  file.statusCodeChange = QByteArray(1, '\0');
+  file.editExtras().statusCodeChange = QByteArray(1, '\0');
   QuorvaneClient client(settings(), services_, nullptr);
   for (const char* code : {"../../etc", "a/b", ".."}) {
     const QByteArray document = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGE filename=\"AB12345CD.pdf\" name=\"" +

@@ -61,9 +61,11 @@ class UploadWorkerTest : public testing::Test {
     templateNode_ = &sample_.templateNode(*source_, sample_.definition(QStringLiteral("pdf"), QStringLiteral("*.PDF")));
     move_ = addAction(false);
     copy_ = addAction(true);
-    processingRunning = true;
 
     environment_ = std::make_shared<UploadEnvironment>();
+    // The flags of the model the actions belong to, as an engine's workers share them.
+    environment_->runState = sample_.model.sharedRunState();
+    environment_->runState->processingRunning = true;
     environment_->ftp.timeouts = {5, 10, 10};
     environment_->ftp.logFtp = true;
     environment_->ftp.programFolder = folder_.path();
@@ -91,7 +93,7 @@ class UploadWorkerTest : public testing::Test {
   }
 
   ~UploadWorkerTest() override {
-    processingRunning = false;
+    environment_->runState->processingRunning = false;
     auto lock = environment_->activeFiles->lock();
     for (auto& file : environment_->activeFiles->takeAll()) file.release();  // owned by files_
   }
@@ -131,7 +133,7 @@ class UploadWorkerTest : public testing::Test {
     file->setFileTemplate(templateNode_);
     file->setActionIndex(actionIndex);
     file->uploadKind = kind;
-    file->uploadName = kind == uploadToQuorvane ? QString() : name;
+    file->editExtras().uploadName = kind == uploadToQuorvane ? QString() : name;
     File& added = *file;
     files_.push_back(std::move(file));
     auto lock = environment_->activeFiles->lock();
@@ -334,9 +336,9 @@ TEST_F(UploadWorkerTest, OutcomeStatesAfterSuccess) {
   EXPECT_EQ(stateOf(quorvane), filePackageReady);
   EXPECT_EQ(quorvane.waitType, waitUploadConfirmation);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d_\\d\\d_\\d\\d_\\d+_\\d{4}_\\d{4}_q\\.pdf$"))
-                  .match(quorvane.uploadName).hasMatch()) << quorvane.uploadName.toStdString();
-  EXPECT_TRUE(QFile::exists(serverFile(quorvane.uploadName)));
-  EXPECT_TRUE(serviceUploadFlag.load());
+                  .match(quorvane.extras().uploadName).hasMatch()) << quorvane.extras().uploadName.toStdString();
+  EXPECT_TRUE(QFile::exists(serverFile(quorvane.extras().uploadName)));
+  EXPECT_TRUE(environment_->runState->serviceUploadFlag.load());
 
   // An action that waits for a status code: package ready as well.
   auto waiting = std::make_unique<UploadAction>(actionMoveCopyFolder, false, ftpFolder_, true);
@@ -386,12 +388,12 @@ TEST_F(UploadWorkerTest, StopDuringTheTransferKeepsTheResumePoint) {
   uploadProgress& w = worker(1);
   std::thread pass([&] { w.processQueue(); });
   EXPECT_TRUE(testsupport::eventually([&] { return file.bytesDone >= 300'000; }, 10'000));
-  processingRunning = false;
+  environment_->runState->processingRunning = false;
   w.stop(false);
   pass.join();
   EXPECT_EQ(retried_, std::vector<QString>{"slow.pdf"});
-  EXPECT_TRUE(file.uploadStatus.startsWith(QStringLiteral("Upload interrupted, will try to resume. ")))
-      << file.uploadStatus.toStdString();
+  EXPECT_TRUE(file.extras().uploadStatus.startsWith(QStringLiteral("Upload interrupted, will try to resume. ")))
+      << file.extras().uploadStatus.toStdString();
   EXPECT_GT(file.bytesDone.load(), 0u);
   EXPECT_EQ(ftpFolder_->errorType.load(), 0) << "a stop is no folder error";
 }

@@ -4,7 +4,6 @@
 
 #include "engine/EngineServices.h"
 #include "engine/processing/FileLogs.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/CFileLogWnd.h"
 #include "gui/CFlowView.h"
@@ -44,7 +43,7 @@ class MonitorCommands : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(driver_.waitUntilLoaded());
-    temp_ = processingSettings().tempFolder;
+    temp_ = driver_.engine()->services().flowModel.processingSettings().tempFolder;
     ASSERT_FALSE(temp_.isEmpty());
     QDir().mkpath(temp_);
     monitor().setHooks({[this](const QString& question) {

@@ -186,7 +186,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   auto ready = f.file(QStringLiteral("a&b \"1\".pdf"), &f.node);
   ready->tempName = QStringLiteral("/tmp/vandrel/a.pdf");
   ready->projectCode = QStringLiteral("P<1>");
-  ready->projectGroupCode = QStringLiteral("G");
+  ready->editExtras().projectGroupCode = QStringLiteral("G");
   ready->hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
   ready->crc32 = 3'000'000'000u;  // above 2^31
   ready->size = 5'000'000'000ull;
@@ -194,15 +194,15 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   ready->itemCode = QStringLiteral("0042");
   ready->setActionIndex(2);
   ready->actionsDone = QByteArray("\x01\x00\x00", 3);
-  ready->statusCodeChange = QByteArray("\x00\x01\x00", 3);
-  ready->uploadName = QStringLiteral("up.pdf");
-  ready->emailSent = true;
+  ready->editExtras().statusCodeChange = QByteArray("\x00\x01\x00", 3);
+  ready->editExtras().uploadName = QStringLiteral("up.pdf");
+  ready->editExtras().emailSent = true;
   ready->activated = true;
-  ready->waitGuid = CGuid::create();
+  ready->editExtras().waitGuid = CGuid::create();
   ready->guid = QStringLiteral("{guid}");
   ready->created = SystemTime{2024, 2, 4, 29, 23, 59, 58, 999};
-  ready->postData = QByteArray("\x00\x01post", 6);
-  ready->postDataLength = 6;
+  ready->editExtras().postData = QByteArray("\x00\x01post", 6);
+  ready->editExtras().postDataLength = 6;
   list.append(std::move(ready)).queueForWorker();
 
   auto waiting = f.file(QStringLiteral("w.pdf"), &f.node);

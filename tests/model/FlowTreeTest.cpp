@@ -141,6 +141,16 @@ TEST(FlowTree, TooltipTexts) {
                            "Please select a fail folder"));
 }
 
+TEST(FlowTree, AFolderTooltipCountsTheFilesPassedOnlyWhileItsEngineProcesses) {
+  SampleFlow s;
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  in.filesPassed = 3;
+  const QString passed = QStringLiteral("3 files have passed through since flow was started");
+  EXPECT_FALSE(in.getInfoText().contains(passed));
+  s.model.runState().processingRunning = true;
+  EXPECT_TRUE(in.getInfoText().contains(passed));
+}
+
 TEST(FlowTree, TemplateTooltipCountsTheFailFolder) {
   QTemporaryDir dir;
   SampleFlow s;

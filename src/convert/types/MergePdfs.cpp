@@ -214,7 +214,7 @@ void mergePdfs(ConvertJob& job) {
   }
   for (File* member : group) {
     if (member == &file) continue;
-    deleteTempFile(member->tempName);
+    deleteTempFile(*member);
     File* record = member;
     removeActiveFile(active, record);
   }

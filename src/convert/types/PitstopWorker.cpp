@@ -111,7 +111,8 @@ int CPitstop::progress(double fraction) {
   File* file = currentFile();
   if (!file) return 0;
   file->bytesDone = std::uint64_t(double(file->size) * fraction);
-  return file->abort.load() || !processingRunning.load() || stopRequested() ? 1 : 0;
+  const bool running = environment_.services->flowModel.runState().processingRunning.load();
+  return file->abort.load() || !running || stopRequested() ? 1 : 0;
 }
 
 void CPitstop::go() {
@@ -158,7 +159,7 @@ void CPitstop::waitWithoutInstallation() {
 }
 
 void CPitstop::preflightQueuedFiles() {
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_.services->flowModel.runState().processingRunning.load() && !stopRequested()) {
     File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePitstopQueue, filePitstopProcessing);
     if (!file) return;
     preflightFile(*file);

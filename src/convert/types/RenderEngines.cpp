@@ -3,13 +3,13 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
-#include "engine/CVandrelThread.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/CAcrobatRenderWnd.h"
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/Render.h"
 #include "convert/types/RenderImage.h"
 #include "model/File.h"
+#include "model/RunState.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -113,7 +113,7 @@ void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath) {
   if (action.firstConversion) window.setDisplaySettings();
   window.initAcrobat();
   window.render(job.file.tempName, bmpPath);
-  if (!processingRunning.load() || job.stopEvent.isSet()) throwW("User pressed disconnect");
+  if (!job.runState.processingRunning.load() || job.stopEvent.isSet()) throwW("User pressed disconnect");
 }
 
 void renderSeparations(ConvertJob& job, RenderPaths paths) {

@@ -9,7 +9,6 @@
 #include "app/ZipWriter.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
-#include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
@@ -18,6 +17,7 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/FoundFile.h"
+#include "model/RunState.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -258,7 +258,7 @@ void zipFile(ConvertJob& job) {
     } else {
       std::vector<std::pair<QString, QString>> items;
       for (File* member : group) items.emplace_back(folderMode ? entryName(*member, sub) : member->name, member->tempName);
-      writeArchive(archivePath, items, [&] { return processingRunning.load() && !job.stopEvent.isSet(); });
+      writeArchive(archivePath, items, [&] { return job.runState.processingRunning.load() && !job.stopEvent.isSet(); });
       if (!folderMode && !action.copies()) setDeleteFile(file);
       file.icon = fileTypeIconIndex(archivePath);
     }
@@ -281,7 +281,7 @@ void zipFile(ConvertJob& job) {
   for (File* member : group) {
     if (member == &file) continue;
     if (job.fileLogs) logFinishedFile(*job.fileLogs, *member, false);
-    deleteTempFile(member->tempName);
+    deleteTempFile(*member);
     File* record = member;
     removeActiveFile(active, record);
   }

@@ -6,6 +6,7 @@
 #include "engine/intake/IntakeServices.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
+#include "model/RunState.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ struct DownloadEnvironment {
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // The engine's temporary folder and intake journal (EngineServices::intake).
   std::shared_ptr<intake::IntakeServices> intake = std::make_shared<intake::IntakeServices>();
+  // The engine's run flags (its model's): the workers run while processing
+  // runs. Tests: their own.
+  std::shared_ptr<RunState> runState = std::make_shared<RunState>();
   // The hot folders to look at (the engine's: every folder of its model); unset: none.
   std::function<std::vector<FolderNode*>()> folders;
 };

@@ -65,7 +65,7 @@ void downloadProgress::go() {
   const std::uint32_t interval = environment_->remotePollInterval;
   for (;;) {
     const int signalled = waitEvents({&stopEvent(), &checkNow_}, wait);
-    if (signalled == 0 || stopRequested() || !processingRunning.load()) break;
+    if (signalled == 0 || stopRequested() || !environment_->runState->processingRunning.load()) break;
     const std::uint64_t start = platform::tickCount();
     wait = 0;
     FolderNode* now = folderToCheck_.exchange(nullptr);
@@ -75,7 +75,7 @@ void downloadProgress::go() {
     } else {
       if (now) scanNetworkFolder(*now);
       for (FolderNode* folder : folders_) {
-        if (!processingRunning.load() || stopRequested()) break;
+        if (!environment_->runState->processingRunning.load() || stopRequested()) break;
         scanNetworkFolder(*folder);
       }
     }
@@ -94,7 +94,7 @@ void downloadProgress::go() {
 void downloadProgress::scanNetworkFolder(FolderNode& folder) {
   if (folder.settings.deactivated) return;
   ScanHooks hooks;
-  hooks.running = [this] { return processingRunning.load() && !stopRequested(); };
+  hooks.running = [this] { return environment_->runState->processingRunning.load() && !stopRequested(); };
   hooks.discAccessMs = environment_->discAccessTime;
   hooks.folderLogging = environment_->folderLogging;
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -134,7 +134,8 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
   if (!ensureConnected(lead)) return 0;
   if (environment_->folderLogging) debugLog("remotefoldercheck connected %i", group_);
 
-  for (std::size_t i = first; i < folders_.size() && processingRunning.load() && !stopRequested(); ++i) {
+  for (std::size_t i = first;
+       i < folders_.size() && environment_->runState->processingRunning.load() && !stopRequested(); ++i) {
     FolderNode& folder = *folders_[i];
     if (folder.settings.deactivated || !folder.isFtp()) continue;
     setfile(nullptr, {}, &folder, nullptr);
@@ -171,7 +172,7 @@ void downloadProgress::processFolder(FolderNode& folder) {
       if (folder.priorityFolders.empty()) break;
       priority = folder.priorityFolders.front();
     }
-    if (!processingRunning.load() || stopRequested()) return;
+    if (!environment_->runState->processingRunning.load() || stopRequested()) return;
     debugLog("downloadProgress::remoteFolderCheck processing priority folder %s", priority->getPathText());
     processSubfolder(folder, *priority, false);
     std::lock_guard guard(folder.rootSubFolder.lock());
@@ -180,7 +181,7 @@ void downloadProgress::processFolder(FolderNode& folder) {
     }
   }
   processSubfolder(folder, folder.rootSubFolder, true);
-  if (processingRunning.load()) folder.scanned = true;
+  if (environment_->runState->processingRunning.load()) folder.scanned = true;
   if (folder.filesThisScan.load() != folder.filesShown) {
     folder.filesShown = folder.filesThisScan.load();
     platform::guiChannel().post(platform::GuiMessage::redrawFolder, &folder);
@@ -188,7 +189,7 @@ void downloadProgress::processFolder(FolderNode& folder) {
 }
 
 void downloadProgress::reConnect(FolderNode& folder, subFolderType& sub) {
-  if (!processingRunning.load()) return;
+  if (!environment_->runState->processingRunning.load()) return;
   debugLog("downloadProgress::reConnect %s", sub.getPathText());
   disconnect();
   if (!ensureConnected(folder)) throwW("Error connecting to server %s (%lu)", folder.settings.ftphostname, ul(lastResult_));
@@ -201,7 +202,7 @@ void downloadProgress::reConnect(FolderNode& folder, subFolderType& sub) {
 }
 
 void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, bool cleanUp) {
-  if (!processingRunning.load() || stopRequested()) return;
+  if (!environment_->runState->processingRunning.load() || stopRequested()) return;
   // A failed download on this connection ends it: the walk goes on with a new one.
   if (!ensureConnected(folder)) throwW("46: Error connecting to server (%lu)", ul(lastResult_));
   ftp::FtpClient& client = connection();
@@ -226,7 +227,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
     debugLog("downloadProgress::processSubfolder start %s %s", client.currentDirectory(), sub.getPathText());
   }
   ScanHooks hooks;
-  hooks.running = [this] { return processingRunning.load() && !stopRequested(); };
+  hooks.running = [this] { return environment_->runState->processingRunning.load() && !stopRequested(); };
   hooks.folderLogging = environment_->folderLogging;
   lastResult_ = readFtpDirectory(sub, client, access, hooks);
   if (lastResult_ != ftp::FtpResult::Ok) {
@@ -252,7 +253,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
       processDownloads(folder, &sub);
     }
   }
-  if (!processingRunning.load() || stopRequested()) return;
+  if (!environment_->runState->processingRunning.load() || stopRequested()) return;
 
   if (cleanUp && (folder.settings.maxage != 0 || folder.settings.maxsize != 0) &&
       connection().changeDirectory(remote) == ftp::FtpResult::Ok) {
@@ -266,7 +267,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
     std::lock_guard guard(sub.lock());
     for (auto& child : sub.children) walk.push_back(child.get());
   }
-  for (std::size_t i = walk.size(); i-- > 0 && processingRunning.load() && !stopRequested();) {
+  for (std::size_t i = walk.size(); i-- > 0 && environment_->runState->processingRunning.load() && !stopRequested();) {
     subFolderType* child = walk[i];
     if (!holdsChild(sub, child) || child->missedScans != 0 || child->create) continue;
     processSubfolder(folder, *child, cleanUp);
@@ -282,7 +283,8 @@ int downloadProgress::applyEntryChanges(FolderNode& folder, subFolderType& sub, 
   bool renamed = false;
   std::lock_guard tree(folder.treeLock());
   std::lock_guard guard(sub.lock());
-  for (std::size_t i = 0; i < sub.files.size() && processingRunning.load() && !stopRequested(); ++i) {
+  for (std::size_t i = 0;
+       i < sub.files.size() && environment_->runState->processingRunning.load() && !stopRequested(); ++i) {
     FoundFile& entry = *sub.files[i];
     if (entry.scanState == scanDownloading) continue;
     if (!entry.renameTo.isEmpty()) {

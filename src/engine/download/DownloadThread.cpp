@@ -93,7 +93,7 @@ bool downloadThread::initTransfers() {
 void downloadThread::go() {
   debugLog("downloadThread::go() %s starting id %lu", name(), threadId());
   if (!initTransfers()) return;
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_->runState->processingRunning.load() && !stopRequested()) {
     const int signalled = waitEvents({&parent_->downloadWork(), &stopEvent()}, platform::Event::infinite);
     if (signalled != 0 || stopRequested()) break;
     downloadAll();
@@ -105,7 +105,7 @@ void downloadThread::go() {
 bool downloadThread::downloadAll() {
   bool took = false;
   for (FolderNode* folder : groupFolders()) {
-    if (!processingRunning.load() || stopRequested()) break;
+    if (!environment_->runState->processingRunning.load() || stopRequested()) break;
     if (folder->settings.deactivated || !folder->isFtp()) continue;
     took = processDownloads(*folder) || took;
   }
@@ -138,7 +138,7 @@ bool downloadThread::processDownloads(FolderNode& folder, subFolderType* only) {
   bool took = false;
   // A file that failed is tried again at the next pass, not at once.
   std::set<const FoundFile*> failed;
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_->runState->processingRunning.load() && !stopRequested()) {
     if (!ensureConnected(folder)) break;
     const Claim claim = claimEntry(folder, only, failed);
     if (!claim.entry) break;
@@ -210,7 +210,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     const QString current = temp.current();
     platform::ensureFolder(current);
     file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
-    file->resumeOffset = 0;
+    file->editExtras().resumeOffset = 0;
   }
   ActiveFiles& list = folder.ownModel().activeFiles();
   {
@@ -238,7 +238,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     if (resumable) {
       debugLog("download not OK resuming %s %s trans %llu / %llu  %lu", sub.pathText(), entry.name,
                u64(file->bytesDone), u64(entry.size), static_cast<unsigned long>(lastResult_));
-      file->resumeOffset = file->bytesDone;
+      file->editExtras().resumeOffset = file->bytesDone;
       {
         auto lock = list.lock();
         file->setState(fileDownloadInterrupted);
@@ -270,7 +270,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   debugLog("file %s  %s downloaded and added to queue %x", folder.name, file->name, traceAddress(file.get()));
   file->waitStart = platform::tickCount();
   file->bytesDone = 0;
-  file->resumeOffset = 0;
+  file->editExtras().resumeOffset = 0;
   temp.bytesInWork += file->size;
   checkSimilarUpload(list, *file);
 
@@ -293,7 +293,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     }
   }
   intake::addFile(list, std::move(file), true);
-  temp.countIntake([this] { return processingRunning.load() && !stopRequested(); });
+  temp.countIntake([this] { return environment_->runState->processingRunning.load() && !stopRequested(); });
   return true;
 }
 
@@ -302,7 +302,7 @@ bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile&
   ftp::FtpClient& client = connection();
   transferFile_ = &file;
   setFile(&file, &folder, nullptr);
-  const std::uint64_t offset = file.resumeOffset;
+  const std::uint64_t offset = file.extras().resumeOffset;
   stream_.openForDownload();
   lastResult_ = client.downloadStream(remote, stream_, offset);
   debugLog("download stop");

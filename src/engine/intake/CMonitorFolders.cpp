@@ -31,8 +31,11 @@ constexpr std::uint64_t changedAgainPauseMs = 250;
 
 }  // namespace
 
-CMonitorFolders::CMonitorFolders(std::shared_ptr<intake::IntakeServices> intake)
-    : CVandrelThread(QStringLiteral("CMonitorFolders"), longStopTimeout), intake_(std::move(intake)) {}
+CMonitorFolders::CMonitorFolders(std::shared_ptr<intake::IntakeServices> intake,
+                                 std::shared_ptr<const RunState> runState)
+    : CVandrelThread(QStringLiteral("CMonitorFolders"), longStopTimeout),
+      intake_(std::move(intake)),
+      runState_(std::move(runState)) {}
 
 CMonitorFolders::~CMonitorFolders() = default;
 
@@ -52,7 +55,7 @@ std::vector<FolderNode*> CMonitorFolders::localFolders(FlowModel& model) {
 
 std::shared_ptr<CMonitorFolders> CMonitorFolders::registerIn(WorkerRegistry& registry,
                                                              std::shared_ptr<EngineServices> services) {
-  auto worker = std::make_shared<CMonitorFolders>(services->intake);
+  auto worker = std::make_shared<CMonitorFolders>(services->intake, services->flowModel.sharedRunState());
   worker->setFolderSource([services] { return localFolders(services->flowModel); });
   registry.add(WorkerSlot::monitorFolders, worker);
   return worker;
@@ -75,7 +78,7 @@ void CMonitorFolders::go() {
   } clearWake;
 
   ScanHooks hooks;
-  hooks.running = [] { return processingRunning.load(); };
+  hooks.running = [runState = runState_] { return runState->processingRunning.load(); };
   hooks.discAccessMs = discAccessTime.load();
   hooks.folderLogging = folderLogging.load();
   // Writers get the scan's wait before the first intake of a pass to finish.
@@ -84,13 +87,15 @@ void CMonitorFolders::go() {
   std::uint32_t writerWaitMs = 0;
   hooks.sleep = [&writerWaitMs](std::uint32_t ms) { writerWaitMs = ms; };
   intake::IntakeServices& intake = *intake_;
-  hooks.offer = [&writerWaitMs, &intake](FoundFile& entry, subFolderType& where) {
-    if (writerWaitMs > 0 &&
-        intake::checkNotBeingWritten(where.pathText() + entry.name) != intake::WriteCheck::free) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
-    }
+  // The lease that intake takes for the move tells (one open per file).
+  auto waitForWriters = [&writerWaitMs] {
+    if (writerWaitMs == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
+    return true;
+  };
+  hooks.offer = [&intake, &waitForWriters](FoundFile& entry, subFolderType& where) {
     try {
-      intake::processfile(intake, entry, *where.owner, &where);
+      intake::processfile(intake, entry, *where.owner, &where, nullptr, waitForWriters);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }
@@ -101,11 +106,11 @@ void CMonitorFolders::go() {
   std::uint64_t nextDue = 0;
   hooks.dueAt = [&nextDue](std::uint64_t tick) { nextDue = nextDue == 0 ? tick : std::min(nextDue, tick); };
 
-  while (processingRunning.load()) {
+  while (runState_->processingRunning.load()) {
     const std::uint64_t started = platform::tickCount();
     nextDue = 0;
     for (FolderNode* folder : folders) {
-      if (!processingRunning.load()) break;
+      if (!runState_->processingRunning.load()) break;
       hooks.tempHasRoom = [folder, &intake] { return folder->hasTempRoom(intake.tempFolder.bytesInWork.load()); };
       folder->process(hooks);
       watchTree(watcher, folder->rootSubFolder);

@@ -25,8 +25,9 @@ class CMonitorFolders : public CVandrelThread {
  public:
   using FolderSource = std::function<std::vector<FolderNode*>()>;
 
-  // Files found go into `intake`'s temporary folder.
-  explicit CMonitorFolders(std::shared_ptr<intake::IntakeServices> intake);
+  // Files found go into `intake`'s temporary folder; the scans run while
+  // `runState` (the engine's) says processing runs.
+  CMonitorFolders(std::shared_ptr<intake::IntakeServices> intake, std::shared_ptr<const RunState> runState);
   ~CMonitorFolders() override;
 
   // The local hot folders that have templates (or mirror) and whose flow runs, in list order.
@@ -53,6 +54,7 @@ class CMonitorFolders : public CVandrelThread {
 
  private:
   const std::shared_ptr<intake::IntakeServices> intake_;
+  const std::shared_ptr<const RunState> runState_;
   FolderSource folderSource_;
   std::atomic<std::uint64_t> nextLocalPoll_{0};
   std::atomic<std::uint64_t> rounds_{0};

@@ -3,7 +3,6 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/MacResources.h"
-#include "engine/CVandrelThread.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/IntakeServices.h"
@@ -31,6 +30,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -91,7 +91,8 @@ bool anyAction(const templateType& node, const std::function<bool(const ActionNo
 
 // Holds a read lease on a file for as long as it lives: while it is held no
 // other process has the file open for writing, and a writer that opens it
-// meanwhile waits until the lease is released.
+// meanwhile waits until the lease is released. The descriptor also gives the
+// file's status once, so intake reads nothing more by name.
 class ReadLease {
  public:
   explicit ReadLease(const QString& path) {
@@ -99,24 +100,32 @@ class ReadLease {
     // A lease break is announced with SIGIO, whose default action ends the
     // process; we only hold leases for moments and need no notice.
     std::call_once(ignoreSigio, [] { std::signal(SIGIO, SIG_IGN); });
-    struct stat status {};
-    fd_ = platform::openRegularFile(path, status);
+    // Never follows a symlink and never waits for a FIFO's writer; nothing is
+    // read through this descriptor.
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
       error_ = errno;
       switch (error_) {
         case ENOENT: result_ = WriteCheck::gone; break;
         case EWOULDBLOCK: result_ = WriteCheck::busy; break;
-        case ELOOP:
-        case platform::notRegularFileError: result_ = WriteCheck::notRegular; break;
+        case ELOOP: result_ = WriteCheck::notRegular; break;
         default: result_ = WriteCheck::unknown;
       }
       return;
     }
-    if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
-      leased_ = true;
+    leased_ = ::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
+    const int leaseError = errno;
+    // Taken after the lease: with no writer left, size and mode are final.
+    if (::fstat(fd_, &status_) != 0) {
+      error_ = errno;
+      result_ = WriteCheck::unknown;
+    } else if (!S_ISREG(status_.st_mode)) {
+      error_ = platform::notRegularFileError;
+      result_ = WriteCheck::notRegular;
+    } else if (leased_) {
       result_ = WriteCheck::free;
     } else {
-      result_ = errno == EAGAIN ? WriteCheck::busy : WriteCheck::unknown;
+      result_ = leaseError == EAGAIN ? WriteCheck::busy : WriteCheck::unknown;
     }
   }
   ~ReadLease() {
@@ -127,11 +136,16 @@ class ReadLease {
   ReadLease& operator=(const ReadLease&) = delete;
   WriteCheck result() const { return result_; }
   int error() const { return error_; }
+  // The open file (-1 when it could not be opened) and its status at the lease.
+  int fd() const { return fd_; }
+  const struct stat& status() const { return status_; }
+  bool leased() const { return leased_; }
 
  private:
   int fd_ = -1;
   int error_ = 0;
   bool leased_ = false;
+  struct stat status_ {};
   WriteCheck result_ = WriteCheck::unknown;
 };
 
@@ -176,28 +190,79 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
   removed.reset();
 }
 
-// Moves (or copies) the source into the temporary folder. False when the file
-// stays where it is (busy, gone, or an error that was logged).
-bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const QString& source) {
+// The file's owner may always read and write its copy in work (one call on
+// the open file, and only when a bit is missing).
+void grantOwnerAccess(const ReadLease& lease) {
+  const mode_t mode = lease.status().st_mode & 07777;
+  if ((mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) ::fchmod(lease.fd(), mode | S_IRUSR | S_IWUSR);
+}
+
+// A numbered name in the temporary copy's folder that was checked to be free.
+QString freeTempName(IntakeServices& intake, const File& file) {
+  return copyengine::makeUniqueName(QFileInfo(file.tempName).path(), file.name, intake.tempFolder.nextNumber());
+}
+
+// Moves the source into the temporary folder by rename under its numbered
+// name. The name is not looked up first: the rename refuses to replace, and
+// only a clash takes a name that was checked to be free. Each name is
+// journaled before its rename.
+bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source) {
+  for (int attempt = 0;; ++attempt) {
+    intake.journal.record(file.tempName, source);
+    if (copyengine::renameRegularFile(source, file.tempName, false)) return true;
+    const int error = errno;
+    if (error == EEXIST && attempt == 0) {
+      file.tempName = freeTempName(intake, file);
+      continue;
+    }
+    if (error == ENOENT && attempt == 0 && QFileInfo::exists(source)) {
+      // The dated folder vanished under us: made again once.
+      intake.tempFolder.forgetReadyFolder();
+      platform::ensureFolder(QFileInfo(file.tempName).path());
+      continue;
+    }
+    errno = error;
+    return false;
+  }
+}
+
+// Moves (or copies) the source into the temporary folder and sets the file's
+// size. False when the file stays where it is (busy, gone, or an error that
+// was logged). `waitForWriters` is asked once when the lease cannot vouch that
+// no writer is left; when it waited, the lease is taken again.
+bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const QString& source,
+             const std::function<bool()>& waitForWriters) {
   const MirrorMode mirror = folder.settings.mirror;
-  const ReadLease lease(source);
-  if (lease.result() == WriteCheck::busy || lease.result() == WriteCheck::gone) {
+  std::optional<ReadLease> lease(std::in_place, source);
+  if ((lease->result() == WriteCheck::busy || lease->result() == WriteCheck::unknown) && waitForWriters &&
+      waitForWriters()) {
+    lease.emplace(source);
+  }
+  if (lease->result() == WriteCheck::busy || lease->result() == WriteCheck::gone) {
     // Still being written (or already gone): the next scan looks again.
     debugLog("processfile could not open file %s%s", file.folder, file.name);
     return false;
   }
-  if (lease.result() == WriteCheck::notRegular) {
+  if (lease->result() == WriteCheck::notRegular) {
     // Swapped in after the scan: never followed, never delivered.
-    writelog("File %s%s not taken in: %s", file.folder, file.name, platform::openRegularFileErrorText(lease.error()));
+    writelog("File %s%s not taken in: %s", file.folder, file.name, platform::openRegularFileErrorText(lease->error()));
     return false;
   }
   if (mirror == mirrorInPlace) {
     file.tempName = source;
+    file.size = std::uint64_t(QFileInfo(file.tempName).size());
     return true;
   }
-  // Only this temporary copy will be left once the hot folder's file is moved.
-  if (mirror == mirrorOff) intake.journal.record(file.tempName, source);
-  if (mirror != mirrorOff || !platform::sameVolume(source, file.tempName)) {
+  const long long tempDevice = intake.tempFolder.readyDeviceFor(file.tempName);
+  const bool sameVolume = lease->fd() >= 0 && tempDevice >= 0 ? static_cast<long long>(lease->status().st_dev) == tempDevice
+                                                              : platform::sameVolume(source, file.tempName);
+  if (mirror != mirrorOff || !sameVolume) {
+    if (mirror == mirrorOff) {
+      // The numbered name was not looked up (a rename checks it itself).
+      if (QFileInfo::exists(file.tempName) || QFileInfo(file.tempName).isSymLink()) file.tempName = freeTempName(intake, file);
+      // Only this temporary copy will be left once the hot folder's file is moved.
+      intake.journal.record(file.tempName, source);
+    }
     copyengine::CopyRequest request;
     request.source = source;
     request.target = file.tempName;
@@ -217,16 +282,27 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
       return false;
     }
     intake.tempFolder.bytesInWork += file.size;
+    file.size = std::uint64_t(QFileInfo(file.tempName).size());
     debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
     return true;
   }
-  if (!copyengine::renameRegularFile(source, file.tempName, true)) {
+  if (!renameIntoTemp(intake, file, source)) {
     const int error = errno;
     writelog("Could not move file %s%s to temporary folder Error (%i) : %s", folder.path(), file.tempName, error,
              platform::openRegularFileErrorText(error));
     return false;
   }
-  QFile::setPermissions(file.tempName, QFile::permissions(file.tempName) | QFile::ReadOwner | QFile::WriteOwner);
+  if (lease->fd() < 0) {
+    // Not even open for reading (the owner lacks the read bit): by name.
+    QFile::setPermissions(file.tempName, QFile::permissions(file.tempName) | QFile::ReadOwner | QFile::WriteOwner);
+    file.size = std::uint64_t(QFileInfo(file.tempName).size());
+  } else {
+    grantOwnerAccess(*lease);
+    // Without a lease a writer may still have added to it: read it again.
+    struct stat moved {};
+    const bool reread = !lease->leased() && ::fstat(lease->fd(), &moved) == 0;
+    file.size = std::uint64_t(reread ? moved.st_size : lease->status().st_size);
+  }
   debugLog("RENAME OK file %s to tempfolder %s", source, file.tempName);
   return true;
 }
@@ -249,7 +325,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     file.itemCode.clear();
     const filenameTemplateType* rules = definition ? definition : node.filenameTemplate;
     file.projectCode.clear();
-    file.projectGroupCode.clear();
+    if (!file.extras().projectGroupCode.isEmpty()) file.editExtras().projectGroupCode.clear();
     file.name = fullName.left(500);
     file.failFile = (node.failfolder + file.name).left(499);
     if (fullName.size() > maxFileNameLength) throwW("Maximum filename length in Vandrel is %i", maxFileNameLength);
@@ -262,7 +338,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     FileNameParts parts = rules->cutFileName(name);
     if (!parts.error.isEmpty()) throwW("%s", parts.error);
     file.projectCode = parts.projectCode;
-    file.projectGroupCode = parts.projectGroupCode;
+    if (!parts.projectGroupCode.isEmpty()) file.editExtras().projectGroupCode = parts.projectGroupCode;
     file.itemCode = parts.itemCode;
     file.itemCodeStart = parts.itemStart;
     file.itemCodeEnd = parts.itemEnd;
@@ -340,9 +416,9 @@ bool checkProject(File& file) {
         }
       }
     }
-    if (!file.projectGroupCode.isEmpty()) {
-      const int group = findServerFolderByName(model, file.projectGroupCode);
-      if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.projectGroupCode);
+    if (!file.extras().projectGroupCode.isEmpty()) {
+      const int group = findServerFolderByName(model, file.extras().projectGroupCode);
+      if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.extras().projectGroupCode);
       std::lock_guard guard(model.quorvaneListsLock);
       if (std::size_t(group) < model.projectGroups.size()) file.projectGroup = model.projectGroups[std::size_t(group)].get();
     }
@@ -446,21 +522,23 @@ File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
 }  // namespace
 
 File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, subFolderType* sub,
-                  QString* failureText) {
+                  QString* failureText, const std::function<bool()>& waitForWriters) {
   std::unique_ptr<File> file = recordOf(found, folder, sub, failureText);
   if (!file) return nullptr;
 
   TempFolder& temp = intake.tempFolder;
   const QString source = file->folder + file->name;
   if (file->tempName.isEmpty()) {
-    const QString current = temp.current();
-    platform::ensureFolder(current);
-    file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
+    const QString current = temp.readyFolder();
+    // A moved file checks its name by the rename itself (see renameIntoTemp).
+    file->tempName = folder.settings.mirror == mirrorOff
+                         ? copyengine::targetPathIn(current, copyengine::insertBeforeExtension(
+                                                                 file->name, QStringLiteral(".%1").arg(temp.nextNumber())))
+                         : copyengine::makeUniqueName(current, file->name, temp.nextNumber());
   }
-  if (!bringIn(intake, *file, folder, source)) return nullptr;
+  if (!bringIn(intake, *file, folder, source, waitForWriters)) return nullptr;
   if (folder.settings.macinfoconvert == 1) readMacOSXResource(source, file->tempName);
   if (sub) sub->raiseChangeStamp(platform::tickCount());
-  file->size = std::uint64_t(QFileInfo(file->tempName).size());
   if (folder.settings.mirror != mirrorOff) {
     // A mirror folder passes a rewritten file on only when its content changed.
     const QString copy = file->tempName;
@@ -476,7 +554,7 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
     file = found.releaseFile();
   }
   File& added = admit(std::move(file), found, folder);
-  temp.countIntake([] { return processingRunning.load(); });
+  temp.countIntake([&folder] { return folder.listModel && folder.listModel->runState().processingRunning.load(); });
   return &added;
 }
 

@@ -34,8 +34,11 @@ inline constexpr int maxFileNameLength = 400;
 // folder. Returns the new file (owned by the active-files list), or null when
 // the file was not taken: not complete yet, busy, rejected by every template
 // (`failureText` then gets the last rejection's message) or not movable.
+// `waitForWriters` is asked, before the move, when the read lease cannot
+// vouch that every writer has closed the file; it returns true when it
+// waited, and the file is then looked at again.
 File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, subFolderType* sub,
-                  QString* failureText = nullptr);
+                  QString* failureText = nullptr, const std::function<bool()>& waitForWriters = {});
 // The same for a file in the system already (a Move action's hand-over, an
 // activation): `tempName` becomes its temporary name, nothing is moved.
 File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName, QString* failureText = nullptr);

@@ -25,17 +25,24 @@ QByteArray lineOf(const IntakeJournal::Entry& entry) {
   return encodeField(entry.tempName) + '\t' + encodeField(entry.source) + '\n';
 }
 
-bool appendBytes(const QString& path, const QByteArray& bytes) {
-  const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd.valid()) return false;
+platform::UniqueFd openForAppending(const QString& path) {
+  return platform::UniqueFd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
   qsizetype written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
+    const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     written += n;
   }
   return true;
+}
+
+bool appendBytes(const QString& path, const QByteArray& bytes) {
+  const platform::UniqueFd fd = openForAppending(path);
+  return fd.valid() && writeAll(fd.get(), bytes);
 }
 
 void readEntries(const QString& path, std::vector<IntakeJournal::Entry>& entries) {
@@ -82,8 +89,11 @@ bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
 
 }  // namespace
 
+IntakeJournal::~IntakeJournal() = default;
+
 void IntakeJournal::setFolder(const QString& dbFolder) {
   std::lock_guard lock(mutex_);
+  open_.reset();
   folder_ = dbFolder;
   if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
 }
@@ -94,13 +104,18 @@ QString IntakeJournal::oldPath() const { return folder_ + QStringLiteral("intake
 void IntakeJournal::record(const QString& tempName, const QString& source) {
   std::lock_guard lock(mutex_);
   if (folder_.isEmpty()) return;
-  if (!appendBytes(path(), lineOf({tempName, source}))) {
-    logSystemError(nullptr, true, errno, "intake journal not written for %s: ", source);
+  if (!open_.valid()) open_ = openForAppending(path());
+  if (!open_.valid() || !writeAll(open_.get(), lineOf({tempName, source}))) {
+    const int error = errno;
+    open_.reset();  // opened again for the next move
+    logSystemError(nullptr, true, error, "intake journal not written for %s: ", source);
   }
 }
 
 void IntakeJournal::checkpoint() {
   std::lock_guard lock(mutex_);
+  // The next move starts a new journal.
+  open_.reset();
   if (folder_.isEmpty() || !QFileInfo::exists(path())) return;
   if (!QFileInfo::exists(oldPath())) {
     QFile::rename(path(), oldPath());
@@ -129,6 +144,7 @@ int IntakeJournal::recover(const std::function<bool(const QString&)>& inWork) {
   const std::vector<Entry> list = entries();
   std::lock_guard lock(mutex_);
   if (folder_.isEmpty()) return 0;
+  open_.reset();
   int putBackCount = 0;
   QByteArray kept;
   for (const Entry& entry : list) {

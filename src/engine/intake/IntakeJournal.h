@@ -5,11 +5,15 @@
 // puts it back into its hot folder and takes it in again.
 //
 // Each move is appended (one write, before the rename) to "intake.journal" in
-// the DB files folder. When the files in work are saved, the journal so far
+// the DB files folder. The journal stays open between moves; a write is in
+// the kernel's cache when it returns, which a hard kill of the process does
+// not lose (no sync: a power loss was never covered). When the files in work are saved, the journal so far
 // becomes "intake.journal.old" (under the active-files lock, so the saved list
 // and the rotation see the same files) and is deleted once files.xml is
 // written.
 #pragma once
+
+#include "platform/UniqueFd.h"
 
 #include <QString>
 
@@ -30,6 +34,7 @@ class IntakeJournal {
 
   // `names` numbers the free names of put-back files.
   explicit IntakeJournal(TempFolder& names) : names_(names) {}
+  ~IntakeJournal();
   IntakeJournal(const IntakeJournal&) = delete;
   IntakeJournal& operator=(const IntakeJournal&) = delete;
 
@@ -57,8 +62,9 @@ class IntakeJournal {
   QString oldPath() const;
 
   TempFolder& names_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards folder_ and open_
   QString folder_;
+  platform::UniqueFd open_;  // the journal, open for appending while moves come in
 };
 
 }  // namespace intake

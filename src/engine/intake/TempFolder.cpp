@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace intake {
 namespace {
@@ -62,6 +63,30 @@ QString TempFolder::current() const {
 void TempFolder::setCurrent(const QString& folder) {
   std::lock_guard guard(mutex_);
   current_ = platform::withTrailingSeparator(folder);
+}
+
+QString TempFolder::readyFolder() {
+  std::lock_guard guard(mutex_);
+  if (ready_ == current_ && !ready_.isEmpty()) return ready_;
+  struct stat status {};
+  if (platform::ensureFolder(current_) && ::stat(QFile::encodeName(current_).constData(), &status) == 0) {
+    ready_ = current_;
+    readyDevice_ = static_cast<long long>(status.st_dev);
+  }
+  return current_;
+}
+
+void TempFolder::forgetReadyFolder() {
+  std::lock_guard guard(mutex_);
+  ready_.clear();
+  readyDevice_ = -1;
+}
+
+long long TempFolder::readyDeviceFor(const QString& path) const {
+  std::lock_guard guard(mutex_);
+  const bool inReady = !ready_.isEmpty() && path.size() > ready_.size() && path.startsWith(ready_) &&
+                       path.indexOf(QLatin1Char('/'), ready_.size()) < 0;
+  return inReady ? readyDevice_ : -1;
 }
 
 void TempFolder::countIntake(const std::function<bool()>& keepGoing) {

@@ -1,7 +1,8 @@
 // The temporary folder of intake: files in work live in a dated sub folder of
 // the configured base folder (setting "tempfolder"), which is replaced by a
 // new one when it holds too many files. One per engine (IntakeServices);
-// every member is safe to use from the threads that take files in.
+// every member is safe to use from the threads that take files in (mutex_
+// guards the folder names and the ready folder's device).
 #pragma once
 
 #include <QString>
@@ -25,6 +26,14 @@ class TempFolder {
   // The folder new files go to (ends with '/'); the base until a rotation.
   QString current() const;
   void setCurrent(const QString& folder);
+  // The current folder, made sure of once per folder rather than for every
+  // file: made when missing, its device noted for same-volume checks.
+  QString readyFolder();
+  // The ready folder vanished: the next readyFolder() makes it again.
+  void forgetReadyFolder();
+  // The ready folder's device when `path` names an entry directly in it,
+  // else -1 (the caller then asks the file system).
+  long long readyDeviceFor(const QString& path) const;
 
   // The next number for unique names (wraps at 65,536).
   std::uint16_t nextNumber() { return number_.fetch_add(1); }
@@ -52,6 +61,8 @@ class TempFolder {
   mutable std::mutex mutex_;
   QString base_;
   QString current_;
+  QString ready_;  // current_ once made sure of; empty: not yet
+  long long readyDevice_ = -1;
   std::atomic<std::uint16_t> number_{0};
   std::atomic<std::int64_t> intakeCounter_{0};
 };

@@ -28,7 +28,7 @@ void CCalcHashThread::go() {
 }
 
 void CCalcHashThread::hashWaitingFiles() {
-  while (processingRunning.load() && !stopRequested()) {
+  while (services_->flowModel.runState().processingRunning.load() && !stopRequested()) {
     File* file = nullptr;
     {
       const ActiveFiles& files = services_->flowModel.activeFiles();
@@ -69,7 +69,8 @@ std::optional<CCalcHashThread::Digest> CCalcHashThread::hashFile(File& file, con
 void CCalcHashThread::hashOne(File& file) {
   std::optional<Digest> digest;
   try {
-    digest = hashFile(file, [&] { return processingRunning.load() && !file.abort && !stopRequested(); });
+    const RunState& run = services_->flowModel.runState();
+    digest = hashFile(file, [&] { return run.processingRunning.load() && !file.abort && !stopRequested(); });
   } catch (const CWException& e) {
     debugLog(" fileexception setupcalchashthread file : %s%s error : %s %x bytestransfered %llu", file.folder,
              file.name, e.message(), traceAddress(&file),

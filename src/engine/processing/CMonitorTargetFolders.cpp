@@ -7,8 +7,10 @@
 
 #include <algorithm>
 
-CMonitorTargetFolders::CMonitorTargetFolders(AlertHooks hooks, FolderSource folders)
+CMonitorTargetFolders::CMonitorTargetFolders(std::shared_ptr<const RunState> runState, AlertHooks hooks,
+                                             FolderSource folders)
     : CVandrelThread(QStringLiteral("CMonitorTargetFolders"), shortStopTimeout),
+      runState_(std::move(runState)),
       hooks_(std::move(hooks)),
       folders_(std::move(folders)) {}
 
@@ -30,7 +32,7 @@ std::vector<FolderNode*> CMonitorTargetFolders::alertFolders() const {
 }
 
 void CMonitorTargetFolders::runCycle(const std::vector<FolderNode*>& folders) {
-  for (std::size_t i = folders.size(); i-- > 0 && processingRunning.load();) {
+  for (std::size_t i = folders.size(); i-- > 0 && runState_->processingRunning.load();) {
     FolderNode& folder = *folders[i];
     if ((int(i) + cycle_) % spread_ == 0 && (folder.settings.monitor || folder.settings.monitortarget)) {
       folder.checkMonitorAlertFiles();

@@ -31,7 +31,9 @@ class CMonitorTargetFolders : public CVandrelThread {
   // The hot folders a cycle looks at (the engine's model's folders).
   using FolderSource = std::function<std::vector<FolderNode*>()>;
 
-  explicit CMonitorTargetFolders(AlertHooks hooks = {}, FolderSource folders = {});
+  // A cycle runs while `runState` (the engine's) says processing runs.
+  explicit CMonitorTargetFolders(std::shared_ptr<const RunState> runState, AlertHooks hooks = {},
+                                 FolderSource folders = {});
 
   // The folders whose alert is in progress (not owned).
   void addFolder(FolderNode* folder);
@@ -49,6 +51,7 @@ class CMonitorTargetFolders : public CVandrelThread {
   void go() override;
 
  private:
+  const std::shared_ptr<const RunState> runState_;
   const AlertHooks hooks_;
   const FolderSource folders_;
   mutable std::mutex foldersMutex_;

@@ -45,7 +45,7 @@ ActiveFiles& CPerformAction::activeFiles() const { return services_->flowModel.a
 void CPerformAction::processReadyFiles() {
   readyAgain_.clear();
   tryAgainSoon_ = false;
-  while (processingAllowed.load() && !stopRequested()) {
+  while (services_->flowModel.runState().processingAllowed.load() && !stopRequested()) {
     File* file = nullptr;
     {
       ActiveFilesLock lock = activeFiles().lock();
@@ -83,7 +83,7 @@ bool CPerformAction::processAction(File& file) {
   }
 
   const int count = file.actionCount();
-  while (processingAllowed.load() && file.actionIndex() < count) {
+  while (services_->flowModel.runState().processingAllowed.load() && file.actionIndex() < count) {
     const int index = file.actionIndex();
     if (index >= 0 && index < file.actionsDone.size() && file.actionsDone.at(index)) {
       setActionIndex(file, -1);
@@ -124,11 +124,11 @@ bool CPerformAction::processAction(File& file) {
     file.setActionIndex(file.actionIndex() + 1);
     // The retry count belongs to one action.
     file.retryCount = 0;
-    file.firstFailure = SystemTime();
+    if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
   }
 
   // Stopped between two actions: the file keeps its place and waits.
-  if (file.actionIndex() < count && !processingAllowed.load()) return false;
+  if (file.actionIndex() < count && !services_->flowModel.runState().processingAllowed.load()) return false;
   if (file.actionsDone.isEmpty()) return true;
   for (int i = 0; i < count; ++i) {
     if (i < file.actionsDone.size() && file.actionsDone.at(i)) continue;
@@ -143,7 +143,7 @@ bool CPerformAction::processAction(File& file) {
 }
 
 void CPerformAction::processFailedFile(File& file) {
-  if (isInTempFolder(file.tempName)) {
+  if (isInTempFolder(services_->flowModel.processingSettings().tempFolder, file.tempName)) {
     if (file.movedToFail || moveToFailFolder(file)) {
       writelog("File %s%s moved to Failfolder, fail file: %s because:%s", file.folder, file.name, file.failFile,
                file.message);
@@ -168,7 +168,7 @@ bool CPerformAction::moveToFailFolder(File& file) {
     return false;
   }
   const QFileInfo failPath(file.failFile);
-  const ProcessingSettings settings = processingSettings();
+  const ProcessingSettings settings = services_->flowModel.processingSettings();
   copyengine::DeliveryRequest request;
   request.source = file.tempName;
   request.targetFolder = failPath.path();
@@ -182,7 +182,7 @@ bool CPerformAction::moveToFailFolder(File& file) {
   try {
     if (!QDir().mkpath(request.targetFolder)) throwW("Could not create folder %s", request.targetFolder);
     copyengine::CopyControl control;
-    control.keepGoing = [&] { return processingRunning.load() && !file.abort; };
+    control.keepGoing = [&] { return services_->flowModel.runState().processingRunning.load() && !file.abort; };
     control.progress = [&](std::uint64_t bytes) { file.bytesDone = bytes; };
     const copyengine::DeliveryResult result = copyengine::deliverFile(request, control);
     file.bytesDone = 0;

@@ -21,10 +21,10 @@ void checkfiles(ActiveFiles& files) {
     if (file.state() != fileRetryWait) continue;
     debugLog("reenactivating %s%s from retry queue in checkfiles() %x", file.folder, file.name,
              static_cast<unsigned>(traceAddress(&file)));
-    if (!file.statusCodeChange.isEmpty()) {
+    if (!file.extras().statusCodeChange.isEmpty()) {
       // A status change sends the file back to the first action it flagged.
-      for (int action = 0; action < file.actionIndex() && action < file.statusCodeChange.size(); ++action) {
-        if (file.statusCodeChange.at(action)) {
+      for (int action = 0; action < file.actionIndex() && action < file.extras().statusCodeChange.size(); ++action) {
+        if (file.extras().statusCodeChange.at(action)) {
           setActionIndex(file, action);
           break;
         }

@@ -1,9 +1,9 @@
 #include "engine/processing/FilesInWork.h"
 
 #include "app/Logs.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "platform/Paths.h"
 #include "platform/streams/StreamStore.h"
 
@@ -23,7 +23,7 @@ void removeActiveFile(ActiveFiles& list, File*& file) {
       file = nullptr;
       return;
     }
-    if (file->abort) deleteTempFile(file->tempName);
+    if (file->abort) deleteTempFile(*file);
     record = list.take(*file);
     file = nullptr;
   }
@@ -31,26 +31,33 @@ void removeActiveFile(ActiveFiles& list, File*& file) {
   record.reset();
 }
 
-void clearActiveFiles(ActiveFiles& list, bool deleteCopies) {
+void clearActiveFiles(ActiveFiles& list, const FlowModel* copiesOf) {
   std::vector<std::unique_ptr<File>> records;
   {
     ActiveFilesLock lock = list.lock();
     records = list.takeAll();
   }
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (deleteCopies) deleteTempFile((*it)->tempName);
+    if (copiesOf) deleteTempFile(*copiesOf, (*it)->tempName);
     it->reset();
   }
 }
 
-bool isInTempFolder(const QString& path) {
-  const QString base = processingSettings().tempFolder;
-  if (base.isEmpty() || path.isEmpty()) return false;
-  return path.startsWith(platform::withTrailingSeparator(base));
+bool isInTempFolder(const QString& tempFolder, const QString& path) {
+  if (tempFolder.isEmpty() || path.isEmpty()) return false;
+  return path.startsWith(platform::withTrailingSeparator(tempFolder));
 }
 
-void deleteTempFile(const QString& path) {
-  if (!isInTempFolder(path)) {
+void deleteTempFile(const File& file) {
+  if (const FlowModel* model = modelOfFile(file)) {
+    deleteTempFile(*model, file.tempName);
+  } else {
+    debugLog("Not deleting %s because it is not in temp folder", file.tempName);
+  }
+}
+
+void deleteTempFile(const FlowModel& model, const QString& path) {
+  if (!isInTempFolder(model.processingSettings().tempFolder, path)) {
     debugLog("Not deleting %s because it is not in temp folder", path);
     return;
   }

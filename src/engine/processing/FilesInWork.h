@@ -12,18 +12,24 @@
 
 class ActiveFiles;
 class File;
+class FlowModel;
 
 // Takes the file off `list` and deletes it; deletes its
 // temporary copy first when the file is marked to be dropped (`abort`).
 // `file` is cleared.
 void removeActiveFile(ActiveFiles& list, File*& file);
-// Deletes every record (their temporary copies too with `deleteCopies`).
-void clearActiveFiles(ActiveFiles& list, bool deleteCopies);
+// Deletes every record; with `copiesOf`, also their temporary copies (those
+// in the temporary folder of that model's engine).
+void clearActiveFiles(ActiveFiles& list, const FlowModel* copiesOf);
 
-// True when the path lies in the base temporary folder ("tempfolder").
-bool isInTempFolder(const QString& path);
-// Deletes a file of the temporary folder; anything else is left alone.
-void deleteTempFile(const QString& path);
+// True when the path lies in the base temporary folder `tempFolder` ("tempfolder").
+bool isInTempFolder(const QString& tempFolder, const QString& path);
+// Deletes a file of the temporary folder of the model's engine; anything
+// else is left alone.
+void deleteTempFile(const FlowModel& model, const QString& path);
+// Deletes the temporary copy of a file in work (the same rule, with the
+// file's engine; nothing without one).
+void deleteTempFile(const File& file);
 // True when a file in work is this path (its temporary copy, or the file in
 // its hot folder). Takes the active-files lock.
 bool isPathInWork(const ActiveFiles& list, const QString& path);

@@ -1,7 +1,6 @@
 #include "engine/processing/LogFinishedFile.h"
 
 #include "engine/processing/FileLogs.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/ActionNodeBase.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
@@ -77,7 +76,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
     target = file.failNode;
   }
 
-  if (processingSettings().flowAnimation && target && !failed) {
+  if (target && !failed && target->flowModel() && target->flowModel()->processingSettings().flowAnimation) {
     auto entry = std::make_unique<logEntryType>();
     entry->object = target;
     entry->value = file.fileTemplate() ? file.icon : failedFileIcon;

@@ -3,7 +3,6 @@
 #include "engine/EngineServices.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/FolderCleanup.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
 
@@ -35,7 +34,8 @@ ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<E
                                             ProcessingWorkerOptions options) {
   ProcessingWorkers workers;
   workers.monitorTargetFolders = std::make_shared<CMonitorTargetFolders>(
-      std::move(options.alerts), [services] { return services->flowModel.folderList(); });
+      services->flowModel.sharedRunState(), std::move(options.alerts),
+      [services] { return services->flowModel.folderList(); });
   workers.calcHash = std::make_shared<CCalcHashThread>(services);
   workers.performAction = std::make_shared<CPerformAction>(std::move(services));
   workers.backupWaitFiles = std::make_shared<CBackupWaitFiles>(std::move(options.backupWaitFiles));
@@ -91,7 +91,7 @@ void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServ
       wakeFileQueue(uploadQueue(file->uploadKind));
     }
   };
-  hooks.cleanFailFolders = [] { cleanFailFolders(processingSettings().failFolders); };
+  hooks.cleanFailFolders = [services] { cleanFailFolders(services->flowModel.processingSettings().failFolders); };
   // No clean-up deletes a file in work.
   FolderCleanup::setDefaultInWorkTest([weak = std::weak_ptr<EngineServices>(services)](const QString& path) {
     const std::shared_ptr<EngineServices> alive = weak.lock();

@@ -2,10 +2,10 @@
 
 #include "app/Logs.h"
 #include "engine/processing/FilesInWork.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/ActionNodeBase.h"
 #include "model/FileQueues.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FolderNode.h"
 #include "platform/Clock.h"
 
@@ -55,26 +55,26 @@ QDateTime retryClockNow() {
 }
 
 std::int64_t minutesSinceFirstFailure(const File& file) {
-  const QDateTime first = fromSystemTime(file.firstFailure);
+  const QDateTime first = fromSystemTime(file.extras().firstFailure);
   if (!first.isValid()) return 0;
   return first.msecsTo(retryClockNow()) / 60'000;
 }
 
 void setActionIndex(File& file, int index) {
   file.setActionIndex(index == -1 ? file.actionIndex() + 1 : index);
-  file.uploadName.clear();
+  if (!file.extras().uploadName.isEmpty()) file.editExtras().uploadName.clear();
   file.retryCount = 0;
-  file.firstFailure = SystemTime();
+  if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
 }
 
 void switchToRetry(File& file) {
-  const ProcessingSettings settings = processingSettings();
+  const ProcessingSettings settings = processingSettingsOf(file);
   if (file.fileTemplate()) {
     const int next = file.actionIndex() + 1;
     const int count = file.actionCount();
-    if (!file.statusCodeChange.isEmpty()) {
-      for (int i = next; i <= count - 2 && i < file.statusCodeChange.size(); ++i) {
-        if (file.statusCodeChange.at(i) == 0) continue;
+    if (!file.extras().statusCodeChange.isEmpty()) {
+      for (int i = next; i <= count - 2 && i < file.extras().statusCodeChange.size(); ++i) {
+        if (file.extras().statusCodeChange.at(i) == 0) continue;
         debugLog("switching to copy action because of failure %s%s to retry queue because %s %x", file.folder,
                  file.name, file.message, record(file));
         setActionIndex(file, i);
@@ -102,7 +102,7 @@ void switchToRetry(File& file) {
 
   file.sanitizeMessage();
   debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.message, record(file));
-  if (file.retryCount == 0) file.firstFailure = toSystemTime(retryClockNow());
+  if (file.retryCount == 0) file.editExtras().firstFailure = toSystemTime(retryClockNow());
   const std::uint32_t before = file.retryCount++;
   if (before >= settings.minRetries && minutesSinceFirstFailure(file) > std::int64_t(settings.failTime)) {
     ActionNodeBase* action = file.getCurrentAction();
@@ -111,7 +111,7 @@ void switchToRetry(File& file) {
       const FolderNode* destination = action->folderLinks().destination;
       writelog("%s%s could not be copied to %s, because %s", file.folder, file.name,
                destination ? destination->path() : QString(), file.message);
-      for (int i = 0; i <= file.actionIndex() && i < file.statusCodeChange.size(); ++i) file.statusCodeChange[i] = 0;
+      for (int i = 0; i <= file.actionIndex() && i < file.extras().statusCodeChange.size(); ++i) file.editExtras().statusCodeChange[i] = 0;
     } else {
       file.setFileTemplate(nullptr);
     }

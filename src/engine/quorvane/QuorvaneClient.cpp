@@ -3,9 +3,9 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/MessageBox.h"
+#include "model/ModelServices.h"
 #include "model/XmlText.h"
 #include "engine/CPolling.h"
-#include "engine/CVandrelThread.h"
 #include "engine/quorvane/QuorvaneRequestPath.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -66,6 +66,7 @@ QString QuorvaneClient::errorText(QuorvaneError error) {
 
 QuorvaneClient::QuorvaneClient(QuorvaneClientSettings settings, ModelServices& services, CPolling* scheduler)
     : settings_(std::move(settings)),
+      runState_(services.flowModel.sharedRunState()),
       scheduler_(scheduler),
       documents_(services, documentHooks(settings_, scheduler)),
       queue_(settings_.dbFilesFolder, settings_.maxQueuedRejections),
@@ -87,7 +88,7 @@ void QuorvaneClient::setStatus(const QString& text) {
 CVandrelInternetSession& QuorvaneClient::session() {
   if (!session_) {
     session_ = std::make_unique<CVandrelInternetSession>(agentText(settings_), settings_.endpoint, [this] {
-      return processingRunning.load() || allowWhileStopped_.load();
+      return runState_->processingRunning.load() || allowWhileStopped_.load();
     });
   }
   return *session_;
@@ -99,7 +100,7 @@ void QuorvaneClient::closeConnection() {
 }
 
 QString QuorvaneClient::openFile(const QString& status, const QString& script, const QString& extraQuery) {
-  const bool allowed = [this] { return processingRunning.load() || allowWhileStopped_.load(); }();
+  const bool allowed = [this] { return runState_->processingRunning.load() || allowWhileStopped_.load(); }();
   if (!allowed) throwW("User pressed disconnect");
   connectionState_ = connecting;
   setStatus(status);
@@ -246,7 +247,7 @@ bool QuorvaneClient::getupdate(const QString& localFile, bool fromUpdate) {
       success = false;
       break;
     }
-    if (result == quorvaneUpdate && round == 0 && processingRunning.load()) {
+    if (result == quorvaneUpdate && round == 0 && runState_->processingRunning.load()) {
       debugLog("CPolling::getupdate received new projects, getting update again");
       continue;
     }
@@ -317,7 +318,7 @@ bool QuorvaneClient::postUpdate(const QByteArray& bytes) {
     QString text;
     int result = quorvaneUnreadable;
     if (reply.contentLength > 0 || !reply.body.isEmpty()) {
-      if (!processingRunning.load() && !allowWhileStopped_.load()) throwW("User pressed disconnect");
+      if (!runState_->processingRunning.load() && !allowWhileStopped_.load()) throwW("User pressed disconnect");
       text = replyText(reply.body);
       savedReplyName_.clear();
       if (reply.complete()) {
@@ -390,7 +391,7 @@ bool QuorvaneClient::sendConnect() {
       "<vandrel type=\"CONNECT\" build=\"%s\" computername=\"%s\" computerusername=\"%s\" folder=\"%s\"/>",
       xmlEscapeCopy(settings_.buildText), xmlEscapeCopy(settings_.computerName), xmlEscapeCopy(settings_.userName),
       xmlEscapeCopy(settings_.programFolder));
-  const bool wasRunning = processingRunning.load();
+  const bool wasRunning = runState_->processingRunning.load();
   bool posted = false;
   {
     std::lock_guard request(requestLock_);
@@ -433,8 +434,8 @@ bool QuorvaneClient::postXMLFile(const QByteArray& data, int kind, QString& erro
   error.clear();
   if (rejected != nullptr) *rejected = false;
   try {
-    if (!processingRunning.load() && !allowWhileStopped_.load()) throwW("User pressed disconnect");
-    if (!processingAllowed.load() && !allowWhileStopped_.load()) throwW("Updating projects.xml");
+    if (!runState_->processingRunning.load() && !allowWhileStopped_.load()) throwW("User pressed disconnect");
+    if (!runState_->processingAllowed.load() && !allowWhileStopped_.load()) throwW("Updating projects.xml");
     const QString path = openFile(QStringLiteral("Posting XML to Quorvane"), postKindScript(kind), QString());
     const HttpReply reply = session().post(path, data);
     if (reply.status >= 300) {

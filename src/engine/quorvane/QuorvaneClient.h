@@ -15,6 +15,7 @@
 #include "engine/quorvane/QueuedPackages.h"
 #include "engine/quorvane/SmsGateway.h"
 #include "model/QuorvaneDocuments.h"
+#include "model/RunState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -147,6 +148,8 @@ class QuorvaneClient : public QuorvanePass {
   void noteAuthenticated(int result);
 
   QuorvaneClientSettings settings_;
+  // The run flags of the engine whose model the client serves.
+  const std::shared_ptr<const RunState> runState_;
   CPolling* scheduler_;
   QuorvaneDocuments documents_;
   QueuedPackages queue_;

@@ -29,8 +29,8 @@ void writeFileActions(File& file, ModelServices& services, QString& message, QSt
   const QuorvaneActionTraits& traits = quorvaneActionTraits();
   const std::vector<ActionNodeBase*> actions = file.fileTemplate()->actions();
   int index = file.actionIndex();
-  if (index > 0 && index < int(actions.size()) && traits.waits(actions[std::size_t(index)]) && !file.statusPackage &&
-      file.statusCodeChange.isEmpty()) {
+  if (index > 0 && index < int(actions.size()) && traits.waits(actions[std::size_t(index)]) && !file.extras().statusPackage &&
+      file.extras().statusCodeChange.isEmpty()) {
     --index;
   }
   std::set<const FolderNode*> reported;
@@ -45,7 +45,7 @@ void writeFileActions(File& file, ModelServices& services, QString& message, QSt
       message += traits.writePackageAction(*action, file, services, packageKind, now);
     }
     if (traits.waits(action)) reported.insert(folder);
-    if (!(traits.waits(file.getCurrentAction()) && file.statusCodeChange.isEmpty())) break;
+    if (!(traits.waits(file.getCurrentAction()) && file.extras().statusCodeChange.isEmpty())) break;
   }
 }
 

@@ -43,7 +43,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   processing.flowAnimation = settings.flowanimation;
   processing.noads = switches.noads;
   processing.failFolders = failFolders;
-  setProcessingSettings(processing);
+  services.flowModel.setProcessingSettings(processing);
   setRememberUploadsMs(settings.rememberuploads);
 
   services.intake->tempFolder.maxFiles = int(settings.maxfiles);
@@ -111,6 +111,7 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
   auto environment = std::make_shared<DownloadEnvironment>();
   environment->serverBusy = services->serverBusy;
   environment->intake = services->intake;
+  environment->runState = services->flowModel.sharedRunState();
   environment->folders = [services] { return services->flowModel.folderList(); };
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
@@ -144,6 +145,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   environment->backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
   environment->noads = switches.noads;
   environment->activeFiles = std::shared_ptr<ActiveFiles>(services, &services->flowModel.activeFiles());
+  environment->runState = services->flowModel.sharedRunState();
   UploadOutcomes& outcomes = environment->outcomes;
   outcomes.removeActiveFile = [services](File*& file) { removeActiveFile(services->flowModel.activeFiles(), file); };
   outcomes.switchToRetry = [services](File& file) {

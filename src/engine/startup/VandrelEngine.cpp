@@ -14,8 +14,6 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
-#include "engine/processing/ProcessingSettings.h"
-#include "engine/quorvane/QuorvaneAccess.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
@@ -80,7 +78,7 @@ VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, p
 }
 
 VandrelEngine::~VandrelEngine() {
-  if (quorvane_) setActiveQuorvaneClient(nullptr);
+  if (quorvane_) services_->flowModel.setQuorvaneClient(nullptr);
   if (polling_) {
     stopProcessing();
     unregisterProcessingWorkers(*polling_, processing_);
@@ -103,7 +101,7 @@ void VandrelEngine::installSettingsHooks() {
     journal.checkpoint();
   };
   hooks.filesInWorkSaved = [&journal = services_->intake->journal] { journal.checkpointWritten(); };
-  hooks.processingRunning = [] { return processingRunning.load(); };
+  hooks.processingRunning = [&run = services_->flowModel.runState()] { return run.processingRunning.load(); };
   hooks.closing = [this] { return closing_; };
   hooks.driveTempFolder = [this](const QString& current) { driveTempFolder_ = current; };
   hooks.markListsChanged = [] {
@@ -166,7 +164,8 @@ bool VandrelEngine::load() {
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
   services_->flowModel.pdfFonts = pdftext::readFontSettings(profile_, paths_.programFolder);
-  startTempFolder(services_->intake->tempFolder, processingSettings().tempFolder, profile_, driveTempFolder_);
+  startTempFolder(services_->intake->tempFolder, services_->flowModel.processingSettings().tempFolder, profile_,
+                  driveTempFolder_);
   loadFilesInWork();
   loadLogsAndLists();
   recoverJournaledFiles();
@@ -269,7 +268,8 @@ void VandrelEngine::createScheduler() {
     setupDownloadWorkers(polling.workers(), downloads);
   };
   createSocketLink(hooks);
-  polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks));
+  polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks),
+                                        services_->flowModel.sharedRunState());
   createQuorvaneClient();
 
   alerts_ = std::make_shared<FolderAlertSender>(services_->flowModel, alertDefaultsFrom(settings), *alertMails_,
@@ -331,7 +331,7 @@ void VandrelEngine::createQuorvaneClient() {
   // Quorvane sends a new list only when this one is out of date.
   quorvane_->documents().setProjectsDigest(projectsDigest_);
   polling_->setQuorvane(quorvane_);
-  setActiveQuorvaneClient(quorvane_);
+  services_->flowModel.setQuorvaneClient(quorvane_);
   // Nothing is known of Quorvane yet: introduce this installation.
   if (services_->flowModel.statusCodes.empty()) quorvane_->sendConnect();
 }
@@ -367,4 +367,4 @@ void VandrelEngine::recheckConfiguration() {
 
 void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }
 
-void VandrelEngine::freeModel() { clearActiveFiles(services_->flowModel.activeFiles(), false); }
+void VandrelEngine::freeModel() { clearActiveFiles(services_->flowModel.activeFiles(), nullptr); }

@@ -59,7 +59,7 @@ void CVandrelStreamFile::openForUpload(std::uint64_t offset) {
 }
 
 void CVandrelStreamFile::openForDownload() {
-  init(file().resumeOffset);
+  init(file().extras().resumeOffset);
   downloading_ = true;
   size_ = 0;
   open(QIODevice::ReadWrite);

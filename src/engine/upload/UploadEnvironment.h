@@ -1,6 +1,6 @@
 // What the upload workers share: the settings they read, the service's FTP
-// folder record, the wake events of the three upload kinds, the service-upload
-// flag, and the operations of the files-in-work code that decide where a file
+// folder record, the wake events of the three upload kinds, the engine's run
+// flags (the service-upload flag among them), and the operations of the files-in-work code that decide where a file
 // goes after its upload (retry path, removal, finished log).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
 #include "model/ActiveFiles.h"
+#include "model/RunState.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -30,11 +31,6 @@ enum UploadKind : int {
 // The wake event of an upload kind: process-wide, auto-reset, one signal wakes
 // one worker. Set by whoever puts a file of that kind into the upload queue.
 platform::Event& uploadWakeEvent(int kind);
-
-// Set when a kind-0 worker finds its queue empty or starts an upload to
-// Quorvane, cleared when such an upload fails; the scheduler posts packages
-// to Quorvane only while it is set.
-extern std::atomic<bool> serviceUploadFlag;
 
 // The steps after an upload that belong to the files-in-work code.
 struct UploadOutcomes {
@@ -65,6 +61,9 @@ struct UploadEnvironment {
   // The files in work (the engine's: an alias of its services, which it
   // keeps alive; tests: their own).
   std::shared_ptr<ActiveFiles> activeFiles = std::make_shared<ActiveFiles>();
+  // The engine's run flags (its model's); the workers run while processing
+  // runs and keep the service-upload flag. Tests: their own.
+  std::shared_ptr<RunState> runState = std::make_shared<RunState>();
   // Every upload worker, by thread number (filled once, before they start).
   std::vector<std::weak_ptr<uploadProgress>> workers;
 };

@@ -125,10 +125,10 @@ std::uint32_t uploadProgress::processQueue() {
   debugLog("upload %i", threadNumber());
   std::uint64_t shortestWait = noWait;
   connected_ = nullptr;
-  while (processingRunning.load() && !stopRequested()) {
+  while (environment_->runState->processingRunning.load() && !stopRequested()) {
     const Pick pick = pickFile(shortestWait);
     if (pick.file == nullptr) {
-      if (kind_ == uploadToQuorvane) serviceUploadFlag = true;
+      if (kind_ == uploadToQuorvane) environment_->runState->serviceUploadFlag = true;
       break;
     }
     const bool ok = kind_ == uploadCopyToFolder ? copyToFolder(pick) : uploadByFtp(pick);
@@ -148,7 +148,7 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     copyengine::DeliveryRequest request;
     request.source = file.tempName;
     request.targetFolder = pick.target->path();
-    request.name = file.uploadName.isEmpty() ? file.name : file.uploadName;
+    request.name = file.extras().uploadName.isEmpty() ? file.name : file.extras().uploadName;
     request.move = !pick.action->copies();
     request.rule = {pick.action->overwriteMode(), pick.action->overwriteVersion()};
     request.modified = file.modified;
@@ -222,7 +222,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     if (newConnection) connectTo(target, action);
     debugLog("upload file: %s%s to %s %x uploadThread %i", file.folder, file.name, target.name, traceAddress(&file),
              threadNumber());
-    if (action.kind() == actionUploadQuorvane) serviceUploadFlag = true;
+    if (action.kind() == actionUploadQuorvane) environment_->runState->serviceUploadFlag = true;
     connected_ = &target;
     stampAlive(&target, false);
     if (kind_ == uploadToQuorvane) {
@@ -230,7 +230,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     } else {
       target.clearFolderError();
     }
-    if (kind_ == uploadToQuorvane && file.uploadName.isEmpty()) file.uploadName = quorvaneUploadName(file.name);
+    if (kind_ == uploadToQuorvane && file.extras().uploadName.isEmpty()) file.editExtras().uploadName = quorvaneUploadName(file.name);
 
     const std::uint64_t offset = prepareRemoteName(file, target, action);
     setFile(&file, &target, &action);
@@ -245,7 +245,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
 
 std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, ActionNodeBase& action) {
   ftp::FtpClient& client = connection();
-  const QString remote = remoteNameFor(file.uploadName);
+  const QString remote = remoteNameFor(file.extras().uploadName);
   if ((lastResult_ = client.readDirectory()) != ftp::FtpResult::Ok) throwW("Could not read FTP folder");
   const ftp::FtpListEntry* existing = findListingEntry(client.listing(), remote);
   if (existing == nullptr) {
@@ -298,7 +298,7 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
                  client.lastReplyText());
         }
       } else {
-        file.uploadName = candidate;
+        file.editExtras().uploadName = candidate;
       }
       break;
     }
@@ -308,12 +308,12 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
 }
 
 void uploadProgress::deleteRemoteFile(File& file, FolderNode& target) {
-  const QString remote = remoteNameFor(file.uploadName);
+  const QString remote = remoteNameFor(file.extras().uploadName);
   if ((lastResult_ = connection().deleteFile(remote)) != ftp::FtpResult::Ok) {
-    const QString failed = file.uploadName;
+    const QString failed = file.extras().uploadName;
     if (kind_ == uploadToQuorvane) {
       writelog("Partial file %s uploaded to %s, the file could not be resumed or deleted", failed, target.name);
-      file.uploadName = quorvaneUploadName(file.name);
+      file.editExtras().uploadName = quorvaneUploadName(file.name);
     }
     throwW("Error 42: File %s on FTP %s exists and could not be deleted", failed, target.name);
   }
@@ -322,7 +322,7 @@ void uploadProgress::deleteRemoteFile(File& file, FolderNode& target) {
 
 void uploadProgress::backupRemoteFile(File& file, FolderNode& target) {
   ftp::FtpClient& client = connection();
-  const QString remote = remoteNameFor(file.uploadName);
+  const QString remote = remoteNameFor(file.extras().uploadName);
   const QString backupFolder = QStringLiteral(".VandrelBackup");
   const QString backupName = remoteBackupName(remote, target.settings.separator);
   if ((lastResult_ = client.rename(remote, backupName)) != ftp::FtpResult::Ok) {
@@ -344,7 +344,7 @@ void uploadProgress::backupRemoteFile(File& file, FolderNode& target) {
 
 bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offset) {
   ftp::FtpClient& client = connection();
-  const QString remote = remoteNameFor(file.uploadName);
+  const QString remote = remoteNameFor(file.extras().uploadName);
   stampAlive(&target, false);
   transferStartTick_ = platform::tickCount();
   transferStartBytes_ = offset;
@@ -418,11 +418,11 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
   stampAlive(&target, true);
   file.waitStart = busyRecord(target).lastUseTick.load();
   ftp::FtpClient& client = connection();
-  if (processingRunning.load() && !stopRequested()) {
+  if (environment_->runState->processingRunning.load() && !stopRequested()) {
     const QString message = ftpFailureText(error.message(), client);
     writelog("error in upload (%s) , servername %s %s, error num  %i  %s to %s, remotename %s threadnum %i", message,
              target.settings.ftphostname, target.settings.ftpfolder, static_cast<int>(lastResult_), file.name, target.name,
-             file.uploadName, threadNumber());
+             file.extras().uploadName, threadNumber());
     auto lock = environment_->activeFiles->lock();
     file.setText(message, false);
     if (error.keep()) {
@@ -434,7 +434,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
       unlockActiveFiles(lock);
       const QString text = platform::formatText("Error uploading (%s)", file.message);
       if (kind_ == uploadToQuorvane) {
-        serviceUploadFlag = false;
+        environment_->runState->serviceUploadFlag = false;
         auto record = std::make_unique<logEntryType>();
         record->object = &action;
         record->value = folderErrorUploading;
@@ -451,7 +451,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
     const int percent = file.size == 0 ? 100 : static_cast<int>(file.bytesDone * 100 / file.size);
     auto lock = environment_->activeFiles->lock();
     file.setState(fileUploadQueue);
-    file.uploadStatus = platform::formatText(
+    file.editExtras().uploadStatus = platform::formatText(
         "Upload interrupted, will try to resume. %i%% processed (%.0f kb/s) %llu KB of %llu KB", percent,
         static_cast<double>(moved) / static_cast<double>(elapsed), u64(file.bytesDone / 1000), u64(file.size / 1000));
   }
@@ -467,7 +467,7 @@ void uploadProgress::finishFile(bool ok, const Pick& pick) {
   const UploadOutcomes& outcomes = environment_->outcomes;
   if (ok) {
     file->bytesDone = 0;
-    file->resumeOffset = 0;
+    file->editExtras().resumeOffset = 0;
     if (kind_ == uploadToQuorvane) return;
     pick.target->clearFolderError();
     if (waitsForStatusCode(*pick.action, *file)) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 
-std::atomic<bool> serviceUploadFlag{false};
 
 platform::Event& uploadWakeEvent(int kind) {
   static std::array<platform::Event, uploadKindCount> events;

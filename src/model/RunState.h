@@ -1,0 +1,23 @@
+// The run flags of one engine. Its scheduler sets them; the workers, the
+// actions and the conversions that engine runs read them. The flow model of
+// the engine owns them (FlowModel::runState), so every part that reaches the
+// model through the tree or the services reaches the flags of its own
+// engine, and two engines (or tests) in one process never share them.
+//
+// Threads: any; each flag is atomic.
+#pragma once
+
+#include <atomic>
+
+struct RunState {
+  // Processing has been started; worker loops run while it is set. Set by
+  // CPolling::connect, cleared by the stop of processing and at close.
+  std::atomic<bool> processingRunning{false};
+  // Workers may take new work; cleared while a configuration from Quorvane is
+  // applied.
+  std::atomic<bool> processingAllowed{false};
+  // Set when a kind-0 upload worker finds its queue empty or starts an upload
+  // to Quorvane, cleared when such an upload fails; the scheduler posts
+  // packages to Quorvane only while it is set.
+  std::atomic<bool> serviceUploadFlag{false};
+};
