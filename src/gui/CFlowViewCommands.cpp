@@ -230,6 +230,13 @@ bool CFlowView::deleteNode(FlowNode& node) {
                    .arg(folder->path(), linked ? QStringLiteral(" All actions and virtual actions connected to folder will be deleted")
                                                : QString());
   }
+  // Without the dialog that lets the operator fail, delete or keep them,
+  // files in work must not be left pointing at a deleted template.
+  if (!dynamic_cast<ActionNodeBase*>(&node) && !dynamic_cast<virtualAction*>(&node) &&
+      filesInWorkLose(*m, node, m->currentFlow)) {
+    report(QStringLiteral("Files in work still use \"%1\": delete them or let them finish first").arg(name));
+    return false;
+  }
   if (reporting_.confirm && !reporting_.confirm(question)) return false;
   if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) return deleteAction(*action);
   Clear(clearOrdinary, false);

@@ -30,8 +30,10 @@ class FlowGroup : public FlowNode {
   bool readXML(const XmlAttributes& element, bool importing);
 
   int id = 0;  // renumbered 1, 2, ... in tab order before every save
-  bool stopped = false;
-  bool hasError = false;
+  // Both are read by the window and the workers: `stopped` is switched from
+  // the window, `hasError` set by the configuration check on a worker's thread.
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> hasError{false};
   // Alert: a hot folder of the flow is in error (set and cleared by any
   // thread that reports folder errors; the window's tab blinks with it).
   std::atomic<bool> alert{false};
