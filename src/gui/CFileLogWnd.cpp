@@ -2,11 +2,13 @@
 
 #include "app/Logs.h"
 #include "controls/ReportStyle.h"
+#include "engine/socket/SocketSendData.h"
 #include "gui/MonitorTableModel.h"
 #include "gui/MonitorTexts.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/WaitFiles.h"
+#include "platform/Clock.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -33,6 +35,15 @@ namespace gui {
 namespace {
 
 constexpr int maxNamedFiles = 100;
+
+// "%.0f%% processed of %llu bytes (%.0f kb/s)" of a socket transfer; a reply
+// whose length is not known yet counts as 0 bytes.
+QString socketProgress(const CSocketSendData& request) {
+  const std::uint64_t total = request.replyLength() == ~std::uint64_t{0} ? 0 : request.replyLength();
+  const std::uint64_t started = request.startTick();
+  const std::uint64_t elapsed = started == 0 ? 0 : platform::tickCount() - started;
+  return uploadProgressText(request.bytesSent(), total, elapsed);
+}
 
 const char* commandText(CFileLogWnd::Command command) {
   switch (command) {
@@ -122,7 +133,15 @@ void CFileLogWnd::insertFile(void* file) {
 void CFileLogWnd::insertSocketFile(void* transfer) {
   if (list_.view() != viewActive) return;
   debugLog("insertSocketFile %x", quintptr(transfer));
-  list_.insertSocketFile(transfer, {}, {}, QStringLiteral("Socket transfer"), {});
+  // The sender waits while the row is made: its texts are read now.
+  const auto* request = static_cast<const CSocketSendData*>(transfer);
+  const QDateTime started = request->arrivalTime().toLocalTime();
+  const SystemTime time{std::uint16_t(started.date().year()), std::uint16_t(started.date().month()), 0,
+                        std::uint16_t(started.date().day()), std::uint16_t(started.time().hour()),
+                        std::uint16_t(started.time().minute()), std::uint16_t(started.time().second()), 0};
+  list_.insertSocketFile(transfer, monitorTimeText(time), request->requester(), request->request().name,
+                         request->request().folder);
+  list_.setDetail(std::size_t(list_.indexOf(transfer)), activeStatusColumn, socketProgress(*request));
 }
 
 void CFileLogWnd::deleteFile(void* object) {
@@ -151,6 +170,17 @@ void CFileLogWnd::setFilterBySelection(bool on, std::vector<const FolderNode*> f
   list_.settings().filterBySelection = on;
   list_.setSelectedFolders(std::move(folders));
   fileLogShow(false);
+}
+
+void CFileLogWnd::setSelectedFolders(std::vector<const FolderNode*> folders) {
+  list_.setSelectedFolders(std::move(folders));
+  if (list_.settings().filterBySelection) fileLogShow(false);
+}
+
+void CFileLogWnd::setSortByPosition(bool on) {
+  keepWidths();
+  list_.settings().sortByPosition = on;
+  fileLogShow(true);
 }
 
 void CFileLogWnd::sortByColumn(int column) {
@@ -185,6 +215,8 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
   sortRows();
   model_->endRebuild();
   if (!rebuildColumns) verticalScrollBar()->setValue(scrolled);
+  // Shown at once, not only while processing runs the refresh.
+  if (list_.view() == viewWaiting) showWaitCodes();
 }
 
 bool CFileLogWnd::fillActive() {
@@ -311,6 +343,7 @@ void CFileLogWnd::OnClear(bool all) {
   if (all || shown == viewWaiting) backend_.clearWaitingFiles();
   if (all || shown == viewFinished) backend_.clearLog(0);
   if (all || shown == viewFailed) backend_.clearLog(1);
+  if (all) backend_.clearProgramLogsAndTemp();
   fileLogShow(false);
 }
 
@@ -363,6 +396,27 @@ double CFileLogWnd::rateOf(const File& file, qint64 now) {
   return sample->second.kbPerSecond;
 }
 
+std::pair<int, int> CFileLogWnd::refreshRange() const {
+  const int rows = int(list_.size());
+  const int top = std::max(0, rowAt(0));
+  const int bottom = rowAt(viewport()->height() - 1);
+  return {top, std::min(rows, (bottom < 0 ? rows - 1 : bottom) + 2)};
+}
+
+void CFileLogWnd::showWaitCodes() {
+  waitFilesType* waiting = backend_.waitingFiles();
+  FlowModel* model = backend_.flowModel();
+  if (!waiting || !model) return;
+  std::unique_lock lock(waiting->mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  const auto [top, last] = refreshRange();
+  for (int row = top; row < last; ++row) {
+    const MonitorRow& shown = list_.row(std::size_t(row));
+    if (shown.kind != MonitorRow::Kind::waitFile || shown.detailShown) continue;
+    list_.setDetail(std::size_t(row), waitCodesColumn, waitCodesText(*static_cast<const WaitFile*>(shown.object), *model));
+  }
+}
+
 bool CFileLogWnd::timerPass() {
   QElapsedTimer elapsed;
   elapsed.start();
@@ -376,6 +430,7 @@ bool CFileLogWnd::timerPass() {
   if (shown == viewWaiting) {
     waitFilesType* waiting = backend_.waitingFiles();
     if (rebuildPending_ || (waiting && waiting->viewChanged())) fileLogShow(false);
+    showWaitCodes();
     adaptPeriod(elapsed.elapsed());
     return !rebuildPending_;
   }
@@ -391,14 +446,14 @@ bool CFileLogWnd::timerPass() {
       return nullptr;
     });
   }
-  const int rows = int(list_.size());
-  const int top = std::max(0, rowAt(0));
-  const int bottom = rowAt(viewport()->height() - 1);
-  const int last = std::min(rows, (bottom < 0 ? rows - 1 : bottom) + 2);
+  const auto [top, last] = refreshRange();
   if (logNextPass_) debugLog("logwindow ontimer pos %i , last %i", top, last);
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   for (int row = top; row < last && row < int(list_.size()); ++row) {
     const MonitorRow& shownRow = list_.row(std::size_t(row));
+    if (shownRow.kind == MonitorRow::Kind::socketTransfer) {
+      list_.setDetail(std::size_t(row), activeStatusColumn, socketProgress(*static_cast<const CSocketSendData*>(shownRow.object)));
+    }
     if (shownRow.kind != MonitorRow::Kind::file) continue;
     list_.refreshFile(std::size_t(row), rateOf(*static_cast<const File*>(shownRow.object), now));
   }
@@ -443,6 +498,23 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
   if (row < 0 || row >= int(list_.size())) return {};
   const MonitorRow& shown = list_.row(std::size_t(row));
   const bool running = backend_.schedulerRunning();
+  if (list_.view() == viewSearch) {
+    // The list of the results decides, as its own view would.
+    const QString list = searchListOf(row);
+    if (list == QLatin1String("Failed")) return {commandExtract, commandReinsert, commandExplore, commandOpen};
+    if (list == QLatin1String("Waiting")) return running ? std::vector<Command>{} : std::vector{commandDelete, commandExtract, commandOpen};
+    if (list != QLatin1String("Active")) return {};
+    ActiveFiles* files = backend_.filesInWork();
+    if (!files) return {};
+    const ActiveFilesLock lock = files->lock();
+    const std::vector<File*> found = filesOfResults({row});
+    if (found.empty()) return {};
+    const File& file = *found.front();
+    if (file.state() == fileDownloadInterrupted || (running && file.fileTemplate())) return {};
+    std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandOpen};
+    if (file.state() == fileWaiting) commands.push_back(commandActivate);
+    return commands;
+  }
   if (list_.view() == viewWaiting) {
     if (running) return {};
     return {commandDelete, commandExtract, commandOpen};
@@ -464,6 +536,10 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
 
 void CFileLogWnd::contextMenuEvent(QContextMenuEvent* event) {
   const int row = rowAt(event->pos().y());
+  if (row >= 0 && list_.view() == viewSearch && searchListOf(row).isEmpty()) {
+    hooks_.showStatus(QStringLiteral("All files selected in search window must come from the same list"));
+    return;
+  }
   const std::vector<Command> commands = menuFor(row);
   if (commands.empty()) return;
   QMenu menu(this);
@@ -493,6 +569,13 @@ std::vector<int> CFileLogWnd::selectedRowsOr(int clicked) const {
 void CFileLogWnd::runCommand(Command command, int clicked) {
   const std::vector<Command> offered = menuFor(clicked);
   if (std::find(offered.begin(), offered.end(), command) == offered.end()) return;
+  if (list_.view() == viewSearch) {
+    const QString list = searchListOf(clicked);
+    if (list == QLatin1String("Active") || list == QLatin1String("Waiting")) {
+      runOnResults(command, clicked, list);
+      return;
+    }
+  }
   switch (command) {
     case commandDelete:
       deleteRows(clicked);
@@ -508,7 +591,7 @@ void CFileLogWnd::runCommand(Command command, int clicked) {
       return;
     case commandExplore: {
       const MonitorRow& row = list_.row(std::size_t(clicked));
-      const QString failFile = row.kind == MonitorRow::Kind::logEntry ? row.columns[4]
+      const QString failFile = row.kind == MonitorRow::Kind::logEntry ? failFileOf(row)
                                                                      : static_cast<const File*>(row.object)->failFile;
       // The fail file's folder; nothing for a bare name.
       if (failFile.contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(failFile).path());
@@ -546,14 +629,112 @@ void CFileLogWnd::deleteRows(int clicked) {
       names << waiting.back()->name;
     }
   }
-  if (names.isEmpty()) return;
-  const QString question = names.size() > maxNamedFiles
-                               ? platform::formatText("Delete %i files?", int(names.size()))
-                               : QStringLiteral("Delete ") + names.join(QLatin1Char(',')) + QLatin1Char('?');
-  if (!hooks_.askYesNo(question)) return;
+  if (!confirmDelete(names)) return;
   backend_.deleteFilesInWork(files);
   backend_.deleteWaitingFiles(waiting);
   if (!waiting.empty()) fileLogShow(false);
+}
+
+bool CFileLogWnd::confirmDelete(const QStringList& names) {
+  if (names.isEmpty()) return false;
+  const QString question = names.size() > maxNamedFiles
+                               ? platform::formatText("Delete %i files?", int(names.size()))
+                               : QStringLiteral("Delete ") + names.join(QLatin1Char(',')) + QLatin1Char('?');
+  return hooks_.askYesNo(question);
+}
+
+QString CFileLogWnd::searchListOf(int clicked) const {
+  QString list;
+  for (const int row : selectedRowsOr(clicked)) {
+    const QString& from = list_.row(std::size_t(row)).columns[7];
+    if (!list.isNull() && from != list) return {};
+    list = from;
+  }
+  return list;
+}
+
+std::vector<File*> CFileLogWnd::filesOfResults(const std::vector<int>& rows) const {
+  std::vector<File*> found;
+  ActiveFiles* files = backend_.filesInWork();
+  if (!files) return found;
+  for (const int row : rows) {
+    const MonitorRow& result = list_.row(std::size_t(row));
+    for (const auto& file : files->records()) {
+      if (file->name == result.columns[2] && file->folder == result.columns[3] &&
+          monitorTimeText(file->created) == result.columns[0]) {
+        found.push_back(file.get());
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<WaitFile*> CFileLogWnd::waitFilesOfResults(const std::vector<int>& rows) const {
+  std::vector<WaitFile*> found;
+  waitFilesType* waiting = backend_.waitingFiles();
+  if (!waiting) return found;
+  for (const int row : rows) {
+    const MonitorRow& result = list_.row(std::size_t(row));
+    for (WaitFile* entry : waiting->entries()) {
+      if (entry->name == result.columns[2] && entry->folder == result.columns[3] &&
+          waitTimeText(entry->time) == result.columns[0]) {
+        found.push_back(entry);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void CFileLogWnd::runOnResults(Command command, int clicked, const QString& list) {
+  const std::vector<int> rows = selectedRowsOr(clicked);
+  const std::vector<int> clickedOnly{clicked};
+  std::vector<std::pair<QString, QString>> sources;  // path and name of each
+  if (list == QLatin1String("Active")) {
+    ActiveFiles* files = backend_.filesInWork();
+    if (!files) return;
+    // Held across the command, so that no file found goes meanwhile.
+    const ActiveFilesLock lock = files->lock();
+    const std::vector<File*> found = filesOfResults(command == commandOpen || command == commandExplore ? clickedOnly : rows);
+    if (found.empty()) return;
+    QStringList names;
+    for (const File* file : found) {
+      names << file->name;
+      sources.emplace_back(file->tempName, file->name);
+    }
+    switch (command) {
+      case commandDelete:
+        if (confirmDelete(names)) backend_.deleteFilesInWork(found);
+        break;
+      case commandActivate:
+        backend_.activateFromWait(found);
+        break;
+      case commandOpen:
+        hooks_.openPath(found.front()->tempName);
+        break;
+      case commandExplore:
+        if (found.front()->failFile.contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(found.front()->failFile).path());
+        break;
+      default:
+        break;
+    }
+  } else {
+    waitFilesType* waiting = backend_.waitingFiles();
+    if (!waiting) return;
+    const std::lock_guard lock(waiting->mutex());
+    const std::vector<WaitFile*> found = waitFilesOfResults(command == commandOpen ? clickedOnly : rows);
+    if (found.empty()) return;
+    QStringList names;
+    for (const WaitFile* entry : found) {
+      names << entry->name;
+      sources.emplace_back(entry->getBackupPath(), entry->name);
+    }
+    if (command == commandDelete && confirmDelete(names)) backend_.deleteWaitingFiles(found);
+    if (command == commandOpen) hooks_.openPath(found.front()->getBackupPath());
+  }
+  // The copies are made after the lock.
+  if (command == commandExtract) copyToChosenFolder(sources);
 }
 
 void CFileLogWnd::deleteGroup(const monitorRowType& group) {
@@ -592,8 +773,14 @@ QString CFileLogWnd::pathOfRow(int row) const {
   if (shown.kind == MonitorRow::Kind::file) return static_cast<const File*>(shown.object)->tempName;
   if (shown.kind == MonitorRow::Kind::waitFile) return static_cast<const WaitFile*>(shown.object)->getBackupPath();
   // A failed line's fail file.
-  if (shown.kind == MonitorRow::Kind::logEntry) return shown.columns[4];
+  if (shown.kind == MonitorRow::Kind::logEntry) return failFileOf(shown);
   return {};
+}
+
+const QString& CFileLogWnd::failFileOf(const MonitorRow& line) const {
+  // A search shows a failed line's reason before its fail file, as "Action"
+  // and "Destination".
+  return line.columns[list_.view() == viewSearch ? 5 : 4];
 }
 
 QString CFileLogWnd::nameOfRow(int row) const {
@@ -614,15 +801,13 @@ void CFileLogWnd::reinsertRows(int clicked) {
   unsigned moved = 0;
   for (const int row : selectedRowsOr(clicked)) {
     const MonitorRow& shown = list_.row(std::size_t(row));
-    if (shown.kind != MonitorRow::Kind::logEntry || !QFileInfo::exists(shown.columns[4])) continue;
-    if (moveInto(shown.columns[4], shown.columns[3], shown.columns[2])) ++moved;
+    if (shown.kind != MonitorRow::Kind::logEntry || !QFileInfo::exists(failFileOf(shown))) continue;
+    if (moveInto(failFileOf(shown), shown.columns[3], shown.columns[2])) ++moved;
   }
   hooks_.showStatus(moved == 0 ? QStringLiteral("No files moved") : platform::formatText("%u files moved", moved));
 }
 
 void CFileLogWnd::extractRows(int clicked) {
-  const QString folder = hooks_.chooseFolder(QStringLiteral("Copy selected files to folder"));
-  if (folder.isEmpty()) return;
   // The paths are read under the files' lock (workers rename temporary
   // copies), the copies made after it.
   std::vector<std::pair<QString, QString>> sources;
@@ -631,6 +816,12 @@ void CFileLogWnd::extractRows(int clicked) {
     ActiveFilesLock lock = files ? files->lock() : ActiveFilesLock();
     for (const int row : selectedRowsOr(clicked)) sources.emplace_back(pathOfRow(row), nameOfRow(row));
   }
+  copyToChosenFolder(sources);
+}
+
+void CFileLogWnd::copyToChosenFolder(const std::vector<std::pair<QString, QString>>& sources) {
+  const QString folder = hooks_.chooseFolder(QStringLiteral("Copy selected files to folder"));
+  if (folder.isEmpty()) return;
   unsigned copied = 0;
   for (const auto& [source, name] : sources) {
     if (!source.isEmpty() && QFileInfo::exists(source) && copyInto(source, folder, name)) ++copied;

@@ -67,6 +67,10 @@ class CFileLogWnd : public QTableView {
   int view() const { return list_.view(); }
   void setGrouping(bool on);
   void setFilterBySelection(bool on, std::vector<const FolderNode*> folders);
+  // The folders selected in the diagram; the list is shown again when it filters by them.
+  void setSelectedFolders(std::vector<const FolderNode*> folders);
+  // The Active view in the order the files are processed (no sort mark).
+  void setSortByPosition(bool on);
   // A header click on `column`.
   void sortByColumn(int column);
   // Clear: the shown list, or every list with `all` (after the operator's Yes).
@@ -113,13 +117,32 @@ class CFileLogWnd : public QTableView {
   void showSortMark();
   void sortRows();
   double rateOf(const File& file, qint64 now);
+  // The rows a refresh visits: the visible ones and one more.
+  std::pair<int, int> refreshRange() const;
+  // The status codes of the visible wait files that do not show them yet
+  // (when the wait list's lock is free just now).
+  void showWaitCodes();
   std::vector<int> selectedRowsOr(int clicked) const;
+  // The list the selected search results come from ("Active", "Finished",
+  // "Failed", "Waiting"); empty when they come from several.
+  QString searchListOf(int clicked) const;
+  // The files in work and wait files that search results stand for (the
+  // results hold copies of their texts), found again by time, name and
+  // folder under the list's lock, which the caller holds.
+  std::vector<File*> filesOfResults(const std::vector<int>& rows) const;
+  std::vector<WaitFile*> waitFilesOfResults(const std::vector<int>& rows) const;
+  // The commands on search results of the files in work or the wait list.
+  void runOnResults(Command command, int clicked, const QString& list);
+  bool confirmDelete(const QStringList& names);
+  void copyToChosenFolder(const std::vector<std::pair<QString, QString>>& sources);
   void deleteRows(int clicked);
   void deleteGroup(const monitorRowType& group);
   // Copies (extract) or moves (re-insert into each entry's own folder) the rows' files.
   void extractRows(int clicked);
   void reinsertRows(int clicked);
   QString nameOfRow(int row) const;
+  // The fail file of a failed log line.
+  const QString& failFileOf(const MonitorRow& line) const;
   QString pathOfRow(int row) const;
   void restartTimer();
 

@@ -201,19 +201,91 @@ void CFlowView::animationTick() {
     NodeFrames& frames = found->second;
     if (!stepFrames(frames)) continue;
     if (controls::DiagramBox* box = boxOf(*it)) box->setPicture(frames.frames[std::size_t(frames.index)]);
+    // A busy animation over a folder in error gives way to its alert again.
+    if (frames.index == 0) resumeAlert(**it);
   }
+}
+
+FlowNode* CFlowView::shownNode(const void* object) const {
+  const auto found = boxes_.find(static_cast<const FlowNode*>(object));
+  return found == boxes_.end() ? nullptr : const_cast<FlowNode*>(found->first);
+}
+
+void CFlowView::startAlertAnimation(const void* object) {
+  FlowNode* node = shownNode(object);
+  auto* folder = dynamic_cast<FolderNode*>(node);
+  if (!folder || folder->errorType == 0) return;
+  controls::DiagramBox* box = boxOf(node);
+  NodeFrames& frames = frames_[node];
+  if (frames.frames.empty()) frames.frames.push_back(box->picture());
+  // A busy animation runs to its end; the alert follows it.
+  if (frames.phase == NodeFrames::phaseBusy && frames.index != 0) return;
+  if (!startAlertFrames(frames, alertOverlay())) return;
+  debugLog("alert animation of %s", folder->name);
+  box->setPicture(frames.frames[std::size_t(frames.index)]);
+}
+
+void CFlowView::resumeAlert(FlowNode& node) {
+  const auto* folder = dynamic_cast<const FolderNode*>(&node);
+  if (folder && folder->errorType != 0) startAlertAnimation(&node);
+}
+
+void CFlowView::stopAlertAnimation(const void* object) {
+  FlowNode* node = shownNode(object);
+  if (!node) return;
+  // Every Quorvane box stands for the one service: all of them stop.
+  std::vector<FlowNode*> stopping{node};
+  if (node->type == nodeTypeQuorvaneBox) {
+    stopping.clear();
+    for (const auto& pseudo : pseudoBoxes_) stopping.push_back(pseudo.get());
+  }
+  for (FlowNode* shown : stopping) {
+    const auto found = frames_.find(shown);
+    if (found == frames_.end() || !stopAlertFrames(found->second)) continue;
+    refreshNode(shown);
+  }
+  // A flow marked for an action of its own by a folder elsewhere would stay
+  // marked: every flag starts over, and hasAlert finds the folders each flow
+  // holds that are still in error (walking the tree here, on the GUI thread,
+  // without the folder list's lock).
+  if (FlowModel* m = model()) {
+    for (FlowGroup* flow : m->flows()) flow->alert = false;
+  }
+  restartBlink();
+}
+
+FolderNode* CFlowView::quorvaneBoxOf(const void* action) const {
+  for (const auto& [pseudo, owner] : pseudoOwner_) {
+    if (owner == action) return const_cast<FolderNode*>(static_cast<const FolderNode*>(pseudo));
+  }
+  return nullptr;
+}
+
+void CFlowView::showActionError(const void* action, int errorType, const QString& text) {
+  FolderNode* box = quorvaneBoxOf(action);
+  if (!box) return;
+  box->setFolderError(text, errorType, static_cast<FlowNode*>(const_cast<void*>(action)));
+}
+
+void CFlowView::clearActionError(const void* action) {
+  if (FolderNode* box = quorvaneBoxOf(action)) box->clearFolderError();
+}
+
+void CFlowView::restartBlink() {
+  blinkCounter_ = 1;
+  secondTick();
 }
 
 void CFlowView::startBusyAnimation(FlowNode* node, int image) {
   controls::DiagramBox* box = boxOf(node);
   if (!box) return;
   NodeFrames& frames = frames_[node];
-  if (frames.phase == 2 && frames.image == image && frames.index != 0) return;
+  if (frames.phase == NodeFrames::phaseBusy && frames.image == image && frames.index != 0) return;
   const QImage plain = frames.frames.empty() ? box->picture() : frames.frames.front();
   frames.frames = busyFrames(plain, images_->image(image));
   frames.loop = false;
   frames.image = image;
-  frames.phase = 2;
+  frames.phase = NodeFrames::phaseBusy;
   frames.index = 1;
   box->setPicture(frames.frames[1]);
 }
@@ -224,7 +296,7 @@ void CFlowView::stopAnimation(FlowNode* node) {
   NodeFrames& frames = found->second;
   if (!frames.frames.empty()) frames.frames.resize(1);
   frames.index = 0;
-  frames.phase = 0;
+  frames.phase = NodeFrames::phaseNone;
   refreshNode(node);
 }
 
@@ -245,6 +317,11 @@ int CFlowView::frameIndex(const FlowNode* node) const {
   return found == frames_.end() ? 0 : found->second.index;
 }
 
+int CFlowView::frameCount(const FlowNode* node) const {
+  const auto found = frames_.find(node);
+  return found == frames_.end() ? 0 : int(found->second.frames.size());
+}
+
 void CFlowView::onTabSelected(int index) {
   debugLog("CFlowView::OnTabSelChange tab %i", index);
   FlowModel* m = model();
@@ -259,6 +336,10 @@ void CFlowView::Refresh(int mode) {
   FlowModel* m = model();
   RootSettings* s = settings();
   if (!m || !s) return;
+  if (menuOpen_) {
+    refreshAfterMenu_ = true;
+    return;
+  }
   debugLog("CFlowView::Refresh %i", mode);
   if (!m->currentFlow && !m->flows().empty()) m->currentFlow = m->flows().front();
   // Without a distance set, a box after a placed one takes the next slot.
@@ -280,6 +361,7 @@ void CFlowView::Refresh(int mode) {
       diagram_->collapse(*box);
     } else if (auto* folder = dynamic_cast<FolderNode*>(node); folder && folder->type == nodeTypeFolder) {
       addVirtualActions(*folder);
+      resumeAlert(*folder);
     }
   }
   if (s->flowanimation) {
@@ -382,6 +464,8 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
       p.drawText(QRectF(0, 0, 64, 48), Qt::AlignCenter, QString::number(count));
     }
   }
+  // The last badge: the folder is in error (or marked by the configuration check).
+  if (folder.errorType != 0 || folder.errorMark) p.drawImage(QRectF(49, 33, 15, 15), images_->image(DiagramImages::alertMark));
   return picture;
 }
 
@@ -582,6 +666,8 @@ void CFlowView::Clear(int mode, bool clearControl) {
   pseudoOwner_.clear();
   pseudoBoxes_.clear();
   boxList_.clear();
+  // No row filter may keep a folder the diagram no longer shows.
+  if (reporting_.foldersSelected) reporting_.foldersSelected();
 }
 
 void CFlowView::boxMoving(controls::DiagramBox& box, bool& allow) {
@@ -592,6 +678,19 @@ void CFlowView::boxMoving(controls::DiagramBox& box, bool& allow) {
     node->flowx = qRound(box.left());
     node->flowy = qRound(box.top());
   }
+}
+
+std::vector<const FolderNode*> CFlowView::selectedFolders() const {
+  std::vector<const FolderNode*> folders;
+  for (const controls::DiagramBox* box : diagram_->selectedBoxes()) {
+    const FlowNode* node = nodeOf(*box);
+    if (node && node->type == nodeTypeFolder) folders.push_back(static_cast<const FolderNode*>(node));
+  }
+  return folders;
+}
+
+void CFlowView::selectionChanged() {
+  if (reporting_.foldersSelected) reporting_.foldersSelected();
 }
 
 void CFlowView::expanded(controls::DiagramBox& box) {

@@ -57,6 +57,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     // The command chosen from a node menu, 0 for none (unset: the menu pops
     // up at the pointer).
     std::function<int(const NodeMenu&)> chooseCommand;
+    // The selection of folder boxes changed (or the diagram was emptied).
+    std::function<void()> foldersSelected;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -71,7 +73,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // settings are saved while the diagram stays.
   void storePositions();
   // Asks for a refresh once the current event is done (a handler must not
-  // delete the item that reported to it).
+  // delete the item that reported to it). While a node menu is open, Refresh
+  // itself waits until it is closed.
   void postRefresh();
 
   // The model shown (null before loading).
@@ -85,6 +88,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The Quorvane boxes of the current diagram, in creation order.
   std::vector<controls::DiagramBox*> pseudoBoxes() const;
   bool templatesShown() const { return templatesShown_; }
+  // The folders whose boxes are selected, in box order.
+  std::vector<const FolderNode*> selectedFolders() const;
   const QString& lastValidationMessage() const { return lastValidationMessage_; }
 
   // --- editing (the operator's drops and commands) ---
@@ -116,11 +121,23 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void stopAnimation(FlowNode* node);
   // Redraws the node's box (its picture again for a folder).
   void refreshNode(FlowNode* node);
+  // Codes 10 and 12: the looping alert of a folder's box starts or stops. A
+  // node without a box (not shown, or freed since the post) is ignored
+  // before it is read; one no longer in error gets no alert.
+  void startAlertAnimation(const void* node);
+  void stopAlertAnimation(const void* node);
+  // Codes 11 and 13: an upload error of an action marks (or no longer
+  // marks) its Quorvane box as a folder error.
+  void showActionError(const void* action, int errorType, const QString& text);
+  void clearActionError(const void* action);
+  // The Quorvane box of an action in the current diagram; null when none.
+  FolderNode* quorvaneBoxOf(const void* action) const;
   // The 90 ms step of every animating box; the 1 s step of the tabs.
   void animationTick();
   void secondTick();
-  // The frame a node's box shows (0: not animating).
+  // The frame a node's box shows (0: not animating), and how many it has.
   int frameIndex(const FlowNode* node) const;
+  int frameCount(const FlowNode* node) const;
   int tabState(int tab) const;
 
   // --- node commands (the context menus of flow elements) ---
@@ -144,6 +161,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void expanded(controls::DiagramBox& box) override;
   void collapsed(controls::DiagramBox& box) override;
   void mouseReleased() override;
+  void selectionChanged() override;
   void backgroundClicked(Qt::MouseButton button, const QPointF& point) override;
   void boxClicked(controls::DiagramBox& box, Qt::MouseButton button, const QPointF& point) override;
   void arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF& point) override;
@@ -167,6 +185,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   controls::DiagramArrow& link(controls::DiagramBox& from, controls::DiagramBox& to, unsigned colour);
   void savePoints(FlowNode& node, int mode);
   static FlowNode* nodeOf(const controls::DiagramBox& box);
+  // The node of `object` when it has a box now (so it is alive), else null.
+  FlowNode* shownNode(const void* object) const;
+  // A folder in error whose box shows no animation starts its alert again.
+  void resumeAlert(FlowNode& node);
+  // The tabs' blink starts over (after an alert stopped).
+  void restartBlink();
   void report(const QString& text);
   void remember(FlowNode& node, controls::DiagramBox& box);
   void collectPositions(FlowNode& node, std::vector<QPoint>& into);
@@ -196,6 +220,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   QPointF lastClick_;
   bool templatesShown_ = true;
   bool refreshPosted_ = false;
+  bool menuOpen_ = false;
+  bool refreshAfterMenu_ = false;
   int horizontalStep_ = 0;
   struct Placement;
   std::unique_ptr<Placement> placement_;

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <set>
+#include <utility>
 
 namespace gui {
 
@@ -40,11 +41,22 @@ void fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
 }  // namespace flowcommands
 
 int CFlowView::chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint) {
-  if (reporting_.chooseCommand) return reporting_.chooseCommand(menu);
-  QMenu popup;
-  flowcommands::fill(popup, menu.entries);
-  QAction* chosen = popup.exec(screenPoint);
-  return chosen ? chosen->data().toInt() : 0;
+  // The menu runs inside the clicked item's event: a rebuild asked for
+  // meanwhile (code 16 from a worker) would delete that item under it, so it
+  // waits until the menu is closed.
+  menuOpen_ = true;
+  int command = 0;
+  if (reporting_.chooseCommand) {
+    command = reporting_.chooseCommand(menu);
+  } else {
+    QMenu popup;
+    flowcommands::fill(popup, menu.entries);
+    const QAction* chosen = popup.exec(screenPoint);
+    command = chosen ? chosen->data().toInt() : 0;
+  }
+  menuOpen_ = false;
+  if (std::exchange(refreshAfterMenu_, false)) postRefresh();
+  return command;
 }
 
 void CFlowView::boxClicked(controls::DiagramBox& box, Qt::MouseButton button, const QPointF& point) {
@@ -217,6 +229,13 @@ bool CFlowView::deleteNode(FlowNode& node) {
     question = QStringLiteral("Remove %1 from this flow?%2")
                    .arg(folder->path(), linked ? QStringLiteral(" All actions and virtual actions connected to folder will be deleted")
                                                : QString());
+  }
+  // Without the dialog that lets the operator fail, delete or keep them,
+  // files in work must not be left pointing at a deleted template.
+  if (!dynamic_cast<ActionNodeBase*>(&node) && !dynamic_cast<virtualAction*>(&node) &&
+      filesInWorkLose(*m, node, m->currentFlow)) {
+    report(QStringLiteral("Files in work still use \"%1\": delete them or let them finish first").arg(name));
+    return false;
   }
   if (reporting_.confirm && !reporting_.confirm(question)) return false;
   if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) return deleteAction(*action);

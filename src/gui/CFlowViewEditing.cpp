@@ -298,7 +298,7 @@ int CFlowView::dropFiles(const QStringList& paths, const QPointF& documentPoint)
   } catch (const CWException& e) {
     debugLog("drop files: %s", e.what());
   }
-  report(copied == 0 ? QStringLiteral("No files copied") : QStringLiteral("%1 files copied").arg(paths.size()));
+  report(copied == 0 ? QStringLiteral("No files copied") : QStringLiteral("%1 files copied").arg(copied));
   folder->pollNow();
   return copied;
 }

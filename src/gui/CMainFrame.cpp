@@ -69,7 +69,8 @@ void CMainFrame::OnCreateClient() {
                                                                       platform::MessageBoxResult::no) ==
                                                  platform::MessageBoxResult::yes;
                                         },
-                                        {}});
+                                        {},
+                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); }});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
@@ -89,6 +90,7 @@ void CMainFrame::OnCreate() {
   statusBar_ = new CStateStatusBar(this);
   setStatusBar(statusBar_);
   statusBar_->showState(connection_.shown());
+  buildMenu();
   loader_ = std::thread([this] {
     loadSucceeded_ = backend_.load();
     channel_->post(platform::GuiMessage::loadFinished, nullptr);
@@ -353,12 +355,14 @@ void CMainFrame::rebuildMonitorView() {
 
 void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
 
-// Codes 10 to 18 act on the diagram boxes of nodes (those not built yet do nothing).
-void CMainFrame::startAlertAnimation(void*) {}
-void CMainFrame::stopAlertAnimation(void*) {}
-void CMainFrame::clearActionError(void*) {}
+// Codes 10 to 18 act on the diagram boxes of nodes (code 14 is not built yet).
+void CMainFrame::startAlertAnimation(void* folder) { flowView_->startAlertAnimation(folder); }
+void CMainFrame::stopAlertAnimation(void* folder) { flowView_->stopAlertAnimation(folder); }
+void CMainFrame::clearActionError(void* action) { flowView_->clearActionError(action); }
 void CMainFrame::redrawNode(void* folder) { flowView_->refreshNode(static_cast<FlowNode*>(folder)); }
-void CMainFrame::showActionError(void*, int, void*, const QString&) {}
+void CMainFrame::showActionError(void* action, int errorType, void*, const QString& text) {
+  flowView_->showActionError(action, errorType, text);
+}
 void CMainFrame::setNodeCaption(void*, const QString&) {}
 void CMainFrame::startBusyAnimation(void* node, int imageIndex) {
   flowView_->startBusyAnimation(static_cast<FlowNode*>(node), imageIndex);

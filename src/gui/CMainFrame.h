@@ -12,6 +12,7 @@
 
 #include "gui/ConnectionState.h"
 #include "gui/GuiProtocol.h"
+#include "gui/MainMenu.h"
 #include "gui/QtGuiChannel.h"
 
 #include <QMainWindow>
@@ -66,6 +67,11 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
 
   // The Start/Stop command: starts processing when it is off, else stops it.
   void startStop();
+  // A command of the menu; while the GUI is locked only the lock command
+  // runs. A command's failure is shown in a message box.
+  void doCommand(int id);
+  // What the menu's update rules look at.
+  MainMenuState menuState() const;
   bool GUIConnect();
   void OnTimer(int timerId);
   // The session ends (SIGTERM): the close goes through even with the GUI locked.
@@ -123,6 +129,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
  private:
   void OnCreateClient();
   void OnCreate();
+  void buildMenu();
+  void runCommand(int id);
   void stop();
   void checkInstallPath();
   bool saveForClose();

@@ -10,6 +10,11 @@
 #include "model/FileQueues.h"
 #include "model/FlowGroup.h"
 #include "model/WaitFiles.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+
+#include <filesystem>
 
 namespace gui {
 namespace {
@@ -228,6 +233,33 @@ void EngineBackend::clearFilesInWork() {
 
 void EngineBackend::clearWaitingFiles() {
   if (waitFilesType* list = waitingFiles()) list->clear();
+}
+
+int EngineBackend::clearProgramLogsAndTemp() {
+  if (schedulerRunning()) {
+    debugLog("clear all: processing runs, the logs and the temporary folder stay");
+    return 0;
+  }
+  namespace fs = std::filesystem;
+  const fs::path program = QFile::encodeName(platform::programFolder()).toStdString();
+  int failed = 0;
+  std::error_code error;
+  for (const char* log : {"xml.log", "publishkorvenda.log"}) {
+    fs::remove(program / log, error);
+    if (error) ++failed;
+  }
+  // Only a real directory of the program's own: a link named TEMP is left alone.
+  const fs::path temp = program / "TEMP";
+  if (!fs::is_directory(fs::symlink_status(temp, error))) return failed;
+  for (fs::directory_iterator it(temp, error), end; !error && it != end; it.increment(error)) {
+    std::error_code removing;
+    fs::remove_all(it->path(), removing);
+    if (removing) {
+      ++failed;
+      debugLog("clear all: could not delete %s", QFile::decodeName(it->path().c_str()));
+    }
+  }
+  return failed;
 }
 
 QString EngineBackend::logPath(int log) {

@@ -49,6 +49,7 @@ class EngineBackend final : public FrameBackend {
   void clearLog(int log) override;
   void clearFilesInWork() override;
   void clearWaitingFiles() override;
+  int clearProgramLogsAndTemp() override;
   QString logPath(int log) override;
   std::size_t logCapacity() override;
 

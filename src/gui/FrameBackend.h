@@ -88,6 +88,11 @@ class FrameBackend {
   virtual void clearLog(int log) = 0;
   virtual void clearFilesInWork() = 0;
   virtual void clearWaitingFiles() = 0;
+  // Clear all: xml.log and publishkorvenda.log of the program folder go, and
+  // every file and sub folder of its TEMP folder (links are removed, never
+  // followed). Nothing while processing runs. The number of entries that
+  // could not be removed.
+  virtual int clearProgramLogsAndTemp() = 0;
   // The log's file, and how many lines a log view (and a search) holds.
   virtual QString logPath(int log) = 0;
   virtual std::size_t logCapacity() = 0;

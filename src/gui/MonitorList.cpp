@@ -11,7 +11,6 @@
 namespace gui {
 namespace {
 
-constexpr int activeStatusColumn = 5;
 constexpr int activeStateColumn = 2;
 
 // Case-insensitive, as QString::compare: ASCII folded here (the sorts of
@@ -165,7 +164,6 @@ bool MonitorList::insertFile(File& file, int position) {
   if (settings_.grouping && !transfer) {
     monitorRowType* group = groupRow(position, file.projectCode, monitorTimeText(file.created).trimmed(),
                                      file.project ? file.project->name : QString());
-    file.groupRow = group;
     if (!group->firstRow) group->firstRow = &file;
     if (!group->expanded) return false;
     if (position < 0) position = int(indexOf(group)) + 1;
@@ -185,6 +183,14 @@ bool MonitorList::insertSocketFile(void* transfer, const QString& startTime, con
   row->columns = {startTime, requester, QStringLiteral("Uploading to user"), name, target, {}, {}, {}};
   insertRow(0, std::move(row));
   return true;
+}
+
+void MonitorList::setDetail(std::size_t row, int column, const QString& text) {
+  MonitorRow& shown = *rows_[row];
+  shown.detailShown = true;
+  if (shown.columns[std::size_t(column)] == text) return;
+  shown.columns[std::size_t(column)] = text;
+  if (observer_) observer_->rowChanged(int(row));
 }
 
 bool MonitorList::insertWaitFile(WaitFile& file) {
@@ -344,6 +350,8 @@ bool MonitorList::lessWaiting(const MonitorRow& a, const MonitorRow& b) const {
 
 void MonitorList::sort() {
   resortPending_ = false;
+  // In the order the files are processed: the rows keep the list's order.
+  if (view_ == viewActive && settings_.sortByPosition) return;
   if (observer_) observer_->rowsAboutToBeReordered();
   std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
     if (view_ == viewActive) return lessActive(*a, *b);

@@ -26,6 +26,9 @@ struct WaitFile;
 namespace gui {
 
 enum MonitorView : int { viewActive = 0, viewFinished = 1, viewFailed = 2, viewWaiting = 3, viewSearch = 4 };
+// The Active view's "Misc" column and the Waiting view's "Status Codes".
+constexpr int activeStatusColumn = 5;
+constexpr int waitCodesColumn = 4;
 
 // A project code's header row.
 struct monitorRowType {
@@ -46,6 +49,7 @@ struct MonitorRow {
   const QString* stateName = nullptr;  // a file's state name as shown
   std::int64_t time = 0;               // sort key of column 0
   QString projectCode;
+  bool detailShown = false;            // a wait file's status codes are in column 4
 };
 
 // Told of every change of the rows, before and after (a table model over the list).
@@ -104,6 +108,9 @@ class MonitorList {
   // With grouping, a file that starts or ends uploading or downloading moves
   // (taken out and put in again).
   bool refreshFile(std::size_t row, double kbPerSecond);
+  // A text the refresh computed for a row (a transfer's progress, a wait
+  // file's status codes); the row is marked as showing its detail.
+  void setDetail(std::size_t row, int column, const QString& text);
   // Groups whose first file left: dropped unless `projectInWork` finds one.
   template <class HasFileOf>
   void relinkGroups(HasFileOf projectInWork);

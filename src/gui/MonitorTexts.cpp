@@ -5,9 +5,11 @@
 #include "model/File.h"
 #include "model/FolderNode.h"
 #include "model/TemplateNode.h"
+#include "model/WaitFiles.h"
 #include "platform/Format.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <array>
 
@@ -183,6 +185,17 @@ QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::
   const double percent = total == 0 ? 0.0 : double(transferred) * 100.0 / double(total);
   const double rate = elapsedMs == 0 ? 0.0 : double(transferred) / double(elapsedMs);
   return platform::formatText("%.0f%% processed of %llu bytes (%.0f kb/s)", percent, total, rate);
+}
+
+QString waitCodesText(const WaitFile& file, FlowModel& model) {
+  const templateType* node = file.findTemplate();
+  if (!node) return QStringLiteral("Error 51: Cannot find a valid filename template on folder that matches filename");
+  QStringList names;
+  for (const ActionNodeBase* action : node->actions()) {
+    if (!action->enableStatusWait || action->waitStatusIndex < 0) continue;
+    names << actions::statusNameAt(model, action->waitStatusIndex) + (action->copies() ? QString() : QStringLiteral(" (move)"));
+  }
+  return names.join(QStringLiteral(", "));
 }
 
 QString formatByteSize(std::uint64_t size) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 class File;
+class FlowModel;
 struct SystemTime;
+struct WaitFile;
 
 namespace gui {
 
@@ -29,6 +31,12 @@ ActiveStatus getActiveStatusText(const File& file, double kbPerSecond, const QSt
 
 // "%.0f%% processed of %llu bytes (%.0f kb/s)".
 QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::uint64_t elapsedMs);
+
+// The Waiting view's status codes of a listed wait file (under the wait
+// list's lock): the names of the statuses its template's actions wait for,
+// ", " apart, each with " (move)" when that action moves the file; an error
+// text when no template of its folder matches its name.
+QString waitCodesText(const WaitFile& file, FlowModel& model);
 
 // Below 1,000 "bytes", then "kb", "mb" and "gb" in whole thousands.
 QString formatByteSize(std::uint64_t size);

@@ -1,5 +1,6 @@
 #include "model/FlowGroup.h"
 
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/XmlText.h"
 #include "platform/Format.h"
@@ -21,6 +22,42 @@ NodeCopy FlowGroup::duplicate(FlowModel&, const DuplicateOptions&) const {
   copy->flowy = flowy;
   FlowNode* node = copy.get();
   return {std::move(copy), node};
+}
+
+namespace {
+
+bool nodeReportsAlert(const FlowNode& node) {
+  if (node.errorMark) return true;
+  if (node.type == nodeTypeFolder && static_cast<const FolderNode&>(node).errorType != 0) return true;
+  for (const FlowNode* child : node.children()) {
+    if (nodeReportsAlert(*child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FlowGroup::hasAlert() const {
+  if (alert) return true;
+  for (const FlowNode* child : children()) {
+    if (nodeReportsAlert(*child)) return true;
+  }
+  return false;
+}
+
+bool FlowGroup::updateAlertFlag() {
+  bool inError = false;
+  if (FlowModel* model = flowModel()) {
+    std::lock_guard lock(model->foldersLock);
+    for (const auto& folder : model->folders()) {
+      if (folder->errorType != 0 && folder->getFlow() == this) {
+        inError = true;
+        break;
+      }
+    }
+  }
+  alert = inError;
+  return inError;
 }
 
 QString FlowGroup::getInfoText() const {

@@ -6,6 +6,8 @@
 #include "model/ElementWriting.h"
 #include "model/FlowNode.h"
 
+#include <atomic>
+
 class FlowGroup : public FlowNode {
  public:
   // A new flow is named "New Flow", not stopped, with empty texts.
@@ -28,8 +30,19 @@ class FlowGroup : public FlowNode {
   bool readXML(const XmlAttributes& element, bool importing);
 
   int id = 0;  // renumbered 1, 2, ... in tab order before every save
-  bool stopped = false;
-  bool hasError = false;
+  // Both are read by the window and the workers: `stopped` is switched from
+  // the window, `hasError` set by the configuration check on a worker's thread.
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> hasError{false};
+  // Alert: a hot folder of the flow is in error (set and cleared by any
+  // thread that reports folder errors; the window's tab blinks with it).
+  std::atomic<bool> alert{false};
+  // The alert flag, or a node of the flow marked by the configuration check.
+  // Walks the flow's tree: GUI thread (or while no one edits the tree).
+  bool hasAlert() const;
+  // The alert flag again from the folders of the model's folder list that
+  // are in error and belong to this flow; returns it. Any thread.
+  bool updateAlertFlag();
   bool stretchbackground = false;
   QString background;
   QString basepath;  // ";"-separated base folders of the flow's relative paths

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -87,7 +88,8 @@ class FlowNode : public TypedObject {
   std::uint64_t errorTime = 0;
   FlowNode* parent = nullptr;
   bool visitMark = false;
-  bool errorMark = false;
+  // Set by the configuration check (a worker's thread), read by the window as it draws.
+  std::atomic<bool> errorMark{false};
   int animationKind = 0;  // 0 none, 1 alert, 2 busy
   // Attributes of the node's element that belong to records not built yet;
   // written back unchanged.

@@ -1,7 +1,10 @@
 #include "model/FlowTree.h"
 
 #include "model/ActionNodeBase.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
 #include "model/FlowModel.h"
+#include "model/TemplateNode.h"
 #include "model/VirtualAction.h"
 
 namespace {
@@ -56,7 +59,24 @@ void removeLinksTo(FlowModel& model, FolderNode& folder, bool removeLinks) {
   }
 }
 
+bool liesWithin(const FlowNode* element, const FlowNode& root) {
+  for (; element; element = element->parent) {
+    if (element == &root) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow) {
+  // A folder leaving a flow that is not its parent keeps its templates.
+  if (node.type == nodeTypeFolder && flow && flow != node.parent) return false;
+  const ActiveFilesLock lock = model.activeFiles().lock();
+  for (const auto& file : model.activeFiles().records()) {
+    if (liesWithin(file->fileTemplate(), node) || liesWithin(file->failNode, node)) return true;
+  }
+  return false;
+}
 
 FlowNode& addFlowNode(FlowNode& parent, std::unique_ptr<FlowNode> node, const QString* name) {
   FlowNode& added = *node;

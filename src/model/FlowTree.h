@@ -16,6 +16,10 @@ FlowNode& addFlowNode(FlowNode& parent, FlowNode& node, const QString* name = nu
 // out of the flow (the folder list keeps it); other nodes are deleted. With
 // `removeLinks` the links that end at a removed folder in the current flow go too.
 void removeFlowNode(FlowModel& model, FlowNode& node, FlowGroup* flow, bool removeLinks);
+// True when a file in work points at an element that removeFlowNode(model,
+// node, flow, ...) would delete: its template or its fail element. Takes the
+// files-in-work lock.
+bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow);
 
 // Copies `node` and its children under `newParent` (a flow copies only its
 // source folders). Returns the copy.

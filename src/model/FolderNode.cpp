@@ -5,6 +5,7 @@
 #include "model/FlowModel.h"
 #include "model/VirtualAction.h"
 #include "platform/Clock.h"
+#include "platform/GuiChannel.h"
 #include "platform/Paths.h"
 
 FolderNode::FolderNode() : FlowNode(nodeTypeFolder) {
@@ -141,7 +142,7 @@ void FolderNode::addLastFile(const QString& fileName) {
 
 void FolderNode::setFolderError(const QString& message, int type, FlowNode* concerning) {
   if (errorReceiver && errorReceiver != this) {
-    errorReceiver->setFolderError(message, type, concerning ? concerning : this);
+    errorReceiver->setFolderError(message, type, concerning);
     return;
   }
   {
@@ -154,12 +155,22 @@ void FolderNode::setFolderError(const QString& message, int type, FlowNode* conc
   }
   errorType = type;
   FlowGroup* flow = (concerning ? concerning : this)->getFlow();
-  if (flow) flow->errorMark = true;
+  if (flow) flow->alert = true;
   for (folderAlertStruct& alert : alerts) alert.raise(this);
+  // The window animates the folder's box (it ignores folders it does not show).
+  if (const auto channel = platform::guiChannel(); channel.hasWindow()) {
+    channel.post(platform::GuiMessage::startAlert, this);
+  }
 }
 
 void FolderNode::clearFolderError() {
-  if (errorType != 0) {
+  // The folder that shows this one's errors clears them too.
+  if (errorReceiver && errorReceiver != this) {
+    errorReceiver->clearFolderError();
+    return;
+  }
+  const bool wasInError = errorType != 0;
+  if (wasInError) {
     alerts[alertEmail].queueClear(*this);
     alerts[alertSms].queueClear(*this);
     alerts[alertUrl].clear(*this);
@@ -169,7 +180,12 @@ void FolderNode::clearFolderError() {
     std::lock_guard lock(errorLock_);
     errorText_.clear();
   }
+  if (!wasInError) return;
+  if (FlowGroup* flow = getFlow()) flow->updateAlertFlag();
   errorStartTick = 0;
+  if (const auto channel = platform::guiChannel(); channel.hasWindow()) {
+    channel.post(platform::GuiMessage::stopAlert, this);
+  }
 }
 
 QString FolderNode::errorText() const {

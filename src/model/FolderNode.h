@@ -195,9 +195,11 @@ class FolderNode : public FlowNode {
   // Deletes the links drawn in `flow` (every link when flow is null).
   void deleteVirtualActions(const FlowGroup* flow);
 
-  // The folder error: passed on to the error receiver when one is set. Its
-  // begin resets the alerts; every call raises them (each alert decides
-  // whether it is due), and its end clears them.
+  // The folder error: passed on to the error receiver when one is set (the
+  // clear too). Its begin resets the alerts; every call raises them (each
+  // alert decides whether it is due), and its end clears them and
+  // recomputes the flow's alert flag. With a window, each call posts the
+  // start (code 10) or, at the end, the stop (code 12) of the box's alert.
   void setFolderError(const QString& text, int errorType, FlowNode* concerning = nullptr);
   void clearFolderError();
   // The monitoring check of the target-folder monitor; returns the problems found.

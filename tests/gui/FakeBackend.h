@@ -54,6 +54,7 @@ class FakeBackend : public gui::FrameBackend {
   void clearLog(int) override {}
   void clearFilesInWork() override {}
   void clearWaitingFiles() override {}
+  int clearProgramLogsAndTemp() override { return 0; }
   QString logPath(int) override { return {}; }
   std::size_t logCapacity() override { return 500; }
 

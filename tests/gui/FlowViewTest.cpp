@@ -253,10 +253,15 @@ TEST(FlowView, FilesDroppedOnAFolderAreCopiedIntoIt) {
   EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"));
   EXPECT_EQ(demo.view->dropFiles({source}, out), 0) << "an existing file stays";
   EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("No files copied"));
+  const QString second = folder.filePath(QStringLiteral("second.pdf"));
+  testsupport::writeFile(second, "second");
+  EXPECT_EQ(demo.view->dropFiles({second, source}, out), 1);
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"))
+      << "the files copied, not the files dropped";
   EXPECT_EQ(demo.view->dropFiles({folder.filePath(QStringLiteral("demo"))}, out), -1);
   EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("Only files can be copied to folder"));
   EXPECT_EQ(demo.view->dropFiles({source}, QPointF(2000, 2000)), -1) << "no box there";
-  EXPECT_EQ(QDir(folder.filePath(QStringLiteral("demo/Out"))).entryList(QDir::Files | QDir::Hidden).size(), 1)
+  EXPECT_EQ(QDir(folder.filePath(QStringLiteral("demo/Out"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "nothing half-written left";
   closeAndWait(*demo.driver);
 }
@@ -438,14 +443,37 @@ TEST(FlowView, ABusyBoxAnimatesOnceAndAlertedFlowsBlink) {
   in->filesShown = 0;
 
   EXPECT_EQ(view.tabState(0), 1) << "processing is off";
-  demo.model->currentFlow->hasError = true;
+  demo.model->currentFlow->alert = true;
   std::vector<int> states;
   for (int second = 0; second < 4; ++second) {
     view.secondTick();
     states.push_back(view.tabState(0));
   }
   EXPECT_EQ(states, (std::vector<int>{3, 1, 3, 1}));
-  demo.model->currentFlow->hasError = false;
+  demo.model->currentFlow->alert = false;
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, ARefreshAskedWhileANodeMenuIsOpenWaitsForItToClose) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  gui::CFlowView& view = *demo.view;
+  FolderNode* in = demo.model->folders().front().get();
+  DiagramBox* clicked = view.boxOf(in);
+  clicked->setText(QStringLiteral("marker"));
+  bool boxLived = false;
+  view.reporting().chooseCommand = [&](const gui::NodeMenu&) {
+    // A worker's code 16 handled while the menu runs its own event loop.
+    demo.driver->frame().refreshFlowView();
+    boxLived = view.boxOf(in) == clicked && clicked->text() == QStringLiteral("marker");
+    return 0;
+  };
+  view.doNodeCommand(QPoint(), in);
+  EXPECT_TRUE(boxLived) << "the clicked box is not rebuilt under its open menu";
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return view.boxOf(in)->text() != QStringLiteral("marker"); }))
+      << "the refresh runs once the menu is closed";
+  view.reporting().chooseCommand = {};
   closeAndWait(*demo.driver);
 }
 
@@ -472,6 +500,18 @@ TEST(FlowView, WritesThePicturesOfTheDiagrams) {
     EXPECT_FALSE(QImage(png).isNull());
     closeAndWait(*opened.driver);
   }
+  // A folder in error: its box at the brightest frame of its alert.
+  QTemporaryDir folder;
+  Opened alerted = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(alerted.view);
+  FolderNode* in = alerted.model->folders().front().get();
+  in->setFolderError(QStringLiteral("Could not access folder ( %1 )").arg(in->name), 1);
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return alerted.view->frameCount(in) == 34; }));
+  for (int tick = 0; tick < 40 && alerted.view->frameIndex(in) != 17; ++tick) alerted.view->animationTick();
+  ASSERT_EQ(alerted.view->frameIndex(in), 17);
+  ASSERT_TRUE(alerted.view->diagram().exportPng(QDir(target).filePath(QStringLiteral("diagram-alert.png"))));
+  in->clearFolderError();
+  closeAndWait(*alerted.driver);
 }
 
 }  // namespace

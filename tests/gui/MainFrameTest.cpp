@@ -5,6 +5,7 @@
 #include "GuiDriver.h"
 
 #include "controls/ST_SplitterWnd.h"
+#include "engine/socket/SocketSendData.h"
 #include "gui/CFileLogWnd.h"
 #include "gui/CMainFrame.h"
 #include "gui/CStateStatusBar.h"
@@ -233,8 +234,12 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
       }
       gui.send(GuiMessage::enableLogTimer, nullptr);
       gui.post(GuiMessage::enableLogTimer, &socketTransfer);
-      gui.send(GuiMessage::showSocketRow, &socketTransfer);
-      gui.send(GuiMessage::removeRow, &socketTransfer);
+      {
+        // A socket request's row (code 5) goes with the request (code 7 from its destructor).
+        const SocketLinkServices services;
+        CSocketSendData request(socketlink::RequestFrame{}, QStringLiteral("127.0.0.1"), services, 100);
+        gui.send(GuiMessage::showSocketRow, &request);
+      }
       gui.send(GuiMessage::saveSettings, nullptr);
       gui.send(GuiMessage::freeTransferWorkers, nullptr);
       gui.send(GuiMessage::destroyWindow, doomed.data());

@@ -6,12 +6,21 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/CFileLogWnd.h"
+#include "gui/CFlowView.h"
+#include "gui/MainMenu.h"
+#include "controls/DiagramControl.h"
+#include "model/FlowModel.h"
+#include "model/WaitFiles.h"
+#include "platform/Paths.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/TemplateNode.h"
 #include "support/TestSupport.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMenuBar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -293,6 +302,143 @@ TEST_F(MonitorCommands, SearchFindsTextInEveryListUpToTheLogSize) {
   EXPECT_EQ(monitor().rows().size(), 1u);
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_TRUE(messages_[0].endsWith(QStringLiteral("current value is 1"))) << messages_[0].toStdString();
+}
+
+TEST_F(MonitorCommands, TheMonitorMenuSwitchesViewsGroupsAndSortsByPosition) {
+  File* c = inWork(QStringLiteral("c.pdf"), fileReady, 3);
+  File* a = inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  gui::CMainFrame& frame = driver_.frame();
+  const auto shownOrder = [&] {
+    std::vector<const void*> order;
+    for (const auto& row : monitor().rows().rows()) order.push_back(row->object);
+    return order;
+  };
+  const auto listOrder = [&] {
+    std::vector<const void*> order;
+    for (const auto& file : filesInWork().records()) order.push_back(file.get());
+    return order;
+  };
+  monitor().sortByColumn(3);
+  monitor().sortByColumn(3);
+  EXPECT_EQ(shownOrder(), (std::vector<const void*>{c, a})) << "by name, descending";
+  frame.doCommand(gui::mainSortByPosition);
+  EXPECT_EQ(shownOrder(), listOrder()) << "in the order of the files in work";
+  EXPECT_FALSE(monitor().horizontalHeader()->isSortIndicatorShown());
+  monitor().sortByColumn(3);
+  EXPECT_EQ(shownOrder(), (std::vector<const void*>{a, c})) << "a header click sorts again";
+  frame.doCommand(gui::mainShowFailed);
+  EXPECT_EQ(monitor().view(), gui::viewFailed);
+  EXPECT_FALSE(gui::mainMenuItemState({gui::mainShowFailed, {}, {}}, frame.menuState()).enabled);
+  frame.doCommand(gui::mainShowActive);
+  frame.doCommand(gui::mainGroupByProject);
+  EXPECT_TRUE(monitor().rows().settings().grouping);
+  EXPECT_EQ(monitor().rows().size(), 1u) << "one closed group";
+  frame.doCommand(gui::mainGroupByProject);
+  EXPECT_EQ(monitor().rows().size(), 2u);
+  // The filter by selection takes the folders selected in the diagram.
+  FolderNode* in = driver_.engine()->services().flowModel.folders().front().get();
+  frame.flowView().diagram().selectOnly(frame.flowView().boxOf(in));
+  frame.doCommand(gui::mainFilterBySelection);
+  EXPECT_TRUE(monitor().rows().settings().filterBySelection);
+  EXPECT_EQ(monitor().rows().size(), 2u) << "the files come from the selected folder";
+  frame.flowView().diagram().selectOnly(nullptr);
+  EXPECT_EQ(monitor().rows().size(), 0u) << "nothing selected, nothing shown";
+  frame.doCommand(gui::mainFilterBySelection);
+  EXPECT_EQ(monitor().rows().size(), 2u);
+  // The menu bar holds the commands with their prompts.
+  QStringList titles;
+  for (const QAction* action : frame.menuBar()->actions()) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"&File", "&Monitor"}));
+}
+
+TEST_F(MonitorCommands, ClearAllDeletesTheProgramsLogsAndTemporaryFolderButNothingOutside) {
+  const QString program = platform::programFolder();
+  const QString temp = QDir(program).filePath(QStringLiteral("TEMP"));
+  QTemporaryDir outside;
+  testsupport::writeFile(outside.filePath(QStringLiteral("keep.pdf")), "not ours");
+  testsupport::writeFile(QDir(program).filePath(QStringLiteral("xml.log")), "xml");
+  testsupport::writeFile(QDir(program).filePath(QStringLiteral("publishkorvenda.log")), "publish");
+  testsupport::writeFile(QDir(temp).filePath(QStringLiteral("sub/left.pdf")), "left over");
+  ASSERT_TRUE(QFile::link(outside.path(), QDir(temp).filePath(QStringLiteral("link"))));
+  inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  monitor().OnClear(true);
+  EXPECT_EQ(questions_.last(), QStringLiteral("Delete all file lists permanently?"));
+  EXPECT_EQ(filesInWork().size(), 0u);
+  EXPECT_FALSE(QFile::exists(QDir(program).filePath(QStringLiteral("xml.log"))));
+  EXPECT_FALSE(QFile::exists(QDir(program).filePath(QStringLiteral("publishkorvenda.log"))));
+  EXPECT_TRUE(QDir(temp).exists()) << "the folder stays, its contents go";
+  EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+  EXPECT_EQ(testsupport::readFile(outside.filePath(QStringLiteral("keep.pdf"))), QByteArray("not ours"))
+      << "a link is removed, never followed";
+}
+
+TEST_F(MonitorCommands, TheWaitingViewShowsTheStatusCodesOfItsFiles) {
+  waitFilesType& waiting = driver_.engine()->services().waitFiles;
+  File known, unknown;
+  known.name = QStringLiteral("a.pdf");
+  known.folder = home_ + QStringLiteral("/demo/In/");
+  unknown.name = QStringLiteral("b.pdf");
+  unknown.folder = QStringLiteral("/nowhere/");
+  {
+    const std::lock_guard lock(waiting.mutex());
+    ASSERT_TRUE(waiting.addWaitFile(known, replaceNone));
+    ASSERT_TRUE(waiting.addWaitFile(unknown, replaceNone));
+  }
+  waiting.finishFileWork();
+  monitor().setView(gui::viewWaiting);
+  ASSERT_EQ(monitor().rows().size(), 2u);
+  QStringList codes;
+  for (const auto& row : monitor().rows().rows()) codes << row->columns[2] + u':' + row->columns[4];
+  codes.sort();
+  EXPECT_EQ(codes, (QStringList{"a.pdf:", "b.pdf:Error 51: Cannot find a valid filename template on folder that matches filename"}))
+      << "shown at once, without processing; the demo's move action waits for no status";
+}
+
+TEST_F(MonitorCommands, SearchResultsGetTheMenuOfTheirListAndActOnTheirFiles) {
+  FileLogs& logs = driver_.engine()->services().fileLogs;
+  QTemporaryDir failFolder;
+  const QString failFile = failFolder.filePath(QStringLiteral("alpha-old.pdf"));
+  testsupport::writeFile(failFile, "failed");
+  logs.addLine(FileLogs::failed,
+               FileLogs::formatLine(QDateTime::currentDateTime(), {"P2", "alpha-old.pdf", "/in/", failFile, "broken", ""}),
+               false);
+  File* waiting = inWork(QStringLiteral("alpha.pdf"), fileWaiting, 1);
+  inWork(QStringLiteral("alpha2.pdf"), fileReady, 2);
+  searchText_ = QStringLiteral("alpha");
+  monitor().setView(gui::viewSearch);
+  ASSERT_EQ(monitor().rows().size(), 3u);
+  const auto rowFrom = [&](const char* name) {
+    for (std::size_t row = 0; row < monitor().rows().size(); ++row) {
+      if (monitor().rows().row(row).columns[2] == QString::fromUtf8(name)) return int(row);
+    }
+    return -1;
+  };
+  EXPECT_EQ(monitor().menuFor(rowFrom("alpha-old.pdf")),
+            (std::vector{CFileLogWnd::commandExtract, CFileLogWnd::commandReinsert, CFileLogWnd::commandExplore,
+                         CFileLogWnd::commandOpen}));
+  const auto offered = monitor().menuFor(rowFrom("alpha.pdf"));
+  EXPECT_NE(std::find(offered.begin(), offered.end(), CFileLogWnd::commandActivate), offered.end());
+  monitor().runCommand(CFileLogWnd::commandActivate, rowFrom("alpha.pdf"));
+  EXPECT_EQ(waiting->state(), fileReady) << "the result's file in work was found and activated";
+  monitor().runCommand(CFileLogWnd::commandOpen, rowFrom("alpha.pdf"));
+  EXPECT_EQ(opened_, QStringList{waiting->tempName});
+  monitor().runCommand(CFileLogWnd::commandExtract, rowFrom("alpha-old.pdf"));
+  EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("alpha-old.pdf"))), QByteArray("failed"));
+  // Results of two lists get no menu, and the status text says why.
+  monitor().selectionModel()->select(monitor().model()->index(rowFrom("alpha-old.pdf"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  monitor().selectionModel()->select(monitor().model()->index(rowFrom("alpha2.pdf"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(monitor().menuFor(rowFrom("alpha2.pdf")).empty());
+  const QRect cell = monitor().visualRect(monitor().model()->index(rowFrom("alpha2.pdf"), 2));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), monitor().viewport()->mapToGlobal(cell.center()));
+  QCoreApplication::sendEvent(monitor().viewport(), &event);
+  EXPECT_EQ(statuses_.last(), QStringLiteral("All files selected in search window must come from the same list"));
+  answer_ = true;
+  monitor().clearSelection();
+  monitor().runCommand(CFileLogWnd::commandDelete, rowFrom("alpha2.pdf"));
+  EXPECT_EQ(questions_.last(), QStringLiteral("Delete alpha2.pdf?"));
+  EXPECT_EQ(filesInWork().size(), 1u);
 }
 
 // With VANDREL_SCREENSHOTS set (scripts/screenshots), the pictures go there.

@@ -1,5 +1,7 @@
 #include "SampleFlow.h"
 
+#include "model/ActiveFiles.h"
+#include "model/File.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -325,4 +327,32 @@ TEST(FlowTree, GroupAndVirtualActionElementsReadBack) {
   element.set("destid", "3");  // no third folder: a damaged file
   EXPECT_EQ(virtualAction::readXML(element, s.model), nullptr);
   EXPECT_EQ(a.virtualActions().size(), 2u);
+}
+
+TEST(FlowTree, RemovingATemplateAFileInWorkUsesIsReportedBeforeItIsDeleted) {
+  SampleFlow s;
+  FlowGroup& flow = s.flow(QStringLiteral("Prepress"));
+  FlowGroup& other = s.flow(QStringLiteral("Other"));
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  FolderNode& spare = s.folder(QStringLiteral("/hot/spare/"));
+  addFlowNode(flow, in);
+  addFlowNode(flow, spare);
+  addFlowNode(other, in);  // shown in a second flow too, still owned by the first
+  in.parent = &flow;
+  templateType& used = s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  templateType& unused = s.templateNode(spare, s.definition(QStringLiteral("TIF"), QStringLiteral("*.TIF")));
+  {
+    auto file = std::make_unique<File>();
+    file->setFileTemplate(&used);
+    const ActiveFilesLock lock = s.model.activeFiles().lock();
+    s.model.activeFiles().append(std::move(file));
+  }
+  EXPECT_TRUE(filesInWorkLose(s.model, used, &flow));
+  EXPECT_TRUE(filesInWorkLose(s.model, in, &flow));
+  EXPECT_TRUE(filesInWorkLose(s.model, flow, &flow));
+  // Leaving a flow that does not own it, a folder keeps its templates.
+  EXPECT_FALSE(filesInWorkLose(s.model, in, &other));
+  EXPECT_FALSE(filesInWorkLose(s.model, unused, &flow));
+  EXPECT_FALSE(filesInWorkLose(s.model, spare, &flow));
+  EXPECT_FALSE(filesInWorkLose(s.model, other, &other));
 }

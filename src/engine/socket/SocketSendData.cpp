@@ -142,7 +142,7 @@ void CSocketSendData::sendErrorReply(const CWException& failure) {
     // The header announced other data; error XML in its place would be read
     // as that data. Ending the connection early tells the component instead.
     debugLog("CSocketSendData::sendData error after the reply header, connection closed at %llu bytes",
-             static_cast<unsigned long long>(bytesSent_));
+             static_cast<unsigned long long>(bytesSent_.load()));
     return;
   }
   setReplyData(socketlink::errorReplyXml(failure.code() + 100, failure.message()));
@@ -150,7 +150,7 @@ void CSocketSendData::sendErrorReply(const CWException& failure) {
     sendReply(true);
     const bool written = writeToPeer(replyBytes_);
     socketlink::savePackageCopy(services_.packagesFolder, QStringLiteral("WriteErrorSocket"), replyBytes_);
-    debugLog("CSocketSendData::sendData error write %lu %llu", written ? replyBytes_.size() : 0, replyLength_);
+    debugLog("CSocketSendData::sendData error write %lu %llu", written ? replyBytes_.size() : 0, replyLength_.load());
   } catch (const CWException& e) {
     debugLog("CSocketSendData::sendData error reply not written: %s", e.message());
   }
@@ -293,7 +293,7 @@ void CSocketSendData::writeReplyData() {
       throwW("Writecomm returned -1, error %s", failure);
     }
     bytesSent_ += static_cast<std::uint64_t>(piece);
-    debugLog("sockey transfered %llu", bytesSent_);
+    debugLog("sockey transfered %llu", bytesSent_.load());
   }
   socketlink::savePackageCopy(services_.packagesFolder, QStringLiteral("WriteSocket"), replyBytes_);
 }

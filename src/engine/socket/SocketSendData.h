@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <cstdint>
 
 class CWException;
@@ -41,6 +42,13 @@ class CSocketSendData {
   void abort() { aborted_.raise(); }
 
   std::uint32_t headerValue() const { return frame_.headerValue; }
+  // For the window's row (any thread): the reply's bytes written so far and
+  // in all (unknown until the reply is ready: then ~0).
+  std::uint64_t bytesSent() const { return bytesSent_; }
+  std::uint64_t replyLength() const { return replyLength_; }
+  // The component that asked, and what it fetches; fixed once the row is shown.
+  const QString& requester() const { return host_; }
+  const SocketRequestRecord& request() const { return record_; }
   const QDateTime& arrivalTime() const { return arrivalTime_; }
   std::uint64_t startTick() const { return startTick_; }
 
@@ -69,8 +77,8 @@ class CSocketSendData {
   platform::net::Socket dataSocket_;
   bool headerSent_ = false;
   SocketRequestRecord record_;
-  std::uint64_t replyLength_ = ~std::uint64_t{0};
-  std::uint64_t bytesSent_ = 0;
+  std::atomic<std::uint64_t> replyLength_{~std::uint64_t{0}};
+  std::atomic<std::uint64_t> bytesSent_{0};
   QByteArray replyBytes_;
   QString replyText_ = QStringLiteral("<comdll>");
   QString md5_;

@@ -1,0 +1,101 @@
+// The main window's menu bar and its commands.
+#include "gui/CMainFrame.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "gui/CFileLogWnd.h"
+#include "gui/CFlowView.h"
+#include "gui/CStateStatusBar.h"
+#include "gui/FrameBackend.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace gui {
+
+void CMainFrame::buildMenu() {
+  for (const MainMenuPopup& popup : mainMenu()) {
+    QMenu* menu = menuBar()->addMenu(popup.title);
+    for (const MainMenuItem& item : popup.items) {
+      QAction* action = menu->addAction(item.text);
+      action->setData(item.id);
+      action->setStatusTip(item.prompt);
+      connect(action, &QAction::triggered, this, [this, id = item.id] { doCommand(id); });
+    }
+    // The update rules run each time the popup opens.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+      const MainMenuState state = menuState();
+      for (QAction* action : menu->actions()) {
+        const int id = action->data().toInt();
+        for (const MainMenuPopup& known : mainMenu()) {
+          for (const MainMenuItem& item : known.items) {
+            if (item.id != id) continue;
+            const MainMenuItemState shown = mainMenuItemState(item, state);
+            action->setEnabled(shown.enabled);
+            action->setCheckable(shown.checked);
+            action->setChecked(shown.checked);
+            action->setText(shown.text);
+          }
+        }
+      }
+    });
+  }
+}
+
+MainMenuState CMainFrame::menuState() const {
+  const MonitorList::Settings& monitor = monitor_->rows().settings();
+  return {backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
+          monitor_->view(),            monitor.grouping, monitor.filterBySelection,
+          monitor.sortByPosition};
+}
+
+void CMainFrame::doCommand(int id) {
+  if (!mainCommandAllowed(id, backend_.guiLocked())) return;
+  try {
+    runCommand(id);
+  } catch (const CWException& error) {
+    channel_->messageBox(error.message(), 0, platform::MessageBoxResult::ok);
+  }
+}
+
+void CMainFrame::runCommand(int id) {
+  const MonitorList::Settings& monitor = monitor_->rows().settings();
+  switch (id) {
+    case mainStartStop:
+      startStop();
+      break;
+    case mainCheckErrors:
+      checkConfigurationAndRefresh();
+      break;
+    case mainExit:
+      close();
+      break;
+    case mainShowActive:
+    case mainShowFinished:
+    case mainShowFailed:
+    case mainShowWaiting:
+    case mainSearch:
+      monitor_->setView(id - mainShowActive);
+      break;
+    case mainClear:
+      monitor_->OnClear(false);
+      break;
+    case mainClearAll:
+      monitor_->OnClear(true);
+      break;
+    case mainGroupByProject:
+      monitor_->setGrouping(!monitor.grouping);
+      break;
+    case mainFilterBySelection:
+      monitor_->setFilterBySelection(!monitor.filterBySelection, flowView_->selectedFolders());
+      break;
+    case mainSortByPosition:
+      monitor_->setSortByPosition(!monitor.sortByPosition);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace gui

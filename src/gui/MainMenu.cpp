@@ -1,0 +1,72 @@
+#include "gui/MainMenu.h"
+
+namespace gui {
+
+const std::vector<MainMenuPopup>& mainMenu() {
+  static const std::vector<MainMenuPopup> menu = {
+      {QStringLiteral("&File"),
+       {{mainStartStop, QStringLiteral("&Start"), QStringLiteral("Start or stop Vandrel")},
+        {mainCheckErrors, QStringLiteral("Check for errors"),
+         QStringLiteral("Checks actions and folders for errors and highlights items with errors")},
+        {mainExit, QStringLiteral("E&xit"), QStringLiteral("Exit Vandrel and save settings")}}},
+      {QStringLiteral("&Monitor"),
+       {{mainShowActive, QStringLiteral("Show &Active Files"), QStringLiteral("Show active files in monitor list")},
+        {mainShowFinished, QStringLiteral("Show F&inished Actions"),
+         QStringLiteral("Show successfully finished actions in monitor log")},
+        {mainShowFailed, QStringLiteral("Show &Failed Files"), QStringLiteral("Show failed files in monitor list")},
+        {mainShowWaiting, QStringLiteral("Show Files &Waiting for Statucode"),
+         QStringLiteral("Show files waiting for statuscode change in vandrel.example in monitor list")},
+        {mainFilterBySelection, QStringLiteral("Filter by &selection"),
+         QStringLiteral("Only show files from selected folders in the current flow")},
+        {mainGroupByProject, QStringLiteral("&Group files by project code"), QStringLiteral("Group items by projectcode")},
+        {mainSearch, QStringLiteral("Search"), QStringLiteral("Search all logs for a given text")},
+        {mainClear, QStringLiteral("&Clear"), QStringLiteral("Clear currently shown list")},
+        {mainClearAll, QStringLiteral("Clear all lists"), QStringLiteral("Clear all lists")},
+        {mainSortByPosition, QStringLiteral("Sort by position in active list"),
+         QStringLiteral("Show files in the order they will be processed")}}},
+  };
+  return menu;
+}
+
+MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuState& state) {
+  MainMenuItemState shown{true, false, item.text};
+  const bool stopped = !state.schedulerRunning;
+  switch (item.id) {
+    case mainCheckErrors:
+    case mainClear:
+    case mainClearAll:
+      shown.enabled = stopped;
+      break;
+    case mainShowActive:
+    case mainShowFinished:
+    case mainShowFailed:
+    case mainShowWaiting:
+      shown.checked = state.monitorView == item.id - mainShowActive;
+      shown.enabled = !shown.checked;
+      break;
+    case mainSearch:
+      shown.checked = state.monitorView == 4;
+      break;
+    case mainStartStop:
+      shown.text = state.connected ? QStringLiteral("&Stop") : QStringLiteral("&Start");
+      break;
+    case mainGroupByProject:
+      shown.checked = state.grouping;
+      break;
+    case mainFilterBySelection:
+      shown.enabled = state.flowWindow;
+      shown.checked = state.filterBySelection;
+      break;
+    case mainSortByPosition:
+      shown.enabled = state.monitorView == 0;
+      shown.checked = state.sortByPosition;
+      break;
+    default:
+      break;
+  }
+  return shown;
+}
+
+bool mainCommandAllowed(int id, bool guiLocked) { return !guiLocked || id == mainLockGui; }
+
+}  // namespace gui

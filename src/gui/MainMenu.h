@@ -1,0 +1,67 @@
+// The main window's menu, as data: its popups and commands with their
+// status-bar prompts, and the rules that enable, check and name each item by
+// the state of the window. The frame builds the menu bar from it, updates
+// the items before a popup opens and carries the chosen command out
+// (CMainFrame::doCommand). Only the commands this program carries out are
+// listed. GUI thread only.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace gui {
+
+enum MainCommand : int {
+  mainExit = 32865,
+  mainShowActive = 32873,
+  mainShowFinished = 32874,
+  mainShowFailed = 32875,
+  mainShowWaiting = 32876,
+  mainSearch = 32877,
+  mainClear = 32878,
+  mainStartStop = 32879,
+  mainGroupByProject = 32887,
+  mainCheckErrors = 32901,
+  mainFilterBySelection = 32904,
+  mainLockGui = 32912,
+  mainClearAll = 32922,
+  mainSortByPosition = 32955,
+};
+
+struct MainMenuItem {
+  int id = 0;
+  QString text;
+  QString prompt;  // the status bar's text while the item is highlighted
+};
+
+struct MainMenuPopup {
+  QString title;
+  std::vector<MainMenuItem> items;
+};
+
+// The popups in menu-bar order.
+const std::vector<MainMenuPopup>& mainMenu();
+
+// What the update rules look at.
+struct MainMenuState {
+  bool schedulerRunning = false;  // "stopped" is its opposite
+  bool connected = false;         // processing was started by the operator
+  bool flowWindow = true;         // the diagram is shown (not the trees)
+  int monitorView = 0;
+  bool grouping = false;
+  bool filterBySelection = false;
+  bool sortByPosition = false;
+};
+
+struct MainMenuItemState {
+  bool enabled = true;
+  bool checked = false;
+  QString text;
+};
+
+MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuState& state);
+// While the GUI is locked only the lock command runs.
+bool mainCommandAllowed(int id, bool guiLocked);
+
+}  // namespace gui
