@@ -1,7 +1,9 @@
 // The zip writer over a folder of mixed files (page descriptions, image-like
 // binary data, already compressed archives, many small files) next to
-// Info-ZIP's `zip -6` over the same folder in the same run.
+// Info-ZIP's `zip -6` over the same folder in the same run; the zip reader
+// unpacking Info-ZIP's archive of it next to Info-ZIP's `unzip`.
 // VANDREL_BENCH_ZIP_MB sets the folder size (default 64 MiB).
+#include "app/ZipReader.h"
 #include "app/ZipWriter.h"
 
 #include <QDirIterator>
@@ -91,7 +93,51 @@ void BM_InfoZip6(benchmark::State& state) {
   state.counters["ratio"] = double(QFileInfo(archive).size()) / double(f.bytes);
 }
 
+// Info-ZIP's archive of the folder, made once.
+const QString& infoZipArchive(benchmark::State& state) {
+  static const QString archive = [] {
+    MixedFolder& f = folder();
+    const QString path = f.dir.path() + QStringLiteral("/unzip-source.zip");
+    QProcess zip;
+    zip.setWorkingDirectory(f.files);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-6"), QStringLiteral("-q"), QStringLiteral("-r"), path, QStringLiteral(".")});
+    return zip.waitForFinished(-1) && zip.exitCode() == 0 ? path : QString();
+  }();
+  if (archive.isEmpty()) state.SkipWithError("zip failed");
+  return archive;
+}
+
+void BM_ZipReader(benchmark::State& state) {
+  MixedFolder& f = folder();
+  const QString& archive = infoZipArchive(state);
+  const QString root = f.dir.path() + QStringLiteral("/ours-out");
+  for (auto _ : state) {
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    auto reader = zip::ZipReader::open(archive, root);
+    for (int i = 0; reader && i < reader->itemCount(); ++i) {
+      if (reader->unzipItem(i) != zip::ok) state.SkipWithError("unzip of an item failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
+void BM_InfoUnzip(benchmark::State& state) {
+  MixedFolder& f = folder();
+  const QString& archive = infoZipArchive(state);
+  const QString root = f.dir.path() + QStringLiteral("/infozip-out");
+  for (auto _ : state) {
+    QDir(root).removeRecursively();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), root});
+    if (!unzip.waitForFinished(-1) || unzip.exitCode() != 0) state.SkipWithError("unzip failed");
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ZipReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InfoUnzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZipWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InfoZip6)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -36,6 +36,16 @@ bool TeeStage::finish() {
   return good;
 }
 
+bool LimitStage::write(QByteArrayView bytes) {
+  const auto size = static_cast<std::uint64_t>(bytes.size());
+  if (size > left_) {
+    exceeded_ = true;
+    return false;
+  }
+  left_ -= size;
+  return next_.write(bytes);
+}
+
 bool Crc32Stage::write(QByteArrayView bytes) {
   // zlib takes the length as uInt; the pump's blocks are far below that.
   const auto* data = reinterpret_cast<const Bytef*>(bytes.data());

@@ -47,6 +47,22 @@ class TeeStage final : public ByteStage {
   std::vector<ByteStage*> stages_;
 };
 
+// Passes the bytes on while no more than `limit` came in all; the write that
+// goes beyond fails and passes nothing on (a stream that lies about its
+// length, an archive item inflating beyond its stated size).
+class LimitStage final : public ByteStage {
+ public:
+  LimitStage(ByteStage& next, std::uint64_t limit) : next_(next), left_(limit) {}
+  bool write(QByteArrayView bytes) override;
+  bool finish() override { return next_.finish(); }
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  ByteStage& next_;
+  std::uint64_t left_;
+  bool exceeded_ = false;
+};
+
 // The CRC-32 (as zlib computes it) and the count of the bytes written.
 class Crc32Stage final : public ByteStage {
  public:

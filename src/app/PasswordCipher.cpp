@@ -3,6 +3,7 @@
 #include "app/Base64.h"
 #include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 
@@ -81,13 +82,11 @@ std::optional<QByteArray> readPasswordKeyFile(const QString& path, QString* erro
     return std::nullopt;
   };
   struct stat status {};
-  const int fd = platform::openRegularFile(path, status);
-  if (fd < 0) return refuse(platform::openRegularFileErrorText(errno));
+  const platform::UniqueFd fd(platform::openRegularFile(path, status));
+  if (!fd.valid()) return refuse(platform::openRegularFileErrorText(errno));
+  // The descriptor stays ours to close (Qt's closes are out of the thread sanitizer's sight).
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return refuse(file.errorString());
-  }
+  if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return refuse(file.errorString());
   if (status.st_uid != ::geteuid()) return refuse(QStringLiteral("it belongs to another user"));
   if ((status.st_mode & 077) != 0) return refuse(QStringLiteral("others may read or write it (chmod 600)"));
   QByteArray key = file.read(64);

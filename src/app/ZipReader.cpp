@@ -1,13 +1,14 @@
 #include "app/ZipReader.h"
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
+#include "app/InflateStage.h"
 #include "app/Logs.h"
 #include "app/ZipFormat.h"
 #include "platform/TextCodec.h"
 
 #include <QStringDecoder>
 #include <QTemporaryFile>
-
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,17 +79,6 @@ QString itemName(const QByteArray& raw, std::uint16_t flags, std::uint16_t madeB
 }
 
 bool isFolderItem(const Item& item) { return (item.attributes & directory) || item.name.endsWith(u'/'); }
-
-struct Inflater {
-  z_stream stream{};
-  bool ready = false;
-  Inflater() { ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
-  ~Inflater() {
-    if (ready) inflateEnd(&stream);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-};
 
 }  // namespace
 
@@ -272,55 +262,33 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
   // checked out, so no reader ever sees a half-written file.
   QTemporaryFile output(*folder + QStringLiteral("/.unzip-XXXXXX"));
   if (!output.open()) return cantOpenFile;
-  if (!file_.seek(entry.dataOffset)) return writeFailed;
-
-  Inflater inflater;
-  if (entry.method == 8 && !inflater.ready) return writeFailed;
-  QByteArray input(blockSize, Qt::Uninitialized);
-  QByteArray produced(blockSize, Qt::Uninitialized);
-  std::uint32_t crc = 0;
-  qint64 total = 0;
-  qint64 remaining = entry.compressedSize;
-  bool ended = entry.method == 0;
-
-  auto deliver = [&](const char* data, qint64 size) -> Result {
-    total += size;
-    if (total > entry.uncompressedSize) return corrupt;
-    crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
-    return output.write(data, size) == size ? ok : writeFailed;
-  };
-
-  while (remaining > 0) {
-    const qint64 want = std::min(remaining, blockSize);
-    if (file_.read(input.data(), want) != want) return writeFailed;
-    remaining -= want;
-    if (entry.method == 0) {
-      if (const Result r = deliver(input.constData(), want); r != ok) return r;
-      continue;
-    }
-    if (ended) return corrupt;  // data after the end of the deflate stream
-    z_stream& z = inflater.stream;
-    z.next_in = reinterpret_cast<Bytef*>(input.data());
-    z.avail_in = static_cast<uInt>(want);
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(produced.data());
-      z.avail_out = static_cast<uInt>(blockSize);
-      const int status = inflate(&z, Z_SYNC_FLUSH);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return writeFailed;
-      if (const Result r = deliver(produced.constData(), blockSize - z.avail_out); r != ok) return r;
-      if (status == Z_STREAM_END) {
-        ended = true;
-        break;
-      }
-      if (status == Z_BUF_ERROR) break;
-    } while (z.avail_in > 0 || z.avail_out == 0);
+  // The item's bytes -> inflate (unless stored) -> no more than the stated
+  // size -> CRC-32 and the file, through the pipeline. The archive is read
+  // with pread, so its own position stays as the directory walk left it.
+  DescriptorSink file(output.handle());
+  Crc32Stage crc;
+  TeeStage checked{&crc, &file};
+  LimitStage stated(checked, entry.uncompressedSize);
+  std::optional<InflateStage> inflater;
+  if (entry.method != 0) inflater.emplace(stated, blockSize);
+  ByteStage& first = inflater ? static_cast<ByteStage&>(*inflater) : stated;
+  PumpControl control;
+  control.blockSize = blockSize;
+  control.range = ByteRange{static_cast<std::uint64_t>(entry.dataOffset), entry.compressedSize};
+  const PumpOutcome outcome = pumpBytes(file_.handle(), first, control);
+  if (outcome.readFailed || outcome.endedEarly) return writeFailed;
+  using Fault = InflateStage::Fault;
+  const Fault fault = inflater ? inflater->fault() : Fault::none;
+  if (outcome.stageFailed && fault != Fault::unfinished) {
+    // Beyond the stated size or data after the end of the deflate stream:
+    // the item is damaged; zlib's and the file's own failures are not.
+    return stated.exceeded() || fault == Fault::trailingData ? corrupt : writeFailed;
   }
-  if (!ended || total != entry.uncompressedSize || crc != entry.crc) {
+  if (fault == Fault::unfinished || crc.bytes() != entry.uncompressedSize || crc.crc() != entry.crc) {
     debugLog("zip: item %s is damaged (%lld of %u bytes, crc %08x, expected %08x)", item.name,
-             static_cast<long long>(total), entry.uncompressedSize, crc, entry.crc);
+             static_cast<long long>(crc.bytes()), entry.uncompressedSize, crc.crc(), entry.crc);
     return corrupt;
   }
-  if (!output.flush()) return writeFailed;
 
   mode_t mode = 0644;
   if ((entry.madeBy >> 8) == unixHost && (entry.externalAttributes & 0x00400000)) mode |= 0111;

@@ -21,35 +21,43 @@ constexpr int convertQueueState = 11;
 EngineBackend::EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode)
     : load_(std::move(load)), engine_(std::move(engine)), autostartMode_(autostartMode) {}
 
-bool EngineBackend::load() { return load_ && load_(); }
+bool EngineBackend::load() {
+  const bool loaded = load_ && load_();
+  loaded_.store(loaded, std::memory_order_release);
+  return loaded;
+}
+
+VandrelEngine* EngineBackend::loadedEngine() const {
+  return loaded_.load(std::memory_order_acquire) ? engine_() : nullptr;
+}
 
 bool EngineBackend::startProcessing() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   if (!engine || !engine->startProcessing()) return false;
   engine->services().settingsFile.saveSettings(false);
   return true;
 }
 
 bool EngineBackend::schedulerRunning() const {
-  const VandrelEngine* engine = engine_();
+  const VandrelEngine* engine = loadedEngine();
   return engine && engine->scheduler() && engine->scheduler()->isRunning();
 }
 
 void EngineBackend::requestStop() {
-  if (VandrelEngine* engine = engine_()) engine->requestStop();
+  if (VandrelEngine* engine = loadedEngine()) engine->requestStop();
 }
 
 void EngineBackend::completeStop() {
-  if (VandrelEngine* engine = engine_()) engine->finishStop();
+  if (VandrelEngine* engine = loadedEngine()) engine->finishStop();
 }
 
 bool EngineBackend::saveSettings() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine && engine->services().settingsFile.saveSettings(false);
 }
 
 void EngineBackend::saveSettingsUnderLock() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   if (!engine) return;
   const ActiveFilesLock lock = engine->services().flowModel.activeFiles().lock();
   engine->services().settingsFile.saveSettings(false);
@@ -57,15 +65,15 @@ void EngineBackend::saveSettingsUnderLock() {
 }
 
 void EngineBackend::freeTransferWorkers() {
-  if (VandrelEngine* engine = engine_(); engine && engine->scheduler()) engine->scheduler()->freeTransferThreads();
+  if (VandrelEngine* engine = loadedEngine(); engine && engine->scheduler()) engine->scheduler()->freeTransferThreads();
 }
 
 void EngineBackend::checkConfiguration() {
-  if (VandrelEngine* engine = engine_()) engine->recheckConfiguration();
+  if (VandrelEngine* engine = loadedEngine()) engine->recheckConfiguration();
 }
 
 void EngineBackend::activateZipFile(void* file) {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   if (!engine) return;
   ActiveFiles& list = engine->services().flowModel.activeFiles();
   const ActiveFilesLock lock = list.lock();
@@ -76,13 +84,13 @@ void EngineBackend::activateZipFile(void* file) {
 }
 
 std::unique_lock<std::recursive_mutex> EngineBackend::tryLockFilesInWork() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   if (!engine) return {};
   return std::unique_lock(engine->services().flowModel.activeFiles().mutex(), std::try_to_lock);
 }
 
 std::optional<ProcessingCounts> EngineBackend::counts() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   if (!engine) return ProcessingCounts{};
   ProcessingCounts counts;
   {
@@ -96,7 +104,7 @@ std::optional<ProcessingCounts> EngineBackend::counts() {
 }
 
 int EngineBackend::connectionState() const {
-  const VandrelEngine* engine = engine_();
+  const VandrelEngine* engine = loadedEngine();
   const QuorvaneClient* client = engine ? engine->quorvane() : nullptr;
   if (!client) return 0;
   const int state = client->connectionState();
@@ -104,17 +112,17 @@ int EngineBackend::connectionState() const {
 }
 
 bool EngineBackend::guiLocked() const {
-  const VandrelEngine* engine = engine_();
+  const VandrelEngine* engine = loadedEngine();
   return engine && engine->services().settingsFile.settings().guilocked;
 }
 
 bool EngineBackend::simpleMode() const {
-  const VandrelEngine* engine = engine_();
+  const VandrelEngine* engine = loadedEngine();
   return engine && engine->services().settingsFile.settings().simplemode;
 }
 
 std::optional<unsigned long> EngineBackend::mirrorArchiveFileNumber() const {
-  const VandrelEngine* engine = engine_();
+  const VandrelEngine* engine = loadedEngine();
   if (!engine) return std::nullopt;
   const auto& number = engine->services().settingsFile.settings().mirrorarchivefilenumber;
   if (!number) return std::nullopt;
@@ -122,24 +130,24 @@ std::optional<unsigned long> EngineBackend::mirrorArchiveFileNumber() const {
 }
 
 void EngineBackend::setMirrorArchiveFileNumber(unsigned long number) {
-  if (VandrelEngine* engine = engine_()) {
+  if (VandrelEngine* engine = loadedEngine()) {
     engine->services().settingsFile.settings().mirrorarchivefilenumber = static_cast<int>(number);
   }
 }
 
 void EngineBackend::endProcessing() {
-  if (VandrelEngine* engine = engine_()) engine->stopProcessing();
+  if (VandrelEngine* engine = loadedEngine()) engine->stopProcessing();
 }
 
 // --- the monitor list and its row commands ---
 
 ActiveFiles* EngineBackend::filesInWork() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine ? &engine->services().flowModel.activeFiles() : nullptr;
 }
 
 waitFilesType* EngineBackend::waitingFiles() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine ? &engine->services().waitFiles : nullptr;
 }
 
@@ -198,18 +206,18 @@ int EngineBackend::activateFromWait(const std::vector<File*>& files) {
 }
 
 std::vector<QStringList> EngineBackend::logLines(int log) {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   if (!engine) return {};
   return engine->services().fileLogs.copyLines(log == 0 ? FileLogs::finished : FileLogs::failed);
 }
 
 bool EngineBackend::takeLogChanged(int log) {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine && engine->services().fileLogs.ring(log == 0 ? FileLogs::finished : FileLogs::failed).changed.exchange(false);
 }
 
 void EngineBackend::clearLog(int log) {
-  if (VandrelEngine* engine = engine_()) engine->services().fileLogs.clear(log == 0 ? FileLogs::finished : FileLogs::failed);
+  if (VandrelEngine* engine = loadedEngine()) engine->services().fileLogs.clear(log == 0 ? FileLogs::finished : FileLogs::failed);
 }
 
 void EngineBackend::clearFilesInWork() {
@@ -221,24 +229,24 @@ void EngineBackend::clearWaitingFiles() {
 }
 
 QString EngineBackend::logPath(int log) {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine ? engine->services().fileLogs.path(log == 0 ? FileLogs::finished : FileLogs::failed) : QString();
 }
 
 std::size_t EngineBackend::logCapacity() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine ? engine->services().fileLogs.ring(FileLogs::finished).capacity() : 500;
 }
 
 // --- the flow view and the trees ---
 
 FlowModel* EngineBackend::flowModel() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine ? &engine->services().flowModel : nullptr;
 }
 
 RootSettings* EngineBackend::rootSettings() {
-  VandrelEngine* engine = engine_();
+  VandrelEngine* engine = loadedEngine();
   return engine ? &engine->services().settingsFile.settings() : nullptr;
 }
 

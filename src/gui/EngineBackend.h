@@ -1,11 +1,13 @@
 // The main window's FrameBackend over the program's engine. The engine is
 // made by the loader (the composition root's load step), so the window asks
-// for it through `engine` each time; before loading it is null and every
-// request is answered with "nothing".
+// for it through `engine` each time; until loading has finished (and after it
+// failed) every request is answered with "nothing": the window's timers never
+// reach a model the loader is still building.
 #pragma once
 
 #include "gui/FrameBackend.h"
 
+#include <atomic>
 #include <functional>
 
 class VandrelEngine;
@@ -55,9 +57,14 @@ class EngineBackend final : public FrameBackend {
   RootSettings* rootSettings() override;
 
  private:
+  // The engine once load() has returned true; null before.
+  VandrelEngine* loadedEngine() const;
+
   std::function<bool()> load_;
   std::function<VandrelEngine*()> engine_;
   int autostartMode_;
+  // Set by the loader thread after a successful load; it publishes the engine to the window's thread.
+  std::atomic<bool> loaded_{false};
 };
 
 }  // namespace gui

@@ -218,11 +218,13 @@ const IdApplication& CInDesign::application() const {
   return *application_;
 }
 
-pid_t CInDesign::processId() const { return process_ ? process_->pid() : -1; }
+pid_t CInDesign::processId() const { return processId_.load(); }
 
 void CInDesign::connect() {
   process_.reset();
+  processId_ = -1;
   process_ = std::make_unique<InDesignProcess>(environment_.launch);
+  processId_ = process_->pid();
   application_ = process_->application();
 }
 
@@ -248,6 +250,7 @@ void CInDesign::CreateInstance() {
     debugLog("CInDesign::CreateInstance indesign is running but cannot be initiated %x, trying to terminate indesign process",
              startResult);
     process_.reset();
+    processId_ = -1;
     debugLog("CInDesign::CreateInstance indesign terminated, trying to restart indesign again");
   }
   try {
@@ -258,6 +261,7 @@ void CInDesign::CreateInstance() {
     startResult = e.code();
     application_.reset();
     process_.reset();
+    processId_ = -1;
     throwFW("Could not init InDesign %x", startResult);
   }
 }
@@ -304,6 +308,7 @@ void CInDesign::restartApp() {
     process_->terminate();
     debugLog("CInDesign::restartApp indesign terminated, waiting for process to disappear");
     process_.reset();
+    processId_ = -1;
   }
   CreateInstance();
 }
@@ -317,6 +322,7 @@ bool CInDesign::recoverFrom(const InDesignError& error) {
   }
   application_.reset();
   process_.reset();
+  processId_ = -1;
   return true;
 }
 

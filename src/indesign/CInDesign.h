@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -136,6 +137,8 @@ class CInDesign : public CVandrelThread {
 
   InDesignEnvironment environment_;
   std::unique_ptr<indesign::InDesignProcess> process_;
+  // The process's id for other threads (process_ belongs to the worker's thread); -1 without one.
+  std::atomic<pid_t> processId_{-1};
   std::optional<indesign::IdApplication> application_;
   platform::Event projectsEvent_;
   platform::Event restartEvent_;

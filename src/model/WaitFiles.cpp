@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <sys/xattr.h>
 
@@ -171,8 +172,10 @@ bool WaitFile::copyToBackup() const {
   }
   const QString target = getBackupPath();
   QDir().mkpath(QFileInfo(target).path());
-  QFile copy(target);
-  if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Written aside and renamed into place when whole: a backup is never half
+  // a file, not even after a crash.
+  QSaveFile copy(target);
+  if (!copy.open(QIODevice::WriteOnly)) {
     debugLog("WaitFile::backUp Could not open %s", target);
     return false;
   }
@@ -180,9 +183,8 @@ bool WaitFile::copyToBackup() const {
   PumpControl control;
   control.blockSize = copyBlock;
   control.keepGoing = copyingAllowed;
-  const bool complete = pumpBytes(source.handle(), sink, control).complete();
-  copy.close();
-  if (!complete) {
+  if (!pumpBytes(source.handle(), sink, control).complete() || !copy.commit()) {
+    copy.cancelWriting();
     QFile::remove(target);
     return false;
   }

@@ -21,6 +21,18 @@ constexpr qsizetype maxLine = 640'000;
 constexpr qint64 maxOffsetDigits = 15;
 constexpr std::uint32_t maxObjectNumber = 0x7FFFFFFF;
 
+// Closes the file read through a QFile: the descriptor stays ours to close
+// (Qt's closes are out of the thread sanitizer's sight).
+struct OwnedDescriptor {
+  int fd;
+  explicit OwnedDescriptor(int descriptor) : fd(descriptor) {}
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  ~OwnedDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 bool isBlank(int c) { return c >= 0 && c <= 32; }
 bool isDelimiter(int c) { return isBlank(c) || std::strchr("()<>[]{}/%", c) != nullptr; }
 
@@ -162,16 +174,15 @@ bool readTrailer(XrefInput& input, TrailerKeys& keys, QString& problem) {
 CPdfReader::CPdfReader(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   // A regular file only: no symbolic link, and no FIFO that would block.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const OwnedDescriptor descriptor(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (descriptor.fd < 0) {
     fail(QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return;
   }
   struct stat st {};
   QFile file;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
+  if (::fstat(descriptor.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(descriptor.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
     fail(QStringLiteral("%1 is not a regular file").arg(path));
     return;
   }

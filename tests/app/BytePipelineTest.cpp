@@ -1,6 +1,7 @@
 #include "app/BytePump.h"
 #include "app/ByteStages.h"
 #include "app/DeflateStage.h"
+#include "app/InflateStage.h"
 #include "app/Md5Crc.h"
 #include "app/ThreadedStage.h"
 
@@ -21,6 +22,20 @@ using testsupport::randomBytes;
 std::uint32_t zlibCrc(const QByteArray& bytes) {
   return static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size())));
+}
+
+QByteArray deflateRaw(const QByteArray& content) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(content.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+  z.avail_in = static_cast<uInt>(content.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.truncate(out.size() - static_cast<qsizetype>(z.avail_out));
+  deflateEnd(&z);
+  return out;
 }
 
 QByteArray inflateRaw(const QByteArray& packed) {
@@ -122,6 +137,72 @@ TEST(DeflateStage, BlocksOnThreadsMakeOneStreamAsOnOneThread) {
   EXPECT_LT(end.bytes.size(), text.size() / 100);
 }
 
+// Writes `bytes` into the stage in pieces of `step`, then finishes it.
+bool feed(ByteStage& stage, const QByteArray& bytes, qsizetype step) {
+  for (qsizetype at = 0; at < bytes.size(); at += step) {
+    if (!stage.write(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)))) return false;
+  }
+  return stage.finish();
+}
+
+TEST(InflateStage, GivesBackWhatDeflateTookWhateverThePieces) {
+  // Repetitive text inflates to many output blocks per input piece.
+  const QByteArray text = QByteArray("0.5 0.25 l\nBT /F1 9 Tf (Sheet 12) Tj ET\n").repeated(20'000);
+  for (const QByteArray& content : {QByteArray(), randomBytes(70'000, 8), text}) {
+    const QByteArray packed = deflateRaw(content);
+    for (const qsizetype step : {qsizetype{1}, qsizetype{1000}, std::max<qsizetype>(packed.size(), 1)}) {
+      Collector end;
+      InflateStage inflate(end, 4096);
+      EXPECT_TRUE(feed(inflate, packed, step)) << content.size() << " in steps of " << step;
+      EXPECT_EQ(end.bytes, content) << content.size() << " in steps of " << step;
+      EXPECT_EQ(end.finished, 1);
+    }
+  }
+}
+
+TEST(InflateStage, NamesWhatWentWrong) {
+  const QByteArray content = randomBytes(50'000, 9);
+  const QByteArray packed = deflateRaw(content);
+  using Fault = InflateStage::Fault;
+  struct Case {
+    const char* name;
+    QByteArray input;
+    qsizetype refuseAfter;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"not deflate data", QByteArray(100, '\xff'), -1, Fault::damaged},
+      {"cut short", packed.left(packed.size() / 2), -1, Fault::unfinished},
+      {"bytes after the end", packed + "tail", -1, Fault::trailingData},
+      {"next stage refuses", packed, 10'000, Fault::next},
+  };
+  for (const Case& c : cases) {
+    Collector end;
+    end.failAfter = c.refuseAfter;
+    InflateStage inflate(end);
+    EXPECT_FALSE(feed(inflate, c.input, 4096)) << c.name;
+    EXPECT_EQ(inflate.fault(), c.fault) << c.name;
+    EXPECT_EQ(end.finished, 0) << c.name;
+  }
+  // Bytes after the end that come in a later write are refused too.
+  Collector end;
+  InflateStage inflate(end);
+  EXPECT_TRUE(inflate.write(packed));
+  EXPECT_FALSE(inflate.write("x"));
+  EXPECT_EQ(inflate.fault(), Fault::trailingData);
+}
+
+TEST(LimitStage, PassesUpToItsLimitAndRefusesTheWriteBeyond) {
+  Collector end;
+  LimitStage limit(end, 10);
+  EXPECT_TRUE(limit.write("12345") && limit.write("67890"));
+  EXPECT_FALSE(limit.write("1"));
+  EXPECT_TRUE(limit.exceeded());
+  EXPECT_EQ(end.bytes, "1234567890");
+  EXPECT_TRUE(limit.finish());
+  EXPECT_EQ(end.finished, 1);
+}
+
 TEST(BytePump, ReadsToTheEndStopsAndReportsFailures) {
   testsupport::ProgramFolder folder;
   const QString path = folder.file(QStringLiteral("source.bin"));
@@ -164,6 +245,25 @@ TEST(BytePump, ReadsToTheEndStopsAndReportsFailures) {
   ::close(fd);
   EXPECT_TRUE(outcome.complete());
   EXPECT_EQ(behind.bytes, content);
+
+  // A range is read with pread: the descriptor's own offset does not move.
+  fd = openSource();
+  ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
+  Collector part;
+  PumpControl ranged{4096, {}, {}, ByteRange{100'000, 150'000}};
+  outcome = pumpBytes(fd, part, ranged);
+  EXPECT_TRUE(outcome.complete());
+  EXPECT_EQ(part.bytes, content.sliced(100'000, 150'000));
+  EXPECT_EQ(part.finished, 1);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 1000);
+  // A range beyond the end of the file: the stage is not finished.
+  Collector beyond;
+  outcome = pumpBytes(fd, beyond, {4096, {}, {}, ByteRange{250'000, 100'000}});
+  ::close(fd);
+  EXPECT_TRUE(outcome.endedEarly);
+  EXPECT_FALSE(outcome.complete());
+  EXPECT_EQ(beyond.bytes, content.sliced(250'000));
+  EXPECT_EQ(beyond.finished, 0);
 
   const int folderFd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Collector none;

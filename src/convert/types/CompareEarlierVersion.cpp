@@ -3,6 +3,7 @@
 // stored for its item; an unchanged file is skipped, any other passed on as
 // the move or copy action passes it, and its digest stored.
 #include "actions/ActionKinds.h"
+#include "app/BytePump.h"
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
 #include "convert/ConvertEngines.h"
@@ -25,20 +26,26 @@
 namespace {
 
 constexpr int digestField = 124;
-constexpr qint64 chunkSize = 64'000;
+constexpr std::size_t chunkSize = 64'000;
 
-// The md5 of the files read one after the other; nothing when one cannot be read.
+// The md5 of the files read one after the other; nothing when one cannot be
+// read to its end.
 std::optional<QString> digestOf(const QStringList& paths) {
   if (paths.isEmpty()) return std::nullopt;
   Md5Crc md5;
-  QByteArray chunk(chunkSize, Qt::Uninitialized);
+  PumpControl control;
+  control.blockSize = chunkSize;
   for (const QString& path : paths) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
       debugLog("CConvert::compareEarlierVersion Could not open file %s", path);
       return std::nullopt;
     }
-    for (qint64 read; (read = file.read(chunk.data(), chunkSize)) > 0;) md5.update(chunk.constData(), std::size_t(read));
+    // The md5 runs on over the files: finishing it as a stage ends nothing.
+    if (!pumpBytes(file.handle(), md5, control).complete()) {
+      debugLog("CConvert::compareEarlierVersion Could not read file %s", path);
+      return std::nullopt;
+    }
   }
   return md5ToHex(md5.final());
 }

@@ -1,5 +1,7 @@
 #include "convert/types/EpsPreviewFile.h"
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
 #include "app/CWException.h"
 
 #include <QFile>
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr qint64 blockSize = 64'000;
+constexpr std::size_t blockSize = 64'000;
 constexpr char magic[] = {char(0xC5), char(0xD0), char(0xD3), char(0xC6)};
 
 std::uint32_t little32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
@@ -18,17 +20,16 @@ void putLittle32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
   qToLittleEndian<quint32>(value, bytes.data() + at);
 }
 
-// Copies `length` bytes from `in`'s position; false on a short read.
-bool copyBytes(QFile& in, QFile& out, std::uint64_t length) {
-  QByteArray block(blockSize, Qt::Uninitialized);
-  while (length > 0) {
-    const qint64 want = qint64(std::min<std::uint64_t>(length, blockSize));
-    const qint64 got = in.read(block.data(), want);
-    if (got <= 0) return false;
-    if (out.write(block.constData(), got) != got) throwW("Could not write %s", out.fileName());
-    length -= std::uint64_t(got);
-  }
-  return true;
+// Copies `length` bytes of `in` from `offset` on into `out`, through the
+// byte pipeline; false when `in` ends or fails first.
+bool copyRange(const QFile& in, QFile& out, std::uint64_t offset, std::uint64_t length) {
+  FunctionSink sink([&](QByteArrayView bytes) { return out.write(bytes.data(), bytes.size()) == bytes.size(); });
+  PumpControl control;
+  control.blockSize = blockSize;
+  control.range = ByteRange{offset, length};
+  const PumpOutcome outcome = pumpBytes(in.handle(), sink, control);
+  if (outcome.stageFailed) throwW("Could not write %s", out.fileName());
+  return outcome.complete();
 }
 
 }  // namespace
@@ -64,11 +65,10 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
 
   QByteArray header(headerSize, '\0');
   header.replace(0, 4, QByteArray::fromRawData(magic, 4));
-  std::uint64_t postScriptLength = 0;
-  if (kind_ == plainPostScript) {
-    postScriptLength = std::uint64_t(in.size());
-  } else {
-    in.seek(postScriptOffset());
+  std::uint64_t postScriptStart = 0;
+  std::uint64_t postScriptLength = std::uint64_t(in.size());
+  if (kind_ != plainPostScript) {
+    postScriptStart = postScriptOffset();
     postScriptLength = this->postScriptLength();
   }
   if (postScriptLength + headerSize + std::uint64_t(tiff.size()) > 0xFFFFFFFFu) {
@@ -83,8 +83,8 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
   header[30] = 0x2F;
   header[31] = 0x78;
   if (out.write(header) != headerSize) throwW("Could not write %s", outputPath);
-  if (!copyBytes(in, out, postScriptLength)) throwW("Error reading %s", path_);
-  if (!copyBytes(tiff, out, std::uint64_t(tiff.size()))) throwW("Error reading %s", tiffPath);
+  if (!copyRange(in, out, postScriptStart, postScriptLength)) throwW("Error reading %s", path_);
+  if (!copyRange(tiff, out, 0, std::uint64_t(tiff.size()))) throwW("Error reading %s", tiffPath);
   if (!out.flush()) throwW("Could not write %s", outputPath);
 }
 
@@ -93,5 +93,5 @@ void epsFileType::extractPreview(const QString& outputPath) const {
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throwW("Could not open TIFF preview %s", outputPath);
   QFile in(path_);
   if (!in.open(QIODevice::ReadOnly)) throwW("Could not input epsf %s", path_);
-  if (!in.seek(tiffOffset()) || !copyBytes(in, out, tiffLength())) throwFW("Error reading tiff preview from eps");
+  if (!copyRange(in, out, tiffOffset(), tiffLength())) throwFW("Error reading tiff preview from eps");
 }

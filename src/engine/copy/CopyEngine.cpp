@@ -7,7 +7,7 @@
 #include "app/ThreadedStage.h"
 #include "engine/copy/HashStream.h"
 #include "engine/copy/TempTarget.h"
-#include "engine/copy/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -177,7 +177,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   const QString targetFolder = QFileInfo(request.target).path();
 
   struct stat sourceStat {};
-  UniqueFd in(platform::openRegularFile(request.source, sourceStat));
+  platform::UniqueFd in(platform::openRegularFile(request.source, sourceStat));
   if (!in.valid()) {
     const QString reason = sourceErrorText(errno);
     writelog("Could not open source file (%s) in copyfile, %s Error: %s", request.source, request.target, reason);
@@ -313,7 +313,7 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   }
   debugLog("starting copyfile to %s", prepared.path);
   struct stat sourceStat {};
-  UniqueFd in(platform::openRegularFile(source, sourceStat));
+  platform::UniqueFd in(platform::openRegularFile(source, sourceStat));
   if (!in.valid()) {
     const QString reason = sourceErrorText(errno);
     writelog("Could not open source file %s in copyfile2, %s Error: %s", source, prepared.path, reason);

@@ -22,7 +22,7 @@ TempTarget::TempTarget(const QString& target, mode_t mode, bool writeThrough) : 
                              .arg(info.fileName())
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QString path = platform::joinPath(info.path(), name);
-    fd_ = UniqueFd(::open(QFile::encodeName(path).constData(), flags, mode));
+    fd_ = platform::UniqueFd(::open(QFile::encodeName(path).constData(), flags, mode));
     if (fd_.valid()) {
       // A copy keeps the permission bits as a move would; the program's own
       // owner-only umask is for the files it makes, not the ones it delivers.

@@ -3,7 +3,7 @@
 // leaves nothing behind in the target folder.
 #pragma once
 
-#include "engine/copy/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QString>
 
@@ -31,7 +31,7 @@ class TempTarget {
  private:
   QString target_;
   QString path_;
-  UniqueFd fd_;
+  platform::UniqueFd fd_;
   bool committed_ = false;
 };
 

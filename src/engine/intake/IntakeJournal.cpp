@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
-#include "engine/copy/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "engine/intake/TempFolder.h"
 
 #include <QFile>
@@ -26,7 +26,7 @@ QByteArray lineOf(const IntakeJournal::Entry& entry) {
 }
 
 bool appendBytes(const QString& path, const QByteArray& bytes) {
-  const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (!fd.valid()) return false;
   qsizetype written = 0;
   while (written < bytes.size()) {

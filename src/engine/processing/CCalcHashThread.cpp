@@ -10,12 +10,10 @@
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
 #include "platform/RegularFile.h"
-
-#include <QFile>
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include <vector>
 
@@ -50,20 +48,15 @@ std::optional<CCalcHashThread::Digest> CCalcHashThread::hashFile(File& file, con
   // In place (mirror type 3) this is the hot folder's own file: opened once,
   // never through a symlink, never a FIFO.
   struct stat status {};
-  const int fd = platform::openRegularFile(file.tempName, status);
-  if (fd < 0) throwW("%s", platform::openRegularFileErrorText(errno));
-  QFile input;
-  if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throwW("%s", input.errorString());
-  }
+  const platform::UniqueFd input(platform::openRegularFile(file.tempName, status));
+  if (!input.valid()) throwW("%s", platform::openRegularFileErrorText(errno));
   Md5Crc context;
   file.bytesDone = 0;
   PumpControl control;
   control.blockSize = blockSize;
   control.keepGoing = keepGoing;
   control.progress = [&](std::uint64_t done) { file.bytesDone = done; };
-  const PumpOutcome outcome = pumpBytes(input.handle(), context, control);
+  const PumpOutcome outcome = pumpBytes(input.get(), context, control);
   file.bytesDone = 0;
   if (outcome.readFailed) throwW("%s", QString::fromLocal8Bit(std::strerror(outcome.error)));
   if (!outcome.complete()) return std::nullopt;
