@@ -10,6 +10,7 @@
 #include "model/CSave.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "model/ModelServices.h"
 
 #include <QFile>
 
@@ -122,7 +123,7 @@ std::vector<FolderNode*> AImport::searchFolders(const File& file) const {
   return folders;
 }
 
-bool AImport::doAction(File& file, ActionEnvironment& /*environment*/) {
+bool AImport::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction AImport %s file: %s%s action nr : %i (tempfile %s) %x", importTypeName(importType()),
            file.folder, file.name, file.actionIndex(), file.tempName, traceAddress(&file));
   requestMetaData(file);
@@ -164,7 +165,8 @@ bool AImport::doAction(File& file, ActionEnvironment& /*environment*/) {
     default: {
       const QByteArray delivery = readDelivery(file);
       if (importType() == typeOrderList) {
-        importOrderList(*this, file, delivery, firstSearchFolder(), destination());
+        importOrderList(*this, file, delivery, firstSearchFolder(), destination(),
+                        environment.services.actionStepLogger);
       } else if (importType() == typeMedienet) {
         processMedienet(*this, file, delivery, firstSearchFolder(), destination());
       }

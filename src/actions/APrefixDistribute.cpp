@@ -17,6 +17,7 @@
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileListLock.h"
+#include "model/FileModel.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
@@ -198,7 +199,7 @@ bool APrefix::duplicateByProject(File& file, FolderNode& target) {
     throwFW("Could not find At in duplicate");
   }
   QStringList projectCodes;
-  storedItemCodesType::itemCodeList().getProjectCodes(projectCodes, file.itemCode);
+  ownModelOf(file).itemCodeList().getProjectCodes(projectCodes, file.itemCode);
   if (projectCodes.isEmpty()) {
     debugLog("APrefix::doaction itemcode %s not found in db", file.itemCode);
     if (!altDestinationFolder) {

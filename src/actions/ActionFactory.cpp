@@ -72,7 +72,6 @@ std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElem
 }
 
 void installActionReader(SettingsHooks& hooks) {
-  installQuorvaneActionTraits();
   hooks.readAction = [](const _xmlNode* element,
                         const ActionElementContext& context) -> std::unique_ptr<ActionNodeBase> {
     std::unique_ptr<ActionNode> action = readAction(element, context);

@@ -27,8 +27,7 @@ std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElem
 
 // Lets a settings file build real actions from its `action` elements
 // (readAction), registering the metadata-field ids they name that the field
-// list lacks, and lets the Quorvane documents see the actions' status
-// settings (installQuorvaneActionTraits). Start-up calls it for
+// list lacks. Start-up calls it for
 // the hooks of every settings file the program reads (the engine's, a flow
 // command's).
 void installActionReader(SettingsHooks& hooks);

@@ -132,6 +132,15 @@ class ActionNode : public ActionNodeBase {
   // The metadata-field ids the action names (`metaids` and the kind's lists).
   virtual std::vector<int> metadataFieldIds() const { return metaIds; }
 
+  // --- what the Quorvane documents ask (QuorvaneStatus.cpp) ---
+  int quorvaneWaitStatus() const override;
+  int statusToSet(const File& file) const override { return getStatusToSet(file); }
+  bool listsMetaField(int id) const override;
+  QString packageEntry(File& file, ModelServices& services, QString& packageKind,
+                       const QDateTime& time) const override;
+  void forwardStatus(File& file, ModelServices& services, int actionIndex, int status,
+                     std::vector<std::unique_ptr<File>>& leaving) const override;
+
   // --- the kind ---
   const KindInfo& info() const { return info_; }
   const char* typeName() const { return info_.typeName; }

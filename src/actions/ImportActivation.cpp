@@ -11,6 +11,7 @@
 #include "app/Logs.h"
 #include "engine/intake/Intake.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
@@ -136,7 +137,7 @@ void activationXML(const FlowModel& model, File& file, const std::vector<FolderN
   const std::optional<CheckedName> checked = checkedAcceptance(destination, request.name);
   if (!checked) throwW("%s does not match any templates in %s", request.name, destination.path());
   if (request.itemMustExist) {
-    storedItemCodesType& items = storedItemCodesType::itemCodeList();
+    storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     if (!items.lookup(checked->itemCode, checked->projectCode, false)) {
       debugLog("AImport::activationXML %s itemcode %s not found in db so action is skipped", file.name,
@@ -192,7 +193,7 @@ void activateIndesignPage(AImport& action, File& file, FolderNode& destination) 
     std::optional<QString> path;
     std::optional<QString> documentName;
     {
-      storedItemCodesType& items = storedItemCodesType::itemCodeList();
+      storedItemCodesType& items = ownModelOf(file).itemCodeList();
       std::lock_guard lock(items.mutex());
       const itemCodeEntry* entry = items.lookup(itemCode, file.projectCode, false);
       if (!entry) {

@@ -6,7 +6,6 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/processing/LogFinishedFile.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
 
@@ -55,7 +54,7 @@ QString archivePathOf(const QString& archiveFolder, const QString& orderNumber) 
 }
 
 void importOrderList(AImport& action, File& file, QByteArrayView buffer, const FolderNode& archive,
-                     FolderNode& destination) {
+                     FolderNode& destination, const std::function<void(File&)>& logStep) {
   std::vector<orderLineType> lines = splitOrderLines(buffer);
   debugLog("%lu orders in %s", static_cast<unsigned long>(lines.size()), file.tempName);
   templateType* const ownTemplate = file.fileTemplate();
@@ -75,7 +74,7 @@ void importOrderList(AImport& action, File& file, QByteArrayView buffer, const F
     } catch (const CWException& e) {
       file.setText(e.message(), true);
     }
-    logActionStep(file);
+    if (logStep) logStep(file);
     if (!file.fileTemplate()) file.setFileTemplate(ownTemplate);
   }
 

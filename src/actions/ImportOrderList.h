@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class File;
@@ -41,7 +42,8 @@ QString archivePathOf(const QString& archiveFolder, const QString& orderNumber);
 // failed. Lines with a format error stay: the order-list file (the temporary
 // copy) is rewritten once with those lines and the file fails with their
 // errors, so it reaches its fail folder holding only what was not done.
+// `logStep` (the services' action-step logger) logs each line; unset: none.
 void importOrderList(AImport& action, File& file, QByteArrayView buffer, const FolderNode& archive,
-                     FolderNode& destination);
+                     FolderNode& destination, const std::function<void(File&)>& logStep);
 
 }  // namespace actions

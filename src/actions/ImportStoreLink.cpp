@@ -9,6 +9,7 @@
 #include "engine/quorvane/QueuedPackages.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
@@ -63,7 +64,7 @@ bool storeLink(AImport& action, File& file, const std::vector<FolderNode*>& sear
   const QString link =
       storedLinkText(findFileByRegex(search, file, searchFolders, action.link), action.searchText, action.replaceText);
   {
-    storedItemCodesType& items = storedItemCodesType::itemCodeList();
+    storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     itemCodeEntry* entry = items.lookup(file.itemCode, file.projectCode, true);
     if (!entry) throwFW("No item code entry for itemcode %s projectcode %s", file.itemCode, file.projectCode);

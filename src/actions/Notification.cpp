@@ -4,6 +4,8 @@
 #include "app/Logs.h"
 #include "model/CErrorCheck.h"
 #include "model/File.h"
+#include "model/FileModel.h"
+#include "model/FlowModel.h"
 #include "model/FolderAlert.h"
 #include "model/FolderNode.h"
 #include "platform/Paths.h"
@@ -52,7 +54,8 @@ bool notificationStruct::notify(const File& file) const {
   }
   if (smsEnabled) {
     const QString text = file.expandVariables(smsText, false, false);
-    const auto services = FolderAlertServices::current();
+    const FlowModel* model = flowModelOf(file);
+    const auto services = model ? model->alertServices() : nullptr;
     for (const QString& recipient : recipients()) {
       if (services) {
         services->queueSms(recipient, text);

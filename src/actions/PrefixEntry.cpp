@@ -5,7 +5,9 @@
 #include "app/Logs.h"
 #include "model/CSave.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/StoredItemCodes.h"
 #include "model/XmlText.h"
@@ -95,9 +97,12 @@ std::optional<QString> prefixStruct::metadataValue(const File& file, const _xmlD
     }
     return std::nullopt;
   }
-  auto& list = storedItemCodesType::itemCodeList();
-  std::lock_guard lock(list.mutex());
-  if (const itemCodeEntry* entry = list.lookup(file.itemCode, file.projectCode, false)) return entry->getMeta(lookupId);
+  // A file of no model has nothing stored.
+  if (FlowModel* model = flowModelOf(file)) {
+    auto& list = model->itemCodeList();
+    std::lock_guard lock(list.mutex());
+    if (const itemCodeEntry* entry = list.lookup(file.itemCode, file.projectCode, false)) return entry->getMeta(lookupId);
+  }
   if (lookupId == itemCodeEntry::itemCounterField) return QStringLiteral("0");
   return std::nullopt;
 }

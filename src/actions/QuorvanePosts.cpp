@@ -11,6 +11,7 @@
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileListLock.h"
+#include "model/FileModel.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
@@ -104,8 +105,8 @@ QString ActionNode::postStatus(File& file) {
 
 QString ActionNode::postStatusOf(File& file) {
   if (setStatus == 0) return {};
-  if (extractsNoProjectCode(file) && !storedItemCodesType::itemCodeList().fillFile(file)) return {};
-  if (statusDbCheck && storedItemCodesType::statusCodeList().lookup(file.itemCode, file.projectCode, false) != nullptr) {
+  if (extractsNoProjectCode(file) && !ownModelOf(file).itemCodeList().fillFile(file)) return {};
+  if (statusDbCheck && ownModelOf(file).statusCodeList().lookup(file.itemCode, file.projectCode, false) != nullptr) {
     return {};
   }
   int status = statusId;
@@ -132,7 +133,7 @@ bool ActionNode::uploadMetaData(File& file, int status) {
   if (status == 0 && (metadataMode != metadataPut || file.extras().metaPosted)) return true;
   std::vector<std::pair<int, QString>> properties;
   {
-    storedItemCodesType& items = storedItemCodesType::itemCodeList();
+    storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     if (const itemCodeEntry* entry = items.lookup(file.itemCode, file.projectCode, false)) {
       for (const int id : metaIds) {
@@ -164,7 +165,7 @@ bool ActionNode::uploadMetaData(File& file, int status) {
 void ActionNode::requestMetaData(File& file) {
   if (metadataMode != metadataGet) return;
   {
-    storedItemCodesType& items = storedItemCodesType::itemCodeList();
+    storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     if (itemCodeEntry* entry = items.lookup(file.itemCode, file.projectCode, false)) {
       for (const int id : metaIds) entry->removeMeta(id);

@@ -7,9 +7,9 @@
 #include "app/Logs.h"
 #include "model/ActiveFiles.h"
 #include "model/FileListLock.h"
+#include "model/FileModel.h"
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneRecords.h"
 #include "model/StoredItemCodes.h"
 #include "model/WaitFiles.h"
@@ -43,7 +43,7 @@ bool activatedHere(const File& file) {
 }
 
 bool statusStored(const File& file, int statusId, bool* known) {
-  const itemCodeEntry* entry = storedItemCodesType::statusCodeList().lookup(file.itemCode, file.projectCode, false);
+  const itemCodeEntry* entry = ownModelOf(file).statusCodeList().lookup(file.itemCode, file.projectCode, false);
   *known = entry != nullptr;
   return entry && std::find(entry->statusIds.begin(), entry->statusIds.end(), statusId) != entry->statusIds.end();
 }
@@ -93,28 +93,21 @@ bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file)
   return true;
 }
 
-void installQuorvaneActionTraits() {
-  QuorvaneActionTraits& traits = quorvaneActionTraits();
-  traits.waitStatusId = waitStatusOf;
-  // A copy stays at its action after the status arrived; a move goes on.
-  traits.keepsFile = [](const ActionNodeBase& action) { return action.copies(); };
-  traits.setsStatus = [](const ActionNodeBase& action) { return action.setStatus != 0; };
-  traits.writePackageAction = [](const ActionNodeBase& action, File& file, ModelServices& services,
-                                  QString& packageKind, const QDateTime& time) {
-    const auto* node = dynamic_cast<const ActionNode*>(&action);
-    return node ? writePackageAction(*node, file, services, packageKind, time) : QString();
-  };
-  traits.listsMetaField = [](const ActionNodeBase& action, int id) {
-    const auto* node = dynamic_cast<const ActionNode*>(&action);
-    if (node == nullptr) return false;
-    const std::vector<int> ids = node->metadataFieldIds();
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-  };
-  traits.forwardStatus = forwardStatus;
-  traits.statusToSet = [](const ActionNodeBase& action, const File& file) {
-    const auto* node = dynamic_cast<const ActionNode*>(&action);
-    return node ? node->getStatusToSet(file) : -1;
-  };
+int ActionNode::quorvaneWaitStatus() const { return waitStatusOf(*this); }
+
+bool ActionNode::listsMetaField(int id) const {
+  const std::vector<int> ids = metadataFieldIds();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+QString ActionNode::packageEntry(File& file, ModelServices& services, QString& packageKind,
+                                 const QDateTime& time) const {
+  return writePackageAction(*this, file, services, packageKind, time);
+}
+
+void ActionNode::forwardStatus(File& file, ModelServices& services, int actionIndex, int status,
+                               std::vector<std::unique_ptr<File>>& leaving) const {
+  actions::forwardStatus(file, services, actionIndex, status, leaving);
 }
 
 }  // namespace actions

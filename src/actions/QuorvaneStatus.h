@@ -1,6 +1,6 @@
 // What the move-or-copy-to-folder action does with Quorvane's status codes:
 // the holds before delivery (a status code stored for the item; the
-// activation of the file by Quorvane), and the traits through which the
+// activation of the file by Quorvane), and the answers through which the
 // Quorvane documents and the message builder see the actions.
 #pragma once
 
@@ -20,8 +20,5 @@ namespace actions {
 // earlier action is not done, throws "Retrying earlier action that failed"
 // with that action current (the file goes on its retry path).
 bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file);
-
-// Installs the actions' answers into quorvaneActionTraits().
-void installQuorvaneActionTraits();
 
 }  // namespace actions

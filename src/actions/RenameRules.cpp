@@ -9,6 +9,7 @@
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileListLock.h"
+#include "model/FileModel.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
@@ -102,7 +103,7 @@ int creoRule(const renameRuleStruct& rule, QString& name, File& file) {
 }
 
 int checkProjectCode(QString& name, const File& file) {
-  auto& list = storedItemCodesType::itemCodeList();
+  auto& list = ownModelOf(file).itemCodeList();
   QStringList codes;
   list.getProjectCodes(codes, file.itemCode);
   if (codes.isEmpty() || codes.front().compare(file.projectCode, Qt::CaseInsensitive) == 0) return renameMatched;
@@ -164,7 +165,7 @@ int applyRule(const renameRuleStruct& rule, QString& name, File& file, const Ren
     }
     case renameInsertProjectCode:
       if (!insertionPoint(rule, name, at)) return renameFailed;
-      if (file.projectCode.isEmpty() && !storedItemCodesType::itemCodeList().fillFile(file)) {
+      if (file.projectCode.isEmpty() && !ownModelOf(file).itemCodeList().fillFile(file)) {
         if (!settings.moveInsertProjectCode) return renameWaitProjectCode;
         name = file.name;
         return renameUseAlternative;
@@ -177,7 +178,7 @@ int applyRule(const renameRuleStruct& rule, QString& name, File& file, const Ren
       return renameMatched;
     case renameInsertMetadata: {
       if (!insertionPoint(rule, name, at)) return renameFailed;
-      auto& list = storedItemCodesType::itemCodeList();
+      auto& list = ownModelOf(file).itemCodeList();
       std::lock_guard lock(list.mutex());
       const itemCodeEntry* entry = list.lookup(file.itemCode, file.projectCode, false);
       const auto value = entry ? entry->getMeta(leadingNumber(rule.insert)) : std::nullopt;
@@ -194,7 +195,7 @@ int applyRule(const renameRuleStruct& rule, QString& name, File& file, const Ren
     case renameCreo:
       return creoRule(rule, name, file);
     case renameCompleteItemCode: {
-      const auto full = storedItemCodesType::itemCodeList().findFullItemCode(file.itemCode, file.projectCode);
+      const auto full = ownModelOf(file).itemCodeList().findFullItemCode(file.itemCode, file.projectCode);
       if (!full) {
         file.logError(false, "Itemcode %s not found in database", file.itemCode);
         return renameRetry;

@@ -15,7 +15,6 @@
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/ModelServices.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/SettingsFile.h"
 #include "model/TemplateNode.h"
 #include "model/WaitFiles.h"
@@ -57,11 +56,11 @@ void forwardStatus(File& file, ModelServices& services, int actionIndex, int sta
   auto files = active.lock();
   services.waitFiles.activateFiles(file, byProject, !keeps);
 
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
   std::vector<File*> sameUpload;
   for (auto it = active.records().rbegin(); it != active.records().rend(); ++it) {
     File& other = **it;
-    if (other.state() != fileWaiting || !traits.waits(other.getCurrentAction())) continue;
+    const ActionNodeBase* otherAction = other.getCurrentAction();
+    if (other.state() != fileWaiting || !otherAction || !otherAction->waitsForQuorvaneStatus()) continue;
     if (!other.isSameUpload(file, byProject ? 1 : 0, true)) continue;
     sameUpload.push_back(&other);
   }

@@ -250,11 +250,11 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
       state.code = state.project->filename_text;
       break;
     case 5: {
-      if (!storedItemCodesType::itemCodeList().lookup(itemCode, QString(), false)) {
+      if (!model_.itemCodeList().lookup(itemCode, QString(), false)) {
         throwW("Itemcode %s not found in Vandrel DB", itemCode);
       }
       QStringList codes;
-      storedItemCodesType::itemCodeList().getProjectCodes(codes, itemCode);
+      model_.itemCodeList().getProjectCodes(codes, itemCode);
       state.code = codes.isEmpty() ? QString() : codes.takeFirst();
       state.project = &findProjectByCode(model_, state.code);
       state.code = model_.isPlaceholder(*state.project) ? state.code : state.project->filename_text;
@@ -298,7 +298,7 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
 }
 
 void XmlRun::itemStoredElsewhere(const QString& itemCode, const ProjectState& state) {
-  storedItemCodesType& list = storedItemCodesType::itemCodeList();
+  storedItemCodesType& list = model_.itemCodeList();
   QString stored;
   {
     std::lock_guard lock(list.mutex());
@@ -353,10 +353,10 @@ int XmlRun::statusOf(xmlNode* item, const QString& itemCode, const QString& proj
   }
   if (const auto setStatus = elementAttribute(item, "setstatus")) {
     if (*setStatus == QLatin1String("0")) status = 0;
-  } else if (action_.statusDbCheck && storedItemCodesType::statusCodeList().lookup(itemCode, projectCode, false)) {
+  } else if (action_.statusDbCheck && model_.statusCodeList().lookup(itemCode, projectCode, false)) {
     status = 0;
   }
-  if (status != 0) storedItemCodesType::statusCodeList().activateWaiting(itemCode, projectCode, status);
+  if (status != 0) model_.statusCodeList().activateWaiting(itemCode, projectCode, status);
   return status;
 }
 
@@ -390,7 +390,7 @@ void XmlRun::addStoredProperties(xmlNode* item, itemCodeEntry* entry, const QStr
   xmlNs* space = xmlDocGetRootElement(document_) ? xmlDocGetRootElement(document_)->ns : nullptr;
   std::vector<xmlNode*> lists = descendants(item, "item_properties");
   xmlNode* list = lists.empty() ? xmlNewChild(item, space, xml("item_properties"), nullptr) : lists.front();
-  if (!entry) entry = storedItemCodesType::itemCodeList().lookup(itemCode, projectCode, false);
+  if (!entry) entry = model_.itemCodeList().lookup(itemCode, projectCode, false);
   if (!entry) throwFW("No stored info in database for itemcode %s with projectcode %s", itemCode, projectCode);
   for (const int id : action_.metaIds) {
     const auto text = entry->getMeta(id);
@@ -437,14 +437,14 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
     return;
   }
   seen_.push_back({group.group, state.code, itemCode});
-  if (storedItemCodesType::itemCodeList().itemCodeUnique.load()) itemStoredElsewhere(itemCode, state);
+  if (model_.itemCodeList().itemCodeUnique.load()) itemStoredElsewhere(itemCode, state);
   if (action_.setItemCode != 0) setAttribute(item, "item_alias", file_.itemCode);
   if (state.project->hasPages() && itemCode.startsWith(QLatin1Char('0'))) {
     throwFW("Leading zeroes not allowed in 'item_alias' attribute for projects with pagenumbers");
   }
   setAttribute(item, "status", QString::number(statusOf(item, itemCode, state.code)));
   const bool store = action_.options[AXMLQuorvane::storeItemCode];
-  itemCodeEntry* entry = store && !state.code.isEmpty() ? storedItemCodesType::itemCodeList().lookup(itemCode, state.code, true)
+  itemCodeEntry* entry = store && !state.code.isEmpty() ? model_.itemCodeList().lookup(itemCode, state.code, true)
                                                           : nullptr;
   itemProperties(item, entry);
   if (store) {
@@ -504,7 +504,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
                                                      ModelServices& services) const {
   FlowModel& model = services.flowModel;
   {
-    storedItemCodesType& list = storedItemCodesType::itemCodeList();
+    storedItemCodesType& list = model.itemCodeList();
     std::lock_guard lock(list.mutex());
     if (const itemCodeEntry* entry = list.lookup(file.itemCode, QString(), false)) {
       file.projectCode = entry->projectCode;

@@ -11,6 +11,8 @@
 #include "indesign/InDesignItemMetadata.h"
 #include "indesign/InDesignPageNaming.h"
 #include "model/File.h"
+#include "model/FileModel.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
@@ -91,7 +93,7 @@ void writePages(CInDesign& worker, actions::AImport& action, File& file, CInDesi
         }
       }
     }
-    setItemMetadata(record.label, file.projectCode, fields);
+    setItemMetadata(ownModelOf(file).itemCodeList(), record.label, file.projectCode, fields);
   }
 }
 

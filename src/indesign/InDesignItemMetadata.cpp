@@ -7,9 +7,8 @@
 
 #include <mutex>
 
-void setItemMetadata(const QString& itemCode, const QString& projectCode,
+void setItemMetadata(storedItemCodesType& items, const QString& itemCode, const QString& projectCode,
                      const std::vector<std::pair<int, QString>>& fields) {
-  storedItemCodesType& items = storedItemCodesType::itemCodeList();
   std::lock_guard lock(items.mutex());
   itemCodeEntry* entry = items.lookup(itemCode, projectCode, true);
   if (!entry) return;

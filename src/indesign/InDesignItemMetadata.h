@@ -10,6 +10,7 @@
 #include <vector>
 
 class File;
+class storedItemCodesType;
 
 namespace indesignfield {
 constexpr int filePath = 123;    // "InDesign filepath"
@@ -19,9 +20,10 @@ constexpr int pageNumber = 127;
 constexpr int warnings = 1200;   // "InDesign Warnings"
 }  // namespace indesignfield
 
-// Sets the fields of the entry (itemCode, projectCode), made when missing.
-// An empty project code makes no entry: nothing is stored.
-void setItemMetadata(const QString& itemCode, const QString& projectCode,
+// Sets the fields of the entry (itemCode, projectCode) of the item-code list
+// `items`, made when missing. An empty project code makes no entry: nothing
+// is stored.
+void setItemMetadata(storedItemCodesType& items, const QString& itemCode, const QString& projectCode,
                      const std::vector<std::pair<int, QString>>& fields);
 
 // False when the file's filename template extracts no project code.

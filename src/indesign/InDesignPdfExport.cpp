@@ -9,6 +9,8 @@
 #include "indesign/InDesignPageNaming.h"
 #include "indesign/InDesignItemMetadata.h"
 #include "model/File.h"
+#include "model/FileModel.h"
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 
 #include <QFile>
@@ -106,7 +108,8 @@ void indesign2PDF(CInDesign& worker, actions::AConvert& action, File& file) {
     exportPDF(*document, destination, file, action);
     if (templateExtractsProjectCode(file)) {
       for (const pageRecord& record : document->pages) {
-        setItemMetadata(record.label, file.projectCode, {{indesignfield::warnings, document->warnings}});
+        setItemMetadata(ownModelOf(file).itemCodeList(), record.label, file.projectCode,
+                        {{indesignfield::warnings, document->warnings}});
       }
     }
     document->saveOnClose = true;

@@ -75,13 +75,13 @@ SocketRequestRecords::InDesignHandler inDesignSocketHandler(std::weak_ptr<CInDes
                                                             std::shared_ptr<EngineServices> services) {
   indesign::InDesignRequestEnvironment environment;
   environment.previewFolder = paths.socketTempFolder;
-  environment.findItem = [](const QString& itemCode, const QString& projectCode)
+  environment.findItem = [services](const QString& itemCode, const QString& projectCode)
       -> std::optional<indesign::StoredInDesignDocument> {
     // Item-code fields of an imported InDesign document.
     constexpr int pathField = 123;
     constexpr int nameField = 125;
     constexpr int languageField = 126;
-    storedItemCodesType& items = storedItemCodesType::itemCodeList();
+    storedItemCodesType& items = services->flowModel.itemCodeList();
     std::lock_guard lock(items.mutex());
     const itemCodeEntry* entry = items.lookup(itemCode, projectCode, false);
     if (!entry) return std::nullopt;

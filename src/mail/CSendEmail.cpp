@@ -7,7 +7,9 @@
 #include "engine/processing/Retry.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FileQueues.h"
+#include "model/FlowModel.h"
 #include "model/MailSettings.h"
 #include "model/StoredItemCodes.h"
 #include "model/XmlAttributes.h"
@@ -53,7 +55,7 @@ void CSendEmail::sendQueued() {
 QString CSendEmail::addressOfMailId(const QString& to, const File& file) const {
   const int id = int(leadingDecimal(to));
   if (id == 0) return {};
-  storedItemCodesType& list = storedItemCodesType::itemCodeList();
+  storedItemCodesType& list = ownModelOf(file).itemCodeList();
   std::lock_guard lock(list.mutex());
   const itemCodeEntry* entry = list.lookup(file.itemCode, file.projectCode, false);
   if (entry) {

@@ -7,12 +7,15 @@
 #include "model/FlowNode.h"
 #include "model/Statistics.h"
 
+#include <memory>
 #include <vector>
 
 struct ActionEnvironment;
+struct ModelServices;
 class File;
 class FlowModel;
 class FolderNode;
+class QDateTime;
 
 // The action kinds.
 enum ActionKind : int {
@@ -109,6 +112,33 @@ class ActionNodeBase : public FlowNode {
   // True when the action holds files until the internal status `statusId` is
   // set for their item (the status-code list releases them).
   virtual bool waitsForInternalStatus(int /*statusId*/) const { return false; }
+
+  // --- what the Quorvane documents and the package message ask of an action ---
+  // The status-code id the action waits for; -1 when it does not wait.
+  virtual int quorvaneWaitStatus() const { return -1; }
+  bool waitsForQuorvaneStatus() const { return quorvaneWaitStatus() != -1; }
+  // The file stays at the action after its status arrived.
+  virtual bool keepsFileAfterStatus() const { return copies(); }
+  // The action sets a status (it is reported).
+  virtual bool setsQuorvaneStatus() const { return setStatus != 0; }
+  // The status the action sets for the file once its upload is confirmed; -1 none.
+  virtual int statusToSet(const File& /*file*/) const { return -1; }
+  // The action lists the metadata field `id` (metadata from Quorvane is kept for it).
+  virtual bool listsMetaField(int /*id*/) const { return false; }
+  // The action's entry in a PACKAGE message; may set the package kind used in
+  // the name under which the message is saved. The caller holds the
+  // active-files lock.
+  virtual QString packageEntry(File& /*file*/, ModelServices& /*services*/, QString& /*packageKind*/,
+                               const QDateTime& /*time*/) const {
+    return {};
+  }
+  // Quorvane's status `status` activated `file` at this action (its number
+  // `actionIndex`): the action hands it on to the other files of the same
+  // upload (waiting files and files in work) and gives `file` the document
+  // that tells Quorvane. Files that leave the files in work go to `leaving`
+  // (deleted by the caller after the active-files lock, which it holds).
+  virtual void forwardStatus(File& /*file*/, ModelServices& /*services*/, int /*actionIndex*/, int /*status*/,
+                             std::vector<std::unique_ptr<File>>& /*leaving*/) const {}
 
   // A higher value is served first by the job pickers.
   int priority = 0;

@@ -65,11 +65,6 @@ std::optional<quint64> leadingNumber(QStringView text, bool* negative) {
 
 CSave::CSave() { text_.reserve(initialCapacity); }
 
-CSave& CSave::global() {
-  static CSave instance;
-  return instance;
-}
-
 void CSave::reset(qsizetype minimumCapacity, bool noCountLine) {
   text_.resize(0);
   text_.reserve(std::max(minimumCapacity, initialCapacity));

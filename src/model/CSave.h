@@ -10,9 +10,10 @@
 // at tabs into at most 99 fields. A file whose first line is not a bare entry
 // count is an older data file and is read as 8-bit (Latin-1) text.
 //
-// Locking: one CSave object is not thread-safe. Users of the global instance
-// hold mutex() for a whole build-and-save or load-and-read cycle. Lock order:
-// the active-files lock before the CSave lock, never the other way round.
+// Locking: one CSave object is not thread-safe. Users of a shared writer (the
+// model's data-file writer, ModelServices::dataFileWriter) hold mutex() for a
+// whole build-and-save or load-and-read cycle. Lock order: the active-files
+// lock before the CSave lock, never the other way round.
 #pragma once
 
 #include "platform/Format.h"
@@ -38,9 +39,6 @@ class CSave {
   CSave(const CSave&) = delete;
   CSave& operator=(const CSave&) = delete;
 
-  // The process-wide instance shared by the settings save, statistics, lists,
-  // folder databases and the font list.
-  static CSave& global();
   std::recursive_mutex& mutex() { return mutex_; }
 
   // --- writing ---

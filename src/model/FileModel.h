@@ -1,20 +1,17 @@
-// The model a file in work belongs to: that of its hot folder, or of its
-// template when it came from no folder; null for a record of neither (one a
-// test makes on its own).
+// The flow model a file in work belongs to, found through its template (or,
+// before it has one, its hot folder): the way to what the model owns (item
+// codes, status codes, run flags, processing settings) for code that holds a
+// file but no model.
 #pragma once
 
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/TemplateNode.h"
+#include "model/ProcessingSettings.h"
 
-inline FlowModel* modelOfFile(const File& file) {
-  if (file.hotFolder && file.hotFolder->listModel) return file.hotFolder->listModel;
-  return file.fileTemplate() ? file.fileTemplate()->flowModel() : nullptr;
-}
+class File;
+class FlowModel;
 
+// Null when the file belongs to no flow of any model.
+FlowModel* flowModelOf(const File& file);
+// As flowModelOf; throws CWException when the file belongs to no model.
+FlowModel& ownModelOf(const File& file);
 // The processing settings of the file's engine (the defaults without one).
-inline ProcessingSettings processingSettingsOf(const File& file) {
-  const FlowModel* model = modelOfFile(file);
-  return model ? model->processingSettings() : ProcessingSettings();
-}
+ProcessingSettings processingSettingsOf(const File& file);

@@ -2,7 +2,9 @@
 // actions build from a file (target names, zip names, notifications, mails,
 // distribution expressions).
 #include "model/File.h"
+#include "model/FileModel.h"
 #include "model/FileVariables.h"
+#include "model/FlowModel.h"
 
 #include "model/StoredItemCodes.h"
 #include "platform/TimeFormat.h"
@@ -99,8 +101,8 @@ QString expandFileVariables(const File& file, const QString& text, bool formatDa
       qsizetype end = 3;
       while (end < rest.size() && rest[end].isDigit() && rest[end].unicode() < 128) ++end;
       const int field = rest.mid(3, end - 3).toInt();
-      if (field != 0) {
-        storedItemCodesType& codes = storedItemCodesType::itemCodeList();
+      if (FlowModel* model = field != 0 ? flowModelOf(file) : nullptr) {
+        storedItemCodesType& codes = model->itemCodeList();
         std::lock_guard lock(codes.mutex());
         if (const itemCodeEntry* entry = codes.lookup(file.itemCode, file.projectCode, false)) {
           if (const auto value = entry->getMeta(field)) out += escaped(*value, escape);

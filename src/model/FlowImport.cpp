@@ -238,7 +238,8 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
   scratch_ = std::make_unique<FlowModel>();
   scratchFields_ = std::make_unique<MetaFieldList>();
   scratchFields_->makeBuiltIns();
-  scratchFile_ = std::make_unique<SettingsFile>(*scratch_, *scratchFields_, QString(), QString());
+  scratchFile_ =
+      std::make_unique<SettingsFile>(*scratch_, *scratchFields_, target_.dataFileWriter(), QString(), QString());
   scratchFile_->hooks().readAction = target_.hooks().readAction;
   {
     std::lock_guard lock(scratchFile_->settingsLock());

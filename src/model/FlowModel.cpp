@@ -25,6 +25,16 @@ FlowModel::FlowModel() : root_(FlowGroup::makeRoot(*this)) {
   defaultFolder_.listModel = this;
 }
 
+std::shared_ptr<FolderAlertServices> FlowModel::alertServices() const {
+  std::lock_guard lock(alertServicesLock_);
+  return alertServices_;
+}
+
+void FlowModel::setAlertServices(std::shared_ptr<FolderAlertServices> services) {
+  std::lock_guard lock(alertServicesLock_);
+  alertServices_ = std::move(services);
+}
+
 FlowModel::~FlowModel() {
   // Flows refer to folders and folders to flows: drop the references before
   // either list goes, so no destructor follows a dangling link.

@@ -11,12 +11,14 @@
 #include "model/ActiveFiles.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowGroup.h"
+#include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
 #include "model/ProcessingSettings.h"
 #include "model/QuorvaneRecords.h"
 #include "model/RunState.h"
 #include "model/SchemaCollection.h"
 #include "model/Statistics.h"
+#include "model/StoredItemCodes.h"
 #include "model/TemplateNode.h"
 #include "pdf/FontSettings.h"
 
@@ -93,6 +95,8 @@ class FlowModel {
   SchemaCollection schemas;
   // Paths the configuration check must test.
   QStringList pathsToTest;
+  // The paths and archive names of the mirror folders' databases.
+  FolderDatabaseState folderDatabases;
   // Where the PDF text jobs of intake and the actions find and put fonts:
   // set by the engine's load before any worker starts, read only after
   // (empty in a model no engine loaded).
@@ -103,6 +107,17 @@ class FlowModel {
   FlowGroup* importFlow = nullptr;
   int importOffsetX = 0;
   int importOffsetY = 0;
+
+  // What the folder alerts of this model send through (the engine's mail,
+  // SMS, sound and URL services); none until the engine sets them, and then
+  // alerts compose nothing. A leaf lock of its own guards the pointer.
+  std::shared_ptr<FolderAlertServices> alertServices() const;
+  void setAlertServices(std::shared_ptr<FolderAlertServices> services);
+
+  // The item-code list (itemCodes.dat) and the status-code list
+  // (storedStatusCodes.dat) of this model, each with its own lock.
+  storedItemCodesType& itemCodeList() { return itemCodeList_; }
+  storedItemCodesType& statusCodeList() { return statusCodeList_; }
 
   // The files in work, with the active-files lock.
   ActiveFiles& activeFiles() { return activeFiles_; }
@@ -133,6 +148,9 @@ class FlowModel {
   void setQuorvaneClient(std::shared_ptr<QuorvaneClient> client);
 
  private:
+  // First, so that the folders find them while the model is destroyed.
+  mutable std::mutex alertServicesLock_;
+  std::shared_ptr<FolderAlertServices> alertServices_;
   const std::shared_ptr<RunState> runState_ = std::make_shared<RunState>();
   mutable std::mutex processingSettingsLock_;
   ProcessingSettings processingSettings_;  // under processingSettingsLock_
@@ -143,6 +161,8 @@ class FlowModel {
   FolderNode defaultFolder_;
   std::vector<std::unique_ptr<FolderNode>> folders_;
   std::vector<std::unique_ptr<filenameTemplateType>> filenameTemplates_;
+  storedItemCodesType itemCodeList_{storedItemCodesType::itemCodes, this};
+  storedItemCodesType statusCodeList_{storedItemCodesType::statusCodes, this};
   // Last, so that the files go before the nodes they point at.
   ActiveFiles activeFiles_;
 };

@@ -1,5 +1,6 @@
 #include "model/FolderAlert.h"
 
+#include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/XmlText.h"
 #include "platform/Clock.h"
@@ -11,21 +12,12 @@
 
 namespace {
 
-std::mutex servicesMutex;
-std::shared_ptr<FolderAlertServices> installedServices;
-
 const char* const prefixes[] = {"email", "sms", "sound", "url"};
 
 }  // namespace
 
-std::shared_ptr<FolderAlertServices> FolderAlertServices::current() {
-  std::lock_guard lock(servicesMutex);
-  return installedServices;
-}
-
-void FolderAlertServices::install(std::shared_ptr<FolderAlertServices> services) {
-  std::lock_guard lock(servicesMutex);
-  installedServices = std::move(services);
+std::shared_ptr<FolderAlertServices> FolderAlertServices::of(const FolderNode* folder) {
+  return folder && folder->listModel ? folder->listModel->alertServices() : nullptr;
 }
 
 void folderAlertStruct::init(int alertKind) {
@@ -79,7 +71,7 @@ void folderAlertStruct::addRecipients(QStringList& list, const AlertDefaults& de
 }
 
 void folderAlertStruct::raise(FolderNode* folder, const QString& leadingText) {
-  const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::current();
+  const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(folder);
   if (!services) return;
   std::lock_guard guard(lock());
   const AlertDefaults defaults = services->defaults();
@@ -129,7 +121,7 @@ void folderAlertStruct::clear(FolderNode& folder) {
     raise(&folder, QStringLiteral("Alert cleared!\n"));
     return;
   }
-  const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::current();
+  const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(&folder);
   if (!services || to.isEmpty() || services->otherFolderClearsUrl(folder, to)) return;
   services->callUrl(to);
 }
@@ -139,5 +131,5 @@ void folderAlertStruct::queueClear(FolderNode& folder) {
     std::lock_guard guard(lock());
     if (!testFlag(optionEnabled) || raised == 0) return;
   }
-  if (const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::current()) services->queueClear(folder);
+  if (const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(&folder)) services->queueClear(folder);
 }

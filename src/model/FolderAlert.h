@@ -5,7 +5,7 @@
 // engine provides (mail outbox, SMS gateway queue, sound, URL calls).
 //
 // Threads: raise runs on the thread that sets the folder error and on the
-// target-folder monitor; one process-wide lock (folderAlertStruct::lock)
+// target-folder monitor; one lock (folderAlertStruct::lock)
 // guards the run-time fields (raised, last sent) of every record. Lock order:
 // alert lock, then the model's folder-list lock. The settings fields are
 // changed only while no alert is raised (dialogs, settings reader).
@@ -50,10 +50,9 @@ class FolderAlertServices {
   // Another folder in error whose URL record clears with the same address.
   virtual bool otherFolderClearsUrl(const FolderNode& folder, const QString& address) const = 0;
 
-  // The services of the process; none until the engine installs them (then
-  // alerts compose nothing).
-  static std::shared_ptr<FolderAlertServices> current();
-  static void install(std::shared_ptr<FolderAlertServices> services);
+  // The services of the model the folder is listed in
+  // (FlowModel::alertServices); none for a folder of no model.
+  static std::shared_ptr<FolderAlertServices> of(const FolderNode* folder);
 };
 
 struct folderAlertStruct {

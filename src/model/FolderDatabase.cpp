@@ -25,43 +25,11 @@ constexpr qsizetype maxArchiveKey = 120;
 // read (the count is outside input and may say anything).
 constexpr quint64 maxReservedEntries = 1'000'000;
 
-std::mutex& pathsMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-FolderDatabasePaths& currentPaths() {
-  static FolderDatabasePaths paths;
-  return paths;
-}
 
 QString backupMirrorFolder(const QString& backupFolder) {
   return platform::withTrailingSeparator(platform::joinPath(
       backupFolder, QString::fromUtf8(dbFilesFolderName) + QLatin1Char('/') + QString::fromUtf8(mirrorFilesFolderName)));
 }
-
-// Archive names are unique among the files of the folder and the names given
-// out during this run.
-class ArchiveNames {
- public:
-  static ArchiveNames& instance() {
-    static ArchiveNames names;
-    return names;
-  }
-  QString make(const QString& key, const QString& folder) {
-    std::lock_guard guard(mutex_);
-    for (;;) {
-      const QString name = QStringLiteral("%1.files.%2.dat").arg(key).arg(next_++);
-      if (given_.contains(name) || QFileInfo::exists(folder + name)) continue;
-      given_.insert(name);
-      return name;
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  unsigned long next_ = 0;
-  std::set<QString> given_;
-};
 
 // The key of an archive name: where the sub folder lies, as a file name.
 QString archiveKey(const subFolderType& sub) {
@@ -230,21 +198,32 @@ QString mirrorFilesFolder(const QString& dbFolder) {
   return platform::withTrailingSeparator(platform::joinPath(dbFolder, QString::fromUtf8(mirrorFilesFolderName)));
 }
 
-void setFolderDatabasePaths(const FolderDatabasePaths& paths) {
-  std::lock_guard guard(pathsMutex());
-  currentPaths() = paths;
+void FolderDatabaseState::setPaths(const FolderDatabasePaths& paths) {
+  std::lock_guard guard(mutex_);
+  paths_ = paths;
 }
 
-FolderDatabasePaths folderDatabasePaths() {
-  std::lock_guard guard(pathsMutex());
-  return currentPaths();
+FolderDatabasePaths FolderDatabaseState::paths() const {
+  std::lock_guard guard(mutex_);
+  return paths_;
+}
+
+QString FolderDatabaseState::makeArchiveName(const QString& key, const QString& folder) {
+  std::lock_guard guard(mutex_);
+  for (;;) {
+    const QString name = QStringLiteral("%1.files.%2.dat").arg(key).arg(nextArchive_++);
+    if (archivesGiven_.contains(name) || QFileInfo::exists(folder + name)) continue;
+    archivesGiven_.insert(name);
+    return name;
+  }
 }
 
 void subFolderType::resetMirrorDatabase() {
   {
     std::lock_guard guard(lock());
     if (!archiveName.isEmpty()) {
-      const FolderDatabasePaths paths = folderDatabasePaths();
+      const FlowModel* model = owner ? owner->flowModel() : nullptr;
+      const FolderDatabasePaths paths = model ? model->folderDatabases.paths() : FolderDatabasePaths();
       if (!paths.dbFolder.isEmpty()) QFile::remove(mirrorFilesFolder(paths.dbFolder) + archiveName);
       if (!paths.backupFolder.isEmpty()) QFile::remove(backupMirrorFolder(paths.backupFolder) + archiveName);
       archiveName.clear();
@@ -298,8 +277,8 @@ void subFolderType::formatFileLines(CSave& out) const {
   for (const auto& child : children) child->formatFileLines(out);
 }
 
-void subFolderType::save() {
-  const FolderDatabasePaths paths = folderDatabasePaths();
+void subFolderType::save(CSave& out, FolderDatabaseState& state) {
+  const FolderDatabasePaths paths = state.paths();
   if (changed) {
     std::lock_guard guard(lock());
     const QString folder = mirrorFilesFolder(paths.dbFolder);
@@ -313,8 +292,7 @@ void subFolderType::save() {
         archiveName.clear();
       }
     } else {
-      if (archiveName.isEmpty()) archiveName = ArchiveNames::instance().make(archiveKey(*this), folder);
-      CSave& out = CSave::global();
+      if (archiveName.isEmpty()) archiveName = state.makeArchiveName(archiveKey(*this), folder);
       std::lock_guard writer(out.mutex());
       out.reset(qsizetype(200 * files.size()));
       for (const auto& entry : files) formatRecord(*entry, out, -1);
@@ -338,14 +316,13 @@ void subFolderType::save() {
     std::lock_guard guard(lock());
     for (auto& child : children) walk.push_back(child.get());
   }
-  for (subFolderType* child : walk) child->save();
+  for (subFolderType* child : walk) child->save(out, state);
 }
 
-void subFolderType::loadMirrorDB(int& counter, int total) {
+void subFolderType::loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total) {
   if (!archiveName.isEmpty()) {
     ++counter;
-    const QString path = mirrorFilesFolder(folderDatabasePaths().dbFolder) + archiveName;
-    CSave& in = CSave::global();
+    const QString path = mirrorFilesFolder(dbFolder) + archiveName;
     std::lock_guard reader(in.mutex());
     if (QFileInfo::exists(path) && in.loadFile(path)) {
       const quint64 announced = quint64(std::max(in.entryCount(), 0));
@@ -366,14 +343,13 @@ void subFolderType::loadMirrorDB(int& counter, int total) {
       debugLog("Could not find db file %s", archiveName);
     }
   }
-  for (std::size_t i = children.size(); i-- > 0;) children[i]->loadMirrorDB(counter, total);
+  for (std::size_t i = children.size(); i-- > 0;) children[i]->loadMirrorDB(in, dbFolder, counter, total);
 }
 
-bool FolderNode::loadFolderDB(const QString& dbFolder, int folderNumber) {
+bool FolderNode::loadFolderDB(CSave& in, const QString& dbFolder, int folderNumber) {
   if (settings.mirror == mirrorOff) return true;
   const QString path = platform::formatText("%s%i.files.dat", dbFolder, folderNumber);
   if (!QFileInfo::exists(path)) return false;
-  CSave& in = CSave::global();
   std::lock_guard reader(in.mutex());
   if (!in.loadFile(path)) return false;
   // Once read the file is kept aside, so that a later start after a crash
@@ -408,10 +384,9 @@ bool FolderNode::loadFolderDB(const QString& dbFolder, int folderNumber) {
   return true;
 }
 
-bool saveFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths, bool closing) {
-  setFolderDatabasePaths(paths);
+bool saveFolderDatabases(FlowModel& model, CSave& out, const FolderDatabasePaths& paths, bool closing) {
+  model.folderDatabases.setPaths(paths);
   // The builder's lock first, as the settings save takes it: then the trees.
-  CSave& out = CSave::global();
   std::lock_guard writer(out.mutex());
   QDir().mkpath(mirrorFilesFolder(paths.dbFolder));
   if (!paths.backupFolder.isEmpty()) QDir().mkpath(backupMirrorFolder(paths.backupFolder));
@@ -425,7 +400,7 @@ bool saveFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths, boo
     std::lock_guard tree(folder.treeLock());
     int counter = 1;
     folder.rootSubFolder.numberSubFolders(counter);
-    folder.rootSubFolder.save();
+    folder.rootSubFolder.save(out, model.folderDatabases);
     folder.rootSubFolder.formatDBLine(lines, it->second);
   }
   debugLog("saving subfolders individual finish");
@@ -448,9 +423,9 @@ bool saveFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths, boo
   return ok;
 }
 
-void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
+void loadFolderDatabases(FlowModel& model, CSave& in, const FolderDatabasePaths& paths,
                          const std::function<void(const QString&)>& show) {
-  setFolderDatabasePaths(paths);
+  model.folderDatabases.setPaths(paths);
   std::vector<FolderNode*> folders;
   {
     std::lock_guard guard(model.foldersLock);
@@ -460,7 +435,6 @@ void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
   const QString path = paths.dbFolder + QStringLiteral("subfolders.dat");
   int archives = 0;
   {
-    CSave& in = CSave::global();
     std::lock_guard reader(in.mutex());
     if (!QFileInfo::exists(path) || !in.loadFile(path)) return;
     const int count = in.entryCount();
@@ -488,7 +462,9 @@ void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
   for (std::size_t i = folders.size(); i-- > 0;) {
     FolderNode& folder = *folders[i];
     if (folder.settings.mirror == mirrorOff) continue;
-    if (!folder.loadFolderDB(paths.dbFolder, int(i + 1))) folder.rootSubFolder.loadMirrorDB(counter, archives);
+    if (!folder.loadFolderDB(in, paths.dbFolder, int(i + 1))) {
+      folder.rootSubFolder.loadMirrorDB(in, paths.dbFolder, counter, archives);
+    }
     folder.rootSubFolder.resolveRenameNumbers();
   }
 }

@@ -7,15 +7,18 @@
 //                         renamed to "<n>.files.dat.OLD" once read
 // All are CSave data files (entry-count line, UTF-8, tab-separated fields).
 //
-// Saving runs with the settings save (holding the CSave lock, and each
-// folder's tree lock while its tree is written); loading runs before any
-// worker scans.
+// Saving runs with the settings save (holding the model's data-file writer's
+// lock, and each folder's tree lock while its tree is written); loading runs
+// before any worker scans.
 #pragma once
 
 #include <QString>
 
 #include <functional>
+#include <mutex>
+#include <set>
 
+class CSave;
 class FlowModel;
 
 struct FolderDatabasePaths {
@@ -26,19 +29,33 @@ struct FolderDatabasePaths {
 // The folder that holds the archive files (trailing separator).
 QString mirrorFilesFolder(const QString& dbFolder);
 
-// The paths the last save or load used (resetting a sub folder's database
-// deletes its archive file there).
-void setFolderDatabasePaths(const FolderDatabasePaths& paths);
-FolderDatabasePaths folderDatabasePaths();
+// What the folder databases of one model keep between saves
+// (FlowModel::folderDatabases): the paths the last save or load used
+// (resetting a sub folder's database deletes its archive file there), and the
+// archive names given out during this run. Its own leaf lock guards both.
+class FolderDatabaseState {
+ public:
+  void setPaths(const FolderDatabasePaths& paths);
+  FolderDatabasePaths paths() const;
+  // A name unique among the files of `folder` and the names given out so far.
+  QString makeArchiveName(const QString& key, const QString& folder);
+
+ private:
+  mutable std::mutex mutex_;
+  FolderDatabasePaths paths_;
+  unsigned long nextArchive_ = 0;
+  std::set<QString> archivesGiven_;
+};
 
 // Writes the archive files of the changed sub folders and subfolders.dat;
 // with `closing`, also one "<n>.files.dat" per mirror folder. The folder
 // numbers are those the settings writer gives (used folders counted from 1).
+// `writer` is the model's data-file writer (held for the whole save).
 // False when a file could not be written (the next save tries again).
-bool saveFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths, bool closing);
+bool saveFolderDatabases(FlowModel& model, CSave& writer, const FolderDatabasePaths& paths, bool closing);
 
 // Rebuilds the sub folder trees of the mirror folders from subfolders.dat,
 // then fills them from "<n>.files.dat" or, when there is none, from the
 // archive files. `status` gets the progress texts of the splash screen.
-void loadFolderDatabases(FlowModel& model, const FolderDatabasePaths& paths,
+void loadFolderDatabases(FlowModel& model, CSave& reader, const FolderDatabasePaths& paths,
                          const std::function<void(const QString&)>& status = {});

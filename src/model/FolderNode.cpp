@@ -15,7 +15,7 @@ FolderNode::FolderNode() : FlowNode(nodeTypeFolder) {
 
 FolderNode::~FolderNode() {
   // The target-folder monitor keeps folders with an alert in progress.
-  if (const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::current()) {
+  if (const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(this)) {
     services->forgetFolder(*this);
   }
 }

@@ -238,7 +238,7 @@ class FolderNode : public FlowNode {
   // --- folder databases (FolderDatabase.cpp) ---
   // Reads "<number>.files.dat" (written at the last clean close) into the
   // tree; false when the archive files must be read instead.
-  bool loadFolderDB(const QString& dbFolder, int folderNumber);
+  bool loadFolderDB(CSave& in, const QString& dbFolder, int folderNumber);
 
   FolderSettings settings;
   // In kind order: e-mail, SMS, sound, URL call.

@@ -6,16 +6,29 @@
 // commands and every test that needs a model.
 #pragma once
 
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/MetaFields.h"
 #include "model/PackageReceipts.h"
 #include "model/SettingsFile.h"
 #include "model/WaitFiles.h"
 
+#include <functional>
+
 struct ModelServices {
+  // The data-file writer of this model: its buffer and its lock order every
+  // save of the model's data files (settings save, waiting files, item-code
+  // lists, statistics, queued packages, folder databases, Projects.XML).
+  // Lock order: the active-files lock, then this writer's, then a list's own.
+  CSave dataFileWriter;
   MetaFieldList metaFields;
   FlowModel flowModel;
-  SettingsFile settingsFile{flowModel, metaFields, QString(), QString()};
-  waitFilesType waitFiles{flowModel};
+  SettingsFile settingsFile{flowModel, metaFields, dataFileWriter, QString(), QString()};
+  waitFilesType waitFiles{flowModel, dataFileWriter};
   packageReceiptsType receipts;
+  // Logs one step of an action that finishes several deliveries for one file
+  // (an order list logs each order): finished while the file has its
+  // template, failed while it is detached. The engine sets it before any
+  // worker starts, to write to its file logs; unset: nothing is logged.
+  std::function<void(File&)> actionStepLogger;
 };

@@ -118,13 +118,12 @@ RetiredProjectList applyProjectList(FlowModel& model, const QuorvaneReply& updat
   return retired;
 }
 
-bool writeProjectsFile(const QString& path, const QByteArray& bytes) {
+bool writeProjectsFile(CSave& writer, const QString& path, const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decoder.decode(bytes);
   if (decoder.hasError() || text.toUtf8() != bytes || text.contains(QChar(0))) {
     return platform::writeFileAtomically(path, bytes);
   }
-  CSave& writer = CSave::global();
   std::lock_guard lock(writer.mutex());
   writer.reset(bytes.size(), true);
   writer.append(text);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CSave;
 class FlowModel;
 class ProjectType;
 class serverFolderType;
@@ -39,4 +40,5 @@ RetiredProjectList applyProjectList(FlowModel& model, const QuorvaneReply& updat
 
 // Writes the received bytes as Projects.XML (through the text builder when
 // they are UTF-8, as received otherwise); false when it could not be written.
-bool writeProjectsFile(const QString& path, const QByteArray& bytes);
+// `writer` is the model's data-file writer.
+bool writeProjectsFile(CSave& writer, const QString& path, const QByteArray& bytes);

@@ -135,11 +135,11 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
 
 void QuorvaneDocuments::afterNewList(const QByteArray& bytes) {
   writelog("Retrieved new project file");
-  if (!hooks_.projectsFile.isEmpty() && !writeProjectsFile(hooks_.projectsFile, bytes)) {
+  if (!hooks_.projectsFile.isEmpty() && !writeProjectsFile(services_.dataFileWriter, hooks_.projectsFile, bytes)) {
     writelog("Could not write new project file to disk, error: %s", qt_error_string(errno));
     writelog("Error writing project file to disk");
   }
-  if (!hooks_.backupProjectsFile.isEmpty()) writeProjectsFile(hooks_.backupProjectsFile, bytes);
+  if (!hooks_.backupProjectsFile.isEmpty()) writeProjectsFile(services_.dataFileWriter, hooks_.backupProjectsFile, bytes);
   if (hooks_.afterNewProjects) hooks_.afterNewProjects();
 }
 

@@ -3,12 +3,12 @@
 #include "app/Logs.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
+#include "model/FileModel.h"
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelLookups.h"
 #include "model/PackageReceipts.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/QuorvaneReply.h"
 #include "model/StoredItemCodes.h"
@@ -87,13 +87,12 @@ void renameItemCode(File& file, const QString& newCode) {
 }
 
 void statusArrived(File& file, ModelServices& services, int status, std::vector<std::unique_ptr<File>>& leaving) {
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
   debugLog(" found waiting File! %x", 0);
   const std::vector<ActionNodeBase*> actions =
       file.fileTemplate() ? file.fileTemplate()->actions() : std::vector<ActionNodeBase*>{};
   int found = -1;
   for (int i = int(actions.size()) - 1; i >= 0; --i) {
-    if (traits.waitStatus(actions[std::size_t(i)]) == status) {
+    if (const ActionNodeBase* action = actions[std::size_t(i)]; action && action->quorvaneWaitStatus() == status) {
       found = i;
       break;
     }
@@ -104,7 +103,8 @@ void statusArrived(File& file, ModelServices& services, int status, std::vector<
   }
   debugLog(" WITH matching wait status: %i!", status);
   if (found < file.extras().statusCodeChange.size()) file.editExtras().statusCodeChange[found] = 1;
-  const bool keeps = traits.keeps(actions[std::size_t(found)]);
+  ActionNodeBase* const waitingAction = actions[std::size_t(found)];
+  const bool keeps = waitingAction->keepsFileAfterStatus();
   if (!keeps && file.waitFile != nullptr) {
     file.waitFile->deleteBackUpFile();
     file.waitFile->list->remove(file.waitFile);
@@ -116,7 +116,7 @@ void statusArrived(File& file, ModelServices& services, int status, std::vector<
     file.setActionIndex(found);
     file.waitType = waitNone;
     file.setState(fileReady);
-    if (traits.forwardStatus) traits.forwardStatus(file, services, found, status, leaving);
+    waitingAction->forwardStatus(file, services, found, status, leaving);
     wakeFileQueue(FileQueue::performAction);
   } else {
     writelog("QuorvanePackage: Could not activate file %s%s because it is in upload or retry queue", file.folder, file.name);
@@ -139,13 +139,12 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
   debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
   if (!confirmed) return;
   if (documents.hooks().uploadConfirmed) documents.hooks().uploadConfirmed(file);
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
-  if (const ActionNodeBase* action = file.getCurrentAction(); action && traits.statusToSet) {
-    if (const int status = traits.statusToSet(*action, file); status != -1) {
-      storedItemCodesType::statusCodeList().activateWaiting(file.itemCode, file.projectCode, status);
+  if (const ActionNodeBase* action = file.getCurrentAction()) {
+    if (const int status = action->statusToSet(file); status != -1) {
+      documents.model().statusCodeList().activateWaiting(file.itemCode, file.projectCode, status);
     }
   }
-  if (traits.keeps(file.getCurrentAction())) {
+  if (const ActionNodeBase* action = file.getCurrentAction(); action && action->keepsFileAfterStatus()) {
     file.setActionIndex(file.actionIndex() + 1);
     file.waitType = waitNone;
     file.setState(fileReady);
@@ -237,7 +236,6 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
     documents.setAwaitedPackageId(QString());
   }
   documents.services().receipts.removeConfirmed(id);
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
   std::vector<std::unique_ptr<File>> leaving;
   {
     ActiveFiles& active = documents.model().activeFiles();
@@ -253,7 +251,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       const int kind = action ? action->kind() : -1;
       if (kind == actionUploadQuorvane || kind == actionAddProject) {
         file->setState(fileWaiting);
-      } else if (traits.waits(action)) {
+      } else if (action && action->waitsForQuorvaneStatus()) {
         file->setState(fileWaiting);
         bool resumed = false;
         if (!file->extras().statusCodeChange.isEmpty()) {
@@ -316,12 +314,11 @@ void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element) {
 void itemProperty(const QuorvaneElement& element, File* metaFile) {
   const int id = element.intAttribute(QStringLiteral("item_property_id"), 0);
   if (id < 1 || metaFile == nullptr) return;
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
   const ActionNodeBase* action = metaFile->getCurrentAction();
-  if (action == nullptr || !traits.listsMetaField || !traits.listsMetaField(*action, id)) return;
+  if (action == nullptr || !action->listsMetaField(id)) return;
   const QString data = element.attribute(QStringLiteral("data")).value_or(QString());
   debugLog("item_property %s %s %i %s", metaFile->itemCode, metaFile->projectCode, id, data);
-  storedItemCodesType& items = storedItemCodesType::itemCodeList();
+  storedItemCodesType& items = ownModelOf(*metaFile).itemCodeList();
   std::lock_guard lock(items.mutex());
   if (itemCodeEntry* entry = items.lookup(metaFile->itemCode, metaFile->projectCode, true)) {
     entry->setMeta(id, data);

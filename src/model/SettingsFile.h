@@ -134,7 +134,9 @@ class SettingsFile {
   static constexpr std::uint64_t muteUserLogAfterMs = 10'000;
 
   // `programFolder` holds Vandrel.XML; `dbFolder` files.xml.
-  SettingsFile(FlowModel& model, MetaFieldList& fields, QString programFolder, QString dbFolder,
+  // `writer` is the model's data-file writer: the save holds its lock while it
+  // writes every data file.
+  SettingsFile(FlowModel& model, MetaFieldList& fields, CSave& writer, QString programFolder, QString dbFolder,
                QString profilePath = {});
   ~SettingsFile();
   SettingsFile(const SettingsFile&) = delete;
@@ -146,6 +148,8 @@ class SettingsFile {
                  const QString& workFolder, const QString& tempFolder);
 
   SettingsHooks& hooks() { return hooks_; }
+  // The data-file writer the save orders its data files with.
+  CSave& dataFileWriter() const { return writer_; }
   FlowModel& model() { return model_; }
 
   // The root settings. Copy them out under settingsLock() from other threads.
@@ -210,6 +214,7 @@ class SettingsFile {
 
   FlowModel& model_;
   MetaFieldList& fields_;
+  CSave& writer_;
   QString programFolder_;
   QString dbFolder_;
   QString profilePath_;

@@ -69,10 +69,11 @@ std::optional<WriteFailure> writeWhole(const QString& path, const QByteArray& by
 
 }  // namespace
 
-SettingsFile::SettingsFile(FlowModel& model, MetaFieldList& fields, QString programFolder, QString dbFolder,
-                           QString profilePath)
+SettingsFile::SettingsFile(FlowModel& model, MetaFieldList& fields, CSave& writer, QString programFolder,
+                           QString dbFolder, QString profilePath)
     : model_(model),
       fields_(fields),
+      writer_(writer),
       programFolder_(std::move(programFolder)),
       dbFolder_(std::move(dbFolder)),
       profilePath_(std::move(profilePath)) {}
@@ -148,7 +149,7 @@ void SettingsFile::saveFilesInWork() {
     if (hooks_.filesInWorkSaved) hooks_.filesInWorkSaved();
     return;
   }
-  CSave& writer = CSave::global();
+  CSave& writer = writer_;
   writer.reset(text.size(), true);
   writer.append(text);
   writer.toUTF8();
@@ -187,7 +188,7 @@ bool SettingsFile::saveSettings(bool crashSave) {
 
   bool result = true;
   {
-    std::lock_guard saveLock(CSave::global().mutex());
+    std::lock_guard saveLock(writer_.mutex());
     for (const SettingsHooks::DataFile& dataFile : hooks_.dataFiles) {
       if (dataFile.save && !dataFile.save(crashSave)) debugLog("savesettings: %s not saved", dataFile.name);
     }

@@ -57,16 +57,6 @@ bool hasMetaPair(const itemCodeEntry& entry, int id) {
   return std::any_of(entry.metadata.begin(), entry.metadata.end(), [&](const auto& pair) { return pair.second == id; });
 }
 
-std::mutex& hookMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-storedItemCodesType::WaitingFilesActivation& waitingHook() {
-  static storedItemCodesType::WaitingFilesActivation hook;
-  return hook;
-}
-
 QString withoutControls(const QString& text) {
   QString clean = text;
   for (QChar& c : clean) {
@@ -117,23 +107,13 @@ storedItemCodesType::storedItemCodesType(Kind kind, FlowModel* model)
 
 storedItemCodesType::~storedItemCodesType() = default;
 
-storedItemCodesType& storedItemCodesType::itemCodeList() {
-  static storedItemCodesType list(itemCodes);
-  return list;
-}
-
-storedItemCodesType& storedItemCodesType::statusCodeList() {
-  static storedItemCodesType list(statusCodes);
-  return list;
-}
-
 void storedItemCodesType::setWaitingFilesActivation(WaitingFilesActivation hook) {
-  std::lock_guard lock(hookMutex());
-  waitingHook() = std::move(hook);
+  std::lock_guard lock(mutex_);
+  waitingFilesActivation_ = std::move(hook);
 }
 
 FlowModel& storedItemCodesType::model() const {
-  if (FlowModel* attached = model_.load()) return *attached;
+  if (model_) return *model_;
   std::call_once(emptyMade_, [this] { empty_ = std::make_unique<FlowModel>(); });
   return *empty_;
 }
@@ -375,8 +355,8 @@ void storedItemCodesType::activateWaiting(const QString& itemCode, const QString
   }
   WaitingFilesActivation hook;
   {
-    std::lock_guard lock(hookMutex());
-    hook = waitingHook();
+    std::lock_guard lock(mutex_);
+    hook = waitingFilesActivation_;
   }
   if (hook) hook(itemCode, projectCode, statusId);
 }

@@ -9,6 +9,10 @@
 // Every operation takes the list lock (recursive) except save(), which takes
 // it too here so that a save never sees a half-made change. When the
 // active-files lock is also needed, it is taken first.
+//
+// Each flow model owns its two lists (FlowModel::itemCodeList and
+// statusCodeList); callers reach them through the model of the file or the
+// node they work on.
 #pragma once
 
 #include <QString>
@@ -50,19 +54,13 @@ class storedItemCodesType {
   enum Kind { itemCodes = 0, statusCodes = 1 };
   static constexpr int defaultDaysToKeep = 365;
 
-  // `model` answers the project look-ups (an empty model of the list's own
-  // when null: no project is known).
+  // `model` (the owner) answers the project look-ups and holds the files a
+  // status releases (an empty model of the list's own when null: no project
+  // is known).
   explicit storedItemCodesType(Kind kind, FlowModel* model = nullptr);
   ~storedItemCodesType();
   storedItemCodesType(const storedItemCodesType&) = delete;
   storedItemCodesType& operator=(const storedItemCodesType&) = delete;
-
-  // The two lists of the process. The engine attaches its model to them
-  // while it exists (useModel), before its workers start.
-  static storedItemCodesType& itemCodeList();
-  static storedItemCodesType& statusCodeList();
-  // Changes the model of the project look-ups (null: none).
-  void useModel(FlowModel* model) { model_ = model; }
 
   void enterC() { mutex_.lock(); }
   void leaveC() { mutex_.unlock(); }
@@ -115,9 +113,10 @@ class storedItemCodesType {
   std::atomic<int> daysToKeep{defaultDaysToKeep};
 
   // The waiting-file list releases its files for a status through this hook
-  // (item code, project code, status id).
+  // (item code, project code, status id); guarded by the list lock, called
+  // outside it.
   using WaitingFilesActivation = std::function<void(const QString&, const QString&, int)>;
-  static void setWaitingFilesActivation(WaitingFilesActivation hook);
+  void setWaitingFilesActivation(WaitingFilesActivation hook);
 
  private:
   struct Key;
@@ -135,13 +134,14 @@ class storedItemCodesType {
 
   const Kind kind_;
   const QString name_;
-  std::atomic<FlowModel*> model_;
+  FlowModel* const model_;
   // Answers the look-ups while no model is attached.
   mutable std::once_flag emptyMade_;
   mutable std::unique_ptr<FlowModel> empty_;
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<itemCodeEntry>> entries_;
   bool changed_ = false;
+  WaitingFilesActivation waitingFilesActivation_;
 };
 
 // Seconds since 1970 now; tests replace it.

@@ -34,6 +34,7 @@
 #include <vector>
 
 class CSave;
+class FolderDatabaseState;
 class FolderAccess;
 class FolderNode;
 class File;
@@ -182,10 +183,11 @@ class subFolderType : public TypedObject {
   void formatDBLine(CSave& out, int folderNumber) const;
   // Appends the found-file lines, with sub folder numbers, of this one and of its descendants.
   void formatFileLines(CSave& out) const;
-  // Writes the archive file of every changed sub folder of this tree.
-  void save();
-  // Reads the archive files of this sub folder and of its descendants.
-  void loadMirrorDB(int& counter, int total);
+  // Writes the archive file of every changed sub folder of this tree through
+  // the model's data-file writer, under the model's folder-database paths.
+  void save(CSave& out, FolderDatabaseState& state);
+  // Reads the archive files (in `dbFolder`) of this sub folder and of its descendants.
+  void loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total);
 
   FolderNode* owner;
   QString displayText;

@@ -11,7 +11,6 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelLookups.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneRecords.h"
 #include "model/TemplateNode.h"
 #include "platform/Paths.h"
@@ -83,7 +82,7 @@ bool templateMatches(const templateType& node, const QString& name) {
 int firstWaitingAction(const templateType& node) {
   const auto actions = node.actions();
   for (std::size_t i = 0; i < actions.size(); ++i) {
-    if (quorvaneActionTraits().waits(actions[i])) return int(i);
+    if (actions[i] && actions[i]->waitsForQuorvaneStatus()) return int(i);
   }
   return -1;
 }
@@ -532,7 +531,7 @@ void waitFilesType::clear() {
 bool waitFilesType::load() {
   std::vector<std::unique_ptr<WaitFile>> loaded;
   {
-    CSave& reader = CSave::global();
+    CSave& reader = writer_;
     std::lock_guard lock(reader.mutex());
     const QString path = settings().dbFilesFolder + QStringLiteral("waitFiles.dat");
     // Before the first save there is no list, and nothing was lost.
@@ -569,7 +568,7 @@ bool waitFilesType::load() {
 bool waitFilesType::save() {
   // The writer's lock before the list's, as in the settings save (which
   // holds it while it saves every data file) and in load.
-  CSave& writer = CSave::global();
+  CSave& writer = writer_;
   std::lock_guard writing(writer.mutex());
   std::lock_guard lock(mutex_);
   if (!changed_) {

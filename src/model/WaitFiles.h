@@ -92,7 +92,8 @@ struct WaitFilesSettings {
 class waitFilesType {
  public:
   // Entries find their folders and templates in `model`.
-  explicit waitFilesType(FlowModel& model) : model_(model) {}
+  // `writer` is the model's data-file writer (its lock before the list's).
+  waitFilesType(FlowModel& model, CSave& writer) : model_(model), writer_(writer) {}
   waitFilesType(const waitFilesType&) = delete;
   waitFilesType& operator=(const waitFilesType&) = delete;
 
@@ -152,6 +153,7 @@ class waitFilesType {
   void moveToRemoved(std::size_t index);
 
   FlowModel& model_;
+  CSave& writer_;
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<WaitFile>> entries_;
   std::vector<std::unique_ptr<WaitFile>> removed_;

@@ -7,6 +7,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
 #include "model/CErrorCheck.h"
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/MetaFields.h"
@@ -52,7 +53,8 @@ struct Checked {
   testsupport::ProgramFolder program;
   FlowModel model;
   MetaFieldList fields;
-  SettingsFile file{model, fields, program.path(), program.path()};
+  CSave writer;
+  SettingsFile file{model, fields, writer, program.path(), program.path()};
   int loaded = 0;
 };
 

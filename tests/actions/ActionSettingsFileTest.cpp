@@ -4,6 +4,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
 #include "app/PasswordCipher.h"
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/MetaFields.h"
 #include "model/QuorvaneRecords.h"
@@ -42,7 +43,8 @@ struct Loaded {
   testsupport::ProgramFolder program;
   FlowModel model;
   MetaFieldList fields;
-  SettingsFile file{model, fields, program.path(), program.path()};
+  CSave writer;
+  SettingsFile file{model, fields, writer, program.path(), program.path()};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/Logs.h"
 #include "model/File.h"
+#include "model/FlowModel.h"
 #include "model/FolderAlert.h"
 #include "model/FolderNode.h"
 #include "support/TestSupport.h"
@@ -32,14 +33,15 @@ class Notifications : public ::testing::Test {
  protected:
   Notifications() {
     Logs::instance().setSlowLogging(true);
-    FolderAlertServices::install(services);
+    model.setAlertServices(services);
     QDir().mkpath(home.path() + QStringLiteral("/notify"));
     folder.name = home.path() + QStringLiteral("/notify/");
     file.name = QStringLiteral("job.pdf");
     file.folder = QStringLiteral("/data/in/");
+    // The SMS records go to the services of the file's model.
+    file.hotFolder = &model.newFolder(file.folder);
   }
   ~Notifications() override {
-    FolderAlertServices::install(nullptr);
     Logs::instance().setSlowLogging(false);
   }
   actions::notificationStruct settings(const char* attributes) {
@@ -50,6 +52,7 @@ class Notifications : public ::testing::Test {
 
   testsupport::ProgramFolder home;
   std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+  FlowModel model;
   FolderNode folder;
   File file;
 };

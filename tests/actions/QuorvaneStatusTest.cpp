@@ -9,7 +9,6 @@
 #include "model/File.h"
 #include "model/FlowModel.h"
 #include "model/ModelServices.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneRecords.h"
 #include "model/StoredItemCodes.h"
 
@@ -88,14 +87,16 @@ TEST(QuorvaneStatusWaits, AStatusWaitHoldsTheFileUntilItsItemHasTheStatus) {
   EXPECT_TRUE(action->waitsForInternalStatus(4));
   EXPECT_FALSE(action->waitsForInternalStatus(3));
 
+  FlowModel model;
   File file;
   makeCandidate(file);
+  file.hotFolder = &model.newFolder(file.folder);
   file.itemCode = QStringLiteral("status-wait-item");
   EXPECT_FALSE(actions::passStatusWaits(*action, 4, file));
   EXPECT_EQ(file.state(), fileWaiting);
   EXPECT_EQ(file.waitType, waitInternalStatus);
 
-  storedItemCodesType::statusCodeList().activateWaiting(file.itemCode, file.projectCode, 4);
+  model.statusCodeList().activateWaiting(file.itemCode, file.projectCode, 4);
   file.setState(fileReady);
   file.waitType = waitNone;
   EXPECT_TRUE(actions::passStatusWaits(*action, 4, file));
@@ -150,19 +151,17 @@ TEST(QuorvaneStatusPackages, EntriesOfTheMoveOrCopyToFolderAction) {
 }
 
 TEST(QuorvaneStatusPackages, TheActionsAnswerTheQuorvaneDocuments) {
-  actions::installQuorvaneActionTraits();
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
   const auto move = read(waitForApproved);
   const auto copy = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"0\" waitstatusid=\"5\"/>"));
   const auto plain = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"1\" setstatus=\"1\" statusid=\"3\"/>"));
   const auto upload = read(QStringLiteral("<action type=\"MoveCopyQuorvane\" move=\"1\"/>"));
-  EXPECT_EQ(traits.waitStatus(move.get()), 3);
-  EXPECT_EQ(traits.waitStatus(copy.get()), 5);
-  EXPECT_EQ(traits.waitStatus(plain.get()), -1);
-  EXPECT_EQ(traits.waitStatus(upload.get()), -1);
+  EXPECT_EQ(move->quorvaneWaitStatus(), 3);
+  EXPECT_EQ(copy->quorvaneWaitStatus(), 5);
+  EXPECT_EQ(plain->quorvaneWaitStatus(), -1);
+  EXPECT_EQ(upload->quorvaneWaitStatus(), -1);
   // A copy keeps the file at its action after the status arrived.
-  EXPECT_FALSE(traits.keeps(move.get()));
-  EXPECT_TRUE(traits.keeps(copy.get()));
-  EXPECT_TRUE(traits.sets(plain.get()));
-  EXPECT_FALSE(traits.sets(move.get()));
+  EXPECT_FALSE(move->keepsFileAfterStatus());
+  EXPECT_TRUE(copy->keepsFileAfterStatus());
+  EXPECT_TRUE(plain->setsQuorvaneStatus());
+  EXPECT_FALSE(move->setsQuorvaneStatus());
 }

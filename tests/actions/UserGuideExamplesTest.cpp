@@ -4,6 +4,7 @@
 #include "actions/ActionFactory.h"
 #include "engine/ConfigurationCheck.h"
 #include "engine/intake/IntakeServices.h"
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FolderRoles.h"
 #include "model/MetaFields.h"
@@ -52,7 +53,8 @@ TEST(UserGuide, EveryExampleLoadsWithoutConfigurationErrors) {
     FlowModel model;
     MetaFieldList fields;
     fields.makeBuiltIns();
-    SettingsFile file{model, fields, root, root};
+    CSave writer;
+    SettingsFile file{model, fields, writer, root, root};
     actions::installActionReader(file.hooks());
     // The defaults the program gives before reading: the program folder's TEMP.
     file.settings() = RootSettings(QDir(root).filePath(QStringLiteral("work/")), QDir(root).filePath(QStringLiteral("TEMP/")));

@@ -44,7 +44,6 @@ class XmlQuorvane : public testing::Test {
  protected:
   void SetUp() override {
     FlowModel& model = services_.flowModel;
-    for (storedItemCodesType* list : itemCodeLists()) list->useModel(&model);
     addGroup(model, 7, "Magazines");
     addGroup(model, 8, "Books");
     addProject(model, 11, "Spring", "SPR", 7);
@@ -55,15 +54,7 @@ class XmlQuorvane : public testing::Test {
         xmlReadMemory(importSchema, int(sizeof importSchema - 1), nullptr, nullptr, XML_PARSE_NONET), &xmlFreeDoc);
     model.schemas.add(xmlDocGetRootElement(schema.get()));
   }
-  void TearDown() override {
-    for (storedItemCodesType* list : itemCodeLists()) {
-      for (const char* code : {"SPR", "BK1", "PG"}) list->deleteAllEntriesWPC(QLatin1String(code));
-      list->useModel(nullptr);
-    }
-  }
-  static std::vector<storedItemCodesType*> itemCodeLists() {
-    return {&storedItemCodesType::itemCodeList(), &storedItemCodesType::statusCodeList()};
-  }
+  storedItemCodesType& itemCodes() { return services_.flowModel.itemCodeList(); }
   // The action as the test's model holds it (an action finds its model through its tree).
   actions::ActionNode* attach(std::unique_ptr<actions::ActionNode> action) {
     if (!action) return nullptr;
@@ -146,15 +137,15 @@ TEST_F(XmlQuorvane, StoringOnlyKeepsTheItemCodesAndPostsNothing) {
                  QByteArray(5000, 'v') + "\"/></item_properties></item></items></project></projects></project_group>"));
   EXPECT_EQ(outcome.message, QString());
   EXPECT_TRUE(outcome.posted.isEmpty());
-  const itemCodeEntry* entry = storedItemCodesType::itemCodeList().lookup(QStringLiteral("S1"), QStringLiteral("SPR"), false);
+  const itemCodeEntry* entry = itemCodes().lookup(QStringLiteral("S1"), QStringLiteral("SPR"), false);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->getMeta(9), QString(4000, QLatin1Char('v')));
   EXPECT_FALSE(QFile::exists(home_.file(QStringLiteral("job.xml"))));  // the last action does not copy
 }
 
 TEST_F(XmlQuorvane, AnItemStoredUnderSeveralProjectsIsSentToEachOfThem) {
-  storedItemCodesType::itemCodeList().lookup(QStringLiteral("M1"), QStringLiteral("SPR"), true);
-  storedItemCodesType::itemCodeList().lookup(QStringLiteral("M1"), QStringLiteral("BK1"), true);
+  itemCodes().lookup(QStringLiteral("M1"), QStringLiteral("SPR"), true);
+  itemCodes().lookup(QStringLiteral("M1"), QStringLiteral("BK1"), true);
   const Outcome outcome = run(QStringLiteral("setprojectgroup=\"0\" setpc=\"5\" setstatus=\"1\" statusid=\"3\""),
                               import("<project_group><projects><project><items><item item_alias=\"M1\"/></items></project>"
                                      "</projects></project_group>"));
@@ -170,13 +161,13 @@ TEST_F(XmlQuorvane, AnItemStoredUnderSeveralProjectsIsSentToEachOfThem) {
 }
 
 TEST_F(XmlQuorvane, AnItemStoredWithAnotherProjectAlsoGetsTheOldProjectsStatus) {
-  storedItemCodesType::itemCodeList().itemCodeUnique = true;
-  storedItemCodesType::itemCodeList().lookup(QStringLiteral("U1"), QStringLiteral("BK1"), true);
+  itemCodes().itemCodeUnique = true;
+  itemCodes().lookup(QStringLiteral("U1"), QStringLiteral("BK1"), true);
   const Outcome outcome =
       run(QStringLiteral("setprojectgroup=\"0\" setstatus=\"1\" statusid=\"3\" option2=\"1\" oldstatusid=\"4\""),
           import("<project_group id=\"7\"><projects><project vandrel_identity_id=\"SPR\"><items><item item_alias=\"U1\"/>"
                  "</items></project></projects></project_group>"));
-  storedItemCodesType::itemCodeList().itemCodeUnique = false;
+  itemCodes().itemCodeUnique = false;
   EXPECT_EQ(outcome.message, noServer);
   EXPECT_TRUE(outcome.posted.endsWith(
       "</project_group><project_group id=\"8\" name=\"Books\"><projects><project name=\"Novel\" "
@@ -257,8 +248,8 @@ const std::vector<ErrorCase>& errorCases() {
 class XmlQuorvaneErrors : public XmlQuorvane, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(XmlQuorvaneErrors, TheDocumentFailsWithTheSystemsMessageLoggedOnce) {
-  storedItemCodesType::itemCodeList().lookup(QStringLiteral("A1"), QStringLiteral("SPR"), true);
-  storedItemCodesType::itemCodeList().lookup(QStringLiteral("B1"), QStringLiteral("BK1"), true);
+  itemCodes().lookup(QStringLiteral("A1"), QStringLiteral("SPR"), true);
+  itemCodes().lookup(QStringLiteral("B1"), QStringLiteral("BK1"), true);
   const Outcome outcome = run(QLatin1String(GetParam().attributes), import(GetParam().groups));
   EXPECT_EQ(outcome.message, QLatin1String(GetParam().message));
   EXPECT_EQ(outcome.keep, GetParam().failFlag);

@@ -9,6 +9,7 @@
 #include "engine/WorkerRegistry.h"
 #include "engine/intake/IntakeServices.h"
 #include "model/ActiveFiles.h"
+#include "model/CSave.h"
 #include "model/FlowTree.h"
 #include "model/FolderAccess.h"
 #include "model/FolderDatabase.h"
@@ -172,18 +173,19 @@ TEST_F(DownloadWorkerTest, AMirroredFolderDoesNotOfferItsFilesAgainAfterARestart
     environment_->serverBusy = std::make_shared<ServerBusyTable>();
     put(QStringLiteral("a.pdf"), randomBytes(5'000, 3));
     put(QStringLiteral("sub/b.pdf"), randomBytes(7'000, 4));
+    CSave writer;
     {
       FtpFlow before(port(), mirrorNormal);
       group(*before.folder)->remoteFolderCheck();
       EXPECT_EQ(activeFiles(before.sample.model).size(), 2u);
       // Mirror folders leave the files on the server.
       EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/a.pdf"))));
-      ASSERT_TRUE(saveFolderDatabases(before.sample.model, {dbFolder(), QString()}, cleanClose));
+      ASSERT_TRUE(saveFolderDatabases(before.sample.model, writer, {dbFolder(), QString()}, cleanClose));
     }
     // The restart: a new process with a new model and fresh server-busy records.
     environment_->serverBusy = std::make_shared<ServerBusyTable>();
     FtpFlow after(port(), mirrorNormal);
-    loadFolderDatabases(after.sample.model, {dbFolder(), QString()});
+    loadFolderDatabases(after.sample.model, writer, {dbFolder(), QString()});
     auto restarted = group(*after.folder);
     restarted->remoteFolderCheck();
     EXPECT_TRUE(after.folder->scanned);

@@ -33,17 +33,20 @@ class InstalledSender {
  public:
   InstalledSender(FlowModel& model, AlertDefaults defaults, SmsGateway* sms)
       : sender(std::make_shared<FolderAlertSender>(model, std::move(defaults), outbox, sms, 5)),
-        monitor(std::make_shared<CMonitorTargetFolders>(model.sharedRunState(), sender->alertHooks())) {
+        monitor(std::make_shared<CMonitorTargetFolders>(model.sharedRunState(), sender->alertHooks())), model_(model) {
     // The monitor's cycle walks the folders only while processing runs.
     model.runState().processingRunning = true;
     sender->attachMonitor(monitor);
-    FolderAlertServices::install(sender);
+    model.setAlertServices(sender);
   }
-  ~InstalledSender() { FolderAlertServices::install(nullptr); }
+  ~InstalledSender() { model_.setAlertServices(nullptr); }
 
   QueuedAlertMails outbox;
   std::shared_ptr<FolderAlertSender> sender;
   std::shared_ptr<CMonitorTargetFolders> monitor;
+
+ private:
+  FlowModel& model_;
 };
 
 class Fake {
@@ -264,9 +267,9 @@ struct RecordingSetup {
     services->d.alertemailto = QStringLiteral("ops@example.com");
     services->d.alertemailtext = QStringLiteral("$path is in error");
     services->sender = std::make_unique<FolderAlertSender>(model, services->d, outbox, nullptr);
-    FolderAlertServices::install(services);
+    model.setAlertServices(services);
   }
-  ~RecordingSetup() { FolderAlertServices::install(nullptr); }
+  ~RecordingSetup() { model.setAlertServices(nullptr); }
 };
 
 TEST(FolderAlerts, MailWaitsForTheDelayAndNothingIsSentWhenTheErrorEndsSooner) {
@@ -392,12 +395,12 @@ TEST(FolderAlerts, TheMonitorClearsEachFolderWhileOthersAreInErrorThenSendsTheAl
 
 TEST(FolderAlerts, ADestroyedFolderLeavesTheMonitorsList) {
   ClearingSetup s;
-  auto gone = std::make_unique<FolderNode>();
-  gone->alerts[alertEmail].options = folderAlertStruct::optionEnabled;
-  gone->setFolderError(QStringLiteral("x"), 2);
-  gone->clearFolderError();
+  FolderNode& gone = s.model.newFolder(QStringLiteral("/gone/"));
+  gone.alerts[alertEmail].options = folderAlertStruct::optionEnabled;
+  gone.setFolderError(QStringLiteral("x"), 2);
+  gone.clearFolderError();
   ASSERT_EQ(s.installed.monitor->alertFolders().size(), 1u);
-  gone.reset();
+  s.model.deleteFolder(gone);
   EXPECT_TRUE(s.installed.monitor->alertFolders().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/intake/Intake.h"
 #include "engine/processing/CPerformAction.h"
 #include "engine/processing/ProcessingSettings.h"
+#include "model/CSave.h"
 #include "model/FolderRoles.h"
 #include "model/MetaFields.h"
 #include "model/SettingsFile.h"
@@ -57,7 +58,8 @@ struct LoadedFlow : intaketest::IntakeFolders {
 
   QString failure;
   MetaFieldList fields;
-  SettingsFile settings{model, fields, program.path(), program.path()};
+  CSave writer;
+  SettingsFile settings{model, fields, writer, program.path(), program.path()};
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "model/FlowTree.h"
 #include "model/ModelServices.h"
 #include "model/PackageReceipts.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/TemplateNode.h"
 #include "model/WaitFiles.h"
 
@@ -26,6 +25,22 @@
 namespace {
 
 constexpr int awaitedStatus = 5;
+
+// A test action that answers the Quorvane documents: it waits for
+// `awaitedStatus` in the wait-for-status form, never keeps a file once its
+// status arrived, sets a status and reports a STATUS entry.
+class ReportingAction : public TestAction {
+ public:
+  using TestAction::TestAction;
+  int quorvaneWaitStatus() const override { return waitsForStatusBeforeMove() ? awaitedStatus : -1; }
+  bool keepsFileAfterStatus() const override { return false; }
+  bool setsQuorvaneStatus() const override { return true; }
+  QString packageEntry(File& file, ModelServices&, QString& packageKind, const QDateTime&) const override {
+    packageKind = QStringLiteral("STATUS");
+    return QStringLiteral("<package filename=\"%1\" name=\"%2\">\n<action name=\"STATUS\" />\n</package>\n")
+        .arg(file.name, file.folder);
+  }
+};
 
 // A hot folder with one template of the given actions, in `model`.
 struct Flow {
@@ -65,20 +80,10 @@ class QuorvanePackages : public ::testing::Test {
     waiting.defaultFailFolder = folder_.file(QStringLiteral("FAIL/"));
     waiting.tempFolder = folder_.file(QStringLiteral("TEMP"));
     services_.waitFiles.setSettings(waiting);
-    QuorvaneActionTraits& traits = quorvaneActionTraits();
-    traits.waitStatusId = [](const ActionNodeBase& a) { return a.waitsForStatusBeforeMove() ? awaitedStatus : -1; };
-    traits.keepsFile = [](const ActionNodeBase&) { return false; };
-    traits.setsStatus = [](const ActionNodeBase&) { return true; };
-    traits.writePackageAction = [](const ActionNodeBase&, File& file, ModelServices&, QString& kind, const QDateTime&) {
-      kind = QStringLiteral("STATUS");
-      return QStringLiteral("<package filename=\"%1\" name=\"%2\">\n<action name=\"STATUS\" />\n</package>\n")
-          .arg(file.name, file.folder);
-    };
     setFileQueueWake(FileQueue::performAction, [this] { ++actionWakes_; });
   }
   ~QuorvanePackages() override {
     setFileQueueWake(FileQueue::performAction, {});
-    quorvaneActionTraits() = {};
     {
       auto files = services_.flowModel.activeFiles().lock();
       leftovers_ = services_.flowModel.activeFiles().takeAll();
@@ -153,8 +158,8 @@ class QuorvanePackages : public ::testing::Test {
 
 TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMovesThemOn) {
   std::vector<std::unique_ptr<TestAction>> actions;
-  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, true));
-  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false));
+  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, true));
+  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false));
   const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
   File& first = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, filePackageReady, 0);
   File& second = addFile(QStringLiteral("AB12346CD.pdf"), flow.node, filePackageReady, 0);
@@ -193,7 +198,7 @@ TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMoves
 
 TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgain) {
   std::vector<std::unique_ptr<TestAction>> actions;
-  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, true));
+  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, true));
   const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot2/")), std::move(actions));
   File& file = addFile(QStringLiteral("AB1.pdf"), flow.node, filePackageReady, 0);
   control(R"({"mode": "http500"})");
@@ -205,7 +210,7 @@ TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgai
 
 TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
   std::vector<std::unique_ptr<TestAction>> actions;
-  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false, nullptr, true));
+  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false, nullptr, true));
   const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
   File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
   file.guid = QStringLiteral("PKG1");
@@ -257,7 +262,7 @@ TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
 
 TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
   std::vector<std::unique_ptr<TestAction>> actions;
-  actions.push_back(std::make_unique<TestAction>(actionMoveCopyFolder, false, nullptr, true));
+  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false, nullptr, true));
   const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot3/")), std::move(actions));
   File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileWaiting, 0);
   file.folder = folder_.file(QStringLiteral("hot3/"));

@@ -6,6 +6,7 @@
 #include "app/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "engine/quorvane/QueuedPackages.h"
+#include "model/CSave.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -203,7 +204,8 @@ TEST_F(ServiceHome, FailedPostsSurviveARestartAndAreReplayedInOrder) {
   writeSettings(port);
   {
     QDir().mkpath(db(QString()));
-    QueuedPackages queue(db(QString()));
+    CSave writer;
+    QueuedPackages queue(writer, db(QString()));
     postRecordType first("<doc>first</doc>", postXml2Quorvane);
     first.itemCode = QStringLiteral("A1");
     first.projectCode = QStringLiteral("SPR");
@@ -219,7 +221,8 @@ TEST_F(ServiceHome, FailedPostsSurviveARestartAndAreReplayedInOrder) {
     stop(vandrel);
   }
   {
-    QueuedPackages kept(db(QString()));
+    CSave writer;
+    QueuedPackages kept(writer, db(QString()));
     kept.load();
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept.front()->data, QByteArray("<doc>first</doc>"));
@@ -248,7 +251,8 @@ TEST_F(ServiceHome, FailedPostsSurviveARestartAndAreReplayedInOrder) {
   expected << "<doc>second</doc>";
   EXPECT_EQ(imports(), expected);
   EXPECT_FALSE(QFile::exists(db(QStringLiteral("queudpackages.dat"))));
-  QueuedPackages after(db(QString()));
+  CSave writer;
+  QueuedPackages after(writer, db(QString()));
   const auto aside = after.setAside();
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(aside[0].data, QByteArray("<doc>poison</doc>"));

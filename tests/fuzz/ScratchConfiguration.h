@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "actions/ActionFactory.h"
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/MetaFields.h"
 #include "model/SettingsFile.h"
@@ -14,10 +15,11 @@ namespace fuzzsupport {
 struct ScratchConfiguration {
   FlowModel model;
   MetaFieldList fields;
+  CSave writer;
   SettingsFile file;
 
   ScratchConfiguration()
-      : file(model, fields, scratchFolder(), scratchFolder(), scratchFolder() + QStringLiteral("Vandrel.ini")) {
+      : file(model, fields, writer, scratchFolder(), scratchFolder(), scratchFolder() + QStringLiteral("Vandrel.ini")) {
     fields.makeBuiltIns();
     actions::installActionReader(file.hooks());
   }

@@ -1,5 +1,7 @@
 #include "model/File.h"
 #include "model/FileVariables.h"
+
+#include "SampleFlow.h"
 #include "model/StoredItemCodes.h"
 
 #include <gtest/gtest.h>
@@ -94,14 +96,17 @@ TEST(FileVariables, DateFormattingAndItsLimit) {
   EXPECT_TRUE(expandFileVariables(file, tooLong, true, false, someDay).isEmpty());
 }
 
-TEST(FileVariables, StoredFieldsComeFromTheItemCodeList) {
-  storedItemCodesType& codes = storedItemCodesType::itemCodeList();
+TEST(FileVariables, StoredFieldsComeFromTheItemCodeListOfTheFilesModel) {
+  SampleFlow s;
+  storedItemCodesType& codes = s.model.itemCodeList();
   itemCodeEntry* entry = codes.lookup(QStringLiteral("0042"), QStringLiteral("A+B"), true);
   ASSERT_NE(entry, nullptr);
   entry->setMeta(7, QStringLiteral("Big (red)"));
-  const SampleFile file;
+  SampleFile file;
+  // Without a model the file has no stored fields.
+  EXPECT_EQ(expandFileVariables(file, QStringLiteral("[$id7]"), false, false, someDay), QStringLiteral("[]"));
+  file.hotFolder = &s.folder(QStringLiteral("/hot/in/"));
   EXPECT_EQ(expandFileVariables(file, QStringLiteral("[$id7] [$id8] [$id128]"), false, false, someDay),
             QStringLiteral("[Big (red)] [] [0]"));
   EXPECT_EQ(expandFileVariables(file, QStringLiteral("$id7"), false, true, someDay), QStringLiteral("Big \\(red\\)"));
-  codes.deleteAllEntriesWPC(QStringLiteral("A+B"));
 }

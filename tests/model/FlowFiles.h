@@ -3,6 +3,7 @@
 #pragma once
 
 #include "actions/ActionFactory.h"
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/MetaFields.h"
 #include "model/ProjectList.h"
@@ -18,7 +19,8 @@ struct Configuration {
   testsupport::ProgramFolder folder;
   FlowModel model;
   MetaFieldList fields;
-  SettingsFile file{model, fields, folder.path(), folder.path(), folder.file(QStringLiteral("Vandrel.ini"))};
+  CSave writer;
+  SettingsFile file{model, fields, writer, folder.path(), folder.path(), folder.file(QStringLiteral("Vandrel.ini"))};
 
   Configuration() {
     fields.makeBuiltIns();

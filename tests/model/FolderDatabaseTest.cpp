@@ -3,6 +3,7 @@
 // rebuild at the next start (after a clean close and after a crash).
 #include "SampleFlow.h"
 
+#include "model/CSave.h"
 #include "model/FolderDatabase.h"
 #include "model/SubFolder.h"
 #include "support/TestSupport.h"
@@ -62,6 +63,7 @@ struct DatabaseFixture {
   QString text(const QString& name) const { return QString::fromUtf8(testsupport::readFile(db + name)); }
 
   testsupport::ProgramFolder program;
+  CSave writer;
   QString db, hotPath;
   SampleFlow first;
   FolderNode* folder = nullptr;
@@ -72,7 +74,7 @@ struct DatabaseFixture {
 TEST(FolderDatabase, AClosingSaveWritesTheSubFolderLinesAndTheFolderFileExactly) {
   DatabaseFixture f;
   subFolderType& a = f.fillTree();
-  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.paths(), true));
+  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), true));
 
   ASSERT_TRUE(QRegularExpression(QStringLiteral("^local_hot_A_\\.files\\.\\d+\\.dat$")).match(a.archiveName).hasMatch())
       << a.archiveName.toStdString();
@@ -103,11 +105,11 @@ TEST(FolderDatabase, TheTreeComesBackAfterACleanCloseAndAfterACrash) {
     SCOPED_TRACE(closing ? "clean close" : "crash");
     DatabaseFixture f;
     f.fillTree();
-    ASSERT_TRUE(saveFolderDatabases(f.first.model, f.paths(), closing));
+    ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), closing));
 
     SampleFlow next;
     FolderNode* folder = f.makeFolder(next);
-    loadFolderDatabases(next.model, f.paths());
+    loadFolderDatabases(next.model, f.writer, f.paths());
     ASSERT_EQ(folder->rootSubFolder.children.size(), 1u);
     const subFolderType& a = *folder->rootSubFolder.children[0];
     EXPECT_EQ(a.name, QStringLiteral("A"));
@@ -130,13 +132,13 @@ TEST(FolderDatabase, TheTreeComesBackAfterACleanCloseAndAfterACrash) {
 TEST(FolderDatabase, ASubFolderSavedWithoutEntriesLosesItsArchiveFile) {
   DatabaseFixture f;
   subFolderType& a = f.fillTree();
-  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.paths(), false));
+  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), false));
   const QString archive = mirrorFilesFolder(f.db) + a.archiveName;
   ASSERT_TRUE(QFileInfo::exists(archive));
 
   a.files.clear();
   a.changed = true;
-  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.paths(), false));
+  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), false));
   EXPECT_FALSE(QFileInfo::exists(archive));
   EXPECT_TRUE(a.archiveName.isEmpty());
   const QStringList lines = testsupport::readLines(f.db + QStringLiteral("subfolders.dat"));
@@ -151,11 +153,11 @@ TEST(FolderDatabase, RenameLinksSurviveAsNumbers) {
   root.children.push_back(std::make_unique<subFolderType>(f.folder, &root, QStringLiteral("B"), false));
   subFolderType& b = *root.children.back();
   b.linkRename(a);
-  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.paths(), true));
+  ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), true));
 
   SampleFlow next;
   FolderNode* folder = f.makeFolder(next);
-  loadFolderDatabases(next.model, f.paths());
+  loadFolderDatabases(next.model, f.writer, f.paths());
   subFolderType* loadedA = folder->rootSubFolder.findChild(QStringLiteral("A"));
   subFolderType* loadedB = folder->rootSubFolder.findChild(QStringLiteral("B"));
   ASSERT_TRUE(loadedA && loadedB);
@@ -178,7 +180,7 @@ TEST(FolderDatabase, LinesThatCannotComeFromTheWriterAreSkipped) {
                           QStringLiteral("../\t6\t0\t\t0\t0\t-1\t-1\t1\t1") + guid +                 // not a plain name
                           root + QStringLiteral("Good/\t7\t0\t../../x\t0\t0\t-1\t-1\t1\t1") + guid)  // same name again
                              .toUtf8());
-  loadFolderDatabases(f.first.model, f.paths());
+  loadFolderDatabases(f.first.model, f.writer, f.paths());
   ASSERT_EQ(f.folder->rootSubFolder.children.size(), 1u);
   EXPECT_EQ(f.folder->rootSubFolder.children[0]->name, QStringLiteral("Good"));
   EXPECT_EQ(f.folder->rootSubFolder.children[0]->number, 2);
@@ -192,7 +194,7 @@ TEST(FolderDatabase, AnArchiveNameMustBeAPlainFileName) {
                          (QStringLiteral("000001\r\n") + root +
                           QStringLiteral("\t1\t0\t../../outside.dat\t0\t0\t-1\t-1\t1\t-1\t00000000-0000-0000-0000-000000000000\t1\n"))
                              .toUtf8());
-  loadFolderDatabases(f.first.model, f.paths());
+  loadFolderDatabases(f.first.model, f.writer, f.paths());
   EXPECT_TRUE(f.folder->rootSubFolder.archiveName.isEmpty());
   EXPECT_TRUE(f.folder->rootSubFolder.files.empty());
 }

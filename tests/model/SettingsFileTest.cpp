@@ -5,6 +5,7 @@
 #include "app/PasswordCipher.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 #include "model/MetaFields.h"
@@ -32,7 +33,8 @@ struct Settings {
   testsupport::ProgramFolder folder;
   FlowModel model;
   MetaFieldList fields;
-  SettingsFile file{model, fields, folder.path(), folder.path(), folder.file(QStringLiteral("Vandrel.ini"))};
+  CSave writer;
+  SettingsFile file{model, fields, writer, folder.path(), folder.path(), folder.file(QStringLiteral("Vandrel.ini"))};
 
   Settings() {
     fields.makeBuiltIns();

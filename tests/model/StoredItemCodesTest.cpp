@@ -269,12 +269,11 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   int wakes = 0;
   int hookCalls = 0;
   setFileQueueWake(FileQueue::performAction, [&] { ++wakes; });
-  storedItemCodesType::setWaitingFilesActivation([&](const QString&, const QString&, int) { ++hookCalls; });
+  storedItemCodesType& list = s.model.statusCodeList();
+  list.setWaitingFilesActivation([&](const QString&, const QString&, int) { ++hookCalls; });
   FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
   templateType& node = s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
   addFlowNode(node, std::make_unique<WaitingAction>());
-  storedItemCodesType& list = storedItemCodesType::statusCodeList();
-  list.useModel(&s.model);
   ActiveFiles& active = s.model.activeFiles();
   auto lock = active.lock();
   auto make = [&](const char* item) -> File& {
@@ -306,10 +305,7 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   lock = active.lock();
   active.takeAll();
   unlockActiveFiles(lock);
-  list.deleteAllEntriesWPC(QStringLiteral("P1"));
-  list.useModel(nullptr);
   setFileQueueWake(FileQueue::performAction, {});
-  storedItemCodesType::setWaitingFilesActivation({});
 }
 
 TEST(PackageReceipts, AcknowledgeUntilConfirmedAndRoundTrip) {

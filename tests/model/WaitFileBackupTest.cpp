@@ -1,3 +1,4 @@
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/WaitFiles.h"
 
@@ -20,7 +21,8 @@ QByteArray backupStream(const QString& path) {
 TEST(WaitFileBackup, IsAWholeCopyWithItsRecordOrNothing) {
   testsupport::ProgramFolder folder;
   FlowModel model;
-  waitFilesType list(model);
+  CSave writer;
+  waitFilesType list(model, writer);
   WaitFilesSettings settings;
   settings.backupFolder = folder.file(QStringLiteral("backup/"));
   list.setSettings(settings);

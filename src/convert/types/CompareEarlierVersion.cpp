@@ -13,6 +13,8 @@
 #include "engine/MoveCopy.h"
 #include "engine/processing/FilesInWork.h"
 #include "model/File.h"
+#include "model/FileModel.h"
+#include "model/FlowModel.h"
 #include "model/StoredItemCodes.h"
 
 #include <QFile>
@@ -50,7 +52,7 @@ std::optional<QString> digestOf(const QStringList& paths) {
 
 // True when the stored digest equals `digest`; otherwise stores it.
 bool sameAsStored(const File& file, const QString& digest) {
-  storedItemCodesType& list = storedItemCodesType::itemCodeList();
+  storedItemCodesType& list = ownModelOf(file).itemCodeList();
   std::lock_guard lock(list.mutex());
   itemCodeEntry* entry = list.lookup(file.itemCode, file.projectCode, true);
   if (!entry) return false;

@@ -11,6 +11,7 @@
 #include "convert/ConvertTypes.h"
 #include "engine/processing/FilesInWork.h"
 #include "model/ActiveFiles.h"
+#include "model/FileModel.h"
 #include "model/FileNameText.h"
 #include "model/FileQueues.h"
 #include "model/FilenameTemplate.h"
@@ -128,7 +129,7 @@ bool groupComplete(File& file, const actions::AConvert& action, const std::vecto
     return false;
   }
   const int expected = action.mergeType == byItemCodes
-                           ? storedItemCodesType::itemCodeList().count(file.projectCode)
+                           ? ownModelOf(file).itemCodeList().count(file.projectCode)
                            : file.project->countPages();
   if (int(group.size()) >= expected) return true;
   file.waitType = waitRemainingPages;

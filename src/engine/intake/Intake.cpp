@@ -64,24 +64,6 @@ void logRejectedOnce(const File& file) {
   writelog("File %s%s not taken in: %s", file.folder, file.name, file.message);
 }
 
-std::mutex& loggerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::function<void(const File&)>& rejectedLogger() {
-  static std::function<void(const File&)> logger = logRejectedOnce;
-  return logger;
-}
-
-void logRejected(const File& file) {
-  std::function<void(const File&)> logger;
-  {
-    std::lock_guard guard(loggerMutex());
-    logger = rejectedLogger();
-  }
-  if (logger) logger(file);
-}
-
 bool anyAction(const templateType& node, const std::function<bool(const ActionNodeBase&)>& test) {
   for (const ActionNodeBase* action : node.actions()) {
     if (action && test(*action)) return true;
@@ -309,11 +291,6 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
 
 }  // namespace
 
-void setRejectedFileLogger(std::function<void(const File&)> logger) {
-  std::lock_guard guard(loggerMutex());
-  rejectedLogger() = logger ? std::move(logger) : std::function<void(const File&)>(logRejectedOnce);
-}
-
 WriteCheck checkNotBeingWritten(const QString& path) { return ReadLease(path).result(); }
 
 bool checkfile(File& file, const QString& fullName, subFolderType* sub, const filenameTemplateType* definition) {
@@ -482,7 +459,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
                           (!checked && folder.settings.movefail && next >= templates.size());
     if (accepted) return file;
     debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, traceAddress(file.get()));
-    logRejected(*file);
+    logRejectedOnce(*file);
     if (failureText) *failureText = file->message;
     file.reset();
     index = next;

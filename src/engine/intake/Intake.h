@@ -62,10 +62,6 @@ bool checkProject(File& file);
 // `addRow`) and queues it for the worker of its current action.
 File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow);
 
-// Who logs a file that every template rejected (the finished/failed logs
-// install theirs); the default writes one user-log line.
-void setRejectedFileLogger(std::function<void(const File&)> logger);
-
 // Is another process still writing the file? `busy` when it is open for
 // writing somewhere; `unknown` when the file system cannot tell (the
 // stability rule alone decides then); `notRegular` for a symlink, FIFO or

@@ -49,7 +49,7 @@ bool isInTempFolder(const QString& tempFolder, const QString& path) {
 }
 
 void deleteTempFile(const File& file) {
-  if (const FlowModel* model = modelOfFile(file)) {
+  if (const FlowModel* model = flowModelOf(file)) {
     deleteTempFile(*model, file.tempName);
   } else {
     debugLog("Not deleting %s because it is not in temp folder", file.tempName);

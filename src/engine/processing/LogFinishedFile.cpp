@@ -11,38 +11,13 @@
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
 // The icon of a file without template in the diagram animation.
 constexpr int failedFileIcon = 51;
 
-std::mutex& stepLoggerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::function<void(File&)>& stepLogger() {
-  static std::function<void(File&)> logger;
-  return logger;
-}
-
 }  // namespace
-
-void setActionStepLogger(std::function<void(File&)> logger) {
-  std::lock_guard guard(stepLoggerMutex());
-  stepLogger() = std::move(logger);
-}
-
-void logActionStep(File& file) {
-  std::function<void(File&)> logger;
-  {
-    std::lock_guard guard(stepLoggerMutex());
-    logger = stepLogger();
-  }
-  if (logger) logger(file);
-}
 
 void logFinishedFile(FileLogs& logs, File& file, bool failed) {
   const QDateTime now = QDateTime::currentDateTime();

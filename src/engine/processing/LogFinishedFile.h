@@ -2,7 +2,6 @@
 // one per failure (a file without template) into failed.log; see FileLogs.h.
 #pragma once
 
-#include <functional>
 
 class File;
 class FileLogs;
@@ -11,10 +10,3 @@ class FileLogs;
 // failure is listed once while its line is active. Must not be called under
 // the active-files lock or the log lock (it may post to the window).
 void logFinishedFile(FileLogs& logs, File& file, bool failed);
-
-// The line of one step of an action that finishes several deliveries for one
-// file (an order list logs each order): finished while the file has its
-// template, failed while it is detached. The engine installs the logger that
-// writes to its logs (null: none); without one nothing is logged.
-void setActionStepLogger(std::function<void(File&)> logger);
-void logActionStep(File& file);

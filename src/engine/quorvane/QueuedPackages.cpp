@@ -30,8 +30,8 @@ QString postKindScript(int kind) {
   return kind == postPublishDummy ? QStringLiteral("korvendapublish.rez") : QStringLiteral("xmlimport.rez");
 }
 
-QueuedPackages::QueuedPackages(QString dbFilesFolder, int maxRejections)
-    : folder_(std::move(dbFilesFolder)), maxRejections_(std::max(1, maxRejections)) {}
+QueuedPackages::QueuedPackages(CSave& writer, QString dbFilesFolder, int maxRejections)
+    : writer_(writer), folder_(std::move(dbFilesFolder)), maxRejections_(std::max(1, maxRejections)) {}
 
 void QueuedPackages::append(postRecordType record) {
   std::lock_guard lock(mutex_);
@@ -67,7 +67,7 @@ void QueuedPackages::popFront() {
 bool QueuedPackages::rejectFront(const QString& reason) {
   // The writer's lock before the queue's, as in the settings save (which
   // holds it while it saves every data file, this queue included).
-  std::lock_guard writing(CSave::global().mutex());
+  std::lock_guard writing(writer_.mutex());
   std::lock_guard lock(mutex_);
   if (queue_.empty()) return false;
   postRecordType& record = queue_.front();
@@ -98,7 +98,7 @@ void QueuedPackages::load() {
 }
 
 bool QueuedPackages::save() {
-  std::lock_guard writing(CSave::global().mutex());
+  std::lock_guard writing(writer_.mutex());
   std::lock_guard lock(mutex_);
   if (queue_.empty()) {
     QFile::remove(path());
@@ -118,8 +118,8 @@ std::vector<postRecordType> QueuedPackages::setAside() const {
   return {records.begin(), records.end()};
 }
 
-bool QueuedPackages::write(const std::deque<postRecordType>& records, const QString& path) {
-  CSave& writer = CSave::global();
+bool QueuedPackages::write(const std::deque<postRecordType>& records, const QString& path) const {
+  CSave& writer = writer_;
   std::lock_guard lock(writer.mutex());
   writer.reset(qsizetype(records.size()) * 200);
   for (const postRecordType& record : records) {
@@ -129,9 +129,9 @@ bool QueuedPackages::write(const std::deque<postRecordType>& records, const QStr
   return writer.saveFile(CSave::alwaysBackup, path);
 }
 
-std::deque<postRecordType> QueuedPackages::read(const QString& path, bool* opened) {
+std::deque<postRecordType> QueuedPackages::read(const QString& path, bool* opened) const {
   std::deque<postRecordType> records;
-  CSave& reader = CSave::global();
+  CSave& reader = writer_;
   std::lock_guard lock(reader.mutex());
   *opened = reader.loadFile(path);
   if (!*opened) return records;

@@ -30,6 +30,8 @@ QString postKindName(int kind);
 // "korvendapublish.rez" for kind 2, "xmlimport.rez" for every other kind.
 QString postKindScript(int kind);
 
+class CSave;
+
 struct postRecordType {
   postRecordType() = default;
   postRecordType(QByteArray bytes, int kind) : data(std::move(bytes)), kind(kind) {}
@@ -51,8 +53,9 @@ class QueuedPackages {
  public:
   static constexpr int defaultMaxRejections = 5;
 
-  // `dbFilesFolder` ends with a separator.
-  explicit QueuedPackages(QString dbFilesFolder, int maxRejections = defaultMaxRejections);
+  // `dbFilesFolder` ends with a separator; `writer` is the model's data-file
+  // writer (its lock before the queue's, as in the settings save).
+  QueuedPackages(CSave& writer, QString dbFilesFolder, int maxRejections = defaultMaxRejections);
 
   void append(postRecordType record);
   bool empty() const;
@@ -77,8 +80,10 @@ class QueuedPackages {
   QString rejectedPath() const { return folder_ + QStringLiteral("queudpackages.rejected.dat"); }
 
  private:
-  static bool write(const std::deque<postRecordType>& records, const QString& path);
-  static std::deque<postRecordType> read(const QString& path, bool* opened);
+  bool write(const std::deque<postRecordType>& records, const QString& path) const;
+  std::deque<postRecordType> read(const QString& path, bool* opened) const;
+
+  CSave& writer_;
 
   const QString folder_;
   const int maxRejections_;

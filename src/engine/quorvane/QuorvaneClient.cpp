@@ -7,6 +7,7 @@
 #include "model/XmlText.h"
 #include "engine/CPolling.h"
 #include "engine/quorvane/QuorvaneRequestPath.h"
+#include "model/ModelServices.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -69,7 +70,7 @@ QuorvaneClient::QuorvaneClient(QuorvaneClientSettings settings, ModelServices& s
       runState_(services.flowModel.sharedRunState()),
       scheduler_(scheduler),
       documents_(services, documentHooks(settings_, scheduler)),
-      queue_(settings_.dbFilesFolder, settings_.maxQueuedRejections),
+      queue_(services.dataFileWriter, settings_.dbFilesFolder, settings_.maxQueuedRejections),
       packages_(settings_.packagesFolder),
       sms_(settings_.sms) {}
 

@@ -8,7 +8,6 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/PackageReceipts.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/QuorvaneRecords.h"
 #include "model/TemplateNode.h"
 #include "model/XmlText.h"
@@ -26,10 +25,10 @@ constexpr std::uint64_t confirmationLimitMs = 480'000;
 // long as the file waits at an action for a status code.
 void writeFileActions(File& file, ModelServices& services, QString& message, QString& packageKind,
                       const QDateTime& now) {
-  const QuorvaneActionTraits& traits = quorvaneActionTraits();
+  const auto waits = [](const ActionNodeBase* action) { return action && action->waitsForQuorvaneStatus(); };
   const std::vector<ActionNodeBase*> actions = file.fileTemplate()->actions();
   int index = file.actionIndex();
-  if (index > 0 && index < int(actions.size()) && traits.waits(actions[std::size_t(index)]) && !file.extras().statusPackage &&
+  if (index > 0 && index < int(actions.size()) && waits(actions[std::size_t(index)]) && !file.extras().statusPackage &&
       file.extras().statusCodeChange.isEmpty()) {
     --index;
   }
@@ -39,13 +38,13 @@ void writeFileActions(File& file, ModelServices& services, QString& message, QSt
     const FolderNode* folder = action->folderLinks().destination;
     bool include = true;
     if (action->kind() == actionMoveCopyFolder) {
-      include = traits.sets(action) || (traits.waits(action) && !reported.contains(folder));
+      include = action->setsQuorvaneStatus() || (waits(action) && !reported.contains(folder));
     }
-    if (include && traits.writePackageAction) {
-      message += traits.writePackageAction(*action, file, services, packageKind, now);
+    if (include) {
+      message += action->packageEntry(file, services, packageKind, now);
     }
-    if (traits.waits(action)) reported.insert(folder);
-    if (!(traits.waits(file.getCurrentAction()) && file.extras().statusCodeChange.isEmpty())) break;
+    if (waits(action)) reported.insert(folder);
+    if (!(waits(file.getCurrentAction()) && file.extras().statusCodeChange.isEmpty())) break;
   }
 }
 

@@ -6,7 +6,6 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelServices.h"
-#include "model/QuorvaneActionTraits.h"
 #include "model/TemplateNode.h"
 #include "model/WaitFiles.h"
 
@@ -59,7 +58,7 @@ std::optional<SocketWaitAction> SocketLinkModel::findWaitAction(const QString& f
     if (!templateNode) continue;
     const std::vector<ActionNodeBase*> actions = templateNode->actions();
     for (auto action = actions.rbegin(); action != actions.rend(); ++action) {
-      if (quorvaneActionTraits().waitStatus(*action) != status) continue;
+      if (!*action || (*action)->quorvaneWaitStatus() != status) continue;
       const FolderNode* destination = (*action)->folderLinks().destination;
       if (!destination) return SocketWaitAction{};
       return SocketWaitAction{destination->path(), destination->isFtp()};

@@ -58,7 +58,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   services.waitFiles.setSettings(waiting);
 
   services.fileLogs.configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
-  setFolderDatabasePaths({platform::withTrailingSeparator(paths.dbFilesFolder),
+  services.flowModel.folderDatabases.setPaths({platform::withTrailingSeparator(paths.dbFilesFolder),
                           settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString()});
 }
 

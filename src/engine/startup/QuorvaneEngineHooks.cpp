@@ -11,15 +11,15 @@
 void checkAfterNewProjects(ModelServices& services) {
   debugLog("checking waiting files, item codes and files in work against the new project list");
   services.waitFiles.validateProjects(true);
-  storedItemCodesType::itemCodeList().validate();
-  storedItemCodesType::statusCodeList().validate();
+  services.flowModel.itemCodeList().validate();
+  services.flowModel.statusCodeList().validate();
   checkfiles(services.flowModel.activeFiles());
   wakeFileQueue(FileQueue::performAction);
 }
 
 void addQuorvaneEngineHooks(QuorvaneClientSettings& settings, std::shared_ptr<ModelServices> services) {
   settings.afterNewProjects = [services] { checkAfterNewProjects(*services); };
-  settings.recordStatus = [](const QString& itemCode, const QString& projectCode, int status) {
-    storedItemCodesType::statusCodeList().activateWaiting(itemCode, projectCode, status);
+  settings.recordStatus = [services](const QString& itemCode, const QString& projectCode, int status) {
+    services->flowModel.statusCodeList().activateWaiting(itemCode, projectCode, status);
   };
 }

@@ -70,11 +70,9 @@ VandrelEngine::VandrelEngine(ProgramPaths paths, CommandLineSwitches switches, p
       services_(std::make_shared<EngineServices>()) {
   services_->settingsFile.configure(paths_.programFolder, paths_.dbFilesFolder, paths_.profile, paths_.workFolder,
                                     paths_.tempFolder);
-  storedItemCodesType::itemCodeList().useModel(&services_->flowModel);
-  storedItemCodesType::statusCodeList().useModel(&services_->flowModel);
   installSettingsHooks();
   // A copy of the services pointer: a worker left behind still finds the logs.
-  setActionStepLogger([services = services_](File& file) { logFinishedFile(services->fileLogs, file, false); });
+  services_->actionStepLogger = [&logs = services_->fileLogs](File& file) { logFinishedFile(logs, file, false); };
 }
 
 VandrelEngine::~VandrelEngine() {
@@ -83,10 +81,7 @@ VandrelEngine::~VandrelEngine() {
     stopProcessing();
     unregisterProcessingWorkers(*polling_, processing_);
   }
-  FolderAlertServices::install(nullptr);
-  setActionStepLogger(nullptr);
-  storedItemCodesType::itemCodeList().useModel(nullptr);
-  storedItemCodesType::statusCodeList().useModel(nullptr);
+  services_->flowModel.setAlertServices(nullptr);
 }
 
 void VandrelEngine::installSettingsHooks() {
@@ -104,9 +99,9 @@ void VandrelEngine::installSettingsHooks() {
   hooks.processingRunning = [&run = services_->flowModel.runState()] { return run.processingRunning.load(); };
   hooks.closing = [this] { return closing_; };
   hooks.driveTempFolder = [this](const QString& current) { driveTempFolder_ = current; };
-  hooks.markListsChanged = [] {
-    storedItemCodesType::itemCodeList().markChanged();
-    storedItemCodesType::statusCodeList().markChanged();
+  hooks.markListsChanged = [&model = services_->flowModel] {
+    model.itemCodeList().markChanged();
+    model.statusCodeList().markChanged();
   };
   hooks.writeProfileValues = [this] { writeTempFolderProfileValues(services_->intake->tempFolder, profile_); };
   const QString db = paths_.dbFilesFolder;
@@ -124,22 +119,23 @@ void VandrelEngine::installSettingsHooks() {
        }},
       {QStringLiteral("itemCodes.dat"),
        [this, db](bool) {
-         return storedItemCodesType::itemCodeList().save(db, backupDataFolder(services_->settingsFile));
+         return services_->flowModel.itemCodeList().save(db, backupDataFolder(services_->settingsFile));
        }},
       {QStringLiteral("storedStatusCodes.dat"),
        [this, db](bool) {
-         return storedItemCodesType::statusCodeList().save(db, backupDataFolder(services_->settingsFile));
+         return services_->flowModel.statusCodeList().save(db, backupDataFolder(services_->settingsFile));
        }},
       {QStringLiteral("stat.dat"),
        [this, db](bool) {
          ModelStatistics tree(services_->flowModel);
-         return services_->flowModel.statistics.save(tree, db, profile_, CSave::global());
+         return services_->flowModel.statistics.save(tree, db, profile_, services_->dataFileWriter);
        }},
       {QStringLiteral("queudpackages.dat"),
        [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
   };
   hooks.saveFolderDatabases = [this](bool crashSave) {
-    return saveFolderDatabases(services_->flowModel, folderDatabasePaths(), closing_ && !crashSave);
+    return saveFolderDatabases(services_->flowModel, services_->dataFileWriter,
+                               services_->flowModel.folderDatabases.paths(), closing_ && !crashSave);
   };
 }
 
@@ -190,7 +186,9 @@ void VandrelEngine::loadFilesInWork() {
   SettingsFile& file = services_->settingsFile;
   loadFilesXml(services_->flowModel.activeFiles(), inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), file.templatesRead(),
                {switches_.superdebug, currentSettings(file).defaultfailfolder});
-  if (!file.subFoldersRead()) loadFolderDatabases(services_->flowModel, folderDatabasePaths());
+  if (!file.subFoldersRead()) {
+    loadFolderDatabases(services_->flowModel, services_->dataFileWriter, services_->flowModel.folderDatabases.paths());
+  }
 }
 
 void VandrelEngine::recoverJournaledFiles() {
@@ -220,7 +218,7 @@ void VandrelEngine::loadLogsAndLists() {
 
   ModelStatistics tree(services_->flowModel);
   CStatistics& statistics = services_->flowModel.statistics;
-  statistics.load(tree, paths_.dbFilesFolder, profile_, CSave::global());
+  statistics.load(tree, paths_.dbFilesFolder, profile_, services_->dataFileWriter);
   statistics.dayChange(tree);
   services_->receipts.load(paths_.dbFilesFolder);
   waitFilesType& waiting = services_->waitFiles;
@@ -229,8 +227,8 @@ void VandrelEngine::loadLogsAndLists() {
     const std::vector<WaitFile*> entries = waiting.entries();
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (*entry)->activate(nullptr, false);
   }
-  storedItemCodesType::itemCodeList().load(paths_.dbFilesFolder);
-  storedItemCodesType::statusCodeList().load(paths_.dbFilesFolder);
+  services_->flowModel.itemCodeList().load(paths_.dbFilesFolder);
+  services_->flowModel.statusCodeList().load(paths_.dbFilesFolder);
 }
 
 void VandrelEngine::createScheduler() {
@@ -282,7 +280,7 @@ void VandrelEngine::createScheduler() {
   };
   processing_ = registerProcessingWorkers(*polling_, services_, std::move(options));
   alerts_->attachMonitor(processing_.monitorTargetFolders);
-  FolderAlertServices::install(alerts_);
+  services_->flowModel.setAlertServices(alerts_);
 
   monitorFolders_ = CMonitorFolders::registerIn(polling_->workers(), services_);
   monitorFolders_->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));

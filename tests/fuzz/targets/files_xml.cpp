@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "actions/ActionFactory.h"
+#include "model/CSave.h"
 #include "model/FilesXml.h"
 #include "model/FlowModel.h"
 #include "model/MetaFields.h"
@@ -26,7 +27,8 @@ const char* configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
 struct Configuration {
   FlowModel model;
   MetaFieldList fields;
-  SettingsFile file{model, fields, fuzzsupport::scratchFolder(), fuzzsupport::scratchFolder()};
+  CSave writer;
+  SettingsFile file{model, fields, writer, fuzzsupport::scratchFolder(), fuzzsupport::scratchFolder()};
   Configuration() {
     fields.makeBuiltIns();
     actions::installActionReader(file.hooks());

@@ -3,6 +3,7 @@
 // separated by "%%" lines. The tree they build is torn down again.
 #include "FuzzSupport.h"
 
+#include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder.settings.mirror = mirrorNormal;
   folder.settings.recursive = true;
   folder.inUse = 1;
-  loadFolderDatabases(model, {db, QString()});
+  CSave reader;
+  loadFolderDatabases(model, reader, {db, QString()});
   return 0;
 }
