@@ -770,7 +770,7 @@ void CFileLogWnd::deleteGroup(const monitorRowType& group) {
 QString CFileLogWnd::pathOfRow(int row) const {
   if (row < 0 || row >= int(list_.size())) return {};
   const MonitorRow& shown = list_.row(std::size_t(row));
-  if (shown.kind == MonitorRow::Kind::file) return static_cast<const File*>(shown.object)->tempName;
+  if (shown.kind == MonitorRow::Kind::file) return fileText(shown, &File::tempName);
   if (shown.kind == MonitorRow::Kind::waitFile) return static_cast<const WaitFile*>(shown.object)->getBackupPath();
   // A failed line's fail file.
   if (shown.kind == MonitorRow::Kind::logEntry) return failFileOf(shown);
@@ -783,11 +783,18 @@ const QString& CFileLogWnd::failFileOf(const MonitorRow& line) const {
   return line.columns[list_.view() == viewSearch ? 5 : 4];
 }
 
+QString CFileLogWnd::fileText(const MonitorRow& shown, const QString File::*text) const {
+  ActiveFiles* files = backend_.filesInWork();
+  if (!files) return {};
+  const ActiveFilesLock lock = files->lock();
+  return static_cast<const File*>(shown.object)->*text;
+}
+
 QString CFileLogWnd::nameOfRow(int row) const {
   const MonitorRow& shown = list_.row(std::size_t(row));
   switch (shown.kind) {
     case MonitorRow::Kind::file:
-      return static_cast<const File*>(shown.object)->name;
+      return fileText(shown, &File::name);
     case MonitorRow::Kind::waitFile:
       return static_cast<const WaitFile*>(shown.object)->name;
     case MonitorRow::Kind::logEntry:

@@ -144,6 +144,9 @@ class CFileLogWnd : public QTableView {
   // The fail file of a failed log line.
   const QString& failFileOf(const MonitorRow& line) const;
   QString pathOfRow(int row) const;
+  // A text of the file a row shows, read under the files-in-work lock: the
+  // workers change a file's texts (the mover renames its copy).
+  QString fileText(const MonitorRow& shown, const QString File::*text) const;
   void restartTimer();
 
   struct RateSample {
