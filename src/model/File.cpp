@@ -98,9 +98,12 @@ const FileExtras& File::extras() const {
 
 FileExtras& File::editExtras() {
   FileExtras* made = extras_.load(std::memory_order_acquire);
-  if (!made) {
-    made = new FileExtras;
-    extras_.store(made, std::memory_order_release);
+  if (made) return *made;
+  auto fresh = std::make_unique<FileExtras>();
+  // Two first writers on two threads: one part is kept, the other dropped, so
+  // neither leaks nor replaces what the other wrote.
+  if (extras_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return *fresh.release();
   }
   return *made;
 }
