@@ -125,15 +125,4 @@ int blinkingTabState(const FlowGroup& flow, bool processingRuns, int counter) {
   return tabState(flow, processingRuns);
 }
 
-QString progressText(const QString& fileName, quint64 size, quint64 transferred, quint64 milliseconds) {
-  if (fileName.isEmpty()) return {};
-  const double percent = size == 0 ? 0.0 : double(transferred) * 100.0 / double(size);
-  const double rate = milliseconds == 0 ? 0.0 : double(transferred) / double(milliseconds);
-  return QStringLiteral("%1 (%2 bytes)\n%3% processed (%4 kb/s)")
-      .arg(fileName)
-      .arg(size)
-      .arg(percent, 0, 'f', 0)
-      .arg(rate, 0, 'f', 0);
-}
-
 }  // namespace gui

@@ -59,8 +59,4 @@ int tabState(const FlowGroup& flow, bool processingRuns);
 // The tab picture at blink count `counter`: an alerted flow shows 3 on odd counts.
 int blinkingTabState(const FlowGroup& flow, bool processingRuns, int counter);
 
-// "%s (%I64u bytes)\n%.0f%% processed (%.0f kb/s)" of a file in transfer;
-// empty without a file.
-QString progressText(const QString& fileName, quint64 size, quint64 transferred, quint64 milliseconds);
-
 }  // namespace gui

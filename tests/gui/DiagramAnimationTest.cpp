@@ -82,11 +82,4 @@ TEST(DiagramAnimation, AnAlertFadesThroughItsAlphaLimitsAndLoopsUntilStopped) {
   EXPECT_FALSE(stopAlertFrames(node)) << "stopping twice does nothing";
 }
 
-TEST(DiagramAnimation, ProgressTextOfAnEmptyFileDoesNotFail) {
-  EXPECT_EQ(progressText(QString(), 10, 5, 1), QString());
-  EXPECT_EQ(progressText(QStringLiteral("a.pdf"), 2000, 1000, 10),
-            QStringLiteral("a.pdf (2000 bytes)\n50% processed (100 kb/s)"));
-  EXPECT_EQ(progressText(QStringLiteral("e.pdf"), 0, 0, 0), QStringLiteral("e.pdf (0 bytes)\n0% processed (0 kb/s)"));
-}
-
 }  // namespace
