@@ -79,7 +79,7 @@ VandrelEngine::~VandrelEngine() {
   if (quorvane_) services_->flowModel.setQuorvaneClient(nullptr);
   if (polling_) {
     stopProcessing();
-    unregisterProcessingWorkers(*polling_, processing_);
+    unregisterProcessingWorkers(*polling_, services_->flowModel, processing_);
   }
   services_->flowModel.setAlertServices(nullptr);
 }
