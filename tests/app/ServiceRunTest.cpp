@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -129,6 +130,31 @@ TEST(ServiceRun, NoadsLeavesTheHashAttributeOffDeliveredFiles) {
     vandrel.terminate();
     EXPECT_EQ(vandrel.waitForExit(), 0);
   }
+}
+
+// The fail-folder limits of the settings reach the clean-up of the fail
+// folders at the scheduler's passes: past "failmaxage" days a file goes, a
+// newer one stays.
+TEST(ServiceRun, FailFoldersAreCleanedUpToTheFailMaxAge) {
+  DemoHome home;
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  testsupport::writeFile(settings, testsupport::readFile(settings).replace("<vandrel type=\"vandrel_setup\"",
+                                                                           "<vandrel type=\"vandrel_setup\" failmaxage=\"2\""));
+  const QString old = home.failed() + QStringLiteral("/old.pdf");
+  const QString recent = home.failed() + QStringLiteral("/recent.pdf");
+  testsupport::writeFile(old, contentOf(1));
+  testsupport::writeFile(recent, contentOf(2));
+  QFile aged(old);
+  ASSERT_TRUE(aged.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(aged.setFileTime(QDateTime::currentDateTime().addDays(-5), QFileDevice::FileModificationTime));
+  aged.close();
+
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  EXPECT_TRUE(eventually([&] { return !QFile::exists(old); })) << "older than failmaxage";
+  EXPECT_TRUE(QFile::exists(recent));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
 }
 
 TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {

@@ -23,16 +23,6 @@ bool isCopyInProgress(const QString& name) {
 
 }  // namespace
 
-CleanupRecord& failFolderCleanup() {
-  static CleanupRecord record;
-  return record;
-}
-
-CleanupRecord& backupFolderCleanup() {
-  static CleanupRecord record;
-  return record;
-}
-
 FolderCleanup::FolderCleanup(CleanupRecord& record, bool onceADay, bool nameTimeStamps)
     : record_(record),
       onceADay_(onceADay),

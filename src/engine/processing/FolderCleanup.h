@@ -36,16 +36,12 @@ struct CleanupLimits {
 };
 
 // A clean-up settings record: the limits and the start of its last pass
-// (seconds since 1970, in memory only). Shared records (fail and backup
-// folders) are used by several threads, hence the atomic.
+// (seconds since 1970, in memory only). A shared record (the one of all fail
+// folders of an engine) may be used by several threads, hence the atomic.
 struct CleanupRecord {
   CleanupLimits limits;
   std::atomic<qint64> lastRun{0};
 };
-
-// The shared records of all fail folders and of all backup folders.
-CleanupRecord& failFolderCleanup();
-CleanupRecord& backupFolderCleanup();
 
 class FolderCleanup {
  public:

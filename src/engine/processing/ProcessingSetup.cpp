@@ -48,7 +48,8 @@ void unregisterProcessingWorkers(CPolling& polling, FlowModel& model, const Proc
   }
 }
 
-void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services) {
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services,
+                         const CleanupLimits& failFolderLimits) {
   // The hooks keep the services: a scheduler abandoned at its stop time-out
   // never finds them gone.
   hooks.activateTimedFiles = [services](std::uint64_t nowTick) {
@@ -69,20 +70,22 @@ void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServ
       wakeFileQueue(services->flowModel, uploadQueue(file->uploadKind));
     }
   };
-  hooks.cleanFailFolders = [services] {
+  auto failFolderRecord = std::make_shared<CleanupRecord>();
+  failFolderRecord->limits = failFolderLimits;
+  hooks.cleanFailFolders = [services, failFolderRecord] {
     // No clean-up deletes a file in work of this engine.
-    cleanFailFolders(services->flowModel.processingSettings().failFolders,
+    cleanFailFolders(services->flowModel.processingSettings().failFolders, *failFolderRecord,
                      [&files = services->flowModel.activeFiles()](const QString& path) {
                        return isPathInWork(files, path);
                      });
   };
 }
 
-void cleanFailFolders(const QStringList& folders, const FolderCleanup::InWorkTest& inWork) {
+void cleanFailFolders(const QStringList& folders, CleanupRecord& record, const FolderCleanup::InWorkTest& inWork) {
   bool first = true;
   for (const QString& folder : folders) {
     // The first folder carries the once-a-day rule for the whole list.
-    FolderCleanup cleanup(failFolderCleanup(), first, false);
+    FolderCleanup cleanup(record, first, false);
     cleanup.setInWorkTest(inWork);
     first = false;
     if (!cleanup.cleanUpFolder(folder)) break;

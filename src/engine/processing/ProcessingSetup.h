@@ -41,11 +41,13 @@ void unregisterProcessingWorkers(CPolling& polling, FlowModel& model, const Proc
 
 // The hooks served by the files-in-work list: the timer walk, the bytes in
 // work, the uploading files that go back to their queue, the fail-folder
-// clean-up. Other hooks are left as they are.
-void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services);
+// clean-up (with `failFolderLimits`, "failmaxsize" and "failmaxage"). Other
+// hooks are left as they are.
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services,
+                         const CleanupLimits& failFolderLimits);
 
-// The fail-folder clean-up of a pass: every fail folder with the fail-folder
-// limits; the list is walked once a day when an age limit is set. No file for
-// which `inWork` holds is deleted.
-void cleanFailFolders(const QStringList& folders, const FolderCleanup::InWorkTest& inWork);
+// The fail-folder clean-up of a pass: every fail folder with the limits of
+// `record`, the one record of all fail folders; the list is walked once a
+// day when an age limit is set. No file for which `inWork` holds is deleted.
+void cleanFailFolders(const QStringList& folders, CleanupRecord& record, const FolderCleanup::InWorkTest& inWork);
 

@@ -234,7 +234,8 @@ void VandrelEngine::loadLogsAndLists() {
 void VandrelEngine::createScheduler() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks, services_);
+  addFilesInWorkHooks(hooks, services_,
+                      {CleanupLimits::megabytes(settings.failmaxsize), std::uint32_t(std::max(settings.failmaxage, 0))});
   hooks.saveSettings = [this] {
     const ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
     save();
