@@ -18,6 +18,11 @@ namespace gui {
 // Where `action` stands in the template's action list; -1 when not there.
 int actionIndexIn(const templateType& fileTemplate, const ActionNodeBase& action);
 
+// True when a worker holds a file in work of the template just now (a file
+// being processed, converted, transferred or hashed): its action must not
+// change under the worker, so the edit waits.
+bool workerHoldsFileOf(const ActiveFiles& files, const templateType& fileTemplate);
+
 // The action at `index` of `fileTemplate` is about to leave it. Files behind
 // it move one action back and lose its done flag. A file at it goes on with
 // the next action when `failText` is empty (the action is deleted); else it

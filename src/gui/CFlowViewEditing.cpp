@@ -117,9 +117,23 @@ void CFlowView::arrowDrawn(controls::DiagramBox& originBox, controls::DiagramBox
   postRefresh();
 }
 
+bool CFlowView::actionsInUse(const templateType& fileTemplate) {
+  FlowModel* m = model();
+  if (!m || !backend_.schedulerRunning()) return false;
+  {
+    const ActiveFilesLock lock = m->activeFiles().lock();
+    if (!workerHoldsFileOf(m->activeFiles(), fileTemplate)) return false;
+  }
+  const QString message = QStringLiteral("Files of \"%1\" are being processed: edit its actions when they are done")
+                              .arg(fileTemplate.name);
+  if (reporting_.messageBox) reporting_.messageBox(message);
+  else report(message);
+  return true;
+}
+
 bool CFlowView::createFlowNode(int commandId, templateType& node, FolderNode* destination) {
   const flowediting::CommandKind* entry = flowediting::commandKind(commandId);
-  if (!entry) return false;
+  if (!entry || actionsInUse(node)) return false;
   std::unique_ptr<actions::ActionNode> action = actions::createAction(entry->kind);
   if (!action) return false;
   action->isCopy = entry->copies;
@@ -180,7 +194,7 @@ void CFlowView::originChanged(controls::DiagramArrow& arrow) {
   } else if (auto* action = dynamic_cast<ActionNodeBase*>(tag)) {
     auto* to = dynamic_cast<templateType*>(newOrigin);
     auto* from = dynamic_cast<templateType*>(action->parent);
-    if (m && to && from && from != to) {
+    if (m && to && from && from != to && !actionsInUse(*from) && !actionsInUse(*to)) {
       // The files in work of both templates go on with the actions they were at.
       const ActiveFilesLock lock = m->activeFiles().lock();
       actionLeaving(m->activeFiles(), *from, actionIndexIn(*from, *action),
@@ -261,7 +275,7 @@ bool CFlowView::dropFolder(const QString& dropped, const QPointF& documentPoint,
 bool CFlowView::deleteAction(ActionNodeBase& action) {
   FlowModel* m = model();
   auto* t = dynamic_cast<templateType*>(action.parent);
-  if (!m || !t) return false;
+  if (!m || !t || actionsInUse(*t)) return false;
   Clear(clearOrdinary, false);
   const int index = actionIndexIn(*t, action);
   if (index < 0) return false;

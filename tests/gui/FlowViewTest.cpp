@@ -305,6 +305,13 @@ File* fileAt(FlowModel& model, templateType& t, int index, const QByteArray& don
   return &added;
 }
 
+// Takes the test's files off the list again (freed after the lock).
+void takeOff(FlowModel& model, std::initializer_list<File*> files) {
+  std::vector<std::unique_ptr<File>> taken;
+  const ActiveFilesLock lock = model.activeFiles().lock();
+  for (File* file : files) taken.push_back(model.activeFiles().take(*file));
+}
+
 TEST(FlowView, DeletingAnActionMovesTheFilesBehindItOneBack) {
   QTemporaryDir folder;
   Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
@@ -322,14 +329,12 @@ TEST(FlowView, DeletingAnActionMovesTheFilesBehindItOneBack) {
   ASSERT_TRUE(demo.view->deleteAction(*second));
   EXPECT_EQ(t->actions().size(), 2u);
   {
-    ActiveFilesLock lock = model.activeFiles().lock();
+    const ActiveFilesLock lock = model.activeFiles().lock();
     EXPECT_EQ(behind->actionIndex(), 1);
     EXPECT_EQ(behind->actionsDone, QByteArray("\1\0", 2));
     EXPECT_EQ(before->actionIndex(), 0);
-    std::unique_ptr<File> a = model.activeFiles().take(*behind);
-    std::unique_ptr<File> b = model.activeFiles().take(*before);
-    lock.unlock();
   }
+  takeOff(model, {behind, before});
   closeAndWait(*demo.driver);
 }
 
@@ -372,7 +377,7 @@ TEST(FlowView, FilesInWorkKeepTheirActionWhenActionsAreAddedOrMovedBetweenTempla
       << demo.view->lastValidationMessage().toStdString();
   ASSERT_EQ(other->actions(), (std::vector<ActionNodeBase*>{moving, otherCopy}));
   {
-    ActiveFilesLock lock = model.activeFiles().lock();
+    const ActiveFilesLock lock = model.activeFiles().lock();
     EXPECT_EQ(atMove->getCurrentAction(), move);
     EXPECT_EQ(atMove->actionsDone, QByteArray("\1\0", 2));
     EXPECT_EQ(onOther->getCurrentAction(), otherCopy);
@@ -382,10 +387,43 @@ TEST(FlowView, FilesInWorkKeepTheirActionWhenActionsAreAddedOrMovedBetweenTempla
     EXPECT_EQ(atMoving->state(), fileReady);
     EXPECT_TRUE(atMoving->message.contains(QStringLiteral("was moved to another filename template")))
         << atMoving->message.toStdString();
-    std::vector<std::unique_ptr<File>> taken;
-    for (File* file : {atMove, atMoving, onOther}) taken.push_back(model.activeFiles().take(*file));
-    lock.unlock();
   }
+  takeOff(model, {atMove, atMoving, onOther});
+  closeAndWait(*demo.driver);
+}
+
+// While processing runs a stopped flow is editable, but a worker may still
+// hold a file of it: that template's actions wait.
+TEST(FlowView, ActionsOfATemplateWhoseFileAWorkerHoldsDoNotChange) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  FlowModel& model = *demo.model;
+  actions::ActionNode* move = firstAction(model);
+  auto* t = static_cast<templateType*>(move->parent);
+  demo.driver->play(QStringLiteral("start\nwaitpane 1 Active: 0"));
+  model.currentFlow->stopped = true;
+  File* held = fileAt(model, *t, 0, QByteArray());
+  {
+    const ActiveFilesLock lock = model.activeFiles().lock();
+    held->setState(fileConverting);
+  }
+  EXPECT_FALSE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, model.folders().back().get()));
+  EXPECT_FALSE(demo.view->deleteAction(*move));
+  EXPECT_EQ(t->actions(), std::vector<ActionNodeBase*>{move});
+  EXPECT_EQ(demo.driver->boxes().count(
+                QStringLiteral("Files of \"%1\" are being processed: edit its actions when they are done").arg(t->name)),
+            2);
+  {
+    const ActiveFilesLock lock = model.activeFiles().lock();
+    held->setState(fileReady);
+    EXPECT_EQ(held->getCurrentAction(), move);
+  }
+  EXPECT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, model.folders().back().get())) << "let go: it changes";
+  EXPECT_EQ(held->getCurrentAction(), move);
+  takeOff(model, {held});
+  model.currentFlow->stopped = false;
+  demo.driver->play(QStringLiteral("stop\nwaitstopped"));
   closeAndWait(*demo.driver);
 }
 
