@@ -7,6 +7,8 @@
 //   VANDREL_BENCH_SERVICE_FILES  files dropped at once (default 2000; the figure is 10000)
 //   VANDREL_BENCH_SERVICE_KB     size of each file in KB (default 10)
 //   VANDREL_BENCH_SERVICE_DROPS  single drops for the latency median (default 9)
+//   VANDREL_BENCH_SERVICE_CHECKCHANGE  the hot folder's `checkchange` (default 0, the
+//                                setting's default; the demo itself waits 2 s)
 // Counters: files_per_s, median_latency_ms.
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,12 @@ int setting(const char* name, int fallback) {
 class DemoService {
  public:
   DemoService() {
-    QProcess::execute(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
+    // The set-up's greeting stays off stdout, where the benchmark's JSON goes.
+    QProcess setup;
+    setup.setStandardOutputFile(QProcess::nullDevice());
+    setup.start(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
+    setup.waitForFinished(60'000);
+    useCheckchange(setting("VANDREL_BENCH_SERVICE_CHECKCHANGE", 0));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VANDREL_HOME"), home_.path());
     program_.setProcessEnvironment(environment);
@@ -48,6 +55,18 @@ class DemoService {
   ~DemoService() {
     program_.terminate();
     program_.waitForFinished(60'000);
+  }
+
+  // The demo waits 2 s for a file to stay unchanged (`checkchange` 2): the
+  // issue's rows are measured with the default, 0.
+  void useCheckchange(int seconds) const {
+    QFile file(home_.filePath(QStringLiteral("Vandrel.XML")));
+    file.open(QIODevice::ReadOnly);
+    QByteArray xml = file.readAll();
+    file.close();
+    xml.replace("checkchange=\"2\"", "checkchange=\"" + QByteArray::number(seconds) + '"');
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(xml);
   }
 
   QString staging() const { return home_.filePath(QStringLiteral("staging")); }
