@@ -21,7 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
+
+#include <dirent.h>
 
 namespace {
 
@@ -72,7 +75,18 @@ class DemoService {
   QString staging() const { return home_.filePath(QStringLiteral("staging")); }
   QString in() const { return home_.filePath(QStringLiteral("demo/In")); }
   QString out() const { return home_.filePath(QStringLiteral("demo/Out")); }
-  int delivered() const { return int(QDir(out()).entryList(QDir::Files).size()); }
+  // Counted by name only: a sorted listing with a stat of each entry, every
+  // few milliseconds, slowed the service it was waiting for.
+  int delivered() const {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(out()).constData()), ::closedir);
+    int count = 0;
+    while (dir) {
+      const dirent* entry = ::readdir(dir.get());
+      if (!entry) break;
+      if (entry->d_name[0] != '.') ++count;
+    }
+    return count;
+  }
 
   void write(const QString& name, const QByteArray& content) const {
     QFile file(staging() + QLatin1Char('/') + name);
