@@ -106,11 +106,11 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     if (engine) engine->save();
   };
   hooks.freeModel = [&engine, &workers] {
-    if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), *workers.converter);
-    if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), *workers.preflight);
-    if (engine && workers.photoshop) unregisterPhotoshopWorker(engine->scheduler()->workers(), *workers.photoshop);
+    if (engine && workers.converter) unregisterConvertWorker(engine->scheduler()->workers(), engine->services().flowModel, *workers.converter);
+    if (engine && workers.preflight) unregisterPitstopWorker(engine->scheduler()->workers(), engine->services().flowModel, *workers.preflight);
+    if (engine && workers.photoshop) unregisterPhotoshopWorker(engine->scheduler()->workers(), engine->services().flowModel, *workers.photoshop);
     if (engine && engine->socketLink()) engine->socketLink()->setInDesignHandler({});
-    if (engine && workers.inDesign) unregisterInDesignWorker(engine->scheduler()->workers(), *workers.inDesign);
+    if (engine && workers.inDesign) unregisterInDesignWorker(engine->scheduler()->workers(), engine->services().flowModel, *workers.inDesign);
     if (engine && workers.sender) {
       unregisterMailWorkers(engine->scheduler()->workers(), *workers.mail, *engine->alertMails(), *workers.sender);
     }

@@ -11,6 +11,7 @@
 #include "model/CSave.h"
 #include "model/File.h"
 #include "model/FileListLock.h"
+#include "model/FileQueues.h"
 #include "model/FlowModel.h"
 #include "model/ModelLookups.h"
 #include "model/QuorvaneRecords.h"
@@ -121,7 +122,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
       file.editExtras().addProjectFlag = true;
       if (collects) {
         other.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
-        noteTimedFile(other.activationTick());
+        noteTimedFile(other, other.activationTick());
       }
     }
   }
@@ -143,7 +144,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
           ActiveFilesLock lock = lockListOf(file);
           file.setTimer(std::uint64_t(std::max(waitTime, 0)) * 60'000, true, waitCustomProject);
           file.setState(fileWaiting);
-          noteTimedFile(file.activationTick());
+          noteTimedFile(file, file.activationTick());
           return false;
         }
         break;

@@ -48,14 +48,14 @@ bool passMailFirst(ActiveFiles& active, const emailSendStruct& email, File& file
     const std::uint64_t wait = email.collect ? collectWait(active, email, file) : 0;
     if (wait == 0) {
       file.setState(fileSendMailQueue);
-      wakeFileQueue(FileQueue::sendEmail);
+      wakeFileQueue(file, FileQueue::sendEmail);
       return false;
     }
     file.setState(fileWaiting);
     file.setTimer(wait, true, waitTimed);
     activation = file.activationTick();
   }
-  noteTimedFile(activation);
+  noteTimedFile(file, activation);
   return false;
 }
 

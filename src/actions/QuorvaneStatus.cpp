@@ -79,7 +79,7 @@ bool passStatusWaits(const ActionNodeBase& action, int statusWaitId, File& file)
       // Quorvane and the waiting-file list know the file by its md5.
       file.hashFinishedType = filePackageReady;
       file.setState(fileCalculatingHash);
-      wakeFileQueue(FileQueue::calcHash);
+      wakeFileQueue(file, FileQueue::calcHash);
       return false;
     }
     file.setState(filePackageReady);

@@ -460,7 +460,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
         released = true;
       }
     }
-    if (released) wakeFileQueue(FileQueue::performAction);
+    if (released) wakeFileQueue(model_, FileQueue::performAction);
   }
   if (!action_.metaIds.empty()) addStoredProperties(item, entry, itemCode, state.code);
 }

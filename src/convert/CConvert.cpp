@@ -32,7 +32,7 @@ constexpr int compareEarlierVersionType = 14;
 void failOrRetry(File& file, bool fail) {
   if (fail) {
     file.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(file, FileQueue::performAction);
   } else {
     switchToRetry(file);
   }
@@ -171,7 +171,7 @@ void CConvert::finish(File& file, const actions::AConvert& action) {
   setActionIndex(file, -1);
   ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
   file.setState(fileReady);
-  wakeFileQueue(FileQueue::performAction);
+  wakeFileQueue(file, FileQueue::performAction);
 }
 
 void CConvert::emptyTempFolder() const {
@@ -181,16 +181,15 @@ void CConvert::emptyTempFolder() const {
 }
 
 std::shared_ptr<CConvert> registerConvertWorker(WorkerRegistry& registry, ConvertEnvironment environment) {
+  const std::shared_ptr<EngineServices> services = environment.services;
   auto worker = std::make_shared<CConvert>(std::move(environment));
   registry.add(WorkerSlot::convert, worker);
-  setFileQueueWake(FileQueue::convert, [weak = std::weak_ptr<CConvert>(worker)] {
-    if (auto alive = weak.lock()) alive->wake();
-  });
+  if (services) services->flowModel.fileQueueWakes().set(FileQueue::convert, wakeWhileAlive(worker));
   return worker;
 }
 
-void unregisterConvertWorker(WorkerRegistry& registry, const CConvert& worker) {
-  setFileQueueWake(FileQueue::convert, {});
+void unregisterConvertWorker(WorkerRegistry& registry, FlowModel& model, const CConvert& worker) {
+  model.fileQueueWakes().set(FileQueue::convert, {});
   registry.remove(worker);
 }
 

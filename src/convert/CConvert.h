@@ -16,6 +16,7 @@
 #include <memory>
 
 struct EngineServices;
+class FlowModel;
 struct ProgramPaths;
 class WorkerRegistry;
 
@@ -69,7 +70,8 @@ ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platfo
                                          std::shared_ptr<EngineServices> services);
 
 // Puts a conversion worker into the scheduler's convert slot and lets the
-// convert queue wake it; the worker is returned for its engine factories.
+// convert queue of its engine's model wake it; the worker is returned for its
+// engine factories.
 std::shared_ptr<CConvert> registerConvertWorker(WorkerRegistry& registry, ConvertEnvironment environment);
-// Takes the worker out of the registry and the convert queue's wake.
-void unregisterConvertWorker(WorkerRegistry& registry, const CConvert& worker);
+// Takes the worker out of the registry and the convert queue's wake (in `model`'s table).
+void unregisterConvertWorker(WorkerRegistry& registry, FlowModel& model, const CConvert& worker);

@@ -23,7 +23,7 @@ actions::AConvert* queuedConvertAction(File& file) {
   if (action) return action;
   ActiveFilesLock lock = lockListOf(file);
   file.setState(fileReady);
-  wakeFileQueue(FileQueue::performAction);
+  wakeFileQueue(file, FileQueue::performAction);
   return nullptr;
 }
 

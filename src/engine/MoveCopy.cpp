@@ -21,13 +21,9 @@
 
 #include <QFile>
 
-#include <atomic>
-
 #include <sys/xattr.h>
 
 namespace {
-
-std::atomic<bool> noAds{false};
 
 // The folder error that belongs to a copy engine error number.
 void raiseFolderError(FolderNode& target, const File& file, const CWException& e) {
@@ -49,9 +45,9 @@ void raiseFolderError(FolderNode& target, const File& file, const CWException& e
 }
 
 // A file moved by rename keeps its attributes; it also gets the hash record
-// when its md5 is known, so every delivered file carries it.
+// when its md5 is known, so every delivered file carries it (not under -noads).
 void writeHashAfterRename(const QString& path, const File& file) {
-  if (noAds.load() || file.hash.size() != 32) return;
+  if (file.hash.size() != 32) return;
   const auto bytes = copyengine::encodeHashStream({file.hash.toUpper(), file.crc32, file.modified});
   if (!bytes) return;
   if (::setxattr(QFile::encodeName(path).constData(), copyengine::hashStreamAttribute, bytes->constData(),
@@ -61,8 +57,6 @@ void writeHashAfterRename(const QString& path, const File& file) {
 }
 
 }  // namespace
-
-void setNoAdsSwitch(bool noads) { noAds = noads; }
 
 bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const ActionNodeBase& action, bool move) {
   // Hand-over: a watched target folder takes the file straight from its
@@ -90,7 +84,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
     file.editExtras().uploadStatus.clear();
     file.uploadKind = target.isFtp() ? 1 : 2;
     file.setState(fileUploadQueue);
-    wakeFileQueue(uploadQueue(file.uploadKind));
+    wakeFileQueue(file, uploadQueue(file.uploadKind));
     return false;
   }
 
@@ -105,7 +99,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   request.modified = file.modified;
   request.knownHash = file.hash;
   request.writeThrough = target.settings.writethrough;
-  request.noads = noAds.load();
+  request.noads = action.ownModel().processingSettings().noads;
   request.macCompanion = target.settings.macinfoconvert == 1;
   copyengine::CopyControl control;
   const RunState& run = action.ownModel().runState();
@@ -120,7 +114,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       // The same file in the same folder may already be in work under this name.
       if (const ActiveFiles* list = file.list()) dropDuplicateFile(*list, file);
     }
-    if (done.copy.renamed) writeHashAfterRename(done.copy.target, file);
+    if (done.copy.renamed && !request.noads) writeHashAfterRename(done.copy.target, file);
     file.editExtras().uploadName = done.name;
     if (move) file.tempName.clear();  // the copy left the temporary folder
   } catch (const CWException& e) {
@@ -148,7 +142,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
     auto lock = lockListOf(file);
     file.hashFinishedType = fileReady;
     file.setState(fileCalculatingHash);
-    wakeFileQueue(FileQueue::calcHash);
+    wakeFileQueue(file, FileQueue::calcHash);
     return false;
   }
   if (!moveCopyToFolder(file, *target, name, action, move)) return false;

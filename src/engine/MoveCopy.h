@@ -25,6 +25,3 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
 // Moves or copies the file into `target` under `name` (a plain name; anything
 // else is refused). True when delivered or handed over to a template.
 bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const ActionNodeBase& action, bool move);
-
-// The process-wide -noads switch: no user.VandrelHash on delivered files.
-void setNoAdsSwitch(bool noads);

@@ -85,7 +85,7 @@ void EngineBackend::activateZipFile(void* file) {
   auto* record = static_cast<File*>(file);
   if (list.indexOf(*record) < 0) return;
   record->setState(convertQueueState);
-  wakeFileQueue(FileQueue::convert);
+  wakeFileQueue(engine->services().flowModel, FileQueue::convert);
 }
 
 std::unique_lock<std::recursive_mutex> EngineBackend::tryLockFilesInWork() {
@@ -206,7 +206,8 @@ int EngineBackend::activateFromWait(const std::vector<File*>& files) {
       ++activated;
     }
   }
-  if (activated > 0) wakeFileQueue(FileQueue::performAction);
+  VandrelEngine* engine = loadedEngine();
+  if (activated > 0 && engine) wakeFileQueue(engine->services().flowModel, FileQueue::performAction);
   return activated;
 }
 

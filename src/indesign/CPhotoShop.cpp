@@ -205,18 +205,17 @@ PhotoshopEnvironment photoshopEnvironmentFor(const QString& programFolder, const
 }
 
 std::shared_ptr<CPhotoShop> registerPhotoshopWorker(WorkerRegistry& registry, PhotoshopEnvironment environment) {
+  const std::shared_ptr<EngineServices> services = environment.services;
   auto worker = std::make_shared<CPhotoShop>(std::move(environment));
   registry.add(WorkerSlot::photoShop, worker, [weak = std::weak_ptr<CPhotoShop>(worker)] {
     const auto alive = weak.lock();
     return alive && alive->enabled();
   });
-  setFileQueueWake(FileQueue::photoShop, [weak = std::weak_ptr<CPhotoShop>(worker)] {
-    if (auto alive = weak.lock()) alive->wake();
-  });
+  if (services) services->flowModel.fileQueueWakes().set(FileQueue::photoShop, wakeWhileAlive(worker));
   return worker;
 }
 
-void unregisterPhotoshopWorker(WorkerRegistry& registry, const CPhotoShop& worker) {
-  setFileQueueWake(FileQueue::photoShop, {});
+void unregisterPhotoshopWorker(WorkerRegistry& registry, FlowModel& model, const CPhotoShop& worker) {
+  model.fileQueueWakes().set(FileQueue::photoShop, {});
   registry.remove(worker);
 }

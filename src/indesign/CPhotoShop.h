@@ -27,6 +27,7 @@
 #include <mutex>
 
 struct EngineServices;
+class FlowModel;
 class File;
 class WorkerRegistry;
 
@@ -91,6 +92,7 @@ PhotoshopEnvironment photoshopEnvironmentFor(const QString& programFolder, const
                                              std::shared_ptr<EngineServices> services);
 
 // Puts the worker into the scheduler's Photoshop slot, started while it is
-// enabled, and lets the Photoshop queue wake it.
+// enabled, and lets the Photoshop queue of its engine's model wake it; the
+// unregistering takes both away again (the wake from `model`'s table).
 std::shared_ptr<CPhotoShop> registerPhotoshopWorker(WorkerRegistry& registry, PhotoshopEnvironment environment);
-void unregisterPhotoshopWorker(WorkerRegistry& registry, const CPhotoShop& worker);
+void unregisterPhotoshopWorker(WorkerRegistry& registry, FlowModel& model, const CPhotoShop& worker);

@@ -60,14 +60,14 @@ std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDe
   auto worker = std::make_shared<CInDesign>(std::move(environment));
   if (worker->environment().services) worker->settings = inDesignSettingsOf(worker->environment().services->settingsFile);
   registry.add(WorkerSlot::inDesign, worker, std::move(wanted));
-  setFileQueueWake(FileQueue::inDesign, [weak = std::weak_ptr<CInDesign>(worker)] {
-    if (auto alive = weak.lock()) alive->wake();
-  });
+  if (const auto& services = worker->environment().services) {
+    services->flowModel.fileQueueWakes().set(FileQueue::inDesign, wakeWhileAlive(worker));
+  }
   return worker;
 }
 
-void unregisterInDesignWorker(WorkerRegistry& registry, const CInDesign& worker) {
-  setFileQueueWake(FileQueue::inDesign, {});
+void unregisterInDesignWorker(WorkerRegistry& registry, FlowModel& model, const CInDesign& worker) {
+  model.fileQueueWakes().set(FileQueue::inDesign, {});
   registry.remove(worker);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class FlowModel;
 struct ProgramPaths;
 class WorkerRegistry;
 
@@ -25,10 +26,12 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
                                            std::shared_ptr<EngineServices> services);
 
 // Puts the worker into the InDesign slot (a pass starts it while `wanted`
-// says so) and lets the InDesign queue wake it.
+// says so) and lets the InDesign queue of its engine's model wake it (none
+// without services); the unregistering takes both away again (the wake from
+// `model`'s table).
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted);
-void unregisterInDesignWorker(WorkerRegistry& registry, const CInDesign& worker);
+void unregisterInDesignWorker(WorkerRegistry& registry, FlowModel& model, const CInDesign& worker);
 
 // The socket link's handler of "indesign" requests, served by `worker`: the
 // stored items of the program, previews in the socket temp folder, the

@@ -79,7 +79,7 @@ void CSendEmail::sendFile(File& file) {
     clearfile();
     ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     file.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(file, FileQueue::performAction);
   } catch (const CWException& e) {
     clearfile();
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(),
@@ -88,7 +88,7 @@ void CSendEmail::sendFile(File& file) {
     ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     if (e.keep()) {
       file.setState(fileReady);
-      wakeFileQueue(FileQueue::performAction);
+      wakeFileQueue(file, FileQueue::performAction);
     } else {
       switchToRetry(file);
     }

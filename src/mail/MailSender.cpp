@@ -147,7 +147,7 @@ void MailSender::send(ActiveFiles& list, const emailSendStruct& record, const QS
       other->setState(fileReady);
     }
   }
-  if (!collected.empty()) wakeFileQueue(FileQueue::performAction);
+  if (!collected.empty()) wakeFileQueue(file, FileQueue::performAction);
   maillog("Sent email to %s subject: %s", recipients, record.subject);
   if (logMail_) debugLog("email message : %s", text);
   debugLog("emailSendStruct::sendMail last SMTP response %s", connection_.getLastReply());

@@ -9,10 +9,8 @@ std::shared_ptr<CSendEmail> registerMailWorkers(WorkerRegistry& registry, const 
                                                 std::shared_ptr<QueuedAlertMails> alertMails) {
   auto worker = std::make_shared<CSendEmail>(environment, alertMails);
   registry.add(WorkerSlot::sendEmail, worker);
-  const auto wake = [weak = std::weak_ptr<CSendEmail>(worker)] {
-    if (auto alive = weak.lock()) alive->wake();
-  };
-  setFileQueueWake(FileQueue::sendEmail, wake);
+  const auto wake = wakeWhileAlive(worker);
+  environment.services->flowModel.fileQueueWakes().set(FileQueue::sendEmail, wake);
   if (alertMails) alertMails->setWake(wake);
   mailFetchList& fetch = environment.services->mailFetch;
   fetch.setFactory([environment](FolderNode& folder) { return makeFetchWorker(folder, environment); });
@@ -22,7 +20,7 @@ std::shared_ptr<CSendEmail> registerMailWorkers(WorkerRegistry& registry, const 
 
 void unregisterMailWorkers(WorkerRegistry& registry, const MailEnvironment& environment, QueuedAlertMails& alertMails,
                            const CSendEmail& worker) {
-  setFileQueueWake(FileQueue::sendEmail, {});
+  environment.services->flowModel.fileQueueWakes().set(FileQueue::sendEmail, {});
   alertMails.setWake({});
   environment.services->mailFetch.setFactory({});
   registry.remove(worker);

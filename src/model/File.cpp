@@ -171,7 +171,7 @@ void File::queueForWorker() {
   setState(next);
   // The action worker takes its next file itself.
   if (queue == FileQueue::performAction && runsOnQueueThread(FileQueue::performAction)) return;
-  wakeFileQueue(queue);
+  wakeFileQueue(*this, queue);
 }
 
 void File::setTimer(std::uint64_t delayMs, bool restart, int type) {
@@ -229,7 +229,7 @@ void File::activateFromTimer() {
     const QString path = target ? target->path() : QString();
     logError(true, action->timeoutMessageText.toUtf8().constData(), projectCode, itemCode, path, 1);
   }
-  wakeFileQueue(FileQueue::performAction);
+  wakeFileQueue(*this, FileQueue::performAction);
 }
 
 void File::chooseFailNode() {

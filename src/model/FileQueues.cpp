@@ -1,19 +1,12 @@
 #include "model/FileQueues.h"
 
-#include <array>
+#include "model/File.h"
+#include "model/FileModel.h"
+#include "model/FlowModel.h"
+
 #include <mutex>
 
 namespace {
-
-struct WakeHooks {
-  std::mutex mutex;
-  std::array<std::function<void()>, std::size_t(FileQueue::count)> hooks;
-};
-
-WakeHooks& wakeHooks() {
-  static WakeHooks hooks;
-  return hooks;
-}
 
 thread_local int currentQueue = -1;
 
@@ -27,20 +20,37 @@ FileQueue uploadQueue(int uploadKind) {
   }
 }
 
-void setFileQueueWake(FileQueue queue, std::function<void()> wake) {
-  WakeHooks& hooks = wakeHooks();
-  std::lock_guard lock(hooks.mutex);
-  hooks.hooks[std::size_t(queue)] = std::move(wake);
+void FileQueueWakes::set(FileQueue queue, std::function<void()> wake) {
+  std::unique_lock lock(lock_);
+  hooks_[std::size_t(queue)].swap(wake);
+  lock.unlock();  // the replaced hook (and what it holds) goes outside the lock
 }
 
-void wakeFileQueue(FileQueue queue) {
-  std::function<void()> wake;
-  {
-    WakeHooks& hooks = wakeHooks();
-    std::lock_guard lock(hooks.mutex);
-    wake = hooks.hooks[std::size_t(queue)];
-  }
-  if (wake) wake();
+void FileQueueWakes::wake(FileQueue queue) const {
+  std::shared_lock lock(lock_);
+  if (const auto& hook = hooks_[std::size_t(queue)]) hook();
+}
+
+void FileQueueWakes::setTimer(TimerHook timer) {
+  std::unique_lock lock(lock_);
+  timer_.swap(timer);
+  lock.unlock();  // as in set
+}
+
+void FileQueueWakes::noteTimedFile(std::uint64_t activationTick) const {
+  if (activationTick == File::noActivation) return;
+  std::shared_lock lock(lock_);
+  if (timer_) timer_(activationTick);
+}
+
+void wakeFileQueue(const FlowModel& model, FileQueue queue) { model.fileQueueWakes().wake(queue); }
+
+void wakeFileQueue(const File& file, FileQueue queue) {
+  if (const FlowModel* model = flowModelOf(file)) model->fileQueueWakes().wake(queue);
+}
+
+void noteTimedFile(const File& file, std::uint64_t activationTick) {
+  if (const FlowModel* model = flowModelOf(file)) model->fileQueueWakes().noteTimedFile(activationTick);
 }
 
 FileQueueThread::FileQueueThread(FileQueue queue) : previous_(currentQueue) { currentQueue = int(queue); }

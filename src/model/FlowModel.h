@@ -9,10 +9,12 @@
 #pragma once
 
 #include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowGroup.h"
 #include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
+#include "model/LoggedOnce.h"
 #include "model/ProcessingSettings.h"
 #include "model/QuorvaneRecords.h"
 #include "model/RunState.h"
@@ -76,6 +78,9 @@ class FlowModel {
   std::vector<std::unique_ptr<statusCodeType>> statusCodes;
   std::vector<std::unique_ptr<serverFolderType>> projectGroups;
   std::vector<std::unique_ptr<ProjectType>> projects;
+  // The root of the project groups of the current list (never null; a new
+  // list replaces it).
+  std::unique_ptr<serverFolderType> projectGroupRoot = std::make_unique<serverFolderType>();
   // The placeholder records are the same for every model (constants in all
   // but their address, which files compare): a file in work needs one before
   // it knows its model.
@@ -93,6 +98,8 @@ class FlowModel {
   CStatistics statistics;
   // The XML schemas the settings carry (filled by the settings reader).
   SchemaCollection schemas;
+  // The files intake rejected and logged (each once while it stays unchanged).
+  LoggedOnce rejectedFilesLogged;
   // Paths the configuration check must test.
   QStringList pathsToTest;
   // The paths and archive names of the mirror folders' databases.
@@ -126,7 +133,7 @@ class FlowModel {
   // Locks of the lists read by other threads.
   std::recursive_mutex foldersLock;
   std::recursive_mutex filenameTemplatesLock;
-  std::recursive_mutex quorvaneListsLock;  // status codes, project groups, projects
+  std::recursive_mutex quorvaneListsLock;  // status codes, project groups (and their root), projects
   std::recursive_mutex pathsToTestLock;
 
   // What the engine this model belongs to shares with every part that
@@ -146,8 +153,16 @@ class FlowModel {
   // reference while it posts.
   std::shared_ptr<QuorvaneClient> quorvaneClient() const;
   void setQuorvaneClient(std::shared_ptr<QuorvaneClient> client);
+  // The wake hooks of this engine's file queues and scheduler timer, with
+  // their own lock: the engine fills the table when it builds its workers and
+  // empties it before it destroys them.
+  FileQueueWakes& fileQueueWakes() { return fileQueueWakes_; }
+  const FileQueueWakes& fileQueueWakes() const { return fileQueueWakes_; }
 
  private:
+  // First of all, so that whatever wakes a queue while the model is
+  // destroyed still finds the table.
+  FileQueueWakes fileQueueWakes_;
   // First, so that the folders find them while the model is destroyed.
   mutable std::mutex alertServicesLock_;
   std::shared_ptr<FolderAlertServices> alertServices_;

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::unique_ptr<serverFolderType>& rootHolder() {
-  static auto root = std::make_unique<serverFolderType>();
-  return root;
-}
-
 class ListBuilder {
  public:
   explicit ListBuilder(FlowModel& model) : model_(model) {}
@@ -100,8 +95,6 @@ class ListBuilder {
 
 }  // namespace
 
-serverFolderType& projectGroupRoot() { return *rootHolder(); }
-
 RetiredProjectList applyProjectList(FlowModel& model, const QuorvaneReply& update) {
   std::lock_guard lock(model.quorvaneListsLock);
   RetiredProjectList retired;
@@ -111,8 +104,8 @@ RetiredProjectList applyProjectList(FlowModel& model, const QuorvaneReply& updat
   model.statusCodes.clear();
   model.projectGroups.clear();
   model.projects.clear();
-  retired.root = std::exchange(rootHolder(), std::make_unique<serverFolderType>());
-  ListBuilder(model).read(update.root, projectGroupRoot());
+  retired.root = std::exchange(model.projectGroupRoot, std::make_unique<serverFolderType>());
+  ListBuilder(model).read(update.root, *model.projectGroupRoot);
   // Every project keeps one flag per status code, also when codes followed it.
   for (const auto& project : model.projects) project->allowedStatusCodes.resize(model.statusCodes.size(), 0);
   return retired;

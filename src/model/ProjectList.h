@@ -1,6 +1,6 @@
 // The project list that Quorvane sends (a document of type "Quorvane_UPDATE",
 // also the content of Projects.XML): status codes, project groups (a tree
-// under a root group made anew by every list) and projects with their pages
+// under a root group made anew by every list: FlowModel::projectGroupRoot) and projects with their pages
 // and allowed status codes. Applying a list replaces the three lists of the
 // model completely, under the model's Quorvane-lists lock.
 #pragma once
@@ -29,9 +29,6 @@ struct RetiredProjectList {
   std::vector<std::unique_ptr<ProjectType>> projects;
   std::unique_ptr<serverFolderType> root;
 };
-
-// The root project group of the current list (a process-wide record).
-serverFolderType& projectGroupRoot();
 
 // Rebuilds the status codes, project groups and projects of `model` from the
 // kept elements of an update document. Unknown status-code references are

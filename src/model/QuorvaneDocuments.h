@@ -90,6 +90,10 @@ class QuorvaneDocuments {
   std::uint64_t lastConfirmationTick() const { return lastConfirmationTick_.load(); }
   void noteConfirmation(std::uint64_t tick) { lastConfirmationTick_ = tick; }
 
+  // The waiting file that the last PACKAGE without a direct match activated
+  // (a REPLACEMENT goes to it); null when none. Under the active-files lock.
+  File*& packageFile() { return packageFile_; }
+
   FlowModel& model() { return services_.flowModel; }
   waitFilesType& waitFiles() { return services_.waitFiles; }
   ModelServices& services() { return services_; }
@@ -108,4 +112,5 @@ class QuorvaneDocuments {
   std::atomic<bool> projectsLoaded_{false};
   std::atomic<bool> updateRunning_{false};
   std::atomic<std::uint64_t> lastConfirmationTick_{0};
+  File* packageFile_ = nullptr;  // under the model's active-files lock
 };

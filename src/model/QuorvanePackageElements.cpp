@@ -23,12 +23,6 @@ namespace quorvanepackages {
 
 namespace {
 
-// The waiting file that the last PACKAGE without a direct match activated.
-File*& currentPackageFile() {
-  static File* file = nullptr;
-  return file;
-}
-
 // Item codes become part of file names: only plain names are taken.
 bool acceptableItemCode(const QString& code) {
   return !code.isEmpty() && platform::isPlainFileName(code) && !code.contains(QStringLiteral(".."));
@@ -117,7 +111,7 @@ void statusArrived(File& file, ModelServices& services, int status, std::vector<
     file.waitType = waitNone;
     file.setState(fileReady);
     waitingAction->forwardStatus(file, services, found, status, leaving);
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(file, FileQueue::performAction);
   } else {
     writelog("QuorvanePackage: Could not activate file %s%s because it is in upload or retry queue", file.folder, file.name);
   }
@@ -133,7 +127,7 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
     debugLog("QuorvanePackage: file is in wrong state %s%s %i", file.folder, file.name, file.state());
     file.waitType = waitNone;
     file.setState(fileUploadQueue);
-    wakeFileQueue(uploadQueue(0));
+    wakeFileQueue(file, uploadQueue(0));
     return;
   }
   debugLog("QuorvanePackage: WITH matching file %s%s waiting for upload confirmation", file.folder, file.name);
@@ -148,7 +142,7 @@ void uploadConfirmed(QuorvaneDocuments& documents, File& file, bool confirmed, s
     file.setActionIndex(file.actionIndex() + 1);
     file.waitType = waitNone;
     file.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(file, FileQueue::performAction);
   } else {
     if (!file.tempName.isEmpty() && QFile::exists(file.tempName) && !QFile::remove(file.tempName)) {
       writelog("Could not delete temporary file %s", file.tempName);
@@ -203,7 +197,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       if (WaitFile* waiting = documents.waitFiles().find(guid, fileName, folder, hash)) {
         activated = waiting->activate(nullptr, true);
       }
-      currentPackageFile() = activated;
+      documents.packageFile() = activated;
       match = activated;
     }
     if (match == nullptr) {
@@ -222,7 +216,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       uploadConfirmed(documents, *match, *confirmation == QStringLiteral("1"), leaving);
     }
     for (const auto& gone : leaving) {
-      if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
+      if (documents.packageFile() == gone.get()) documents.packageFile() = nullptr;
     }
   }
   documents.waitFiles().finishFileWork();
@@ -261,7 +255,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
               if (file->extras().statusCodeChange[i] != 0) {
                 file->setActionIndex(i);
                 file->setState(fileReady);
-                wakeFileQueue(FileQueue::performAction);
+                wakeFileQueue(*file, FileQueue::performAction);
                 resumed = true;
                 break;
               }
@@ -276,14 +270,14 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
         file->setActionIndex(file->actionIndex() + 1);
         if (file->actionIndex() < file->actionCount()) {
           file->setState(fileReady);
-          wakeFileQueue(FileQueue::performAction);
+          wakeFileQueue(*file, FileQueue::performAction);
         } else {
           leaving.push_back(active.take(*file));
         }
       }
     }
     for (const auto& gone : leaving) {
-      if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
+      if (documents.packageFile() == gone.get()) documents.packageFile() = nullptr;
     }
   }
   documents.waitFiles().finishFileWork();
@@ -294,7 +288,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
 void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element) {
   const ActiveFiles& active = documents.model().activeFiles();
   const ActiveFilesLock files = active.lock();
-  File* file = currentPackageFile();
+  File* file = documents.packageFile();
   if (file == nullptr || active.indexOf(*file) < 0) {
     debugLog("No wait file to insert replacenment into");
     return;

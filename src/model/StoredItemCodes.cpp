@@ -351,7 +351,7 @@ void storedItemCodesType::activateWaiting(const QString& itemCode, const QString
       released = true;
     }
     unlockActiveFiles(files);
-    if (released) wakeFileQueue(FileQueue::performAction);
+    if (released) wakeFileQueue(model(), FileQueue::performAction);
   }
   WaitingFilesActivation hook;
   {

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
 
 using testsupport::VandrelProcess;
 using testsupport::eventually;
@@ -53,6 +55,10 @@ class DemoHome {
 
 QByteArray contentOf(int number) { return QByteArray("file ") + QByteArray::number(number) + QByteArray(300, 'x'); }
 
+bool hasHashAttribute(const QString& path) {
+  return ::getxattr(QFile::encodeName(path).constData(), "user.VandrelHash", nullptr, 0) >= 0;
+}
+
 }  // namespace
 
 TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
@@ -89,6 +95,66 @@ TEST(ServiceRun, DemoConfigurationMovesDroppedFilesAndSavesOnSigterm) {
   EXPECT_TRUE(saved.contains("<custommetadatas>\n<custommeta id=\"2001\" data=\"Order &amp; Co\"/>\n</custommetadatas>"))
       << saved.toStdString();
   EXPECT_TRUE(saved.contains("metaids=\"2001\""));
+}
+
+// The -noads switch of the command line reaches the delivery of the actions:
+// without it a delivered file carries its hash attribute, with it none.
+TEST(ServiceRun, NoadsLeavesTheHashAttributeOffDeliveredFiles) {
+  for (const bool noads : {false, true}) {
+    DemoHome home;
+    // A copy to Out (the copy engine writes the attribute), then a move by
+    // rename to Done (the attribute follows the known md5).
+    ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("demo/Done"))));
+    const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+    QByteArray configuration = testsupport::readFile(settings);
+    configuration.replace("move=\"1\" destinationfolderid=\"2\" overwrite=\"1\"/>",
+                          "move=\"0\" destinationfolderid=\"2\" overwrite=\"1\"/>\n<action displaynam=\"Move to "
+                          "Done\" type=\"MoveCopyFolder\" priority=\"1\" move=\"1\" destinationfolderid=\"3\" "
+                          "overwrite=\"1\"/>");
+    configuration.replace("</folders>\n<groups>", "<folder id=\"3\" name=\"" + home.path(QStringLiteral("demo/Done/")).toUtf8() +
+                                                     "\"/>\n</folders>\n<groups>");
+    configuration.replace("</folders></group>", "<folder orgid=\"3\"><templates>\n</templates>\n</folder>\n</folders></group>");
+    testsupport::writeFile(settings, configuration);
+    QStringList arguments = serviceArguments;
+    if (noads) arguments << QStringLiteral("-noads");
+    VandrelProcess vandrel(home.folder(), arguments);
+    ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+    home.drop(QStringLiteral("job.pdf"), contentOf(1));
+    ASSERT_TRUE(eventually([&] {
+      return testsupport::readFile(home.path(QStringLiteral("finished.log"))).contains("job.pdf");
+    }));
+    for (const QString& delivered : {home.out() + QStringLiteral("/job.pdf"), home.path(QStringLiteral("demo/Done/job.pdf"))}) {
+      EXPECT_EQ(testsupport::readFile(delivered), contentOf(1));
+      EXPECT_EQ(hasHashAttribute(delivered), !noads) << delivered.toStdString() << (noads ? " -noads" : "");
+    }
+    vandrel.terminate();
+    EXPECT_EQ(vandrel.waitForExit(), 0);
+  }
+}
+
+// The fail-folder limits of the settings reach the clean-up of the fail
+// folders at the scheduler's passes: past "failmaxage" days a file goes, a
+// newer one stays.
+TEST(ServiceRun, FailFoldersAreCleanedUpToTheFailMaxAge) {
+  DemoHome home;
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  testsupport::writeFile(settings, testsupport::readFile(settings).replace("<vandrel type=\"vandrel_setup\"",
+                                                                           "<vandrel type=\"vandrel_setup\" failmaxage=\"2\""));
+  const QString old = home.failed() + QStringLiteral("/old.pdf");
+  const QString recent = home.failed() + QStringLiteral("/recent.pdf");
+  testsupport::writeFile(old, contentOf(1));
+  testsupport::writeFile(recent, contentOf(2));
+  QFile aged(old);
+  ASSERT_TRUE(aged.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(aged.setFileTime(QDateTime::currentDateTime().addDays(-5), QFileDevice::FileModificationTime));
+  aged.close();
+
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  EXPECT_TRUE(eventually([&] { return !QFile::exists(old); })) << "older than failmaxage";
+  EXPECT_TRUE(QFile::exists(recent));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
 }
 
 TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {

@@ -7,10 +7,10 @@
 #include "engine/EngineServices.h"
 #include "engine/intake/Intake.h"
 #include "engine/processing/CPerformAction.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "model/CSave.h"
 #include "model/FolderRoles.h"
 #include "model/MetaFields.h"
+#include "model/ProcessingSettings.h"
 #include "model/SettingsFile.h"
 
 #include <gtest/gtest.h>

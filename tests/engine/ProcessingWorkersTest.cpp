@@ -3,7 +3,7 @@
 #include "engine/EngineServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
-#include "engine/processing/ProcessingSettings.h"
+#include "model/ProcessingSettings.h"
 #include "engine/processing/ProcessingSetup.h"
 #include "engine/startup/FilesInWorkLoader.h"
 
@@ -263,10 +263,10 @@ TEST_F(ProcessingTest, HashingGivesMd5sumsResultAndStartsOverAfterAnInterruption
   EXPECT_EQ(stateOf(file), fileCalculatingHash);
 
   int wakes = 0;
-  setFileQueueWake(FileQueue::performAction, [&] { ++wakes; });
+  services->flowModel.fileQueueWakes().set(FileQueue::performAction, [&] { ++wakes; });
   auto worker = std::make_shared<CCalcHashThread>(services);
   worker->hashWaitingFiles();
-  setFileQueueWake(FileQueue::performAction, {});
+  services->flowModel.fileQueueWakes().set(FileQueue::performAction, {});
   EXPECT_EQ(file.hash, expected);
   EXPECT_EQ(stateOf(file), fileReady);
   EXPECT_EQ(wakes, 1);
@@ -277,9 +277,10 @@ TEST_F(ProcessingTest, HashedFilesWakeTheUploadKindTheyWaitFor) {
   file.hashFinishedType = fileUploadQueue;
   file.uploadKind = 2;
   int kinds[3] = {0, 0, 0};
-  for (int kind = 0; kind < 3; ++kind) setFileQueueWake(uploadQueue(kind), [&, kind] { ++kinds[kind]; });
+  FileQueueWakes& wakes = services->flowModel.fileQueueWakes();
+  for (int kind = 0; kind < 3; ++kind) wakes.set(uploadQueue(kind), [&, kind] { ++kinds[kind]; });
   std::make_shared<CCalcHashThread>(services)->hashWaitingFiles();
-  for (int kind = 0; kind < 3; ++kind) setFileQueueWake(uploadQueue(kind), {});
+  for (int kind = 0; kind < 3; ++kind) wakes.set(uploadQueue(kind), {});
   EXPECT_EQ(file.hash, QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
   EXPECT_EQ(stateOf(file), fileUploadQueue);
   EXPECT_EQ(kinds[0] + kinds[1], 0);
@@ -297,7 +298,7 @@ TEST_F(ProcessingTest, AnUnreadableCopyFailsWithError63AndGoesToTheRetryPath) {
 
 TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinTheirTimeOuts) {
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks, services);
+  addFilesInWorkHooks(hooks, services, {});
   SchedulerSettings settings;
   settings.pollInterval = 20;
   settings.wakeInterval = 5;
@@ -318,7 +319,7 @@ TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinThei
   // A file waiting for its hash is hashed, then its action runs, then it leaves.
   File& file = addFile(QStringLiteral("flow.pdf"), "abc", fileCalculatingHash);
   file.hashFinishedType = fileReady;
-  wakeFileQueue(FileQueue::calcHash);
+  wakeFileQueue(services->flowModel, FileQueue::calcHash);
   EXPECT_TRUE(eventually([&] {
     ActiveFilesLock lock = services->flowModel.activeFiles().lock();
     return services->flowModel.activeFiles().empty();
@@ -334,7 +335,7 @@ TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinThei
     EXPECT_FALSE(worker->isRunning()) << worker->name().toStdString();
   }
   EXPECT_EQ(countContaining(traceLines(), QStringLiteral("Abandoning")), 0);
-  unregisterProcessingWorkers(*polling, workers);
+  unregisterProcessingWorkers(*polling, services->flowModel, workers);
 }
 
 }  // namespace

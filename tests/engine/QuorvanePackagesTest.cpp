@@ -80,10 +80,10 @@ class QuorvanePackages : public ::testing::Test {
     waiting.defaultFailFolder = folder_.file(QStringLiteral("FAIL/"));
     waiting.tempFolder = folder_.file(QStringLiteral("TEMP"));
     services_.waitFiles.setSettings(waiting);
-    setFileQueueWake(FileQueue::performAction, [this] { ++actionWakes_; });
+    services_.flowModel.fileQueueWakes().set(FileQueue::performAction, [this] { ++actionWakes_; });
   }
   ~QuorvanePackages() override {
-    setFileQueueWake(FileQueue::performAction, {});
+    services_.flowModel.fileQueueWakes().set(FileQueue::performAction, {});
     {
       auto files = services_.flowModel.activeFiles().lock();
       leftovers_ = services_.flowModel.activeFiles().takeAll();

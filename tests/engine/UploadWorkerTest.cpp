@@ -65,6 +65,9 @@ class UploadWorkerTest : public testing::Test {
     environment_ = std::make_shared<UploadEnvironment>();
     // The flags of the model the actions belong to, as an engine's workers share them.
     environment_->runState = sample_.model.sharedRunState();
+    // Its wake table too: what queues a file of the model wakes these workers.
+    environment_->fileQueueWakes =
+        std::shared_ptr<FileQueueWakes>(std::shared_ptr<void>(), &sample_.model.fileQueueWakes());
     environment_->runState->processingRunning = true;
     environment_->ftp.timeouts = {5, 10, 10};
     environment_->ftp.logFtp = true;

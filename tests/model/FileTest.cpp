@@ -17,16 +17,17 @@
 
 namespace {
 
-// Counts the wakes of every queue while it lives.
+// Counts the wakes of every queue of a model while it lives.
 struct WakeCounter {
-  WakeCounter() {
+  explicit WakeCounter(FlowModel& model) : table(model.fileQueueWakes()) {
     for (int q = 0; q < int(FileQueue::count); ++q) {
-      setFileQueueWake(FileQueue(q), [this, q] { ++wakes[FileQueue(q)]; });
+      table.set(FileQueue(q), [this, q] { ++wakes[FileQueue(q)]; });
     }
   }
   ~WakeCounter() {
-    for (int q = 0; q < int(FileQueue::count); ++q) setFileQueueWake(FileQueue(q), {});
+    for (int q = 0; q < int(FileQueue::count); ++q) table.set(FileQueue(q), {});
   }
+  FileQueueWakes& table;
   std::map<FileQueue, int> wakes;
 };
 
@@ -71,7 +72,7 @@ TEST(File, QueueForWorkerPicksTheQueueOfTheCurrentAction) {
   };
   for (const Case& c : cases) {
     FileFixture f;
-    WakeCounter counter;
+    WakeCounter counter(f.s.model);
     f.s.action(f.node, c.kind, false).convertType = c.subType;
     auto file = f.file(QStringLiteral("a.pdf"), &f.node);
     file->setState(fileWaiting);
@@ -84,8 +85,9 @@ TEST(File, QueueForWorkerPicksTheQueueOfTheCurrentAction) {
 
 TEST(File, ActionWorkerQueueingForItselfIsNotWoken) {
   FileFixture f;
-  WakeCounter counter;
+  WakeCounter counter(f.s.model);
   auto file = f.file(QStringLiteral("a.pdf"), nullptr);  // no action: move/copy, the action worker
+  file->hotFolder = &f.in;  // its model, whose action worker would be woken
   {
     FileQueueThread mark(FileQueue::performAction);
     file->queueForWorker();
@@ -176,7 +178,7 @@ void readInto(ActiveFiles& list, const QString& document, const std::vector<temp
 
 TEST(FilesXml, RoundTripGivesTheSameBytes) {
   FileFixture f;
-  WakeCounter counter;
+  WakeCounter counter(f.s.model);
   for (int i = 0; i < 3; ++i) f.s.action(f.node, actionMoveCopyFolder, true, &f.out);
   f.node.orderNumber = 1;
   const std::vector<templateType*> templates{&f.node};
@@ -266,7 +268,7 @@ TEST(FilesXml, DownloadingAndFinishedFilesAreNotWritten) {
 
 TEST(FilesXml, QueueWordsAndWaitTypesReadBack) {
   FileFixture f;
-  WakeCounter counter;
+  WakeCounter counter(f.s.model);
   f.s.action(f.node, actionConvert, true).convertType = 2;
   const std::vector<templateType*> templates{&f.node};
   struct Case {
@@ -511,7 +513,7 @@ TEST(ActiveFiles, TimerWalkActivatesOnlyDueTimedWaits) {
   platform::ManualClock clock(1'000);
   platform::ScopedClock scoped(clock);
   FileFixture f;
-  WakeCounter counter;
+  WakeCounter counter(f.s.model);
   f.s.action(f.node, actionMoveCopyFolder, true);
   ActiveFiles list;
   auto lock = list.lock();

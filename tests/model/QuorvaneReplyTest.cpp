@@ -84,7 +84,7 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
   EXPECT_EQ(project.pageto, std::vector<int>{16});
   ASSERT_EQ(model.projectGroups.size(), 2u);
   EXPECT_EQ(model.projectGroups[1]->parentGroup, model.projectGroups[0].get());
-  EXPECT_EQ(projectGroupRoot().childGroups.size(), 1u);
+  EXPECT_EQ(model.projectGroupRoot->childGroups.size(), 1u);
   EXPECT_EQ(checks, 1);
   EXPECT_EQ(testsupport::readFile(hooks.projectsFile), projectList);
   EXPECT_EQ(documents.projectsDigest().size(), 32);

@@ -268,7 +268,7 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   SampleFlow s;
   int wakes = 0;
   int hookCalls = 0;
-  setFileQueueWake(FileQueue::performAction, [&] { ++wakes; });
+  s.model.fileQueueWakes().set(FileQueue::performAction, [&] { ++wakes; });
   storedItemCodesType& list = s.model.statusCodeList();
   list.setWaitingFilesActivation([&](const QString&, const QString&, int) { ++hookCalls; });
   FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
@@ -305,7 +305,7 @@ TEST(StoredItemCodes, ActivateWaitingReleasesFilesOnce) {
   lock = active.lock();
   active.takeAll();
   unlockActiveFiles(lock);
-  setFileQueueWake(FileQueue::performAction, {});
+  s.model.fileQueueWakes().set(FileQueue::performAction, {});
 }
 
 TEST(PackageReceipts, AcknowledgeUntilConfirmedAndRoundTrip) {

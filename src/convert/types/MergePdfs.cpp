@@ -102,7 +102,7 @@ std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const act
         // moves it to its fail folder) instead of waiting for nothing.
         other.setText(QStringLiteral("New file with same name has appeared"), true);
         other.setState(fileReady);
-        wakeFileQueue(FileQueue::performAction);
+        wakeFileQueue(other, FileQueue::performAction);
         continue;
       }
     }
@@ -124,7 +124,7 @@ bool groupComplete(File& file, const actions::AConvert& action, const std::vecto
       member->setTimer(std::uint64_t(action.zipDelay - elapsedMs), true, waitTimed);
       member->setText(QStringLiteral("before merging files"), false);
       member->setState(fileWaiting);
-      noteTimedFile(member->activationTick());
+      noteTimedFile(*member, member->activationTick());
     }
     return false;
   }
@@ -143,7 +143,7 @@ void releaseMembers(const std::vector<File*>& group, const File& file) {
   for (File* member : group) {
     if (member != &file) member->setState(fileReady);
   }
-  wakeFileQueue(FileQueue::performAction);
+  wakeFileQueue(file, FileQueue::performAction);
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ void mergePdfs(ConvertJob& job) {
       // one): this file looks again in a moment instead of merging without it.
       file.setTimer(busyRetryMs, true, waitTimed);
       file.setState(fileWaiting);
-      noteTimedFile(file.activationTick());
+      noteTimedFile(file, file.activationTick());
       return;
     }
     if (!groupComplete(file, action, group, oldest)) return;
@@ -202,7 +202,7 @@ void mergePdfs(ConvertJob& job) {
     for (File* member : unreadable) member->setText(QStringLiteral("Dyna pdf could not open PDF"), true);
     file.setTimer(0, true, waitTimed);
     file.setState(fileWaiting);
-    noteTimedFile(file.activationTick());
+    noteTimedFile(file, file.activationTick());
     return;
   }
   try {

@@ -285,15 +285,14 @@ PitstopEnvironment pitstopEnvironmentFor(const platform::IniProfile& profile, st
 }
 
 std::shared_ptr<CPitstop> registerPitstopWorker(WorkerRegistry& registry, PitstopEnvironment environment) {
+  const std::shared_ptr<EngineServices> services = environment.services;
   auto worker = std::make_shared<CPitstop>(std::move(environment));
   registry.add(WorkerSlot::pitstop, worker);
-  setFileQueueWake(FileQueue::pitstop, [weak = std::weak_ptr<CPitstop>(worker)] {
-    if (auto alive = weak.lock()) alive->wake();
-  });
+  if (services) services->flowModel.fileQueueWakes().set(FileQueue::pitstop, wakeWhileAlive(worker));
   return worker;
 }
 
-void unregisterPitstopWorker(WorkerRegistry& registry, const CPitstop& worker) {
-  setFileQueueWake(FileQueue::pitstop, {});
+void unregisterPitstopWorker(WorkerRegistry& registry, FlowModel& model, const CPitstop& worker) {
+  model.fileQueueWakes().set(FileQueue::pitstop, {});
   registry.remove(worker);
 }

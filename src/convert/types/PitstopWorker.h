@@ -16,6 +16,7 @@
 #include <memory>
 
 struct EngineServices;
+class FlowModel;
 class File;
 class WorkerRegistry;
 
@@ -68,6 +69,7 @@ class CPitstop : public CVandrelThread {
 PitstopEnvironment pitstopEnvironmentFor(const platform::IniProfile& profile, std::shared_ptr<EngineServices> services);
 
 // Puts a preflight worker into the scheduler's PitStop slot and lets the
-// PitStop queue wake it.
+// PitStop queue of its engine's model wake it; the unregistering takes both
+// away again (the wake from `model`'s table).
 std::shared_ptr<CPitstop> registerPitstopWorker(WorkerRegistry& registry, PitstopEnvironment environment);
-void unregisterPitstopWorker(WorkerRegistry& registry, const CPitstop& worker);
+void unregisterPitstopWorker(WorkerRegistry& registry, FlowModel& model, const CPitstop& worker);

@@ -146,7 +146,7 @@ void putToWait(const std::vector<File*>& group, const QString& waitText, std::ui
       first = false;
     }
     member->setState(fileWaiting);
-    noteTimedFile(member->activationTick());
+    noteTimedFile(*member, member->activationTick());
   }
 }
 
@@ -219,7 +219,7 @@ void zipFile(ConvertJob& job) {
         // this file looks again in a moment rather than pack without it.
         file.setTimer(busyRetryMs, true, waitTimed);
         file.setState(fileWaiting);
-        noteTimedFile(file.activationTick());
+        noteTimedFile(file, file.activationTick());
         return;
       }
       if (!waitText.isEmpty() || elapsed < delay) {
@@ -271,7 +271,7 @@ void zipFile(ConvertJob& job) {
         member->setText(e.message(), false);
         member->setTimer(folderWaitMs, true, waitOwnText);
         member->setState(fileWaiting);
-        noteTimedFile(member->activationTick());
+        noteTimedFile(*member, member->activationTick());
       }
     }
     debugLog("CConvert::zipFile %i %s%s end %x %s", zipRuns, file.folder, file.name, 1, e.message());

@@ -31,7 +31,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,14 +52,11 @@ bool matches(const templateType& node, const QString& name) {
   return node.filenameTemplate && node.filenameTemplate->matchFileName(name);
 }
 
-// A rejected file is logged once while it stays unchanged in its folder.
-void logRejectedOnce(const File& file) {
-  static std::mutex mutex;
-  static std::set<QString> logged;
+// A rejected file is logged once while it stays unchanged in its folder (its
+// model keeps the names logged).
+void logRejectedOnce(FlowModel& model, const File& file) {
   const QString key = file.folder + file.name + QLatin1Char('\t') + QString::number(file.modified);
-  std::lock_guard guard(mutex);
-  if (logged.size() > 10'000) logged.clear();
-  if (!logged.insert(key).second) return;
+  if (!model.rejectedFilesLogged.first(key)) return;
   writelog("File %s%s not taken in: %s", file.folder, file.name, file.message);
 }
 
@@ -459,7 +455,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
                           (!checked && folder.settings.movefail && next >= templates.size());
     if (accepted) return file;
     debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, traceAddress(file.get()));
-    logRejectedOnce(*file);
+    logRejectedOnce(folder.ownModel(), *file);
     if (failureText) *failureText = file->message;
     file.reset();
     index = next;

@@ -95,8 +95,8 @@ void CCalcHashThread::hashOne(File& file) {
   const int next = file.hashFinishedType == fileCalculatingHash ? int(fileReady) : file.hashFinishedType;
   file.setState(next);
   if (next == fileReady) {
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(services_->flowModel, FileQueue::performAction);
   } else if (next == fileUploadQueue) {
-    wakeFileQueue(uploadQueue(file.uploadKind));
+    wakeFileQueue(services_->flowModel, uploadQueue(file.uploadKind));
   }
 }

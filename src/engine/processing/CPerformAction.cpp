@@ -7,12 +7,12 @@
 #include "engine/copy/Delivery.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "engine/processing/Retry.h"
 #include "model/ActionEnvironment.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
+#include "model/ProcessingSettings.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -102,7 +102,7 @@ bool CPerformAction::processAction(File& file) {
         // A timed wait: the action set the activation with File::setTimer.
         file.waitType = waitTimed;
         file.setState(fileWaiting);
-        noteTimedFile(file.activationTick());
+        noteTimedFile(file, file.activationTick());
       } else if (e.keep()) {
         file.setState(fileReady);
       } else {
@@ -175,7 +175,7 @@ bool CPerformAction::moveToFailFolder(File& file) {
   request.name = failPath.fileName();
   request.move = true;
   request.fromTempFolder = true;
-  request.uniqueNumber = nextUniqueNumber();
+  request.uniqueNumber = services_->intake->tempFolder.nextNumber();
   request.modified = file.modified;
   request.knownHash = file.hash;
   request.noads = settings.noads;

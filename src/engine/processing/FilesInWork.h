@@ -38,7 +38,3 @@ bool isPathInWork(const ActiveFiles& list, const QString& path);
 File* findDuplicateActiveFile(const ActiveFiles& list, const File& file);
 // Sum of the sizes of all files in work (under the active-files lock).
 std::uint64_t bytesOfFilesInWork(const ActiveFiles& list);
-
-// A file got an activation tick: the scheduler's timer walk must look at it
-// by then (the retry path and the action worker call it).
-void noteTimedFile(std::uint64_t activationTick);

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <mutex>
 #include <numeric>
 
 namespace {
@@ -22,42 +21,14 @@ bool isCopyInProgress(const QString& name) {
   return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".vdtmp"));
 }
 
-std::mutex& defaultTestMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-FolderCleanup::InWorkTest& defaultInWorkTest() {
-  static FolderCleanup::InWorkTest test;
-  return test;
-}
-
 }  // namespace
-
-void FolderCleanup::setDefaultInWorkTest(InWorkTest test) {
-  std::lock_guard guard(defaultTestMutex());
-  defaultInWorkTest() = std::move(test);
-}
-
-CleanupRecord& failFolderCleanup() {
-  static CleanupRecord record;
-  return record;
-}
-
-CleanupRecord& backupFolderCleanup() {
-  static CleanupRecord record;
-  return record;
-}
 
 FolderCleanup::FolderCleanup(CleanupRecord& record, bool onceADay, bool nameTimeStamps)
     : record_(record),
       onceADay_(onceADay),
       nameTimeStamps_(nameTimeStamps),
       start_(QDateTime::currentSecsSinceEpoch()),
-      now_(QDateTime::currentDateTime()) {
-  std::lock_guard guard(defaultTestMutex());
-  inWork_ = defaultInWorkTest();
-}
+      now_(QDateTime::currentDateTime()) {}
 
 bool FolderCleanup::beginPass() {
   const CleanupLimits& limits = record_.limits;

@@ -8,9 +8,8 @@
 // clean-up works in bytes on 64 bits (megabytes x 1,000,000), so limits above
 // 4,294 MB work. Ages are whole days.
 //
-// A file in work is never deleted: the in-work test (by default the one the
-// files-in-work list installs with setDefaultInWorkTest) is asked before
-// every deletion, and the copy engine's hidden temporary targets count as in
+// A file in work is never deleted: the in-work test (the caller sets the one
+// of its engine's files in work) is asked before every deletion, and the copy engine's hidden temporary targets count as in
 // work.
 //
 // One object serves one pass on its caller's thread; it takes no lock (the
@@ -37,16 +36,12 @@ struct CleanupLimits {
 };
 
 // A clean-up settings record: the limits and the start of its last pass
-// (seconds since 1970, in memory only). Shared records (fail and backup
-// folders) are used by several threads, hence the atomic.
+// (seconds since 1970, in memory only). A shared record (the one of all fail
+// folders of an engine) may be used by several threads, hence the atomic.
 struct CleanupRecord {
   CleanupLimits limits;
   std::atomic<qint64> lastRun{0};
 };
-
-// The shared records of all fail folders and of all backup folders.
-CleanupRecord& failFolderCleanup();
-CleanupRecord& backupFolderCleanup();
 
 class FolderCleanup {
  public:
@@ -59,8 +54,6 @@ class FolderCleanup {
 
   // Replaces the in-work test of this pass.
   void setInWorkTest(InWorkTest test) { inWork_ = std::move(test); }
-  // The in-work test of every new pass (installed with the workers).
-  static void setDefaultInWorkTest(InWorkTest test);
   // The calendar time the ages are measured against (the wall clock by default).
   void setNow(const QDateTime& now) { now_ = now; }
 

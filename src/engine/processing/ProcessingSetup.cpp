@@ -6,29 +6,6 @@
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex& schedulerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// The scheduler whose timer walk brings timed files back.
-std::weak_ptr<CPolling>& timerScheduler() {
-  static std::weak_ptr<CPolling> scheduler;
-  return scheduler;
-}
-
-template <class Worker>
-std::function<void()> waker(const std::shared_ptr<Worker>& worker) {
-  return [weak = std::weak_ptr<Worker>(worker)] {
-    if (auto alive = weak.lock()) alive->wake();
-  };
-}
-
-}  // namespace
 
 ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<EngineServices> services,
                                             ProcessingWorkerOptions options) {
@@ -37,6 +14,7 @@ ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<E
       services->flowModel.sharedRunState(), std::move(options.alerts),
       [services] { return services->flowModel.folderList(); });
   workers.calcHash = std::make_shared<CCalcHashThread>(services);
+  FlowModel& model = services->flowModel;
   workers.performAction = std::make_shared<CPerformAction>(std::move(services));
   workers.backupWaitFiles = std::make_shared<CBackupWaitFiles>(std::move(options.backupWaitFiles));
 
@@ -47,22 +25,22 @@ ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<E
   registry.add(WorkerSlot::backupWaitFiles, workers.backupWaitFiles,
                options.backupWaitFilesOn ? std::move(options.backupWaitFilesOn)
                                          : WorkerRegistry::Condition([] { return false; }));
-  setFileQueueWake(FileQueue::performAction, waker(workers.performAction));
-  setFileQueueWake(FileQueue::calcHash, waker(workers.calcHash));
-  {
-    std::lock_guard guard(schedulerMutex());
-    timerScheduler() = std::static_pointer_cast<CPolling>(polling.shared_from_this());
-  }
+  FileQueueWakes& wakes = model.fileQueueWakes();
+  wakes.set(FileQueue::performAction, wakeWhileAlive(workers.performAction));
+  wakes.set(FileQueue::calcHash, wakeWhileAlive(workers.calcHash));
+  // The scheduler's timer walk brings timed files back.
+  wakes.setTimer([weak = std::weak_ptr<CPolling>(std::static_pointer_cast<CPolling>(polling.shared_from_this()))](
+                     std::uint64_t activationTick) {
+    if (const auto scheduler = weak.lock()) scheduler->lowerNextActivateTick(activationTick);
+  });
   return workers;
 }
 
-void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& workers) {
-  setFileQueueWake(FileQueue::performAction, {});
-  setFileQueueWake(FileQueue::calcHash, {});
-  {
-    std::lock_guard guard(schedulerMutex());
-    if (timerScheduler().lock().get() == &polling) timerScheduler().reset();
-  }
+void unregisterProcessingWorkers(CPolling& polling, FlowModel& model, const ProcessingWorkers& workers) {
+  FileQueueWakes& wakes = model.fileQueueWakes();
+  wakes.set(FileQueue::performAction, {});
+  wakes.set(FileQueue::calcHash, {});
+  wakes.setTimer({});
   for (const std::shared_ptr<CVandrelThread>& worker :
        std::initializer_list<std::shared_ptr<CVandrelThread>>{workers.performAction, workers.calcHash,
                                                                 workers.monitorTargetFolders, workers.backupWaitFiles}) {
@@ -70,7 +48,8 @@ void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& wor
   }
 }
 
-void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services) {
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services,
+                         const CleanupLimits& failFolderLimits) {
   // The hooks keep the services: a scheduler abandoned at its stop time-out
   // never finds them gone.
   hooks.activateTimedFiles = [services](std::uint64_t nowTick) {
@@ -88,32 +67,27 @@ void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServ
     const ActiveFilesLock lock = files.lock();
     for (File* file : files.filesInState(fileUploading)) {
       file->setState(fileUploadQueue);
-      wakeFileQueue(uploadQueue(file->uploadKind));
+      wakeFileQueue(services->flowModel, uploadQueue(file->uploadKind));
     }
   };
-  hooks.cleanFailFolders = [services] { cleanFailFolders(services->flowModel.processingSettings().failFolders); };
-  // No clean-up deletes a file in work.
-  FolderCleanup::setDefaultInWorkTest([weak = std::weak_ptr<EngineServices>(services)](const QString& path) {
-    const std::shared_ptr<EngineServices> alive = weak.lock();
-    return alive && isPathInWork(alive->flowModel.activeFiles(), path);
-  });
+  auto failFolderRecord = std::make_shared<CleanupRecord>();
+  failFolderRecord->limits = failFolderLimits;
+  hooks.cleanFailFolders = [services, failFolderRecord] {
+    // No clean-up deletes a file in work of this engine.
+    cleanFailFolders(services->flowModel.processingSettings().failFolders, *failFolderRecord,
+                     [&files = services->flowModel.activeFiles()](const QString& path) {
+                       return isPathInWork(files, path);
+                     });
+  };
 }
 
-void cleanFailFolders(const QStringList& folders) {
+void cleanFailFolders(const QStringList& folders, CleanupRecord& record, const FolderCleanup::InWorkTest& inWork) {
   bool first = true;
   for (const QString& folder : folders) {
     // The first folder carries the once-a-day rule for the whole list.
-    FolderCleanup cleanup(failFolderCleanup(), first, false);
+    FolderCleanup cleanup(record, first, false);
+    cleanup.setInWorkTest(inWork);
     first = false;
     if (!cleanup.cleanUpFolder(folder)) break;
   }
-}
-
-void noteTimedFile(std::uint64_t activationTick) {
-  std::shared_ptr<CPolling> scheduler;
-  {
-    std::lock_guard guard(schedulerMutex());
-    scheduler = timerScheduler().lock();
-  }
-  if (scheduler && activationTick != File::noActivation) scheduler->lowerNextActivateTick(activationTick);
 }

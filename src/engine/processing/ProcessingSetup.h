@@ -9,11 +9,13 @@
 #include "engine/processing/CCalcHashThread.h"
 #include "engine/processing/CMonitorTargetFolders.h"
 #include "engine/processing/CPerformAction.h"
+#include "engine/processing/FolderCleanup.h"
 
 #include <functional>
 #include <memory>
 
 struct EngineServices;
+class FlowModel;
 
 struct ProcessingWorkers {
   std::shared_ptr<CPerformAction> performAction;
@@ -30,18 +32,22 @@ struct ProcessingWorkerOptions {
   std::function<bool()> backupWaitFilesOn;
 };
 
-// Registers the workers and their wake hooks; `unregisterProcessingWorkers`
-// takes both away again.
+// Registers the workers and their wake hooks (and the scheduler's timer) in
+// the wake table of the services' model; `unregisterProcessingWorkers` takes
+// both away again (`model`: the same services' model).
 ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<EngineServices> services,
                                             ProcessingWorkerOptions options = {});
-void unregisterProcessingWorkers(CPolling& polling, const ProcessingWorkers& workers);
+void unregisterProcessingWorkers(CPolling& polling, FlowModel& model, const ProcessingWorkers& workers);
 
 // The hooks served by the files-in-work list: the timer walk, the bytes in
 // work, the uploading files that go back to their queue, the fail-folder
-// clean-up. Other hooks are left as they are.
-void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services);
+// clean-up (with `failFolderLimits`, "failmaxsize" and "failmaxage"). Other
+// hooks are left as they are.
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services,
+                         const CleanupLimits& failFolderLimits);
 
-// The fail-folder clean-up of a pass: every fail folder with the fail-folder
-// limits; the list is walked once a day when an age limit is set.
-void cleanFailFolders(const QStringList& folders);
+// The fail-folder clean-up of a pass: every fail folder with the limits of
+// `record`, the one record of all fail folders; the list is walked once a
+// day when an age limit is set. No file for which `inWork` holds is deleted.
+void cleanFailFolders(const QStringList& folders, CleanupRecord& record, const FolderCleanup::InWorkTest& inWork);
 

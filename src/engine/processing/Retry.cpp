@@ -79,7 +79,7 @@ void switchToRetry(File& file) {
                  file.name, file.message, record(file));
         setActionIndex(file, i);
         file.setState(fileReady);
-        wakeFileQueue(FileQueue::performAction);
+        wakeFileQueue(file, FileQueue::performAction);
         return;
       }
     } else if (file.mayTryOtherAction) {
@@ -116,7 +116,7 @@ void switchToRetry(File& file) {
       file.setFileTemplate(nullptr);
     }
     file.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(file, FileQueue::performAction);
     return;
   }
   file.setState(fileRetryWait);
@@ -124,5 +124,5 @@ void switchToRetry(File& file) {
   writelog("%s%s waits for its retry%s; retry %u is due at %s", file.folder, file.name,
            file.message.isEmpty() ? QString() : QStringLiteral(": ") + file.message, file.retryCount,
            QDateTime::currentDateTime().addMSecs(settings.retryTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-  noteTimedFile(file.activationTick());
+  noteTimedFile(file, file.activationTick());
 }

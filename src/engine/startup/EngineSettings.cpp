@@ -10,13 +10,13 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
-#include "engine/processing/ProcessingSettings.h"
 #include "engine/processing/Retry.h"
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/ActiveFiles.h"
 #include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
+#include "model/ProcessingSettings.h"
 #include "model/RootSettings.h"
 #include "model/WaitFiles.h"
 #include "platform/IniProfile.h"
@@ -146,6 +146,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   environment->noads = switches.noads;
   environment->activeFiles = std::shared_ptr<ActiveFiles>(services, &services->flowModel.activeFiles());
   environment->runState = services->flowModel.sharedRunState();
+  environment->fileQueueWakes = std::shared_ptr<FileQueueWakes>(services, &services->flowModel.fileQueueWakes());
   UploadOutcomes& outcomes = environment->outcomes;
   outcomes.removeActiveFile = [services](File*& file) { removeActiveFile(services->flowModel.activeFiles(), file); };
   outcomes.switchToRetry = [services](File& file) {

@@ -14,7 +14,7 @@ void checkAfterNewProjects(ModelServices& services) {
   services.flowModel.itemCodeList().validate();
   services.flowModel.statusCodeList().validate();
   checkfiles(services.flowModel.activeFiles());
-  wakeFileQueue(FileQueue::performAction);
+  wakeFileQueue(services.flowModel, FileQueue::performAction);
 }
 
 void addQuorvaneEngineHooks(QuorvaneClientSettings& settings, std::shared_ptr<ModelServices> services) {

@@ -79,7 +79,7 @@ VandrelEngine::~VandrelEngine() {
   if (quorvane_) services_->flowModel.setQuorvaneClient(nullptr);
   if (polling_) {
     stopProcessing();
-    unregisterProcessingWorkers(*polling_, processing_);
+    unregisterProcessingWorkers(*polling_, services_->flowModel, processing_);
   }
   services_->flowModel.setAlertServices(nullptr);
 }
@@ -234,7 +234,8 @@ void VandrelEngine::loadLogsAndLists() {
 void VandrelEngine::createScheduler() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks, services_);
+  addFilesInWorkHooks(hooks, services_,
+                      {CleanupLimits::megabytes(settings.failmaxsize), std::uint32_t(std::max(settings.failmaxage, 0))});
   hooks.saveSettings = [this] {
     const ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
     save();

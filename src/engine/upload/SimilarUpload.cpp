@@ -86,7 +86,7 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
   file.uploadKind = uploadToQuorvane;
   if (file.waitType == waitNone || file.waitType == waitSimilarUploadTimedOut) {
     file.setState(fileUploadQueue);
-    wakeFileQueue(uploadQueue(uploadToQuorvane));
+    wakeFileQueue(file, uploadQueue(uploadToQuorvane));
     return;
   }
   file.setState(fileWaiting);
@@ -96,7 +96,7 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
     file.setActivationTick(File::noActivation);
   } else {
     file.setTimer(timeoutMs, true, waitTimed);
-    noteTimedFile(file.activationTick());
+    noteTimedFile(file, file.activationTick());
   }
 }
 
@@ -137,7 +137,7 @@ void checkSimilarUpload(ActiveFiles& list, File& file) {
     debugLog("moved a waiting file %s%s (move/copy to Quorvane) from timer queue to file queue %x", other.folder,
              other.name, traceAddress(&other));
   }
-  wakeFileQueue(uploadQueue(uploadToQuorvane));
+  wakeFileQueue(file, uploadQueue(uploadToQuorvane));
 }
 
 void rememberConfirmedUpload(ActiveFiles& list, File& file) {
@@ -154,7 +154,7 @@ void rememberConfirmedUpload(ActiveFiles& list, File& file) {
     other.waitType = waitNone;
     other.setActivationTick(File::noActivation);
     other.setState(fileReady);
-    wakeFileQueue(FileQueue::performAction);
+    wakeFileQueue(other, FileQueue::performAction);
   }
 }
 

@@ -8,9 +8,11 @@
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
 #include "model/ActiveFiles.h"
+#include "model/FileQueues.h"
 #include "model/RunState.h"
 #include "platform/Event.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,10 +29,6 @@ enum UploadKind : int {
   uploadCopyToFolder = 2, // an FTP folder reached through its path: the copy engine
   uploadKindCount = 3,
 };
-
-// The wake event of an upload kind: process-wide, auto-reset, one signal wakes
-// one worker. Set by whoever puts a file of that kind into the upload queue.
-platform::Event& uploadWakeEvent(int kind);
 
 // The steps after an upload that belong to the files-in-work code.
 struct UploadOutcomes {
@@ -66,4 +64,10 @@ struct UploadEnvironment {
   std::shared_ptr<RunState> runState = std::make_shared<RunState>();
   // Every upload worker, by thread number (filled once, before they start).
   std::vector<std::weak_ptr<uploadProgress>> workers;
+  // The wake event of each upload kind: auto-reset, one signal wakes one
+  // worker. The upload queues of the wake table set them.
+  std::array<platform::Event, uploadKindCount> wakeEvents;
+  // The wake table the upload queues' hooks go into (the engine's model's,
+  // an alias of its services; tests: their own).
+  std::shared_ptr<FileQueueWakes> fileQueueWakes = std::make_shared<FileQueueWakes>();
 };

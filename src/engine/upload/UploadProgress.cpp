@@ -58,7 +58,7 @@ void uploadProgress::go() {
   if (!initTransfers()) return;
   std::uint32_t wait = processQueue();
   for (;;) {
-    const int signalled = waitEvents({&stopEvent(), &uploadWakeEvent(kind_)}, wait);
+    const int signalled = waitEvents({&stopEvent(), &environment_->wakeEvents.at(std::size_t(kind_))}, wait);
     if (signalled == 0 || stopRequested()) break;
     wait = processQueue();
     uploadFolder_ = nullptr;
@@ -429,7 +429,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
       file.setState(fileReady);
       transferFile_ = nullptr;
       unlockActiveFiles(lock);
-      wakeFileQueue(FileQueue::performAction);
+      wakeFileQueue(file, FileQueue::performAction);
     } else if (lastResult_ != ftp::FtpResult::Aborted) {
       unlockActiveFiles(lock);
       const QString text = platform::formatText("Error uploading (%s)", file.message);

@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <array>
 
-
-platform::Event& uploadWakeEvent(int kind) {
-  static std::array<platform::Event, uploadKindCount> events;
-  return events.at(static_cast<std::size_t>(kind));
-}
-
 std::vector<std::shared_ptr<uploadProgress>> setupUploadWorkers(WorkerRegistry& registry,
                                                                 std::shared_ptr<UploadEnvironment> environment) {
   registry.clear(WorkerSlot::upload);
@@ -26,7 +20,9 @@ std::vector<std::shared_ptr<uploadProgress>> setupUploadWorkers(WorkerRegistry& 
   }
   for (const auto& worker : workers) registry.add(WorkerSlot::upload, worker);
   for (int kind = 0; kind < uploadKindCount; ++kind) {
-    setFileQueueWake(uploadQueue(kind), [kind] { uploadWakeEvent(kind).set(); });
+    environment->fileQueueWakes->set(uploadQueue(kind), [weak = std::weak_ptr<UploadEnvironment>(environment), kind] {
+      if (const auto alive = weak.lock()) alive->wakeEvents.at(std::size_t(kind)).set();
+    });
   }
   return workers;
 }
