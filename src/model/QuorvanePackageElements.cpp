@@ -23,10 +23,22 @@ namespace quorvanepackages {
 
 namespace {
 
-// The waiting file that the last PACKAGE without a direct match activated.
-File*& currentPackageFile() {
-  static File* file = nullptr;
-  return file;
+// The temp path of the waiting file that the last PACKAGE without a direct
+// match activated. A path, not a pointer: the file may leave the files in
+// work (delivered, failed, removed) before the next document comes, and
+// activation keeps temp paths unique among the files in work.
+QString& currentPackageFile() {
+  static QString tempPath;
+  return tempPath;
+}
+
+File* findCurrentPackageFile(const ActiveFiles& active) {
+  const QString& tempPath = currentPackageFile();
+  if (tempPath.isEmpty()) return nullptr;
+  for (const auto& record : active.records()) {
+    if (record->tempName.compare(tempPath, Qt::CaseInsensitive) == 0) return record.get();
+  }
+  return nullptr;
 }
 
 // Item codes become part of file names: only plain names are taken.
@@ -203,7 +215,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       if (WaitFile* waiting = documents.waitFiles().find(guid, fileName, folder, hash)) {
         activated = waiting->activate(nullptr, true);
       }
-      currentPackageFile() = activated;
+      currentPackageFile() = activated ? activated->tempName : QString();
       match = activated;
     }
     if (match == nullptr) {
@@ -222,7 +234,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       uploadConfirmed(documents, *match, *confirmation == QStringLiteral("1"), leaving);
     }
     for (const auto& gone : leaving) {
-      if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
+      if (gone && gone->tempName.compare(currentPackageFile(), Qt::CaseInsensitive) == 0) currentPackageFile().clear();
     }
   }
   documents.waitFiles().finishFileWork();
@@ -283,7 +295,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       }
     }
     for (const auto& gone : leaving) {
-      if (currentPackageFile() == gone.get()) currentPackageFile() = nullptr;
+      if (gone && gone->tempName.compare(currentPackageFile(), Qt::CaseInsensitive) == 0) currentPackageFile().clear();
     }
   }
   documents.waitFiles().finishFileWork();
@@ -294,8 +306,8 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
 void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element) {
   const ActiveFiles& active = documents.model().activeFiles();
   const ActiveFilesLock files = active.lock();
-  File* file = currentPackageFile();
-  if (file == nullptr || active.indexOf(*file) < 0) {
+  File* file = findCurrentPackageFile(active);
+  if (file == nullptr) {
     debugLog("No wait file to insert replacenment into");
     return;
   }
