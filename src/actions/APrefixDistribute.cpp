@@ -60,7 +60,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
             target->path());
   }
   if (duplicateType != 0) {
-    if (!(duplicateType == 1 ? duplicate(file, *target) : duplicateByProject(file, *target))) return false;
+    if (!(duplicateType == 1 ? duplicateFile(file, *target) : duplicateByProject(file, *target))) return false;
     dropTempCopy(file);
     return true;
   }
@@ -169,7 +169,7 @@ void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {
   if (!createFolderRecursively(path)) throwW("Could not create folder %s", path);
 }
 
-bool APrefix::duplicate(File& file, FolderNode& target) {
+bool APrefix::duplicateFile(File& file, FolderNode& target) {
   int start = 0, end = 0;
   if (!extractField(file.name,
                     fieldRule(duplicateForward, {duplicateFrom, duplicateFromText}, {duplicateTo, duplicateToText},

@@ -262,7 +262,7 @@ class APrefix : public ActionNode {
   FolderNode* baseTarget(File& file, QString& newName);
   void addTypeSubFolder(File& file, const QString& newName, FolderNode*& target);
   void prepareTargetFolder(const File& file, const FolderNode& target);
-  bool duplicate(File& file, FolderNode& target);
+  bool duplicateFile(File& file, FolderNode& target);
   bool duplicateByProject(File& file, FolderNode& target);
   bool unpack(File& file, const FolderNode& target);
   // The copy of a duplicate under `name` in `target`.

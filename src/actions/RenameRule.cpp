@@ -80,15 +80,22 @@ std::optional<renameRuleStruct> renameRuleStruct::readXML(ElementAttributes& a, 
     rule.atText = limitedText(*v, maxRuleMarker);
     rule.atPosition = rulePosition(rule.atText);
   }
-  if (a.has(QStringLiteral("counteroperation"))) rule.counterOperation = a.number(QStringLiteral("counteroperation"));
-  if (a.has(QStringLiteral("countertype"))) rule.counterType = a.number(QStringLiteral("countertype"));
-  if (a.has(QStringLiteral("counteroperationnumber"))) {
-    rule.counterOperationNumber = a.number(QStringLiteral("counteroperationnumber"));
+  // The counter and XML-document fields are written only for their own
+  // types: a rule of another type that kept them would not read back as it
+  // was written.
+  if (rule.type == renameInsertCounter) {
+    if (a.has(QStringLiteral("counteroperation"))) rule.counterOperation = a.number(QStringLiteral("counteroperation"));
+    if (a.has(QStringLiteral("countertype"))) rule.counterType = a.number(QStringLiteral("countertype"));
+    if (a.has(QStringLiteral("counteroperationnumber"))) {
+      rule.counterOperationNumber = a.number(QStringLiteral("counteroperationnumber"));
+    }
+    if (a.has(QStringLiteral("counterlength"))) rule.counterLength = a.number(QStringLiteral("counterlength"));
+    if (a.has(QStringLiteral("counterincrement"))) rule.counterIncrement = a.number(QStringLiteral("counterincrement"));
   }
-  if (a.has(QStringLiteral("counterlength"))) rule.counterLength = a.number(QStringLiteral("counterlength"));
-  if (a.has(QStringLiteral("counterincrement"))) rule.counterIncrement = a.number(QStringLiteral("counterincrement"));
-  if (const auto v = a.take(QStringLiteral("xpath"))) rule.xpath = limitedText(*v, maxRuleText);
-  if (const auto v = a.take(QStringLiteral("xmldocument"))) rule.xmlDocument = limitedText(*v, maxRuleText);
+  if (rule.type == renameInsertFromXml) {
+    if (const auto v = a.take(QStringLiteral("xpath"))) rule.xpath = limitedText(*v, maxRuleText);
+    if (const auto v = a.take(QStringLiteral("xmldocument"))) rule.xmlDocument = limitedText(*v, maxRuleText);
+  }
   if (rule.type == renameInsertSubFolder) rule.subfolderDepth = leadingNumber(rule.insert);
   if (rule.type == renamePageNumberWidth) rule.pageNumberLength = leadingNumber(rule.insert);
 

@@ -5,7 +5,7 @@
 class ActiveFiles;
 class CWException;
 class File;
-struct FileLogs;
+class FileLogs;
 
 namespace actions {
 class AConvert;

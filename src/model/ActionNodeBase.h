@@ -155,4 +155,5 @@ class ActionNodeBase : public FlowNode {
 
  protected:
   ActionNodeBase(const ActionNodeBase& other) = default;
+  ActionNodeBase& operator=(const ActionNodeBase& other) = default;
 };

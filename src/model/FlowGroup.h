@@ -50,7 +50,5 @@ class FlowGroup : public FlowNode {
   QString linkname;
 
  private:
-  FlowGroup(const FlowGroup& other) = default;
-
   FlowModel* rootModel_ = nullptr;
 };

@@ -90,9 +90,11 @@ class QuorvaneDocuments {
   std::uint64_t lastConfirmationTick() const { return lastConfirmationTick_.load(); }
   void noteConfirmation(std::uint64_t tick) { lastConfirmationTick_ = tick; }
 
-  // The waiting file that the last PACKAGE without a direct match activated
-  // (a REPLACEMENT goes to it); null when none. Under the active-files lock.
-  File*& packageFile() { return packageFile_; }
+  // The temp path of the waiting file that the last PACKAGE without a direct
+  // match activated (a REPLACEMENT goes to it); empty when none. A path, not a
+  // pointer: the file may leave the files in work before the next document.
+  // Under the active-files lock.
+  QString& packageFile() { return packageFile_; }
 
   FlowModel& model() { return services_.flowModel; }
   waitFilesType& waitFiles() { return services_.waitFiles; }
@@ -112,5 +114,5 @@ class QuorvaneDocuments {
   std::atomic<bool> projectsLoaded_{false};
   std::atomic<bool> updateRunning_{false};
   std::atomic<std::uint64_t> lastConfirmationTick_{0};
-  File* packageFile_ = nullptr;  // under the model's active-files lock
+  QString packageFile_;  // under the model's active-files lock
 };

@@ -23,6 +23,19 @@ namespace quorvanepackages {
 
 namespace {
 
+// The waiting file that the last PACKAGE without a direct match activated,
+// found by its temp path: the file may have left the files in work
+// (delivered, failed, removed) since, and activation keeps temp paths unique
+// among the files in work.
+File* findCurrentPackageFile(QuorvaneDocuments& documents, const ActiveFiles& active) {
+  const QString& tempPath = documents.packageFile();
+  if (tempPath.isEmpty()) return nullptr;
+  for (const auto& record : active.records()) {
+    if (record->tempName.compare(tempPath, Qt::CaseInsensitive) == 0) return record.get();
+  }
+  return nullptr;
+}
+
 // Item codes become part of file names: only plain names are taken.
 bool acceptableItemCode(const QString& code) {
   return !code.isEmpty() && platform::isPlainFileName(code) && !code.contains(QStringLiteral(".."));
@@ -197,7 +210,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       if (WaitFile* waiting = documents.waitFiles().find(guid, fileName, folder, hash)) {
         activated = waiting->activate(nullptr, true);
       }
-      documents.packageFile() = activated;
+      documents.packageFile() = activated ? activated->tempName : QString();
       match = activated;
     }
     if (match == nullptr) {
@@ -216,7 +229,7 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
       uploadConfirmed(documents, *match, *confirmation == QStringLiteral("1"), leaving);
     }
     for (const auto& gone : leaving) {
-      if (documents.packageFile() == gone.get()) documents.packageFile() = nullptr;
+      if (gone && gone->tempName.compare(documents.packageFile(), Qt::CaseInsensitive) == 0) documents.packageFile().clear();
     }
   }
   documents.waitFiles().finishFileWork();
@@ -277,7 +290,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
       }
     }
     for (const auto& gone : leaving) {
-      if (documents.packageFile() == gone.get()) documents.packageFile() = nullptr;
+      if (gone && gone->tempName.compare(documents.packageFile(), Qt::CaseInsensitive) == 0) documents.packageFile().clear();
     }
   }
   documents.waitFiles().finishFileWork();
@@ -288,8 +301,8 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
 void replacement(QuorvaneDocuments& documents, const QuorvaneElement& element) {
   const ActiveFiles& active = documents.model().activeFiles();
   const ActiveFilesLock files = active.lock();
-  File* file = documents.packageFile();
-  if (file == nullptr || active.indexOf(*file) < 0) {
+  File* file = findCurrentPackageFile(documents, active);
+  if (file == nullptr) {
     debugLog("No wait file to insert replacenment into");
     return;
   }

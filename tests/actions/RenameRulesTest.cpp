@@ -266,6 +266,24 @@ TEST(RenameRules, RuleFilesRoundTripByteExactWithNonAsciiNames) {
   EXPECT_EQ(imported, rules);
 }
 
+TEST(RenameRules, FieldsOfAnotherTypeAreNotKeptSoFilesReadBackAsWritten) {
+  const QByteArray text = "<renamerules>"
+                          "<renamerule type=\"8\" xpath=\"/a\" xmldocument=\"/srv/x.xml\" counterlength=\"3\"/>"
+                          "<renamerule type=\"1\" insert=\"x\" counterlength=\"100000000\" countertype=\"1\"/>"
+                          "</renamerules>";
+  int dropped = 0;
+  const auto rules = parseRenameRulesFile(text, &dropped);
+  ASSERT_TRUE(rules);
+  EXPECT_EQ(dropped, 0);
+  ASSERT_EQ(rules->size(), 2u);
+  EXPECT_TRUE(rules->at(0).xpath.isEmpty());
+  EXPECT_TRUE(rules->at(0).xmlDocument.isEmpty());
+  EXPECT_EQ(rules->at(0).counterLength, 3);
+  EXPECT_EQ(rules->at(1).counterLength, 0);
+  EXPECT_EQ(rules->at(1).counterType, 0);
+  EXPECT_EQ(parseRenameRulesFile(renameRulesFileText(*rules)), rules);
+}
+
 TEST(RenameRules, HostileRuleFilesLoadWhatIsSound) {
   const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<renamerules>\n"
                           "<renamerule type=\"99\"/>\n"

@@ -281,3 +281,40 @@ TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(QuorvanePackages, AReplacementGoesToTheActivatedFileAndToNoneOnceItLeft) {
+  std::vector<std::unique_ptr<TestAction>> actions;
+  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false, nullptr, true));
+  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
+  File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
+  file.guid = QStringLiteral("PKG1");
+  QuorvaneClient client(settings(), services_, nullptr);
+  ASSERT_EQ(client.documents().read(
+                "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGERECEIPT packageid=\"PKG1\"/></Quorvane>", true),
+            quorvanePackage);
+  ASSERT_EQ(services_.waitFiles.size(), 1u);
+  // Its status activates the waiting file: a replacement that follows is its.
+  const QByteArray activation = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><packages packageid=\"in-2\">"
+                                "<PACKAGE filename=\"AB12345CD.pdf\" name=\"" +
+                                folder_.file(QStringLiteral("hot/")).toUtf8() +
+                                "\" hash=\"0123456789ABCDEF0123456789ABCDEF\" statuscode=\"5\"/></packages></Quorvane>";
+  client.documents().read(activation, true);
+  const QByteArray replacement = "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><packages packageid=\"in-3\">"
+                                 "<replacement orgtext=\"Beta\" newtext=\"Omi\" replacementtype=\"1\"/></packages></Quorvane>";
+  client.documents().read(replacement, true);
+  {
+    auto files = services_.flowModel.activeFiles().lock();
+    ASSERT_EQ(services_.flowModel.activeFiles().size(), 1u);
+    EXPECT_EQ(services_.flowModel.activeFiles().at(0).extras().replacements,
+              std::vector<QString>{QStringLiteral("<replacement orgtext=\"Beta\" newtext=\"Omi\" replacementtype=\"1\"/>")});
+    // The file leaves the files in work another way (delivered, failed) and is freed.
+    leftovers_ = services_.flowModel.activeFiles().takeAll();
+  }
+  leftovers_.clear();
+  // A later replacement finds no file (the address sanitizer saw the freed one read before).
+  addFile(QStringLiteral("AB12345EF.pdf"), flow.node, fileReady, 0);
+  client.documents().read(replacement, true);
+  auto files = services_.flowModel.activeFiles().lock();
+  ASSERT_EQ(services_.flowModel.activeFiles().size(), 1u);
+  EXPECT_TRUE(services_.flowModel.activeFiles().at(0).extras().replacements.empty());
+}
