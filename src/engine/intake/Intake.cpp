@@ -61,7 +61,7 @@ void logRejectedOnce(const File& file) {
   std::lock_guard guard(mutex);
   if (logged.size() > 10'000) logged.clear();
   if (!logged.insert(key).second) return;
-  writelog("File %s%s not taken in: %s", file.folder, file.name, file.message);
+  writelog("File %s%s not taken in: %s", file.folder, file.name, file.extras().message);
 }
 
 bool anyAction(const templateType& node, const std::function<bool(const ActionNodeBase&)>& test) {
@@ -397,7 +397,7 @@ bool checkProject(File& file) {
       const int group = findServerFolderByName(model, file.extras().projectGroupCode);
       if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.extras().projectGroupCode);
       std::lock_guard guard(model.quorvaneListsLock);
-      if (std::size_t(group) < model.projectGroups.size()) file.projectGroup = model.projectGroups[std::size_t(group)].get();
+      if (std::size_t(group) < model.projectGroups.size()) file.editExtras().projectGroup = model.projectGroups[std::size_t(group)].get();
     }
     const auto* hot = file.hotFolder;
     if (hot && hot->settings.vandrelmaxage != 0) {
@@ -415,7 +415,7 @@ bool checkProject(File& file) {
     return true;
   } catch (const CWException& e) {
     file.setText(e.message(), true);
-    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.message);
+    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.extras().message);
     return false;
   }
 }
@@ -460,7 +460,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
     if (accepted) return file;
     debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, traceAddress(file.get()));
     logRejectedOnce(*file);
-    if (failureText) *failureText = file->message;
+    if (failureText) *failureText = file->extras().message;
     file.reset();
     index = next;
   }
