@@ -5,6 +5,7 @@
 #include "app/InflateStage.h"
 #include "app/Logs.h"
 #include "app/ZipFormat.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 #include <QStringDecoder>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zip {
@@ -25,8 +27,16 @@ constexpr std::uint32_t zip64Marker = 0xFFFFFFFF;
 constexpr int unixHost = 3;
 constexpr int macHost = 19;
 
-bool readAt(QFile& file, qint64 pos, char* buffer, qint64 size) {
-  return file.seek(pos) && file.read(buffer, size) == size;
+bool readAt(const platform::UniqueFd& file, qint64 pos, char* buffer, qint64 size) {
+  while (size > 0) {
+    const ssize_t got = ::pread(file.get(), buffer, std::size_t(size), pos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer += got;
+    pos += got;
+    size -= got;
+  }
+  return true;
 }
 
 std::uint32_t attributesFrom(std::uint32_t external) {
@@ -94,9 +104,10 @@ std::unique_ptr<ZipReader> ZipReader::open(const QString& path, const QString& r
 }
 
 Result ZipReader::openArchive(const QString& path) {
-  file_.setFileName(path);
-  if (!file_.open(QIODevice::ReadOnly)) return finish(cantOpenFile);
-  const qint64 size = file_.size();
+  file_ = platform::openForReading(path);
+  struct stat status {};
+  if (!file_.valid() || ::fstat(file_.get(), &status) != 0) return finish(cantOpenFile);
+  const qint64 size = status.st_size;
   if (size < endRecordSize) return finish(corrupt);
 
   const qint64 tailStart = std::max<qint64>(0, size - endSearchSpan);
@@ -265,7 +276,8 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
   // The item's bytes -> inflate (unless stored) -> no more than the stated
   // size -> CRC-32 and the file, through the pipeline. The archive is read
   // with pread, so its own position stays as the directory walk left it.
-  DescriptorSink file(output.handle());
+  // Written through Qt, which opened it (see platform::openForReading).
+  FunctionSink file([&output](QByteArrayView bytes) { return output.write(bytes.data(), bytes.size()) == bytes.size(); });
   Crc32Stage crc;
   TeeStage checked{&crc, &file};
   LimitStage stated(checked, entry.uncompressedSize);
@@ -275,7 +287,7 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
   PumpControl control;
   control.blockSize = blockSize;
   control.range = ByteRange{static_cast<std::uint64_t>(entry.dataOffset), entry.compressedSize};
-  const PumpOutcome outcome = pumpBytes(file_.handle(), first, control);
+  const PumpOutcome outcome = pumpBytes(file_.get(), first, control);
   if (outcome.readFailed || outcome.endedEarly) return writeFailed;
   using Fault = InflateStage::Fault;
   const Fault fault = inflater ? inflater->fault() : Fault::none;
@@ -295,7 +307,9 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
   if (item.attributes & readOnly) mode &= ~mode_t{0222};
   const struct timespec times[2] = {{static_cast<time_t>(item.accessTime), 0},
                                     {static_cast<time_t>(item.modificationTime), 0}};
-  if (::fchmod(output.handle(), mode) != 0 || ::futimens(output.handle(), times) != 0) return writeFailed;
+  if (!output.flush() || ::fchmod(output.handle(), mode) != 0 || ::futimens(output.handle(), times) != 0) {
+    return writeFailed;
+  }
   output.close();
   if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0) {
     return cantOpenFile;

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "app/ZipResult.h"
+#include "platform/UniqueFd.h"
 
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -82,7 +82,7 @@ class ZipReader {
   std::optional<QString> folderInsideRoot(const QString& relativeFolder) const;
   Result finish(Result result) { return lastResult_ = result; }
 
-  QFile file_;
+  platform::UniqueFd file_;
   QString root_;
   qint64 archiveStart_ = 0;
   qint64 centralStart_ = 0;

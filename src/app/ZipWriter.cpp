@@ -5,6 +5,7 @@
 #include "app/DeflateStage.h"
 #include "app/Logs.h"
 #include "app/ZipFormat.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 #include <ctime>
@@ -129,10 +130,10 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   const QFileInfo info(sourcePath);
   if (!info.exists()) return cantOpenFile;
   if (!info.isFile()) return notInitialised;
-  QFile source(sourcePath);
-  if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return cantOpenFile;
+  const platform::UniqueFd source = platform::openForReading(sourcePath);
+  if (!source.valid()) return cantOpenFile;
   const qint64 skip = std::clamp<qint64>(skipBytes, 0, info.size());
-  if (::lseek(source.handle(), skip, SEEK_SET) != skip) return cantOpenFile;
+  if (::lseek(source.get(), skip, SEEK_SET) != skip) return cantOpenFile;
   const qint64 anticipated = info.size() - skip;
   if (anticipated >= maxClassicSize || written_ >= maxClassicSize) return badArguments;
 
@@ -158,7 +159,7 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
     cutBack(itemStart);
     return writeFailed;
   }
-  if (const Result copied = copyData(source.handle(), entry); copied != ok) {
+  if (const Result copied = copyData(source.get(), entry); copied != ok) {
     cutBack(itemStart);
     return copied;
   }

@@ -9,6 +9,7 @@
 #include "model/TemplateNode.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
@@ -60,15 +61,15 @@ std::recursive_mutex& treeLockOf(FolderNode* owner) {
 }  // namespace
 
 bool computeFileDigest(const QString& path, FoundFile& entry) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const platform::UniqueFd file = platform::openForReading(path);
+  if (!file.valid()) {
     writelog("Could not calculate crc32 checksum for %s", path);
     return false;
   }
   Md5Crc hash;
   PumpControl control;
   control.blockSize = 64'000;
-  const PumpOutcome outcome = pumpBytes(file.handle(), hash, control);
+  const PumpOutcome outcome = pumpBytes(file.get(), hash, control);
   if (!outcome.complete()) {
     writelog("Error while calculating cdc32 for file %s error : %s", path,
              QString::fromLocal8Bit(std::strerror(outcome.error)));

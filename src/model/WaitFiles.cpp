@@ -14,6 +14,7 @@
 #include "model/QuorvaneRecords.h"
 #include "model/TemplateNode.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -165,8 +166,8 @@ bool WaitFile::copyToBackup() const {
   // Without a backup folder there is nothing to copy to (the original copied
   // into a folder relative to the current folder).
   if (list->settings().backupFolder.isEmpty()) return false;
-  QFile source(tempPath);
-  if (!source.open(QIODevice::ReadOnly)) {
+  const platform::UniqueFd source = platform::openForReading(tempPath);
+  if (!source.valid()) {
     debugLog("WaitFile::backUp Could not open %s %s", name, tempPath);
     return false;
   }
@@ -179,11 +180,12 @@ bool WaitFile::copyToBackup() const {
     debugLog("WaitFile::backUp Could not open %s", target);
     return false;
   }
-  DescriptorSink sink(copy.handle());
+  // Written through Qt, which opened it (see platform::openForReading).
+  FunctionSink sink([&copy](QByteArrayView bytes) { return copy.write(bytes.data(), bytes.size()) == bytes.size(); });
   PumpControl control;
   control.blockSize = copyBlock;
   control.keepGoing = copyingAllowed;
-  if (!pumpBytes(source.handle(), sink, control).complete() || !copy.commit()) {
+  if (!pumpBytes(source.get(), sink, control).complete() || !copy.commit()) {
     copy.cancelWriting();
     QFile::remove(target);
     return false;

@@ -28,6 +28,10 @@ int openRegularFile(const QString& path, struct stat& status) {
   return -1;
 }
 
+UniqueFd openForReading(const QString& path) {
+  return UniqueFd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+}
+
 QString openRegularFileErrorText(int error) {
   if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
   if (error == notRegularFileError) return QStringLiteral("it is not a regular file");

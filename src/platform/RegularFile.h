@@ -5,6 +5,8 @@
 // Read through the returned descriptor only, never through the name again.
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <QString>
 
 #include <cerrno>
@@ -24,5 +26,13 @@ int openRegularFile(const QString& path, struct stat& status);
 // Why openRegularFile refused, for logs: the system's text, except for the
 // two refusals above, which are named plainly.
 QString openRegularFileErrorText(int error);
+
+// A descriptor of our own for reading a file the program made or has checked
+// (symlinks followed, as QFile follows them); invalid with errno set on
+// failure. Our code reads and writes only descriptors it opened itself: Qt
+// opens and closes out of the thread sanitizer's sight, so a number Qt closed
+// and the system gave out again would look to it like one file used by two
+// threads at once.
+UniqueFd openForReading(const QString& path);
 
 }  // namespace platform

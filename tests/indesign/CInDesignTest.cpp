@@ -115,7 +115,10 @@ TEST_F(CInDesignTest, MemoryLimitClosesTheLeastRecentlyUsedDocument) {
   EXPECT_EQ(worker->application().documents().count(), 2);  // under the default limits
   const auto memory = readProcessMemory(worker->processId());
   ASSERT_TRUE(memory);
-  worker->settings.maxMem = memory->workingSet - 1;
+  // Half of what one opening grows below the measure: the resident size of a
+  // process also moves by a few pages on its own (the kernel trims shared
+  // library pages under load), which must not decide the test.
+  worker->settings.maxMem = memory->workingSet - 16 * 1024 * 1024;
   worker->getDocument(writeDocument(QStringLiteral("c.indd"), QString()), QStringLiteral("c.indd"), QStringLiteral("P"), true);
   // a and b went (each opening grew the process again); c is open.
   ASSERT_EQ(worker->application().documents().count(), 1);

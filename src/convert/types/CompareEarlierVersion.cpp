@@ -16,8 +16,8 @@
 #include "model/FileModel.h"
 #include "model/FlowModel.h"
 #include "model/StoredItemCodes.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <mutex>
@@ -36,13 +36,13 @@ std::optional<QString> digestOf(const QStringList& paths) {
   PumpControl control;
   control.blockSize = chunkSize;
   for (const QString& path : paths) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const platform::UniqueFd file = platform::openForReading(path);
+    if (!file.valid()) {
       debugLog("CConvert::compareEarlierVersion Could not open file %s", path);
       return std::nullopt;
     }
     // The md5 runs on over the files: finishing it as a stage ends nothing.
-    if (!pumpBytes(file.handle(), md5, control).complete()) {
+    if (!pumpBytes(file.get(), md5, control).complete()) {
       debugLog("CConvert::compareEarlierVersion Could not read file %s", path);
       return std::nullopt;
     }

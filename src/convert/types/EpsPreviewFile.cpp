@@ -3,11 +3,14 @@
 #include "app/BytePump.h"
 #include "app/ByteStages.h"
 #include "app/CWException.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,12 +25,12 @@ void putLittle32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
 
 // Copies `length` bytes of `in` from `offset` on into `out`, through the
 // byte pipeline; false when `in` ends or fails first.
-bool copyRange(const QFile& in, QFile& out, std::uint64_t offset, std::uint64_t length) {
+bool copyRange(const platform::UniqueFd& in, QFile& out, std::uint64_t offset, std::uint64_t length) {
   FunctionSink sink([&](QByteArrayView bytes) { return out.write(bytes.data(), bytes.size()) == bytes.size(); });
   PumpControl control;
   control.blockSize = blockSize;
   control.range = ByteRange{offset, length};
-  const PumpOutcome outcome = pumpBytes(in.handle(), sink, control);
+  const PumpOutcome outcome = pumpBytes(in.get(), sink, control);
   if (outcome.stageFailed) throwW("Could not write %s", out.fileName());
   return outcome.complete();
 }
@@ -56,42 +59,46 @@ void epsFileType::open(const QString& path) {
 }
 
 void epsFileType::writeWithPreview(const QString& outputPath, const QString& tiffPath) const {
-  QFile tiff(tiffPath);
-  if (tiffPath.isEmpty() || !tiff.open(QIODevice::ReadOnly)) throwW("Could not open TIFF preview %s", tiffPath);
-  QFile in(path_);
-  if (kind_ == notEps || !in.open(QIODevice::ReadOnly)) throwW("Could not input epsf %s", path_);
+  if (tiffPath.isEmpty()) throwW("Could not open TIFF preview %s", tiffPath);
+  const platform::UniqueFd tiff = platform::openForReading(tiffPath);
+  struct stat tiffStatus {};
+  if (!tiff.valid() || ::fstat(tiff.get(), &tiffStatus) != 0) throwW("Could not open TIFF preview %s", tiffPath);
+  const auto tiffSize = std::uint64_t(tiffStatus.st_size);
+  const platform::UniqueFd in = platform::openForReading(path_);
+  struct stat inStatus {};
+  if (kind_ == notEps || !in.valid() || ::fstat(in.get(), &inStatus) != 0) throwW("Could not input epsf %s", path_);
   QFile out(outputPath);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throwW("Could not out epsf %s", outputPath);
 
   QByteArray header(headerSize, '\0');
   header.replace(0, 4, QByteArray::fromRawData(magic, 4));
   std::uint64_t postScriptStart = 0;
-  std::uint64_t postScriptLength = std::uint64_t(in.size());
+  std::uint64_t postScriptLength = std::uint64_t(inStatus.st_size);
   if (kind_ != plainPostScript) {
     postScriptStart = postScriptOffset();
     postScriptLength = this->postScriptLength();
   }
-  if (postScriptLength + headerSize + std::uint64_t(tiff.size()) > 0xFFFFFFFFu) {
+  if (postScriptLength + headerSize + tiffSize > 0xFFFFFFFFu) {
     throwFW("%s is too large for a DOS EPS header", path_);
   }
   putLittle32(header, 4, headerSize);
   putLittle32(header, 8, std::uint32_t(postScriptLength));
   putLittle32(header, 20, std::uint32_t(headerSize + postScriptLength));
-  putLittle32(header, 24, std::uint32_t(tiff.size()));
+  putLittle32(header, 24, std::uint32_t(tiffSize));
   header[28] = char(0xFF);
   header[29] = char(0xFF);
   header[30] = 0x2F;
   header[31] = 0x78;
   if (out.write(header) != headerSize) throwW("Could not write %s", outputPath);
   if (!copyRange(in, out, postScriptStart, postScriptLength)) throwW("Error reading %s", path_);
-  if (!copyRange(tiff, out, 0, std::uint64_t(tiff.size()))) throwW("Error reading %s", tiffPath);
+  if (!copyRange(tiff, out, 0, tiffSize)) throwW("Error reading %s", tiffPath);
   if (!out.flush()) throwW("Could not write %s", outputPath);
 }
 
 void epsFileType::extractPreview(const QString& outputPath) const {
   QFile out(outputPath);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throwW("Could not open TIFF preview %s", outputPath);
-  QFile in(path_);
-  if (!in.open(QIODevice::ReadOnly)) throwW("Could not input epsf %s", path_);
+  const platform::UniqueFd in = platform::openForReading(path_);
+  if (!in.valid()) throwW("Could not input epsf %s", path_);
   if (!copyRange(in, out, tiffOffset(), tiffLength())) throwFW("Error reading tiff preview from eps");
 }
