@@ -137,10 +137,10 @@ TEST(File, SetTextCutsAndDetaches) {
 
 TEST(File, TextsGiveBackSpareRoomAndKeepSharedBuffers) {
   File file;
-  QString built = QStringLiteral("/var/lib/vandrel/temp/20261214_1800");
-  built += QLatin1Char('/');
+  QString built;
+  built.reserve(200);  // as appending leaves it, only more
+  built += QStringLiteral("/var/lib/vandrel/temp/20261214_1800/");
   built += QStringLiteral("Job1_cover.1.pdf");
-  ASSERT_GE(built.capacity() - built.size(), 8);  // appending left spare room
   file.tempName = std::move(built);
   EXPECT_LT(file.tempName.capacity() - file.tempName.size(), 8);  // what the allocator's rounding leaves
   EXPECT_EQ(file.tempName, QStringLiteral("/var/lib/vandrel/temp/20261214_1800/Job1_cover.1.pdf"));
