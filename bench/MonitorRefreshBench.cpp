@@ -1,12 +1,16 @@
 // The monitor list with up to 100,000 files in work: building the rows (a
 // view change, code 8), sorting them (a header click) and one refresh pass of
-// timer 6, which must stay well below its 500 ms period.
+// timer 6, which must stay well below its 500 ms period; a sort while many
+// rows are selected keeps the selection at linear cost.
 #include "gui/MonitorList.h"
+#include "gui/MonitorTableModel.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 
 #include "BenchAction.h"
+
+#include <QItemSelectionModel>
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +71,22 @@ void BM_MonitorHeaderSort(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MonitorHeaderSort)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A header click with every other row of the first `selected` selected:
+// each selected row keeps its file through the sort.
+void BM_MonitorSortKeepingSelection(benchmark::State& state) {
+  const FilesInWork work(int(state.range(0)));
+  gui::MonitorList rows;
+  work.fill(rows);
+  gui::MonitorTableModel table(rows, nullptr);
+  QItemSelectionModel selection(&table);
+  QItemSelection chosen;
+  for (int row = 0; row < 2 * int(state.range(1)); row += 2) chosen.select(table.index(row, 0), table.index(row, 0));
+  selection.select(chosen, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  for (auto _ : state) rows.headerClicked(3);
+  state.counters["rows/s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MonitorSortKeepingSelection)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond);
 
 // One pass of timer 6: the visible rows (40) refreshed, then a re-sort when a
 // state changed. Every pass changes the states of the visible files.

@@ -7,6 +7,8 @@
 //   VANDREL_BENCH_SERVICE_FILES  files dropped at once (default 2000; the figure is 10000)
 //   VANDREL_BENCH_SERVICE_KB     size of each file in KB (default 10)
 //   VANDREL_BENCH_SERVICE_DROPS  single drops for the latency median (default 9)
+//   VANDREL_BENCH_SERVICE_CHECKCHANGE  the hot folder's `checkchange` (default 0, the
+//                                setting's default; the demo itself waits 2 s)
 // Counters: files_per_s, median_latency_ms.
 #include <QDir>
 #include <QFile>
@@ -19,7 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
+
+#include <dirent.h>
 
 namespace {
 
@@ -34,7 +39,12 @@ int setting(const char* name, int fallback) {
 class DemoService {
  public:
   DemoService() {
-    QProcess::execute(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
+    // The set-up's greeting stays off stdout, where the benchmark's JSON goes.
+    QProcess setup;
+    setup.setStandardOutputFile(QProcess::nullDevice());
+    setup.start(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
+    setup.waitForFinished(60'000);
+    useCheckchange(setting("VANDREL_BENCH_SERVICE_CHECKCHANGE", 0));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VANDREL_HOME"), home_.path());
     program_.setProcessEnvironment(environment);
@@ -50,10 +60,33 @@ class DemoService {
     program_.waitForFinished(60'000);
   }
 
+  // The demo waits 2 s for a file to stay unchanged (`checkchange` 2): the
+  // issue's rows are measured with the default, 0.
+  void useCheckchange(int seconds) const {
+    QFile file(home_.filePath(QStringLiteral("Vandrel.XML")));
+    file.open(QIODevice::ReadOnly);
+    QByteArray xml = file.readAll();
+    file.close();
+    xml.replace("checkchange=\"2\"", "checkchange=\"" + QByteArray::number(seconds) + '"');
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(xml);
+  }
+
   QString staging() const { return home_.filePath(QStringLiteral("staging")); }
   QString in() const { return home_.filePath(QStringLiteral("demo/In")); }
   QString out() const { return home_.filePath(QStringLiteral("demo/Out")); }
-  int delivered() const { return int(QDir(out()).entryList(QDir::Files).size()); }
+  // Counted by name only: a sorted listing with a stat of each entry, every
+  // few milliseconds, slowed the service it was waiting for.
+  int delivered() const {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(out()).constData()), ::closedir);
+    int count = 0;
+    while (dir) {
+      const dirent* entry = ::readdir(dir.get());
+      if (!entry) break;
+      if (entry->d_name[0] != '.') ++count;
+    }
+    return count;
+  }
 
   void write(const QString& name, const QByteArray& content) const {
     QFile file(staging() + QLatin1Char('/') + name);

@@ -27,7 +27,12 @@ LocalTime localNow() {
   return {tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
 }
 
-unsigned long threadId() { return static_cast<unsigned long>(::gettid()); }
+// Asked once per thread: every trace line names its thread, and gettid is a
+// system call.
+unsigned long threadId() {
+  thread_local const unsigned long id = static_cast<unsigned long>(::gettid());
+  return id;
+}
 
 QString tracePrefix(std::uint64_t tick, const char* marker) {
   const LocalTime t = localNow();
@@ -123,11 +128,13 @@ bool Logs::traceFlush(const QString& message) { return writeTrace(message, true)
 
 bool Logs::writeTrace(const QString& message, bool toDisk) {
   if (!traceOn_) return false;
-  const std::uint64_t tick = platform::tickCount();
+  // Formatted before the lock: the threads that trace every file wait for
+  // each other only for the write itself.
+  const QByteArray line = (tracePrefix(platform::tickCount(), "") + message).toUtf8() + '\n';
   std::lock_guard lock(mutex_);
   if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
   if (trace_) {
-    writeLine(trace_.get(), tracePrefix(tick, ""), message);
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), trace_.get());
     // Closing puts the line on disk; the trace stays open unless logging is slow.
     if (slowLogging_ || toDisk) trace_.reset();
     if (toDisk && !slowLogging_) trace_ = openForAppend(tracePath_);

@@ -25,24 +25,7 @@ struct CFlowView::Placement : DiagramPlacement {
 
 namespace flowview {
 
-// The tab pictures: running, processing stopped, flow stopped, alert.
-QIcon tabIcon(int state) {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  switch (state) {
-    case 0: p.setBrush(QColor(0x2E, 0xA0, 0x3C)); p.setPen(Qt::darkGreen); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
-    case 1: p.setBrush(QColor(0xA0, 0xA0, 0xA0)); p.setPen(Qt::darkGray); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
-    case 2: p.setBrush(QColor(0xD0, 0x30, 0x30)); p.setPen(Qt::darkRed); p.drawRect(QRectF(3, 3, 10, 10)); break;
-    default:
-      p.setBrush(QColor(0xF0, 0xC0, 0x20));
-      p.setPen(Qt::black);
-      p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14), QPointF(1, 14)}));
-      break;
-  }
-  return QIcon(QPixmap::fromImage(image));
-}
+QIcon tabIcon(int state) { return QIcon(QPixmap::fromImage(tabStateImage(state))); }
 
 QColor fromColorRef(unsigned colour) {
   return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
@@ -85,6 +68,23 @@ bool hasQuorvaneBox(const ActionNodeBase& action) {
 }
 
 bool isTemplate(const FlowNode* node) { return node && node->type == nodeTypeTemplate; }
+
+// The action `object` names while the model still holds it: a posted code
+// may arrive after the operator deleted its action.
+ActionNodeBase* actionInModel(const FlowModel& m, const void* object) {
+  for (const auto& folder : m.folders()) {
+    for (FlowNode* t : folder->children()) {
+      for (FlowNode* child : t->children()) {
+        if (child == object) return dynamic_cast<ActionNodeBase*>(child);
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The error a Quorvane box gets back from its action's mark when the diagram
+// is built again: the upload error, which is all code 11 reports.
+constexpr int restoredQuorvaneError = 4;
 
 }  // namespace flowview
 
@@ -262,13 +262,20 @@ FolderNode* CFlowView::quorvaneBoxOf(const void* action) const {
 }
 
 void CFlowView::showActionError(const void* action, int errorType, const QString& text) {
-  FolderNode* box = quorvaneBoxOf(action);
-  if (!box) return;
-  box->setFolderError(text, errorType, static_cast<FlowNode*>(const_cast<void*>(action)));
+  FlowModel* m = model();
+  ActionNodeBase* node = m ? flowview::actionInModel(*m, action) : nullptr;
+  if (!node) return;
+  // The mark outlives the box, which every rebuild makes anew.
+  node->errorMark = true;
+  if (FolderNode* box = quorvaneBoxOf(action)) box->setFolderError(text, errorType, node);
 }
 
 void CFlowView::clearActionError(const void* action) {
-  if (FolderNode* box = quorvaneBoxOf(action)) box->clearFolderError();
+  FolderNode* box = quorvaneBoxOf(action);
+  FlowModel* m = model();
+  ActionNodeBase* node = box ? pseudoOwner_.at(box) : m ? flowview::actionInModel(*m, action) : nullptr;
+  if (node) node->errorMark = false;
+  if (box) box->clearFolderError();
 }
 
 void CFlowView::restartBlink() {
@@ -359,8 +366,8 @@ void CFlowView::Refresh(int mode) {
     controls::DiagramBox* box = boxOf(node);
     if (auto* t = dynamic_cast<templateType*>(node); t && box && box->expandable && !t->expanded) {
       diagram_->collapse(*box);
-    } else if (auto* folder = dynamic_cast<FolderNode*>(node); folder && folder->type == nodeTypeFolder) {
-      addVirtualActions(*folder);
+    } else if (auto* folder = dynamic_cast<FolderNode*>(node)) {
+      if (folder->type == nodeTypeFolder) addVirtualActions(*folder);
       resumeAlert(*folder);
     }
   }
@@ -415,6 +422,8 @@ controls::DiagramBox& CFlowView::folderBox(FolderNode& folder, ActionNodeBase* f
     pseudo->parent = forAction;
     pseudo->flowx = forAction->flowx;
     pseudo->flowy = forAction->flowy;
+    // An upload error the action still has: Refresh starts its alert again.
+    if (forAction->errorMark) pseudo->errorType = flowview::restoredQuorvaneError;
     node = pseudo.get();
     pseudoOwner_[node] = forAction;
     pseudoBoxes_.push_back(std::move(pseudo));

@@ -192,6 +192,10 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The tabs' blink starts over (after an alert stopped).
   void restartBlink();
   void report(const QString& text);
+  // True, and the operator is told, when a worker holds a file in work of
+  // the template (processing runs and its flow was stopped meanwhile): its
+  // actions do not change until the worker lets the file go.
+  bool actionsInUse(const templateType& fileTemplate);
   void remember(FlowNode& node, controls::DiagramBox& box);
   void collectPositions(FlowNode& node, std::vector<QPoint>& into);
   void restorePositions(FlowNode& node, std::vector<QPoint>& from);

@@ -9,7 +9,9 @@
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
 #include "engine/copy/CopyEngine.h"
+#include "gui/ActionShift.h"
 #include "gui/FrameBackend.h"
+#include "model/ActiveFiles.h"
 #include "model/FilenameTemplate.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
@@ -115,16 +117,34 @@ void CFlowView::arrowDrawn(controls::DiagramBox& originBox, controls::DiagramBox
   postRefresh();
 }
 
+bool CFlowView::actionsInUse(const templateType& fileTemplate) {
+  FlowModel* m = model();
+  if (!m || !backend_.schedulerRunning()) return false;
+  {
+    const ActiveFilesLock lock = m->activeFiles().lock();
+    if (!workerHoldsFileOf(m->activeFiles(), fileTemplate)) return false;
+  }
+  const QString message = QStringLiteral("Files of \"%1\" are being processed: edit its actions when they are done")
+                              .arg(fileTemplate.name);
+  if (reporting_.messageBox) reporting_.messageBox(message);
+  else report(message);
+  return true;
+}
+
 bool CFlowView::createFlowNode(int commandId, templateType& node, FolderNode* destination) {
   const flowediting::CommandKind* entry = flowediting::commandKind(commandId);
-  if (!entry) return false;
+  if (!entry || actionsInUse(node)) return false;
   std::unique_ptr<actions::ActionNode> action = actions::createAction(entry->kind);
   if (!action) return false;
   action->isCopy = entry->copies;
   action->waitForStatus = entry->waits;
   action->label = QString::fromUtf8(entry->text);
   if (destination && (action->flags & actions::capDestinationFolder)) action->destinationFolder = destination;
-  addFlowNode(node, std::move(action));
+  FlowModel* m = model();
+  if (!m) return false;
+  const ActiveFilesLock lock = m->activeFiles().lock();
+  auto& added = static_cast<ActionNodeBase&>(addFlowNode(node, std::move(action)));
+  actionEntered(m->activeFiles(), node, actionIndexIn(node, added));
   return true;
 }
 
@@ -173,10 +193,17 @@ void CFlowView::originChanged(controls::DiagramArrow& arrow) {
     }
   } else if (auto* action = dynamic_cast<ActionNodeBase*>(tag)) {
     auto* to = dynamic_cast<templateType*>(newOrigin);
-    FlowNode* from = action->parent;
-    if (to && from && from != to) {
+    auto* from = dynamic_cast<templateType*>(action->parent);
+    if (m && to && from && from != to && !actionsInUse(*from) && !actionsInUse(*to)) {
+      // The files in work of both templates go on with the actions they were at.
+      const ActiveFilesLock lock = m->activeFiles().lock();
+      actionLeaving(m->activeFiles(), *from, actionIndexIn(*from, *action),
+                    QStringLiteral("Action \"%1\" was moved to another filename template").arg(action->name));
       std::unique_ptr<FlowNode> moved = takeChild(*from, action);
-      if (moved) insertChild(*to, action, std::move(moved), 0);
+      if (moved) {
+        insertChild(*to, action, std::move(moved), 0);
+        actionEntered(m->activeFiles(), *to, actionIndexIn(*to, *action));
+      }
     }
   } else if (auto* t = dynamic_cast<templateType*>(nodeOf(arrow.destination()))) {
     // A folder-to-template arrow: the template changes folder.
@@ -248,19 +275,13 @@ bool CFlowView::dropFolder(const QString& dropped, const QPointF& documentPoint,
 bool CFlowView::deleteAction(ActionNodeBase& action) {
   FlowModel* m = model();
   auto* t = dynamic_cast<templateType*>(action.parent);
-  if (!m || !t) return false;
+  if (!m || !t || actionsInUse(*t)) return false;
   Clear(clearOrdinary, false);
-  const std::vector<ActionNodeBase*> list = t->actions();
-  const auto found = std::find(list.begin(), list.end(), &action);
-  if (found == list.end()) return false;
-  const int index = int(found - list.begin());
+  const int index = actionIndexIn(*t, action);
+  if (index < 0) return false;
   {
-    ActiveFilesLock lock = m->activeFiles().lock();
-    for (const auto& file : m->activeFiles().records()) {
-      if (file->fileTemplate() != t || file->actionIndex() <= index) continue;
-      file->setActionIndex(file->actionIndex() - 1);
-      if (file->actionsDone.size() > index) file->actionsDone.remove(index, 1);
-    }
+    const ActiveFilesLock lock = m->activeFiles().lock();
+    actionLeaving(m->activeFiles(), *t, index, QString());
   }
   removeFlowNode(*m, action, m->currentFlow, false);
   diagram_->clear();

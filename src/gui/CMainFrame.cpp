@@ -196,6 +196,7 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
     OnTimer(FT_DISCONNECT);
   } else if (event->timerId() == counterTimerId_) {
     updateCounters();
+    groupView_->showAlerts();
   } else {
     QMainWindow::timerEvent(event);
   }
@@ -289,6 +290,11 @@ bool CMainFrame::saveForClose() {
   channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
   platform::setGuiChannel(channel_);
   closing_ = false;
+  // Files and transfers freed while the channel was detached could not take
+  // their rows away: the rows are built again from what is still in work,
+  // before the message box's event loop lets the monitor's timer read them.
+  // Search results hold copies of their texts and stay.
+  if (monitor_->view() != viewSearch) monitor_->refreshRows();
   channel_->messageBox(QStringLiteral("Error saving"), 0, platform::MessageBoxResult::ok);
   refreshFlowView();
   return false;

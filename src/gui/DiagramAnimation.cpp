@@ -125,4 +125,22 @@ int blinkingTabState(const FlowGroup& flow, bool processingRuns, int counter) {
   return tabState(flow, processingRuns);
 }
 
+QImage tabStateImage(int state) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (state) {
+    case 0: p.setBrush(QColor(0x2E, 0xA0, 0x3C)); p.setPen(Qt::darkGreen); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
+    case 1: p.setBrush(QColor(0xA0, 0xA0, 0xA0)); p.setPen(Qt::darkGray); p.drawEllipse(QRectF(2, 2, 12, 12)); break;
+    case 2: p.setBrush(QColor(0xD0, 0x30, 0x30)); p.setPen(Qt::darkRed); p.drawRect(QRectF(3, 3, 10, 10)); break;
+    default:
+      p.setBrush(QColor(0xF0, 0xC0, 0x20));
+      p.setPen(Qt::black);
+      p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14), QPointF(1, 14)}));
+      break;
+  }
+  return image;
+}
+
 }  // namespace gui

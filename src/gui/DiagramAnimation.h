@@ -58,5 +58,7 @@ bool stopAlertFrames(NodeFrames& node);
 int tabState(const FlowGroup& flow, bool processingRuns);
 // The tab picture at blink count `counter`: an alerted flow shows 3 on odd counts.
 int blinkingTabState(const FlowGroup& flow, bool processingRuns, int counter);
+// The 16 x 16 picture of a tab state (the flow tree shows state 3 on an alerted flow).
+QImage tabStateImage(int state);
 
 }  // namespace gui

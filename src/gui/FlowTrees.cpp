@@ -3,6 +3,7 @@
 #include "actions/ActionNode.h"
 #include "app/Logs.h"
 #include "gui/CFlowView.h"
+#include "gui/DiagramAnimation.h"
 #include "gui/FrameBackend.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
@@ -16,6 +17,7 @@ namespace gui {
 namespace flowtrees {
 
 constexpr int elementRole = Qt::UserRole + 1;
+constexpr int alertRole = Qt::UserRole + 2;
 
 void setElement(QTreeWidgetItem& item, const FlowNode* element) {
   item.setData(0, elementRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
@@ -77,7 +79,28 @@ void CGroupView::refresh() {
   }
   filling_ = false;
   if (model && model->currentFlow) selectTreeItem(model->currentFlow);
+  showAlerts();
 }
+
+void CGroupView::showAlerts() {
+  FlowModel* model = backend_.flowModel();
+  if (!model || topLevelItemCount() == 0) return;
+  // Items are matched against the model's flows: a flow removed since the
+  // last refresh is never read through its item.
+  const std::vector<FlowGroup*> flows = model->flows();
+  QTreeWidgetItem* root = topLevelItem(0);
+  for (int i = 0; i < root->childCount(); ++i) {
+    QTreeWidgetItem* item = root->child(i);
+    const auto flow = std::find(flows.begin(), flows.end(), CFolderView::elementOf(item));
+    if (flow == flows.end()) continue;
+    const bool alerted = (*flow)->hasAlert();
+    if (showsAlert(item) == alerted) continue;
+    item->setData(0, flowtrees::alertRole, alerted);
+    item->setIcon(0, alerted ? QIcon(QPixmap::fromImage(tabStateImage(3))) : QIcon());
+  }
+}
+
+bool CGroupView::showsAlert(const QTreeWidgetItem* item) { return item && item->data(0, flowtrees::alertRole).toBool(); }
 
 void CGroupView::selectTreeItem(const FlowNode* element) {
   for (QTreeWidgetItemIterator it(this); *it; ++it) {

@@ -30,6 +30,12 @@ class CGroupView : public QTreeWidget {
   void refresh();
   // Makes the element's item the selected one (as a click would).
   void selectTreeItem(const FlowNode* element);
+  // Each flow with an alert (a folder in error, a marked element) shows the
+  // alert picture of its tab; the others none. Reads the flows' atomic flags
+  // only; the frame calls it every second.
+  void showAlerts();
+  // True while the item shows the alert picture.
+  static bool showsAlert(const QTreeWidgetItem* item);
 
  private:
   void onSelectionChanged();

@@ -1,5 +1,7 @@
 #include "gui/MonitorTableModel.h"
 
+#include <unordered_map>
+
 namespace gui {
 
 MonitorTableModel::MonitorTableModel(MonitorList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
@@ -78,9 +80,16 @@ void MonitorTableModel::rowsAboutToBeReordered() {
 
 void MonitorTableModel::rowsReordered() {
   if (rebuilding_) return;
+  // One pass over the rows, not one per held index: a large selection of a
+  // large list would cost their product.
+  std::unordered_map<const void*, int> newRows;
+  if (!held_.empty()) {
+    newRows.reserve(list_.size());
+    for (std::size_t row = 0; row < list_.size(); ++row) newRows.emplace(list_.row(row).object, int(row));
+  }
   for (const auto& [index, object] : held_) {
-    const std::ptrdiff_t row = list_.indexOf(object);
-    changePersistentIndex(index, row < 0 ? QModelIndex() : this->index(int(row), index.column()));
+    const auto found = newRows.find(object);
+    changePersistentIndex(index, found == newRows.end() ? QModelIndex() : this->index(found->second, index.column()));
   }
   held_.clear();
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);

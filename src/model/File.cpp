@@ -9,6 +9,7 @@
 #include "model/TemplateNode.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
+#include "platform/LocalClock.h"
 
 #include <QDateTime>
 #include <QtEndian>
@@ -49,7 +50,7 @@ bool statusWaitFlag() { return statusWait.load(); }
 void setStatusWaitFlag(bool on) { statusWait.store(on); }
 
 SystemTime SystemTime::nowLocal() {
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = platform::currentLocalDateTime();
   const QDate d = now.date();
   const QTime t = now.time();
   SystemTime s;

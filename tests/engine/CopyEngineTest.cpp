@@ -259,6 +259,49 @@ TEST(CopyEngine, MoveAcrossFileSystemsIsAVerifiedCopyThenDelete) {
   EXPECT_EQ(entriesOf(target.path()), QStringList{QStringLiteral("y.pdf")});
 }
 
+// A move finds out by its rename whether the target folder is on the same
+// file system, so a folder replaced under it (here by a link to another file
+// system) or removed is never judged by what it was before.
+TEST(CopyEngine, MoveFollowsATargetFolderReplacedOrRemovedBetweenFiles) {
+  Folders f;
+  const std::optional<QString> other = otherVolumeFolder(f.home.path());
+  if (!other) GTEST_SKIP() << "no second file system (tmpfs at /dev/shm) on this machine";
+  QTemporaryDir elsewhere(*other + QStringLiteral("/vandrel-replaced-XXXXXX"));
+  ASSERT_TRUE(elsewhere.isValid());
+  const auto move = [&](const QString& name) {
+    CopyRequest request;
+    request.source = f.put(name, "content of " + name.toUtf8());
+    request.target = platform::joinPath(f.target, name);
+    request.move = true;
+    request.modified = sourceTime;
+    return request;
+  };
+
+  const CopyRequest first = move(QStringLiteral("a.pdf"));
+  EXPECT_TRUE(copyFile(first).renamed);
+
+  ASSERT_TRUE(QDir(f.target).removeRecursively());
+  ASSERT_TRUE(QFile::link(elsewhere.path(), f.target));
+  const CopyRequest second = move(QStringLiteral("b.pdf"));
+  const CopyResult copied = copyFile(second);
+  EXPECT_FALSE(copied.renamed) << "another file system: the verified copy";
+  EXPECT_EQ(testsupport::readFile(elsewhere.filePath(QStringLiteral("b.pdf"))), QByteArray("content of b.pdf"));
+  EXPECT_FALSE(QFileInfo::exists(second.source));
+
+  // Gone on the same file system: the rename's error, and the file stays.
+  ASSERT_TRUE(QFile::remove(f.target));
+  const CopyRequest third = move(QStringLiteral("c.pdf"));
+  QString message;
+  errorNumberOf([&] { copyFile(third); }, &message);
+  EXPECT_EQ(message, QStringLiteral("Target folder %1 not found").arg(f.target));
+  EXPECT_TRUE(QFileInfo::exists(third.source));
+  // Gone where its nearest folder is on the other file system: the copy's Error 25.
+  CopyRequest fourth = move(QStringLiteral("d.pdf"));
+  fourth.target = elsewhere.filePath(QStringLiteral("missing/d.pdf"));
+  EXPECT_EQ(errorNumberOf([&] { copyFile(fourth); }), 25);
+  EXPECT_TRUE(QFileInfo::exists(fourth.source));
+}
+
 struct OverwriteCase {
   const char* label;
   int overwrite;

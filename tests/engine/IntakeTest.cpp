@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using intaketest::IntakeFixture;
 
 namespace {
@@ -337,6 +339,16 @@ TEST(Intake, TempFolderRotationMakesADatedFolderAndGivesUpWhenItCannot) {
   EXPECT_TRUE(QDir(temp.current()).exists());
   EXPECT_FALSE(QDir(f.tempBase + QStringLiteral("empty-old")).exists());
   EXPECT_TRUE(QDir(f.tempBase + QStringLiteral("full-old")).exists());
+
+  // A burst fills folder after folder within one minute: each rotation
+  // takes the next free number at once instead of waiting.
+  temp.retryDelayMs = 600'000;
+  std::set<QString> made{temp.current()};
+  for (int i = 0; i < 4; ++i) {
+    testsupport::writeFile(temp.current() + QStringLiteral("in-work"), "x");
+    ASSERT_TRUE(temp.rotateTempFolder([] { return false; }));
+    EXPECT_TRUE(made.insert(temp.current()).second) << temp.current().toStdString();
+  }
 
   // A base that is a plain file: no folder can be made in it.
   testsupport::writeFile(f.root + QStringLiteral("plain"), "x");

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "gui/FrameBackend.h"
+#include "model/ActiveFiles.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace guitest {
@@ -34,7 +36,7 @@ class FakeBackend : public gui::FrameBackend {
   void checkConfiguration() override { ++checks; }
   void activateZipFile(void*) override {}
   std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override {
-    return std::unique_lock(filesInWorkLock, std::try_to_lock);
+    return std::unique_lock(files ? files->mutex() : filesInWorkLock, std::try_to_lock);
   }
   std::optional<gui::ProcessingCounts> counts() override { return gui::ProcessingCounts{active, waiting, seconds}; }
   int connectionState() const override { return 0; }
@@ -43,8 +45,11 @@ class FakeBackend : public gui::FrameBackend {
   std::optional<unsigned long> mirrorArchiveFileNumber() const override { return mirrorNumber; }
   void setMirrorArchiveFileNumber(unsigned long number) override { mirrorNumber = number; }
   int autostartMode() const override { return 0; }
-  void endProcessing() override { ++ends; }
-  ActiveFiles* filesInWork() override { return nullptr; }
+  void endProcessing() override {
+    ++ends;
+    if (onEndProcessing) onEndProcessing();
+  }
+  ActiveFiles* filesInWork() override { return files; }
   waitFilesType* waitingFiles() override { return nullptr; }
   int deleteFilesInWork(const std::vector<File*>&) override { return 0; }
   int deleteWaitingFiles(const std::vector<WaitFile*>&) override { return 0; }
@@ -75,6 +80,8 @@ class FakeBackend : public gui::FrameBackend {
   int seconds = -1;
   std::optional<unsigned long> mirrorNumber;
   std::recursive_mutex filesInWorkLock;
+  ActiveFiles* files = nullptr;  // the test's files in work
+  std::function<void()> onEndProcessing;  // what the engine's last stop does
 };
 
 }  // namespace guitest

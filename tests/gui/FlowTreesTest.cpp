@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 QStringList childTexts(const QTreeWidgetItem* item) {
@@ -84,6 +86,33 @@ TEST(FlowTrees, SelectingAFlowMakesItCurrentAndTheRootChangesNothing) {
   EXPECT_EQ(view.tabs().currentIndex(), 1);
   EXPECT_EQ(driver.frame().folderView().topLevelItemCount(), 0) << "the second flow is empty";
   model.currentFlow = demo;
+  driver.play(QStringLiteral("close"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+}
+
+TEST(FlowTrees, AFlowWithAFolderInErrorShowsTheAlertUntilItClears) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  gui::CGroupView& flows = driver.frame().groupView();
+  FlowModel& model = *driver.frame().flowView().model();
+  auto& second = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
+  second.name = QStringLiteral("Second");
+  flows.refresh();
+  QTreeWidgetItem* demo = flows.topLevelItem(0)->child(0);
+  QTreeWidgetItem* other = flows.topLevelItem(0)->child(1);
+  EXPECT_FALSE(gui::CGroupView::showsAlert(demo));
+  EXPECT_TRUE(demo->icon(0).isNull());
+  FolderNode* in = model.folders().front().get();
+  // As a worker reports it: the frame's second tick shows it.
+  std::thread([in] { in->setFolderError(QStringLiteral("Could not read folder"), 3); }).join();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return gui::CGroupView::showsAlert(demo); }));
+  EXPECT_FALSE(demo->icon(0).isNull());
+  EXPECT_FALSE(gui::CGroupView::showsAlert(other)) << "only the folder's flow";
+  in->clearFolderError();
+  flows.showAlerts();
+  EXPECT_FALSE(gui::CGroupView::showsAlert(demo));
+  EXPECT_TRUE(demo->icon(0).isNull());
   driver.play(QStringLiteral("close"));
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
 }

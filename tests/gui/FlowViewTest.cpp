@@ -295,6 +295,23 @@ TEST(FlowView, NewTemplatesArePlacedAroundTheirFolder) {
   closeAndWait(*demo.driver);
 }
 
+// A file in work of a template on the list, at `index` with `done` flags.
+File* fileAt(FlowModel& model, templateType& t, int index, const QByteArray& done) {
+  const ActiveFilesLock lock = model.activeFiles().lock();
+  File& added = model.activeFiles().append(std::make_unique<File>());
+  added.setFileTemplate(&t);
+  added.setActionIndex(index);
+  added.actionsDone = done;
+  return &added;
+}
+
+// Takes the test's files off the list again (freed after the lock).
+void takeOff(FlowModel& model, std::initializer_list<File*> files) {
+  std::vector<std::unique_ptr<File>> taken;
+  const ActiveFilesLock lock = model.activeFiles().lock();
+  for (File* file : files) taken.push_back(model.activeFiles().take(*file));
+}
+
 TEST(FlowView, DeletingAnActionMovesTheFilesBehindItOneBack) {
   QTemporaryDir folder;
   Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
@@ -307,32 +324,106 @@ TEST(FlowView, DeletingAnActionMovesTheFilesBehindItOneBack) {
   ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, out));
   ASSERT_EQ(t->actions().size(), 3u);
   ActionNodeBase* second = t->actions()[1];
-  File* behind = nullptr;
-  File* before = nullptr;
-  {
-    ActiveFilesLock lock = model.activeFiles().lock();
-    auto makeFile = [&](int index, const QByteArray& done) {
-      auto file = std::make_unique<File>();
-      File& added = model.activeFiles().append(std::move(file));
-      added.setFileTemplate(t);
-      added.setActionIndex(index);
-      added.actionsDone = done;
-      return &added;
-    };
-    behind = makeFile(2, QByteArray("\1\1\0", 3));
-    before = makeFile(0, QByteArray());
-  }
+  File* behind = fileAt(model, *t, 2, QByteArray("\1\1\0", 3));
+  File* before = fileAt(model, *t, 0, QByteArray());
   ASSERT_TRUE(demo.view->deleteAction(*second));
   EXPECT_EQ(t->actions().size(), 2u);
   {
-    ActiveFilesLock lock = model.activeFiles().lock();
+    const ActiveFilesLock lock = model.activeFiles().lock();
     EXPECT_EQ(behind->actionIndex(), 1);
     EXPECT_EQ(behind->actionsDone, QByteArray("\1\0", 2));
     EXPECT_EQ(before->actionIndex(), 0);
-    std::unique_ptr<File> a = model.activeFiles().take(*behind);
-    std::unique_ptr<File> b = model.activeFiles().take(*before);
-    lock.unlock();
   }
+  takeOff(model, {behind, before});
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, FilesInWorkKeepTheirActionWhenActionsAreAddedOrMovedBetweenTemplates) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  FlowModel& model = *demo.model;
+  actions::ActionNode* move = firstAction(model);
+  auto* t = static_cast<templateType*>(move->parent);
+  FolderNode* in = model.folders().front().get();
+  FolderNode* out = model.folders().back().get();
+  File* atMove = fileAt(model, *t, 0, QByteArray());
+  // Copies go before the move: the file must stay at the move.
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, out));
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, out));
+  ASSERT_EQ(t->actions().size(), 3u);
+  ASSERT_EQ(t->actions()[2], move);
+  ActionNodeBase* moving = t->actions()[1];
+  EXPECT_EQ(atMove->getCurrentAction(), move);
+  atMove->actionsDone = QByteArray("\1\1\0", 3);
+  File* atMoving = fileAt(model, *t, 1, QByteArray());
+
+  auto definition = std::make_unique<filenameTemplateType>();
+  definition->settings.extension = QStringLiteral("*.PDF");
+  definition->settings.name = QStringLiteral("PDF");
+  templateType* other = demo.view->addFilenameTemplate(*in, model.appendFilenameTemplate(std::move(definition)));
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *other, out));
+  ActionNodeBase* otherCopy = other->actions().front();
+  File* onOther = fileAt(model, *other, 0, QByteArray("\0", 1));
+
+  // The moving action's arrow re-attached to the other template's box.
+  demo.view->Refresh(gui::CFlowView::clearOrdinary);
+  DiagramArrow* arrow = demo.view->arrowOf(moving);
+  ASSERT_TRUE(arrow);
+  DiagramBox* target = demo.view->boxOf(other);
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(demo.view->diagram().dragArrowHandle(*arrow, controls::originHandle, target->bounds().center()))
+      << demo.view->lastValidationMessage().toStdString();
+  ASSERT_EQ(other->actions(), (std::vector<ActionNodeBase*>{moving, otherCopy}));
+  {
+    const ActiveFilesLock lock = model.activeFiles().lock();
+    EXPECT_EQ(atMove->getCurrentAction(), move);
+    EXPECT_EQ(atMove->actionsDone, QByteArray("\1\0", 2));
+    EXPECT_EQ(onOther->getCurrentAction(), otherCopy);
+    EXPECT_EQ(onOther->actionsDone, QByteArray("\0\0", 2));
+    // Its action left its template: it fails to its fail folder.
+    EXPECT_EQ(atMoving->fileTemplate(), nullptr);
+    EXPECT_EQ(atMoving->state(), fileReady);
+    EXPECT_TRUE(atMoving->extras().message.contains(QStringLiteral("was moved to another filename template")))
+        << atMoving->extras().message.toStdString();
+  }
+  takeOff(model, {atMove, atMoving, onOther});
+  closeAndWait(*demo.driver);
+}
+
+// While processing runs a stopped flow is editable, but a worker may still
+// hold a file of it: that template's actions wait.
+TEST(FlowView, ActionsOfATemplateWhoseFileAWorkerHoldsDoNotChange) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(demo.view);
+  FlowModel& model = *demo.model;
+  actions::ActionNode* move = firstAction(model);
+  auto* t = static_cast<templateType*>(move->parent);
+  demo.driver->play(QStringLiteral("start\nwaitpane 1 Active: 0"));
+  model.currentFlow->stopped = true;
+  File* held = fileAt(model, *t, 0, QByteArray());
+  {
+    const ActiveFilesLock lock = model.activeFiles().lock();
+    held->setState(fileConverting);
+  }
+  EXPECT_FALSE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, model.folders().back().get()));
+  EXPECT_FALSE(demo.view->deleteAction(*move));
+  EXPECT_EQ(t->actions(), std::vector<ActionNodeBase*>{move});
+  EXPECT_EQ(demo.driver->boxes().count(
+                QStringLiteral("Files of \"%1\" are being processed: edit its actions when they are done").arg(t->name)),
+            2);
+  {
+    const ActiveFilesLock lock = model.activeFiles().lock();
+    held->setState(fileReady);
+    EXPECT_EQ(held->getCurrentAction(), move);
+  }
+  EXPECT_TRUE(demo.view->createFlowNode(gui::cmdCopyFolder, *t, model.folders().back().get())) << "let go: it changes";
+  EXPECT_EQ(held->getCurrentAction(), move);
+  takeOff(model, {held});
+  model.currentFlow->stopped = false;
+  demo.driver->play(QStringLiteral("stop\nwaitstopped"));
   closeAndWait(*demo.driver);
 }
 

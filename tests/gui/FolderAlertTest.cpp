@@ -63,7 +63,8 @@ TEST(FolderAlert, AFolderErrorOfAWorkerAlertsItsBoxAndTabUntilCleared) {
 }
 
 // An upload error of an action marks its Quorvane box (code 11, as the
-// upload worker posts it) until the upload works again (code 13).
+// upload worker posts it) until the upload works again (code 13), also
+// across a rebuild of the diagram.
 TEST(FolderAlert, AnActionsUploadErrorAlertsItsQuorvaneBoxUntilCleared) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
@@ -92,11 +93,25 @@ TEST(FolderAlert, AnActionsUploadErrorAlertsItsQuorvaneBoxUntilCleared) {
   ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return view.frameCount(box) == 34 && view.frameIndex(box) != 0; }));
   EXPECT_EQ(box->errorText(), QStringLiteral("Error uploading (connection refused)"));
   EXPECT_TRUE(model.currentFlow->alert) << "the action's flow is marked";
+  // A rebuild makes the box anew: the mark stays with the action.
+  view.Refresh(gui::CFlowView::clearOrdinary);
+  box = view.quorvaneBoxOf(action);
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(action->errorMark);
+  EXPECT_NE(box->errorType, 0);
+  EXPECT_EQ(view.frameCount(box), 34) << "its alert runs again";
+  EXPECT_TRUE(model.currentFlow->hasAlert());
 
   platform::guiChannel().post(platform::GuiMessage::clearActionError, action);
   ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return view.frameIndex(box) == 0; }));
   EXPECT_EQ(box->errorType, 0);
+  EXPECT_FALSE(action->errorMark);
   EXPECT_FALSE(model.currentFlow->alert);
+  view.Refresh(gui::CFlowView::clearOrdinary);
+  box = view.quorvaneBoxOf(action);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->errorType, 0);
+  EXPECT_LE(view.frameCount(box), 1) << "no alert";
   driver.play(QStringLiteral("close"));
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
 }

@@ -175,6 +175,45 @@ TEST_F(MainFrame, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndListening) {
   EXPECT_EQ(backend_.saves, 3);
 }
 
+// Files freed by the last stop while the frame pointer is null cannot take
+// their rows away; when the save then fails the window stays open, and its
+// rows must not point at them.
+TEST_F(MainFrame, AfterAFailedSaveNoRowShowsAFileTheLastStopFreed) {
+  ActiveFiles files;
+  backend_.files = &files;
+  backend_.failingSaves = 2;
+  open();
+  const auto inWork = [&](const QString& name) {
+    auto made = std::make_unique<File>();
+    made->name = name;
+    made->folder = QStringLiteral("/in/");
+    const ActiveFilesLock lock = files.lock();
+    return &files.append(std::move(made));
+  };
+  File* staying = inWork(QStringLiteral("stays.pdf"));
+  File* freed = inWork(QStringLiteral("freed.pdf"));
+  frame_->monitorList().insertFile(staying);
+  frame_->monitorList().insertFile(freed);
+  ASSERT_EQ(frame_->monitorList().rows().size(), 2u);
+  backend_.onEndProcessing = [&] {
+    std::unique_ptr<File> taken;
+    {
+      const ActiveFilesLock lock = files.lock();
+      taken = files.take(*freed);
+    }
+  };
+  frame_->close();
+  ASSERT_TRUE(frame_->isVisible());
+  ASSERT_EQ(frame_->monitorList().rows().size(), 1u);
+  EXPECT_EQ(frame_->monitorList().rows().row(0).object, staying);
+  backend_.onEndProcessing = nullptr;
+  closeAndWait();
+  backend_.files = nullptr;
+  std::vector<std::unique_ptr<File>> rest;
+  const ActiveFilesLock lock = files.lock();
+  rest = files.takeAll();
+}
+
 TEST_F(MainFrame, AnUnreadableConfigurationClosesWithoutSaving) {
   backend_.loadResult = false;
   create();

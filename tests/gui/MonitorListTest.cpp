@@ -2,6 +2,7 @@
 // code, the active and waiting sorts, uploads moving out of their groups,
 // group rows that lose their files, and the refresh periods.
 #include "gui/MonitorList.h"
+#include "gui/MonitorTableModel.h"
 
 #include "model/File.h"
 #include "model/FlowGroup.h"
@@ -11,6 +12,8 @@
 #include "model/TemplateNode.h"
 #include "model/TestAction.h"
 #include "model/WaitFiles.h"
+
+#include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,26 @@ TEST_F(MonitorRows, WaitingFilesSortByProjectThenColumn) {
   for (WaitFile& entry : waiting) list_.insertWaitFile(entry);
   list_.headerClicked(2);
   EXPECT_EQ(shown(), (QStringList{"[- a]", "A/y.pdf", "a/z.pdf", "[- B]", "B/x.pdf"}));
+}
+
+TEST_F(MonitorRows, TheSelectionFollowsItsFilesThroughASort) {
+  const char* names[] = {"d.pdf", "b.pdf", "e.pdf", "a.pdf", "c.pdf"};
+  for (int i = 0; i < 5; ++i) list_.insertFile(file(QStringLiteral("P1"), QString::fromLatin1(names[i]), i));
+  gui::MonitorTableModel table(list_, nullptr);
+  QItemSelectionModel selection(&table);
+  const auto selectedNames = [&] {
+    QStringList texts;
+    for (const QModelIndex& index : selection.selectedRows()) texts << list_.row(std::size_t(index.row())).columns[3];
+    texts.sort();
+    return texts;
+  };
+  for (int row : {0, 2, 4}) selection.select(table.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(selectedNames(), (QStringList{"c.pdf", "d.pdf", "e.pdf"}));
+  list_.headerClicked(3);
+  EXPECT_EQ(shown(), (QStringList{"P1/a.pdf", "P1/b.pdf", "P1/c.pdf", "P1/d.pdf", "P1/e.pdf"}));
+  EXPECT_EQ(selectedNames(), (QStringList{"c.pdf", "d.pdf", "e.pdf"}));
+  list_.headerClicked(3);
+  EXPECT_EQ(selectedNames(), (QStringList{"c.pdf", "d.pdf", "e.pdf"}));
 }
 
 TEST(MonitorRefresh, ThePeriodFollowsTheTimeAPassTook) {

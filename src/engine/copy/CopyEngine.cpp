@@ -144,9 +144,16 @@ QString sourceErrorText(int error) {
                                                                   : platform::systemErrorText(error);
 }
 
-CopyResult renameInPlace(const CopyRequest& request) {
+// A move on one file system: the rename itself tells whether the target is
+// on another file system (EXDEV, nothing changed), so no device is looked up
+// for a file that moves. Nothing when the block copy must move it.
+std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
   if (!renameRegularFile(request.source, request.target, request.replaceExisting)) {
     const int error = errno;
+    if (error == EXDEV) return std::nullopt;
+    // A missing target folder on another file system is the block copy's
+    // error (25), as when the devices were compared first.
+    if (error == ENOENT && !platform::sameVolume(request.source, QFileInfo(request.target).path())) return std::nullopt;
     if (error == EEXIST) {
       CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
       e.setKeep().setPath(request.target);
@@ -296,20 +303,26 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
 }  // namespace
 
 CopyResult copyFile(const CopyRequest& request, const CopyControl& control) {
-  if (request.move && platform::sameVolume(request.source, QFileInfo(request.target).path())) return renameInPlace(request);
+  if (request.move) {
+    if (std::optional<CopyResult> moved = renameInPlace(request)) return *moved;
+  }
   return blockCopy(request, control);
 }
 
 void copyFile2(const QString& source, const QString& target, const TargetRule& rule, bool move, bool writeThrough,
                const CopyControl& control) {
   const PreparedTarget prepared = prepareTarget(rule, target, std::nullopt);
-  if (move && platform::sameVolume(source, QFileInfo(prepared.path).path())) {
-    if (!renameRegularFile(source, prepared.path, prepared.replaceExisting)) {
-      const QString reason = sourceErrorText(errno);
+  if (move) {
+    // As in copyFile: the rename says whether the file systems differ.
+    if (renameRegularFile(source, prepared.path, prepared.replaceExisting)) return;
+    const int error = errno;
+    const bool otherVolume =
+        error == EXDEV || (error == ENOENT && !platform::sameVolume(source, QFileInfo(prepared.path).path()));
+    if (!otherVolume) {
+      const QString reason = sourceErrorText(error);
       writelog("Could not move file : %s to: %s ,%s error : %s", source, prepared.path, source, reason);
       fail(0, reason, source);
     }
-    return;
   }
   debugLog("starting copyfile to %s", prepared.path);
   struct stat sourceStat {};

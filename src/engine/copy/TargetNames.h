@@ -3,6 +3,8 @@
 // and the one gate through which an outside name becomes a target path.
 #pragma once
 
+#include "platform/LocalClock.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -17,7 +19,7 @@ QString insertBeforeExtension(const QString& name, const QString& text);
 // The backup name of a replaced file: ".yyMMdd_hhmmss" of the local time
 // (year minus 2000) before the last '.', or before the last character when the
 // name has no '.'.
-QString timeStampedName(const QString& name, const QDateTime& localTime = QDateTime::currentDateTime());
+QString timeStampedName(const QString& name, const QDateTime& localTime = platform::currentLocalDateTime());
 // Reads the time back out of a backup name (for the clean-up of backup folders).
 bool parseTimeStampedName(const QString& name, QDateTime& localTime);
 

@@ -8,6 +8,8 @@
 // one rename once it is complete, so a failed copy never costs the old file.
 #pragma once
 
+#include "platform/LocalClock.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -30,7 +32,7 @@ struct PreparedTarget {
 // `modified` is the new file's time (seconds since 1970); without it an older
 // check (option 2) overwrites. Throws CWException with the numbered texts.
 PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
-                             const QDateTime& localTime = QDateTime::currentDateTime());
+                             const QDateTime& localTime = platform::currentLocalDateTime());
 
 // Renames without ever replacing an existing file; errno EEXIST when `to` exists.
 bool renameNoReplace(const QString& from, const QString& to);

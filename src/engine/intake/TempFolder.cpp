@@ -3,12 +3,14 @@
 #include "app/Logs.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/LocalClock.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -19,6 +21,9 @@
 
 namespace intake {
 namespace {
+
+// Dated folders made in one minute ("_1" ... "_999" after the first).
+constexpr int maxFoldersPerMinute = 999;
 
 // Sleeps up to `ms`, in short slices, while `keepGoing` holds.
 bool waitWhile(std::uint32_t ms, const std::function<bool()>& keepGoing) {
@@ -104,14 +109,19 @@ bool TempFolder::rotateTempFolder(const std::function<bool()>& keepGoing) {
     for (const QString& sub : baseDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
       baseDir.rmdir(sub);  // only empty ones go
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = platform::currentLocalDateTime();
     const QString name = platform::formatText("%hu%02hu%02hu_%02hu%02hu", now.date().year(), now.date().month(),
                                               now.date().day(), now.time().hour(), now.time().minute());
-    for (const QString& candidate : {name, name + QStringLiteral("_1")}) {
-      if (baseDir.mkdir(candidate)) {
-        setCurrent(root + candidate + QLatin1Char('/'));
+    // A burst fills several folders in one minute: each takes the next free
+    // number rather than waiting for the next minute.
+    const QByteArray stem = QFile::encodeName(root + name);
+    for (int number = 0; number <= maxFoldersPerMinute; ++number) {
+      const QByteArray candidate = number == 0 ? stem : stem + '_' + QByteArray::number(number);
+      if (::mkdir(candidate.constData(), 0777) == 0) {
+        setCurrent(QFile::decodeName(candidate) + QLatin1Char('/'));
         return true;
       }
+      if (errno != EEXIST) break;
     }
     debugLog("new current temp folder error waiting ");
     if (round + 1 < rounds && !waitWhile(retryDelayMs.load(), keepGoing)) break;

@@ -5,6 +5,7 @@
 #include "model/File.h"
 #include "model/FlowModel.h"
 #include "platform/GuiChannel.h"
+#include "platform/LocalClock.h"
 
 #include <QDateTime>
 
@@ -20,7 +21,7 @@ constexpr int failedFileIcon = 51;
 }  // namespace
 
 void logFinishedFile(FileLogs& logs, File& file, bool failed) {
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = platform::currentLocalDateTime();
   FlowNode* target = nullptr;
   QStringList fields{file.projectCode, file.name, file.folder};
   bool active = false;

@@ -1,0 +1,75 @@
+#include "gui/ActionShift.h"
+
+#include "app/Logs.h"
+#include "model/ActiveFiles.h"
+#include "model/File.h"
+#include "model/TemplateNode.h"
+
+#include <algorithm>
+
+namespace gui {
+
+int actionIndexIn(const templateType& fileTemplate, const ActionNodeBase& action) {
+  const std::vector<ActionNodeBase*> list = fileTemplate.actions();
+  const auto found = std::find(list.begin(), list.end(), &action);
+  return found == list.end() ? -1 : int(found - list.begin());
+}
+
+namespace actionshift {
+
+// The states in which a worker has the file in hand.
+bool heldByWorker(int state) {
+  switch (state) {
+    case fileProcessing:
+    case fileCalculatingHash:
+    case fileUploading:
+    case fileDownloading:
+    case fileConverting:
+    case fileInDesignProcessing:
+    case filePhotoshopProcessing:
+    case filePitstopProcessing:
+    case fileSendingMail:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace actionshift
+
+bool workerHoldsFileOf(const ActiveFiles& files, const templateType& fileTemplate) {
+  return std::any_of(files.records().begin(), files.records().end(), [&](const auto& file) {
+    return file->fileTemplate() == &fileTemplate && actionshift::heldByWorker(file->state());
+  });
+}
+
+void actionLeaving(ActiveFiles& files, const templateType& fileTemplate, int index, const QString& failText) {
+  // Copied: failing a file regroups it in the list.
+  std::vector<File*> ofTemplate;
+  for (const auto& file : files.records()) {
+    if (file->fileTemplate() == &fileTemplate) ofTemplate.push_back(file.get());
+  }
+  for (File* file : ofTemplate) {
+    if (file->actionIndex() > index) {
+      file->setActionIndex(file->actionIndex() - 1);
+      if (file->actionsDone.size() > index) file->actionsDone.remove(index, 1);
+    } else if (file->actionIndex() == index && !failText.isEmpty()) {
+      debugLog("file %s%s fails: %s", file->folder, file->name, failText);
+      // Chooses the fail element while the action is still the file's.
+      file->setText(failText, true);
+      file->actionsDone.clear();
+      file->setActivationTick(File::noActivation);
+      file->queueForWorker();
+    }
+  }
+}
+
+void actionEntered(ActiveFiles& files, const templateType& fileTemplate, int index) {
+  for (const auto& file : files.records()) {
+    if (file->fileTemplate() != &fileTemplate) continue;
+    if (!file->actionsDone.isEmpty()) file->actionsDone.insert(std::min<qsizetype>(index, file->actionsDone.size()), '\0');
+    if (file->actionIndex() >= index) file->setActionIndex(file->actionIndex() + 1);
+  }
+}
+
+}  // namespace gui
