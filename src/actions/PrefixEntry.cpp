@@ -110,7 +110,7 @@ std::optional<QString> prefixStruct::metadataValue(const File& file, const _xmlD
 bool prefixStruct::match(const File& file, QString& name, const _xmlDoc* metadata) const {
   switch (source) {
     case prefixFromName: {
-      const QString& subject = name.isEmpty() ? file.name : name;
+      const QString& subject = name.isEmpty() ? static_cast<const QString&>(file.name) : name;
       int start = 0, end = 0;
       if (!locate(subject, false, start, end)) return false;
       if (!compare(subject.mid(start, std::max(0, end - start + 1)))) return false;

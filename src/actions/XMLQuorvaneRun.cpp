@@ -168,7 +168,7 @@ serverFolderType* XmlRun::groupForFile() const {
       }
     }
     case 3:
-      return file_.projectGroup;
+      return file_.extras().projectGroup;
     default:
       return nullptr;
   }

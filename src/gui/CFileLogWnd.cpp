@@ -783,7 +783,7 @@ const QString& CFileLogWnd::failFileOf(const MonitorRow& line) const {
   return line.columns[list_.view() == viewSearch ? 5 : 4];
 }
 
-QString CFileLogWnd::fileText(const MonitorRow& shown, const QString File::*text) const {
+QString CFileLogWnd::fileText(const MonitorRow& shown, const FileText File::*text) const {
   ActiveFiles* files = backend_.filesInWork();
   if (!files) return {};
   const ActiveFilesLock lock = files->lock();

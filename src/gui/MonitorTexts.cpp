@@ -61,8 +61,8 @@ QString projectCodeWait(const File& file) {
 QString waitingText(const File& file, const ActionNodeBase& action) {
   switch (file.waitType) {
     case waitTimed:
-      if (file.activationTick() == File::noActivation) return platform::formatText("Waiting indefinetely %s", file.message);
-      return platform::formatText("Waiting (%lu seconds) %s", file.secondsToActivation(), file.message);
+      if (file.activationTick() == File::noActivation) return platform::formatText("Waiting indefinetely %s", file.extras().message);
+      return platform::formatText("Waiting (%lu seconds) %s", file.secondsToActivation(), file.extras().message);
     case waitProjectCode:
       return projectCodeWait(file);
     case waitRenameRuleData:
@@ -74,7 +74,7 @@ QString waitingText(const File& file, const ActionNodeBase& action) {
     case waitRemainingPages:
       return QStringLiteral("Waiting for remaining pages");
     case waitOwnText:
-      return file.message;
+      return file.extras().message;
     case waitCustomProject:
       return platform::formatText("Waiting %i too collect files before creating custom project",
                                   int(file.secondsToActivation()));
@@ -141,7 +141,7 @@ QString stateText(const File& file, const ActionNodeBase& action, double kbPerSe
       return QStringLiteral("Awaiting packagereciept");
     case fileRetryWait:
       return platform::formatText("Waiting (%lu seconds) to retry action, last error:\"%s\"", file.secondsToActivation(),
-                                  file.message);
+                                  file.extras().message);
     case fileConvertQueue:
       return QStringLiteral("Convert queue");
     case fileInDesignQueue:
@@ -173,7 +173,7 @@ const QString* monitorStateName(int state) {
 const QString* failStateName() { return &failName; }
 
 ActiveStatus getActiveStatusText(const File& file, double kbPerSecond, const QString& storedText) {
-  if (!file.fileTemplate() && file.state() != fileDownloading) return {&failName, file.message};
+  if (!file.fileTemplate() && file.state() != fileDownloading) return {&failName, file.extras().message};
   const ActionNodeBase* action = file.getCurrentAction();
   if (!action) return {};
   ActiveStatus status{monitorStateName(file.state()), stateText(file, *action, kbPerSecond, storedText)};

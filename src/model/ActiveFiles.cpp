@@ -42,8 +42,27 @@ void ActiveFiles::removeFromGroup(File& file) {
   if (group->second.empty()) groups.erase(group);
 }
 
+namespace {
+
+void shareEqualText(FileText& text, QString& recent) {
+  if (text.isEmpty()) return;
+  if (text == recent) {
+    text = recent;
+  } else {
+    recent = text;
+  }
+}
+
+}  // namespace
+
 File& ActiveFiles::append(std::unique_ptr<File> file) {
   File& record = *file;
+  // Only while the window reads none of the record's texts.
+  if (!record.hasRow) {
+    shareEqualText(record.folder, recentFolder_);
+    shareEqualText(record.projectCode, recentProjectCode_);
+    shareEqualText(record.guid, recentGuid_);
+  }
   record.list_ = this;
   record.listSequence_ = nextSequence_++;
   files_.push_back(std::move(file));

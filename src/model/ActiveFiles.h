@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -43,7 +44,9 @@ class ActiveFiles {
 
   // Everything below: under the active-files lock.
 
-  // Appends the record (it keeps its state; queue it separately).
+  // Appends the record (it keeps its state; queue it separately). A record
+  // without a monitor row is given the buffers of the previous record's
+  // folder, project code and package id (guid) when its texts are equal.
   File& append(std::unique_ptr<File> file);
   // Takes the record off the list and hands it back. Delete it only after
   // leaving the lock: its destructor removes its monitor row synchronously.
@@ -84,12 +87,12 @@ class ActiveFiles {
   friend class File;
   // The indexes key their entries by the records' list sequence (and tick),
   // so that keeping them in order needs no look into the records themselves.
-  using StateIndex = std::map<std::uint64_t, File*>;  // list order
+  using StateIndex = std::pmr::map<std::uint64_t, File*>;  // list order
   // A current action as the file names it: its template (null for a failed
   // file) and its action index. Keyed so, not by the action record, the groups
   // stay right when a template's actions or their priorities are edited.
   using ActionKey = std::pair<const templateType*, int>;
-  using ActionGroups = std::map<ActionKey, StateIndex>;
+  using ActionGroups = std::pmr::map<ActionKey, StateIndex>;
   using TimerKey = std::pair<std::uint64_t, std::uint64_t>;  // activation tick, list sequence
 
   static std::size_t bucket(int state);
@@ -102,10 +105,19 @@ class ActiveFiles {
 
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<File>> files_;  // ascending listSequence_
-  std::vector<StateIndex> byState_ = std::vector<StateIndex>(fileStateCount + 1);
+  // The indexes' entries (two or three per file) come from this pool rather
+  // than one heap block each; declared before the indexes, it outlives them.
+  std::pmr::unsynchronized_pool_resource indexEntries_;
+  std::pmr::vector<StateIndex> byState_ = std::pmr::vector<StateIndex>(fileStateCount + 1, &indexEntries_);
   // Per state 0 to 20; no empty groups.
-  std::vector<ActionGroups> byAction_ = std::vector<ActionGroups>(fileStateCount);
-  std::map<TimerKey, File*> timers_;
+  std::pmr::vector<ActionGroups> byAction_ = std::pmr::vector<ActionGroups>(fileStateCount, &indexEntries_);
+  std::pmr::map<TimerKey, File*> timers_{&indexEntries_};
+  // The folder, project code and package id of the last file appended: the
+  // next file of the same folder, project or package shares their buffers
+  // (see append).
+  QString recentFolder_;
+  QString recentProjectCode_;
+  QString recentGuid_;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t lastTimerPass_ = 0;
 };

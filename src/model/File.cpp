@@ -80,7 +80,7 @@ SystemTime SystemTime::fromBytes(const QByteArray& bytes) {
   return s;
 }
 
-File::File() : MonitorItemHead(nodeTypeFile), project(&FlowModel::noProject) { groupKey = &projectCode; }
+File::File() : project(&FlowModel::noProject) {}
 
 File::~File() {
   if (hasRow) {
@@ -251,11 +251,14 @@ void File::setText(const QString& text, bool detach) {
     chooseFailNode();
     setFileTemplate(nullptr);
   }
-  message = text.left(maxMessage);
+  const QString cut = text.left(maxMessage);
+  // A file that never had a message gets no extras for an empty one.
+  if (!cut.isEmpty() || !extras().message.isEmpty()) editExtras().message = cut;
 }
 
 void File::sanitizeMessage() {
-  for (QChar& c : message) {
+  if (extras().message.isEmpty()) return;
+  for (QChar& c : editExtras().message) {
     if (c == QLatin1Char('"')) {
       c = QLatin1Char('\'');
     } else if (c.unicode() < 32) {

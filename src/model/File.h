@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/Guid.h"
+#include "model/FileText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -96,7 +97,7 @@ struct SystemTime {
   friend bool operator==(const SystemTime&, const SystemTime&) = default;
 };
 
-// The head that every monitor-list item shares.
+// The head of a monitor-list item (a waiting file's).
 struct MonitorItemHead {
   explicit MonitorItemHead(int type) : type(type) {}
   int type;
@@ -108,6 +109,9 @@ struct MonitorItemHead {
 // uploads and downloads, distribution, mail, single workers' marks): a file
 // in work pays one pointer for it until one of them is written.
 struct FileExtras {
+  // Empty until the file fails or waits with a reason; at most 1,024
+  // characters (File::setText).
+  QString message;
   QString projectGroupCode;
   QString uploadName;
   // The folder a distribution sent the file to (list texts); empty: none.
@@ -119,6 +123,8 @@ struct FileExtras {
   std::vector<QString> replacements;
   CGuid waitGuid;
   SystemTime firstFailure;
+  // Set with projectGroupCode: the group's server folder.
+  serverFolderType* projectGroup = nullptr;
   std::uint64_t resumeOffset = 0;
   std::uint32_t postDataLength = 0;
   // Working marks of single workers, 0 at creation.
@@ -131,9 +137,8 @@ struct FileExtras {
   bool compareVersionFlag = false;
 };
 
-class File : public MonitorItemHead {
+class File {
  public:
-  static constexpr int nodeTypeFile = 16;
   static constexpr std::uint64_t noActivation = std::numeric_limits<std::uint64_t>::max();
   static constexpr qsizetype maxMessage = 1024;
 
@@ -182,12 +187,12 @@ class File : public MonitorItemHead {
   void activateFromTimer();
 
   // --- messages ---
-  // Copies at most 1,024 characters into `message`; with `detach` the file
+  // Copies at most 1,024 characters into the extras' `message`; with `detach` the file
   // first loses its template (a failed file) and its failure is attributed.
   void setText(const QString& text, bool detach);
   template <class... Args>
   void logError(bool detach, const char* format, const Args&... args);
-  // `message` with double quotes as single quotes and controls as blanks.
+  // The extras' `message` with double quotes as single quotes and controls as blanks.
   void sanitizeMessage();
 
   // Replaces %WW, the date conversions (with `formatDate`) and the $ variables;
@@ -215,36 +220,34 @@ class File : public MonitorItemHead {
   const FileExtras& extras() const;
   FileExtras& editExtras();
 
-  // Ordered by size so that the record carries no padding.
-  QString name;
-  QString folder;  // ends with a separator
-  QString projectCode;
-  QString message;
-  QString tempName;
-  QString itemCode;
-  QString hash;  // 32 hexadecimal digits; empty until hashed
-  QString guid;
-  QString failFile;
+  // Ordered by size so that the record carries no padding. The texts give
+  // back spare room and keep buffers they share (FileText).
+  FileText name;
+  FileText folder;  // ends with a separator
+  FileText projectCode;
+  FileText tempName;
+  FileText itemCode;
+  FileText hash;  // 32 hexadecimal digits; empty until hashed
+  FileText guid;
+  FileText failFile;
   QByteArray actionsDone;  // one byte per action, 1 done; empty: all before actionIndex done
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970
   ProjectType* project;  // never null: a placeholder when there is no project
-  serverFolderType* projectGroup = nullptr;
-  void* groupRow = nullptr;  // the monitor list's group row
   FlowNode* failNode = nullptr;
   FolderNode* hotFolder = nullptr;
   WaitFile* waitFile = nullptr;
   std::atomic<std::uint64_t> bytesDone{0};  // written by the worker that moves the file, read by the views
   std::uint64_t waitStart = 0;
   SystemTime created;
-  int icon = 0;
   int waitType = waitNone;
-  int hashFinishedType = 0;
   int itemCodeStart = 0;
   int itemCodeEnd = 0;
   std::uint32_t crc32 = 0;
-  int uploadKind = 0;
   std::uint32_t retryCount = 0;
+  std::int16_t icon = 0;
+  std::int16_t hashFinishedType = 0;  // a state
+  std::int16_t uploadKind = 0;
   bool mayTryOtherAction = true;
   bool activated = false;
   bool movedToFail = false;

@@ -85,7 +85,7 @@ void File::writeXML(CSave& out) const {
     if (!rare.uploadName.isEmpty()) out.addAttribute(u"uploadname", rare.uploadName);
     if (!rare.packageName.isEmpty()) out.addAttribute(u"packagename", rare.packageName);
   } else {
-    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(message)));
+    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(extras().message)));
   }
   if (!guid.isEmpty()) out.add(" guid=\"%s\"", xmlEscapeCopy(guid));
   if (const char* word = queueWord(state_)) {
@@ -115,7 +115,10 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   file->movedToFail = flag(element, "movedtofail");
   file->failFile = text(element, "failfile");
   file->guid = text(element, "guid");
-  file->hashFinishedType = int(leadingDecimal(text(element, "hashFinishedType")));
+  // The state the hash worker hands the file to; one that names no queue
+  // (never written so) would leave the file standing still: the action worker.
+  const qint64 afterHash = leadingDecimal(text(element, "hashFinishedType"));
+  file->hashFinishedType = std::int16_t(afterHash >= 0 && afterHash < fileStateCount ? afterHash : qint64(fileReady));
   file->activated = flag(element, "Vandrelactivated");
 
   // The rare fields only for files that carry one (most carry none).
@@ -151,7 +154,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
 
   if (flag(element, "fail")) {
     file->project = &FlowModel::nullProject;
-    file->message = text(element, "failtext").left(maxMessage);
+    file->setText(text(element, "failtext"), false);
     return file;
   }
 
@@ -161,7 +164,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     writelog("File : %s%s names template %lli, which does not exist; kept as a failed file", file->folder,
              file->name, static_cast<long long>(templateId));
     file->project = &FlowModel::nullProject;
-    file->message = platform::formatText("The template of this file (number %lli) no longer exists",
+    file->editExtras().message = platform::formatText("The template of this file (number %lli) no longer exists",
                                          static_cast<long long>(templateId));
     return file;
   }
@@ -175,7 +178,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     writelog("File : %s%s names action %lli of a template with %i actions; kept as a failed file", file->folder,
              file->name, static_cast<long long>(actionIndex), actions);
     file->project = &FlowModel::nullProject;
-    file->message = platform::formatText("The action of this file (number %lli) no longer exists",
+    file->editExtras().message = platform::formatText("The action of this file (number %lli) no longer exists",
                                          static_cast<long long>(actionIndex));
     return file;
   }

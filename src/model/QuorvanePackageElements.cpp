@@ -337,7 +337,8 @@ void repointProjects(FlowModel& model, waitFilesType& waiting) {
   for (const auto& record : model.activeFiles().records()) {
     ProjectType& project = findProjectByCode(model, record->projectCode);
     record->project = &project;
-    record->projectGroup = getServerFolder(model, project);
+    serverFolderType* group = getServerFolder(model, project);
+    if (group || record->extras().projectGroup) record->editExtras().projectGroup = group;
   }
   for (WaitFile* entry : waiting.entries()) {
     entry->project = &findProjectByCode(model, entry->projectCode);

@@ -9,12 +9,20 @@
 #include <fmt/printf.h>
 
 #include <string>
+#include <type_traits>
 
 namespace platform {
 namespace detail {
 
+// Types built on QString (a file's texts) print as their text.
 template <class T>
-const T& formatArg(const T& value) { return value; }
+decltype(auto) formatArg(const T& value) {
+  if constexpr (std::is_base_of_v<QString, T>) {
+    return value.toStdString();
+  } else {
+    return (value);
+  }
+}
 inline std::string formatArg(const QString& text) { return text.toStdString(); }
 inline std::string formatArg(const QByteArray& bytes) { return bytes.toStdString(); }
 

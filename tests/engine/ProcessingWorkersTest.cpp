@@ -194,7 +194,7 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
   testsupport::writeFile(fail + QStringLiteral("lost.pdf"), "older failure");
   File& file = addFile(QStringLiteral("lost.pdf"), "new");
   file.setFileTemplate(nullptr);
-  file.message = QStringLiteral("No \"template\"\tmatches");
+  file.editExtras().message = QStringLiteral("No \"template\"\tmatches");
   auto worker = std::make_shared<CPerformAction>(services);
   worker->processReadyFiles();
   EXPECT_EQ(action->calls.load(), 0);
@@ -291,7 +291,7 @@ TEST_F(ProcessingTest, AnUnreadableCopyFailsWithError63AndGoesToTheRetryPath) {
   File& file = addFile(QStringLiteral("gone.pdf"), "x", fileCalculatingHash);
   QFile::remove(file.tempName);
   std::make_shared<CCalcHashThread>(services)->hashWaitingFiles();
-  EXPECT_EQ(file.message, QStringLiteral("Error 63: Could not read file"));
+  EXPECT_EQ(file.extras().message, QStringLiteral("Error 63: Could not read file"));
   EXPECT_EQ(stateOf(file), fileRetryWait);
   EXPECT_EQ(countContaining(userLogLines(), QStringLiteral("Could not create hash for file %1").arg(file.tempName)), 1);
 }

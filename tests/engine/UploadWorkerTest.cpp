@@ -267,7 +267,7 @@ TEST_P(UploadOverwriteTest, ExistingRemoteFile) {
 
   if (c.refusal != nullptr) {
     EXPECT_EQ(stateOf(file), fileReady) << "keep flag: ready for the action worker again";
-    EXPECT_TRUE(file.message.startsWith(QString::fromLatin1(c.refusal))) << file.message.toStdString();
+    EXPECT_TRUE(file.extras().message.startsWith(QString::fromLatin1(c.refusal))) << file.extras().message.toStdString();
     EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("a.pdf"))), old);
     EXPECT_TRUE(retried_.empty());
     return;
@@ -369,7 +369,7 @@ TEST_P(UploadFailureTest, FailedUploadTakesTheRetryPathWithAFolderError) {
   worker(1).processQueue();
   EXPECT_EQ(retried_, std::vector<QString>{"x.pdf"});
   EXPECT_EQ(stateOf(file), fileRetryWait);
-  EXPECT_TRUE(file.message.contains(QString::fromLatin1(c.message))) << file.message.toStdString();
+  EXPECT_TRUE(file.extras().message.contains(QString::fromLatin1(c.message))) << file.extras().message.toStdString();
   EXPECT_EQ(ftpFolder_->errorType.load(), 4);
   EXPECT_TRUE(ftpFolder_->errorText().startsWith(QStringLiteral("Error uploading ("))) << ftpFolder_->errorText().toStdString();
   const QString userLog = QString::fromUtf8(testsupport::readFile(Logs::instance().userLogPath()));

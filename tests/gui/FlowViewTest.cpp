@@ -385,8 +385,8 @@ TEST(FlowView, FilesInWorkKeepTheirActionWhenActionsAreAddedOrMovedBetweenTempla
     // Its action left its template: it fails to its fail folder.
     EXPECT_EQ(atMoving->fileTemplate(), nullptr);
     EXPECT_EQ(atMoving->state(), fileReady);
-    EXPECT_TRUE(atMoving->message.contains(QStringLiteral("was moved to another filename template")))
-        << atMoving->message.toStdString();
+    EXPECT_TRUE(atMoving->extras().message.contains(QStringLiteral("was moved to another filename template")))
+        << atMoving->extras().message.toStdString();
   }
   takeOff(model, {atMove, atMoving, onOther});
   closeAndWait(*demo.driver);

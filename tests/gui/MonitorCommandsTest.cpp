@@ -169,7 +169,7 @@ TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
   File* file = inWork(QStringLiteral("a.pdf"), fileReady, 1);
   {
     const ActiveFilesLock lock = filesInWork().lock();
-    file->message = QStringLiteral("gone wrong");
+    file->editExtras().message = QStringLiteral("gone wrong");
   }
   ASSERT_TRUE(monitor().timerPass());
   // Without a template the file is a failed one: "Fail" and its message.
@@ -455,7 +455,7 @@ TEST_F(MonitorCommands, WritesThePicturesOfTheMonitorViews) {
     file->setState(states[i % 6]);
     file->size = 4'000'000;
     file->bytesDone = 1'000'000 * std::uint64_t(i % 4);
-    file->message = QStringLiteral("Could not reach the target folder");
+    file->editExtras().message = QStringLiteral("Could not reach the target folder");
     file->waitType = waitTimed;
   }
   const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? target_.path()

@@ -117,9 +117,6 @@ TEST(File, DeletingAFileWithARowRemovesTheRowFirst) {
 
 TEST(File, NewRecordStartsWithTheNoProjectPlaceholder) {
   File file;
-  EXPECT_EQ(file.type, 16);
-  EXPECT_TRUE(file.rowCurrent);
-  EXPECT_EQ(file.groupKey, &file.projectCode);
   EXPECT_EQ(file.project, &FlowModel::noProject);
   EXPECT_EQ(file.project->id, -3);
   EXPECT_EQ(FlowModel::nullProject.name, QStringLiteral("Undefined Project"));
@@ -131,13 +128,32 @@ TEST(File, SetTextCutsAndDetaches) {
   f.s.action(f.node, actionUploadQuorvane, false);
   auto file = f.file(QStringLiteral("a.pdf"), &f.node);
   file->logError(false, "Error %i : %s", 5, QString(2000, QLatin1Char('x')));
-  EXPECT_EQ(file->message.size(), 1024);
+  EXPECT_EQ(file->extras().message.size(), 1024);
   EXPECT_EQ(file->fileTemplate(), &f.node);
   file->setText(QStringLiteral("gone"), true);
   EXPECT_EQ(file->fileTemplate(), nullptr);
-  EXPECT_EQ(file->message, QStringLiteral("gone"));
+  EXPECT_EQ(file->extras().message, QStringLiteral("gone"));
   ASSERT_NE(file->failNode, nullptr);
   EXPECT_EQ(file->failNode->type, nodeTypeAction);  // uploads are blamed on the action
+}
+
+TEST(File, TextsGiveBackSpareRoomAndKeepSharedBuffers) {
+  File file;
+  QString built;
+  built.reserve(200);  // as appending leaves it, only more
+  built += QStringLiteral("/var/lib/vandrel/temp/20261214_1800/");
+  built += QStringLiteral("Job1_cover.1.pdf");
+  file.tempName = std::move(built);
+  EXPECT_LT(file.tempName.capacity() - file.tempName.size(), 8);  // what the allocator's rounding leaves
+  EXPECT_EQ(file.tempName, QStringLiteral("/var/lib/vandrel/temp/20261214_1800/Job1_cover.1.pdf"));
+
+  QString folder = QStringLiteral("/srv/hot");
+  folder += QStringLiteral("/In/");
+  file.folder = folder;  // the hot folder keeps its text: one buffer for both
+  EXPECT_EQ(file.folder.constData(), folder.constData());
+
+  EXPECT_EQ(platform::formatText("%s|%s", file.folder, file.tempName),
+            QStringLiteral("/srv/hot/In/|/var/lib/vandrel/temp/20261214_1800/Job1_cover.1.pdf"));
 }
 
 TEST(File, ComparisonsIgnoreCase) {
@@ -218,7 +234,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   list.append(std::move(hashing));
 
   auto failed = f.file(QStringLiteral("f.pdf"), nullptr);
-  failed->message = QStringLiteral("Could not \"move\"\tfile");
+  failed->editExtras().message = QStringLiteral("Could not \"move\"\tfile");
   failed->failFile = QStringLiteral("/fail/f.pdf");
   list.append(std::move(failed));
 
@@ -240,7 +256,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(again.at(3).fileTemplate(), nullptr);
   EXPECT_EQ(again.at(3).state(), fileReady);
   EXPECT_EQ(again.at(3).project, &FlowModel::nullProject);
-  EXPECT_EQ(again.at(3).message, QStringLiteral("Could not 'move' file"));
+  EXPECT_EQ(again.at(3).extras().message, QStringLiteral("Could not 'move' file"));
   EXPECT_TRUE(first.contains(QStringLiteral("crc32=\"3000000000\"")));
   EXPECT_TRUE(first.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n<file  name=")));
   EXPECT_TRUE(first.endsWith(QStringLiteral("/>\n</files>\n")));
@@ -346,7 +362,7 @@ TEST(FilesXml, BadDocumentsKeepWhatIsSound) {
       kept << file->name;
       if (!file->fileTemplate()) {
         failed << file->name;
-        EXPECT_FALSE(file->message.isEmpty()) << c.title;
+        EXPECT_FALSE(file->extras().message.isEmpty()) << c.title;
       }
     }
     EXPECT_EQ(kept, c.kept) << c.title;
@@ -507,6 +523,30 @@ TEST(ActiveFiles, IndexFollowsRecordsOnAndOffTheList) {
   f.files["e0.eps"]->setState(fileProcessing);
   EXPECT_EQ(f.list.getNextActiveFile(fileReady, false), &back);  // arrived last, but the only one of priority 7
   EXPECT_EQ(f.list.filesInState(fileProcessing), (std::vector<File*>{f.files["e0.eps"], f.files["busy.pdf"]}));
+}
+
+TEST(ActiveFiles, FilesOfOneFolderProjectAndPackageShareTheirTexts) {
+  ActiveFiles list;
+  auto lock = list.lock();
+  const auto record = [](bool hasRow) {
+    auto file = std::make_unique<File>();
+    file->folder = QString::fromLatin1("/srv/hot/In/");
+    file->projectCode = QString::fromLatin1("P1");
+    file->guid = QString::fromLatin1("AAAAAAAAAAAAAAAAAAAAAA");
+    file->hasRow = hasRow;
+    return file;
+  };
+  const File& first = list.append(record(false));
+  const File& second = list.append(record(false));
+  EXPECT_EQ(second.folder.constData(), first.folder.constData());
+  EXPECT_EQ(second.projectCode.constData(), first.projectCode.constData());
+  EXPECT_EQ(second.guid.constData(), first.guid.constData());
+  // The window may be reading a listed file's texts: they stay as they are.
+  File& shown = list.append(record(true));
+  EXPECT_NE(shown.folder.constData(), first.folder.constData());
+  EXPECT_EQ(shown.folder, first.folder);
+  shown.hasRow = false;
+  list.takeAll();
 }
 
 TEST(ActiveFiles, TimerWalkActivatesOnlyDueTimedWaits) {

@@ -57,7 +57,7 @@ bool matches(const templateType& node, const QString& name) {
 void logRejectedOnce(FlowModel& model, const File& file) {
   const QString key = file.folder + file.name + QLatin1Char('\t') + QString::number(file.modified);
   if (!model.rejectedFilesLogged.first(key)) return;
-  writelog("File %s%s not taken in: %s", file.folder, file.name, file.message);
+  writelog("File %s%s not taken in: %s", file.folder, file.name, file.extras().message);
 }
 
 bool anyAction(const templateType& node, const std::function<bool(const ActionNodeBase&)>& test) {
@@ -393,7 +393,7 @@ bool checkProject(File& file) {
       const int group = findServerFolderByName(model, file.extras().projectGroupCode);
       if (group < 0) throwW("Error 7: The file does not match any project group (Project Group text %s)", file.extras().projectGroupCode);
       std::lock_guard guard(model.quorvaneListsLock);
-      if (std::size_t(group) < model.projectGroups.size()) file.projectGroup = model.projectGroups[std::size_t(group)].get();
+      if (std::size_t(group) < model.projectGroups.size()) file.editExtras().projectGroup = model.projectGroups[std::size_t(group)].get();
     }
     const auto* hot = file.hotFolder;
     if (hot && hot->settings.vandrelmaxage != 0) {
@@ -411,7 +411,7 @@ bool checkProject(File& file) {
     return true;
   } catch (const CWException& e) {
     file.setText(e.message(), true);
-    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.message);
+    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.extras().message);
     return false;
   }
 }
@@ -456,7 +456,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
     if (accepted) return file;
     debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, traceAddress(file.get()));
     logRejectedOnce(folder.ownModel(), *file);
-    if (failureText) *failureText = file->message;
+    if (failureText) *failureText = file->extras().message;
     file.reset();
     index = next;
   }

@@ -146,15 +146,15 @@ void CPerformAction::processFailedFile(File& file) {
   if (isInTempFolder(services_->flowModel.processingSettings().tempFolder, file.tempName)) {
     if (file.movedToFail || moveToFailFolder(file)) {
       writelog("File %s%s moved to Failfolder, fail file: %s because:%s", file.folder, file.name, file.failFile,
-               file.message);
+               file.extras().message);
     } else {
       writelog("Could NOT move file %s%s to Failfolder, temporary file %s nor deleted. Original fail reason:%s",
-               file.folder, file.name, file.tempName, file.message);
+               file.folder, file.name, file.tempName, file.extras().message);
       logFinishedFile(services_->fileLogs, file, false);
       file.logError(false,
                     "Error 62: Error moving temporary file to fail folder, %s , you must remove temporary file %s "
                     "manually",
-                    file.message, file.failFile);
+                    file.extras().message, file.failFile);
     }
   }
   logFinishedFile(services_->fileLogs, file, false);

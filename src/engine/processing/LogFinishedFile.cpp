@@ -48,7 +48,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
       active = true;
     }
     // The mark or fail path and the message, then the (empty) status text.
-    fields << (active ? QString::fromLatin1(activeMark) : file.failFile) << file.message << QString();
+    fields << (active ? QString::fromLatin1(activeMark) : file.failFile) << file.extras().message << QString();
     target = file.failNode;
   }
 

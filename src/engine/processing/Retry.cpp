@@ -76,7 +76,7 @@ void switchToRetry(File& file) {
       for (int i = next; i <= count - 2 && i < file.extras().statusCodeChange.size(); ++i) {
         if (file.extras().statusCodeChange.at(i) == 0) continue;
         debugLog("switching to copy action because of failure %s%s to retry queue because %s %x", file.folder,
-                 file.name, file.message, record(file));
+                 file.name, file.extras().message, record(file));
         setActionIndex(file, i);
         file.setState(fileReady);
         wakeFileQueue(file, FileQueue::performAction);
@@ -90,8 +90,8 @@ void switchToRetry(File& file) {
       for (int i = next; i <= count - 1 && i < file.actionsDone.size(); ++i) {
         if (file.actionsDone.at(i) != 0) continue;
         debugLog("switching to other action (%lu) because (%lu failed : %s) %s%s to retry queue because %s %x",
-                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex()), file.message,
-                 file.folder, file.name, file.message, record(file));
+                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex()), file.extras().message,
+                 file.folder, file.name, file.extras().message, record(file));
         setActionIndex(file, i);
         file.queueForWorker();
         return;
@@ -101,7 +101,7 @@ void switchToRetry(File& file) {
   }
 
   file.sanitizeMessage();
-  debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.message, record(file));
+  debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.extras().message, record(file));
   if (file.retryCount == 0) file.editExtras().firstFailure = toSystemTime(retryClockNow());
   const std::uint32_t before = file.retryCount++;
   if (before >= settings.minRetries && minutesSinceFirstFailure(file) > std::int64_t(settings.failTime)) {
@@ -110,7 +110,7 @@ void switchToRetry(File& file) {
       file.retryCount = 0;
       const FolderNode* destination = action->folderLinks().destination;
       writelog("%s%s could not be copied to %s, because %s", file.folder, file.name,
-               destination ? destination->path() : QString(), file.message);
+               destination ? destination->path() : QString(), file.extras().message);
       for (int i = 0; i <= file.actionIndex() && i < file.extras().statusCodeChange.size(); ++i) file.editExtras().statusCodeChange[i] = 0;
     } else {
       file.setFileTemplate(nullptr);
@@ -122,7 +122,7 @@ void switchToRetry(File& file) {
   file.setState(fileRetryWait);
   file.setTimer(settings.retryTime, true, waitTimed);
   writelog("%s%s waits for its retry%s; retry %u is due at %s", file.folder, file.name,
-           file.message.isEmpty() ? QString() : QStringLiteral(": ") + file.message, file.retryCount,
+           file.extras().message.isEmpty() ? QString() : QStringLiteral(": ") + file.extras().message, file.retryCount,
            QDateTime::currentDateTime().addMSecs(settings.retryTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   noteTimedFile(file, file.activationTick());
 }

@@ -91,7 +91,7 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
   }
   file.setState(fileWaiting);
   if (file.waitType != waitTimed) return;
-  file.message = QStringLiteral("waiting for similar upload");
+  file.editExtras().message = QStringLiteral("waiting for similar upload");
   if (timeoutMs == 0) {
     file.setActivationTick(File::noActivation);
   } else {
