@@ -257,8 +257,11 @@ TEST(ImportService, JobAdOriginalsHostileNamesAndTheMissingFontLibrary) {
 
   home.drop(QStringLiteral("font.ttf"), "font", "Fonts");
   EXPECT_TRUE(home.failed(QStringLiteral("font.ttf")));
-  EXPECT_TRUE(home.userLog().contains(
-      QStringLiteral("The import type \"Import font\" needs the font library, which this installation does not have")));
+  // The log line follows the move into the fail folder.
+  EXPECT_TRUE(eventually([&] {
+    return home.userLog().contains(
+        QStringLiteral("The import type \"Import font\" needs the font library, which this installation does not have"));
+  }));
   ServiceHome::stop(vandrel);
 }
 

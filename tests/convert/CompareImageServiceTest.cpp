@@ -101,7 +101,9 @@ TEST(CompareImageService, AComponentCrashFailsTheFileAfterTheOtherFileIsDealtWit
   home.drop(QStringLiteral("c.bmp"), bmp(true), "Component");
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("c.bmp")); }))
       << home.userLog().toStdString();
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("because:Error in imagecompare, "))) << home.userLog().toStdString();
+  // The log line follows the move into the fail folder.
+  EXPECT_TRUE(eventually([&] { return home.userLog().contains(QStringLiteral("because:Error in imagecompare, ")); }))
+      << home.userLog().toStdString();
   // The other file was still deleted ("only if different" deletes it either way).
   EXPECT_TRUE(filesIn(other).isEmpty());
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());

@@ -70,7 +70,7 @@ GSAPI::GSAPI(OutputSink sink) : sink_(std::move(sink)) {
 
 GSAPI::~GSAPI() {
   if (instance_) {
-    if (initialised_) functions_->exit(instance_);
+    if (argumentsRun_) functions_->exit(instance_);
     functions_->deleteInstance(instance_);
   }
   if (ownsInstanceFlag_) instanceExists.store(false);
@@ -85,6 +85,8 @@ void GSAPI::init(GSSettings& settings) {
   lastResult_ = functions_->setStdio(instance_, readInput, writeOutput, writeError);
   if (lastResult_ != 0) return;
   lastResult_ = functions_->initWithArgs(instance_, settings.count(), settings.build());
+  // A failed run has set up the interpreter too: only gsapi_exit frees it.
+  argumentsRun_ = true;
   initialised_ = lastResult_ == 0;
 }
 

@@ -49,6 +49,7 @@ class GSAPI : public GSModule {
   void* instance_ = nullptr;
   int lastResult_ = 0;
   bool initialised_ = false;
+  bool argumentsRun_ = false;  // gsapi_exit is due, whatever init_with_args returned
   bool ownsInstanceFlag_ = false;
   std::unique_ptr<Functions> functions_;
   OutputSink sink_;
