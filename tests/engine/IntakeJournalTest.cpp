@@ -16,6 +16,7 @@ using intake::IntakeJournal;
 struct JournalFolders {
   JournalFolders() {
     for (const QString& folder : {db, hot, temp}) QDir().mkpath(folder);
+    names.setBase(program.path() + QStringLiteral("/TEMP/"));
     journal.setFolder(db);
   }
   ~JournalFolders() { journal.setFolder({}); }
@@ -92,6 +93,32 @@ TEST(IntakeJournal, AFileWhoseHotFolderIsGoneStaysAndIsTriedAgain) {
   EXPECT_TRUE(QFile::exists(tempName));
   ASSERT_EQ(f.journal.entries().size(), 1u);
   EXPECT_TRUE(testsupport::readFile(f.program.path() + QStringLiteral("/Vandrel.log")).contains("orphan.pdf"));
+}
+
+TEST(IntakeJournal, ADamagedJournalMovesNoFileOutsideTheTemporaryFolder) {
+  JournalFolders f;
+  const QString outside = f.program.path() + QStringLiteral("/outside/");
+  QDir().mkpath(outside);
+  testsupport::writeFile(outside + QStringLiteral("keep.txt"), "mine");
+  testsupport::writeFile(f.temp + QStringLiteral("t.7"), "t");
+  const QByteArray temp = f.temp.toUtf8();
+  const QByteArray hot = f.hot.toUtf8();
+  // A file of the machine named as a temporary file, an escape by "..", a
+  // relative source and a source that is a folder.
+  testsupport::writeFile(f.db + QStringLiteral("intake.journal"),
+                         outside.toUtf8() + "keep.txt\t" + hot + "keep.txt\n" +
+                         temp + "../../outside/keep.txt\t" + hot + "keep2.txt\n" +
+                         temp + "t.7\tt.pdf\n" +
+                         temp + "t.7\t" + outside.toUtf8() + "\n");
+
+  EXPECT_EQ(f.journal.recover([](const QString&) { return false; }), 0);
+
+  EXPECT_EQ(testsupport::readFile(outside + QStringLiteral("keep.txt")), "mine");
+  EXPECT_EQ(QDir(f.hot).entryList(QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
+  EXPECT_TRUE(QFile::exists(f.temp + QStringLiteral("t.7")));
+  EXPECT_TRUE(f.journal.entries().empty()) << "the damaged entries are dropped";
+  EXPECT_TRUE(testsupport::readFile(f.program.path() + QStringLiteral("/Vandrel.log")).contains("outside the temporary folder"));
 }
 
 }  // namespace

@@ -145,38 +145,9 @@ void FtpClient::sendCommand(const QString& command) {
 }
 
 FtpClient::Reply FtpClient::readReply(int timeoutMs) {
-  Reply reply;
-  QStringList lines;
-  qsizetype replyBytes = 0;
-  for (;;) {
-    qsizetype end = controlBuffer_.indexOf('\n');
-    while (end < 0) {
-      if (controlBuffer_.size() > 64 * 1024) throw NetError(NetError::Kind::Io, QStringLiteral("reply line too long"));
-      char buffer[4096];
-      const std::size_t done = control_.readSome(buffer, sizeof buffer, timeoutMs, cancel_);
-      if (done == 0) throw NetError(NetError::Kind::Io, QStringLiteral("the server closed the connection"));
-      controlBuffer_.append(buffer, static_cast<qsizetype>(done));
-      end = controlBuffer_.indexOf('\n');
-    }
-    QByteArray raw = controlBuffer_.left(end);
-    controlBuffer_.remove(0, end + 1);
-    if (raw.endsWith('\r')) raw.chop(1);
-    const QString line = QString::fromUtf8(raw);
-    log(QStringLiteral("< ") + line);
-    lines << line;
-    replyBytes += raw.size();
-    if (replyBytes > maxReplyBytes) throw NetError(NetError::Kind::Io, QStringLiteral("reply longer than %1 bytes").arg(maxReplyBytes));
-    // The first line fixes the code; a multi-line reply ends with "<code> ".
-    if (lines.size() == 1) {
-      bool ok = false;
-      reply.code = line.left(3).toInt(&ok);
-      if (!ok || line.size() < 3) throw NetError(NetError::Kind::Io, QStringLiteral("malformed reply: %1").arg(line));
-      if (line.size() == 3 || line.at(3) != QLatin1Char('-')) break;
-    } else if (line.startsWith(QString::number(reply.code) + QLatin1Char(' ')) || line == QString::number(reply.code)) {
-      break;
-    }
-  }
-  reply.text = lines.join(QLatin1Char('\n'));
+  const Reply reply = replies_.read(
+      [&](char* buffer, std::size_t size) { return control_.readSome(buffer, size, timeoutMs, cancel_); },
+      [&](const QString& line) { log(QStringLiteral("< ") + line); });
   lastReplyCode_ = reply.code;
   lastReplyText_ = reply.text;
   return reply;
@@ -216,7 +187,7 @@ FtpResult FtpClient::connect() {
   features_.clear();
   serverInfo_ = {};
   privateData_ = false;
-  controlBuffer_.clear();
+  replies_.clear();
   for (const QString& text : {host_, user_, password_, account_, proxy_.user, proxy_.password, proxy_.host}) {
     if (!checkArgument(text)) return lastResult_;
   }
@@ -295,8 +266,7 @@ FtpResult FtpClient::securePrivateData() {
 void FtpClient::readFeatures() {
   const Reply reply = command(QStringLiteral("FEAT"));
   if (reply.code != 211) return;
-  const QStringList lines = reply.text.split(QLatin1Char('\n'));
-  for (qsizetype i = 1; i + 1 < lines.size(); ++i) features_ << lines[i].trimmed().toUpper();
+  features_ = replyFeatures(reply.text);
   if (features_.contains(QStringLiteral("UTF8"))) command(QStringLiteral("OPTS UTF8 ON"));
 }
 
@@ -334,7 +304,7 @@ void FtpClient::disconnect() {
     }
     control_.close();
   }
-  controlBuffer_.clear();
+  replies_.clear();
 }
 
 FtpResult FtpClient::changeDirectory(const QString& path) {
@@ -362,11 +332,9 @@ FtpResult FtpClient::printWorkingDirectory() {
   try {
     const Reply reply = command(QStringLiteral("PWD"));
     if (reply.code != 257) return failReply(reply, QStringLiteral("PWD"));
-    // 257 "<path>" with doubled quotes inside the path.
-    static const QRegularExpression quoted(QStringLiteral("\"((?:[^\"]|\"\")*)\""));
-    const QRegularExpressionMatch match = quoted.match(reply.text);
-    if (!match.hasMatch()) return fail(FtpResult::ProtocolError, QStringLiteral("PWD: %1").arg(reply.text));
-    currentDirectory_ = match.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    const std::optional<QString> folder = quotedFolder(reply.text);
+    if (!folder) return fail(FtpResult::ProtocolError, QStringLiteral("PWD: %1").arg(reply.text));
+    currentDirectory_ = *folder;
     return succeed();
   } catch (const NetError& error) {
     return failNet(error, QStringLiteral("PWD"));
@@ -392,10 +360,9 @@ FtpResult FtpClient::getFileSize(const QString& remoteName) {
   try {
     const Reply reply = command(QStringLiteral("SIZE ") + remoteName);
     if (reply.code != 213) return failReply(reply, QStringLiteral("SIZE %1").arg(remoteName));
-    bool ok = false;
-    const std::uint64_t size = reply.text.mid(4).trimmed().toULongLong(&ok);
-    if (!ok) return fail(FtpResult::ProtocolError, QStringLiteral("SIZE: %1").arg(reply.text));
-    fileSize_ = size;
+    const std::optional<std::uint64_t> size = replySize(reply.text);
+    if (!size) return fail(FtpResult::ProtocolError, QStringLiteral("SIZE: %1").arg(reply.text));
+    fileSize_ = *size;
     return succeed();
   } catch (const NetError& error) {
     return failNet(error, QStringLiteral("SIZE"));
@@ -407,11 +374,9 @@ FtpResult FtpClient::getFileTime(const QString& remoteName) {
   try {
     const Reply reply = command(QStringLiteral("MDTM ") + remoteName);
     if (reply.code != 213) return failReply(reply, QStringLiteral("MDTM %1").arg(remoteName));
-    const QString stamp = reply.text.mid(4).trimmed().left(14);
-    QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
-    if (!time.isValid()) return fail(FtpResult::ProtocolError, QStringLiteral("MDTM: %1").arg(reply.text));
-    time.setTimeSpec(Qt::UTC);
-    fileTime_ = time;
+    const std::optional<QDateTime> time = replyTime(reply.text);
+    if (!time) return fail(FtpResult::ProtocolError, QStringLiteral("MDTM: %1").arg(reply.text));
+    fileTime_ = *time;
     return succeed();
   } catch (const NetError& error) {
     return failNet(error, QStringLiteral("MDTM"));
@@ -435,24 +400,20 @@ FtpResult FtpClient::setFileTime(const QString& remoteName, const QDateTime& tim
 }
 
 FtpResult FtpClient::getCrc(const QString& remoteName) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,8}$"));
-  return queryChecksum(QStringLiteral("XCRC"), remoteName, hex, 8);
+  // Servers leave out the leading zeros of a CRC.
+  return queryChecksum(QStringLiteral("XCRC"), remoteName, 1, 8);
 }
 
-FtpResult FtpClient::getMd5(const QString& remoteName) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-  return queryChecksum(QStringLiteral("XMD5"), remoteName, hex, 32);
-}
+FtpResult FtpClient::getMd5(const QString& remoteName) { return queryChecksum(QStringLiteral("XMD5"), remoteName, 32, 32); }
 
-FtpResult FtpClient::queryChecksum(const QString& verb, const QString& remoteName, const QRegularExpression& valid,
-                                   int digits) {
+FtpResult FtpClient::queryChecksum(const QString& verb, const QString& remoteName, int minDigits, int maxDigits) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
   try {
     const Reply reply = command(verb + QLatin1Char(' ') + remoteName);
-    const QString value = reply.text.section(QLatin1Char(' '), -1).trimmed().toLower();
     if (reply.kind() != 2) return failReply(reply, QStringLiteral("%1 %2").arg(verb, remoteName));
-    if (!valid.match(value).hasMatch()) return fail(FtpResult::ProtocolError, QStringLiteral("%1: %2").arg(verb, reply.text));
-    checksum_ = value.rightJustified(digits, QLatin1Char('0'));
+    const std::optional<QString> value = replyChecksum(reply.text, minDigits, maxDigits);
+    if (!value) return fail(FtpResult::ProtocolError, QStringLiteral("%1: %2").arg(verb, reply.text));
+    checksum_ = *value;
     return succeed();
   } catch (const NetError& error) {
     return failNet(error, verb);
@@ -465,19 +426,10 @@ FtpResult FtpClient::openData(const QString& commandText, std::uint64_t restartO
     const bool ipv6 = controlPeer.ss_family == AF_INET6;
     const Reply reply = command(ipv6 ? QStringLiteral("EPSV") : QStringLiteral("PASV"));
     if (reply.kind() != 2) return failReply(reply, QStringLiteral("passive mode"));
-    static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
-    static const QRegularExpression epsv(QStringLiteral("\\(\\|\\|\\|(\\d+)\\|\\)"));
-    int port = 0;
-    if (ipv6) {
-      const QRegularExpressionMatch match = epsv.match(reply.text);
-      if (match.hasMatch()) port = match.captured(1).toInt();
-    } else {
-      const QRegularExpressionMatch match = pasv.match(reply.text);
-      if (match.hasMatch()) port = match.captured(5).toInt() * 256 + match.captured(6).toInt();
-    }
-    if (port <= 0 || port > 65535) return fail(FtpResult::ProtocolError, QStringLiteral("passive mode: %1").arg(reply.text));
+    const std::optional<std::uint16_t> port = passivePort(reply.text, ipv6);
+    if (!port) return fail(FtpResult::ProtocolError, QStringLiteral("passive mode: %1").arg(reply.text));
     // The data connection goes to the host we already talk to, never to an address the reply names.
-    data.socket = Socket::connect(Socket::addressText(controlPeer), static_cast<quint16>(port), connectMs(), cancel_);
+    data.socket = Socket::connect(Socket::addressText(controlPeer), *port, connectMs(), cancel_);
   } else {
     data.listener = Socket::listenOn(control_.localAddress());
     const sockaddr_storage local = data.listener.localAddress();

@@ -11,13 +11,13 @@
 #pragma once
 
 #include "engine/ftp/FtpProxyLogin.h"
+#include "engine/ftp/FtpReplies.h"
 #include "engine/ftp/FtpTypes.h"
 #include "engine/ftp/TransferStream.h"
 #include "platform/net/Socket.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +33,9 @@ class FtpClient {
  public:
   using LogCallback = std::function<void(const QString& line)>;
 
-  // What a server may send at most: one reply (all its lines) and one
-  // directory listing. Beyond them the connection is dropped (reply) or the
-  // listing refused, so a hostile server cannot fill the memory.
-  static constexpr qsizetype maxReplyBytes = qsizetype(1) << 20;
+  // The longest directory listing a server may send (its replies have the
+  // limits of FtpReplyReader). Beyond it the listing is refused, so a hostile
+  // server cannot fill the memory.
   static constexpr qint64 maxListingBytes = qint64(64) << 20;
 
   FtpClient();
@@ -121,11 +120,7 @@ class FtpClient {
   void throwOnFailure(FtpResult result, const QString& context) const;
 
  private:
-  struct Reply {
-    int code = 0;
-    QString text;  // all lines, joined by "\n"
-    int kind() const { return code / 100; }
-  };
+  using Reply = FtpReply;
   class DataConnection;
 
   int connectMs() const { return timeouts_.connectSeconds * 1000; }
@@ -145,8 +140,8 @@ class FtpClient {
   // Refuses names that would smuggle a second command onto the control connection.
   bool checkArgument(const QString& argument);
   FtpResult simpleCommand(const QString& text, int expectedKind, const QString& what);
-  // XCRC or XMD5: the reply's last word, checked and left-padded with zeros to `digits`.
-  FtpResult queryChecksum(const QString& verb, const QString& remoteName, const QRegularExpression& valid, int digits);
+  // XCRC or XMD5: the reply's last word, checked and left-padded with zeros to `maxDigits`.
+  FtpResult queryChecksum(const QString& verb, const QString& remoteName, int minDigits, int maxDigits);
 
   FtpResult login(const FtpLoginPlan& plan);
   void readFeatures();
@@ -183,7 +178,7 @@ class FtpClient {
   // Connection state.
   platform::net::CancelToken cancel_;
   platform::net::Socket control_;
-  QByteArray controlBuffer_;
+  FtpReplyReader replies_;
   QString tlsPeerName_;
   bool privateData_ = false;
   QStringList features_;

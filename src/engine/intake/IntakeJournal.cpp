@@ -58,6 +58,18 @@ void readEntries(const QString& path, std::vector<IntakeJournal::Entry>& entries
   }
 }
 
+bool hasParentStep(const QString& path) {
+  return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+// Intake journals only names in its temporary folder and absolute sources.
+// Anything else is a damaged journal, which must not move other files of
+// the machine or drop files into other folders.
+bool isPlausible(const IntakeJournal::Entry& entry, const QString& tempBase) {
+  return !tempBase.isEmpty() && entry.tempName.startsWith(tempBase) && !hasParentStep(entry.tempName) &&
+         QFileInfo(entry.source).isAbsolute() && !hasParentStep(entry.source) && !entry.source.endsWith(QLatin1Char('/'));
+}
+
 // Moves a journaled temporary file back to where intake found it.
 bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
   const QFileInfo source(entry.source);
@@ -142,12 +154,18 @@ std::vector<IntakeJournal::Entry> IntakeJournal::entries() const {
 
 int IntakeJournal::recover(const std::function<bool(const QString&)>& inWork) {
   const std::vector<Entry> list = entries();
+  const QString tempBase = names_.base();
   std::lock_guard lock(mutex_);
   if (folder_.isEmpty()) return 0;
   open_.reset();
   int putBackCount = 0;
   QByteArray kept;
   for (const Entry& entry : list) {
+    if (!isPlausible(entry, tempBase)) {
+      writelog("The intake journal names %s (from %s) outside the temporary folder %s: left alone", entry.tempName,
+               entry.source, tempBase);
+      continue;
+    }
     if (!QFileInfo::exists(entry.tempName) || inWork(entry.tempName)) continue;
     if (putBack(entry, names_)) {
       ++putBackCount;
