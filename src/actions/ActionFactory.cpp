@@ -5,6 +5,7 @@
 #include "app/Logs.h"
 #include "model/MetaFields.h"
 #include "model/SettingsFile.h"
+#include "model/XmlString.h"
 
 #include <libxml/tree.h>
 
@@ -53,9 +54,7 @@ std::unique_ptr<ActionNode> createAction(int kind) {
 std::unique_ptr<ActionNode> createAction(const QString& typeName) { return createAction(kindFromTypeName(typeName)); }
 
 std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElementContext& context) {
-  xmlChar* type = xmlGetProp(element, reinterpret_cast<const xmlChar*>("type"));
-  const QString typeName = type ? QString::fromUtf8(reinterpret_cast<const char*>(type)) : QString();
-  xmlFree(type);
+  const QString typeName = takeXmlString(xmlGetProp(element, reinterpret_cast<const xmlChar*>("type"))).value_or(QString());
   const int kind = kindFromTypeName(typeName);
   if (kind < 0) {
     writelog("Unknown action type \"%s\" in the settings file; the action is left out", typeName);

@@ -1,6 +1,7 @@
 #include "actions/ActivationDocument.h"
 
 #include "app/CWException.h"
+#include "model/XmlString.h"
 
 #include <libxml/tree.h>
 
@@ -8,11 +9,7 @@ namespace actions {
 namespace {
 
 std::optional<QString> attribute(xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return std::nullopt;
-  QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
+  return takeXmlString(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/StoredItemCodes.h"
+#include "model/XmlString.h"
 #include "model/XmlText.h"
 #include "platform/TextCodec.h"
 
@@ -87,15 +88,8 @@ std::optional<QString> prefixStruct::metadataValue(const File& file, const _xmlD
         QStringLiteral("descendant::*[local-name()='item_property' and @item_property_id='%1']").arg(lookupId).toUtf8();
     std::unique_ptr<xmlXPathObject, XPathObjectFree> found(
         xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.constData()), context.get()));
-    if (found && found->nodesetval && found->nodesetval->nodeNr > 0) {
-      xmlNode* node = found->nodesetval->nodeTab[0];
-      if (xmlChar* data = xmlGetProp(node, reinterpret_cast<const xmlChar*>("data"))) {
-        QString value = QString::fromUtf8(reinterpret_cast<const char*>(data));
-        xmlFree(data);
-        return value;
-      }
-    }
-    return std::nullopt;
+    if (!found || !found->nodesetval || found->nodesetval->nodeNr == 0) return std::nullopt;
+    return takeXmlString(xmlGetProp(found->nodesetval->nodeTab[0], reinterpret_cast<const xmlChar*>("data")));
   }
   // A file of no model has nothing stored.
   if (FlowModel* model = flowModelOf(file)) {

@@ -1,8 +1,11 @@
 #include "controls/DiagramLayout.h"
 
+#include "controls/GraphvizContext.h"
+
 #include <graphviz/gvc.h>
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +20,6 @@ constexpr double origin = 32.0;
 constexpr double pointsPerInch = 72.0;
 constexpr int defaultGap = 40;
 
-struct ContextDeleter {
-  void operator()(GVC_t* context) const { gvFreeContext(context); }
-};
 struct GraphDeleter {
   void operator()(Agraph_t* graph) const { agclose(graph); }
 };
@@ -33,7 +33,7 @@ QByteArray number(double value) { return QByteArray::number(value, 'f', 3); }
 // Centres out of Graphviz (points, y upwards) into our corners (y downwards).
 std::vector<QPointF> runGraphviz(const char* engine, const DiagramLayoutInput& input, const DiagramLayoutSettings& s,
                                  bool leftToRight) {
-  std::unique_ptr<GVC_t, ContextDeleter> context(gvContext());
+  const GraphvizLease graphviz;
   std::unique_ptr<Agraph_t, GraphDeleter> graph(agopen(const_cast<char*>("flow"), Agdirected, nullptr));
   const double gap1 = s.distance1 > 0 ? s.distance1 : defaultGap;
   const double gap2 = s.distance2 > 0 ? s.distance2 : defaultGap;
@@ -49,6 +49,9 @@ std::vector<QPointF> runGraphviz(const char* engine, const DiagramLayoutInput& i
     const QRectF& box = input.boxes[i];
     Agnode_t* node = agnode(graph.get(), const_cast<char*>(QByteArray("n" + QByteArray::number(qulonglong(i))).constData()), 1);
     set(node, "shape", "box");
+    // The box has its size, so no text is measured: a label would have Pango
+    // and fontconfig look for a font for nothing.
+    set(node, "label", "");
     set(node, "fixedsize", "true");
     set(node, "width", number(box.width() / pointsPerInch));
     set(node, "height", number(box.height() / pointsPerInch));
@@ -62,14 +65,16 @@ std::vector<QPointF> runGraphviz(const char* engine, const DiagramLayoutInput& i
     agedge(graph.get(), nodes[std::size_t(from)], nodes[std::size_t(to)], nullptr, 1);
   }
   std::vector<QPointF> corners;
-  if (gvLayout(context.get(), graph.get(), engine) != 0) return corners;
+  const bool failed = gvLayout(graphviz.context(), graph.get(), engine) != 0;
+  // What the engine left on the graph is freed also after a failure.
+  const auto freeLayout = qScopeGuard([&] { gvFreeLayout(graphviz.context(), graph.get()); });
+  if (failed) return corners;
   const double top = GD_bb(graph.get()).UR.y;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const pointf centre = ND_coord(nodes[i]);
     const QRectF& box = input.boxes[i];
     corners.emplace_back(centre.x - box.width() / 2, (top - centre.y) - box.height() / 2);
   }
-  gvFreeLayout(context.get(), graph.get());
   return corners;
 }
 

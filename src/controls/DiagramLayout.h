@@ -3,7 +3,8 @@
 // started from the current places) and grid. The first three are Graphviz's
 // `dot` and `neato`; the grid is our own. Plain geometry in, new corners out:
 // no scene, so the arrangements are tested on their own. The result never has
-// two boxes overlapping. GUI thread only (Graphviz keeps global state).
+// two boxes overlapping. Any thread: Graphviz's layouts run one at a time
+// (controls/GraphvizContext.h).
 #pragma once
 
 #include <QPointF>

@@ -1,6 +1,7 @@
 #include "model/ActionReferences.h"
 
 #include "model/ActionNodeBase.h"
+#include "model/XmlString.h"
 
 #include <libxml/tree.h>
 
@@ -34,13 +35,6 @@ std::optional<QString> attributeOf(const KeptAttributes& attributes, const char*
 }
 
 QString xmlName(const xmlChar* name) { return QString::fromUtf8(reinterpret_cast<const char*>(name)); }
-
-QString propertyText(const xmlNode* node, const xmlAttr* property) {
-  xmlChar* value = xmlNodeListGetString(node->doc, property->children, 1);
-  QString text = value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
-  if (value) xmlFree(value);
-  return text;
-}
 
 bool isListName(QStringView name) {
   return name == QLatin1String("prefixes") || name == QLatin1String("statusprefixes");
@@ -117,7 +111,7 @@ void forEachReference(_xmlNode* action,
   const ActionReferenceRules rules = ActionReferenceRules::of(attributes);
   const bool legacyDefault = attributeOf(attributes, "defaultprefix") == QStringLiteral("1");
   const auto visitProperty = [&](xmlNode* node, xmlAttr* property, const ActionReferenceSite& site) {
-    if (const std::optional<QString> replacement = visit(site, propertyText(node, property))) {
+    if (const std::optional<QString> replacement = visit(site, attributeNodeText(property))) {
       xmlSetProp(node, property->name, reinterpret_cast<const xmlChar*>(replacement->toUtf8().constData()));
     }
   };

@@ -1,5 +1,6 @@
 #include "model/KeptXml.h"
 
+#include "model/XmlString.h"
 #include "model/XmlText.h"
 
 #include <libxml/tree.h>
@@ -7,13 +8,6 @@
 namespace {
 
 QString fromXml(const xmlChar* text) { return QString::fromUtf8(reinterpret_cast<const char*>(text)); }
-
-QString propertyValue(const _xmlNode* node, const xmlAttr* property) {
-  xmlChar* value = xmlNodeListGetString(node->doc, property->children, 1);
-  QString text = value ? fromXml(value) : QString();
-  if (value) xmlFree(value);
-  return text;
-}
 
 // Text content: a double quote is escaped too, so that no quote outside a tag
 // can mislead the repair pass over the finished document.
@@ -37,7 +31,7 @@ KeptAttributes elementAttributes(const _xmlNode* node) {
   KeptAttributes attributes;
   if (node == nullptr) return attributes;
   for (const xmlAttr* property = node->properties; property; property = property->next) {
-    attributes.push_back({fromXml(property->name), propertyValue(node, property)});
+    attributes.push_back({fromXml(property->name), attributeNodeText(property)});
   }
   return attributes;
 }

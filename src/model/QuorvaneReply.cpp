@@ -1,17 +1,12 @@
 #include "model/QuorvaneReply.h"
 
 #include "model/XmlDocHandle.h"
+#include "model/XmlString.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <memory>
-
 namespace {
-
-struct TextFree {
-  void operator()(xmlChar* text) const { xmlFree(text); }
-};
 
 QString fromXml(const xmlChar* text) {
   return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
@@ -44,8 +39,7 @@ QStringList allowedChildren(QuorvaneDocumentKind kind, const QString& parent) {
 
 void readAttributes(const xmlNode* node, XmlAttributeMap& into) {
   for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-    std::unique_ptr<xmlChar, TextFree> value(xmlNodeListGetString(node->doc, attr->children, 1));
-    into.set(fromXml(attr->name), fromXml(value.get()));
+    into.set(fromXml(attr->name), attributeNodeText(attr));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "model/XmlAttributes.h"
 
+#include "model/XmlString.h"
+
 #include <libxml/tree.h>
 
 #include <cstdlib>
@@ -15,11 +17,7 @@ std::optional<QString> XmlAttributeMap::attribute(const QString& name) const {
 }
 
 std::optional<QString> elementAttribute(const _xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
-  if (value == nullptr) return std::nullopt;
-  QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
+  return takeXmlString(xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name)));
 }
 
 std::optional<QString> LibXmlAttributes::attribute(const QString& name) const {

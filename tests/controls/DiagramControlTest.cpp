@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace controls;
 
 namespace {
@@ -184,6 +186,25 @@ TEST(DiagramLayout, EveryArrangementLeavesNoBoxOnAnother) {
     EXPECT_FALSE(anyOverlap(placed)) << "kind " << kind;
   }
   EXPECT_FALSE(arrangeDiagram(4, input, {}));
+}
+
+// Graphviz's state is the process's: layouts from several threads wait for
+// each other and come out as they would alone.
+TEST(DiagramLayout, LayoutsFromSeveralThreadsAtOnceComeOutAsAlone) {
+  const DiagramLayoutInput input = sampleGraph(60);
+  const int kinds[] = {int(DiagramLayoutKind::layered), int(DiagramLayoutKind::spring), int(DiagramLayoutKind::tree)};
+  std::vector<std::optional<std::vector<QPointF>>> alone, together(std::size(kinds));
+  for (int kind : kinds) alone.push_back(arrangeDiagram(kind, input, {40, 60, 50}));
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+      threads.emplace_back([&, i] { together[i] = arrangeDiagram(kinds[i], input, {40, 60, 50}); });
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    ASSERT_TRUE(alone[i]);
+    EXPECT_EQ(together[i], alone[i]) << "kind " << kinds[i];
+  }
 }
 
 TEST(DiagramLayout, TheLayeredArrangementRunsLinksLeftToRight) {

@@ -8,6 +8,7 @@
 
 #include "InDesignFixture.h"
 #include "app/CWException.h"
+#include "model/XmlAttributes.h"
 #include "model/XmlDocHandle.h"
 #include "support/TestSupport.h"
 
@@ -51,11 +52,8 @@ class ChangeRequestTest : public ::testing::Test {
   }
   QString orgText(const char* id) const {
     for (xmlNode* node = xmlDocGetRootElement(request_.get()); node;) {
-      if (xmlStrcasecmp(node->name, BAD_CAST "text") == 0 && xmlStrEqual(xmlGetProp(node, BAD_CAST "id"), BAD_CAST id)) {
-        xmlChar* value = xmlGetProp(node, BAD_CAST "orgtext");
-        const QString found = value ? QString::fromUtf8(reinterpret_cast<char*>(value)) : QStringLiteral("<none>");
-        xmlFree(value);
-        return found;
+      if (xmlStrcasecmp(node->name, BAD_CAST "text") == 0 && elementAttribute(node, "id") == QLatin1String(id)) {
+        return elementAttribute(node, "orgtext").value_or(QStringLiteral("<none>"));
       }
       node = node->children ? node->children : node->next ? node->next : node->parent ? node->parent->next : nullptr;
     }

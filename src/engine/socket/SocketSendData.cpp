@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "engine/socket/SocketPackageCopy.h"
 #include "engine/socket/SocketRequestRecords.h"
+#include "model/XmlString.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"
@@ -37,11 +38,7 @@ bool isTag(const xmlNode* element, const char* name) {
 }
 
 std::optional<QString> attribute(xmlNode* element, const char* name) {
-  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return std::nullopt;
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
+  return takeXmlString(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
 }
 
 QByteArray elementXml(xmlNode* element) {
