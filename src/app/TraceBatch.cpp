@@ -26,10 +26,10 @@ void TraceBatch::add(const QByteArray& line) {
   Buffer& buffer = buffers_[gathering_.load()];
   std::size_t used = buffer.used.load(std::memory_order_relaxed);
   if (direct_ || used + size > bufferSize) {
-    // After a crash, or the writer is a whole buffer behind: the caller
-    // writes, after everything gathered before its line.
+    // After a crash (what was gathered is written already), or the writer is
+    // a whole buffer behind: the caller writes, after what came before.
     batchWritten_.wait(lock, [&] { return !writing_; });
-    writeGathered(lock, false);
+    if (!direct_) writeGathered(lock, false);
     writeBytes(file(), line.constData(), size);
     writtenBytes_ += size;
     return;

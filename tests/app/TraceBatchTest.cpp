@@ -59,8 +59,9 @@ TEST(TraceBatch, AfterACrashGatheredLinesAndEveryLaterLineAreInTheFileAtOnce) {
   // Written by its caller, once a batch on its way has landed.
   batch.add("after the crash\n");
   const QByteArray written = testsupport::readFile(path);
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(written.contains(numbered(0, i))) << i;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(written.count(numbered(0, i)), 1) << i;
   EXPECT_TRUE(written.endsWith("after the crash\n"));
+  EXPECT_EQ(written.count("after the crash\n"), 1);
 }
 
 TEST(TraceBatch, AClosedLogIsOpenedAgainByNameForTheNextLines) {
