@@ -9,6 +9,8 @@
 //   VANDREL_BENCH_SERVICE_DROPS  single drops for the latency median (default 9)
 //   VANDREL_BENCH_SERVICE_CHECKCHANGE  the hot folder's `checkchange` (default 0, the
 //                                setting's default; the demo itself waits 2 s)
+//   VANDREL_BENCH_SERVICE_PROGRAM  the program run (default the one built with the
+//                                benchmark), so builds before and after a change compare
 // Counters: files_per_s, median_latency_ms.
 #include <QDir>
 #include <QFile>
@@ -48,7 +50,7 @@ class DemoService {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VANDREL_HOME"), home_.path());
     program_.setProcessEnvironment(environment);
-    program_.start(QStringLiteral(VANDREL_PROGRAM), {QStringLiteral("-service"), QStringLiteral("-multivandrel")});
+    program_.start(qEnvironmentVariable("VANDREL_BENCH_SERVICE_PROGRAM", QStringLiteral(VANDREL_PROGRAM)), {QStringLiteral("-service"), QStringLiteral("-multivandrel")});
     program_.waitForStarted();
     // Running once the folder monitor has made its first round.
     waitUntil([&] { return QFile(home_.filePath(QStringLiteral("debugLog.txt"))).size() > 0; }, 10'000);

@@ -17,6 +17,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -264,6 +266,17 @@ void subFolderType::clearNotFound() {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
   const bool synchronised = owner && !owner->synchronizeFolders.empty();
+  // The trace names every namesake of a vanished entry. The entries of a
+  // name are grouped once per listing: comparing every vanished entry with
+  // every other one cost a pass over thousands of just taken-in files the
+  // whole of its time.
+  std::unordered_map<QString, std::vector<const FoundFile*>> byName;
+  const auto namesakes = [&]() -> const auto& {
+    if (byName.empty()) {
+      for (const auto& other : files) byName[other->name.toCaseFolded()].push_back(other.get());
+    }
+    return byName;
+  };
   std::vector<bool> gone(files.size(), false);
   for (std::size_t i = files.size(); i-- > 0;) {
     FoundFile& entry = *files[i];
@@ -272,12 +285,11 @@ void subFolderType::clearNotFound() {
       continue;
     }
     changed = true;
-    // The search for a namesake serves the trace only: without it, a listing
-    // that misses all of many taken-in files would compare every pair.
     if (debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size,
                  entry.crc32)) {
-      for (const auto& other : files) {
-        if (other.get() != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
+      const auto group = namesakes().find(entry.name.toCaseFolded());
+      for (const FoundFile* other : group->second) {
+        if (other != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
           debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
                    other->crc32);
         }

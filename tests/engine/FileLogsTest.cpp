@@ -117,3 +117,32 @@ TEST_F(FileLogsTest, LoadingKeepsTheNewestLinesAndContinuesTheWritePosition) {
 }
 
 }  // namespace
+
+// The log stays open between lines; whatever happens to its name, the next
+// line is found under the name, as when it was opened for every line.
+TEST_F(FileLogsTest, TheNextLineGoesUnderTheNameAfterTheLogWasMovedDeletedTrimmedOrCleared) {
+  const QString path = logs.path(FileLogs::finished);
+  const auto add = [&](const char* name) {
+    logs.addLine(FileLogs::finished, QStringLiteral("2026 03/04 05:06:07\tP\t%1\t/hot/\tA\tS").arg(name), false);
+  };
+  const auto line = [](const char* name) { return "2026 03/04 05:06:07\tP\t" + QByteArray(name) + "\t/hot/\tA\tS\r\n"; };
+  add("one");
+  ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+  add("two");
+  EXPECT_EQ(testsupport::readFile(path + QStringLiteral(".moved")), line("one"));
+  EXPECT_EQ(testsupport::readFile(path), line("two"));
+
+  ASSERT_TRUE(QFile::remove(path));
+  add("three");
+  EXPECT_EQ(testsupport::readFile(path), line("three"));
+
+  ASSERT_TRUE(QFile::resize(path, 0));
+  add("four");
+  EXPECT_EQ(testsupport::readFile(path), line("four"));
+
+  logs.clear(FileLogs::finished);
+  EXPECT_FALSE(QFile::exists(path));
+  add("five");
+  EXPECT_EQ(testsupport::readFile(path), line("five"));
+  EXPECT_EQ(logs.ring(FileLogs::finished).inOrder().size(), 1u);
+}

@@ -187,19 +187,26 @@ std::vector<QStringList> FileLogs::copyLines(Kind kind) const {
 void FileLogs::clear(Kind kind) {
   const QString logPath = path(kind);
   std::lock_guard guard(mutex_);
-  QFile::remove(logPath);
+  {
+    std::lock_guard files(fileMutex_);
+    files_[kind].close();
+    QFile::remove(logPath);
+  }
   FileLogRing& target = ring(kind);
   target.reset(target.capacity());
 }
 
 void FileLogs::appendToFile(Kind kind, const QString& line) {
   // UTF-8: a Linux file name of any script fits.
-  const QByteArray bytes = line.toUtf8();
+  const QByteArray bytes = line.toUtf8() + "\r\n";
   const QString logPath = path(kind);
-  QFile file(logPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+  std::lock_guard guard(fileMutex_);
+  platform::NamedAppendFile& file = files_[kind];
+  if (!file.append(logPath, bytes)) {
+    file.close();
     writelog("Could not open log %s", logPath);
     return;
   }
-  file.write(bytes + "\r\n");
+  // Slow logging keeps no log open between lines.
+  if (Logs::instance().slowLogging()) file.close();
 }

@@ -10,8 +10,13 @@
 //
 // The rings and the folder are guarded by the object's finished-log lock,
 // which is held only while a line is parsed into its slot; the changed flags
-// are atomics set without it.
+// are atomics set without it. The two files stay open between lines (one
+// look-up of the name per line instead of an open and a close) and are
+// opened again when their name no longer leads to them (moved aside,
+// deleted, cleared); the file lock guards them and is held for the append.
 #pragma once
+
+#include "platform/NamedAppendFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -111,6 +116,8 @@ class FileLogs {
   void appendToFile(Kind kind, const QString& line);
 
   mutable std::recursive_mutex mutex_;  // the finished-log lock
+  std::mutex fileMutex_;                // the file lock: guards files_
+  platform::NamedAppendFile files_[2];  // by Kind
   QString folder_;
   FileLogRing finished_;
   FileLogRing failed_;
