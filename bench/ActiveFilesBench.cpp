@@ -1,6 +1,7 @@
 // Picking the next file of a state and the timer walk, which run on every
 // worker wake, with up to 100,000 files in work; and what keeping the pick's
 // order costs when a file changes state or moves to its next action.
+#include "app/Md5Crc.h"
 #include "model/ActiveFiles.h"
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
@@ -143,9 +144,14 @@ void BM_TimerWalkNothingDue(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerWalkNothingDue)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
 
-// What one file in work costs in memory, with the texts intake gives every
-// file (name, hot folder shared by all, temporary name, md5, guid), 100,000
-// files listed. Counter bytes_per_file: heap growth per file.
+// What one file in work costs in memory, 100,000 files listed, each with the
+// texts intake gives it: its name, the hot folder (one text for the folder's
+// files), the temporary name (the dated temporary folder, one text, joined
+// with the name numbered before its extension), the fail file (the
+// template's fail folder joined with the name), the md5 of its content, and
+// the package id (guid) of its package, which ten files share, as the texts
+// of one package's files arrive one after the other. Counter bytes_per_file:
+// heap growth per file.
 void BM_MemoryPerFileInWork(benchmark::State& state) {
   const int count = int(state.range(0));
   for (auto _ : state) {
@@ -153,15 +159,17 @@ void BM_MemoryPerFileInWork(benchmark::State& state) {
       Work work(0, 1);
       const QString folder = QStringLiteral("/srv/hot/In/");
       const QString temp = QStringLiteral("/var/lib/vandrel/temp/20261214_1800/");
+      const QString failFolder = QStringLiteral("/srv/hot/Fail/");
       work.list.reserve(std::size_t(count));
       const std::size_t before = ::mallinfo2().uordblks;
       for (int i = 0; i < count; ++i) {
         auto file = std::make_unique<File>();
         file->name = QStringLiteral("Job%1_cover.pdf").arg(i);
         file->folder = folder;
-        file->tempName = temp + QString::number(i) + u'_' + file->name;
-        file->hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
-        file->guid = QStringLiteral("6f0c6b8e-0f62-4f6e-9a43-%1").arg(i, 12, 10, QLatin1Char('0'));
+        file->tempName = temp + QStringLiteral("Job%1_cover.%2.pdf").arg(i).arg(i % 65536);
+        file->failFile = (failFolder + file->name).left(499);
+        file->hash = md5OfBytes(QByteArray::number(i));
+        file->guid = QStringLiteral("6f0c6b8e-0f62-4f6e-9a43-%1").arg(i / 10, 12, 10, QLatin1Char('0'));
         file->setFileTemplate(work.templates[std::size_t(i) % work.templates.size()]);
         file->setState(fileWaiting);
         work.list.append(std::move(file));

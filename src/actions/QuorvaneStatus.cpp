@@ -22,8 +22,9 @@ namespace {
 
 // The lowest action before the current one that is not done; -1 when none.
 int unfinishedEarlierAction(const File& file) {
-  for (int i = 0; i < file.actionIndex() && i < file.actionsDone.size(); ++i) {
-    if (file.actionsDone.at(i) == 0) return i;
+  const QByteArray& actionsDone = file.extras().actionsDone;
+  for (int i = 0; i < file.actionIndex() && i < actionsDone.size(); ++i) {
+    if (actionsDone.at(i) == 0) return i;
   }
   return -1;
 }

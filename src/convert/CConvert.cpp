@@ -42,14 +42,15 @@ void failOrRetry(File& file, bool fail) {
 
 bool isLastUse(const File& file) {
   const ActionNodeBase* action = file.getCurrentAction();
-  if (file.actionsDone.isEmpty()) return !action || !action->copies();
+  const QByteArray& actionsDone = file.extras().actionsDone;
+  if (actionsDone.isEmpty()) return !action || !action->copies();
   int undone = 0;
   const ActionNodeBase* last = nullptr;
   if (const templateType* fileTemplate = file.fileTemplate()) {
     int index = 0;
     for (const FlowNode* child : fileTemplate->children()) {
       if (child->type != nodeTypeAction) continue;
-      if (index >= file.actionsDone.size() || !file.actionsDone.at(index)) {
+      if (index >= actionsDone.size() || !actionsDone.at(index)) {
         ++undone;
         last = static_cast<const ActionNodeBase*>(child);
       }

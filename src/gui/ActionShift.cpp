@@ -52,12 +52,12 @@ void actionLeaving(ActiveFiles& files, const templateType& fileTemplate, int ind
   for (File* file : ofTemplate) {
     if (file->actionIndex() > index) {
       file->setActionIndex(file->actionIndex() - 1);
-      if (file->actionsDone.size() > index) file->actionsDone.remove(index, 1);
+      if (file->extras().actionsDone.size() > index) file->editExtras().actionsDone.remove(index, 1);
     } else if (file->actionIndex() == index && !failText.isEmpty()) {
       debugLog("file %s%s fails: %s", file->folder, file->name, failText);
       // Chooses the fail element while the action is still the file's.
       file->setText(failText, true);
-      file->actionsDone.clear();
+      if (!file->extras().actionsDone.isEmpty()) file->editExtras().actionsDone.clear();
       file->setActivationTick(File::noActivation);
       file->queueForWorker();
     }
@@ -67,7 +67,10 @@ void actionLeaving(ActiveFiles& files, const templateType& fileTemplate, int ind
 void actionEntered(ActiveFiles& files, const templateType& fileTemplate, int index) {
   for (const auto& file : files.records()) {
     if (file->fileTemplate() != &fileTemplate) continue;
-    if (!file->actionsDone.isEmpty()) file->actionsDone.insert(std::min<qsizetype>(index, file->actionsDone.size()), '\0');
+    if (!file->extras().actionsDone.isEmpty()) {
+      QByteArray& actionsDone = file->editExtras().actionsDone;
+      actionsDone.insert(std::min<qsizetype>(index, actionsDone.size()), '\0');
+    }
     if (file->actionIndex() >= index) file->setActionIndex(file->actionIndex() + 1);
   }
 }

@@ -592,7 +592,7 @@ void CFileLogWnd::runCommand(Command command, int clicked) {
     case commandExplore: {
       const MonitorRow& row = list_.row(std::size_t(clicked));
       const QString failFile = row.kind == MonitorRow::Kind::logEntry ? failFileOf(row)
-                                                                     : static_cast<const File*>(row.object)->failFile;
+                                                                     : static_cast<const File*>(row.object)->failFile.path();
       // The fail file's folder; nothing for a bare name.
       if (failFile.contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(failFile).path());
       return;
@@ -714,7 +714,7 @@ void CFileLogWnd::runOnResults(Command command, int clicked, const QString& list
         hooks_.openPath(found.front()->tempName);
         break;
       case commandExplore:
-        if (found.front()->failFile.contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(found.front()->failFile).path());
+        if (found.front()->failFile.path().contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(found.front()->failFile).path());
         break;
       default:
         break;
@@ -770,7 +770,7 @@ void CFileLogWnd::deleteGroup(const monitorRowType& group) {
 QString CFileLogWnd::pathOfRow(int row) const {
   if (row < 0 || row >= int(list_.size())) return {};
   const MonitorRow& shown = list_.row(std::size_t(row));
-  if (shown.kind == MonitorRow::Kind::file) return fileText(shown, &File::tempName);
+  if (shown.kind == MonitorRow::Kind::file) return fileText(shown, [](const File& file) { return file.tempName.path(); });
   if (shown.kind == MonitorRow::Kind::waitFile) return static_cast<const WaitFile*>(shown.object)->getBackupPath();
   // A failed line's fail file.
   if (shown.kind == MonitorRow::Kind::logEntry) return failFileOf(shown);
@@ -783,18 +783,18 @@ const QString& CFileLogWnd::failFileOf(const MonitorRow& line) const {
   return line.columns[list_.view() == viewSearch ? 5 : 4];
 }
 
-QString CFileLogWnd::fileText(const MonitorRow& shown, const FileText File::*text) const {
+QString CFileLogWnd::fileText(const MonitorRow& shown, QString (*text)(const File&)) const {
   ActiveFiles* files = backend_.filesInWork();
   if (!files) return {};
   const ActiveFilesLock lock = files->lock();
-  return static_cast<const File*>(shown.object)->*text;
+  return text(*static_cast<const File*>(shown.object));
 }
 
 QString CFileLogWnd::nameOfRow(int row) const {
   const MonitorRow& shown = list_.row(std::size_t(row));
   switch (shown.kind) {
     case MonitorRow::Kind::file:
-      return fileText(shown, &File::name);
+      return fileText(shown, [](const File& file) -> QString { return file.name; });
     case MonitorRow::Kind::waitFile:
       return static_cast<const WaitFile*>(shown.object)->name;
     case MonitorRow::Kind::logEntry:

@@ -22,7 +22,6 @@
 #include <functional>
 #include <unordered_map>
 
-class FileText;
 
 namespace gui {
 
@@ -148,7 +147,7 @@ class CFileLogWnd : public QTableView {
   QString pathOfRow(int row) const;
   // A text of the file a row shows, read under the files-in-work lock: the
   // workers change a file's texts (the mover renames its copy).
-  QString fileText(const MonitorRow& shown, const FileText File::*text) const;
+  QString fileText(const MonitorRow& shown, QString (*text)(const File&)) const;
   void restartTimer();
 
   struct RateSample {

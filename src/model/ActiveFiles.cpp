@@ -30,7 +30,7 @@ ActiveFiles::ActionKey ActiveFiles::actionKey(const File& file) {
 
 void ActiveFiles::addToGroup(File& file) {
   if (bucket(file.state_) == std::size_t(fileStateCount)) return;
-  byAction_[std::size_t(file.state_)][actionKey(file)].emplace(file.listSequence_, &file);
+  byAction_[std::size_t(file.state_)][actionKey(file)].insert(file);
 }
 
 void ActiveFiles::removeFromGroup(File& file) {
@@ -38,7 +38,7 @@ void ActiveFiles::removeFromGroup(File& file) {
   ActionGroups& groups = byAction_[std::size_t(file.state_)];
   const auto group = groups.find(actionKey(file));
   if (group == groups.end()) return;
-  group->second.erase(file.listSequence_);
+  group->second.erase(file);
   if (group->second.empty()) groups.erase(group);
 }
 
@@ -62,11 +62,13 @@ File& ActiveFiles::append(std::unique_ptr<File> file) {
     shareEqualText(record.folder, recentFolder_);
     shareEqualText(record.projectCode, recentProjectCode_);
     shareEqualText(record.guid, recentGuid_);
+    record.tempName.shareParts(recentTempFolder_, record.name);
+    record.failFile.shareParts(recentFailFolder_, record.name);
   }
   record.list_ = this;
   record.listSequence_ = nextSequence_++;
   files_.push_back(std::move(file));
-  byState_[bucket(record.state_)].emplace(record.listSequence_, &record);
+  ++counts_[bucket(record.state_)];
   addToGroup(record);
   if (record.activationTick_ != File::noActivation) {
     timers_.emplace(TimerKey{record.activationTick_, record.listSequence_}, &record);
@@ -85,7 +87,7 @@ std::ptrdiff_t ActiveFiles::indexOf(const File& file) const {
 std::unique_ptr<File> ActiveFiles::take(File& file) {
   const std::ptrdiff_t index = indexOf(file);
   if (index < 0) return nullptr;
-  byState_[bucket(file.state_)].erase(file.listSequence_);
+  --counts_[bucket(file.state_)];
   removeFromGroup(file);
   timers_.erase(TimerKey{file.activationTick_, file.listSequence_});
   std::unique_ptr<File> record = std::move(files_[std::size_t(index)]);
@@ -95,23 +97,32 @@ std::unique_ptr<File> ActiveFiles::take(File& file) {
 }
 
 std::vector<std::unique_ptr<File>> ActiveFiles::takeAll() {
-  for (auto& index : byState_) index.clear();
+  counts_ = {};
   for (auto& groups : byAction_) groups.clear();
   timers_.clear();
-  for (const auto& file : files_) file->list_ = nullptr;
+  for (const auto& file : files_) {
+    file->list_ = nullptr;
+    file->groupLinks_ = {};
+  }
   return std::exchange(files_, {});
 }
 
-std::size_t ActiveFiles::countInState(int state) const { return byState_[bucket(state)].size(); }
-
 std::vector<File*> ActiveFiles::filesInState(int state) const {
-  // States outside 0 to 20 share one bucket.
-  const bool shared = bucket(state) == std::size_t(fileStateCount);
-  const StateIndex& index = byState_[bucket(state)];
   std::vector<File*> result;
-  result.reserve(index.size());
-  for (const auto& [sequence, file] : index) {
-    if (!shared || file->state_ == state) result.push_back(file);
+  result.reserve(countInState(state));
+  if (bucket(state) == std::size_t(fileStateCount)) {
+    // States outside 0 to 20 have no groups (and hardly a file).
+    for (const auto& file : files_) {
+      if (file->state_ == state) result.push_back(file.get());
+    }
+    return result;
+  }
+  const ActionGroups& groups = byAction_[std::size_t(state)];
+  for (const auto& [key, group] : groups) group.appendTo(result);
+  // Each group is in list order; several are merged by sequence.
+  if (groups.size() > 1) {
+    std::sort(result.begin(), result.end(),
+              [](const File* a, const File* b) { return a->listSequence_ < b->listSequence_; });
   }
   return result;
 }
@@ -123,7 +134,7 @@ File* ActiveFiles::getNextActiveFile(int state, bool allowWithoutAction) const {
   // The files of a group share their action, so one look at the group's first
   // file (its first in list order) stands for all of them.
   for (const auto& [key, files] : byAction_[std::size_t(state)]) {
-    File* first = files.begin()->second;
+    File* first = files.first();
     int priority = 1;
     if (const ActionNodeBase* action = first->getCurrentAction()) {
       if (action->isFlowStopped()) continue;
@@ -146,10 +157,8 @@ void ActiveFiles::stateChanging(File& file, int newState) {
   const std::size_t to = bucket(newState);
   if (file.state_ != newState) {
     removeFromGroup(file);
-    if (from != to) {
-      byState_[from].erase(file.listSequence_);
-      byState_[to].emplace(file.listSequence_, &file);
-    }
+    --counts_[from];
+    ++counts_[to];
     file.state_ = newState;
     addToGroup(file);
   }

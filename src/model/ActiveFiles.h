@@ -8,16 +8,19 @@
 // Quorvane mutex, folder lock, active-files lock, log lock; the active-files
 // lock before any list lock and before the CSave lock. It is recursive.
 //
-// Beside the list it keeps an index per state (list order), the files of each
-// state grouped by their current action (template and action index, list
-// order within a group), and a timer index (activation tick). Picking the next
-// file of a state looks once at each group, so its cost follows the number of
-// actions that have files in that state, not the number of files; the timer
-// walk costs what the due files cost.
+// Beside the list it keeps the files of each state grouped by their current
+// action (template and action index, list order within a group; the groups'
+// links live in the records, see ActionGroup.h), a count per state, and a
+// timer index (activation tick). Picking the next file of a state looks once
+// at each group, so its cost follows the number of actions that have files in
+// that state, not the number of files; the timer walk costs what the due
+// files cost.
 #pragma once
 
+#include "model/ActionGroup.h"
 #include "model/File.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,7 +49,9 @@ class ActiveFiles {
 
   // Appends the record (it keeps its state; queue it separately). A record
   // without a monitor row is given the buffers of the previous record's
-  // folder, project code and package id (guid) when its texts are equal.
+  // folder, project code, package id (guid) and the folders of its temporary
+  // name and fail file when its texts are equal, and the buffer of its own
+  // name for the name part of those two paths (FilePath::shareParts).
   File& append(std::unique_ptr<File> file);
   // Takes the record off the list and hands it back. Delete it only after
   // leaving the lock: its destructor removes its monitor row synchronously.
@@ -61,7 +66,7 @@ class ActiveFiles {
   const std::vector<std::unique_ptr<File>>& records() const { return files_; }
   // Position in the list; -1 when the record is not on it.
   std::ptrdiff_t indexOf(const File& file) const;
-  std::size_t countInState(int state) const;
+  std::size_t countInState(int state) const { return counts_[bucket(state)]; }
   // The files in `state`, in list order.
   std::vector<File*> filesInState(int state) const;
 
@@ -85,14 +90,11 @@ class ActiveFiles {
 
  private:
   friend class File;
-  // The indexes key their entries by the records' list sequence (and tick),
-  // so that keeping them in order needs no look into the records themselves.
-  using StateIndex = std::pmr::map<std::uint64_t, File*>;  // list order
   // A current action as the file names it: its template (null for a failed
   // file) and its action index. Keyed so, not by the action record, the groups
   // stay right when a template's actions or their priorities are edited.
   using ActionKey = std::pair<const templateType*, int>;
-  using ActionGroups = std::pmr::map<ActionKey, StateIndex>;
+  using ActionGroups = std::pmr::map<ActionKey, ActionGroup>;
   using TimerKey = std::pair<std::uint64_t, std::uint64_t>;  // activation tick, list sequence
 
   static std::size_t bucket(int state);
@@ -105,10 +107,11 @@ class ActiveFiles {
 
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<File>> files_;  // ascending listSequence_
-  // The indexes' entries (two or three per file) come from this pool rather
-  // than one heap block each; declared before the indexes, it outlives them.
+  // The entries of the groups and the timers come from this pool rather than
+  // one heap block each; declared before the indexes, it outlives them.
   std::pmr::unsynchronized_pool_resource indexEntries_;
-  std::pmr::vector<StateIndex> byState_ = std::pmr::vector<StateIndex>(fileStateCount + 1, &indexEntries_);
+  // Per state 0 to 20, and one count for all other states.
+  std::array<std::size_t, fileStateCount + 1> counts_{};
   // Per state 0 to 20; no empty groups.
   std::pmr::vector<ActionGroups> byAction_ = std::pmr::vector<ActionGroups>(fileStateCount, &indexEntries_);
   std::pmr::map<TimerKey, File*> timers_{&indexEntries_};
@@ -118,6 +121,8 @@ class ActiveFiles {
   QString recentFolder_;
   QString recentProjectCode_;
   QString recentGuid_;
+  QString recentTempFolder_;
+  QString recentFailFolder_;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t lastTimerPass_ = 0;
 };

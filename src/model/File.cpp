@@ -233,17 +233,19 @@ void File::activateFromTimer() {
 }
 
 void File::chooseFailNode() {
-  failNode = nullptr;
+  FlowNode* node = nullptr;
   const ActionNodeBase* action = getCurrentAction();
-  if (!action || !action->getFlow()) return;
-  const int kind = action->kind();
-  if (kind == actionUploadQuorvane || kind == actionPublish || kind == actionXmlToQuorvane) {
-    failNode = const_cast<ActionNodeBase*>(action);
-  } else if (hotFolder) {
-    failNode = hotFolder;
-  } else {
-    failNode = action->folderLinks().destination;
+  if (action && action->getFlow()) {
+    const int kind = action->kind();
+    if (kind == actionUploadQuorvane || kind == actionPublish || kind == actionXmlToQuorvane) {
+      node = const_cast<ActionNodeBase*>(action);
+    } else if (hotFolder) {
+      node = hotFolder;
+    } else {
+      node = action->folderLinks().destination;
+    }
   }
+  if (node || extras().failNode) editExtras().failNode = node;
 }
 
 void File::setText(const QString& text, bool detach) {
@@ -285,6 +287,7 @@ bool File::isSameUpload(const File& other, int keyKind, bool sameTemplate) const
 
 bool File::hasActionsLeft() const {
   if (!fileTemplate_) return false;
+  const QByteArray& actionsDone = extras().actionsDone;
   if (actionsDone.isEmpty()) {
     const ActionNodeBase* action = getCurrentAction();
     return action && !action->copies();

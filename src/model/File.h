@@ -11,6 +11,8 @@
 #pragma once
 
 #include "app/Guid.h"
+#include "model/FileHash.h"
+#include "model/FilePath.h"
 #include "model/FileText.h"
 
 #include <QByteArray>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class ActionGroup;
 class ActionNodeBase;
 class ActiveFiles;
 class CSave;
@@ -106,8 +109,9 @@ struct MonitorItemHead {
 };
 
 // What only some files carry (Quorvane packages, posts and status changes,
-// uploads and downloads, distribution, mail, single workers' marks): a file
-// in work pays one pointer for it until one of them is written.
+// uploads and downloads, distribution, mail, retries and failures, single
+// workers' marks): a file in work pays one pointer for it until one of them
+// is written.
 struct FileExtras {
   // Empty until the file fails or waits with a reason; at most 1,024
   // characters (File::setText).
@@ -121,12 +125,19 @@ struct FileExtras {
   QByteArray statusCodeChange;  // one byte per action; empty: none
   QByteArray postData;          // empty: none
   std::vector<QString> replacements;
+  // One byte per action, 1 done; empty: all before the action index done.
+  QByteArray actionsDone;
   CGuid waitGuid;
   SystemTime firstFailure;
   // Set with projectGroupCode: the group's server folder.
   serverFolderType* projectGroup = nullptr;
+  // The node whose fail folder a failed file goes to (File::chooseFailNode).
+  FlowNode* failNode = nullptr;
+  // The entry of a waiting-file list that stands for the file; null: none.
+  WaitFile* waitFile = nullptr;
   std::uint64_t resumeOffset = 0;
   std::uint32_t postDataLength = 0;
+  std::uint32_t retryCount = 0;
   // Working marks of single workers, 0 at creation.
   int convertCounter = 0;
   bool statusPackage = false;
@@ -221,22 +232,19 @@ class File {
   FileExtras& editExtras();
 
   // Ordered by size so that the record carries no padding. The texts give
-  // back spare room and keep buffers they share (FileText).
+  // back spare room and keep buffers they share (FileText); the two paths
+  // keep their folder and name apart (FilePath).
   FileText name;
   FileText folder;  // ends with a separator
   FileText projectCode;
-  FileText tempName;
   FileText itemCode;
-  FileText hash;  // 32 hexadecimal digits; empty until hashed
   FileText guid;
-  FileText failFile;
-  QByteArray actionsDone;  // one byte per action, 1 done; empty: all before actionIndex done
+  FilePath tempName;
+  FilePath failFile;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970
   ProjectType* project;  // never null: a placeholder when there is no project
-  FlowNode* failNode = nullptr;
   FolderNode* hotFolder = nullptr;
-  WaitFile* waitFile = nullptr;
   std::atomic<std::uint64_t> bytesDone{0};  // written by the worker that moves the file, read by the views
   std::uint64_t waitStart = 0;
   SystemTime created;
@@ -244,10 +252,10 @@ class File {
   int itemCodeStart = 0;
   int itemCodeEnd = 0;
   std::uint32_t crc32 = 0;
-  std::uint32_t retryCount = 0;
   std::int16_t icon = 0;
   std::int16_t hashFinishedType = 0;  // a state
   std::int16_t uploadKind = 0;
+  FileHash hash;  // 32 hexadecimal digits as 16 bytes; empty until hashed
   bool mayTryOtherAction = true;
   bool activated = false;
   bool movedToFail = false;
@@ -258,7 +266,14 @@ class File {
   std::atomic<bool> abort{false};  // set when a newer file replaces this one while a worker holds it
 
  private:
+  friend class ActionGroup;
   friend class ActiveFiles;
+  // The links of the list's action group that holds the file (ActionGroup.h).
+  struct GroupLinks {
+    File* left = nullptr;
+    File* right = nullptr;
+  };
+
   void chooseFailNode();
   void setCurrentAction(templateType* fileTemplate, int actionIndex);
 
@@ -268,6 +283,7 @@ class File {
   std::uint64_t listSequence_ = 0;  // order on the list
   // Published with release once made, so a reader on another thread sees it whole.
   std::atomic<FileExtras*> extras_{nullptr};
+  GroupLinks groupLinks_;
   int state_ = fileReady;
   int actionIndex_ = 0;
 };

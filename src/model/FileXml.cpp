@@ -56,11 +56,11 @@ void File::writeXML(CSave& out) const {
   if (!isWritable()) return;
   out.add("<file ");
   out.addAttribute(u"name", name);
-  out.addAttribute(u"tempname", tempName);
+  out.addAttribute(u"tempname", tempName.path());
   out.addAttribute(u"folder", folder);
   out.addAttribute(u"projectcode", projectCode);
   out.addAttribute(u"projectgroupcode", extras().projectGroupCode);
-  out.add("hash=\"%s\" crc32=\"%u\" failfile=\"%s\"", xmlEscapeCopy(hash), crc32, xmlEscapeCopy(failFile));
+  out.add("hash=\"%s\" crc32=\"%u\" failfile=\"%s\"", xmlEscapeCopy(hash.text()), crc32, xmlEscapeCopy(failFile.path()));
   out.addBoolAttribute(u"movedtofail", movedToFail);
   out.addBoolAttribute(u"emailsent", extras().emailSent);
   out.addBoolAttribute(u"xmllogged", extras().xmlLogged);
@@ -71,7 +71,7 @@ void File::writeXML(CSave& out) const {
     out.add(" modified=\"%lli\" size=\"%llu\" page=\"%s\" iaction=\"%i\" projectid=\"%i\" templateid=\"%i\"",
             static_cast<long long>(modified), static_cast<unsigned long long>(size), xmlEscapeCopy(itemCode),
             actionIndex_, project->id, fileTemplate_->orderNumber);
-    if (!actionsDone.isEmpty()) {
+    if (const QByteArray& actionsDone = extras().actionsDone; !actionsDone.isEmpty()) {
       QString notDone;
       for (int i = 0; i < actionIndex_ && i < actionsDone.size(); ++i) {
         if (actionsDone[i] == 0) notDone += (notDone.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(i);
@@ -204,11 +204,12 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   }
 
   if (const auto notDone = element.attribute(QStringLiteral("actionsnotdone"))) {
-    file->actionsDone = QByteArray(actions, '\0');
-    for (int i = 0; i < actions && i < file->actionIndex_; ++i) file->actionsDone[i] = 1;
+    QByteArray& actionsDone = file->editExtras().actionsDone;
+    actionsDone = QByteArray(actions, '\0');
+    for (int i = 0; i < actions && i < file->actionIndex_; ++i) actionsDone[i] = 1;
     for (const QString& part : notDone->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       const qint64 index = leadingDecimal(part);
-      if (index >= 0 && index < actions) file->actionsDone[qsizetype(index)] = 0;
+      if (index >= 0 && index < actions) actionsDone[qsizetype(index)] = 0;
     }
   }
   if (const auto change = element.attribute(QStringLiteral("statuscodechange"))) {

@@ -73,7 +73,7 @@ bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* fl
   if (node.type == nodeTypeFolder && flow && flow != node.parent) return false;
   const ActiveFilesLock lock = model.activeFiles().lock();
   for (const auto& file : model.activeFiles().records()) {
-    if (liesWithin(file->fileTemplate(), node) || liesWithin(file->failNode, node)) return true;
+    if (liesWithin(file->fileTemplate(), node) || liesWithin(file->extras().failNode, node)) return true;
   }
   return false;
 }

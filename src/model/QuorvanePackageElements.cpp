@@ -80,12 +80,12 @@ void renameItemCode(File& file, const QString& newCode) {
   }
   const QString newName = file.name.left(start) + newCode + file.name.mid(end + 1);
   debugLog("QuorvanePackage: renaming waiting file %s%s to %s", file.folder, file.name, newName);
-  if (file.waitFile != nullptr) {
-    waitFilesType& waiting = *file.waitFile->list;
+  if (WaitFile* waitFile = file.extras().waitFile) {
+    waitFilesType& waiting = *waitFile->list;
     std::lock_guard lock(waiting.mutex());
-    file.waitFile->name = newName;
-    file.waitFile->itemCode = newCode;
-    waiting.resort(file.waitFile);
+    waitFile->name = newName;
+    waitFile->itemCode = newCode;
+    waiting.resort(waitFile);
   }
   file.editExtras().packageName = file.name;
   file.itemCode = newCode;
@@ -112,10 +112,10 @@ void statusArrived(File& file, ModelServices& services, int status, std::vector<
   if (found < file.extras().statusCodeChange.size()) file.editExtras().statusCodeChange[found] = 1;
   ActionNodeBase* const waitingAction = actions[std::size_t(found)];
   const bool keeps = waitingAction->keepsFileAfterStatus();
-  if (!keeps && file.waitFile != nullptr) {
-    file.waitFile->deleteBackUpFile();
-    file.waitFile->list->remove(file.waitFile);
-    file.waitFile = nullptr;
+  if (WaitFile* waitFile = file.extras().waitFile; !keeps && waitFile != nullptr) {
+    waitFile->deleteBackUpFile();
+    waitFile->list->remove(waitFile);
+    file.editExtras().waitFile = nullptr;
   }
   const int state = file.state();
   if (state != fileWaiting && state != fileRetryWait && state != fileUploadQueue) return;

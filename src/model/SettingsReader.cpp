@@ -136,7 +136,7 @@ bool isQuorvaneCode(SettingsElement code) {
   return false;
 }
 
-QString withSeparator(QString path) {
+QString failFolderWithSeparator(QString path) {
   if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\'))) path += QLatin1Char('/');
   return path;
 }
@@ -466,7 +466,7 @@ FlowNode* SettingsFile::readTemplate(FlowNode* parent, const _xmlNode* element) 
       std::lock_guard lock(settingsMutex_);
       *failfolder = settings_.importfolder + failfolder->mid(10);
     }
-    node->failfolder = withSeparator(*failfolder);
+    node->failfolder = failFolderWithSeparator(*failfolder);
     failFolders_.push_back(node->failfolder);
   }
   node->expanded = notZero("expanded") ? 1 : 0;

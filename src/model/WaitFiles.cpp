@@ -277,7 +277,7 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
     file->icon = fileTypeIconIndex(name);
     file->setActionIndex(waitingAction);
     if (keepWaiting) {
-      file->waitFile = this;
+      file->editExtras().waitFile = this;
       file->editExtras().statusCodeChange = QByteArray(file->actionCount(), '\0');
       file->setState(fileWaiting);
     } else {
@@ -458,7 +458,7 @@ void waitFilesType::activateFiles(const File& file, bool sameProject, bool remov
              entry->itemCode, entry->projectCode, traceAddress(activated), remove ? 1 : 0);
     if (!remove) continue;
     if (entry->backedUp && !settings_.backupFolder.isEmpty()) doomed_.push_back(entry->getBackupPath());
-    if (activated != nullptr) activated->waitFile = nullptr;
+    if (activated != nullptr && activated->extras().waitFile) activated->editExtras().waitFile = nullptr;
     entry->project = &FlowModel::nullProject;
     moveToRemoved(i);
   }

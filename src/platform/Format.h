@@ -9,15 +9,14 @@
 #include <fmt/printf.h>
 
 #include <string>
-#include <type_traits>
 
 namespace platform {
 namespace detail {
 
-// Types built on QString (a file's texts) print as their text.
+// Types that give their text (a file's texts, paths and hash) print as it.
 template <class T>
 decltype(auto) formatArg(const T& value) {
-  if constexpr (std::is_base_of_v<QString, T>) {
+  if constexpr (requires { value.toStdString(); }) {
     return value.toStdString();
   } else {
     return (value);

@@ -53,6 +53,25 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   EXPECT_EQ(f.activeFiles().size(), 1u);
 }
 
+TEST(Intake, FilesTakenInShareTheFoldersOfTheirPaths) {
+  // What a file in work costs rests on this: the files of one temporary
+  // folder and one fail folder keep one text for it, and the fail file's
+  // name is the file's own name.
+  IntakeFixture f;
+  testsupport::writeFile(f.hotPath + QStringLiteral("a.pdf"), content(100));
+  testsupport::writeFile(f.hotPath + QStringLiteral("b.pdf"), content(100));
+  f.hot->process(intakeHooks(f));
+  const std::vector<File*> files = f.activeFiles();
+  ASSERT_EQ(files.size(), 2u);
+  const File& a = *files[0];
+  const File& b = *files[1];
+  EXPECT_EQ(a.failFile, f.templateNode->failfolder + a.name);
+  EXPECT_EQ(a.failFile.name().constData(), a.name.constData());
+  EXPECT_EQ(a.failFile.folder().constData(), b.failFile.folder().constData());
+  EXPECT_EQ(a.tempName.folder().constData(), b.tempName.folder().constData());
+  EXPECT_EQ(a.folder.constData(), b.folder.constData());
+}
+
 TEST(Intake, AMovedFileReachesTheTargetWithItsHashRecord) {
   IntakeFixture f;
   if (intaketest::sameFileSystem(f.tempBase, f.targetPath)) GTEST_SKIP() << "needs a second file system";
@@ -139,7 +158,7 @@ TEST(Intake, ARenamedFileNeverReplacesANameAndSurvivesAVanishedTempFolder) {
   f.hot->process(intakeHooks(f));
   ASSERT_EQ(f.activeFiles().size(), 1u);
   File& first = *f.activeFiles()[0];
-  EXPECT_TRUE(first.tempName.startsWith(sameVolume)) << first.tempName.toStdString();
+  EXPECT_TRUE(first.tempName.startsWith(sameVolume)) << first.tempName.path().toStdString();
   EXPECT_EQ(first.size, 10'000u);
   EXPECT_TRUE(QFile::permissions(first.tempName).testFlags(QFile::ReadOwner | QFile::WriteOwner));
 

@@ -135,7 +135,7 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
   for (int failure = 1; failure <= 3; ++failure) {
     worker->processReadyFiles();
     ASSERT_EQ(stateOf(file), fileRetryWait) << failure;
-    EXPECT_EQ(file.retryCount, std::uint32_t(failure));
+    EXPECT_EQ(file.extras().retryCount, std::uint32_t(failure));
     EXPECT_EQ(file.activationTick(), clock.tickCount() + 60'000);
     clock.advance(59'999);
     {
@@ -203,7 +203,7 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
   EXPECT_NE(file.failFile, fail + QStringLiteral("lost.pdf"));
   EXPECT_EQ(testsupport::readFile(file.failFile), QByteArray("new"));
   EXPECT_EQ(lineAfterStamp(services->fileLogs.path(FileLogs::failed)),
-            "\tP1\tlost.pdf\t" + hot.toUtf8() + "\t" + file.failFile.toUtf8() + "\tNo 'template' matches\t\r\n");
+            "\tP1\tlost.pdf\t" + hot.toUtf8() + "\t" + file.failFile.path().toUtf8() + "\tNo 'template' matches\t\r\n");
 
   // Reported again (a restart) without a second copy.
   const QString failFile = file.failFile;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST(File, SetTextCutsAndDetaches) {
   file->setText(QStringLiteral("gone"), true);
   EXPECT_EQ(file->fileTemplate(), nullptr);
   EXPECT_EQ(file->extras().message, QStringLiteral("gone"));
-  ASSERT_NE(file->failNode, nullptr);
-  EXPECT_EQ(file->failNode->type, nodeTypeAction);  // uploads are blamed on the action
+  ASSERT_NE(file->extras().failNode, nullptr);
+  EXPECT_EQ(file->extras().failNode->type, nodeTypeAction);  // uploads are blamed on the action
 }
 
 TEST(File, TextsGiveBackSpareRoomAndKeepSharedBuffers) {
@@ -144,7 +145,9 @@ TEST(File, TextsGiveBackSpareRoomAndKeepSharedBuffers) {
   built += QStringLiteral("/var/lib/vandrel/temp/20261214_1800/");
   built += QStringLiteral("Job1_cover.1.pdf");
   file.tempName = std::move(built);
-  EXPECT_LT(file.tempName.capacity() - file.tempName.size(), 8);  // what the allocator's rounding leaves
+  // The parts cut from the path carry no more than the allocator's rounding.
+  EXPECT_LT(file.tempName.folder().capacity() - file.tempName.folder().size(), 8);
+  EXPECT_LT(file.tempName.name().capacity() - file.tempName.name().size(), 8);
   EXPECT_EQ(file.tempName, QStringLiteral("/var/lib/vandrel/temp/20261214_1800/Job1_cover.1.pdf"));
 
   QString folder = QStringLiteral("/srv/hot");
@@ -211,7 +214,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   ready->modified = 1'700'000'000;
   ready->itemCode = QStringLiteral("0042");
   ready->setActionIndex(2);
-  ready->actionsDone = QByteArray("\x01\x00\x00", 3);
+  ready->editExtras().actionsDone = QByteArray("\x01\x00\x00", 3);
   ready->editExtras().statusCodeChange = QByteArray("\x00\x01\x00", 3);
   ready->editExtras().uploadName = QStringLiteral("up.pdf");
   ready->editExtras().emailSent = true;
@@ -248,7 +251,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(back.crc32, 3'000'000'000u);
   EXPECT_EQ(back.size, 5'000'000'000ull);
   EXPECT_EQ(back.name, QStringLiteral("a&b \"1\".pdf"));
-  EXPECT_EQ(back.actionsDone, QByteArray("\x01\x00\x00", 3));
+  EXPECT_EQ(back.extras().actionsDone, QByteArray("\x01\x00\x00", 3));
   EXPECT_EQ(back.created, (SystemTime{2024, 2, 4, 29, 23, 59, 58, 999}));
   EXPECT_EQ(again.at(1).state(), fileWaiting);
   EXPECT_EQ(again.at(1).waitType, waitInternalStatus);
@@ -525,6 +528,51 @@ TEST(ActiveFiles, IndexFollowsRecordsOnAndOffTheList) {
   EXPECT_EQ(f.list.filesInState(fileProcessing), (std::vector<File*>{f.files["e0.eps"], f.files["busy.pdf"]}));
 }
 
+TEST(ActiveFiles, IndexAgreesWithTheListThroughManyChanges) {
+  // Files move between states and actions, leave and join, in an order a
+  // fixed seed makes up; after every step the index must tell what a walk of
+  // the list tells.
+  FileFixture f;
+  ActiveFiles list;
+  auto lock = list.lock();
+  std::mt19937 random(25);
+  const auto pick = [&random](int below) { return int(random() % unsigned(below)); };
+  const auto walk = [&list](int state) {
+    std::vector<File*> files;
+    for (const auto& file : list.records()) {
+      if (file->state() == state) files.push_back(file.get());
+    }
+    return files;
+  };
+  std::vector<std::unique_ptr<File>> taken;
+  for (int step = 0; step < 3000; ++step) {
+    const int change = list.size() < 50 ? 0 : pick(5);
+    if (change == 0) {
+      auto file = f.file(QString::number(step), pick(4) == 0 ? nullptr : &f.node);
+      file->setActionIndex(pick(3));
+      file->setState(pick(6) == 0 ? 30 : pick(4));
+      list.append(std::move(file));
+    } else if (change == 1) {
+      taken.push_back(list.take(list.at(std::size_t(pick(int(list.size()))))));
+    } else if (change == 2) {
+      list.at(std::size_t(pick(int(list.size())))).setActionIndex(pick(3));
+    } else {
+      list.at(std::size_t(pick(int(list.size())))).setState(pick(4));
+    }
+    if (step % 100 != 99) continue;
+    for (int state : {0, 1, 2, 3, 30}) {
+      const std::vector<File*> expected = walk(state);
+      ASSERT_EQ(list.filesInState(state), expected) << "step " << step << ", state " << state;
+      ASSERT_EQ(list.countInState(state), expected.size());
+      if (state != 30 && !expected.empty()) {
+        const File* first = list.getNextActiveFile(state, true);
+        ASSERT_NE(first, nullptr);
+      }
+    }
+  }
+  list.takeAll();
+}
+
 TEST(ActiveFiles, FilesOfOneFolderProjectAndPackageShareTheirTexts) {
   ActiveFiles list;
   auto lock = list.lock();
@@ -533,6 +581,9 @@ TEST(ActiveFiles, FilesOfOneFolderProjectAndPackageShareTheirTexts) {
     file->folder = QString::fromLatin1("/srv/hot/In/");
     file->projectCode = QString::fromLatin1("P1");
     file->guid = QString::fromLatin1("AAAAAAAAAAAAAAAAAAAAAA");
+    file->name = QString::fromLatin1("Job1.pdf");
+    file->tempName = QString::fromLatin1("/var/lib/vandrel/temp/20261214_1800/Job1.7.pdf");
+    file->failFile = QString::fromLatin1("/srv/hot/Fail/") + file->name;
     file->hasRow = hasRow;
     return file;
   };
@@ -541,6 +592,12 @@ TEST(ActiveFiles, FilesOfOneFolderProjectAndPackageShareTheirTexts) {
   EXPECT_EQ(second.folder.constData(), first.folder.constData());
   EXPECT_EQ(second.projectCode.constData(), first.projectCode.constData());
   EXPECT_EQ(second.guid.constData(), first.guid.constData());
+  EXPECT_EQ(second.tempName.folder().constData(), first.tempName.folder().constData());
+  EXPECT_EQ(second.failFile.folder().constData(), first.failFile.folder().constData());
+  // A fail file named as the file keeps no name of its own.
+  EXPECT_EQ(second.failFile.name().constData(), second.name.constData());
+  EXPECT_EQ(second.failFile, QStringLiteral("/srv/hot/Fail/Job1.pdf"));
+  EXPECT_EQ(second.tempName, QStringLiteral("/var/lib/vandrel/temp/20261214_1800/Job1.7.pdf"));
   // The window may be reading a listed file's texts: they stay as they are.
   File& shown = list.append(record(true));
   EXPECT_NE(shown.folder.constData(), first.folder.constData());

@@ -281,7 +281,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       std::lock_guard guard(holder->lock());
       if (folder.settings.mirror != mirrorOff) {
         // What was taken is remembered: a rewrite with the same content is not offered again.
-        if (const auto digest = hexToMd5(file->hash)) entry.md5 = *digest;
+        if (const auto digest = hexToMd5(file->hash.text())) entry.md5 = *digest;
         entry.crc32 = file->crc32;
       }
       if (keep) {

@@ -85,7 +85,8 @@ bool CPerformAction::processAction(File& file) {
   const int count = file.actionCount();
   while (services_->flowModel.runState().processingAllowed.load() && file.actionIndex() < count) {
     const int index = file.actionIndex();
-    if (index >= 0 && index < file.actionsDone.size() && file.actionsDone.at(index)) {
+    if (const QByteArray& actionsDone = file.extras().actionsDone;
+        index >= 0 && index < actionsDone.size() && actionsDone.at(index)) {
       setActionIndex(file, -1);
       continue;
     }
@@ -123,15 +124,16 @@ bool CPerformAction::processAction(File& file) {
     file.waitStart = platform::tickCount();
     file.setActionIndex(file.actionIndex() + 1);
     // The retry count belongs to one action.
-    file.retryCount = 0;
+    if (file.extras().retryCount != 0) file.editExtras().retryCount = 0;
     if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
   }
 
   // Stopped between two actions: the file keeps its place and waits.
   if (file.actionIndex() < count && !services_->flowModel.runState().processingAllowed.load()) return false;
-  if (file.actionsDone.isEmpty()) return true;
+  const QByteArray& actionsDone = file.extras().actionsDone;
+  if (actionsDone.isEmpty()) return true;
   for (int i = 0; i < count; ++i) {
-    if (i < file.actionsDone.size() && file.actionsDone.at(i)) continue;
+    if (i < actionsDone.size() && actionsDone.at(i)) continue;
     debugLog("CPerformAction::processAction set retry to %lu for %s%s", static_cast<unsigned long>(i), file.folder,
              file.name);
     setActionIndex(file, i);

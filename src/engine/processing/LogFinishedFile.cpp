@@ -31,7 +31,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
     ActionNodeBase* action = file.getCurrentAction();
     if (!action) return;
     const int index = file.actionIndex();
-    if (index >= 0 && index < file.actionsDone.size()) file.actionsDone[index] = 1;
+    if (index >= 0 && index < file.extras().actionsDone.size()) file.editExtras().actionsDone[index] = 1;
     action->notify(file);
     const QString status = action->postStatus(file);
     action->updateDbCounter(file);
@@ -49,7 +49,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
     }
     // The mark or fail path and the message, then the (empty) status text.
     fields << (active ? QString::fromLatin1(activeMark) : file.failFile) << file.extras().message << QString();
-    target = file.failNode;
+    target = file.extras().failNode;
   }
 
   if (target && !failed && target->flowModel() && target->flowModel()->processingSettings().flowAnimation) {

@@ -63,7 +63,7 @@ std::int64_t minutesSinceFirstFailure(const File& file) {
 void setActionIndex(File& file, int index) {
   file.setActionIndex(index == -1 ? file.actionIndex() + 1 : index);
   if (!file.extras().uploadName.isEmpty()) file.editExtras().uploadName.clear();
-  file.retryCount = 0;
+  if (file.extras().retryCount != 0) file.editExtras().retryCount = 0;
   if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
 }
 
@@ -83,12 +83,13 @@ void switchToRetry(File& file) {
         return;
       }
     } else if (file.mayTryOtherAction) {
-      if (file.actionsDone.isEmpty()) {
-        file.actionsDone = QByteArray(count, '\0');
-        for (int i = 0; i < next - 2 && i < count; ++i) file.actionsDone[i] = 1;
+      QByteArray& actionsDone = file.editExtras().actionsDone;
+      if (actionsDone.isEmpty()) {
+        actionsDone = QByteArray(count, '\0');
+        for (int i = 0; i < next - 2 && i < count; ++i) actionsDone[i] = 1;
       }
-      for (int i = next; i <= count - 1 && i < file.actionsDone.size(); ++i) {
-        if (file.actionsDone.at(i) != 0) continue;
+      for (int i = next; i <= count - 1 && i < actionsDone.size(); ++i) {
+        if (actionsDone.at(i) != 0) continue;
         debugLog("switching to other action (%lu) because (%lu failed : %s) %s%s to retry queue because %s %x",
                  static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex()), file.extras().message,
                  file.folder, file.name, file.extras().message, record(file));
@@ -102,12 +103,13 @@ void switchToRetry(File& file) {
 
   file.sanitizeMessage();
   debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.extras().message, record(file));
-  if (file.retryCount == 0) file.editExtras().firstFailure = toSystemTime(retryClockNow());
-  const std::uint32_t before = file.retryCount++;
+  FileExtras& retry = file.editExtras();
+  if (retry.retryCount == 0) retry.firstFailure = toSystemTime(retryClockNow());
+  const std::uint32_t before = retry.retryCount++;
   if (before >= settings.minRetries && minutesSinceFirstFailure(file) > std::int64_t(settings.failTime)) {
     ActionNodeBase* action = file.getCurrentAction();
     if (action && action->waitsForStatusBeforeMove() && action->copies()) {
-      file.retryCount = 0;
+      retry.retryCount = 0;
       const FolderNode* destination = action->folderLinks().destination;
       writelog("%s%s could not be copied to %s, because %s", file.folder, file.name,
                destination ? destination->path() : QString(), file.extras().message);
@@ -122,7 +124,7 @@ void switchToRetry(File& file) {
   file.setState(fileRetryWait);
   file.setTimer(settings.retryTime, true, waitTimed);
   writelog("%s%s waits for its retry%s; retry %u is due at %s", file.folder, file.name,
-           file.extras().message.isEmpty() ? QString() : QStringLiteral(": ") + file.extras().message, file.retryCount,
+           file.extras().message.isEmpty() ? QString() : QStringLiteral(": ") + file.extras().message, retry.retryCount,
            QDateTime::currentDateTime().addMSecs(settings.retryTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   noteTimedFile(file, file.activationTick());
 }

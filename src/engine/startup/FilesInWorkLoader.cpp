@@ -28,7 +28,7 @@ int loadFilesXml(ActiveFiles& list, const QString& path, const std::vector<templ
   ActiveFilesLock lock = list.lock();
   list.reserve(list.size() + records.size());
   for (std::unique_ptr<File>& record : records) {
-    if (!record->fileTemplate() && !record->failFile.contains(QLatin1Char('/'))) {
+    if (!record->fileTemplate() && !record->failFile.path().contains(QLatin1Char('/'))) {
       // The copy is the only one left of the file: it goes to the default
       // fail folder instead of being deleted.
       writelog("File : %s %s failfile (%s) not valid , the file goes to the default fail folder %s", record->folder,
