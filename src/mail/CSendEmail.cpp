@@ -43,7 +43,9 @@ void CSendEmail::sendQueued() {
   }
   while (!unsentAlerts_.empty() && environment_.runState->processingRunning.load() && !stopRequested()) {
     const AlertMail& mail = unsentAlerts_.front();
-    sender_.sendAlertMail(environment_.alertSettings(), mail.recipients, mail.text);
+    const bool sent = sender_.sendAlertMail(environment_.alertSettings(), mail.recipients, mail.text);
+    // A mail the stop broke off goes again in the next run.
+    if (!sent && stopRequested()) break;
     unsentAlerts_.pop_front();
   }
   while (environment_.runState->processingRunning.load() && !stopRequested()) {

@@ -6,7 +6,7 @@
 //
 // One thread; the SMTP connection is the MailSender's, shared with nobody
 // else in the process. A stop aborts the send under way and every later one
-// of the run; alert mails not yet sent wait for the next run.
+// of the run; alert mails not sent by then wait for the next run.
 #pragma once
 
 #include "engine/CVandrelThread.h"

@@ -163,9 +163,9 @@ TEST_F(MailWorkerStopTest, AFetchWaitingForItsServerStopsInTime) {
   expectStopInTime(*worker);
 }
 
-// Of two alert mails the stop comes during the first: the second waits for
-// the next run instead of connecting after the stop, and then goes out.
-TEST_F(MailWorkerStopTest, AStopBetweenAlertMailsKeepsTheRestForTheNextRun) {
+// Of two alert mails the stop comes during the first: neither connects
+// after the stop, and both go out in the next run.
+TEST_F(MailWorkerStopTest, AStopDuringAlertMailsKeepsThemForTheNextRun) {
   const auto silent = startFaultPeer("smtp", "silent");
   smtpPort_ = silent->port();
   auto alerts = std::make_shared<QueuedAlertMails>();
@@ -181,9 +181,9 @@ TEST_F(MailWorkerStopTest, AStopBetweenAlertMailsKeepsTheRestForTheNextRun) {
   smtpPort_ = answering->port();
   environment_.runState->processingRunning = true;
   worker->start();
-  EXPECT_TRUE(eventually([&] { return answering->output().contains(QStringLiteral("CMD QUIT")); }, 10'000))
+  EXPECT_TRUE(eventually([&] { return answering->output().count(QStringLiteral("CMD QUIT")) == 2; }, 10'000))
       << answering->output().toStdString();
-  EXPECT_EQ(answering->output().count(QStringLiteral("CMD DATA")), 1);
+  EXPECT_EQ(answering->output().count(QStringLiteral("CMD DATA")), 2);
   expectStopInTime(*worker);
 }
 
