@@ -79,6 +79,17 @@ void mailFetchList::waitAll() {
   for (const Entry& entry : snapshot()) entry.worker->checkStopped();
 }
 
+std::vector<mailFetchList::WorkerPtr> mailFetchList::release() {
+  std::vector<Entry> entries;
+  {
+    std::lock_guard lock(mutex_);
+    entries.swap(entries_);
+  }
+  std::vector<WorkerPtr> workers;
+  for (Entry& entry : entries) workers.push_back(std::move(entry.worker));
+  return workers;
+}
+
 std::size_t mailFetchList::size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();

@@ -1,7 +1,8 @@
 // The mail-fetch workers: one per hot folder that fetches mail, created by
 // the configuration check (through the Fetch Mail settings' check) and kept
 // for the whole run, also when the folder's Fetch Mail settings are removed
-// (such a worker is simply not started again). The e-mail subsystem provides
+// (such a worker is simply not started again) until the e-mail subsystem
+// releases them as it leaves the engine. The e-mail subsystem provides
 // the worker through the factory and says which folders have Fetch Mail
 // settings.
 //
@@ -46,6 +47,9 @@ class mailFetchList {
   bool stopAll(bool wait);
   // Waits for every worker within its stop time-out.
   void waitAll();
+  // Takes every worker out of the list (the e-mail subsystem's leaving): a
+  // worker holds the services that hold this list, a cycle no one else ends.
+  std::vector<WorkerPtr> release();
 
   bool isMailFetchEnabled(const FolderNode& folder) const;
   std::size_t size() const;

@@ -56,13 +56,17 @@ CFetchEmail::CFetchEmail(FolderNode& folder, MailEnvironment environment)
   display_.setState(fileDownloading);
 }
 
+// The stop is marked before the connection is aborted, so a run that takes
+// the abort back as it begins (go) sees the stop instead.
 bool CFetchEmail::stop(bool wait) {
+  CVandrelThread::stop(false);
   connection_.abort();
-  return CVandrelThread::stop(wait);
+  return !wait || checkStopped();
 }
 
 void CFetchEmail::go() {
   debugLog("CFetchEmail starting for %s", folder_.path());
+  connection_.clearAbort();
   while (environment_.runState->processingRunning.load() && !stopRequested()) {
     const std::uint64_t checkStart = platform::tickCount();
     check();

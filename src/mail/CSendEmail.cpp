@@ -20,13 +20,17 @@ CSendEmail::CSendEmail(MailEnvironment environment, std::shared_ptr<QueuedAlertM
       alerts_(std::move(alerts)),
       sender_(environment_) {}
 
+// The stop is marked before the send is aborted, so a run that takes the
+// abort back as it begins (go) sees the stop instead.
 bool CSendEmail::stop(bool wait) {
+  CVandrelThread::stop(false);
   sender_.abort();
-  return CVandrelThread::stop(wait);
+  return !wait || checkStopped();
 }
 
 void CSendEmail::go() {
   debugLog("CSendEmail starting");
+  sender_.clearAbort();
   const FileQueueThread marker(FileQueue::sendEmail);
   // Files and alerts queued while the worker was stopped go at once.
   workEvent().set();
@@ -35,9 +39,14 @@ void CSendEmail::go() {
 
 void CSendEmail::sendQueued() {
   if (alerts_ && environment_.runState->processingRunning.load()) {
-    for (const AlertMail& mail : alerts_->take()) {
-      sender_.sendAlertMail(environment_.alertSettings(), mail.recipients, mail.text);
-    }
+    for (AlertMail& mail : alerts_->take()) unsentAlerts_.push_back(std::move(mail));
+  }
+  while (!unsentAlerts_.empty() && environment_.runState->processingRunning.load() && !stopRequested()) {
+    const AlertMail& mail = unsentAlerts_.front();
+    const bool sent = sender_.sendAlertMail(environment_.alertSettings(), mail.recipients, mail.text);
+    // A mail the stop broke off goes again in the next run.
+    if (!sent && stopRequested()) break;
+    unsentAlerts_.pop_front();
   }
   while (environment_.runState->processingRunning.load() && !stopRequested()) {
     File* file = nullptr;

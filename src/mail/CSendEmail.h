@@ -5,13 +5,15 @@
 // by the folder alerts, with the installation's alert mail settings.
 //
 // One thread; the SMTP connection is the MailSender's, shared with nobody
-// else in the process.
+// else in the process. A stop aborts the send under way and every later one
+// of the run; alert mails not sent by then wait for the next run.
 #pragma once
 
 #include "engine/CVandrelThread.h"
 #include "engine/FolderAlertSender.h"
 #include "mail/MailSender.h"
 
+#include <deque>
 #include <memory>
 
 class CSendEmail : public CVandrelThread {
@@ -34,5 +36,6 @@ class CSendEmail : public CVandrelThread {
 
   const MailEnvironment environment_;
   std::shared_ptr<QueuedAlertMails> alerts_;
+  std::deque<AlertMail> unsentAlerts_;  // the worker's thread only
   MailSender sender_;
 };

@@ -27,8 +27,11 @@ class MailSender {
   void sendMail(ActiveFiles& list, const emailSendStruct& record, const QString& text, File& file, const QString& to);
   // Sends `message` as plain text; false (and the mail log) when it failed.
   bool sendAlertMail(const emailSendStruct& record, const QStringList& recipients, const QString& message);
-  // Breaks a running send off (the worker's stop); any thread.
+  // Breaks a running send off, and every later one until clearAbort (the
+  // worker's stop); any thread.
   void abort() { connection_.abort(); }
+  // Sends may go again: the worker's thread as its new run begins.
+  void clearAbort() { connection_.clearAbort(); }
 
  private:
   void connect(const emailSendStruct& record, int method);

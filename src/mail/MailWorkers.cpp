@@ -22,6 +22,9 @@ void unregisterMailWorkers(WorkerRegistry& registry, const MailEnvironment& envi
                            const CSendEmail& worker) {
   environment.services->flowModel.fileQueueWakes().set(FileQueue::sendEmail, {});
   alertMails.setWake({});
-  environment.services->mailFetch.setFactory({});
+  mailFetchList& fetch = environment.services->mailFetch;
+  fetch.setFactory({});
+  // The fetch workers hold the services that hold their list.
+  for (const auto& fetchWorker : fetch.release()) registry.remove(*fetchWorker);
   registry.remove(worker);
 }

@@ -13,6 +13,7 @@ class WorkerRegistry;
 
 std::shared_ptr<CSendEmail> registerMailWorkers(WorkerRegistry& registry, const MailEnvironment& environment,
                                                 std::shared_ptr<QueuedAlertMails> alertMails);
-// Takes the send-mail worker out of the registry and the wakes.
+// Takes the send-mail worker out of the registry and the wakes, and the
+// fetch workers out of the registry and the mail-fetch list.
 void unregisterMailWorkers(WorkerRegistry& registry, const MailEnvironment& environment, QueuedAlertMails& alertMails,
                            const CSendEmail& worker);

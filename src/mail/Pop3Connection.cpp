@@ -36,7 +36,6 @@ void CKWDPOP3Connection::fail(int code) { throwPop3(code, MailException::facilit
 void CKWDPOP3Connection::connect(const QString& host, const QString& user, const QString& password, int port, int method,
                                  bool useTls) {
   if (connected_) disconnect(false);
-  cancel_.reset();
   lastReply_.clear();
   if (method != loginUserPass) throwPop3(EINVAL, MailException::facilitySystem, QStringLiteral("login method %1").arg(method));
   // USER and PASS carry the password as it is.

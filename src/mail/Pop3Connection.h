@@ -7,9 +7,10 @@
 //
 // One fetch worker owns a connection and uses it from its thread; abort()
 // is the one call another thread may make: it ends the running wait at once
-// with a facility-7 ECANCELED error. Every wait is bounded by the reply
-// time-out (90 s unless set); replies are bounded in size, so a server that
-// never stops sending cannot fill the memory.
+// with a facility-7 ECANCELED error, and every later one until clearAbort(),
+// so an abort that comes just before a connect is not lost. Every wait is
+// bounded by the reply time-out (90 s unless set); replies are bounded in
+// size, so a server that never stops sending cannot fill the memory.
 #pragma once
 
 #include "mail/MailTransport.h"
@@ -63,6 +64,8 @@ class CKWDPOP3Connection {
 
   const QString& lastReply() const { return lastReply_; }
   void abort() { cancel_.raise(); }
+  // Takes an abort back; the owner's thread calls it as a new run begins.
+  void clearAbort() { cancel_.reset(); }
 
  private:
   enum class ReplyText { Whole, FirstLine };

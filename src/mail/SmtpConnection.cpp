@@ -41,7 +41,6 @@ void CKWDSMTPConnection::connect(const QString& host, int method, const QString&
                                  bool useTls) {
   if (host.isEmpty()) throwSmtp(EINVAL, MailException::facilitySystem, QStringLiteral("no mail server given"));
   if (connected_) disconnect();
-  cancel_.reset();
   lastReply_.clear();
   lastReplyBytes_.clear();
   lastReplyCode_ = 0;

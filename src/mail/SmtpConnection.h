@@ -7,7 +7,8 @@
 // The mail senders use one connection for the whole sequence connect,
 // sendMessage, disconnect, on one thread; they serialise among themselves.
 // abort() is the one call another thread may make: it ends the running wait
-// at once with a facility-7 ECANCELED error.
+// at once with a facility-7 ECANCELED error, and every later one until
+// clearAbort(), so an abort that comes just before a connect is not lost.
 //
 // Every wait for the server is bounded by the reply time-out (90 s unless
 // set). Sends stop between pieces once the program's connected flag clears.
@@ -51,6 +52,8 @@ class CKWDSMTPConnection {
   const QString& ehloHostName() const { return ehloHost_; }
 
   void abort() { cancel_.raise(); }
+  // Takes an abort back; the owner's thread calls it as a new run begins.
+  void clearAbort() { cancel_.reset(); }
 
  private:
   void greetEsmtp(const QString& user, const QString& password, int method);

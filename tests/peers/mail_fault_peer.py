@@ -5,6 +5,8 @@ receives as "CMD <line>" and "READY <port>" once it listens.
 
   --protocol pop3|smtp
   --fault NAME
+    both: silent            every connection is accepted ("ACCEPTED" is
+                            printed) and never answered, not even greeted
     pop3: split-terminator  RETR's terminator arrives in three reads
           close-mid-list    LIST sends one line, then the connection closes
           short-uidl        STAT counts two mails, UIDL lists one
@@ -179,8 +181,13 @@ def main():
     exit_with_parent()
     print("READY %d" % server.getsockname()[1], flush=True)
     serve = serve_pop3 if options.protocol == "pop3" else serve_smtp
+    silent = []  # kept open: a closed connection would end the client's wait
     while True:
         sock, _ = server.accept()
+        if options.fault == "silent":
+            silent.append(sock)
+            print("ACCEPTED", flush=True)
+            continue
 
         def run(sock=sock):
             with sock:
