@@ -68,9 +68,6 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   logs.setSlowLogging(switches_.slowlogging);
   logs.setFolder(paths_.programFolder);
   logs.open();
-  // The program traces a dozen lines for every file it moves: they go to
-  // the file in batches.
-  logs.batchTrace(true);
   profile_ = std::make_unique<platform::IniProfile>(paths_.profile);
   MiniDumper::configure({paths_.programFolder, programFile, switches_.restartArguments(false),
                          switches_.restartArguments(true), QString::fromLatin1(vandrelBuildString)});

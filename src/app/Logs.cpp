@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
@@ -96,38 +95,6 @@ void Logs::setFolder(const QString& programFolder) {
   tracePath_ = platform::joinPath(programFolder, QStringLiteral("debugLog.txt"));
   userLogPath_ = platform::joinPath(programFolder, QStringLiteral("Vandrel.log"));
   mailLogPath_ = platform::joinPath(programFolder, QStringLiteral("Mail.log"));
-  if (batching_) batchTrace(true);
-}
-
-void Logs::batchTrace(bool on) {
-  std::lock_guard lock(mutex_);
-  crashBatch_ = nullptr;
-  batch_.reset();
-  batching_ = on;
-  if (on) {
-    batch_ = std::make_unique<TraceBatch>(tracePath_);
-    crashBatch_ = batch_.get();
-    static std::once_flag atExit;
-    std::call_once(atExit, [] {
-      std::atexit([] {
-        Logs& logs = Logs::instance();
-        std::lock_guard exitLock(logs.mutex_);
-        if (logs.batch_) logs.batch_->flush();
-      });
-    });
-  }
-}
-
-void Logs::writeTraceForCrash() {
-  if (TraceBatch* batch = crashBatch_.load()) batch->writeForCrash();
-}
-
-void Logs::putTraceLine(const QByteArray& line) {
-  if (TraceBatch* gathering = batch()) {
-    gathering->add(line);
-  } else if (trace_) {
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), trace_.get());
-  }
 }
 
 void Logs::open() {
@@ -142,7 +109,6 @@ void Logs::close() {
   trace_.reset();
   user_.reset();
   mail_.reset();
-  if (batch_) batch_->close();
 }
 
 void Logs::setTraceOn(bool on) { traceOn_ = on; }
@@ -166,11 +132,6 @@ bool Logs::writeTrace(const QString& message, bool toDisk) {
   // each other only for the write itself.
   const QByteArray line = (tracePrefix(platform::tickCount(), "") + message).toUtf8() + '\n';
   std::lock_guard lock(mutex_);
-  if (TraceBatch* gathering = batch()) {
-    gathering->add(line);
-    if (toDisk) gathering->flush();
-    return traceOn_;
-  }
   if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
   if (trace_) {
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), trace_.get());
@@ -182,11 +143,6 @@ bool Logs::writeTrace(const QString& message, bool toDisk) {
 }
 
 void Logs::traceExit(const QString& message) {
-  if (TraceBatch* gathering = crashBatch_.load()) {
-    gathering->add((tracePrefix(platform::tickCount(), "(exit)") + message).toUtf8() + '\n');
-    gathering->flush();
-    return;
-  }
   const bool wasOpen = static_cast<bool>(trace_);
   if (!wasOpen) trace_ = openForAppend(tracePath_);
   if (!trace_) return;
@@ -217,7 +173,7 @@ void Logs::writeEchoed(FileHandle& log, const QString& path, const QString& echo
     log.reset();
     trace_ = openForAppend(tracePath_);
   }
-  if (traceOn_) putTraceLine((echoPrefix + message).toUtf8() + '\n');
+  if (trace_ && traceOn_) writeLine(trace_.get(), echoPrefix, message);
   if (slowLogging_) trace_.reset();
 }
 
@@ -230,12 +186,7 @@ void Logs::systemError(QString* output, bool alsoUserLog, int errorNumber, const
   std::lock_guard lock(mutex_);
   // Separate handles, so the line reaches the disk even if the process dies next.
   if (traceOn_) {
-    if (TraceBatch* gathering = batch()) {
-      gathering->add((datedPrefix() + message + suffix).toUtf8() + '\n');
-      gathering->flush();
-    } else if (FileHandle file = openForAppend(tracePath_)) {
-      writeLine(file.get(), datedPrefix() + message, suffix);
-    }
+    if (FileHandle file = openForAppend(tracePath_)) writeLine(file.get(), datedPrefix() + message, suffix);
   }
   if (alsoUserLog) {
     if (FileHandle file = openForAppend(userLogPath_)) writeLine(file.get(), datedPrefix() + message, suffix);
@@ -244,21 +195,18 @@ void Logs::systemError(QString* output, bool alsoUserLog, int errorNumber, const
 
 void Logs::trim(qint64 traceMaxBytes, qint64 userMaxBytes) {
   std::lock_guard lock(mutex_);
-  const auto trimOne = [](const QString& path, qint64 limit, FileHandle& handle, TraceBatch* batch) {
+  const auto trimOne = [](const QString& path, qint64 limit, FileHandle& handle) {
     if (handle) std::fflush(handle.get());
-    if (batch) batch->flush();
     if (path.isEmpty() || QFileInfo(path).size() <= limit) return;
     const bool wasOpen = static_cast<bool>(handle);
     handle.reset();
-    // The batch opens the new file with its next lines.
-    if (batch) batch->close();
     const QString old = oldName(path);
     QFile::remove(old);
     QFile::rename(path, old);
     if (wasOpen) handle = openForAppend(path);
   };
-  trimOne(tracePath_, traceMaxBytes, trace_, batch_.get());
-  trimOne(userLogPath_, userMaxBytes, user_, nullptr);
+  trimOne(tracePath_, traceMaxBytes, trace_);
+  trimOne(userLogPath_, userMaxBytes, user_);
 }
 
 bool logHeapUsed() {

@@ -3,22 +3,12 @@
 // lines of different threads never interleave; every user-log and mail-log
 // line is echoed into the trace. Lines are UTF-8 with LF line ends.
 // Nothing here throws: a log that cannot be opened costs only its line.
-//
-// The long-running program gathers trace lines and writes them in batches
-// (`batchTrace`, see TraceBatch.h): a line is in the file a few milliseconds
-// after it was traced, a line traced for the last moments (`debugLogFlush`,
-// a system error) is in the file when its call returns, and a crash writes
-// what is gathered before its own lines. Otherwise every line is in the file
-// when its call returns.
 #pragma once
-
-#include "app/TraceBatch.h"
 
 #include "platform/Format.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -40,12 +30,6 @@ class Logs {
   void setFolder(const QString& programFolder);
   // Opens the trace and the user log and keeps them open (not under slow logging).
   void open();
-  // From now on trace lines are written in batches (not under slow logging),
-  // or again one by one; what is gathered is written when the process exits.
-  void batchTrace(bool on);
-  // From a fault handler: puts the gathered trace lines into the file.
-  // Async-signal-safe.
-  void writeTraceForCrash();
   void close();
 
   void setTraceOn(bool on);
@@ -80,10 +64,6 @@ class Logs {
   using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
   static FileHandle openForAppend(const QString& path);
-  // The batch lines go into now, or null (under the lock).
-  TraceBatch* batch() const { return slowLogging_ ? nullptr : batch_.get(); }
-  // A line into the trace: into the batch, or the open file (under the lock).
-  void putTraceLine(const QByteArray& line);
   static void writeLine(std::FILE* file, const QString& prefix, const QString& message);
   // A trace line; `toDisk` closes the file after it (and opens it again).
   bool writeTrace(const QString& message, bool toDisk);
@@ -99,10 +79,6 @@ class Logs {
   FileHandle mail_;
   std::atomic<bool> traceOn_{false};
   std::atomic<bool> slowLogging_{false};
-  bool batching_ = false;
-  std::unique_ptr<TraceBatch> batch_;
-  // The batch as the fault handler finds it without the lock.
-  std::atomic<TraceBatch*> crashBatch_{nullptr};
 };
 
 // The trace; returns whether tracing is on.

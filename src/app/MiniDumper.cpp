@@ -111,8 +111,6 @@ pid_t currentThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 // One trace line written with write(2): "hh:mm:ss tick dd/mm tTID : text".
 void safeTrace(const char* text, const char* detail = nullptr) {
-  // The lines gathered before the crash come first.
-  Logs::instance().writeTraceForCrash();
   if (!prepared || !Logs::instance().traceOn()) return;
   timespec realtime{}, monotonic{};
   ::clock_gettime(CLOCK_REALTIME, &realtime);

@@ -127,27 +127,3 @@ TEST(Logs, TrimRenamesAnOverlongLogAndStartsANewOne) {
   ASSERT_EQ(fresh.size(), 1);
   EXPECT_TRUE(fresh[0].endsWith(QStringLiteral(" : after")));
 }
-
-TEST(Logs, BatchedTraceKeepsWholeLinesAndALineForTheLastMomentsIsWrittenAtOnce) {
-  testsupport::ProgramFolder folder;
-  struct Batching {
-    Batching() { Logs::instance().batchTrace(true); }
-    ~Batching() { Logs::instance().batchTrace(false); }
-  } batching;
-  writeFromThreads(4, 200);
-  debugLogFlush("the last moment");
-  const QString tracePath = folder.file(QStringLiteral("debugLog.txt"));
-  QStringList trace = testsupport::readLines(tracePath);
-  ASSERT_EQ(trace.size(), 2401);
-  EXPECT_TRUE(trace.back().endsWith(QStringLiteral(" : the last moment")));
-  EXPECT_EQ(trace.filter(QStringLiteral("writelog :user ")).size(), 800);
-  EXPECT_EQ(trace.filter(QStringLiteral("maillog :mail ")).size(), 800);
-
-  // A trim while lines are gathered: they stay in the old log, later ones start the new one.
-  debugLog("before the trim");
-  Logs::instance().trim(50, 1'000'000);
-  debugLog("after the trim");
-  EXPECT_TRUE(testsupport::readLines(folder.file(QStringLiteral("debugLogOld.txt"))).back().endsWith(QStringLiteral(" : before the trim")));
-  ASSERT_TRUE(testsupport::eventually([&] { return testsupport::readLines(tracePath).size() == 1; }));
-  EXPECT_TRUE(testsupport::readLines(tracePath)[0].endsWith(QStringLiteral(" : after the trim")));
-}
