@@ -8,12 +8,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/xattr.h>
 
@@ -120,10 +123,13 @@ TEST(ServiceRun, NoadsLeavesTheHashAttributeOffDeliveredFiles) {
     VandrelProcess vandrel(home.folder(), arguments);
     ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
     home.drop(QStringLiteral("job.pdf"), contentOf(1));
+    const QStringList deliveries{home.out() + QStringLiteral("/job.pdf"), home.path(QStringLiteral("demo/Done/job.pdf"))};
+    // Wait for both deliveries: a slow run can show the log line first.
     ASSERT_TRUE(eventually([&] {
-      return testsupport::readFile(home.path(QStringLiteral("finished.log"))).contains("job.pdf");
+      return testsupport::readFile(home.path(QStringLiteral("finished.log"))).contains("job.pdf") &&
+             std::all_of(deliveries.begin(), deliveries.end(), [](const QString& file) { return QFileInfo::exists(file); });
     }));
-    for (const QString& delivered : {home.out() + QStringLiteral("/job.pdf"), home.path(QStringLiteral("demo/Done/job.pdf"))}) {
+    for (const QString& delivered : deliveries) {
       EXPECT_EQ(testsupport::readFile(delivered), contentOf(1));
       EXPECT_EQ(hasHashAttribute(delivered), !noads) << delivered.toStdString() << (noads ? " -noads" : "");
     }

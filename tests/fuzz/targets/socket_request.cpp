@@ -28,7 +28,8 @@ using platform::net::Socket;
 const QString knownMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 const QUuid knownGuid(QStringLiteral("{00000000-0000-0000-0000-0000000000a1}"));
 
-// Takes every reply and throws it away, for the life of the process.
+// Takes every reply and throws it away until the process ends; the thread
+// is stopped and joined before the listener it uses goes.
 class ReplyDrain {
  public:
   ReplyDrain() {
@@ -39,18 +40,23 @@ class ReplyDrain {
     std::memcpy(&address, &local, sizeof local);
     listener_ = Socket::listenOn(address);
     port_ = Socket::addressPort(listener_.localAddress());
-    std::thread([this] { drain(); }).detach();
+    thread_ = std::thread([this] { drain(); });
   }
+  ~ReplyDrain() {
+    stop_.raise();
+    thread_.join();
+  }
+  ReplyDrain(const ReplyDrain&) = delete;
+  ReplyDrain& operator=(const ReplyDrain&) = delete;
   quint16 port() const { return port_; }
 
  private:
   void drain() {
-    const platform::net::CancelToken never;
-    for (;;) {
+    while (!stop_.raised()) {
       try {
-        Socket peer = listener_.accept(Socket::noTimeLimit, never);
+        Socket peer = listener_.accept(Socket::noTimeLimit, stop_);
         char buffer[65536];
-        while (peer.readSome(buffer, sizeof buffer, 30'000, never) > 0) {
+        while (peer.readSome(buffer, sizeof buffer, 30'000, stop_) > 0) {
         }
       } catch (const platform::net::NetError&) {
       }
@@ -59,6 +65,8 @@ class ReplyDrain {
 
   Socket listener_;
   quint16 port_ = 0;
+  platform::net::CancelToken stop_;
+  std::thread thread_;
 };
 
 class Files : public SocketFileSource {
