@@ -131,6 +131,15 @@ class QuorvanePackages : public ::testing::Test {
     return bodies;
   }
 
+  // AB12345CD.pdf of package `guid`, waiting for its receipt before a move.
+  File& addPackageFileAwaitingReceipt(const QString& guid) {
+    std::vector<std::unique_ptr<TestAction>> actions;
+    actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false, nullptr, true));
+    const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
+    File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
+    file.guid = guid;
+    return file;
+  }
   File& addFile(const QString& name, templateType* node, int state, int actionIndex) {
     auto file = std::make_unique<File>();
     file->name = name;
@@ -209,11 +218,7 @@ TEST_F(QuorvanePackages, AMessageThatIsNotAcceptedLeavesTheFilesToBeReportedAgai
 }
 
 TEST_F(QuorvanePackages, WaitingFileSurvivesARestartAndIsReleasedByItsStatus) {
-  std::vector<std::unique_ptr<TestAction>> actions;
-  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false, nullptr, true));
-  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
-  File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
-  file.guid = QStringLiteral("PKG1");
+  File& file = addPackageFileAwaitingReceipt(QStringLiteral("PKG1"));
   file.itemCodeStart = 2;
   file.itemCodeEnd = 6;
   const QString tempPath = file.tempName;
@@ -283,11 +288,7 @@ TEST_F(QuorvanePackages, ItemCodesThatAreNoPlainNamesAreRefused) {
 }  // namespace
 
 TEST_F(QuorvanePackages, AReplacementGoesToTheActivatedFileAndToNoneOnceItLeft) {
-  std::vector<std::unique_ptr<TestAction>> actions;
-  actions.push_back(std::make_unique<ReportingAction>(actionMoveCopyFolder, false, nullptr, true));
-  const Flow flow = makeFlow(services_.flowModel, folder_.file(QStringLiteral("hot/")), std::move(actions));
-  File& file = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, fileAwaitingReceipt, 0);
-  file.guid = QStringLiteral("PKG1");
+  templateType* const node = addPackageFileAwaitingReceipt(QStringLiteral("PKG1")).fileTemplate();
   QuorvaneClient client(settings(), services_, nullptr);
   ASSERT_EQ(client.documents().read(
                 "<Quorvane authenticated=\"1\" type=\"PACKAGE\"><PACKAGERECEIPT packageid=\"PKG1\"/></Quorvane>", true),
@@ -312,7 +313,7 @@ TEST_F(QuorvanePackages, AReplacementGoesToTheActivatedFileAndToNoneOnceItLeft) 
   }
   leftovers_.clear();
   // A later replacement finds no file (the address sanitizer saw the freed one read before).
-  addFile(QStringLiteral("AB12345EF.pdf"), flow.node, fileReady, 0);
+  addFile(QStringLiteral("AB12345EF.pdf"), node, fileReady, 0);
   client.documents().read(replacement, true);
   auto files = services_.flowModel.activeFiles().lock();
   ASSERT_EQ(services_.flowModel.activeFiles().size(), 1u);
