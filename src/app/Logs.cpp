@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -84,6 +85,31 @@ Logs::FileHandle Logs::openForAppend(const QString& path) {
   return file;
 }
 
+namespace {
+
+platform::UniqueFd openTrace(const QString& path) {
+  if (path.isEmpty()) return {};
+  return platform::UniqueFd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+}
+
+// One write for the whole line where the kernel takes it (it does for a
+// regular file unless the disk is full or a signal comes between).
+void appendLine(int fd, const QByteArray& line) {
+  for (qsizetype done = 0; done < line.size();) {
+    const ssize_t written = ::write(fd, line.constData() + done, static_cast<std::size_t>(line.size() - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += written;
+  }
+}
+
+}  // namespace
+
+void Logs::setTrace(platform::UniqueFd trace) {
+  std::unique_lock replacing(traceHandle_);
+  trace_ = std::move(trace);
+}
+
 void Logs::writeLine(std::FILE* file, const QString& prefix, const QString& message) {
   const QByteArray line = (prefix + message).toUtf8() + '\n';
   std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), file);
@@ -100,13 +126,13 @@ void Logs::setFolder(const QString& programFolder) {
 void Logs::open() {
   std::lock_guard lock(mutex_);
   if (slowLogging_) return;
-  if (!trace_) trace_ = openForAppend(tracePath_);
+  if (!trace_.valid()) setTrace(openTrace(tracePath_));
   if (!user_) user_ = openForAppend(userLogPath_);
 }
 
 void Logs::close() {
   std::lock_guard lock(mutex_);
-  trace_.reset();
+  setTrace({});
   user_.reset();
   mail_.reset();
 }
@@ -122,33 +148,36 @@ void Logs::setSlowLogging(bool on) {
 
 bool Logs::slowLogging() const { return slowLogging_; }
 
-bool Logs::trace(const QString& message) { return writeTrace(message, false); }
-
-bool Logs::traceFlush(const QString& message) { return writeTrace(message, true); }
-
-bool Logs::writeTrace(const QString& message, bool toDisk) {
+bool Logs::trace(const QString& message) {
   if (!traceOn_) return false;
-  // Formatted before the lock: the threads that trace every file wait for
-  // each other only for the write itself.
   const QByteArray line = (tracePrefix(platform::tickCount(), "") + message).toUtf8() + '\n';
-  std::lock_guard lock(mutex_);
-  if (slowLogging_ || !trace_) trace_ = openForAppend(tracePath_);
-  if (trace_) {
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), trace_.get());
-    // Closing puts the line on disk; the trace stays open unless logging is slow.
-    if (slowLogging_ || toDisk) trace_.reset();
-    if (toDisk && !slowLogging_) trace_ = openForAppend(tracePath_);
+  {
+    std::shared_lock writing(traceHandle_);
+    if (trace_.valid()) {
+      appendLine(trace_.get(), line);
+      return traceOn_;
+    }
   }
+  // Closed: slow logging, a log being trimmed or packed, or not opened yet.
+  std::lock_guard lock(mutex_);
+  if (trace_.valid()) {
+    appendLine(trace_.get(), line);
+    return traceOn_;
+  }
+  platform::UniqueFd opened = openTrace(tracePath_);
+  if (opened.valid()) appendLine(opened.get(), line);
+  if (!slowLogging_) setTrace(std::move(opened));
   return traceOn_;
 }
 
 void Logs::traceExit(const QString& message) {
-  const bool wasOpen = static_cast<bool>(trace_);
-  if (!wasOpen) trace_ = openForAppend(tracePath_);
-  if (!trace_) return;
-  writeLine(trace_.get(), tracePrefix(platform::tickCount(), "(exit)"), message);
-  std::fflush(trace_.get());
-  if (!wasOpen) trace_.reset();
+  const QByteArray line = (tracePrefix(platform::tickCount(), "(exit)") + message).toUtf8() + '\n';
+  if (trace_.valid()) {
+    appendLine(trace_.get(), line);
+    return;
+  }
+  const platform::UniqueFd once = openTrace(tracePath_);
+  if (once.valid()) appendLine(once.get(), line);
 }
 
 namespace {
@@ -169,12 +198,14 @@ void Logs::writeEchoed(FileHandle& log, const QString& path, const QString& echo
   std::lock_guard lock(mutex_);
   if (slowLogging_ || !log) log = openForAppend(path);
   if (log) writeLine(log.get(), datedPrefix(), message);
-  if (slowLogging_) {
-    log.reset();
-    trace_ = openForAppend(tracePath_);
+  if (slowLogging_) log.reset();
+  if (!traceOn_) return;
+  const QByteArray echo = (echoPrefix + message).toUtf8() + '\n';
+  if (trace_.valid()) {
+    appendLine(trace_.get(), echo);
+  } else if (const platform::UniqueFd once = openTrace(tracePath_); once.valid()) {
+    appendLine(once.get(), echo);
   }
-  if (trace_ && traceOn_) writeLine(trace_.get(), echoPrefix, message);
-  if (slowLogging_) trace_.reset();
 }
 
 void Logs::systemError(QString* output, bool alsoUserLog, int errorNumber, const QString& message) {
@@ -205,7 +236,14 @@ void Logs::trim(qint64 traceMaxBytes, qint64 userMaxBytes) {
     QFile::rename(path, old);
     if (wasOpen) handle = openForAppend(path);
   };
-  trimOne(tracePath_, traceMaxBytes, trace_);
+  if (!tracePath_.isEmpty() && QFileInfo(tracePath_).size() > traceMaxBytes) {
+    const bool wasOpen = trace_.valid();
+    setTrace({});
+    const QString old = oldName(tracePath_);
+    QFile::remove(old);
+    QFile::rename(tracePath_, old);
+    if (wasOpen) setTrace(openTrace(tracePath_));
+  }
   trimOne(userLogPath_, userMaxBytes, user_);
 }
 

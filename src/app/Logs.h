@@ -1,11 +1,14 @@
 // The three text logs of the program folder: the trace debugLog.txt, the user
-// log Vandrel.log and the mail log Mail.log. One lock serialises all three so
-// lines of different threads never interleave; every user-log and mail-log
-// line is echoed into the trace. Lines are UTF-8 with LF line ends.
+// log Vandrel.log and the mail log Mail.log. Lines are UTF-8 with LF line ends
+// and never interleave: the user and mail logs are written under one lock,
+// and each trace line is one write(2) to a descriptor opened for appending,
+// which the kernel never splits, so threads tracing files do not queue for
+// each other. Every user-log and mail-log line is echoed into the trace.
 // Nothing here throws: a log that cannot be opened costs only its line.
 #pragma once
 
 #include "platform/Format.h"
+#include "platform/UniqueFd.h"
 
 #include <QString>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 // A record's address as the trace lines print it ("%x").
 inline std::uintptr_t traceAddress(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
@@ -42,7 +46,6 @@ class Logs {
   const QString& mailLogPath() const { return mailLogPath_; }
 
   bool trace(const QString& message);
-  bool traceFlush(const QString& message);
   // For the last moments of the process: no lock, no trace-on test.
   void traceExit(const QString& message);
   void user(const QString& message);
@@ -53,8 +56,8 @@ class Logs {
   // starts a new one. Called by the scheduler's clean-up.
   void trim(qint64 traceMaxBytes = traceLimit, qint64 userMaxBytes = userLogLimit);
 
-  // Held by the crash-dump upload while it closes or moves a log. No other
-  // lock may be taken while it is held.
+  // Held by the crash-dump upload while it closes or moves a log: trace lines
+  // wait until it is released. No other lock may be taken while it is held.
   std::recursive_mutex& mutex() { return mutex_; }
 
  private:
@@ -65,8 +68,8 @@ class Logs {
 
   static FileHandle openForAppend(const QString& path);
   static void writeLine(std::FILE* file, const QString& prefix, const QString& message);
-  // A trace line; `toDisk` closes the file after it (and opens it again).
-  bool writeTrace(const QString& message, bool toDisk);
+  // Opens or closes the trace descriptor; the caller holds mutex_.
+  void setTrace(platform::UniqueFd trace);
   // A dated line in the user or mail log, echoed into the trace.
   void writeEchoed(FileHandle& log, const QString& path, const QString& echoPrefix, const QString& message);
 
@@ -74,7 +77,10 @@ class Logs {
   QString tracePath_;
   QString userLogPath_;
   QString mailLogPath_;
-  FileHandle trace_;
+  // Written under a shared hold of traceHandle_ (each line one write),
+  // replaced under mutex_ and an exclusive hold.
+  platform::UniqueFd trace_;
+  std::shared_mutex traceHandle_;
   FileHandle user_;
   FileHandle mail_;
   std::atomic<bool> traceOn_{false};
@@ -88,12 +94,12 @@ bool debugLog(const char* format, const Args&... args) {
   return Logs::instance().trace(platform::formatText(format, args...));
 }
 
-// As debugLog, but the file is flushed and closed after the line (for places
-// where the process may die next).
+// For places where the process may die next. Every trace line is in the
+// kernel when its call returns, so it is the same as debugLog.
 template <class... Args>
 bool debugLogFlush(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
-  return Logs::instance().traceFlush(platform::formatText(format, args...));
+  return Logs::instance().trace(platform::formatText(format, args...));
 }
 
 template <class... Args>

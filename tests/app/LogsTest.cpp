@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <fcntl.h>
@@ -126,4 +128,62 @@ TEST(Logs, TrimRenamesAnOverlongLogAndStartsANewOne) {
   const QStringList fresh = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
   ASSERT_EQ(fresh.size(), 1);
   EXPECT_TRUE(fresh[0].endsWith(QStringLiteral(" : after")));
+}
+
+// The trace is written without the logs' lock; trimming it while threads
+// trace must still leave every line whole, in one file or the other.
+TEST(Logs, TraceLinesStayWholeAndCompleteWhileTheTraceIsTrimmed) {
+  testsupport::ProgramFolder folder;
+  std::atomic<int> written{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        debugLog("trimmed %i %i %s", t, i, QString(100, QLatin1Char('y')));
+        ++written;
+      }
+    });
+  }
+  ASSERT_TRUE(testsupport::eventually([&] { return written >= 200; }));
+  Logs::instance().trim(1, 1'000'000);
+  for (auto& w : workers) w.join();
+  Logs::instance().close();
+
+  QStringList lines = testsupport::readLines(folder.file(QStringLiteral("debugLogOld.txt")));
+  const int beforeTrim = int(lines.size());
+  lines += testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
+  EXPECT_GE(beforeTrim, 200);
+  EXPECT_LT(beforeTrim, 2000);
+  QSet<QString> seen;
+  for (const QString& line : lines) {
+    ASSERT_TRUE(tracePrefix.match(line).hasMatch() && line.endsWith(QString(100, QLatin1Char('y')))) << line.toStdString();
+    seen.insert(line.section(QStringLiteral(" : trimmed "), 1));
+  }
+  EXPECT_EQ(lines.size(), 2000);
+  EXPECT_EQ(seen.size(), 2000);
+}
+
+// The crash-report packing holds the logs' lock while the trace is closed and
+// read: a line traced meanwhile waits, and lands after it is released.
+TEST(Logs, ATraceLineWaitsWhileTheLogsAreHeldClosed) {
+  testsupport::ProgramFolder folder;
+  debugLog("before");
+  std::atomic<bool> traced{false};
+  std::thread tracer;
+  {
+    std::lock_guard held(Logs::instance().mutex());
+    Logs::instance().close();
+    tracer = std::thread([&] {
+      debugLog("meanwhile");
+      traced = true;
+    });
+    // Give the tracer every chance to write early; it must not.
+    EXPECT_FALSE(testsupport::eventually([&] { return traced.load(); }, 300));
+    EXPECT_EQ(testsupport::readLines(folder.file(QStringLiteral("debugLog.txt"))).size(), 1);
+  }
+  tracer.join();
+  Logs::instance().close();
+  const QStringList lines = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" : meanwhile")));
 }

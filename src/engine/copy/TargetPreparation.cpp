@@ -78,10 +78,15 @@ bool renameNoReplace(const QString& from, const QString& to) {
 PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
                              const QDateTime& localTime) {
   PreparedTarget prepared{targetPath, false};
+  // Whether a file is there changes nothing for these: the rename replaces it.
+  if (rule.overwrite == 1 || rule.overwrite > 5) {
+    prepared.replaceExisting = true;
+    return prepared;
+  }
   struct stat st {};
   if (::lstat(QFile::encodeName(targetPath).constData(), &st) != 0) {
-    // Options that accept replacing still do when the file shows up meanwhile.
-    prepared.replaceExisting = rule.overwrite == 1 || rule.overwrite == 2 || rule.overwrite > 5;
+    // Overwriting an older one still does when a file shows up meanwhile.
+    prepared.replaceExisting = rule.overwrite == 2;
     return prepared;
   }
   switch (rule.overwrite) {
@@ -100,9 +105,6 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
         debugLog("throwFW %s", e.message());
         throw e;
       }
-      prepared.replaceExisting = true;
-      break;
-    case 1:
       prepared.replaceExisting = true;
       break;
     case 3:

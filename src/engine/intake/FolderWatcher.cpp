@@ -14,10 +14,14 @@
 namespace intake {
 namespace {
 
-// Files finished or arriving, and directory changes; plain writes are not
-// watched, so a slow writer does not cause a scan per block.
-constexpr std::uint32_t watchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
-                                        IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Files finished or arriving, and changes of the watched directory itself.
+// Plain writes are not watched, so a slow writer does not cause a scan per
+// block; nor are names leaving the folder: every file taken in is renamed out
+// of it, and a notice for each would wake the watcher once per file to ask for
+// a scan that finds nothing new. What left the folder otherwise is seen by the
+// next scan.
+constexpr std::uint32_t watchedEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 

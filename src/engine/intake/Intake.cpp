@@ -106,8 +106,8 @@ class ReadLease {
       result_ = leaseError == EAGAIN ? WriteCheck::busy : WriteCheck::unknown;
     }
   }
+  // Closing the only descriptor of the open file ends the lease with it.
   ~ReadLease() {
-    if (leased_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
     if (fd_ >= 0) ::close(fd_);
   }
   ReadLease(const ReadLease&) = delete;
