@@ -1,5 +1,5 @@
 #include "platform/net/HostLookup.h"
-#include "platform/net/NameServerSandbox.h"
+#include "support/NameServerSandbox.h"
 #include "platform/net/Socket.h"
 #include "support/TestSupport.h"
 
@@ -73,11 +73,6 @@ class BackgroundConnect {
   std::thread thread_;
 };
 
-void expectPassed(const testsupport::SandboxOutcome& outcome) {
-  if (outcome.kind == testsupport::SandboxOutcome::Kind::Skipped) GTEST_SKIP() << "no name server sandbox: " << outcome.text;
-  EXPECT_EQ(outcome.kind, testsupport::SandboxOutcome::Kind::Passed) << outcome.text;
-}
-
 class LocalHostTest : public testing::TestWithParam<QString> {};
 
 TEST_P(LocalHostTest, ConnectsToAListenerOnTheLoopback) {
@@ -94,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(NumericAndLocalHost, LocalHostTest,
                          [](const auto& testInfo) { return testsupport::caseName(testInfo.index, testInfo.param); });
 
 TEST(HostLookupTest, SilentNameServerLookupEndsAtTheCancel) {
-  expectPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
     CancelToken cancel;
     BackgroundConnect connect(nameOnServer, Socket::noTimeLimit, cancel);
     if (!testsupport::eventually([&] { return server.queriesReceived() > 0; })) return "no query reached the name server";
@@ -106,7 +101,7 @@ TEST(HostLookupTest, SilentNameServerLookupEndsAtTheCancel) {
 }
 
 TEST(HostLookupTest, SilentNameServerLookupEndsAtTheTimeOut) {
-  expectPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
     CancelToken cancel;
     BackgroundConnect connect(nameOnServer, 300, cancel);
     if (!testsupport::eventually([&] { return connect.ended(); }, 3'000)) return "the look-up went on past its time-out";
@@ -116,7 +111,7 @@ TEST(HostLookupTest, SilentNameServerLookupEndsAtTheTimeOut) {
 }
 
 TEST(HostLookupTest, AnsweredNameConnectsAndUnknownNameFails) {
-  expectPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
     CancelToken cancel;
     server.setMode(FakeNameServer::Mode::Loopback);
     const Socket listener = Socket::listenOn(loopbackAddress());
@@ -134,7 +129,7 @@ TEST(HostLookupTest, AnsweredNameConnectsAndUnknownNameFails) {
 
 // Abandoned look-ups are bounded, and each frees itself once its answer comes.
 TEST(HostLookupTest, AbandonedLookupsAreBoundedAndEndOnceAnswered) {
-  expectPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
     CancelToken cancel;
     for (int i = 0; i < platform::net::maxLookupsRunning; ++i) {
       try {
@@ -164,7 +159,7 @@ TEST(HostLookupTest, AbandonedLookupsAreBoundedAndEndOnceAnswered) {
 
 // The caller leaves just as the answer comes: whichever side lets go last frees.
 TEST(HostLookupTest, LookupsLeftAsTheyFinishEndCleanly) {
-  expectPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
     server.setMode(FakeNameServer::Mode::Loopback);
     CancelToken cancel;
     for (int i = 0; i < 200; ++i) {

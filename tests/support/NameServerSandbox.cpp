@@ -1,8 +1,10 @@
-#include "platform/net/NameServerSandbox.h"
+#include "support/NameServerSandbox.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <QtGlobal>
+
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -231,6 +233,11 @@ SandboxOutcome runWithNameServer(const std::function<std::string(FakeNameServer&
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {SandboxOutcome::Kind::Passed, text};
   if (WIFSIGNALED(status)) text += " (ended by signal " + std::to_string(WTERMSIG(status)) + ")";
   return {SandboxOutcome::Kind::Failed, text};
+}
+
+void expectSandboxPassed(const SandboxOutcome& outcome) {
+  if (outcome.kind == SandboxOutcome::Kind::Skipped) GTEST_SKIP() << "no name server sandbox: " << outcome.text;
+  EXPECT_TRUE(outcome.kind == SandboxOutcome::Kind::Passed) << outcome.text;
 }
 
 }  // namespace testsupport

@@ -61,5 +61,7 @@ struct SandboxOutcome {
 // Runs `body` in the sandboxed child; it returns "" when it passed, otherwise
 // what failed. A child still running after `timeoutMs` is killed and failed.
 SandboxOutcome runWithNameServer(const std::function<std::string(FakeNameServer&)>& body, int timeoutMs = 60'000);
+// Fails the running test unless `outcome` passed; skips it when there was no sandbox.
+void expectSandboxPassed(const SandboxOutcome& outcome);
 
 }  // namespace testsupport
