@@ -47,17 +47,12 @@ struct Lookup {
   Lookup(std::string hostName, std::string serviceName, int family)
       : host(std::move(hostName)), service(std::move(serviceName)), hints(streamHints(family, 0)),
         finishedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~Lookup() {
-    if (found != nullptr) ::freeaddrinfo(found);
-  }
-  Lookup(const Lookup&) = delete;
-  Lookup& operator=(const Lookup&) = delete;
 
   const std::string host;
   const std::string service;
   const addrinfo hints;
   // Written by the thread before `finished`, read by the caller after it.
-  addrinfo* found = nullptr;
+  AddressList found;
   int result = 0;
   int systemError = 0;
   std::atomic<bool> finished{false};
@@ -66,8 +61,10 @@ struct Lookup {
 };
 
 void runLookup(std::shared_ptr<Lookup> lookup) {
-  lookup->result = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints, &lookup->found);
+  addrinfo* found = nullptr;
+  lookup->result = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints, &found);
   lookup->systemError = errno;
+  lookup->found.reset(found);
   lookup->finished.store(true, std::memory_order_release);
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(lookup->finishedFd.get(), &one, sizeof one);
@@ -130,7 +127,7 @@ AddressList resolveHost(const QString& host, const QString& service, int family,
   }
   awaitLookup(*lookup, host, timeoutMs, cancel);
   if (lookup->result != 0) throw lookupError(host, lookup->result, lookup->systemError);
-  return AddressList(std::exchange(lookup->found, nullptr));
+  return std::move(lookup->found);
 }
 
 int lookupsRunning() { return runningCount().load(std::memory_order_acquire); }
