@@ -105,7 +105,8 @@ TEST(HostLookupTest, SilentNameServerLookupEndsAtTheTimeOut) {
     CancelToken cancel;
     BackgroundConnect connect(nameOnServer, 300, cancel);
     if (!testsupport::eventually([&] { return connect.ended(); }, 3'000)) return "the look-up went on past its time-out";
-    if (server.queriesReceived() == 0) return "no query reached the name server";
+    // The abandoned look-up still asks: proof that the wait was on the name server.
+    if (!testsupport::eventually([&] { return server.queriesReceived() > 0; })) return "no query reached the name server";
     return connect.failedAs(NetError::Kind::Timeout, "cannot resolve lookup.vandrel.test: timed out", ETIMEDOUT);
   }));
 }
