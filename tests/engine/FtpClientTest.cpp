@@ -4,6 +4,7 @@
 #include "app/CWException.h"
 #include "app/Md5Crc.h"
 #include "support/ChildProcess.h"
+#include "support/NameServerSandbox.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -325,6 +327,37 @@ TEST_F(FtpClientTest, SilentServerTimesOut) {
   EXPECT_EQ(client.connect(), FtpResult::Timeout);
   EXPECT_FALSE(client.isConnected());
   ::close(listener);
+}
+
+// The server's name never resolves, its name server holding the query: the
+// connect ends at its time-out, and at an abort from another thread.
+TEST(FtpClientNameTest, AHangingLookUpEndsAtTheTimeOutAndAtTheAbort) {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](testsupport::FakeNameServer& server) -> std::string {
+    FtpClient client;
+    client.setHost(QStringLiteral("ftp.vandrel.test"));
+    client.setUsername(QStringLiteral("vandrel"));
+    client.setTimeouts({1, 1, 1});
+    if (client.connect() != FtpResult::Timeout) return "not a time-out: " + client.lastError().toStdString();
+    if (!client.lastError().endsWith(QStringLiteral("cannot resolve ftp.vandrel.test: timed out"))) {
+      return "time-out text: " + client.lastError().toStdString();
+    }
+
+    client.setTimeouts({600, 600, 600});
+    const int queriesBefore = server.queriesReceived();
+    std::atomic<bool> ended{false};
+    FtpResult result = FtpResult::Ok;
+    std::thread connecting([&] {
+      result = client.connect();
+      ended = true;
+    });
+    if (testsupport::eventually([&] { return server.queriesReceived() > queriesBefore; })) client.abort();
+    if (!testsupport::eventually([&] { return ended.load(); }, 2'000)) {
+      connecting.detach();  // the child's end takes it
+      return "the look-up went on past the abort";
+    }
+    connecting.join();
+    return result == FtpResult::Aborted ? "" : "not aborted: " + client.lastError().toStdString();
+  }));
 }
 
 // Explicit TLS against a server whose certificate the test makes (for 127.0.0.1).

@@ -1,7 +1,8 @@
-// Stops of the mail workers while a server accepts and never answers: the
-// stop ends the wait under way within the stop's time-out, and an abort is
-// never lost to a connect that follows it (the worker's next step, or the
-// next alert mail). The server is mail_fault_peer.py with its "silent" fault.
+// Stops of the mail workers while a server accepts and never answers (or its
+// name never resolves): the stop ends the wait under way within the stop's
+// time-out, and an abort is never lost to a connect that follows it (the
+// worker's next step, or the next alert mail). The server is
+// mail_fault_peer.py with its "silent" fault.
 #include "MailPeers.h"
 
 #include "app/PasswordCipher.h"
@@ -13,6 +14,7 @@
 #include "mail/SmtpConnection.h"
 #include "model/FolderNode.h"
 #include "model/MailSettings.h"
+#include "support/NameServerSandbox.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
@@ -115,16 +117,33 @@ INSTANTIATE_TEST_SUITE_P(Clients, MailAbortTest, testing::ValuesIn(clientCases),
                            return std::string(caseInfo.param.protocol);
                          });
 
+// The mail workers' environment on `services`, processing on, with waits
+// that only a stop ends in time.
+MailEnvironment stoppableEnvironment(const std::shared_ptr<EngineServices>& services) {
+  MailEnvironment environment;
+  environment.services = services;
+  environment.model = &services->flowModel;
+  environment.runState->processingRunning = true;
+  environment.security = cleartext();
+  environment.replyTimeoutMs = neverAnsweredMs;
+  environment.pollInterval = [] { return neverAnsweredMs; };
+  return environment;
+}
+
+// Makes `folder` (at `path`) fetch from `server`:`port`.
+void fetchFrom(FolderNode& folder, const QString& path, const QString& server, int port) {
+  folder.name = path;
+  folder.keptAttributes = {{QStringLiteral("emailget"), QStringLiteral("1")},
+                           {QStringLiteral("emailserver"), server},
+                           {QStringLiteral("emailport"), QString::number(port)},
+                           {QStringLiteral("emailusername"), mailtest::user},
+                           {QStringLiteral("emailpasswordc2"), encodePassword(mailtest::password)}};
+}
+
 // The mail workers' environment on services of the test's own.
 class MailWorkerStopTest : public testing::Test {
  protected:
-  MailWorkerStopTest() {
-    environment_.services = services_;
-    environment_.model = &services_->flowModel;
-    environment_.runState->processingRunning = true;
-    environment_.security = cleartext();
-    environment_.replyTimeoutMs = neverAnsweredMs;
-    environment_.pollInterval = [] { return neverAnsweredMs; };
+  MailWorkerStopTest() : environment_(stoppableEnvironment(services_)) {
     environment_.alertSettings = [this] {
       emailSendStruct record;
       record.server = QStringLiteral("127.0.0.1");
@@ -151,16 +170,29 @@ TEST_F(MailWorkerStopTest, AFetchWaitingForItsServerStopsInTime) {
   const auto silent = startFaultPeer("pop3", "silent");
   testsupport::ProgramFolder home;
   FolderNode folder;
-  folder.name = home.path();
-  folder.keptAttributes = {{QStringLiteral("emailget"), QStringLiteral("1")},
-                           {QStringLiteral("emailserver"), QStringLiteral("127.0.0.1")},
-                           {QStringLiteral("emailport"), QString::number(silent->port())},
-                           {QStringLiteral("emailusername"), mailtest::user},
-                           {QStringLiteral("emailpasswordc2"), encodePassword(mailtest::password)}};
+  fetchFrom(folder, home.path(), QStringLiteral("127.0.0.1"), silent->port());
   const auto worker = makeFetchWorker(folder, environment_);
   worker->start();
   ASSERT_TRUE(accepted(*silent, 1));
   expectStopInTime(*worker);
+}
+
+// The server's name never resolves, its name server holding the query: the
+// stop still ends the fetch in time.
+TEST(MailWorkerNameStopTest, AFetchWaitingForItsNameServerStopsInTime) {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](testsupport::FakeNameServer& server) -> std::string {
+    const auto services = std::make_shared<EngineServices>();
+    MailEnvironment environment = stoppableEnvironment(services);
+    testsupport::ProgramFolder home;
+    FolderNode folder;
+    fetchFrom(folder, home.path(), QStringLiteral("pop3.vandrel.test"), 110);
+    const auto worker = makeFetchWorker(folder, environment);
+    worker->start();
+    if (!eventually([&] { return server.queriesReceived() > 0; })) return "no query reached the name server";
+    environment.runState->processingRunning = false;
+    if (!worker->stop(true) || worker->isAbandoned()) return "the fetch did not stop in time";
+    return "";
+  }));
 }
 
 // Of two alert mails the stop comes during the first: neither connects

@@ -1,6 +1,7 @@
 #include "platform/net/Socket.h"
 
 #include "platform/SystemError.h"
+#include "platform/net/HostLookup.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -8,7 +9,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -91,17 +91,7 @@ Socket Socket::connect(const QString& host, quint16 port, int timeoutMs, const C
 
 Socket Socket::connect(const QString& host, const QString& service, int family, int timeoutMs,
                        const CancelToken& cancel) {
-  addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int resolved = ::getaddrinfo(host.toUtf8().constData(), service.toUtf8().constData(), &hints, &found);
-  if (resolved != 0) {
-    throw NetError(NetError::Kind::Resolve,
-                   QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(resolved))),
-                   resolved == EAI_SYSTEM ? errno : EHOSTUNREACH);
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+  const AddressList list = resolveHost(host, service, family, timeoutMs, cancel);
   QString lastFailure = QStringLiteral("no address");
   int lastError = EHOSTUNREACH;
   for (const addrinfo* entry = list.get(); entry != nullptr; entry = entry->ai_next) {
@@ -162,7 +152,7 @@ void Socket::waitFor(short events, int timeoutMs, const CancelToken& cancel) con
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) throw NetError(NetError::Kind::Io, platform::systemErrorText(errno), errno);
-    if (fds[1].revents != 0) throw NetError(NetError::Kind::Cancelled, QStringLiteral("aborted"), ECANCELED);
+    if (fds[1].revents != 0) throw NetError::cancelled();
     if (ready == 0) {
       throw NetError(NetError::Kind::Timeout, QStringLiteral("timed out after %1 ms").arg(timeoutMs), ETIMEDOUT);
     }

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "platform/net/CancelToken.h"
+#include "platform/net/NetError.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
 
 #include <sys/socket.h>
 
@@ -19,20 +19,6 @@ using SSL_CTX = struct ssl_ctx_st;
 using SSL_SESSION = struct ssl_session_st;
 
 namespace platform::net {
-
-class NetError : public std::runtime_error {
- public:
-  enum class Kind { Timeout, Cancelled, Resolve, Connect, Io, Tls };
-  NetError(Kind kind, const QString& text, int errorNumber = 0)
-      : std::runtime_error(text.toStdString()), kind_(kind), errorNumber_(errorNumber) {}
-  Kind kind() const { return kind_; }
-  // The errno behind the failure; 0 when none stands behind it.
-  int errorNumber() const { return errorNumber_; }
-
- private:
-  Kind kind_;
-  int errorNumber_;
-};
 
 // Certificate checking is on unless the caller turns it off on purpose.
 struct TlsOptions {
@@ -71,7 +57,9 @@ class Socket {
   // A time-out that waits until the data, the peer or the cancel token acts.
   static constexpr int noTimeLimit = -1;
 
-  // Resolves `host` and connects to the first address that answers.
+  // Resolves `host` (resolveHost: the time-out and the cancel token end the
+  // look-up too) and connects to the first address that answers, each
+  // connect under the time-out.
   static Socket connect(const QString& host, quint16 port, int timeoutMs, const CancelToken& cancel);
   // The same with the port as decimal text or a service name, and the
   // address family to use (AF_INET, AF_INET6 or AF_UNSPEC for either).
