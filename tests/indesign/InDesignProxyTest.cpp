@@ -227,11 +227,19 @@ TEST_F(InDesignProxyTest, MemoryGrowthShowsInTheProcessCounters) {
   InDesignProcess process(launch);
   const auto before = readProcessMemory(process.pid());
   ASSERT_TRUE(before);
-  process.application().open(documentPath_, false);
+  const IdDocument document = process.application().open(documentPath_, false);
   const auto after = readProcessMemory(process.pid());
   ASSERT_TRUE(after);
   EXPECT_GE(after->workingSet, before->workingSet + 60u * 1024 * 1024);
   EXPECT_GE(after->peakWorkingSet, after->workingSet);
+  // The document's memory goes with it (what the memory limit relies on);
+  // the peak keeps it. Figures of two readings differ by a few pages of the
+  // kernel's own counting, so they are compared with a margin.
+  document.close(idcode::no, {}, {}, false);
+  const auto closed = readProcessMemory(process.pid());
+  ASSERT_TRUE(closed);
+  EXPECT_LE(closed->workingSet + 60u * 1024 * 1024, after->workingSet);
+  EXPECT_GE(closed->peakWorkingSet, before->workingSet + 60u * 1024 * 1024);
   process.terminate();
   EXPECT_FALSE(readProcessMemory(process.pid()));
 }
