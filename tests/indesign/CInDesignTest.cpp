@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace indesign;
@@ -35,13 +37,17 @@ class CInDesignTest : public ::testing::Test {
     testsupport::writeFile(file, sampleDocument(linkPath));
     return file;
   }
-  std::shared_ptr<CInDesign> makeWorker(const QString& faults = {}, bool connect = true) {
+  // Calls get the generous limit of testLaunch unless `callTimeout` is given:
+  // only a test of a hanging call wants a short one, and a short one that a
+  // busy machine can miss would fail the others.
+  std::shared_ptr<CInDesign> makeWorker(const QString& faults = {}, bool connect = true,
+                                        std::optional<std::chrono::milliseconds> callTimeout = std::nullopt) {
     fontList_ = std::make_shared<CFontList>(path(QStringLiteral("library/")), path(QStringLiteral("db/")),
                                            path(QStringLiteral("program/")));
     InDesignEnvironment environment;
     environment.launch = testLaunch(dir_.path());
     environment.launch.faultsFile = faults;
-    environment.launch.callTimeout = std::chrono::milliseconds(1'500);
+    if (callTimeout) environment.launch.callTimeout = *callTimeout;
     environment.programFontsFolder = path(QStringLiteral("program/"));
     environment.fontList = fontList_;
     environment.waitTimeoutMs = 50;
@@ -107,34 +113,49 @@ TEST_F(CInDesignTest, IdleDocumentsCloseOneMillisecondAfterTheLimit) {
 }
 
 TEST_F(CInDesignTest, MemoryLimitClosesTheLeastRecentlyUsedDocument) {
+  platform::ManualClock clock(1'000);
+  platform::ScopedClock scoped(clock);
   const QString faults = path(QStringLiteral("faults"));
+  // Each document keeps 32 MB resident while it is open.
   testsupport::writeFile(faults, "grow 32\n");
   auto worker = makeWorker(faults);
-  worker->getDocument(writeDocument(QStringLiteral("a.indd"), QString()), QStringLiteral("a.indd"), QStringLiteral("P"), true);
+  const QString a = writeDocument(QStringLiteral("a.indd"), QString());
+  worker->getDocument(a, QStringLiteral("a.indd"), QStringLiteral("P"), true);
+  clock.advance(1'000);
   worker->getDocument(writeDocument(QStringLiteral("b.indd"), QString()), QStringLiteral("b.indd"), QStringLiteral("P"), true);
+  clock.advance(1'000);
+  worker->getDocument(a, QStringLiteral("a.indd"), QStringLiteral("P"), true);  // b is now the least recently used
+  clock.advance(1'000);
   EXPECT_EQ(worker->application().documents().count(), 2);  // under the default limits
   const auto memory = readProcessMemory(worker->processId());
   ASSERT_TRUE(memory);
-  // Half of what one opening grows below the measure: the resident size of a
-  // process also moves by a few pages on its own (the kernel trims shared
-  // library pages under load), which must not decide the test.
+  // Half a document below the measure: closing one document is enough, and
+  // the resident size's own drift (the kernel trims the pages of shared
+  // libraries under load) stays far inside the margin either way.
   worker->settings.maxMem = memory->workingSet - 16 * 1024 * 1024;
   worker->getDocument(writeDocument(QStringLiteral("c.indd"), QString()), QStringLiteral("c.indd"), QStringLiteral("P"), true);
-  // a and b went (each opening grew the process again); c is open.
-  ASSERT_EQ(worker->application().documents().count(), 1);
-  EXPECT_EQ(worker->application().documents().item(1).name(), QStringLiteral("c.indd"));
+  const IdCollection<IdDocument> open = worker->application().documents();
+  QStringList names;
+  for (int i = 1; i <= open.count(); ++i) names << open.item(i).name();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("a.indd"), QStringLiteral("c.indd")})) << names.join(u' ').toStdString();
 }
 
 struct LostCase {
   const char* fault;
+  // The limit a hanging open runs into; a crash is seen without one.
+  std::optional<std::chrono::milliseconds> callTimeout;
 };
 
 class CInDesignLostTest : public CInDesignTest, public ::testing::WithParamInterface<LostCase> {};
 
 TEST_P(CInDesignLostTest, ApplicationIsEndedOnceAndTheOpenSucceedsAfterwards) {
   const QString faults = path(QStringLiteral("faults"));
-  testsupport::writeFile(faults, QByteArray(GetParam().fault) + " once\n");
-  auto worker = makeWorker(faults);
+  // Not a "once" line: on a busy machine the hanging open's time limit can
+  // pass before the stand-in read the switch, which would then hang the next
+  // process. The test takes the fault back itself once the open failed.
+  testsupport::writeFile(faults, QByteArray(GetParam().fault) + "\n");
+  auto worker = makeWorker(faults, true, GetParam().callTimeout);
   const pid_t first = worker->processId();
   const QString file = writeDocument(QStringLiteral("a.indd"), QString());
   try {
@@ -143,6 +164,7 @@ TEST_P(CInDesignLostTest, ApplicationIsEndedOnceAndTheOpenSucceedsAfterwards) {
   } catch (const CWException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Could not open indesign document"));
   }
+  testsupport::writeFile(faults, QByteArray());
   CInDesignDoc* document = worker->getDocument(file, QStringLiteral("a.indd"), QStringLiteral("P"), false);
   EXPECT_TRUE(document->errorText.startsWith(QStringLiteral("Could not open document : error "))) << document->errorText.toStdString();
   EXPECT_EQ(worker->processId(), -1);  // ended by its id
@@ -153,7 +175,9 @@ TEST_P(CInDesignLostTest, ApplicationIsEndedOnceAndTheOpenSucceedsAfterwards) {
   EXPECT_TRUE(document->isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CInDesignLostTest, ::testing::Values(LostCase{"hang-open"}, LostCase{"crash-open"}));
+INSTANTIATE_TEST_SUITE_P(Faults, CInDesignLostTest,
+                         ::testing::Values(LostCase{"hang-open", std::chrono::milliseconds(1'500)},
+                                           LostCase{"crash-open", std::nullopt}));
 
 TEST_F(CInDesignTest, NoApplicationGivesCouldNotInit) {
   InDesignEnvironment environment;

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 using namespace indesign;
 using namespace indesigntest;
 
@@ -175,7 +178,12 @@ struct FaultCase {
   const char* line;
   std::uint32_t code;
   bool lost;
+  // The limit a hanging or slow open runs into; the other faults answer at
+  // once and get testLaunch's generous one.
+  std::optional<std::chrono::milliseconds> callTimeout;
 };
+
+constexpr std::chrono::milliseconds oneSecond{1'000};
 
 class InDesignFaultTest : public InDesignProxyTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -184,7 +192,7 @@ TEST_P(InDesignFaultTest, OpenFailsAsTheFaultSays) {
   testsupport::writeFile(faults, QByteArray(GetParam().line) + " once\n");
   InDesignLaunch launch = testLaunch(dir_.path());
   launch.faultsFile = faults;
-  launch.callTimeout = std::chrono::milliseconds(1'000);
+  if (GetParam().callTimeout) launch.callTimeout = *GetParam().callTimeout;
   InDesignProcess process(launch);
   try {
     process.application().open(documentPath_, false);
@@ -193,7 +201,9 @@ TEST_P(InDesignFaultTest, OpenFailsAsTheFaultSays) {
     EXPECT_EQ(e.code(), GetParam().code) << e.what();
     EXPECT_EQ(e.connectionLost(), GetParam().lost);
   }
-  EXPECT_EQ(testsupport::readFile(faults).trimmed(), QByteArray());  // a "once" switch is spent
+  // A "once" switch is spent, by now or soon: a hanging or slow open's time
+  // limit can pass before the stand-in has read the switch.
+  EXPECT_TRUE(testsupport::eventually([&] { return testsupport::readFile(faults).trimmed().isEmpty(); }));
   if (GetParam().lost) {
     EXPECT_THROW(process.application().documents(), InDesignError);
     process.terminate();
@@ -204,10 +214,10 @@ TEST_P(InDesignFaultTest, OpenFailsAsTheFaultSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InDesignFaultTest,
-                         ::testing::Values(FaultCase{"hang-open", hresult::timeout, true},
-                                           FaultCase{"crash-open", hresult::callFailed, true},
-                                           FaultCase{"slow-open 3000", hresult::timeout, true},
-                                           FaultCase{"server-fault", hresult::serverFault, false}));
+                         ::testing::Values(FaultCase{"hang-open", hresult::timeout, true, oneSecond},
+                                           FaultCase{"crash-open", hresult::callFailed, true, std::nullopt},
+                                           FaultCase{"slow-open 3000", hresult::timeout, true, oneSecond},
+                                           FaultCase{"server-fault", hresult::serverFault, false, std::nullopt}));
 
 TEST_F(InDesignProxyTest, MemoryGrowthShowsInTheProcessCounters) {
   const QString faults = dir_.filePath(QStringLiteral("faults"));
@@ -217,11 +227,19 @@ TEST_F(InDesignProxyTest, MemoryGrowthShowsInTheProcessCounters) {
   InDesignProcess process(launch);
   const auto before = readProcessMemory(process.pid());
   ASSERT_TRUE(before);
-  process.application().open(documentPath_, false);
+  const IdDocument document = process.application().open(documentPath_, false);
   const auto after = readProcessMemory(process.pid());
   ASSERT_TRUE(after);
   EXPECT_GE(after->workingSet, before->workingSet + 60u * 1024 * 1024);
   EXPECT_GE(after->peakWorkingSet, after->workingSet);
+  // The document's memory goes with it (what the memory limit relies on);
+  // the peak keeps it. Figures of two readings differ by a few pages of the
+  // kernel's own counting, so they are compared with a margin.
+  document.close(idcode::no, {}, {}, false);
+  const auto closed = readProcessMemory(process.pid());
+  ASSERT_TRUE(closed);
+  EXPECT_LE(closed->workingSet + 60u * 1024 * 1024, after->workingSet);
+  EXPECT_GE(closed->peakWorkingSet, before->workingSet + 60u * 1024 * 1024);
   process.terminate();
   EXPECT_FALSE(readProcessMemory(process.pid()));
 }

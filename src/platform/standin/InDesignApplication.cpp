@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/standin/InDesignExport.h"
 #include "platform/standin/InDesignFaults.h"
+#include "platform/standin/ResidentMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace platform::standin {
@@ -24,6 +26,7 @@ struct InDesignApplication::OpenDocument {
   QString path;
   IdDocumentModel model;
   std::vector<IdDocumentModel> undo;  // states before each change, newest last
+  std::optional<ResidentMemory> grown;  // the "grow" fault's memory, given back at close
 
   void change() {
     // A long edit session must not grow without bound: the oldest states go.
@@ -565,10 +568,6 @@ QJsonValue InDesignApplication::open(const QString& path) {
   }
   if (faults.slowMs) std::this_thread::sleep_for(std::chrono::milliseconds(faults.slowMs));
   if (faults.serverFault) raise(indesignerror::serverFault, QStringLiteral("The server threw an exception."));
-  if (faults.growMb) {
-    // Touched, so that it counts in the resident set the program watches.
-    grownMemory_.emplace_back(std::size_t(faults.growMb) * 1024 * 1024, char(1));
-  }
   const QString absolute = QFileInfo(path).absoluteFilePath();
   for (const auto& document : documents_) {
     if (document->path == absolute) return ref("doc", {{"d", document->id}});
@@ -585,6 +584,7 @@ QJsonValue InDesignApplication::open(const QString& path) {
     raise(indesignerror::failed,
           QStringLiteral("Cannot open the document %1: %2").arg(absolute, QString::fromUtf8(e.what())));
   }
+  if (faults.growMb) document->grown.emplace(std::size_t(faults.growMb) * 1024 * 1024);
   document->id = nextDocumentId_++;
   document->path = absolute;
   documents_.push_back(std::move(document));

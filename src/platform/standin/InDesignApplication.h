@@ -74,7 +74,6 @@ class InDesignApplication {
   int nextDocumentId_ = 1;
   // Preferences by their member code ('DFpf', 'pjpP', ...): member -> value.
   QHash<QString, QHash<QString, QJsonValue>> preferences_;
-  std::vector<std::vector<char>> grownMemory_;  // the "grow" fault's blocks
 };
 
 }  // namespace platform::standin

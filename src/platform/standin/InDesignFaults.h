@@ -5,7 +5,8 @@
 //   hang-open          opening a document never answers
 //   crash-open         opening a document ends the process (abort)
 //   slow-open MS       opening a document takes MS milliseconds longer
-//   grow MB            every opened document keeps MB more memory in use
+//   grow MB            every opened document keeps MB more memory resident
+//                      until it is closed
 //   server-fault       opening a document fails with RPC_E_SERVERFAULT
 //
 // A line ending in the word "once" is removed from the file when it fires
