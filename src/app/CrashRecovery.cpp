@@ -65,8 +65,9 @@ void CrashRecovery::learnSecrets(const QString& base) {
 
 CrashReportUploader::AddResult CrashRecovery::addScrubbed(QFile& file, const QString& name, qint64 tailLimit) {
   // Scrubbed into a file aside, then zipped from there: a dump may be far
-  // too large to hold.
-  const QTemporaryDir scratch;
+  // too large to hold. Aside in the program folder, where the zip is made:
+  // the system's temporary folder may live in memory.
+  const QTemporaryDir scratch(inFolder(QStringLiteral("crash-scrub-XXXXXX")));
   QFile scrubbed(scratch.filePath(QStringLiteral("scrubbed")));
   if (!scratch.isValid() || !scrubbed.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     return {CrashReportUploader::AddResult::failed, 0};
