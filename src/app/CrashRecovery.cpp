@@ -69,18 +69,20 @@ CrashReportUploader::AddResult CrashRecovery::addScrubbed(QFile& file, const QSt
   // the system's temporary folder may live in memory.
   const QTemporaryDir scratch(inFolder(QStringLiteral("crash-scrub-XXXXXX")));
   QFile scrubbed(scratch.filePath(QStringLiteral("scrubbed")));
-  if (!scratch.isValid() || !scrubbed.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    return {CrashReportUploader::AddResult::failed, 0};
-  }
-  DescriptorSink sink(scrubbed.handle());
+  if (!scratch.isValid() || !scrubbed.open(QIODevice::WriteOnly)) return {CrashReportUploader::AddResult::failed, 0};
+  // Buffered: the scrubber passes on many small pieces (around every URL).
+  FunctionSink sink(
+      [&scrubbed](QByteArrayView bytes) { return scrubbed.write(bytes.data(), bytes.size()) == bytes.size(); });
   const std::unique_ptr<ByteStage> stage = scrubber_.scrubbing(sink);
   const qint64 size = file.size();
   const qint64 from = tailLimit > 0 && tailLimit < size ? size - tailLimit : 0;
   PumpControl control;
   control.range = ByteRange{static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size - from)};
   const PumpOutcome outcome = pumpBytes(file.handle(), *stage, control);
+  if (!outcome.complete() || !scrubbed.flush()) {
+    return {CrashReportUploader::AddResult::failed, static_cast<unsigned long>(outcome.error)};
+  }
   scrubbed.close();
-  if (!outcome.complete()) return {CrashReportUploader::AddResult::failed, static_cast<unsigned long>(outcome.error)};
   return uploader_.addFile(scrubbed.fileName(), name, 0);
 }
 
