@@ -2,16 +2,23 @@
 // (default 100) that repeats one of its secrets now and then, with 1 and 200
 // secrets learnt (each in a dozen forms): the one pass over all forms, as a
 // stage in 1 MiB writes as the recovery streams a file, next to the former
-// one replace per form over the whole text.
+// one replace per form over the whole text. BM_ScrubFile/streamed:1 and :0
+// give the peak memory of scrubbing a file streamed and (as before) whole.
+#include "app/BytePump.h"
 #include "app/ByteStages.h"
 #include "app/CrashReportScrubber.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -30,28 +37,57 @@ QString password(QRandomGenerator& random) {
 
 struct Scene {
   CrashReportScrubber scrubber;
+  QStringList passwords;
   QByteArray log;
 };
 
-const Scene& scene(int secrets) {
+// A line of the log; now and then one that repeats a password.
+void appendLogLine(QByteArray& log, qint64 line, QRandomGenerator& random, const QStringList& passwords) {
+  log += "2026-12-15 05:" + QByteArray::number(line % 60) + ":12 Copied /hot/in/job" +
+         QByteArray::number(random.bounded(100000)) + ".pdf to ftp://upload.example/out/ in " +
+         QByteArray::number(random.bounded(900)) + " ms\n";
+  if (line % 5000 == 0) log += "login with " + passwords[line / 5000 % passwords.size()].toUtf8() + "\n";
+}
+
+Scene& scene(int secrets, bool withLog = true) {
   static std::map<int, Scene> scenes;
   Scene& s = scenes[secrets];
-  if (!s.log.isEmpty()) return s;
-  QRandomGenerator random(25);
-  QStringList passwords;
-  for (int i = 0; i < secrets; ++i) {
-    passwords << password(random);
-    s.scrubber.learnSecret(passwords.back());
+  if (s.passwords.isEmpty()) {
+    QRandomGenerator random(25);
+    for (int i = 0; i < secrets; ++i) {
+      s.passwords << password(random);
+      s.scrubber.learnSecret(s.passwords.back());
+    }
   }
-  const qint64 size = logBytes();
-  s.log.reserve(size + 200);
-  for (qint64 line = 0; s.log.size() < size; ++line) {
-    s.log += "2026-12-15 05:" + QByteArray::number(line % 60) + ":12 Copied /hot/in/job" +
-             QByteArray::number(random.bounded(100000)) + ".pdf to ftp://upload.example/out/ in " +
-             QByteArray::number(random.bounded(900)) + " ms\n";
-    if (line % 5000 == 0) s.log += "login with " + passwords[line / 5000 % passwords.size()].toUtf8() + "\n";
-  }
+  if (!withLog || !s.log.isEmpty()) return s;
+  QRandomGenerator random(26);
+  s.log.reserve(logBytes() + 200);
+  for (qint64 line = 0; s.log.size() < logBytes(); ++line) appendLogLine(s.log, line, random, s.passwords);
   return s;
+}
+
+// The log written to a file in blocks, never held whole.
+QString writeLogFile(const QTemporaryDir& folder, const Scene& s) {
+  const QString path = folder.filePath(QStringLiteral("Vandrel.log"));
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  QRandomGenerator random(26);
+  QByteArray block;
+  for (qint64 line = 0, written = 0; written < logBytes(); ++line) {
+    appendLogLine(block, line, random, s.passwords);
+    if (block.size() < (1 << 20)) continue;
+    written += file.write(block);
+    block.clear();
+  }
+  return path;
+}
+
+// The peak memory of the process so far, in MiB: run each file benchmark
+// alone (--benchmark_filter) for its own figure.
+double peakMemoryMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 void BM_ScrubOnePass(benchmark::State& state) {
@@ -86,7 +122,31 @@ void BM_ScrubOneReplacePerForm(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.log.size());
 }
 
+// A file scrubbed into another as the recovery does it: streamed in 1 MiB
+// blocks, or (as before) read whole, scrubbed, written.
+void BM_ScrubFile(benchmark::State& state) {
+  const bool streamed = state.range(0) == 1;
+  const Scene& s = scene(200, false);
+  const QTemporaryDir folder;
+  const QString path = writeLogFile(folder, s);
+  for (auto _ : state) {
+    QFile in(path), out(folder.filePath(QStringLiteral("scrubbed")));
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    if (streamed) {
+      FunctionSink sink([&out](QByteArrayView bytes) { return out.write(bytes.data(), bytes.size()) == bytes.size(); });
+      const auto stage = s.scrubber.scrubbing(sink);
+      pumpBytes(in.handle(), *stage);
+    } else {
+      out.write(s.scrubber.scrub(in.readAll()));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+  state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScrubFile)->ArgName("streamed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrubOnePass)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrubOneReplacePerForm)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
