@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <mutex>
 
+#include "app/BytePump.h"
+#include "app/ByteStages.h"
 #include "app/CrashHistory.h"
 #include "app/Logs.h"
 #include "platform/IniProfile.h"
@@ -46,20 +49,41 @@ bool CrashRecovery::run(const QDateTime& now) {
   return false;
 }
 
-QByteArray CrashRecovery::readTail(const QString& path, qint64 tailLimit) {
+QByteArray CrashRecovery::readWhole(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const qint64 size = file.size();
-  if (tailLimit > 0 && tailLimit < size) file.seek(size - tailLimit);
   return file.readAll();
 }
 
 void CrashRecovery::learnSecrets(const QString& base) {
   for (const QString& settings : {QStringLiteral("Vandrel.XML"), base + QStringLiteral("xml")}) {
-    scrubber_.learnSettings(readTail(inFolder(settings), 0));
+    scrubber_.learnSettings(readWhole(inFolder(settings)));
   }
-  scrubber_.learnProfile(readTail(profile_.path(), 0));
+  scrubber_.learnProfile(readWhole(profile_.path()));
   scrubber_.learnSecret(server_.password);
+}
+
+CrashReportUploader::AddResult CrashRecovery::addScrubbed(QFile& file, const QString& name, qint64 tailLimit) {
+  // Scrubbed into a file aside, then zipped from there: a dump may be far
+  // too large to hold. Aside in the program folder, where the zip is made:
+  // the system's temporary folder may live in memory.
+  const QTemporaryDir scratch(inFolder(QStringLiteral("crash-scrub-XXXXXX")));
+  QFile scrubbed(scratch.filePath(QStringLiteral("scrubbed")));
+  if (!scratch.isValid() || !scrubbed.open(QIODevice::WriteOnly)) return {CrashReportUploader::AddResult::failed, 0};
+  // Buffered: the scrubber passes on many small pieces (around every URL).
+  FunctionSink sink(
+      [&scrubbed](QByteArrayView bytes) { return scrubbed.write(bytes.data(), bytes.size()) == bytes.size(); });
+  const std::unique_ptr<ByteStage> stage = scrubber_.scrubbing(sink);
+  const qint64 size = file.size();
+  const qint64 from = tailLimit > 0 && tailLimit < size ? size - tailLimit : 0;
+  PumpControl control;
+  control.range = ByteRange{static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size - from)};
+  const PumpOutcome outcome = pumpBytes(file.handle(), *stage, control);
+  if (!outcome.complete() || !scrubbed.flush()) {
+    return {CrashReportUploader::AddResult::failed, static_cast<unsigned long>(outcome.error)};
+  }
+  scrubbed.close();
+  return uploader_.addFile(scrubbed.fileName(), name, 0);
 }
 
 void CrashRecovery::addToZip(const QString& name, qint64 tailLimit, bool& zipOk, ZipContent content) {
@@ -71,12 +95,15 @@ void CrashRecovery::addToZip(const QString& name, qint64 tailLimit, bool& zipOk,
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     result.kind = CrashReportUploader::AddResult::notFound;
+  } else if (content == ZipContent::asIs) {
+    result = addScrubbed(file, name, tailLimit);
   } else {
-    file.close();
-    QByteArray bytes = readTail(path, tailLimit);
+    // The settings and the profile are small, and read whole for their own
+    // steps first.
+    QByteArray bytes = file.readAll();
     if (content == ZipContent::settings) bytes = removePasswordAttributes(bytes);
     if (content == ZipContent::profile) bytes = scrubber_.scrubProfile(bytes);
-    result = uploader_.addBytes(name, scrubber_.scrub(std::move(bytes)));
+    result = uploader_.addBytes(name, scrubber_.scrub(bytes));
   }
   switch (result.kind) {
     case CrashReportUploader::AddResult::added: debugLog("Vandrel crash, added file %s to zip", name); break;

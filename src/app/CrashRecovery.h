@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include "app/CrashReport.h"
@@ -36,9 +37,11 @@ class CrashRecovery {
   // Settings and profile leave their password attributes and keys behind;
   // every file loses every known secret (CrashReportScrubber).
   enum class ZipContent { asIs, settings, profile };
-  static QByteArray readTail(const QString& path, qint64 tailLimit);
+  static QByteArray readWhole(const QString& path);
   void learnSecrets(const QString& base);
   void addToZip(const QString& name, qint64 tailLimit, bool& zipOk, ZipContent content = ZipContent::asIs);
+  // The file's last `tailLimit` bytes (0: all) scrubbed in a stream.
+  CrashReportUploader::AddResult addScrubbed(QFile& file, const QString& name, qint64 tailLimit);
   void uploadDump(const QString& path);
   QString inFolder(const QString& name) const;
 

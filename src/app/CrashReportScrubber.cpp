@@ -1,8 +1,11 @@
 #include "app/CrashReportScrubber.h"
 
 #include "app/Base64.h"
+#include "app/ByteStages.h"
 #include "app/CrashReport.h"
 #include "app/PasswordCipher.h"
+#include "app/SecretMaskStage.h"
+#include "app/UrlUserInfoStage.h"
 #include "platform/TextCodec.h"
 
 #include <QRegularExpression>
@@ -15,37 +18,34 @@
 
 namespace {
 
-bool isSchemeChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
-}
-
-bool endsUserInfo(char c) {
-  return c == '@' || c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>' ||
-         static_cast<unsigned char>(c) <= ' ';
-}
-
-// Calls `found` with the user information of every "scheme://user:pass@"
-// in the bytes, and returns them without it.
-template <typename Found>
-QByteArray withoutUserInfo(const QByteArray& bytes, Found found) {
+// The bytes through a stage (or a chain of them), gathered.
+template <typename MakeStage>
+QByteArray through(QByteArrayView bytes, MakeStage makeStage) {
   QByteArray out;
   out.reserve(bytes.size());
-  qsizetype copied = 0;
-  for (qsizetype mark = bytes.indexOf("://"); mark >= 0; mark = bytes.indexOf("://", mark + 3)) {
-    qsizetype scheme = mark;
-    while (scheme > 0 && isSchemeChar(bytes[scheme - 1])) --scheme;
-    if (scheme == mark) continue;
-    const qsizetype start = mark + 3;
-    qsizetype end = start;
-    while (end < bytes.size() && !endsUserInfo(bytes[end])) ++end;
-    if (end == start || end >= bytes.size() || bytes[end] != '@') continue;
-    found(bytes.mid(start, end - start));
-    out.append(bytes.constData() + copied, start - copied);
-    copied = end + 1;
-  }
-  out.append(bytes.constData() + copied, bytes.size() - copied);
+  FunctionSink gather([&out](QByteArrayView piece) {
+    out.append(piece);
+    return true;
+  });
+  auto stage = makeStage(gather);
+  stage->write(bytes);
+  stage->finish();
   return out;
 }
+
+// URL user information removed first, then the secrets masked: a password
+// that only a URL holds goes with its user information.
+class ScrubStage final : public ByteStage {
+ public:
+  ScrubStage(std::shared_ptr<const SecretPatterns> patterns, ByteStage& next)
+      : masks_(std::move(patterns), CrashReportScrubber::mask, next), urls_(masks_) {}
+  bool write(QByteArrayView bytes) override { return urls_.write(bytes); }
+  bool finish() override { return urls_.finish(); }
+
+ private:
+  SecretMaskStage masks_;
+  UrlUserInfoStage urls_;
+};
 
 QByteArray xmlEscaped(QByteArray text) {
   return text.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;").replace('\'', "&apos;");
@@ -143,9 +143,11 @@ void CrashReportScrubber::learnSettings(const QByteArray& xml) {
         if (const auto plain = cipher->decode(value)) learnSecret(*plain);
       }
     }
-    withoutUserInfo(value.toUtf8(), [this](const QByteArray& userInfo) {
-      const qsizetype colon = userInfo.indexOf(':');
-      if (colon >= 0) learnSecret(QUrl::fromPercentEncoding(userInfo.mid(colon + 1)));
+    through(value.toUtf8(), [this](ByteStage& next) {
+      return std::make_unique<UrlUserInfoStage>(next, [this](QByteArrayView userInfo) {
+        const qsizetype colon = userInfo.indexOf(':');
+        if (colon >= 0) learnSecret(QUrl::fromPercentEncoding(userInfo.sliced(colon + 1).toByteArray()));
+      });
     });
   }
 }
@@ -171,14 +173,18 @@ QByteArray CrashReportScrubber::scrubProfile(const QByteArray& ini) const {
 }
 
 QByteArray removeUrlUserInfo(const QByteArray& bytes) {
-  return withoutUserInfo(bytes, [](const QByteArray&) {});
+  return through(bytes, [](ByteStage& next) { return std::make_unique<UrlUserInfoStage>(next); });
 }
 
-QByteArray CrashReportScrubber::scrub(QByteArray bytes) const {
-  bytes = removeUrlUserInfo(bytes);
+std::unique_ptr<ByteStage> CrashReportScrubber::scrubbing(ByteStage& next) const {
+  // Longest first: a form that contains another is masked whole. Forms of
+  // one length keep the order they were learnt in.
   std::vector<QByteArray> forms = forms_;
-  // Longest first: a form that contains another is masked whole.
-  std::sort(forms.begin(), forms.end(), [](const QByteArray& a, const QByteArray& b) { return a.size() > b.size(); });
-  for (const QByteArray& form : forms) bytes.replace(form, mask);
-  return bytes;
+  std::stable_sort(forms.begin(), forms.end(),
+                   [](const QByteArray& a, const QByteArray& b) { return a.size() > b.size(); });
+  return std::make_unique<ScrubStage>(std::make_shared<const SecretPatterns>(forms), next);
+}
+
+QByteArray CrashReportScrubber::scrub(const QByteArray& bytes) const {
+  return through(bytes, [this](ByteStage& next) { return scrubbing(next); });
 }

@@ -7,9 +7,12 @@
 // an HTTP Basic header), UTF-16 and the stored cipher text.
 #pragma once
 
+#include "app/ByteStage.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class CrashReportScrubber {
@@ -30,13 +33,21 @@ class CrashReportScrubber {
 
   // Profile text with the values of password keys emptied.
   QByteArray scrubProfile(const QByteArray& ini) const;
-  // Any file (settings texts after removePasswordAttributes): URL user information removed, every form of every secret masked.
-  QByteArray scrub(QByteArray bytes) const;
+  // Any file (settings texts after removePasswordAttributes): URL user
+  // information removed, every form of every secret masked, in one pass
+  // over the bytes however many secrets there are.
+  QByteArray scrub(const QByteArray& bytes) const;
+  // The same as a stage that writes the scrubbed bytes to `next`, for files
+  // too large to hold: only the bytes a secret may still begin in are held.
+  // Secrets learnt after the stage was made are not searched for.
+  std::unique_ptr<ByteStage> scrubbing(ByteStage& next) const;
+  // The forms searched for, in the order learnt.
+  const std::vector<QByteArray>& forms() const { return forms_; }
 
  private:
   void learnForms(const QByteArray& form);
 
-  std::vector<QByteArray> forms_;  // longest first once scrubbing starts
+  std::vector<QByteArray> forms_;  // in the order learnt
 };
 
 // The bytes without the user information of any "scheme://user:password@"

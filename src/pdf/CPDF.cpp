@@ -86,24 +86,28 @@ void CPDF::clear() {
 }
 
 void CPDF::checkOverlaps() {
-  for (std::size_t i = 0; i < changes_.size();) {
-    const pdfChangeType& change = *changes_[i];
-    bool overlaps = false;
-    for (std::size_t k = 0; k < i && change.hasExistingText && !overlaps; ++k) {
-      if (!changes_[k]->hasExistingText) continue;
-      for (const Point& p : change.glyphPositions) {
-        for (const Point& q : changes_[k]->glyphPositions) {
-          if (p.x == q.x && p.y == q.y) overlaps = true;
-        }
-      }
+  // Where the glyphs of the changes kept so far stand. A set, not a
+  // comparison of every pair of glyphs: an outside file with two changes of
+  // a million glyphs each would make 10^12 comparisons. NaN meets nothing,
+  // -0 meets 0, as with ==.
+  std::set<std::pair<double, double>> taken;
+  const auto meets = [&taken](const Point& p) { return !std::isnan(p.x) && !std::isnan(p.y) && taken.count({p.x, p.y}); };
+  std::vector<std::unique_ptr<pdfChangeType>> kept;
+  for (auto& change : changes_) {
+    if (!change->hasExistingText) {
+      kept.push_back(std::move(change));
+      continue;
     }
-    if (overlaps) {
-      warn(QStringLiteral("change %1 overlaps with other change").arg(change.existingText));
-      changes_.erase(changes_.begin() + std::ptrdiff_t(i));
-    } else {
-      ++i;
+    if (std::any_of(change->glyphPositions.begin(), change->glyphPositions.end(), meets)) {
+      warn(QStringLiteral("change %1 overlaps with other change").arg(change->existingText));
+      continue;
     }
+    for (const Point& p : change->glyphPositions) {
+      if (!std::isnan(p.x) && !std::isnan(p.y)) taken.emplace(p.x, p.y);
+    }
+    kept.push_back(std::move(change));
   }
+  changes_ = std::move(kept);
 }
 
 pdfFontType* CPDF::fontOfRun(const std::shared_ptr<const TextFont>& font) {

@@ -171,6 +171,19 @@ TEST(CrashRecovery, TheZipHoldsNoSecretInAnyForm) {
       << "the file on disk is unchanged";
 }
 
+// The dump is scrubbed as it streams through in blocks of 1 MiB: a secret
+// across the border of two blocks is masked as well.
+TEST(CrashRecovery, ASecretAcrossTheBlocksOfALargeDumpIsMasked) {
+  Fixture f;
+  f.server.password = QStringLiteral("Dump$ecret9");
+  const QByteArray head((1 << 20) - 4, 'd'), tail(1 << 20, 'e');
+  testsupport::writeFile(f.folder.file(base + "dmp"), head + "Dump$ecret9" + tail + " ftp://u:p@host/");
+  ASSERT_TRUE(f.run());
+  EXPECT_EQ(f.uploader.find(base + "dmp")->content, head + CrashReportScrubber::mask + tail + " ftp://host/");
+  EXPECT_EQ(QDir(f.folder.path()).entryList({QStringLiteral("crash-scrub-*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList()) << "the scrubbed copies are gone";
+}
+
 TEST(CrashRecovery, AFullDumpOf300MBIsLeftOut) {
   Fixture f;
   QFile full(f.folder.file(base + "full.dmp"));

@@ -17,7 +17,7 @@ namespace {
 
 using testsupport::eventually;
 
-void writeSettings(const QString& home, int port) {
+void writeEtherShareSettings(const QString& home, int port) {
   testsupport::FtpFlowSettings flow;
   flow.pollInterval = 200;
   flow.templateAttributes = "extension=\"*.eps\" nopccheck=\"1\" pnall=\"1\"";
@@ -42,7 +42,7 @@ TEST(EtherShareService, TheResourceFileTravelsWithItsFileFromFtpFolderToFtpFolde
   testsupport::writeFile(server + QStringLiteral("/in/art.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n");
 
   testsupport::PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), server});
-  writeSettings(home.path(), ftp.port());
+  writeEtherShareSettings(home.path(), ftp.port());
   testsupport::VandrelProcess vandrel(home.path(), testsupport::serviceArguments);
   const QString uploaded = server + QStringLiteral("/out/.rsrc/art.eps");
   ASSERT_TRUE(eventually([&] { return testsupport::readFile(uploaded).size() == resourceFile.size(); }, 60'000))

@@ -66,6 +66,29 @@ TEST(ChangeList, OverlappingChangesKeepTheFirst) {
   EXPECT_EQ(job.warnings(), QStringLiteral("change bc overlaps with other change\n"));
 }
 
+// Two changes of 200,000 glyphs each: 40 billion comparisons of every pair
+// of glyphs, or one look-up per glyph.
+TEST(ChangeList, LongChangesAreCheckedForOverlapsGlyphByGlyph) {
+  const auto longChange = [](int from, int count) {
+    QByteArray xs, ys;
+    for (int i = from; i < from + count; ++i) {
+      xs += QByteArray::number(i) + ';';
+      ys += "0;";
+    }
+    xs.chop(1);
+    ys.chop(1);
+    return "<replacement orgtext=\"" + QByteArray(count, 'a') + "\" x=\"" + xs + "\" y=\"" + ys + "\"/>";
+  };
+  CPDF job;
+  job.readReplacements("<r>" + longChange(0, 200'000) + longChange(200'000, 200'000) + longChange(399'999, 200'000) +
+                       "<replacement orgtext=\"nn\" x=\"-0;-5\" y=\"0;0\"/>" + "</r>");
+  job.checkOverlaps();
+  ASSERT_EQ(job.changes().size(), 2u);
+  EXPECT_EQ(job.changes()[1]->glyphPositions.front().x, 200'000);
+  EXPECT_EQ(job.warnings().count(u'\n'), 2);
+  EXPECT_TRUE(job.warnings().endsWith(QStringLiteral("change nn overlaps with other change\n")));
+}
+
 TEST(ChangeList, FontNamesAndSubsetTags) {
   bool subset = false;
   EXPECT_EQ(fontRecordName("ABCDEF+Helvetica", &subset), QStringLiteral("Helvetica"));

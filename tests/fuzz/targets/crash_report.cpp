@@ -12,6 +12,7 @@
 #include "platform/IniProfile.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,13 @@ namespace {
 class MemoryUploader final : public CrashReportUploader {
  public:
   bool createZip(const QString&) override { return true; }
-  AddResult addFile(const QString&, const QString&, qint64) override { return {AddResult::failed, 0}; }
+  // The dump and the log arrive scrubbed in a file of their own.
+  AddResult addFile(const QString& path, const QString&, qint64 skipBytes) override {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(skipBytes)) return {AddResult::failed, 0};
+    contents.push_back(file.readAll());
+    return {};
+  }
   AddResult addBytes(const QString&, const QByteArray& content) override {
     contents.push_back(content);
     return {};
