@@ -44,9 +44,11 @@ void raiseFolderError(FolderNode& target, const File& file, const CWException& e
   }
 }
 
-// A file moved by rename keeps its attributes; it also gets the hash record
-// when its md5 is known, so every delivered file carries it (not under -noads).
-void writeHashAfterRename(const QString& path, const File& file) {
+// A file moved by rename keeps its attributes, so the hash record written on
+// the copy in work before the move arrives with it: the file never shows in
+// its target without it. Every delivered file whose md5 is known carries it
+// (not under -noads); a copy writes its own.
+void writeHashStream(const QString& path, const File& file) {
   if (file.hash.size() != 32) return;
   const auto bytes = copyengine::encodeHashStream({file.hash.toUpper(), file.crc32, file.modified});
   if (!bytes) return;
@@ -105,6 +107,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   const RunState& run = action.ownModel().runState();
   control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };
+  if (move && !request.noads) writeHashStream(request.source, file);
   try {
     const copyengine::DeliveryResult done = copyengine::deliverFile(request, control);
     file.bytesDone = 0;
@@ -114,7 +117,6 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       // The same file in the same folder may already be in work under this name.
       if (const ActiveFiles* list = file.list()) dropDuplicateFile(*list, file);
     }
-    if (done.copy.renamed && !request.noads) writeHashAfterRename(done.copy.target, file);
     file.editExtras().uploadName = done.name;
     if (move) file.tempName.clear();  // the copy left the temporary folder
   } catch (const CWException& e) {

@@ -258,7 +258,9 @@ void subFolderType::newFileSeen() {
 
 void subFolderType::raiseChangeStamp(std::uint64_t tick) {
   for (subFolderType* s = this; s; s = s->parent) {
-    if (s->changeTick < tick) s->changeTick = tick;
+    std::uint64_t seen = s->changeTick.load(std::memory_order_relaxed);
+    while (seen < tick && !s->changeTick.compare_exchange_weak(seen, tick, std::memory_order_relaxed)) {
+    }
   }
 }
 

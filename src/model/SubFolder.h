@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -198,7 +199,9 @@ class subFolderType : public TypedObject {
   std::vector<std::unique_ptr<FoundFile>> writeFiles;  // being written by the program
   std::int64_t time = 0;
   std::int64_t previousTime = 0;
-  std::uint64_t changeTick = 0;
+  // Raised by intake outside the tree's locks, read by workers that wait
+  // for a sub folder to rest (zip after a delay).
+  std::atomic<std::uint64_t> changeTick{0};
   int missedScans = 0;
   int accessFailures = 0;  // FTP: failed attempts to enter the directory
   bool toDelete = false;
