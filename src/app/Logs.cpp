@@ -1,6 +1,7 @@
 #include "app/Logs.h"
 #include "app/UserLogMute.h"
 
+#include "platform/AppendFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -87,21 +87,10 @@ Logs::FileHandle Logs::openForAppend(const QString& path) {
 
 namespace {
 
-platform::UniqueFd openTrace(const QString& path) {
-  if (path.isEmpty()) return {};
-  return platform::UniqueFd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-}
+platform::UniqueFd openTrace(const QString& path) { return platform::openForAppending(path, 0666); }
 
-// One write for the whole line where the kernel takes it (it does for a
-// regular file unless the disk is full or a signal comes between).
-void appendLine(int fd, const QByteArray& line) {
-  for (qsizetype done = 0; done < line.size();) {
-    const ssize_t written = ::write(fd, line.constData() + done, static_cast<std::size_t>(line.size() - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += written;
-  }
-}
+// A line the kernel does not take costs only that line.
+void appendLine(int fd, const QByteArray& line) { platform::writeAll(fd, line); }
 
 }  // namespace
 

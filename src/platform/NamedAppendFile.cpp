@@ -1,5 +1,7 @@
 #include "platform/NamedAppendFile.h"
 
+#include "platform/AppendFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,7 +20,7 @@ bool NamedAppendFile::stillNamed(const QByteArray& name) const {
 bool NamedAppendFile::append(const QString& path, const QByteArray& bytes) {
   const QByteArray name = QFile::encodeName(path);
   if (!stillNamed(name)) {
-    file_ = UniqueFd(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    file_ = openForAppending(path, 0666);
     struct stat opened {};
     if (!file_.valid() || ::fstat(file_.get(), &opened) != 0) {
       const int error = errno;
@@ -30,14 +32,7 @@ bool NamedAppendFile::append(const QString& path, const QByteArray& bytes) {
     device_ = opened.st_dev;
     inode_ = opened.st_ino;
   }
-  qsizetype written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(file_.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += n;
-  }
-  return true;
+  return writeAll(file_.get(), bytes);
 }
 
 }  // namespace platform

@@ -135,10 +135,13 @@ TEST(Logs, TrimRenamesAnOverlongLogAndStartsANewOne) {
 TEST(Logs, TraceLinesStayWholeAndCompleteWhileTheTraceIsTrimmed) {
   testsupport::ProgramFolder folder;
   std::atomic<int> written{0};
+  std::atomic<bool> trimmed{false};
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; ++t) {
     workers.emplace_back([&, t] {
-      for (int i = 0; i < 500; ++i) {
+      // Until the trim is done, and 100 lines more each after it.
+      for (int i = 0, after = 0; after < 100; ++i) {
+        if (trimmed) ++after;
         debugLog("trimmed %i %i %s", t, i, QString(100, QLatin1Char('y')));
         ++written;
       }
@@ -146,6 +149,7 @@ TEST(Logs, TraceLinesStayWholeAndCompleteWhileTheTraceIsTrimmed) {
   }
   ASSERT_TRUE(testsupport::eventually([&] { return written >= 200; }));
   Logs::instance().trim(1, 1'000'000);
+  trimmed = true;
   for (auto& w : workers) w.join();
   Logs::instance().close();
 
@@ -153,14 +157,14 @@ TEST(Logs, TraceLinesStayWholeAndCompleteWhileTheTraceIsTrimmed) {
   const int beforeTrim = int(lines.size());
   lines += testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));
   EXPECT_GE(beforeTrim, 200);
-  EXPECT_LT(beforeTrim, 2000);
+  EXPECT_LE(beforeTrim, written - 400);
   QSet<QString> seen;
   for (const QString& line : lines) {
     ASSERT_TRUE(tracePrefix.match(line).hasMatch() && line.endsWith(QString(100, QLatin1Char('y')))) << line.toStdString();
     seen.insert(line.section(QStringLiteral(" : trimmed "), 1));
   }
-  EXPECT_EQ(lines.size(), 2000);
-  EXPECT_EQ(seen.size(), 2000);
+  EXPECT_EQ(lines.size(), written.load());
+  EXPECT_EQ(seen.size(), written.load());
 }
 
 // The crash-report packing holds the logs' lock while the trace is closed and

@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
-#include "platform/UniqueFd.h"
+#include "platform/AppendFile.h"
 #include "engine/intake/TempFolder.h"
 
 #include <QFile>
@@ -25,24 +25,12 @@ QByteArray lineOf(const IntakeJournal::Entry& entry) {
   return encodeField(entry.tempName) + '\t' + encodeField(entry.source) + '\n';
 }
 
-platform::UniqueFd openForAppending(const QString& path) {
-  return platform::UniqueFd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-  qsizetype written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += n;
-  }
-  return true;
-}
+// The journal names files and folders of the operator: owner only.
+platform::UniqueFd openJournal(const QString& path) { return platform::openForAppending(path, 0600); }
 
 bool appendBytes(const QString& path, const QByteArray& bytes) {
-  const platform::UniqueFd fd = openForAppending(path);
-  return fd.valid() && writeAll(fd.get(), bytes);
+  const platform::UniqueFd fd = openJournal(path);
+  return fd.valid() && platform::writeAll(fd.get(), bytes);
 }
 
 void readEntries(const QString& path, std::vector<IntakeJournal::Entry>& entries) {
@@ -116,8 +104,8 @@ QString IntakeJournal::oldPath() const { return folder_ + QStringLiteral("intake
 void IntakeJournal::record(const QString& tempName, const QString& source) {
   std::lock_guard lock(mutex_);
   if (folder_.isEmpty()) return;
-  if (!open_.valid()) open_ = openForAppending(path());
-  if (!open_.valid() || !writeAll(open_.get(), lineOf({tempName, source}))) {
+  if (!open_.valid()) open_ = openJournal(path());
+  if (!open_.valid() || !platform::writeAll(open_.get(), lineOf({tempName, source}))) {
     const int error = errno;
     open_.reset();  // opened again for the next move
     logSystemError(nullptr, true, error, "intake journal not written for %s: ", source);

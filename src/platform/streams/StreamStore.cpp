@@ -1,5 +1,6 @@
 #include "platform/streams/StreamStore.h"
 
+#include "platform/AppendFile.h"
 #include "platform/RegularFile.h"
 #include "platform/streams/AfpInfo.h"
 #include "platform/streams/AppleDouble.h"
@@ -39,18 +40,6 @@ struct Descriptor {
     if (fd >= 0) ::close(fd);
   }
 };
-
-bool writeAll(int fd, QByteArrayView bytes) {
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t written = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += written;
-  }
-  return true;
-}
 
 // The companion's entries (empty when it has none or they cannot be read).
 Entries companionEntries(const QString& path) {
