@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,11 +25,19 @@ struct LocalTime {
   int hour, minute, second, day, month, year;
 };
 
+// The C library's conversion takes a lock and walks the zone's rules; a
+// thread writes many lines within one second.
 LocalTime localNow() {
+  thread_local std::time_t convertedSecond = -1;
+  thread_local LocalTime converted{};
   const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return {tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+  if (now != convertedSecond) {
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    converted = {tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+    convertedSecond = now;
+  }
+  return converted;
 }
 
 // Asked once per thread: every trace line names its thread, and gettid is a
@@ -35,10 +47,17 @@ unsigned long threadId() {
   return id;
 }
 
-QString tracePrefix(std::uint64_t tick, const char* marker) {
+// A whole trace line, built as the bytes written: the prefix, the message and
+// the line end.
+std::string traceLine(std::uint64_t tick, std::string_view marker, std::string_view message) {
   const LocalTime t = localNow();
-  return platform::formatText("%02d:%02d:%02d %lu %02d/%02d t%lu %s: ", t.hour, t.minute, t.second, tick, t.day,
-                              t.month, threadId(), marker);
+  std::string line;
+  line.reserve(64 + message.size());
+  fmt::format_to(std::back_inserter(line), "{:02}:{:02}:{:02} {} {:02}/{:02} t{} {}: ", t.hour, t.minute, t.second,
+                 tick, t.day, t.month, threadId(), marker);
+  line.append(message);
+  line.push_back('\n');
+  return line;
 }
 
 QString datedPrefix() {
@@ -90,7 +109,7 @@ namespace {
 platform::UniqueFd openTrace(const QString& path) { return platform::openForAppending(path, 0666); }
 
 // A line the kernel does not take costs only that line.
-void appendLine(int fd, const QByteArray& line) { platform::writeAll(fd, line); }
+void appendLine(int fd, QByteArrayView line) { platform::writeAll(fd, line); }
 
 }  // namespace
 
@@ -138,8 +157,13 @@ void Logs::setSlowLogging(bool on) {
 bool Logs::slowLogging() const { return slowLogging_; }
 
 bool Logs::trace(const QString& message) {
+  const QByteArray bytes = message.toUtf8();
+  return traceUtf8({bytes.constData(), static_cast<std::size_t>(bytes.size())});
+}
+
+bool Logs::traceUtf8(std::string_view message) {
   if (!traceOn_) return false;
-  const QByteArray line = (tracePrefix(platform::tickCount(), "") + message).toUtf8() + '\n';
+  const std::string line = traceLine(platform::tickCount(), "", message);
   {
     std::shared_lock writing(traceHandle_);
     if (trace_.valid()) {
@@ -159,8 +183,8 @@ bool Logs::trace(const QString& message) {
   return traceOn_;
 }
 
-void Logs::traceExit(const QString& message) {
-  const QByteArray line = (tracePrefix(platform::tickCount(), "(exit)") + message).toUtf8() + '\n';
+void Logs::traceExit(std::string_view message) {
+  const std::string line = traceLine(platform::tickCount(), "(exit)", message);
   if (trace_.valid()) {
     appendLine(trace_.get(), line);
     return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 
 // A record's address as the trace lines print it ("%x").
 inline std::uintptr_t traceAddress(const void* record) { return reinterpret_cast<std::uintptr_t>(record); }
@@ -46,8 +47,9 @@ class Logs {
   const QString& mailLogPath() const { return mailLogPath_; }
 
   bool trace(const QString& message);
+  bool traceUtf8(std::string_view message);
   // For the last moments of the process: no lock, no trace-on test.
-  void traceExit(const QString& message);
+  void traceExit(std::string_view message);
   void user(const QString& message);
   void mail(const QString& message);
   void systemError(QString* output, bool alsoUserLog, int errorNumber, const QString& message);
@@ -91,7 +93,7 @@ class Logs {
 template <class... Args>
 bool debugLog(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
-  return Logs::instance().trace(platform::formatText(format, args...));
+  return Logs::instance().traceUtf8(platform::formatUtf8(format, args...));
 }
 
 // For places where the process may die next. Every trace line is in the
@@ -99,12 +101,12 @@ bool debugLog(const char* format, const Args&... args) {
 template <class... Args>
 bool debugLogFlush(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
-  return Logs::instance().trace(platform::formatText(format, args...));
+  return Logs::instance().traceUtf8(platform::formatUtf8(format, args...));
 }
 
 template <class... Args>
 void debugLogExit(const char* format, const Args&... args) {
-  Logs::instance().traceExit(platform::formatText(format, args...));
+  Logs::instance().traceExit(platform::formatUtf8(format, args...));
 }
 
 // A line of the user log, echoed into the trace.

@@ -2,9 +2,8 @@
 
 namespace platform::detail {
 
-QString formatFailed(const char* format, const char* why) {
-  return QString::fromUtf8(format) + QStringLiteral(" [format error: ") + QString::fromUtf8(why) +
-         QLatin1Char(']');
+std::string formatFailed(const char* format, const char* why) {
+  return std::string(format) + " [format error: " + why + ']';
 }
 
 }  // namespace platform::detail

@@ -7,6 +7,7 @@
 #include "engine/copy/TargetNames.h"
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -487,6 +488,34 @@ TEST(CopyEngine, SymlinkOrFifoAtTheSourceIsRefusedAndNothingDelivered) {
     }
   }
   EXPECT_EQ(testsupport::readFile(secret), "root only");
+}
+
+// Intake renames a file it holds open and found regular without looking its
+// name up again: what is swapped in at the name after that check is taken
+// out of the target again and refused; the file itself is renamed.
+TEST(CopyEngine, ARenameOfAnOpenedFileRefusesWhatWasSwappedInAtItsName) {
+  Folders f;
+  const QString secret = f.home.file(QStringLiteral("secret.txt"));
+  testsupport::writeFile(secret, "root only");
+  const QString source = platform::joinPath(f.source, QStringLiteral("swap.pdf"));
+  const QString target = platform::joinPath(f.target, QStringLiteral("swap.pdf"));
+  const std::pair<const char*, std::function<bool()>> swaps[] = {
+      {"symlink", [&] { return QFile::link(secret, source); }},
+      {"fifo", [&] { return ::mkfifo(QFile::encodeName(source).constData(), 0600) == 0; }},
+  };
+  for (const auto& [name, swapIn] : swaps) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(swapIn());
+    errno = 0;
+    EXPECT_FALSE(renameOpenedRegularFile(source, target, false));
+    EXPECT_TRUE(errno == ELOOP || errno == platform::notRegularFileError) << errno;
+    EXPECT_FALSE(QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+    QFile::remove(source);
+  }
+  EXPECT_EQ(testsupport::readFile(secret), "root only");
+  testsupport::writeFile(source, "the file");
+  EXPECT_TRUE(renameOpenedRegularFile(source, target, false));
+  EXPECT_EQ(testsupport::readFile(target), "the file");
 }
 
 // Every way a copy can fail midway: the Part's error, no file in the target folder.

@@ -407,6 +407,10 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace) {
     errno = error;
     return false;
   }
+  return renameOpenedRegularFile(from, to, replace);
+}
+
+bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace) {
   const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : renameNoReplace(from, to);
   if (!ok) return false;
   // A rename takes whatever the name holds at that moment: something swapped

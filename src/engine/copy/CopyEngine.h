@@ -90,6 +90,10 @@ QString diagnoseCopyError(const QString& source, const QString& target);
 // `to`: false with errno ELOOP or platform::notRegularFileError, or the
 // rename's own errno (EEXIST without `replace`).
 bool renameRegularFile(const QString& from, const QString& to, bool replace);
+// The same for a source the caller holds open (O_NOFOLLOW) and found regular
+// through its descriptor: the name is not looked up again before the rename,
+// and a swap after the caller's check is caught at `to` as above.
+bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace);
 
 // Deletes a file with 21 attempts 100 ms apart; the last errno on failure.
 bool deleteWithRetries(const QString& path, int* error = nullptr);

@@ -183,11 +183,14 @@ QString freeTempName(IntakeServices& intake, const File& file) {
 // Moves the source into the temporary folder by rename under its numbered
 // name. The name is not looked up first: the rename refuses to replace, and
 // only a clash takes a name that was checked to be free. Each name is
-// journaled before its rename.
-bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source) {
+// journaled before its rename. A source the lease holds open as a regular
+// file is not looked up again by name.
+bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source, bool sourceOpenAndRegular) {
   for (int attempt = 0;; ++attempt) {
     intake.journal.record(file.tempName, source);
-    if (copyengine::renameRegularFile(source, file.tempName, false)) return true;
+    const bool renamed = sourceOpenAndRegular ? copyengine::renameOpenedRegularFile(source, file.tempName, false)
+                                              : copyengine::renameRegularFile(source, file.tempName, false);
+    if (renamed) return true;
     const int error = errno;
     if (error == EEXIST && attempt == 0) {
       file.tempName = freeTempName(intake, file);
@@ -264,7 +267,7 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
     debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
     return true;
   }
-  if (!renameIntoTemp(intake, file, source)) {
+  if (!renameIntoTemp(intake, file, source, lease->fd() >= 0 && S_ISREG(lease->status().st_mode))) {
     const int error = errno;
     writelog("Could not move file %s%s to temporary folder Error (%i) : %s", folder.path(), file.tempName, error,
              platform::openRegularFileErrorText(error));
