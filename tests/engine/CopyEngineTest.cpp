@@ -441,27 +441,36 @@ TEST(CopyEngine, HostileNamesAreRefused) {
 }
 
 // What a local user may put at a source's name after it was found: a symlink
-// to a file only we may read, or a FIFO that no one writes. Neither is read,
-// followed or delivered, by a copy, a move across file systems or a rename.
-TEST(CopyEngine, SymlinkOrFifoAtTheSourceIsRefusedAndNothingDelivered) {
-  Folders f;
-  const QString secret = f.home.file(QStringLiteral("secret.txt"));
-  testsupport::writeFile(secret, "root only");
-  const QString source = platform::joinPath(f.source, QStringLiteral("swap.pdf"));
-  const QString target = platform::joinPath(f.target, QStringLiteral("swap.pdf"));
-  const std::optional<QString> otherVolume = otherVolumeFolder(f.home.path());
-  std::optional<QTemporaryDir> elsewhere;
-  if (otherVolume) elsewhere.emplace(*otherVolume + QStringLiteral("/vandrel-copy-XXXXXX"));
-
+// to a file only we may read, or a FIFO that no one writes.
+struct SwapAtTheSource {
   struct Kind {
     const char* name;
     std::function<bool()> make;
   };
-  const Kind kinds[] = {
-      {"symlink", [&] { return QFile::link(secret, source); }},
-      {"fifo", [&] { return ::mkfifo(QFile::encodeName(source).constData(), 0600) == 0; }},
+  SwapAtTheSource() { testsupport::writeFile(secret, "root only"); }
+
+  Folders f;
+  const QString secret = f.home.file(QStringLiteral("secret.txt"));
+  const QString source = platform::joinPath(f.source, QStringLiteral("swap.pdf"));
+  const QString target = platform::joinPath(f.target, QStringLiteral("swap.pdf"));
+  const Kind kinds[2] = {
+      {"symlink", [this] { return QFile::link(secret, source); }},
+      {"fifo", [this] { return ::mkfifo(QFile::encodeName(source).constData(), 0600) == 0; }},
   };
-  for (const Kind& kind : kinds) {
+};
+
+// Neither is read, followed or delivered, by a copy, a move across file
+// systems or a rename.
+TEST(CopyEngine, SymlinkOrFifoAtTheSourceIsRefusedAndNothingDelivered) {
+  SwapAtTheSource swap;
+  const QString& secret = swap.secret;
+  const QString& source = swap.source;
+  const QString& target = swap.target;
+  const std::optional<QString> otherVolume = otherVolumeFolder(swap.f.home.path());
+  std::optional<QTemporaryDir> elsewhere;
+  if (otherVolume) elsewhere.emplace(*otherVolume + QStringLiteral("/vandrel-copy-XXXXXX"));
+
+  for (const SwapAtTheSource::Kind& kind : swap.kinds) {
     for (const int way : {0, 1, 2, 3}) {  // copy, move by rename, move across file systems, plain copy
       if (way == 2 && !elsewhere) continue;
       SCOPED_TRACE(std::string(kind.name) + " way " + std::to_string(way));
@@ -494,25 +503,19 @@ TEST(CopyEngine, SymlinkOrFifoAtTheSourceIsRefusedAndNothingDelivered) {
 // name up again: what is swapped in at the name after that check is taken
 // out of the target again and refused; the file itself is renamed.
 TEST(CopyEngine, ARenameOfAnOpenedFileRefusesWhatWasSwappedInAtItsName) {
-  Folders f;
-  const QString secret = f.home.file(QStringLiteral("secret.txt"));
-  testsupport::writeFile(secret, "root only");
-  const QString source = platform::joinPath(f.source, QStringLiteral("swap.pdf"));
-  const QString target = platform::joinPath(f.target, QStringLiteral("swap.pdf"));
-  const std::pair<const char*, std::function<bool()>> swaps[] = {
-      {"symlink", [&] { return QFile::link(secret, source); }},
-      {"fifo", [&] { return ::mkfifo(QFile::encodeName(source).constData(), 0600) == 0; }},
-  };
-  for (const auto& [name, swapIn] : swaps) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(swapIn());
+  SwapAtTheSource swap;
+  const QString& source = swap.source;
+  const QString& target = swap.target;
+  for (const SwapAtTheSource::Kind& kind : swap.kinds) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_TRUE(kind.make());
     errno = 0;
     EXPECT_FALSE(renameOpenedRegularFile(source, target, false));
     EXPECT_TRUE(errno == ELOOP || errno == platform::notRegularFileError) << errno;
     EXPECT_FALSE(QFileInfo::exists(target) || QFileInfo(target).isSymLink());
     QFile::remove(source);
   }
-  EXPECT_EQ(testsupport::readFile(secret), "root only");
+  EXPECT_EQ(testsupport::readFile(swap.secret), "root only");
   testsupport::writeFile(source, "the file");
   EXPECT_TRUE(renameOpenedRegularFile(source, target, false));
   EXPECT_EQ(testsupport::readFile(target), "the file");
