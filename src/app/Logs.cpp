@@ -55,7 +55,14 @@ std::string traceLine(std::uint64_t tick, std::string_view marker, std::string_v
   line.reserve(64 + message.size());
   fmt::format_to(std::back_inserter(line), "{:02}:{:02}:{:02} {} {:02}/{:02} t{} {}: ", t.hour, t.minute, t.second,
                  tick, t.day, t.month, threadId(), marker);
-  line.append(message);
+  if (QByteArrayView(message.data(), qsizetype(message.size())).isValidUtf8()) {
+    line.append(message);
+  } else {
+    // Bytes from outside (a name, a peer's reply) that are not UTF-8: the
+    // trace stays UTF-8, with U+FFFD for each bad sequence.
+    const QByteArray mended = QString::fromUtf8(message.data(), qsizetype(message.size())).toUtf8();
+    line.append(mended.constData(), std::size_t(mended.size()));
+  }
   line.push_back('\n');
   return line;
 }

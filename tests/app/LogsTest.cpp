@@ -79,6 +79,29 @@ TEST(Logs, FourThreadsWriteWholeLinesWithTheirPrefixes) {
   EXPECT_EQ(mailEchoes, 800);
 }
 
+// Arguments go to the file as UTF-8 bytes without a detour through UTF-16;
+// bytes that are not UTF-8 still leave the trace UTF-8.
+TEST(Logs, TraceArgumentsAreWrittenAsUtf8AndBadBytesAreReplaced) {
+  testsupport::ProgramFolder folder;
+  debugLog("name %s bytes %s number %lu", QStringLiteral("K\u00f6ln \u65e5\u672c.pdf"), QByteArray("ok\xff\xfe" "end"), 42ul);
+  debugLog("raw %s", "a\xc3(b");
+  debugLog("bad format %d", QStringLiteral("text"));
+  Logs::instance().close();
+
+  QFile file(folder.file(QStringLiteral("debugLog.txt")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].endsWith(" : name K\xc3\xb6ln \xe6\x97\xa5\xe6\x9c\xac.pdf bytes ok\xef\xbf\xbd\xef\xbf\xbd" "end number 42"))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(" : raw a\xef\xbf\xbd(b")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].contains(" : bad format %d [format error: ")) << lines[2].toStdString();
+  for (const QByteArray& line : lines.first(3)) {
+    EXPECT_TRUE(QByteArrayView(line).isValidUtf8());
+    EXPECT_TRUE(tracePrefix.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
+  }
+}
+
 TEST(Logs, SlowLoggingKeepsNoFileOpenBetweenLines) {
   testsupport::ProgramFolder folder;
   Logs::instance().setSlowLogging(true);
