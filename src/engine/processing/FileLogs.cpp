@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -131,9 +133,15 @@ void FileLogs::loadFromFiles() {
 QString FileLogs::formatLine(const QDateTime& localTime, const QStringList& fields) {
   const QDate date = localTime.date();
   const QTime time = localTime.time();
-  return QString::asprintf("%4d %02d/%02d %02d:%02d:%02d", date.year(), date.month(), date.day(), time.hour(),
-                           time.minute(), time.second()) +
-         QLatin1Char('\t') + fields.join(QLatin1Char('\t'));
+  // The C library's formatting: QString's own took a fiftieth of the action
+  // worker's time in a burst.
+  char stamp[48];
+  const int length = std::snprintf(stamp, sizeof stamp, "%4d %02d/%02d %02d:%02d:%02d", date.year(), date.month(),
+                                   date.day(), time.hour(), time.minute(), time.second());
+  QString line = QString::fromLatin1(stamp, std::clamp(length, 0, int(sizeof stamp) - 1));
+  line += QLatin1Char('\t');
+  line += fields.join(QLatin1Char('\t'));
+  return line;
 }
 
 void FileLogs::addLine(Kind kind, const QString& line, bool active) {
