@@ -189,12 +189,7 @@ void Logs::setSlowLogging(bool on) {
 
 bool Logs::slowLogging() const { return slowLogging_; }
 
-bool Logs::trace(const QString& message) {
-  const QByteArray bytes = message.toUtf8();
-  return traceUtf8({bytes.constData(), static_cast<std::size_t>(bytes.size())});
-}
-
-bool Logs::traceUtf8(std::string_view message) {
+bool Logs::trace(std::string_view message) {
   if (!traceOn_) return false;
   const std::string line = traceLine(platform::tickCount(), "", message);
   {

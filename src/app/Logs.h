@@ -46,8 +46,8 @@ class Logs {
   const QString& userLogPath() const { return userLogPath_; }
   const QString& mailLogPath() const { return mailLogPath_; }
 
-  bool trace(const QString& message);
-  bool traceUtf8(std::string_view message);
+  // A trace line of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+  bool trace(std::string_view message);
   // For the last moments of the process: no lock, no trace-on test.
   void traceExit(std::string_view message);
   void user(const QString& message);
@@ -93,7 +93,7 @@ class Logs {
 template <class... Args>
 bool debugLog(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
-  return Logs::instance().traceUtf8(platform::formatUtf8(format, args...));
+  return Logs::instance().trace(platform::formatUtf8(format, args...));
 }
 
 // For places where the process may die next. Every trace line is in the
@@ -101,7 +101,7 @@ bool debugLog(const char* format, const Args&... args) {
 template <class... Args>
 bool debugLogFlush(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
-  return Logs::instance().traceUtf8(platform::formatUtf8(format, args...));
+  return Logs::instance().trace(platform::formatUtf8(format, args...));
 }
 
 template <class... Args>
