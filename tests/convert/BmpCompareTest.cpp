@@ -192,6 +192,10 @@ TEST_F(BmpCompare, FilesThatAreNoPlainBmpCannotBeCompared) {
   BmpShape topDown;
   topDown.topDown = true;
   qToLittleEndian<quint32>(quint32(truncated.size()), truncated.data() + 2);
+  // Rows the file cannot hold, so many that their size overflows 64 bits.
+  QByteArray huge = bmpBytes({}, noise);
+  qToLittleEndian<qint32>(0x7FFFFFFF, huge.data() + 18);
+  qToLittleEndian<qint32>(0x7FFFFFFF, huge.data() + 22);
   const struct {
     const char* name;
     QByteArray bytes;
@@ -203,6 +207,7 @@ TEST_F(BmpCompare, FilesThatAreNoPlainBmpCannotBeCompared) {
       {"sixteen.bmp", bmpBytes(sixteen, noise), "file %1, only 8 or 24 bit files supported (16 detected) "},
       {"rle.bmp", bmpBytes(rle, noise), "file %1, only non compressed supported"},
       {"truncated.bmp", truncated, "error reading from file %1"},
+      {"huge.bmp", huge, "error reading from file %1"},
       {"topdown.bmp", bmpBytes(topDown, noise), "file %1, only bottom-up rows supported"},
       {"missing.bmp", {}, "could not open file %1"},
   };

@@ -74,10 +74,11 @@ void CBmpFile::open(Bitmap& bitmap, const QString& path) {
   bitmap.width = width;
   bitmap.height = height;
   bitmap.bytesPerPixel = bits / 8;
-  // Rows are padded to four bytes; the file must hold them all.
+  // Rows are padded to four bytes; the file must hold them all (compared by
+  // division: a hostile header's row size times height overflows).
   bitmap.rowSize = (qsizetype(width) * bits + 31) / 32 * 4;
-  if (pixelOffset < fileHeaderSize + infoHeaderSize ||
-      qint64(pixelOffset) + qint64(bitmap.rowSize) * bitmap.height > actualSize) {
+  if (pixelOffset < fileHeaderSize + infoHeaderSize || qint64(pixelOffset) > actualSize ||
+      qint64(bitmap.rowSize) > (actualSize - qint64(pixelOffset)) / bitmap.height) {
     throwBmpError(unreadable, "error reading from file %s", path);
   }
   if (!bitmap.file.seek(pixelOffset)) throwBmpError(unreadable, "error reading from file %s", path);
