@@ -141,9 +141,28 @@ PdfDocument PdfDocument::fromBytes(const QByteArray& bytes, const QString& descr
 
 int PdfDocument::pageCount() const { return int(impl_->pages.size()); }
 
+namespace {
+
+// What qpdf throws while a page is read (a damaged page tree: a parent that is
+// no dictionary, a box that is no array) is the document's damage.
+template <typename Read>
+auto readingPage(int page, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const PdfError&) {
+    throw;
+  } catch (const QPDFExc& e) {
+    throw errorFromQpdf(e, QStringLiteral("page %1").arg(page));
+  } catch (const std::exception& e) {
+    throw errorFromStd(e, QStringLiteral("page %1").arg(page));
+  }
+}
+
+}  // namespace
+
 Box PdfDocument::pageBox(int page, BoxKind kind) const {
   auto& p = impl_->page(page);
-  try {
+  return readingPage(page, [&] {
     QPDFObjectHandle box;
     switch (kind) {
       case BoxKind::media: box = p.getMediaBox(); break;
@@ -159,21 +178,18 @@ Box PdfDocument::pageBox(int page, BoxKind kind) const {
     const auto r = box.getArrayAsRectangle();
     impl_->passWarnings();
     return Box{std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury)};
-  } catch (const PdfError&) {
-    throw;
-  } catch (const QPDFExc& e) {
-    throw errorFromQpdf(e, QStringLiteral("page %1").arg(page));
-  } catch (const std::exception& e) {
-    throw errorFromStd(e, QStringLiteral("page %1").arg(page));
-  }
+  });
 }
 
 int PdfDocument::pageRotation(int page) const {
   auto& p = impl_->page(page);
-  auto rotate = p.getAttribute("/Rotate", false);
-  if (!rotate.isInteger()) return 0;
-  const int degrees = int(rotate.getIntValue() % 360);
-  return degrees < 0 ? degrees + 360 : degrees;
+  return readingPage(page, [&] {
+    auto rotate = p.getAttribute("/Rotate", false);
+    impl_->passWarnings();
+    if (!rotate.isInteger()) return 0;
+    const int degrees = int(rotate.getIntValue() % 360);
+    return degrees < 0 ? degrees + 360 : degrees;
+  });
 }
 
 bool PdfDocument::isEncrypted() const { return impl_->qpdf.isEncrypted(); }

@@ -28,6 +28,28 @@ TEST(PageInfo, CountsPagesAndMeasuresTheLastAsShown) {
   EXPECT_THROW(openForInfo(path), PdfError);
 }
 
+// Page 3 stands twice in the tree, so the second is a copy; that copy's
+// /Parent is a number, where qpdf looks for an inherited /Rotate.
+constexpr char parentIsANumber[] = R"(%PDF-1.4
+1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj
+4 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj
+3 0 obj << /Type /Page /Parent 7 /CropBox [0 0 1 2] /MediaBox [0 0 200 300] >> endobj
+trailer << /Root 1 0 R >>
+)";
+
+TEST(PageInfo, APageTreeQpdfCannotWalkIsADamagedPdf) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.pdf"));
+  testsupport::writeFile(path, parentIsANumber);
+  try {
+    openForInfo(path);
+    FAIL() << "opened";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::damaged);
+  }
+}
+
 TEST(RestrictionMask, ItsBitsDenyWhatThePermissionBitsAllow) {
   const Permissions none = fromRestrictionMask(3900);
   EXPECT_EQ(none.pdfValue(), 0xFFFFF0C0u);
