@@ -521,7 +521,7 @@ TEST(CopyEngine, ARenameOfAnOpenedFileRefusesWhatWasSwappedInAtItsName) {
   EXPECT_EQ(testsupport::readFile(target), "the file");
 }
 
-// Every way a copy can fail midway: the Part's error, no file in the target folder.
+// Every way a copy can fail midway: its numbered error, and no file in the target folder.
 TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
   Folders f;
   const QByteArray content = randomBytes(4'000'000, 9);
