@@ -138,8 +138,11 @@ int main(int argc, char* argv[]) {
   // command forms stay on Qt Core and run without a display.
   const bool serviceStart = CommandLineSwitches::parse(arguments).service;
   const bool windowStart = !serviceStart && gui::displayAvailable();
-  const std::unique_ptr<QCoreApplication> application =
-      windowStart ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  const std::unique_ptr<QCoreApplication> application = [&]() -> std::unique_ptr<QCoreApplication> {
+    const CVandrelApp::StopSignalsBlocked platformThreads;
+    if (windowStart) return std::make_unique<QApplication>(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+  }();
   // The settings files a flow command reads build real actions.
   if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application->arguments().mid(1),
                                        actions::installActionReader)) {

@@ -56,6 +56,13 @@ QString CVandrelApp::instanceMutexName() const {
   return name;
 }
 
+CVandrelApp::StopSignalsBlocked::StopSignalsBlocked() {
+  const sigset_t signals = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+}
+
+CVandrelApp::StopSignalsBlocked::~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& arguments) {
   const sigset_t signals = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,23 @@ class CVandrelApp {
   CVandrelApp() = default;
   CVandrelApp(const CVandrelApp&) = delete;
   CVandrelApp& operator=(const CVandrelApp&) = delete;
+
+  // Blocks SIGTERM, SIGINT and SIGHUP in the calling thread while it lives,
+  // so that threads started meanwhile inherit the blocked mask (the xcb
+  // platform plugin starts its event reader inside the QApplication
+  // constructor, and a thread with them unblocked would die of them without
+  // a save). The calling thread gets its mask back; InitInstance blocks them
+  // for good before any worker starts.
+  class StopSignalsBlocked {
+   public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+   private:
+    sigset_t previous_;
+  };
 
   bool InitInstance(const QString& programFile, const QStringList& arguments);
   // Serves until SIGTERM, SIGINT or requestStop(); returns the exit code.

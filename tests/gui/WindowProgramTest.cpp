@@ -1,6 +1,6 @@
-// The real vandrel program without -service: with a display (here the
-// offscreen platform) it opens the window and processes as the service does;
-// without one it says so and points to -service.
+// The real vandrel program without -service: with a display (the offscreen
+// platform, and a real X server) it opens the window and processes as the
+// service does; without one it says so and points to -service.
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -25,6 +25,69 @@ TEST(WindowProgram, OpensTheWindowMovesDroppedFilesAndSavesItsPlaceOnSigterm) {
   vandrel.terminate();
   EXPECT_EQ(vandrel.waitForExit(), 0);
   EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.ini"))).contains("rect=left=10 right=1010"));
+}
+
+// An X server of the test's own (Xvfb), on a display number it picks itself.
+class XServer {
+ public:
+  XServer()
+      : process_(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("1280x1024x24")}) {
+    if (const auto number = process_.takeLine(30'000)) display_ = QStringLiteral(":") + QString::fromLatin1(*number);
+  }
+  QString display() const { return display_; }
+
+  // xdotool on this display; its standard output.
+  QByteArray xdotool(const QStringList& arguments) const {
+    testsupport::ChildOptions options;
+    options.environment = {{QStringLiteral("DISPLAY"), display_}};
+    return testsupport::runProgram(QStringLiteral("xdotool"), arguments, options).output.trimmed();
+  }
+
+ private:
+  testsupport::ChildProcess process_;
+  QString display_;
+};
+
+// A desktop session ends its programs with SIGTERM. On the xcb platform the
+// toolkit starts threads of its own, and the signal must still reach the
+// program's stop handling: the window saves and the program exits 0.
+TEST(WindowProgram, OnARealXServerItSurvivesMenusAndDropsAndSavesOnSigterm) {
+  QTemporaryDir home;
+  ASSERT_EQ(testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()})
+                .exitCode,
+            0);
+  const XServer x;
+  ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+  testsupport::VandrelProcess vandrel(home.path(), {QStringLiteral("-regstart"), QStringLiteral("-multivandrel")},
+                                      testsupport::VandrelProcess::Output::forwarded,
+                                      {{QStringLiteral("DISPLAY"), x.display()},
+                                       {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                                       {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("main oninit finish"), 30'000));
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders"), 30'000));
+
+  QByteArray window;
+  ASSERT_TRUE(testsupport::eventually([&] {
+    window = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("Vandrel")})
+                 .split('\n')
+                 .value(0);
+    return !window.isEmpty();
+  }, 30'000, 200));
+  // The first menu of the menu bar, opened with the mouse and closed again.
+  x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window), QStringLiteral("15"),
+             QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});
+  x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+
+  testsupport::writeFile(home.filePath(QStringLiteral("job.pdf")), "window mode on X");
+  ASSERT_TRUE(QFile::rename(home.filePath(QStringLiteral("job.pdf")), home.filePath(QStringLiteral("demo/In/job.pdf"))));
+  EXPECT_TRUE(testsupport::eventually([&] { return QFile::exists(home.filePath(QStringLiteral("demo/Out/job.pdf"))); }));
+
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Vandrel Stopped"), 0));
 }
 
 TEST(WindowProgram, WithoutADisplayItSuggestsServiceMode) {

@@ -8,17 +8,20 @@ namespace testsupport {
 
 namespace {
 
-ChildOptions inProgramFolder(const QString& programFolder, VandrelProcess::Output output) {
+ChildOptions inProgramFolder(const QString& programFolder, VandrelProcess::Output output,
+                             const std::vector<std::pair<QString, QString>>& environment) {
   ChildOptions options;
-  options.environment = {{QStringLiteral("VANDREL_HOME"), programFolder}};
+  options.environment = environment;
+  options.environment.emplace_back(QStringLiteral("VANDREL_HOME"), programFolder);
   options.forwardOutput = output == VandrelProcess::Output::forwarded;
   return options;
 }
 
 }  // namespace
 
-VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output)
-    : folder_(programFolder), process_(programPath(), arguments, inProgramFolder(programFolder, output)) {}
+VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output,
+                               const std::vector<std::pair<QString, QString>>& environment)
+    : folder_(programFolder), process_(programPath(), arguments, inProgramFolder(programFolder, output, environment)) {}
 
 QString VandrelProcess::programPath() { return binaryDir() + QStringLiteral("/src/vandrel"); }
 

@@ -16,7 +16,9 @@ class VandrelProcess {
   enum class Output { forwarded, captured };
   // The program's standard output and error go to the test's own unless
   // `output` keeps them for the test to read (output(), errors()).
-  VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output = Output::forwarded);
+  // `environment` is set on top of the test's own.
+  VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output = Output::forwarded,
+                 const std::vector<std::pair<QString, QString>>& environment = {});
 
   static QString programPath();
 
