@@ -1,0 +1,38 @@
+// Hostile pictures: a few bytes that declare a huge picture are refused
+// before anything of that size is allocated, with a reason that says so;
+// the pixel limit is a setting.
+#include "convert/image/ImageDecoders.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray corpusFile(const char* name) {
+  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/image_decode/") +
+                               QLatin1String(name));
+}
+
+TEST(ImageDecodeLimits, AFewBytesDeclaringAHugePictureAreRefusedBeforeAllocating) {
+  // Each declares hundreds of megabytes of pixels in under 300 bytes.
+  for (const char* name : {"huge-declared.png", "huge-declared.tif", "huge-declared.jpg", "huge-frame.gif"}) {
+    const QByteArray bytes = corpusFile(name);
+    ASSERT_LT(bytes.size(), 300) << name;
+    const image::DecodeResult result = image::decodeImage(bytes);
+    EXPECT_EQ(result.status, image::DecodeResult::damaged) << name;
+    EXPECT_TRUE(result.error.contains(QStringLiteral("too few for the"))) << name << ": " << result.error.toStdString();
+  }
+}
+
+TEST(ImageDecodeLimits, ThePixelLimitIsTheCallersAndRealPicturesPassIt) {
+  const QByteArray png = testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/images/nores.png"));
+  EXPECT_EQ(image::decodeImage(png).status, image::DecodeResult::decoded);
+  image::DecodeOptions small;
+  small.maxPixels = 100;
+  const image::DecodeResult refused = image::decodeImage(png, small);
+  EXPECT_EQ(refused.status, image::DecodeResult::damaged);
+  EXPECT_TRUE(refused.error.endsWith(QStringLiteral("is larger than the limit of 100 pixels"))) << refused.error.toStdString();
+}
+
+}  // namespace
