@@ -5,6 +5,10 @@
 
 #include "support/TestSupport.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +37,25 @@ TEST(ImageDecodeLimits, ThePixelLimitIsTheCallersAndRealPicturesPassIt) {
   const image::DecodeResult refused = image::decodeImage(png, small);
   EXPECT_EQ(refused.status, image::DecodeResult::damaged);
   EXPECT_TRUE(refused.error.endsWith(QStringLiteral("is larger than the limit of 100 pixels"))) << refused.error.toStdString();
+}
+
+TEST(ImageDecodeLimits, FlatPicturesAtTheirFormatsBestCompressionStillDecode) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  // A blank page squeezes as far as each coding goes.
+  const std::pair<const char*, QStringList> cases[] = {
+      {"progressive.jpg", {"-interlace", "Plane"}}, {"lzw.tif", {"-compress", "LZW"}},
+      {"deflate.tif", {"-compress", "Zip"}},        {"packbits.tif", {"-compress", "RLE"}},
+      {"jpeg.tif", {"-compress", "JPEG"}},          {"flat.png", {}},
+      {"flat.gif", {}},                             {"flat.bmp", {}},
+  };
+  QTemporaryDir dir;
+  for (const auto& [name, options] : cases) {
+    const QString path = dir.filePath(QLatin1String(name));
+    ASSERT_EQ(QProcess::execute(convert, QStringList{"-size", "1500x1000", "xc:white"} + options + QStringList{path}), 0);
+    const image::DecodeResult result = image::decodeImage(testsupport::readFile(path));
+    EXPECT_EQ(result.status, image::DecodeResult::decoded) << name << ": " << result.error.toStdString();
+  }
 }
 
 }  // namespace
