@@ -3,6 +3,9 @@
 // the pixel limit is a setting.
 #include "convert/image/ImageDecoders.h"
 
+#include "app/ProgramPaths.h"
+#include "convert/CConvert.h"
+#include "platform/IniProfile.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -37,6 +40,20 @@ TEST(ImageDecodeLimits, ThePixelLimitIsTheCallersAndRealPicturesPassIt) {
   const image::DecodeResult refused = image::decodeImage(png, small);
   EXPECT_EQ(refused.status, image::DecodeResult::damaged);
   EXPECT_TRUE(refused.error.endsWith(QStringLiteral("is larger than the limit of 100 pixels"))) << refused.error.toStdString();
+}
+
+TEST(ImageDecodeLimits, TheSettingsFileSetsThePixelLimitInMegapixels) {
+  QTemporaryDir dir;
+  ProgramPaths paths;
+  paths.programFolder = dir.path();
+  const QString ini = dir.filePath(QStringLiteral("Vandrel.ini"));
+  const auto limitWith = [&](const QByteArray& text) {
+    testsupport::writeFile(ini, text);
+    return convertEnvironmentFor(paths, platform::IniProfile(ini), nullptr).limits.maxImagePixels;
+  };
+  EXPECT_EQ(limitWith("[Limits]\nmaximagemegapixels=5\n"), 5'000'000);
+  EXPECT_EQ(limitWith("[Limits]\nmaximagemegapixels=0\n"), 1'000'000);
+  EXPECT_EQ(limitWith("[Settings]\n"), image::defaultMaxImagePixels);
 }
 
 TEST(ImageDecodeLimits, FlatPicturesAtTheirFormatsBestCompressionStillDecode) {
