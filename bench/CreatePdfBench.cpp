@@ -1,11 +1,11 @@
-// Create PDF on 100 JPEGs of 12 megapixels (4000 x 3000 at 300 dpi): the
+// Create PDF on 30 JPEGs of 12 megapixels (4000 x 3000 at 300 dpi): the
 // conversions' reading, scaling, encoding and PDF writing, next to img2pdf
-// (which wraps the JPEG without decoding it) and ImageMagick's
-// `convert x.jpg x.pdf` run on the same files in the same iteration.
-// Argument 1: drawn at the action's 72 dpi (the default); 0: downsampling
-// off (decoded and encoded at full size). peak_rss_mb is the process's
-// peak resident memory after our conversions: one image's worth (48 MB as
-// 32-bit pixels, 36 MB as RGB) above the program itself.
+// (which wraps the JPEG without decoding it) on the same files, one
+// process per file as a hot folder would run it. Run the two alternately:
+//   bench/alternate -f 'CreatePdf/1|Img2pdf' --base BM_Img2pdf build/bench/vandrel_bench
+// BM_CreatePdf/1: drawn at the action's 72 dpi (the default); /0:
+// downsampling off (a colour JPEG then goes into the PDF as it is).
+// peak_rss_mb is the process's peak resident memory after our conversions.
 #include "actions/ActionKinds.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int imageCount = 100;
+constexpr int imageCount = 30;
 constexpr int width = 4000;
 constexpr int height = 3000;
 
@@ -81,9 +81,8 @@ const BenchInput& input() {
 }
 
 // Seconds for the program on every file (one process per file, as a hot
-// folder would run it); negative when it is missing or refused a file.
+// folder would run it); negative when it refused a file.
 double runEach(const QString& program, const std::function<QStringList(const QString&, const QString&)>& arguments) {
-  if (program.isEmpty()) return -1;
   const BenchInput& in = input();
   in.emptyOutput();
   QElapsedTimer timer;
@@ -95,7 +94,7 @@ double runEach(const QString& program, const std::function<QStringList(const QSt
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void createPdfVersusOthers(benchmark::State& state) {
+void BM_CreatePdf(benchmark::State& state) {
   const BenchInput& in = input();
   FolderNode destination;
   destination.name = in.output() + u'/';
@@ -109,13 +108,10 @@ void createPdfVersusOthers(benchmark::State& state) {
   RunState running;
   running.processingRunning = true;
   action.destinationFolder = &destination;
-  const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
-  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-  double ours = 0, wrapped = 0, magick = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     in.emptyOutput();
-    QElapsedTimer timer;
-    timer.start();
+    state.ResumeTiming();
     for (const QString& source : in.sources) {
       file.name = QFileInfo(source).fileName();
       file.tempName = source;
@@ -123,22 +119,29 @@ void createPdfVersusOthers(benchmark::State& state) {
       ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running};
       createPdf(job);
     }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    ours += seconds;
-    state.SetIterationTime(seconds);
-    if (QDir(in.output()).entryList(QDir::Files).size() != imageCount) state.SkipWithError("PDFs missing");
-    wrapped += runEach(img2pdf, [](const QString& s, const QString& t) { return QStringList{s, "-o", t}; });
-    magick += runEach(convert, [](const QString& s, const QString& t) { return QStringList{s, t}; });
   }
+  if (QDir(in.output()).entryList(QDir::Files).size() != imageCount) state.SkipWithError("PDFs missing");
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const double images = double(state.iterations()) * imageCount;
-  state.counters["images_per_s"] = images / ours;
-  state.counters["img2pdf_images_per_s"] = wrapped > 0 ? images / wrapped : -1;
-  state.counters["convert_images_per_s"] = magick > 0 ? images / magick : -1;
-  state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
+  state.counters["images_per_s"] = benchmark::Counter(double(state.iterations()) * imageCount, benchmark::Counter::kIsRate);
+  state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+}
+
+void BM_Img2pdf(benchmark::State& state) {
+  const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
+  if (img2pdf.isEmpty()) {
+    state.SkipWithError("no img2pdf");
+    return;
+  }
+  for (auto _ : state) {
+    if (runEach(img2pdf, [](const QString& s, const QString& t) { return QStringList{s, "-o", t}; }) < 0) {
+      state.SkipWithError("img2pdf failed");
+    }
+  }
+  state.counters["images_per_s"] = benchmark::Counter(double(state.iterations()) * imageCount, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
-BENCHMARK(createPdfVersusOthers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_CreatePdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Img2pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

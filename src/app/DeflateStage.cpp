@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -37,7 +39,15 @@ std::optional<QByteArray> compressBlock(int level, const QByteArray& dictionary,
 
 }  // namespace
 
-unsigned DeflateStage::defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned DeflateStage::defaultThreads() {
+  // The cores this process may run on (taskset, a container's CPU set), not
+  // all the machine has: more threads than those only wait for each other.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? unsigned(CPU_COUNT(&allowed))
+                                                                             : std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 8u);
+}
 
 DeflateStage::DeflateStage(ByteStage& next, int level, unsigned threads)
     : next_(next), level_(level), maxInFlight_(std::max(threads, 1u)) {

@@ -33,7 +33,7 @@ class DeflateStage final : public ByteStage {
   bool write(QByteArrayView bytes) override;
   bool finish() override;
 
-  // The processor's cores, at most 8.
+  // The cores the process may run on, at most 8.
   static unsigned defaultThreads();
 
  private:

@@ -181,6 +181,20 @@ void CConvert::emptyTempFolder() const {
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) folder.remove(name);
 }
 
+namespace {
+
+// Profile section "Limits", "maximagemegapixels": absent, the decoders'
+// default; else at least one megapixel and at most 2^31 pixels, which
+// every decoder's sizes still hold.
+std::int64_t maxImagePixelsFrom(const platform::IniProfile& profile) {
+  constexpr std::int64_t million = 1'000'000;
+  const int megapixels = profile.getInt(QStringLiteral("Limits"), QStringLiteral("maximagemegapixels"), -1);
+  if (megapixels < 0) return image::defaultMaxImagePixels;
+  return std::clamp<std::int64_t>(std::int64_t(megapixels) * million, million, std::int64_t(1) << 31);
+}
+
+}  // namespace
+
 std::shared_ptr<CConvert> registerConvertWorker(WorkerRegistry& registry, ConvertEnvironment environment) {
   const std::shared_ptr<EngineServices> services = environment.services;
   auto worker = std::make_shared<CConvert>(std::move(environment));
@@ -208,5 +222,6 @@ ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platfo
   };
   environment.limits.programMs = limit("programtimelimit", ConvertLimits{}.programMs);
   environment.limits.scriptMs = limit("scripttimelimit", ConvertLimits{}.scriptMs);
+  environment.limits.maxImagePixels = maxImagePixelsFrom(profile);
   return environment;
 }

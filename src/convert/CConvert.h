@@ -64,8 +64,9 @@ class CConvert : public CVandrelThread {
 bool isLastUse(const File& file);
 
 // The worker's environment for this program folder: the temporary folder,
-// and the time limits of programs and scripts from the profile (section
-// "Settings", "programtimelimit" and "scripttimelimit", in seconds).
+// the time limits of programs and scripts from the profile (section
+// "Settings", "programtimelimit" and "scripttimelimit", in seconds) and
+// the largest picture decoded (section "Limits", "maximagemegapixels").
 ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platform::IniProfile& profile,
                                          std::shared_ptr<EngineServices> services);
 

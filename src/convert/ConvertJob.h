@@ -4,6 +4,8 @@
 // fails with a CWException (throwFW: the file fails; throwW: it is retried).
 #pragma once
 
+#include "convert/image/ImageDecoders.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +28,8 @@ struct ConvertLimits {
   std::uint32_t programMs = 3'600'000;
   // A script that runs longer is interrupted and the file retried.
   std::uint32_t scriptMs = 600'000;
+  // The largest picture an image conversion decodes, in pixels.
+  std::int64_t maxImagePixels = image::defaultMaxImagePixels;
 };
 
 struct ConvertJob {

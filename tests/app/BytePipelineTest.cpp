@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +144,23 @@ bool feed(ByteStage& stage, const QByteArray& bytes, qsizetype step) {
     if (!stage.write(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)))) return false;
   }
   return stage.finish();
+}
+
+TEST(DeflateStage, CountsOnlyTheCoresTheProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned threads = DeflateStage::defaultThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(threads, 1u);
 }
 
 TEST(InflateStage, GivesBackWhatDeflateTookWhateverThePieces) {

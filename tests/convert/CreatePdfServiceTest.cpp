@@ -1,6 +1,6 @@
 // Create PDF in the real program: a TIFF, a PNG and a JPEG dropped into the
 // flow arrive as PDFs (with their sidecars), a damaged image fails with its
-// reason in the log, and Render delivers a rendered page as a PDF.
+// reason in the log (a few bytes declaring a huge picture too), and Render delivers a rendered page as a PDF.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "support/PdfChecks.h"
@@ -40,6 +40,10 @@ TEST(CreatePdfService, ATiffAPngAndAJpegArriveAsPdfs) {
   home.drop(QStringLiteral("shot.png"), fixture("nores.png"), "Images");
   home.drop(QStringLiteral("photo.jpg"), fixture("photo300.jpg"), "Images");
   home.drop(QStringLiteral("cut.jpg"), fixture("photo300.jpg").left(9000), "Images");
+  // 68 bytes that declare 16384 x 16384 pixels.
+  home.drop(QStringLiteral("bomb.png"),
+            readFile(testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/image_decode/huge-declared.png")),
+            "Images");
   const QString out = home.path(QStringLiteral("out/"));
   const QStringList expected{"photo.PDF", "photo.XML", "scan.PDF", "scan.XML", "shot.PDF", "shot.XML"};
   ASSERT_TRUE(eventually([&] { return filesIn(out) == expected; }, 60'000))
@@ -52,7 +56,9 @@ TEST(CreatePdfService, ATiffAPngAndAJpegArriveAsPdfs) {
   EXPECT_TRUE(home.userLogShows(QStringLiteral("cut.jpg because:Vandrel could not read image ")))
       << home.userLog().toStdString();
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("cut.jpg: Premature end of JPEG file"))) << home.userLog().toStdString();
-  EXPECT_EQ(filesIn(home.path(QStringLiteral("fail"))), QStringList{QStringLiteral("cut.jpg")});
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 2; }, 60'000));
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("bomb.png: the file holds"))) << home.userLog().toStdString();
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("fail"))), (QStringList{QStringLiteral("bomb.png"), QStringLiteral("cut.jpg")}));
   ServiceHome::stop(vandrel);
 }
 

@@ -150,8 +150,24 @@ TEST_F(CreatePdfTest, ImagesAreScaledDownToTheActionsResolutionNeverUp) {
     EXPECT_EQ(image.bitmap.height, c.height) << c.name << c.downsample;
     EXPECT_NEAR(image.bitmap.xDpi, c.dpi, 0.01) << c.name << c.downsample;
     EXPECT_NEAR(image.bitmap.yDpi, c.dpi, 0.01) << c.name << c.downsample;
-    EXPECT_EQ(image.jpegAsStored, c.downsample == 0) << c.name;
+    // A colour JPEG kept at its size goes into the PDF as it is.
+    EXPECT_EQ(!image.storedJpeg.isEmpty(), c.downsample == 0) << c.name;
   }
+}
+
+TEST_F(CreatePdfTest, AColourJpegKeptAtItsSizeGoesIntoThePdfUnchanged) {
+  action_.downsampleType = 0;
+  const QByteArray jpeg = readFile(fixture("photo300.jpg"));
+  // Bytes after the end-of-image marker stay out.
+  arrive(QStringLiteral("photo.jpg"), jpeg + "trailing bytes");
+  ConvertJob running = job();
+  createPdf(running);
+  const QByteArray pdf = readFile(out("photo.PDF"));
+  EXPECT_TRUE(pdf.contains("stream\r\n" + jpeg + "\rendstream"));
+  EXPECT_TRUE(pdf.contains("/MediaBox [0.0000 0.0000 240.0000 192.0000]"));
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out("photo.PDF")), QString());
+  // Cut short, it is decoded and fails as before.
+  EXPECT_EQ(failureOf("cut.jpg", jpeg.left(jpeg.size() - 100)), QStringLiteral("Vandrel could not read image /hot/cut.jpg"));
 }
 
 TEST_F(CreatePdfTest, TransparencyShowsWhiteOrTheTiledBackground) {
@@ -240,9 +256,9 @@ TEST_F(CreatePdfTest, AClippingPathMakesTheOutsideShowWhite) {
   EXPECT_GT(outside[1], 240) << outside[0] << " " << outside[1] << " " << outside[2];
   EXPECT_GT(inside[0], 240);
   EXPECT_LT(inside[1], 15);
-  // Without the setting the path is not used.
+  // Without the setting the path is not used: the JPEG goes in as it is.
   action_.useClippingPath = false;
-  EXPECT_LT(rgbAt(read("clipped.jpg", jpegWithClippingPath()).bitmap, 2, 2)[1], 15);
+  EXPECT_FALSE(read("clipped.jpg", jpegWithClippingPath()).storedJpeg.isEmpty());
 }
 
 // The fixture with its size fields set to `width` x `height`.

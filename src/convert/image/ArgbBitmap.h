@@ -3,13 +3,21 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 namespace image {
 
 class ArgbBitmap {
  public:
-  ArgbBitmap(int width, int height) : width_(width), height_(height), pixels_(std::size_t(width) * height * 4, 0) {}
+  // Every pixel zero (transparent black).
+  ArgbBitmap(int width, int height) : ArgbBitmap(forOverwrite(width, height)) {
+    if (pixels_) std::memset(pixels_.get(), 0, byteCount());
+  }
+  // The pixels left as the allocator hands them over, for a decoder that
+  // writes every one: a large picture is not written twice, and its pages
+  // are taken only as its rows arrive.
+  static ArgbBitmap forOverwrite(int width, int height) { return ArgbBitmap(width, height, Uninitialised{}); }
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -18,9 +26,16 @@ class ArgbBitmap {
   static constexpr int alphaByte = 3;
 
  private:
+  struct Uninitialised {};
+  ArgbBitmap(int width, int height, Uninitialised)
+      : width_(width),
+        height_(height),
+        pixels_(byteCount() ? std::make_unique_for_overwrite<std::uint8_t[]>(byteCount()) : nullptr) {}
+  std::size_t byteCount() const { return width_ > 0 && height_ > 0 ? std::size_t(width_) * std::size_t(height_) * 4 : 0; }
+
   int width_;
   int height_;
-  std::vector<std::uint8_t> pixels_;
+  std::unique_ptr<std::uint8_t[]> pixels_;
 };
 
 }  // namespace image

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstdint>
+
 namespace image {
 
 struct MagickProbe {
@@ -16,7 +18,8 @@ struct MagickProbe {
 };
 
 // Reads the file from memory (never by name: the library would take "[...]"
-// or "name:" in a path as a frame selection or a format).
-MagickProbe probeWithMagick(QByteArrayView file);
+// or "name:" in a path as a frame selection or a format). Pictures above
+// `maxPixels`, or larger than a GIF or plain BMP can hold, are not read.
+MagickProbe probeWithMagick(QByteArrayView file, std::int64_t maxPixels);
 
 }  // namespace image

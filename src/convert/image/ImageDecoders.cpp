@@ -1,5 +1,7 @@
 #include "convert/image/ImageDecoders.h"
 
+#include <algorithm>
+
 namespace image {
 
 ImageFormat imageFormatOf(QByteArrayView file) {
@@ -13,15 +15,33 @@ ImageFormat imageFormatOf(QByteArrayView file) {
   return ImageFormat::unknown;
 }
 
-std::optional<QString> sizeRefusal(std::int64_t width, std::int64_t height) {
+std::optional<QString> sizeRefusal(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
   if (width <= 0 || height <= 0) return QStringLiteral("the picture has no pixels (%1 x %2)").arg(width).arg(height);
-  if (width > maxImagePixels / height) {
+  if (width > maxPixels / height) {
     return QStringLiteral("the picture of %1 x %2 pixels is larger than the limit of %3 pixels")
         .arg(width)
         .arg(height)
-        .arg(maxImagePixels);
+        .arg(maxPixels);
   }
   return std::nullopt;
+}
+
+std::optional<QString> dataRefusal(std::int64_t dataBytes, std::int64_t maxExpansion, std::int64_t pictureBytes,
+                                   std::int64_t width, std::int64_t height) {
+  // Both sides stay far below 2^63: the file is in memory, the picture
+  // passed the pixel limit.
+  if (std::max<std::int64_t>(dataBytes, 0) * maxExpansion >= pictureBytes) return std::nullopt;
+  return QStringLiteral("the file holds %1 bytes of picture data, too few for the %2 x %3 pixels it declares")
+      .arg(std::max<std::int64_t>(dataBytes, 0))
+      .arg(width)
+      .arg(height);
+}
+
+DecodeResult damagedResult(QString why) {
+  DecodeResult result;
+  result.status = DecodeResult::damaged;
+  result.error = std::move(why);
+  return result;
 }
 
 DecodeResult decodeImage(QByteArrayView file, const DecodeOptions& options) {
@@ -29,13 +49,13 @@ DecodeResult decodeImage(QByteArrayView file, const DecodeOptions& options) {
     case ImageFormat::jpeg:
       return decodeJpeg(file, options);
     case ImageFormat::png:
-      return decodePng(file);
+      return decodePng(file, options);
     case ImageFormat::tiff:
-      return decodeTiff(file);
+      return decodeTiff(file, options);
     case ImageFormat::bmp:
-      return decodeWithMagick(file, ImageFormat::bmp);
+      return decodeWithMagick(file, ImageFormat::bmp, options);
     case ImageFormat::gif:
-      return decodeWithMagick(file, ImageFormat::gif);
+      return decodeWithMagick(file, ImageFormat::gif, options);
     case ImageFormat::unknown:
       break;
   }

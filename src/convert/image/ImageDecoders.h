@@ -3,9 +3,10 @@
 // library, fed from memory with the format named). Everything else is left
 // to the other ways of reading (the IFF reader, the `convert` program).
 //
-// Every decoder works over the file's bytes, checks the picture's size
-// against `maxImagePixels` before it allocates, and fails on a file that
-// ends early instead of returning a partly grey picture.
+// Every decoder works over the file's bytes and, before it allocates the
+// picture, checks its size against the pixel limit and that the file holds
+// enough data for it (a few bytes cannot declare a gigabyte of pixels); it
+// fails on a file that ends early instead of returning a partly grey picture.
 #pragma once
 
 #include "convert/image/ArgbBitmap.h"
@@ -18,8 +19,10 @@
 
 namespace image {
 
-// The largest picture decoded: 2^28 pixels, 1 GiB as 32-bit pixels.
-constexpr std::int64_t maxImagePixels = std::int64_t(1) << 28;
+// The largest picture decoded unless the settings say otherwise: 2^28
+// pixels, 1 GiB as 32-bit pixels (a 16384-pixel square; an A0 poster
+// at 300 dpi has 2^27).
+constexpr std::int64_t defaultMaxImagePixels = std::int64_t(1) << 28;
 
 enum class ImageFormat { unknown, jpeg, png, tiff, bmp, gif };
 
@@ -59,18 +62,41 @@ struct DecodeOptions {
   // may then be decoded reduced by 2, 4 or 8 as long as it keeps the pixels
   // that scaling needs (a stored resolution of 0 counts as 96).
   double targetDpi = 0.0;
+  // The largest picture decoded, in pixels.
+  std::int64_t maxPixels = defaultMaxImagePixels;
 };
 
 DecodeResult decodeImage(QByteArrayView file, const DecodeOptions& options = {});
 
 // The single decoders (decodeImage picks one by imageFormatOf).
 DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options);
-DecodeResult decodePng(QByteArrayView file);
-DecodeResult decodeTiff(QByteArrayView file);
+DecodeResult decodePng(QByteArrayView file, const DecodeOptions& options);
+DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& options);
 // BMP and GIF through ImageMagick's library, the format named explicitly.
-DecodeResult decodeWithMagick(QByteArrayView file, ImageFormat format);
+DecodeResult decodeWithMagick(QByteArrayView file, ImageFormat format, const DecodeOptions& options);
+
+// A colour JPEG whose coded data can go into a PDF as it is: three
+// components of 8 bits in YCbCr, Huffman coded, whole (its scans end in
+// the end-of-image marker), within the pixel limit and long enough for its
+// picture. `stream` is the file up to that marker.
+struct StoredJpeg {
+  int width = 0;
+  int height = 0;
+  double xDpi = 0.0;  // as decodeJpeg reads them; 0 when none
+  double yDpi = 0.0;
+  QByteArrayView stream;
+};
+// Reads only the header and walks the segments; nullopt for any other file
+// (decodeJpeg then says what is wrong with it, if anything).
+std::optional<StoredJpeg> storedJpeg(QByteArrayView file, const DecodeOptions& options);
 
 // The size check every decoder makes; the error text when too large.
-std::optional<QString> sizeRefusal(std::int64_t width, std::int64_t height);
+std::optional<QString> sizeRefusal(std::int64_t width, std::int64_t height, std::int64_t maxPixels);
+// The data check: `dataBytes` of coded data, at most `maxExpansion` bytes
+// of picture out of each, cannot make `pictureBytes`; the error text then.
+std::optional<QString> dataRefusal(std::int64_t dataBytes, std::int64_t maxExpansion, std::int64_t pictureBytes,
+                                   std::int64_t width, std::int64_t height);
+// A result of the status `damaged` with its reason.
+DecodeResult damagedResult(QString why);
 
 }  // namespace image

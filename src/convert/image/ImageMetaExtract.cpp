@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace image {
 
 namespace {
@@ -125,6 +127,11 @@ std::unique_ptr<CImageMeta> extractGdiplusMeta(QByteArrayView file, ArgbBitmap* 
   iptc.setXmpTarget(meta.get());
   iptc.readJpegBytes(file);
   return meta;
+}
+
+bool hasPhotoshopLayers(QByteArrayView file) {
+  const std::vector<PropertyItem> items = readImageProperties(file);
+  return std::any_of(items.begin(), items.end(), [](const PropertyItem& item) { return item.id == photoshopDataTag; });
 }
 
 std::unique_ptr<CImageMeta> extractFileMeta(const QString& path, ArgbBitmap* pixels) {

@@ -22,6 +22,10 @@ std::unique_ptr<CImageMeta> extractGdiplusMeta(QByteArrayView file, ArgbBitmap* 
 // The same for the file at `path` (an unreadable file gives an empty packet).
 std::unique_ptr<CImageMeta> extractFileMeta(const QString& path, ArgbBitmap* pixels);
 
+// Whether the file carries Photoshop layer data, which may give the
+// picture its transparency.
+bool hasPhotoshopLayers(QByteArrayView file);
+
 // Writes one property item into the packet by its row of the table.
 void writePropertyItem(CImageMeta& meta, const PropertyItem& item);
 

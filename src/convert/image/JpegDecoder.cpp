@@ -4,9 +4,11 @@
 // every object with a destructor exists before the jump point.
 #include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegErrors.h"
+#include "convert/image/JpegSegments.h"
 #include "convert/image/PropertyItems.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <jerror.h>
 
@@ -23,7 +25,7 @@ void onMessage(j_common_ptr info, int level) {
 }
 
 // The resolution of the EXIF block, for files without a JFIF density.
-void exifResolution(QByteArrayView file, DecodedImage& image) {
+void exifResolution(QByteArrayView file, double& xDpi, double& yDpi) {
   double x = 0.0, y = 0.0;
   int unit = 2;
   for (const PropertyItem& item : readImageProperties(file)) {
@@ -36,8 +38,48 @@ void exifResolution(QByteArrayView file, DecodedImage& image) {
     if (item.id == 0x0128 && item.type == typeShort && item.count >= 1) unit = item.shortAt(0);
   }
   const double perInch = unit == 3 ? 2.54 : unit == 2 ? 1.0 : 0.0;
-  image.xDpi = x * perInch;
-  image.yDpi = y * perInch;
+  xDpi = x * perInch;
+  yDpi = y * perInch;
+}
+
+// The resolution from the JFIF density, else from the EXIF block.
+void jpegResolution(const jpeg_decompress_struct& info, QByteArrayView file, double& xDpi, double& yDpi) {
+  if (info.saw_JFIF_marker && info.density_unit != 0) {
+    const double perInch = info.density_unit == 2 ? 2.54 : 1.0;
+    xDpi = info.X_density * perInch;
+    yDpi = info.Y_density * perInch;
+  }
+  if (xDpi == 0.0 || yDpi == 0.0) exifResolution(file, xDpi, yDpi);
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of every
+// component, so the coded data after the first scan's header must hold a
+// bit for each block of the component with the fewest (arithmetic coding
+// has no such floor).
+std::optional<QString> codedDataRefusal(const jpeg_decompress_struct& info) {
+  if (info.arith_code) return std::nullopt;
+  std::int64_t fewestBlocks = -1;
+  for (int c = 0; c < info.num_components; ++c) {
+    const std::int64_t blocks =
+        std::int64_t(info.comp_info[c].width_in_blocks) * std::int64_t(info.comp_info[c].height_in_blocks);
+    if (fewestBlocks < 0 || blocks < fewestBlocks) fewestBlocks = blocks;
+  }
+  constexpr std::int64_t blocksPerByte = 8;
+  return dataRefusal(std::int64_t(info.src->bytes_in_buffer), blocksPerByte, fewestBlocks, info.image_width,
+                     info.image_height);
+}
+
+std::optional<QString> headerRefusal(const jpeg_decompress_struct& info, const DecodeOptions& options) {
+  if (auto refusal = sizeRefusal(info.image_width, info.image_height, options.maxPixels)) return refusal;
+  return codedDataRefusal(info);
+}
+
+// libjpeg's working memory (a progressive file keeps every coefficient,
+// two bytes each): no more than the largest picture allowed needs. Past it
+// libjpeg stops with an error instead of allocating.
+long workingMemoryLimit(const jpeg_decompress_struct& info, const DecodeOptions& options) {
+  constexpr std::int64_t slack = 64 << 20;
+  return long(std::min<std::int64_t>(options.maxPixels * std::max(info.num_components, 1) * 2 + slack, LONG_MAX));
 }
 
 // The smallest share of its pixels the picture may keep on each side: the
@@ -80,24 +122,20 @@ DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&info, TRUE);
-  if (const auto refusal = sizeRefusal(info.image_width, info.image_height)) {
+  if (const auto refusal = headerRefusal(info, options)) {
     jpeg_destroy_decompress(&info);
     result.status = DecodeResult::damaged;
     result.error = *refusal;
     return result;
   }
+  info.mem->max_memory_to_use = workingMemoryLimit(info, options);
   image.width = int(info.image_width);
   image.height = int(info.image_height);
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   image.cmyk = cmyk;
   image.rgbJpeg = info.num_components == 3;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-  if (info.saw_JFIF_marker && info.density_unit != 0) {
-    const double perInch = info.density_unit == 2 ? 2.54 : 1.0;
-    image.xDpi = info.X_density * perInch;
-    image.yDpi = info.Y_density * perInch;
-  }
-  if (image.xDpi == 0.0 || image.yDpi == 0.0) exifResolution(file, image);
+  jpegResolution(info, file, image.xDpi, image.yDpi);
   const double minimumScale = reductionLimit(image, options);
   // The largest reduction that still leaves the pixels the drawing needs.
   for (const unsigned denominator : {8u, 4u, 2u}) {
@@ -111,10 +149,12 @@ DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options) {
     info.scale_denom = 1;
   }
   jpeg_start_decompress(&info);
-  image.pixels = ArgbBitmap(int(info.output_width), int(info.output_height));
+  image.pixels = ArgbBitmap::forOverwrite(int(info.output_width), int(info.output_height));
   if (cmyk) cmykRow.resize(std::size_t(info.output_width) * 4);
   const bool inverted = info.saw_Adobe_marker;
-  while (info.output_scanline < info.output_height) {
+  // Rows stop at a cut: the picture's pages are touched only as far as the
+  // data goes.
+  while (info.output_scanline < info.output_height && !errors.cutShort) {
     const int y = int(info.output_scanline);
     std::uint8_t* row = image.pixels.pixel(0, y);
     JSAMPROW target = cmyk ? cmykRow.data() : row;
@@ -131,6 +171,33 @@ DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options) {
   result.status = DecodeResult::decoded;
   result.image = std::move(image);
   return result;
+}
+
+std::optional<StoredJpeg> storedJpeg(QByteArrayView file, const DecodeOptions& options) {
+  std::optional<StoredJpeg> stored;
+  jpeg_decompress_struct info{};
+  JpegErrorManager errors;
+  useJpegErrors(info, errors);
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&info, TRUE);
+  // Colour as PDF readers take it: YCbCr unless an Adobe marker says RGB.
+  const bool plainColour = info.num_components == 3 && info.jpeg_color_space == JCS_YCbCr &&
+                           info.data_precision == 8 && !info.arith_code;
+  const qsizetype length = jpegLength(file);
+  if (plainColour && length > 0 && !headerRefusal(info, options)) {
+    stored.emplace();
+    stored->width = int(info.image_width);
+    stored->height = int(info.image_height);
+    jpegResolution(info, file, stored->xDpi, stored->yDpi);
+    stored->stream = file.first(length);
+  }
+  jpeg_destroy_decompress(&info);
+  return stored;
 }
 
 }  // namespace image

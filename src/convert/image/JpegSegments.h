@@ -17,4 +17,10 @@ bool isJpeg(QByteArrayView file);
 // Returns false when the bytes are not a JPEG file.
 bool forEachJpegSegment(QByteArrayView file, const std::function<bool(std::uint8_t marker, QByteArrayView data)>& visit);
 
+// The length of the JPEG up to and with its end-of-image marker (FF D9),
+// found by walking the segments and the coded data of every scan (where
+// FF is followed only by 00, a restart marker or fill); -1 when the file
+// ends before it, as a cut file does.
+qsizetype jpegLength(QByteArrayView file);
+
 }  // namespace image

@@ -68,29 +68,72 @@ double toDpi(float value, std::uint16_t unit) {
   return 0.0;
 }
 
+// The most picture bytes one byte of coded data unfolds to, by the
+// compression; 0 where no useful bound is known (fax codes, LZMA, ZSTD).
+std::int64_t maxExpansion(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_PACKBITS:
+      return 64;  // two bytes repeat one 128 times
+    case COMPRESSION_LZW:
+      return 4096;  // a full table of ever longer strings: about 1300
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return 1032;  // a 258-byte match per two bits
+    case COMPRESSION_JPEG:
+      return 2048;  // at least a bit per 8 x 8 block: about 1400 at 4:1 subsampling
+    default:
+      return 0;
+  }
+}
+
+// The coded bytes the strips or tiles hold inside the file, never counted
+// past the file's own size (strips that share their data do not make more).
+std::int64_t codedBytes(TIFF* tiff, std::int64_t fileSize) {
+  std::int64_t total = 0;
+  const std::uint32_t count = TIFFNumberOfStrips(tiff);
+  for (std::uint32_t strile = 0; strile < count && total < fileSize; ++strile) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, strile);
+    const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, strile);
+    if (offset < std::uint64_t(fileSize)) total += std::int64_t(std::min<std::uint64_t>(bytes, fileSize - offset));
+  }
+  return std::min(total, fileSize);
+}
+
+std::optional<QString> codedDataRefusal(TIFF* tiff, std::int64_t fileSize, std::int64_t width, std::int64_t height) {
+  std::uint16_t compression = COMPRESSION_NONE, samples = 1, bits = 1;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  const std::int64_t expansion = maxExpansion(compression);
+  if (expansion == 0) return std::nullopt;
+  const std::int64_t pictureBytes = width * height * samples * bits / 8;
+  return dataRefusal(codedBytes(tiff, fileSize), expansion, pictureBytes, width, height);
+}
+
 }  // namespace
 
-DecodeResult decodeTiff(QByteArrayView file) {
+DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions) {
   DecodeResult result;
   MemorySource source{file, 0, {}};
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
   // One strip or tile buffer never needs more than the largest picture.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxImagePixels) * 4);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(decodeOptions.maxPixels) * 4);
   const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("image", "rm", &source, readBytes, writeNothing, seekTo,
                                                                  closeNothing, sizeOf, mapNothing, unmapNothing,
                                                                  options.get()));
-  const auto damaged = [&](QString why) {
-    result.status = DecodeResult::damaged;
-    result.error = why.isEmpty() ? QStringLiteral("the TIFF file cannot be read") : std::move(why);
-    return result;
+  const auto damaged = [](QString why) {
+    return damagedResult(why.isEmpty() ? QStringLiteral("the TIFF file cannot be read") : std::move(why));
   };
   if (!tiff) return damaged(source.error);
   std::uint32_t width = 0, height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (const auto refusal = sizeRefusal(width, height)) return damaged(*refusal);
+  if (const auto refusal = sizeRefusal(width, height, decodeOptions.maxPixels)) return damaged(*refusal);
+  if (const auto refusal = codedDataRefusal(tiff.get(), file.size(), width, height)) return damaged(*refusal);
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tiff.get(), message)) {
     result.status = DecodeResult::notDecodable;
@@ -109,7 +152,7 @@ DecodeResult decodeTiff(QByteArrayView file) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
   if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &xResolution) == 1) image.xDpi = toDpi(xResolution, unit);
   if (TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &yResolution) == 1) image.yDpi = toDpi(yResolution, unit);
-  image.pixels = ArgbBitmap(image.width, image.height);
+  image.pixels = ArgbBitmap::forOverwrite(image.width, image.height);
   auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.pixel(0, 0));
   if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, ORIENTATION_TOPLEFT, 1)) return damaged(source.error);
   // libtiff's pixels are red, green, blue, alpha in memory.

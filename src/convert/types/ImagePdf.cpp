@@ -48,7 +48,8 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   file.bytesDone = file.size / 2;
   QString encoderError;
   const int quality = image.jpegAsStored ? image::defaultJpegQuality : job.action.quality;
-  const QByteArray jpeg = image::encodeJpeg(image.bitmap, quality, &encoderError);
+  const QByteArray jpeg =
+      image.storedJpeg.isEmpty() ? image::encodeJpeg(image.bitmap, quality, &encoderError) : image.storedJpeg;
   if (jpeg.isEmpty()) {
     writelog("Could not encode %s%s as JPEG: %s", file.folder, file.name, encoderError);
     conversionFailed(job, outputPath);

@@ -45,7 +45,9 @@ void flattenOnBlack(image::DecodedImage& background) {
 }
 
 image::DecodedImage loadBackground(const ConvertJob& job) {
-  image::DecodeResult result = image::decodeImage(readWholeFile(job.action.filePath));
+  image::DecodeOptions options;
+  options.maxPixels = job.limits.maxImagePixels;
+  image::DecodeResult result = image::decodeImage(readWholeFile(job.action.filePath), options);
   if (result.status != image::DecodeResult::decoded) {
     throwFW("Could not load background image %s", job.action.filePath);
   }
@@ -108,16 +110,37 @@ std::optional<image::DecodedImage> convertWithImageMagick(ConvertJob& job, bool 
   QFile::remove(source);
   if (!made) return std::nullopt;
   *converted = readWholeFile(target);
-  image::DecodeResult result = image::decodeTiff(*converted);
+  image::DecodeOptions options;
+  options.maxPixels = job.limits.maxImagePixels;
+  image::DecodeResult result = image::decodeTiff(*converted, options);
   if (result.status != image::DecodeResult::decoded) return std::nullopt;
   return std::move(result.image);
 }
 
-// The reduction a JPEG may be decoded with: the scale step 6 will apply.
-image::DecodeOptions decodeOptionsFor(const actions::AConvert& action) {
+// The pixel limit, and the reduction a JPEG may be decoded with: the scale
+// the drawing will apply.
+image::DecodeOptions decodeOptionsFor(const ConvertJob& job) {
   image::DecodeOptions options;
-  if (action.downsampleType != 0) options.targetDpi = action.dpi;
+  options.maxPixels = job.limits.maxImagePixels;
+  if (job.action.downsampleType != 0) options.targetDpi = job.action.dpi;
   return options;
+}
+
+// A colour JPEG whose pixels the drawing would leave as they are: kept at
+// its size, opaque (no Photoshop layers), no clipping path to look for.
+std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray& bytes) {
+  const actions::AConvert& action = job.action;
+  if (action.downsampleType != 0 || action.useClippingPath) return std::nullopt;
+  const std::optional<image::StoredJpeg> stored = image::storedJpeg(bytes, decodeOptionsFor(job));
+  if (!stored || image::hasPhotoshopLayers(bytes)) return std::nullopt;
+  ReadImage read;
+  read.meta = image::extractGdiplusMeta(bytes, nullptr);
+  read.bitmap.width = stored->width;
+  read.bitmap.height = stored->height;
+  read.bitmap.xDpi = stored->xDpi > 0.0 ? stored->xDpi : unknownDpi;
+  read.bitmap.yDpi = stored->yDpi > 0.0 ? stored->yDpi : unknownDpi;
+  read.storedJpeg = bytes.size() == stored->stream.size() ? bytes : bytes.first(stored->stream.size());
+  return read;
 }
 
 }  // namespace
@@ -128,11 +151,12 @@ ReadImage readImage(ConvertJob& job) {
   std::optional<image::DecodedImage> background;
   if (action.useBackground) background = loadBackground(job);
 
-  ReadImage read;
   QByteArray bytes = readWholeFile(file.tempName);
+  if (std::optional<ReadImage> stored = storedJpegImage(job, bytes)) return std::move(*stored);
+  ReadImage read;
   std::optional<image::DecodedImage> decoded;
   bool cmyk = false, transparent = false, decodedHere = false;
-  image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(action));
+  image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(job));
   if (result.status == image::DecodeResult::damaged) {
     writelog("Could not decode %s%s: %s", file.folder, file.name, result.error);
     throwFW("Vandrel could not read image %s%s", file.folder, file.name);
@@ -152,7 +176,7 @@ ReadImage readImage(ConvertJob& job) {
 
   bool clippingPath = false;
   if (action.useClippingPath && !transparent) {
-    const image::MagickProbe probe = image::probeWithMagick(bytes);
+    const image::MagickProbe probe = image::probeWithMagick(bytes, job.limits.maxImagePixels);
     if (probe.read) {
       cmyk = cmyk || probe.cmyk;
       if (probe.alpha) {

@@ -19,10 +19,16 @@ struct ReadImage {
   // A colour JPEG kept at its size: encoded again with the encoder's own
   // quality instead of the action's.
   bool jpegAsStored = false;
+  // A colour JPEG whose pixels the conversion leaves as they are: its own
+  // coded data, to go into the PDF unchanged. `bitmap` then has only its
+  // size and resolution, no pixels.
+  QByteArray storedJpeg;
 };
 
 // Reads the file's temporary copy with the action's settings (`dpi`,
-// `downsampletype`, `useclippingpath`, `usebackground`, `filepath`).
+// `downsampletype`, `useclippingpath`, `usebackground`, `filepath`). A
+// whole colour JPEG kept at its size, without Photoshop layers or a clipping
+// path to look for, is not decoded: `storedJpeg` holds it.
 // Throws (throwFW) "Could not load background image %s" and "Vandrel could
 // not read image %s%s"; a picture that was recognised but is damaged or too
 // large also gets its reason in the user log.

@@ -196,7 +196,7 @@ void renderSWF(ConvertJob& job) {
   }
   image::RgbBitmap frame = bitmapOfFrame(*dib);
   if (action.renderTo == toPdf) {
-    imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false}; });
+    imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false, {}}; });
     return;
   }
   initialiseMagickOnce();
