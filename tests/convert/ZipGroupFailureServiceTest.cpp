@@ -1,6 +1,7 @@
 // Files whose zip cannot be written, in the real program: every member of a
-// sub folder's group reaches the fail folder with the message; nothing stays
-// behind in TEMP.
+// sub folder's group reaches the fail folder with the message, also when the
+// group waited through a restart and was read back from the list of files in
+// work; nothing stays behind in TEMP.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "support/TestSupport.h"
@@ -62,6 +63,42 @@ TEST(ZipGroupFailureService, AnArchiveNameThatCannotBeUsedFailsEveryMemberOfTheG
         << home.userLog().toStdString();
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(ZipGroupFailureService, FilesWaitingThroughARestartStillReachTheirFailFolder) {
+  ServiceHome home;
+  // First run: a sub folder's group waits for its delay.
+  const CheckCase waitingGroup{"Group", actiontest::noProjectCode, zipFolder, zipAction("$filetitle.zip", "600000"), {}};
+  home.writeSettings({&waitingGroup});
+  {
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    dropFolder(home, "Group", QStringLiteral("Job1"), {QStringLiteral("a.pdf"), QStringLiteral("sub/b.pdf")});
+    ASSERT_TRUE(eventually([&] {
+      const QString trace = home.trace();
+      return trace.contains(QStringLiteral("CConvert::zipFile waiting delay to zip files")) &&
+             copiesInTemp(home).size() == 2;
+    })) << home.trace().right(3000).toStdString();
+    ServiceHome::stop(vandrel);
+  }
+  ASSERT_EQ(copiesInTemp(home).size(), 2);
+
+  // Second run: the delay is over, and the archive cannot be written.
+  const CheckCase failingGroup{"Group", actiontest::noProjectCode, zipFolder, zipAction("../$filetitle.zip", "0"), {}};
+  home.writeSettings({&failingGroup});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // The restored members reach the fail folder under their own names (the
+  // originals the mirror folder left are taken in again and follow them).
+  const auto restoredFailed = [&] {
+    const QStringList failed = filesIn(home.path(QStringLiteral("fail")));
+    return failed.contains(QStringLiteral("a.pdf")) && failed.contains(QStringLiteral("b.pdf"));
+  };
+  EXPECT_TRUE(eventually(restoredFailed, 90'000))
+      << filesIn(home.path(QStringLiteral("fail"))).join(u' ').toStdString() << "\n" << home.userLog().toStdString();
+  EXPECT_TRUE(eventually([&] { return copiesInTemp(home).isEmpty(); })) << copiesInTemp(home).join(u' ').toStdString();
+  // The group was zipped as one, as before the restart.
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("b.pdf because:Could not create zipfile ../Job1.zip")))
+      << home.userLog().toStdString();
   ServiceHome::stop(vandrel);
 }
 
