@@ -1,6 +1,7 @@
 #include "actions/PrefixList.h"
 
 #include "actions/ActionNode.h"
+#include "actions/KorvendaSettings.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/CErrorCheck.h"
@@ -136,6 +137,11 @@ void prefixListType::checkEntry(const prefixStruct& entry, CErrorCheck& check, F
       break;
     case prefixEntryStatus:
       if (entry.targetIndex < 0) check.error(owner, "%sPlease select a valid status code", lead);
+      break;
+    case prefixEntryKorvenda:
+      for (const QString& error : korvendaStruct::fromAttributes(entry.targetSettings).check(lead)) {
+        check.error(owner, "%s", error);
+      }
       break;
     default:
       break;

@@ -1,9 +1,11 @@
 // What the configuration check and the texts read of an action's prefix
 // lists and rename rules, and the lists' own check (the `.lst` reload).
 #include "actions/ActionKinds.h"
+#include "actions/ActionXml.h"
 #include "actions/CheckContext.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
+#include "model/MetaFields.h"
 #include "model/ModelLookups.h"
 #include "platform/Format.h"
 
@@ -64,9 +66,22 @@ std::vector<ActionNode::RenameRuleFacts> ActionNode::renameRuleFacts() const {
 }
 
 QStringList ActionNode::renameRuleDescriptions() const {
+  // An insert-metadata rule names the fields of its id.
+  const FlowModel* model = flowModel();
+  const std::vector<metaFieldType> fields =
+      model && model->metaFields ? model->metaFields->fields() : std::vector<metaFieldType>{};
   QStringList descriptions;
   int place = 0;
-  for (const renameRuleStruct& rule : renameRules) descriptions << rule.describe(++place);
+  for (const renameRuleStruct& rule : renameRules) {
+    QStringList names;
+    if (rule.type == renameInsertMetadata) {
+      const int id = leadingNumber(rule.insert);
+      for (const metaFieldType& field : fields) {
+        if (field.id == id) names << field.name;
+      }
+    }
+    descriptions << rule.describe(++place, names);
+  }
   return descriptions;
 }
 

@@ -24,6 +24,24 @@ int leadingDecimal(const QString& text) {
   return int(negative ? -value : value);
 }
 
+// The number that ends right before `end` (blanks before `end` skipped): the
+// page number in front of a separator, wherever the item code starts (a
+// whole name such as job_1-17.pdf gives 1). 0 for none.
+int numberEndingAt(const QString& text, qsizetype end) {
+  while (end > 0 && text.at(end - 1).isSpace()) --end;
+  qsizetype start = end;
+  while (start > 0 && text.at(start - 1) >= QLatin1Char('0') && text.at(start - 1) <= QLatin1Char('9')) --start;
+  return leadingDecimal(text.mid(start, end - start));
+}
+
+// The number that starts right after `start` (blanks skipped). 0 for none.
+int numberStartingAt(const QString& text, qsizetype start) {
+  while (start < text.size() && text.at(start).isSpace()) ++start;
+  qsizetype end = start;
+  while (end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9')) ++end;
+  return leadingDecimal(text.mid(start, end - start));
+}
+
 }  // namespace
 
 PageListResult pageListFromItemCode(const QString& itemCode, QChar separator, int pdfPages) {
@@ -34,8 +52,8 @@ PageListResult pageListFromItemCode(const QString& itemCode, QChar separator, in
   }
   const auto at = separator.isNull() ? -1 : itemCode.indexOf(separator);
   if (at >= 0) {
-    result.first = leadingDecimal(itemCode.left(at));
-    result.last = leadingDecimal(itemCode.mid(at + 1));
+    result.first = numberEndingAt(itemCode, at);
+    result.last = numberStartingAt(itemCode, at + 1);
     if (result.last < result.first || result.first < 1 || result.last < 1) {
       result.badRange = true;
       return result;

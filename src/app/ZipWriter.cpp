@@ -6,8 +6,8 @@
 #include "app/Logs.h"
 #include "app/ZipFormat.h"
 #include "platform/RegularFile.h"
-#include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <unistd.h>
@@ -124,8 +124,12 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   name.replace(u'\\', u'/');
   // Names that could leave the folder they are unzipped into are not written.
   if (!safeRelativePath(name) || entries_.size() >= 0xFFFF) return badArguments;
-  const QByteArray ansiName = platform::toAnsi(name);
-  if (platform::fromAnsi(ansiName) != name || ansiName.size() > 0xFFFF) return badArguments;
+  // Plain ASCII as it is; any other name as UTF-8, flagged so (general-purpose
+  // bit 11), which every current unzip reads.
+  const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+  const std::uint16_t nameFlag = ascii ? 0 : flagUtf8;
+  const QByteArray storedName = ascii ? name.toLatin1() : name.toUtf8();
+  if (storedName.size() > 0xFFFF) return badArguments;
 
   const QFileInfo info(sourcePath);
   if (!info.exists()) return cantOpenFile;
@@ -138,9 +142,9 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   if (anticipated >= maxClassicSize || written_ >= maxClassicSize) return badArguments;
 
   CentralEntry entry;
-  entry.name = ansiName;
+  entry.name = storedName;
   entry.method = isStoredName(name) ? 0 : 8;
-  entry.flags = flagDescriptor;
+  entry.flags = flagDescriptor | nameFlag;
   const std::int64_t modified = info.lastModified().toSecsSinceEpoch();
   const QDateTime born = info.birthTime();
   const std::uint32_t times[3] = {clampedUnixTime(modified), clampedUnixTime(info.lastRead().toSecsSinceEpoch()),
@@ -165,7 +169,7 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   }
 
   if (seekable_) {
-    entry.flags = 0;
+    entry.flags = nameFlag;
     const QByteArray header = localHeader(entry.name, entry.flags, entry.method, entry.dosTime, entry.crc,
                                           entry.compressedSize, entry.uncompressedSize, times);
     if (!output_.seek(itemStart) || output_.write(header) != header.size() || !output_.seek(written_)) {

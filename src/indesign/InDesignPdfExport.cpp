@@ -25,11 +25,11 @@ QString withSeparator(QString folder) {
   return folder;
 }
 
-// The profile: the matching prefix entry's text when the prefix list is in use.
+// The profile: the matching prefix entry's text when the prefix list is in
+// use; a file that no entry matches fails with the list's own error.
 QString profileFor(const actions::AConvert& action, const File& file) {
   if (!action.destinationListInUse()) return action.pdfProfile;
-  const auto match = action.destinationPrefixes->findMatch(file, nullptr, false, nullptr);
-  return match ? match->text : QString();
+  return action.destinationPrefixes->findMatch(file, nullptr, true, nullptr)->text;
 }
 
 

@@ -9,6 +9,7 @@
 #include "model/TemplateNode.h"
 #include "model/XmlAttributes.h"
 #include "model/XmlText.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -48,6 +49,26 @@ QString cleanedMessage(QString message) {
     else if (c.unicode() < 32) c = QLatin1Char(' ');
   }
   return message;
+}
+
+FolderNode* folderOf(const templateType& fileTemplate) { return dynamic_cast<FolderNode*>(fileTemplate.parent); }
+
+// The hot folder a file without template came from: the deepest folder of
+// the templates whose path holds the file's folder. Without it a failed file
+// belongs to no flow, and nothing wakes the worker that moves it out.
+FolderNode* hotFolderHolding(const QString& fileFolder, const std::vector<templateType*>& templates) {
+  FolderNode* found = nullptr;
+  qsizetype longest = -1;
+  for (const templateType* fileTemplate : templates) {
+    FolderNode* folder = fileTemplate ? folderOf(*fileTemplate) : nullptr;
+    if (!folder) continue;
+    const QString path = platform::withTrailingSeparator(folder->path());
+    if (path.size() > longest && fileFolder.startsWith(path)) {
+      found = folder;
+      longest = path.size();
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -153,6 +174,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   }
 
   if (flag(element, "fail")) {
+    file->hotFolder = hotFolderHolding(file->folder, templates);
     file->project = &FlowModel::nullProject;
     file->setText(text(element, "failtext"), false);
     return file;
@@ -163,12 +185,16 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     // Kept as a failed file, so that it is shown and can be dealt with.
     writelog("File : %s%s names template %lli, which does not exist; kept as a failed file", file->folder,
              file->name, static_cast<long long>(templateId));
+    file->hotFolder = hotFolderHolding(file->folder, templates);
     file->project = &FlowModel::nullProject;
     file->editExtras().message = platform::formatText("The template of this file (number %lli) no longer exists",
                                          static_cast<long long>(templateId));
     return file;
   }
   templateType* const fileTemplate = templates[std::size_t(templateId - 1)];
+  // The links intake gave the file: its template's folder is the hot folder
+  // it arrived in (zip folder mode, wakes after a failure, its folder checks).
+  file->hotFolder = folderOf(*fileTemplate);
   const qint64 actionIndex = leadingDecimal(text(element, "iaction"));
   const int actions = int(fileTemplate->actions().size());
   if (actionIndex < 0 || actionIndex >= actions) {

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <vector>
 
+class MetaFieldList;
 class QuorvaneClient;
 
 class FlowModel {
@@ -108,6 +109,11 @@ class FlowModel {
   // set by the engine's load before any worker starts, read only after
   // (empty in a model no engine loaded).
   pdf::FontSettings pdfFonts;
+
+  // The metadata fields the actions of this model name (their texts show
+  // the fields' names); set once by the owner of both before any worker
+  // starts, null in a model without one.
+  const MetaFieldList* metaFields = nullptr;
 
   FlowGroup* currentFlow = nullptr;
   // During a flow import only.

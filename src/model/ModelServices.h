@@ -16,6 +16,8 @@
 #include <functional>
 
 struct ModelServices {
+  ModelServices() { flowModel.metaFields = &metaFields; }
+
   // The data-file writer of this model: its buffer and its lock order every
   // save of the model's data files (settings save, waiting files, item-code
   // lists, statistics, queued packages, folder databases, Projects.XML).

@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
 #include "model/FilenameTemplate.h"
+#include "model/FlowModel.h"
 #include "model/FolderAccess.h"
 #include "model/FolderNode.h"
 #include "model/TemplateNode.h"
@@ -680,7 +681,16 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
       hooks.dueAt(entry->firstSeenTick + std::uint64_t(checkchange) * 1000);
     }
     if (entry->scanState != scanReady && entry->scanState != scanOfferedAgain) continue;
-    if (entry->size == 0) continue;  // nothing written yet
+    if (entry->size == 0) {
+      // Nothing written yet: the file stays until it has content. Said once
+      // per file, so that an empty file left there is not a silent mystery.
+      FlowModel* model = owner ? owner->flowModel() : nullptr;
+      const QString key = folderPath + entry->name + u'\t' + QString::number(entry->time);
+      if (model && model->rejectedFilesLogged.first(key)) {
+        writelog("File %s%s is empty: it stays in the hot folder until it has content", folderPath, entry->name);
+      }
+      continue;
+    }
     if (hooks.tempHasRoom && !hooks.tempHasRoom()) break;
     if (!slept) {
       if (hooks.sleep) hooks.sleep(hooks.discAccessMs + 10);

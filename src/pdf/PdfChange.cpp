@@ -4,7 +4,10 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace pdf {
 
@@ -12,15 +15,38 @@ double roundUp4(double v) { return std::ceil(v * 10000) / 10000; }
 
 namespace {
 
-double real(const QXmlStreamAttributes& a, const char* name) {
-  return a.value(QLatin1String(name)).toString().trimmed().toDouble();
+// The text's leading number as the C library reads it: blanks and a plus
+// sign skipped, the number taken and whatever follows ignored ("12.5pt" is
+// 12.5), no number 0. The decimal point is "." whatever the locale.
+template <class Number>
+Number leadingNumber(QStringView text) {
+  const QByteArray bytes = text.trimmed().toLatin1();
+  const char* first = bytes.constData();
+  const char* const last = first + bytes.size();
+  if (first != last && *first == '+') ++first;
+  Number value{};
+  if (std::from_chars(first, last, value).ec != std::errc()) return Number{};
+  return value;
 }
+
+double leadingReal(QStringView text) {
+  const double value = leadingNumber<double>(text);
+  return std::isfinite(value) ? value : 0;
+}
+
+// As the C library's atoi ("2.0" is 2), held to the range of an int.
+int leadingInteger(QStringView text) {
+  return int(std::clamp<long long>(leadingNumber<long long>(text), std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
+double real(const QXmlStreamAttributes& a, const char* name) { return leadingReal(a.value(QLatin1String(name))); }
 
 std::vector<double> reals(const QXmlStreamAttributes& a, const char* name) {
   std::vector<double> values;
-  const QString text = a.value(QLatin1String(name)).toString();
+  const QStringView text = a.value(QLatin1String(name));
   if (text.isEmpty()) return values;
-  for (const QString& part : text.split(u';')) values.push_back(part.trimmed().toDouble());
+  for (const QStringView part : text.split(u';')) values.push_back(leadingReal(part));
   return values;
 }
 
@@ -38,10 +64,10 @@ void pdfChangeType::readXML(const QXmlStreamAttributes& a) {
   }
   newText = a.value(QLatin1String("newtext")).toString();
   newTextLength = int(newText.size());
-  replacementType = a.value(QLatin1String("replacementtype")).toInt();
+  replacementType = leadingInteger(a.value(QLatin1String("replacementtype")));
   newFontName = a.value(QLatin1String("newfontname")).toString();
   hasNewColour = a.hasAttribute(QLatin1String("newcolor"));
-  newColour = a.value(QLatin1String("newcolor")).toInt();
+  newColour = leadingInteger(a.value(QLatin1String("newcolor")));
   fontSize = roundUp4(real(a, "fontsize"));
   newFontSize = a.hasAttribute(QLatin1String("newfontsize")) ? roundUp4(real(a, "newfontsize")) : 0;
   rotation = roundUp4(real(a, "rotation"));

@@ -59,6 +59,25 @@ TEST(ActionService, EveryKindsMistakesAreLoggedWithTheSystemsMessages) {
   ServiceHome::stop(vandrel);
 }
 
+TEST(ActionService, AnEmptyFileIsNamedOnceAndTakenOnceItHasContent) {
+  ServiceHome home;
+  home.writeSettings({&passFlow});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("empty.pdf"), QByteArray());
+  const QString line =
+      QStringLiteral("File %1/in-Pass/empty.pdf is empty: it stays in the hot folder until it has content").arg(home.folder());
+  EXPECT_TRUE(home.userLogShows(line)) << home.userLog().toStdString();
+  // Later passes take other files and say nothing more of it.
+  home.drop(QStringLiteral("later.pdf"), "later");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))) == QStringList{"later.pdf"}; }));
+  EXPECT_EQ(home.userLog().count(line), 1);
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("in-Pass"))), QStringList{"empty.pdf"});
+  testsupport::writeFile(home.path(QStringLiteral("in-Pass/empty.pdf")), "written");
+  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 2; }));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/empty.pdf"))), "written");
+  ServiceHome::stop(vandrel);
+}
+
 TEST(ActionService, ActionsMendedFromOutsideStartProcessingWithoutARestart) {
   ServiceHome home;
   const CheckCase outside{"Outside", actiontest::noProjectCode, "",

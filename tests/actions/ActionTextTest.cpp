@@ -6,6 +6,7 @@
 #include "model/FlowModel.h"
 #include "model/FlowTree.h"
 #include "model/FolderNode.h"
+#include "model/MetaFields.h"
 #include "model/QuorvaneRecords.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,17 @@ TEST_F(ActionTexts, InformationTexts) {
        "with depth 2\n" + processed},
   };
   for (const Row& row : rows) EXPECT_EQ(action(row.xml)->getInfoText(), row.text) << row.xml;
+}
+
+TEST_F(ActionTexts, AnInsertMetadataRuleNamesTheFieldsOfItsId) {
+  MetaFieldList fields;
+  fields.makeBuiltIns();
+  fields.append({60, QStringLiteral("Press run")});
+  model.metaFields = &fields;
+  const QString text = action("<action type=\"MoveCopyFolder\" move=\"1\"><renamerules><renamerule type=\"7\" "
+                              "insert=\"60\"/></renamerules></action>")
+                           ->getInfoText();
+  EXPECT_TRUE(text.contains(QStringLiteral("1. INSERT alias : '60 (Press run)' At"))) << text.toStdString();
 }
 
 }  // namespace

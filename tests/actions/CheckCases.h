@@ -77,6 +77,12 @@ inline const std::vector<CheckCase>& checkCases() {
         "use group is checked, please fill out group id. Action : Publish to Korvenda",
         "use skin is checked, please fill out skin id. Action : Publish to Korvenda",
         "use static link is checked, please fill out static link id. Action : Publish to Korvenda"}},
+      // Each Korvenda entry of the prefix list is checked as the action's own settings are.
+      {"PublishList", noProjectCode, "",
+       "<action type=\"Publish\"><prefixes useprefix=\"1\"><prefix prefix=\"DK\" pnfrom=\"1\" pnto=\"2\" "
+       "kvusegroup=\"1\" kvgroupid=\"-1\" kvusestaticlink=\"1\" kvstaticlinkid=\"4\" kvfromtype=\"1\" "
+       "kvtotype=\"1\"/></prefixes></action>",
+       {"Prefix 'DK' :use group is checked, please fill out group id. Action : Publish to Korvenda"}},
       {"XML", noProjectCode, "replaceexisting=\"1\"",
        "<action type=\"XML2Quorvane\" option0=\"0\" option1=\"1\" option4=\"1\" setpc=\"3\" uploadids=\"5\" "
        "storeids=\"6,7\"/>",

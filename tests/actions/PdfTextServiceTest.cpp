@@ -109,7 +109,8 @@ class PdfTextService : public ::testing::Test {
 };
 
 TEST_F(PdfTextService, TheMoveDeliversTheChangedPdfAndWarnsOfAMissingFont) {
-  runWith("<replacement orgtext=\"Beta\" newtext=\"Omi\" replacementtype=\"1\" fontsize=\"20\" " + betaGlyphs +
+  // Numbers are read as the C library reads them: "1.0" is 1, "20pt" is 20.
+  runWith("<replacement orgtext=\"Beta\" newtext=\"Omi\" replacementtype=\"1.0\" fontsize=\"20pt\" " + betaGlyphs +
           "/><replacement orgtext=\"Gamma\" newtext=\"Zeta\" newfontname=\"NoSuchFontAtAll\" "
           "x=\"203.4;218.96;230.08;246.74;263.4\" y=\"500;500;500;500;500\"/>");
   const QString delivered = out() + QStringLiteral("/SPR12345.pdf");

@@ -23,6 +23,9 @@ TEST(SplitPageList, ItemCodesGiveTheirPages) {
       {"3,,x", 3, {3, 0, 0}},
       {"1-1000000000", 2, {1, 2, 3}},  // built only as far as needed to refuse it
       {"5-5", 3, {5}},
+      // The numbers on either side of the separator, wherever the code starts.
+      {"job_1-3.pdf", 3, {1, 2, 3}},
+      {"AB12_7 - 9 x", 3, {7, 8, 9}},
   };
   for (const auto& c : cases) {
     const auto result = pageListFromItemCode(QString::fromLatin1(c.itemCode), QLatin1Char('-'), c.pdfPages);
@@ -32,7 +35,7 @@ TEST(SplitPageList, ItemCodesGiveTheirPages) {
 }
 
 TEST(SplitPageList, BackwardOrNonPositiveRangesAreRefused) {
-  for (const char* code : {"15-12", "0-3", "-2-4"}) {
+  for (const char* code : {"15-12", "0-3", "-2-4", "my-job_2-4.pdf", "12-x"}) {
     const auto result = pageListFromItemCode(QString::fromLatin1(code), QLatin1Char('-'), 4);
     EXPECT_TRUE(result.badRange) << code;
   }

@@ -43,6 +43,9 @@ const CheckCase insertFlow{"Insert", itemCodeTemplate, "",
                            {}};
 const CheckCase projectFlow{"Project", projectTemplate, "nopccheck=\"0\"", splitAction(0, "multipageall=\"0\""), {}};
 
+// The guide's template: the whole name is the item code.
+const CheckCase wholeNameFlow{"Whole", "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"1\"", "", splitAction(0), {}};
+
 const CheckCase singleFlow{"Single", itemCodeTemplate, "", splitAction(0, "renamesingle=\"0\""), {}};
 const CheckCase renameFlow{"Rename", itemCodeTemplate, "", splitAction(0, "renamesingle=\"1\""), {}};
 const CheckCase unknownEngineFlow{"Unknown", itemCodeTemplate, "", splitAction(3), {}};
@@ -116,6 +119,19 @@ TEST_F(SplitService, EveryEngineSplitsAnItemCodeRangeIntoCheckedPages) {
   }
   // The split file is gone from work; nothing failed.
   EXPECT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("TEMP"))).isEmpty(); }));
+  EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+}
+
+TEST_F(SplitService, TheRangeIsReadBesideItsSeparatorWhereverTheItemCodeStarts) {
+  start({&wholeNameFlow, &internalFlow});
+  drop("Whole", QStringLiteral("job_1-3.pdf"), makePdf(3));
+  drop("Internal", QStringLiteral("my-job_2-4.pdf"), makePdf(3));
+  // The whole name gives way to each page number.
+  const QStringList expected{"0001", "0002", "0003", "my-job_0002.pdf", "my-job_0003.pdf", "my-job_0004.pdf"};
+  ASSERT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("out"))) == expected; }))
+      << filesIn(path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  EXPECT_EQ(testsupport::pdfPageText(path(QStringLiteral("out/0003")), 1), QStringLiteral("Page 3"));
+  EXPECT_EQ(testsupport::pdfPageText(path(QStringLiteral("out/my-job_0002.pdf")), 1), QStringLiteral("Page 1"));
   EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
 }
 

@@ -115,6 +115,7 @@ TEST(ZipWriter, ArchivesPassUnzipAndPython) {
       {QStringLiteral("noextension"), randomText(5000, 4)},
       {QStringLiteral("empty.pdf"), QByteArray()},
       {QStringLiteral("Caf\u00E9 \u20AC.txt"), randomText(100, 5)},
+      {QStringLiteral("\u65E5\u672C.pdf"), randomText(100, 6)},
   };
   QDir().mkpath(folder.file(QStringLiteral("src")));
   for (const auto& [name, content] : sources) testsupport::writeFile(folder.file("src/" + name), content);
@@ -132,22 +133,26 @@ TEST(ZipWriter, ArchivesPassUnzipAndPython) {
   EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
   const ProcessRun listed = python(pythonTestZip, {archive});
   ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
-  EXPECT_TRUE(listed.output.startsWith("OK 6")) << listed.output.toStdString();
+  EXPECT_TRUE(listed.output.startsWith("OK 7")) << listed.output.toStdString();
   // Method by extension, flags 0 after the rewrite, made by host 11.
   EXPECT_TRUE(listed.output.contains("inner.ZIP 0 0 40000 11")) << listed.output.toStdString();
   EXPECT_TRUE(listed.output.contains("sub/deeper/noextension 8 0 5000 11")) << listed.output.toStdString();
   EXPECT_TRUE(listed.output.contains("text.txt 8 0 200000 11")) << listed.output.toStdString();
+  // Names beyond ASCII are UTF-8, flagged so (bit 11).
+  EXPECT_TRUE(listed.output.contains("\xE6\x97\xA5\xE6\x9C\xAC.pdf 8 2048 100 11")) << listed.output.toStdString();
+  EXPECT_TRUE(listed.output.contains("Caf\xC3\xA9 \xE2\x82\xAC.txt 8 2048 100 11")) << listed.output.toStdString();
 
-  // Info-ZIP unpacks the same bytes (its names are read as the archive's code page).
+  // Info-ZIP unpacks the same bytes under the same names.
   const QString unpacked = folder.file(QStringLiteral("unpacked"));
   QDir().mkpath(unpacked);
-  const ProcessRun extracted = run(
-      QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-x"), QStringLiteral("Caf*")}, unpacked);
+  const ProcessRun extracted = run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, unpacked);
   EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
   EXPECT_EQ(testsupport::readFile(unpacked + "/text.txt"), sources.at(QStringLiteral("text.txt")));
+  EXPECT_EQ(testsupport::readFile(unpacked + QStringLiteral("/Caf\u00E9 \u20AC.txt")),
+            sources.at(QStringLiteral("Caf\u00E9 \u20AC.txt")));
   EXPECT_EQ(testsupport::readFile(unpacked + "/sub/deeper/noextension"), sources.at(QStringLiteral("noextension")));
 
-  // And our reader gives back every file, the Windows-1252 name included.
+  // And our reader gives back every file, the UTF-8 names included.
   const QString ours = folder.file(QStringLiteral("ours"));
   QDir().mkpath(ours);
   for (Result r : unzipAll(archive, ours)) EXPECT_EQ(r, ok);
@@ -230,7 +235,6 @@ TEST(ZipWriter, RefusesBadItemsAndKeepsTheArchiveValid) {
   EXPECT_EQ(writer->add(QStringLiteral("../up.txt"), good), badArguments);
   EXPECT_EQ(writer->add(QStringLiteral("/abs.txt"), good), badArguments);
   EXPECT_EQ(writer->add(QStringLiteral("a\\..\\..\\up.txt"), good), badArguments);
-  EXPECT_EQ(writer->add(QStringLiteral("\u5BC6.txt"), good), badArguments);
   EXPECT_EQ(writer->add(QStringLiteral("missing.txt"), folder.file(QStringLiteral("missing.txt"))), cantOpenFile);
   EXPECT_EQ(writer->add(QStringLiteral("folder"), folder.path()), notInitialised);
   EXPECT_EQ(writer->add(QStringLiteral("good.txt"), good), ok);

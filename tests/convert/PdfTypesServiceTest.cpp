@@ -279,4 +279,32 @@ TEST(PdfTypesService, ASubFolderIsZippedAfterItsDelayAndJob10IsNotJob1) {
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) EXPECT_TRUE(finished.contains(name)) << name;
 }
 
+TEST(PdfTypesService, NamesBeyondAsciiAreZippedAsFlaggedUtf8AndAZipIsNotPackedAgain) {
+  actiontest::ServiceHome home;
+  const auto singleZip = [](const char* archive, const char* extra) {
+    return "<action type=\"Convert\" converttype=\"11\" destinationfolderid=\"1\" filepath=\"" +
+           QByteArray(archive) + "\" " + extra + "/>";
+  };
+  const CheckCase single{"Single", actiontest::noProjectCode, "", singleZip("$filetitle.zip", ""), {}};
+  const CheckCase bypass{"Bypass", "extension=\"*.ZIP\" nopccheck=\"1\" pnall=\"1\"", "",
+                         singleZip("packed-$filetitle.zip", "bypasszip=\"1\""), {}};
+  home.writeSettings({&single, &bypass});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  const QStringList names{QStringLiteral("caf\u00E9.pdf"), QStringLiteral("\u65E5\u672C.pdf"), QStringLiteral("plain.pdf")};
+  for (const QString& name : names) home.drop(name, "%PDF-1.4 " + name.toUtf8(), "Single");
+  home.drop(QStringLiteral("ready.zip"), "not packed again", "Bypass");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == names.size() + 1; }))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  stop(vandrel);
+  // A zip file goes to its archive name as it is.
+  EXPECT_EQ(readFile(out + QStringLiteral("packed-ready.zip")), "not packed again");
+  for (const QString& name : names) {
+    const QString archive = out + QFileInfo(name).completeBaseName() + QStringLiteral(".zip");
+    // Python reads a name as UTF-8 only when the entry says so.
+    EXPECT_EQ(zipEntries(archive), QStringList{name}) << name.toStdString();
+  }
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
 }  // namespace

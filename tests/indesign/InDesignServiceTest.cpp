@@ -86,4 +86,30 @@ TEST(InDesignService, ExportsNamedPdfsAndRefusesDocumentsWithWarnings) {
   EXPECT_EQ(filesIn(home.path(QStringLiteral("in-Export"))), (QStringList{QStringLiteral("12-13.indd"), QStringLiteral("20.indd")}));
 }
 
+TEST(InDesignService, TheProfileOfAPrefixListEntryOrErrorSixtyWhenNoEntryMatches) {
+  actiontest::ServiceHome home;
+  // Names starting with 1 take the profile; nothing else matches.
+  const CheckCase listed{"Listed", inDesignTemplate, leaveFile,
+                         "<action type=\"Convert\" converttype=\"13\" destinationfolderid=\"1\" "
+                         "indesignpagenumlength=\"4\"><prefixes useprefix=\"1\"><prefix prefix=\"1\" pnfrom=\"1\" "
+                         "pnto=\"1\" prefixtext=\"[press QUALITY]\"/></prefixes></action>",
+                         {}};
+  QDir().mkpath(home.path(QStringLiteral("fonts")));
+  home.writeSettings({&listed}, "indesignfonts=\"" + home.path(QStringLiteral("fonts/")).toUtf8() +
+                                    "\" retrytime=\"300\" minretries=\"100\"");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("12.indd"), document(), "Listed");
+  home.drop(QStringLiteral("30.indd"), document(), "Listed");
+  const QString out = home.path(QStringLiteral("out/"));
+  EXPECT_TRUE(eventually([&] { return filesIn(out).contains(QStringLiteral("0012.pdf")); }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  // No entry: the file fails at once, it does not wait for a retry.
+  EXPECT_TRUE(eventually([&] {
+    return home.trace().contains(QStringLiteral("in-Listed/30.indd error : Error 60: No matching prefix for file 30.indd"));
+  })) << home.trace().toStdString();
+  EXPECT_FALSE(home.userLog().contains(QStringLiteral("waits for its retry"))) << home.userLog().toStdString();
+  actiontest::ServiceHome::stop(vandrel);
+  EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("0012.pdf")});
+}
+
 }  // namespace

@@ -246,11 +246,12 @@ void zipFile(ConvertJob& job) {
   QString pattern = action.filePath;
   if (folderMode) pattern.replace(QLatin1String("$filetitle"), sub, Qt::CaseInsensitive);
   const QString archiveName = file.expandVariables(pattern, true, false);
-  // The name comes from outside (file and folder names): it must stay a name
-  // in the destination folder.
-  if (!platform::isPlainFileName(archiveName)) throwFW("Could not create zipfile %s", archiveName);
-  const QString archivePath = platform::joinPath(destination->path(), archiveName);
+  QString archivePath;
   try {
+    // The name comes from outside (file and folder names): it must stay a
+    // name in the destination folder. Checked inside: the group is claimed.
+    if (!platform::isPlainFileName(archiveName)) throwFW("Could not create zipfile %s", archiveName);
+    archivePath = platform::joinPath(destination->path(), archiveName);
     if (action.bypassZip && !folderMode && isZipName(file.name)) {
       copyengine::copyFile2(file.tempName, archivePath, {action.overwriteRule, action.versionSuffix}, !action.copies(),
                             destination->settings.writethrough);
@@ -264,11 +265,17 @@ void zipFile(ConvertJob& job) {
     }
   } catch (const CWException& e) {
     if (folderMode) {
-      // The other members wait for the file's next try, with its message.
+      // A failure fails every member with the file's message; otherwise the
+      // other members wait for the file's next try.
       ActiveFilesLock lock = active.lock();
       for (File* member : group) {
         if (member == &file) continue;
-        member->setText(e.message(), false);
+        member->setText(e.message(), e.keep());
+        if (e.keep()) {
+          member->setState(fileReady);
+          wakeFileQueue(*member, FileQueue::performAction);
+          continue;
+        }
         member->setTimer(folderWaitMs, true, waitOwnText);
         member->setState(fileWaiting);
         noteTimedFile(*member, member->activationTick());
