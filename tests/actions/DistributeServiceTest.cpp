@@ -154,6 +154,38 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
   ServiceHome::stop(vandrel);
 }
 
+TEST(DistributeService, ArchivesThatWouldUnpackPastTheirLimitsAreRefusedBeforeAnythingIsWritten) {
+  DistributeHome home;
+  const CheckCase unzip{"Unzip", zipTemplate, "",
+                        "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
+                        "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
+                        {}};
+  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Limits]\nmaxunzipmb=1\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // 32 entries on one stored MiB: 32 MiB out of a 1 MiB archive.
+  testsupport::writeFile(home.path(QStringLiteral("staging/bomb.zip")),
+                         actiontest::overlappingZip(QByteArray(1 << 20, '\0'), 32));
+  // One honest item of 2 MiB, past the limit of 1 MiB.
+  testsupport::writeFile(home.path(QStringLiteral("staging/large.zip")),
+                         actiontest::overlappingZip(QByteArray(2 << 20, 'a'), 1));
+  for (const char* name : {"bomb.zip", "large.zip"}) {
+    home.moveIn(home.path(QStringLiteral("staging/") + QLatin1String(name)), "Unzip");
+  }
+  struct Refusal {
+    const char* archive;
+    const char* line;
+  };
+  const Refusal refusals[] = {{"bomb.zip", "is refused: its items share or overlap their data"},
+                              {"large.zip", "would unpack to 2097152 bytes, more than the limit of 1048576 bytes"}};
+  for (const Refusal& r : refusals) {
+    EXPECT_TRUE(home.failed(QLatin1String(r.archive))) << r.archive << home.userLog().toStdString();
+    EXPECT_TRUE(home.userLogShows(QLatin1String(r.line))) << r.archive << home.userLog().toStdString();
+  }
+  EXPECT_TRUE(QDir(home.path(QStringLiteral("unpacked"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
 TEST(DistributeService, RoundRobinTakesTheFoldersInTurnAndStartsAfreshEachRun) {
   DistributeHome home;
   const CheckCase round{"Round", actiontest::noProjectCode, "",
