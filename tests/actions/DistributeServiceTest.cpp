@@ -44,6 +44,14 @@ class DistributeHome : public ServiceHome {
     ASSERT_TRUE(actiontest::makeZip(staged, entries));
     moveIn(staged, flow);
   }
+  // Archives dropped into "in-Unzip" are unpacked into "unpacked/<name>".
+  void writeUnzipFlow() const {
+    const CheckCase unzip{"Unzip", zipTemplate, "",
+                          "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
+                          "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
+                          {}};
+    writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  }
   bool arrives(const QString& relative) const {
     return eventually([&] { return QFileInfo::exists(path(relative)); });
   }
@@ -128,11 +136,7 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
 
 TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWhole) {
   DistributeHome home;
-  const CheckCase unzip{"Unzip", zipTemplate, "",
-                        "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
-                        "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
-                        {}};
-  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  home.writeUnzipFlow();
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.dropZip("Unzip", QStringLiteral("evil.zip"), {{"fine.txt", "fine"}, {"../evil.txt", "evil"}});
   ASSERT_TRUE(home.failed(QStringLiteral("evil.zip"))) << home.userLog().toStdString();
@@ -156,11 +160,7 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
 
 TEST(DistributeService, ArchivesThatWouldUnpackPastTheirLimitsAreRefusedBeforeAnythingIsWritten) {
   DistributeHome home;
-  const CheckCase unzip{"Unzip", zipTemplate, "",
-                        "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
-                        "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
-                        {}};
-  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  home.writeUnzipFlow();
   testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Limits]\nmaxunzipmb=1\n");
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // 32 entries on one stored MiB: 32 MiB out of a 1 MiB archive.
