@@ -70,7 +70,7 @@ void BM_ZipWriter(benchmark::State& state) {
   MixedFolder& f = folder();
   const QString archive = f.dir.path() + QStringLiteral("/ours.zip");
   for (auto _ : state) {
-    auto writer = zip::ZipWriter::create(archive);
+    auto writer = zip::ZipWriter::create(archive, 0644);
     for (const QString& name : f.names) writer->add(name, f.files + u'/' + name);
     writer->close();
   }

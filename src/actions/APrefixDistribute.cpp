@@ -164,7 +164,9 @@ void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {
     throwFW("Folder %s does not exist and create folder option is not turned on in action", path);
   }
   // A broken archive must not leave an empty folder behind.
-  if (unzip) unpackArchive({file.tempName, file.name, platform::withTrailingSeparator(path), {}, {}}, false);
+  if (unzip) {
+    unpackArchive({file.tempName, file.name, platform::withTrailingSeparator(path), {}, {}, readUnpackLimits()}, false);
+  }
   debugLog("target folder %s does not exist it will be created", path);
   if (!createFolderRecursively(path)) throwW("Could not create folder %s", path);
 }
@@ -246,6 +248,7 @@ bool APrefix::unpack(File& file, const FolderNode& target) {
   request.rule = {overwriteMode(), overwriteVersion()};
   const RunState& run = ownModel().runState();
   request.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
+  request.limits = readUnpackLimits();
   unpackArchive(request, true);
   dropTempCopy(file);
   return true;

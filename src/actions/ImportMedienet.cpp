@@ -14,6 +14,7 @@
 #include "model/FolderNode.h"
 #include "platform/Paths.h"
 #include "platform/TimeFormat.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +127,7 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
     debugLog("AImport::processMedienet %s copy pdf B to %s", mediaPath, destination.path() + name + ".pdf");
     deliverImported(action, mediaPath, destination.path(), name + QStringLiteral(".pdf"), false);
     // The document arrives whole, after its media file.
-    if (!writeFileAside(documentPath, medienetDocument(ns, order->fields).toUtf8())) {
+    if (!platform::writeDelivery(documentPath, medienetDocument(ns, order->fields).toUtf8())) {
       throwW("Could not open output XML %s", documentPath);
     }
   }

@@ -8,6 +8,7 @@
 #include "app/Logs.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "platform/AtomicFile.h"
 
 namespace actions {
 namespace {
@@ -88,7 +89,7 @@ void importOrderList(AImport& action, File& file, QByteArrayView buffer, const F
   }
   if (errors.isEmpty()) return;
   // Written once, after the pass: the fail folder gets the lines not done.
-  if (!writeFileAside(file.tempName, remaining)) throwW("Could not update %s after copiyng file", file.tempName);
+  if (!platform::writeDelivery(file.tempName, remaining)) throwW("Could not update %s after copiyng file", file.tempName);
   throwFW("%s", errors);
 }
 

@@ -8,11 +8,11 @@
 #include "model/FlowModel.h"
 #include "model/FolderAlert.h"
 #include "model/FolderNode.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace actions {
 
@@ -43,8 +43,7 @@ bool notificationStruct::notify(const File& file) const {
                file.folder, file.name);
     } else {
       // Written aside and renamed, so a watcher never sees an empty file.
-      QSaveFile out(path);
-      if (out.open(QIODevice::WriteOnly) && out.write("W", 1) == 1 && out.commit()) {
+      if (platform::writeDelivery(path, QByteArrayLiteral("W"))) {
         debugLog("writing notification to %s for file %s%s after action was finished", path, file.folder, file.name);
       } else {
         writelog("Could not write notification to %s for file %s%s after action was finished", path, file.folder,

@@ -4,6 +4,9 @@
 #include "app/FolderChain.h"
 #include "app/Logs.h"
 #include "app/ZipReader.h"
+#include "io/AsideFile.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +64,40 @@ void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const Unpa
   unpacked.setPermissions(unpacked.permissions() | QFileDevice::WriteOwner);
 }
 
+// Every item is held to its stated size while it inflates: the stated sizes
+// bound what is written, so they are checked before anything is.
+void checkStatedSizes(const zip::ZipReader& reader, const UnpackRequest& request, bool extract) {
+  const std::uint64_t total = reader.statedTotal();
+  const zip::UnpackLimits& limits = request.limits;
+  if (total > limits.maxTotalBytes) {
+    throwFW("Zip file %s would unpack to %llu bytes, more than the limit of %llu bytes (maxunzipmb)",
+            request.archiveName, total, limits.maxTotalBytes);
+  }
+  if (total / std::max<std::uint64_t>(reader.archiveSize(), 1) >= limits.maxRatio) {
+    throwFW("Zip file %s would unpack to %llu bytes, more than %u times its size (maxunzipratio)", request.archiveName,
+            total, limits.maxRatio);
+  }
+  if (!extract) return;
+  const std::optional<std::uint64_t> free = io::freeSpace(request.targetFolder);
+  if (free && total > *free) {
+    throwW("Not enough diskspace to unzip %s to %s (size %llu, free %llu)", request.archiveName, request.targetFolder,
+           total, *free);
+  }
+}
+
 }  // namespace
+
+zip::UnpackLimits readUnpackLimits() {
+  const platform::IniProfile profile(platform::joinPath(platform::programFolder(), QStringLiteral("Vandrel.ini")));
+  const QString section = QStringLiteral("Limits");
+  zip::UnpackLimits limits;
+  const qint64 megabytes = profile.getString(section, QStringLiteral("maxunzipmb"),
+                                             QString::number(limits.maxTotalBytes >> 20)).toLongLong();
+  limits.maxTotalBytes = std::uint64_t(std::clamp<qint64>(megabytes, 1, qint64(1) << 40)) << 20;
+  const int ratio = profile.getInt(section, QStringLiteral("maxunzipratio"), int(limits.maxRatio));
+  limits.maxRatio = std::uint32_t(std::max(ratio, 1));
+  return limits;
+}
 
 std::vector<UnpackedEntry> unpackedEntries(const QStringList& names, const QString& archiveName) {
   std::vector<UnpackedEntry> entries;
@@ -94,6 +130,7 @@ void unpackArchive(const UnpackRequest& request, bool extract) {
   zip::Result opened = zip::ok;
   const std::unique_ptr<zip::ZipReader> reader = zip::ZipReader::open(request.archive, request.targetFolder, &opened);
   if (!reader) throwFW("Could not open zip file it is probably corrupt (%lu)", static_cast<unsigned long>(opened));
+  checkStatedSizes(*reader, request, extract);
 
   std::vector<zip::Item> items(std::size_t(reader->itemCount()));
   QStringList names;

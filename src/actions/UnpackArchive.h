@@ -9,6 +9,7 @@
 // overwrite rule.
 #pragma once
 
+#include "app/UnpackLimits.h"
 #include "engine/copy/TargetPreparation.h"
 
 #include <QString>
@@ -41,12 +42,20 @@ struct UnpackRequest {
   copyengine::TargetRule rule;
   // Asked before every entry; false stops the unpacking ("Action restarting").
   std::function<bool()> keepGoing;
+  zip::UnpackLimits limits;
 };
 
+// The limits of Vandrel.ini, section "Limits": "maxunzipmb" (megabytes) and
+// "maxunzipratio", at least 1 each; read at each unpacking, so a changed
+// limit applies to the next archive.
+zip::UnpackLimits readUnpackLimits();
+
 // Reads every entry; with `extract` writes them below the target folder.
-// Throws CWException with the system's texts: an unreadable archive or entry
-// and a failed entry fail the file; a target that cannot be reached and a
-// stop send it to retry. Entries unpacked before a failure stay.
+// Throws CWException with the system's texts: an unreadable archive or entry,
+// items that share their data, stated sizes past the limits and a failed
+// entry fail the file; a target that cannot be reached, too little free space
+// for the stated sizes and a stop send it to retry. Entries unpacked before a
+// failure stay.
 void unpackArchive(const UnpackRequest& request, bool extract);
 
 }  // namespace actions

@@ -5,7 +5,6 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -187,16 +186,6 @@ QByteArray saveXmlToBytes(_xmlDoc* document) {
   QByteArray bytes(reinterpret_cast<const char*>(text), length);
   xmlFree(text);
   return bytes;
-}
-
-bool writeFileAside(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 }  // namespace actions

@@ -49,7 +49,5 @@ XmlDocumentPtr loadXMLDocument(const QString& path);
 
 // The document's bytes as UTF-8.
 QByteArray saveXmlToBytes(_xmlDoc* document);
-// Writes `bytes` to `path`: aside, flushed, then renamed over it. False on failure.
-bool writeFileAside(const QString& path, const QByteArray& bytes);
 
 }  // namespace actions

@@ -14,8 +14,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace zip {
 namespace {
@@ -133,7 +136,33 @@ Result ZipReader::openArchive(const QString& path) {
   archiveStart_ = centralStart_ - centralOffset;
   count_ = total;
   walkPos_ = centralStart_;
+  archiveSize_ = std::uint64_t(size);
+  if (checkItemsApart() != ok) {
+    writelog("Zip file %s is refused: its items share or overlap their data", path);
+    return finish(corrupt);
+  }
   return finish(ok);
+}
+
+// Each item's local header and data must lie apart from every other's. An
+// item that cannot be read is skipped here: it fails when it is unzipped.
+Result ZipReader::checkItemsApart() {
+  std::vector<std::pair<qint64, qint64>> spans;  // from the local header to the end of the data
+  spans.reserve(std::size_t(count_));
+  for (int i = 0; i < count_; ++i) {
+    Entry entry;
+    Item item;
+    if (readEntry(i, entry, item) != ok) continue;
+    spans.emplace_back(archiveStart_ + entry.localOffset, entry.dataOffset + entry.compressedSize);
+    statedTotal_ += entry.uncompressedSize;
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) {
+      return corrupt;
+    }
+  }
+  return ok;
 }
 
 Result ZipReader::getItem(int index, Item& item) {

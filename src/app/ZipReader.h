@@ -5,7 +5,10 @@
 // Everything lands below the root folder given at opening: item names and
 // targets that could leave it (absolute, "..", drive letters) are refused,
 // and a file appears under its name only after its size and CRC-32 checked
-// out, so a failed item leaves no half-written file behind.
+// out, so a failed item leaves no half-written file behind. Items whose data
+// share or overlap bytes (no archiver writes them; they make one stored item
+// unpack again and again) make the archive corrupt at opening, and no item
+// inflates past its stated size: statedTotal() bounds what unpacking writes.
 // A reader is used by one thread at a time.
 #pragma once
 
@@ -49,6 +52,9 @@ class ZipReader {
   static std::unique_ptr<ZipReader> open(const QString& path, const QString& rootFolder, Result* result = nullptr);
 
   int itemCount() const { return count_; }
+  // The items' stated sizes together, and the archive's own size.
+  std::uint64_t statedTotal() const { return statedTotal_; }
+  std::uint64_t archiveSize() const { return archiveSize_; }
   // Index -1 gives only the number of items in item.index.
   Result getItem(int index, Item& item);
   // Unzips the item under its own name below the root; a folder item creates
@@ -77,6 +83,7 @@ class ZipReader {
   ZipReader(const QString& rootFolder) : root_(rootFolder) {}
   Result openArchive(const QString& path);
   Result readEntry(int index, Entry& entry, Item& item);
+  Result checkItemsApart();
   Result unzipTo(int index, const std::optional<QString>& target);
   Result extractFile(const Entry& entry, const Item& item, const QString& relativePath, Result refusal);
   std::optional<QString> folderInsideRoot(const QString& relativeFolder) const;
@@ -88,6 +95,8 @@ class ZipReader {
   qint64 centralStart_ = 0;
   qint64 centralEnd_ = 0;
   int count_ = 0;
+  std::uint64_t statedTotal_ = 0;
+  std::uint64_t archiveSize_ = 0;
   // The walk through the central directory: the entry at walkIndex_ starts at walkPos_.
   int walkIndex_ = 0;
   qint64 walkPos_ = 0;

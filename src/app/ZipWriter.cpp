@@ -6,6 +6,7 @@
 #include "app/Logs.h"
 #include "app/ZipFormat.h"
 #include "platform/RegularFile.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <ctime>
@@ -77,12 +78,12 @@ bool ZipWriter::isStoredName(const QString& name) {
                      [&](const QString& e) { return extension.compare(e, Qt::CaseInsensitive) == 0; });
 }
 
-std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, Result* result) {
+std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, mode_t mode, Result* result) {
   ::tzset();  // item times are local times: pick up a changed time zone
-  std::unique_ptr<ZipWriter> writer(new ZipWriter());
-  writer->output_.setFileName(path);
-  if (!writer->output_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    debugLog("zip: cannot create %s: %s", path, writer->output_.errorString());
+  std::unique_ptr<ZipWriter> writer(new ZipWriter(path, mode));
+  if (!writer->file_.valid() ||
+      !writer->output_.open(writer->file_.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    debugLog("zip: cannot create %s: %s", path, platform::systemErrorText(errno));
     if (result) *result = cantOpenFile;
     writer->closed_ = true;
     return nullptr;
@@ -92,9 +93,7 @@ std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, Result* result
   return writer;
 }
 
-ZipWriter::~ZipWriter() {
-  if (!closed_) close();
-}
+ZipWriter::~ZipWriter() = default;
 
 bool ZipWriter::writeOut(QByteArrayView bytes) {
   if (output_.write(bytes.data(), bytes.size()) != bytes.size()) return false;
@@ -255,7 +254,7 @@ Result ZipWriter::close() {
   good = good && written_ - centralStart < maxClassicSize && centralStart < maxClassicSize && writeOut(end);
   good = output_.flush() && good;
   output_.close();
-  return good ? ok : writeFailed;
+  return good && file_.finish(true) ? ok : writeFailed;
 }
 
 }  // namespace zip

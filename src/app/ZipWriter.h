@@ -7,10 +7,13 @@
 // On a seekable output a failed item is cut off again, so the archive holds
 // only complete items. Items are limited to what the classic (non-zip64)
 // format holds: 65,535 items, sizes and offsets below 4 GiB.
+// The archive is written aside (the one safe writer) and takes its name
+// only when close() succeeds: a writer dropped before that leaves nothing.
 // A writer is used by one thread at a time.
 #pragma once
 
 #include "app/ZipResult.h"
+#include "io/AsideFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,9 +27,10 @@ namespace zip {
 
 class ZipWriter {
  public:
-  // Creates (or replaces) the archive file; nothing when it cannot be created.
-  static std::unique_ptr<ZipWriter> create(const QString& path, Result* result = nullptr);
-  // Writes the central directory when close() was not called.
+  // Starts the archive `path` (replaced when close() succeeds) with
+  // permissions `mode`; nothing when it cannot be created.
+  static std::unique_ptr<ZipWriter> create(const QString& path, mode_t mode, Result* result = nullptr);
+  // Without close() the archive is dropped.
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
@@ -54,13 +58,14 @@ class ZipWriter {
     std::uint32_t modificationTime = 0;
   };
 
-  ZipWriter() = default;
+  ZipWriter(const QString& path, mode_t mode) : file_(path, mode) {}
   Result addItem(const QString& itemName, const QString& sourcePath, qint64 skipBytes);
   Result copyData(int source, CentralEntry& entry);
   bool writeOut(QByteArrayView bytes);
   void cutBack(qint64 itemStart);
 
-  QFile output_;
+  io::AsideFile file_;
+  QFile output_;  // over file_'s descriptor, for its seeking and resizing
   bool seekable_ = false;
   qint64 written_ = 0;
   Result keptFailure_ = ok;

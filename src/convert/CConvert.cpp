@@ -15,6 +15,7 @@
 #include "model/FileNameText.h"
 #include "model/FileQueues.h"
 #include "model/FolderNode.h"
+#include "model/InPlaceFile.h"
 #include "model/TemplateNode.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -111,6 +112,7 @@ void CConvert::convert(File& file) {
     if (!entry || !entry->body) {
       throwFW("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action->convertType));
     }
+    checkInPlaceFile(file);
     entry->body(job);
   } catch (const CWException& e) {
     clearfile();

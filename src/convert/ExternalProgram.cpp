@@ -44,6 +44,30 @@ void waitForProgram(CRedirect& program, ConvertJob& job, const char* stopText, s
   throwW("External program did not end within %u seconds", job.limits.programMs / 1000);
 }
 
+namespace {
+
+// "$in" and "$out" replaced in one pass over the text: a name holding "$out"
+// stays that name instead of being replaced in its turn.
+QString withInOut(const QString& argument, const QString& in, const QString& out) {
+  static const QLatin1String inMark("$in");
+  static const QLatin1String outMark("$out");
+  QString expanded;
+  for (qsizetype at = 0; at < argument.size();) {
+    if (QStringView(argument).mid(at).startsWith(inMark)) {
+      expanded += in;
+      at += inMark.size();
+    } else if (QStringView(argument).mid(at).startsWith(outMark)) {
+      expanded += out;
+      at += outMark.size();
+    } else {
+      expanded += argument[at++];
+    }
+  }
+  return expanded;
+}
+
+}  // namespace
+
 void externalProgram(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
@@ -55,11 +79,7 @@ void externalProgram(ConvertJob& job) {
   CRedirect::Command command;
   command.program = action.filePath;
   // Each value stays inside its own argument, whatever it holds.
-  for (QString argument : action.commandArguments) {
-    argument.replace(QLatin1String("$in"), file.tempName);
-    argument.replace(QLatin1String("$out"), tempOutput);
-    command.arguments << argument;
-  }
+  for (const QString& argument : action.commandArguments) command.arguments << withInOut(argument, file.tempName, tempOutput);
   CRedirect program;
   if (!program.StartChildProcess(command, logPath)) {
     QString text;

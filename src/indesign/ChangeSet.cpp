@@ -2,7 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "engine/copy/TempTarget.h"
+#include "io/AsideFile.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/InDesignExtraction.h"
@@ -39,15 +39,8 @@ QString comErrorText(const CInDesignDoc& document, const InDesignError& e) {
 // Written under a hidden name, then renamed: the folder is usually a hot
 // folder, which must never take a half-written activation file.
 bool writeActivationFile(const QString& path, const QByteArray& text) {
-  copyengine::TempTarget aside(path, S_IRUSR | S_IWUSR, false);
-  if (!aside.valid()) return false;
-  for (qsizetype written = 0; written < text.size();) {
-    const ssize_t count = ::write(aside.fd(), text.constData() + written, std::size_t(text.size() - written));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += count;
-  }
-  return aside.close() && aside.commit(false);
+  io::AsideFile aside(path, S_IRUSR | S_IWUSR);
+  return aside.valid() && aside.write(text) && aside.close() && aside.commit(false);
 }
 
 void undoChanges(CInDesignDoc& document) {

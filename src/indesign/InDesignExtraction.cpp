@@ -236,7 +236,7 @@ void savePreviews(CInDesignDoc& document, const QString& jpegPath, double resolu
     if (!in.open(QIODevice::ReadOnly)) throwW("Could not open %s", original);
     const QByteArray turned = idextraction::rotatedJpeg(in.readAll(), rotation);
     in.close();
-    if (!platform::writeFileAtomically(jpegPath, turned)) {
+    if (!platform::writeDelivery(jpegPath, turned)) {
       document.errorText += QStringLiteral("Error while rotation jpeg: cannot write %1").arg(jpegPath);
     }
     QFile::remove(original);

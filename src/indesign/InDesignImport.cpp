@@ -79,7 +79,7 @@ void writePages(CInDesign& worker, actions::AImport& action, File& file, CInDesi
     document.itemAlias = record.label;
     const QString xml = toXML(document, record.pageNumber, scope);
     // Written aside and renamed: a page's document is whole or not there.
-    if (!platform::writeFileAtomically(name, xml.toUtf8())) throwW("Could not open %s", name);
+    if (!platform::writeDelivery(name, xml.toUtf8())) throwW("Could not open %s", name);
     if (explicitNumbers) continue;
     std::vector<std::pair<int, QString>> fields{{indesignfield::filePath, file.tempName},
                                                 {indesignfield::fileName, file.name},

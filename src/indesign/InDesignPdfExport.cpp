@@ -12,6 +12,7 @@
 #include "model/FileModel.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,12 +82,7 @@ void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& 
 
   if (action.saveWarningLog && !document.warnings.isEmpty()) {
     // The log keeps the warnings' text as UTF-8 (the original: the ANSI code page).
-    QFile log(logName);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      log.write(document.warnings.toUtf8());
-    } else {
-      writelog("Could not open pdf log file %s", logName);
-    }
+    if (!platform::writeDelivery(logName, document.warnings.toUtf8())) writelog("Could not open pdf log file %s", logName);
   }
   if (!document.warnings.isEmpty() && !action.errorOutput) throwFW("there are warnings : %s", document.warnings);
 

@@ -185,7 +185,7 @@ bool extractIndesignTest(CInDesign& worker, const QString& documentPath, const Q
       worker.recoverFrom(e);
     }
   }
-  if (!platform::writeFileAtomically(logPath, log.toUtf8())) {
+  if (!platform::writeDelivery(logPath, log.toUtf8())) {
     writelog("Could not open logfile %s", logPath);
     return false;
   }

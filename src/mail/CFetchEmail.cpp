@@ -29,7 +29,9 @@ constexpr int folderErrorMail = 6;
 constexpr std::uint64_t mailSpacingMs = 980;
 constexpr std::size_t timeTextLimit = 260;
 
-bool writeWhole(const QString& path, const QByteArray& bytes) { return platform::writeFileAtomically(path, bytes); }
+// Hot and target folders are written and read by others too: every file
+// goes through the safe writer, with the delivery mode.
+bool writeWhole(const QString& path, const QByteArray& bytes) { return platform::writeDelivery(path, bytes); }
 
 QString replaceMailFields(QString text, const QString& from, const QString& subject) {
   return text.replace(QLatin1String("$from"), from).replace(QLatin1String("$subject"), subject);
@@ -220,8 +222,12 @@ void CFetchEmail::backUp(const emailReceiveStruct& settings, const Mail& mail, c
 }
 
 QString CFetchEmail::makeSubfolder(const FolderNode& parent, const QString& name, const char* tracePrefix) const {
-  // Without a name the subfolder would be the folder itself (and be removed when empty).
+  // Without a name the subfolder would be the folder itself (and be removed
+  // when empty); "..", taken from a subject, would be the parent.
   if (name.isEmpty()) throwW("No name for the attachments subfolder of %s", parent.path());
+  if (!platform::isPlainFileName(name)) {
+    throwW("Attachments subfolder name %s of %s is not a plain file name", name, parent.path());
+  }
   const QString path = platform::joinPath(parent.path(), name);
   const QString prefix = QString::fromLatin1(tracePrefix);
   if (QFileInfo(path).isDir()) {

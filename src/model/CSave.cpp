@@ -4,12 +4,13 @@
 
 #include "app/Logs.h"
 #include "app/MessageBox.h"
+#include "io/AsideFile.h"
 #include "model/XmlText.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -108,21 +109,21 @@ bool CSave::saveFile(int mode, const QString& path) {
   try {
     toUTF8();
     if (mode != noBackup) backUp(mode, path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    io::AsideFile file(path, S_IRUSR | S_IWUSR);
+    if (!file.valid()) {
       writelog("CSave::save Could not save file %s", path);
       return false;
     }
-    file.setPermissions(platform::ownerOnly);
     bool written = true;
     if (!noCountLine_) {
       const QByteArray countLine = QByteArray::number(entryCount_).rightJustified(6, '0') + "\r\n";
-      written = file.write(countLine) == countLine.size();
+      written = file.write(countLine);
     }
-    written = written && file.write(bytes_) == bytes_.size();
-    if (!written || !file.commit()) {
+    written = written && file.write(bytes_);
+    if (!written || !file.finish(true)) {
       const int errorNumber = errno;
-      writelog("CSave::save Error saving %s %lu %lu %s %i", path, errorNumber, bytes_.size(), file.errorString(), 0);
+      writelog("CSave::save Error saving %s %lu %lu %s %i", path, errorNumber, bytes_.size(),
+               platform::systemErrorText(errorNumber), 0);
       return false;
     }
   } catch (const std::exception& e) {

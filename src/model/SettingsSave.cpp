@@ -7,12 +7,14 @@
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/ProgramPaths.h"
+#include "io/AsideFile.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/FlowModel.h"
 #include "model/FolderRoles.h"
 #include "model/MetaFields.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 
@@ -20,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <chrono>
@@ -49,22 +50,9 @@ struct WriteFailure {
 };
 
 std::optional<WriteFailure> writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) {
-    // QSaveFile refuses a folder in the target's place without a system call.
-    const int error = errno == 0 && QFileInfo(path).isDir() ? EISDIR : errno;
-    return WriteFailure{error, file.errorString()};
-  }
-  file.setPermissions(platform::ownerOnly);
-  if (file.write(bytes) != bytes.size()) {
-    WriteFailure failure{errno, file.errorString()};
-    file.cancelWriting();
-    return failure;
-  }
-  errno = 0;
-  if (!file.commit()) return WriteFailure{errno, file.errorString()};
-  return std::nullopt;
+  if (io::writeWholeFile(path, bytes, S_IRUSR | S_IWUSR)) return std::nullopt;
+  const int error = errno;
+  return WriteFailure{error, platform::systemErrorText(error)};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/ByteStages.h"
 #include "app/Logs.h"
 #include "app/ProgramPaths.h"
+#include "io/AsideFile.h"
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/xattr.h>
 
@@ -175,21 +175,16 @@ bool WaitFile::copyToBackup() const {
   QDir().mkpath(QFileInfo(target).path());
   // Written aside and renamed into place when whole: a backup is never half
   // a file, not even after a crash.
-  QSaveFile copy(target);
-  if (!copy.open(QIODevice::WriteOnly)) {
+  io::AsideFile copy(target, io::deliveryMode());
+  if (!copy.valid()) {
     debugLog("WaitFile::backUp Could not open %s", target);
     return false;
   }
-  // Written through Qt, which opened it (see platform::openForReading).
-  FunctionSink sink([&copy](QByteArrayView bytes) { return copy.write(bytes.data(), bytes.size()) == bytes.size(); });
+  FunctionSink sink([&copy](QByteArrayView bytes) { return copy.write(bytes); });
   PumpControl control;
   control.blockSize = copyBlock;
   control.keepGoing = copyingAllowed;
-  if (!pumpBytes(source.get(), sink, control).complete() || !copy.commit()) {
-    copy.cancelWriting();
-    QFile::remove(target);
-    return false;
-  }
+  if (!pumpBytes(source.get(), sink, control).complete() || !copy.finish(true)) return false;
   debugLog("WaitFile::backUp() %s%s %s %s", folder, name, tempPath, target);
   saveBackupInfo(target);
   return true;

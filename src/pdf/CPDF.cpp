@@ -1,5 +1,6 @@
 #include "pdf/CPDF.h"
 
+#include "io/AsideFile.h"
 #include "pdf/PdfNamedFont.h"
 #include "pdf/PdfTextFont.h"
 #include "pdf/QpdfDocument.h"
@@ -199,15 +200,7 @@ bool CPDF::extractFont(pdfFontType& record, const QString& documentPath) {
     path = QStringLiteral("%1/%2_%3.%4").arg(folder, name).arg(n, 3, 10, QLatin1Char('0')).arg(extension);
   }
   QDir().mkpath(folder);
-  QFile out(path + QStringLiteral(".part"));
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-    out.remove();
-    trace(QStringLiteral("Could not open font file %1").arg(path));
-    return false;
-  }
-  out.close();
-  if (!QFile::rename(out.fileName(), path)) {
-    out.remove();
+  if (!io::writeWholeFile(path, bytes, io::deliveryMode(), false)) {
     trace(QStringLiteral("Could not open font file %1").arg(path));
     return false;
   }

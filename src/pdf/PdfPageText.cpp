@@ -1,9 +1,9 @@
 #include "pdf/PdfPageText.h"
 
+#include "pdf/CappedBuffer.h"
 #include "pdf/QpdfDocument.h"
 #include "pdf/QpdfText.h"
 
-#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <map>
@@ -261,16 +261,27 @@ PageText readPageText(const PdfDocument& document, int pageNumber) {
   PdfDocument::Impl& impl = document.impl();
   QPDFPageObjectHelper& page = impl.page(pageNumber);
   PageText text;
+  // Capped while the filters inflate, not measured after. Each stream is
+  // piped here, not through qpdf's pipeContents, which inflates every stream
+  // whole into a buffer of its own first.
+  CappedBuffer buffer("page content", std::size_t(maxContentBytes));
   try {
-    Pl_Buffer buffer("page content");
-    page.pipeContents(&buffer);
-    std::unique_ptr<Buffer> data(buffer.getBuffer());
-    if (qsizetype(data->getSize()) > maxContentBytes) {
-      text.problems << QStringLiteral("The page's content is too large to read (%1 bytes)").arg(data->getSize());
+    for (QPDFObjectHandle stream : page.getPageContents()) {
+      if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_specialized) || buffer.exceeded()) {
+        if (buffer.exceeded()) throw StreamTooLarge();
+        throw std::runtime_error("errors while decoding content stream " + stream.unparse());
+      }
+      // Streams are joined as qpdf joins them: a line end between two.
+      static const unsigned char lineEnd = '\n';
+      buffer.write(&lineEnd, 1);
+    }
+    text.content = buffer.bytes();
+  } catch (const std::exception& e) {
+    if (buffer.exceeded()) {
+      text.problems << QStringLiteral("The page's content is too large to read (more than %1 bytes)").arg(maxContentBytes);
+      impl.passWarnings();
       return text;
     }
-    text.content = QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
-  } catch (const std::exception& e) {
     text.problems << QStringLiteral("The page's content cannot be read: %1").arg(QString::fromLocal8Bit(e.what()));
     impl.passWarnings();
     return text;

@@ -1,11 +1,11 @@
 #include "pdf/PdfTextFont.h"
 
 #include "pdf/CMapParser.h"
+#include "pdf/CappedBuffer.h"
 #include "pdf/GlyphNames.h"
 #include "pdf/QpdfText.h"
 #include "pdf/StandardFontMetrics.h"
 
-#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <memory>
@@ -68,16 +68,15 @@ double numberOf(QPDFObjectHandle object, double fallback) {
 QByteArray streamData(QPDFObjectHandle stream, qsizetype limit, bool* ok) {
   if (ok) *ok = false;
   if (!stream.isStream()) return {};
+  // Capped while the filters inflate, not measured after.
+  CappedBuffer buffer("stream", std::size_t(limit));
   try {
-    Pl_Buffer buffer("stream");
-    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, false, false)) return {};
-    std::unique_ptr<Buffer> data(buffer.getBuffer());
-    if (qsizetype(data->getSize()) > limit) return {};
-    if (ok) *ok = true;
-    return QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, false, false) || buffer.exceeded()) return {};
   } catch (const std::exception&) {
     return {};
   }
+  if (ok) *ok = true;
+  return buffer.bytes();
 }
 
 TextFont::TextFont() = default;

@@ -1,31 +1,34 @@
 #include "pdf/PdfWriter.h"
 
+#include "io/AsideFile.h"
 #include "pdf/QpdfDocument.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 namespace pdf {
 namespace {
 
-// qpdf's output goes into a QSaveFile: written beside the target, renamed
-// over it only on commit.
-class SaveFilePipeline : public Pipeline {
+QString writeErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// qpdf's output goes into a file written beside the target, renamed over it
+// only when complete.
+class AsideFilePipeline : public Pipeline {
  public:
-  explicit SaveFilePipeline(QSaveFile& file) : Pipeline("save file", nullptr), file_(file) {}
+  explicit AsideFilePipeline(io::AsideFile& file) : Pipeline("aside file", nullptr), file_(file) {}
   void write(unsigned char const* data, size_t length) override {
-    if (file_.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
-      throw PdfError(ErrorKind::writeFailed,
-                     QStringLiteral("Cannot write %1: %2").arg(file_.fileName(), file_.errorString()));
+    if (!file_.write(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(length)))) {
+      throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot write %1: %2").arg(file_.target(), writeErrorText()));
     }
   }
   void finish() override {}
 
  private:
-  QSaveFile& file_;
+  io::AsideFile& file_;
 };
 
 void applyEncryption(QPDFWriter& writer, const Encryption& e) {
@@ -40,14 +43,14 @@ void applyEncryption(QPDFWriter& writer, const Encryption& e) {
                                    a.assemble, a.annotate, a.fillForms, a.modify, print, true);
 }
 
-// Writes the whole document to `path` through a QSaveFile.
+// Writes the whole document to `path` through the safe writer.
 void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, const WarningSink& warnings) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+  io::AsideFile file(path, io::deliveryMode());
+  if (!file.valid()) {
+    throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot create %1: %2").arg(path, writeErrorText()));
   }
   try {
-    SaveFilePipeline output(file);
+    AsideFilePipeline output(file);
     QPDFWriter writer(qpdf);
     writer.setOutputPipeline(&output);
     writer.setLinearization(false);
@@ -62,8 +65,8 @@ void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, con
                    QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(e.what())));
   }
   PdfDocument::Impl::passWarningsOf(qpdf, warnings);
-  if (!file.commit()) {
-    throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+  if (!file.finish(true)) {
+    throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot write %1: %2").arg(path, writeErrorText()));
   }
 }
 

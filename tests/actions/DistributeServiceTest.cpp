@@ -44,6 +44,14 @@ class DistributeHome : public ServiceHome {
     ASSERT_TRUE(actiontest::makeZip(staged, entries));
     moveIn(staged, flow);
   }
+  // Archives dropped into "in-Unzip" are unpacked into "unpacked/<name>".
+  void writeUnzipFlow() const {
+    const CheckCase unzip{"Unzip", zipTemplate, "",
+                          "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
+                          "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
+                          {}};
+    writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  }
   bool arrives(const QString& relative) const {
     return eventually([&] { return QFileInfo::exists(path(relative)); });
   }
@@ -128,11 +136,7 @@ TEST(DistributeService, FilesLandInTheSubFoldersOfTheirDistributionType) {
 
 TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWhole) {
   DistributeHome home;
-  const CheckCase unzip{"Unzip", zipTemplate, "",
-                        "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" "
-                        "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
-                        {}};
-  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  home.writeUnzipFlow();
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.dropZip("Unzip", QStringLiteral("evil.zip"), {{"fine.txt", "fine"}, {"../evil.txt", "evil"}});
   ASSERT_TRUE(home.failed(QStringLiteral("evil.zip"))) << home.userLog().toStdString();
@@ -151,6 +155,34 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
   // The archive itself is gone: the moving action consumed its temporary copy.
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("TEMP"))).isEmpty(); }));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-Unzip"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+TEST(DistributeService, ArchivesThatWouldUnpackPastTheirLimitsAreRefusedBeforeAnythingIsWritten) {
+  DistributeHome home;
+  home.writeUnzipFlow();
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Limits]\nmaxunzipmb=1\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // 32 entries on one stored MiB: 32 MiB out of a 1 MiB archive.
+  testsupport::writeFile(home.path(QStringLiteral("staging/bomb.zip")),
+                         actiontest::overlappingZip(QByteArray(1 << 20, '\0'), 32));
+  // One honest item of 2 MiB, past the limit of 1 MiB.
+  testsupport::writeFile(home.path(QStringLiteral("staging/large.zip")),
+                         actiontest::overlappingZip(QByteArray(2 << 20, 'a'), 1));
+  for (const char* name : {"bomb.zip", "large.zip"}) {
+    home.moveIn(home.path(QStringLiteral("staging/") + QLatin1String(name)), "Unzip");
+  }
+  struct Refusal {
+    const char* archive;
+    const char* line;
+  };
+  const Refusal refusals[] = {{"bomb.zip", "is refused: its items share or overlap their data"},
+                              {"large.zip", "would unpack to 2097152 bytes, more than the limit of 1048576 bytes"}};
+  for (const Refusal& r : refusals) {
+    EXPECT_TRUE(home.failed(QLatin1String(r.archive))) << r.archive << home.userLog().toStdString();
+    EXPECT_TRUE(home.userLogShows(QLatin1String(r.line))) << r.archive << home.userLog().toStdString();
+  }
+  EXPECT_TRUE(QDir(home.path(QStringLiteral("unpacked"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
 

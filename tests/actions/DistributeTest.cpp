@@ -228,7 +228,7 @@ class Unpacking : public ::testing::Test {
     return path;
   }
   UnpackRequest request(const QString& path, int overwrite = 1) const {
-    return {path, QFileInfo(path).fileName(), target(), {overwrite, QStringLiteral("-$version")}, {}};
+    return {path, QFileInfo(path).fileName(), target(), {overwrite, QStringLiteral("-$version")}, {}, {}};
   }
   testsupport::ProgramFolder folder;
 };

@@ -2,7 +2,8 @@
 // each file and its output is delivered, names full of shell syntax stay
 // data, a program that never ends is stopped on time and the file retried
 // and at last failed, script errors retry the file with the host's texts,
-// and a convert type that is not built fails its file instead of passing it.
+// a convert type that is not built fails its file instead of passing it, and
+// an in-place file swapped for a link is not read through it.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "support/ChildProcess.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,10 +68,13 @@ TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
   const QString hostile = QStringLiteral("a $(touch pwned) `touch pwned` 'q' \"d\" ;x.pdf");
   home.drop(hostile, "hello", "Chain");
   home.drop(QStringLiteral("plain.pdf"), "world", "Chain");
+  // "$out" in a name is the name, not the output path.
+  home.drop(QStringLiteral("b $out.pdf"), "again", "Chain");
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000)) << filesIn(out).join(u'|').toStdString();
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 3; }, 60'000)) << filesIn(out).join(u'|').toStdString();
   EXPECT_EQ(readFile(out + QStringLiteral("a $(touch pwned) `touch pwned` 'q' \"d\" ;x.txt")), QByteArray("HELLO"));
   EXPECT_EQ(readFile(out + QStringLiteral("plain.txt")), QByteArray("WORLD"));
+  EXPECT_EQ(readFile(out + QStringLiteral("b $out.txt")), QByteArray("AGAIN"));
   EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
   EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("pwned"))));
   // Both actions are in the finished log; nothing is left in work.
@@ -79,6 +84,39 @@ TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
   EXPECT_FALSE(home.userLog().contains(QStringLiteral("waits for its retry"))) << home.userLog().toStdString();
   EXPECT_TRUE(home.trace().contains(QStringLiteral("CRedirect::OnChildStdOutWrite converting")));
   stop(vandrel);
+}
+
+TEST(ConvertService, AnInPlaceFileSwappedForALinkDuringItsFlowIsNotReadThroughTheLink) {
+  ConvertHome home;
+  // The first program holds the flow until the test has swapped the file;
+  // the second reads the file by its name.
+  const CheckCase inPlace{"InPlace", actiontest::noProjectCode, "mirror=\"3\"",
+                          "<action type=\"Convert\" converttype=\"2\" filepath=\"HOME/gate\" commandline=\"$out\" "
+                          "newextension=\"gate\" destinationfolderid=\"1\"/>" +
+                              toText,
+                          {}};
+  home.write({&inPlace});
+  const QString gate = home.path(QStringLiteral("gate"));
+  testsupport::writeFile(gate, "#!/bin/sh\ntouch \"$0.started\"\nn=0\nwhile [ ! -e \"$0.swapped\" ] && [ $n -lt 600 ]; do "
+                               "sleep 0.05; n=$((n+1)); done\necho > \"$1\"\n");
+  QFile::setPermissions(gate, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const QString secret = home.path(QStringLiteral("secret"));
+  testsupport::writeFile(secret, "the service account's secret");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("job.pdf"), "proof", "InPlace");
+  ASSERT_TRUE(eventually([&] { return QFile::exists(gate + QStringLiteral(".started")); }, 60'000)) << home.trace().toStdString();
+  const QString inHotFolder = home.path(QStringLiteral("in-InPlace/job.pdf"));
+  ASSERT_TRUE(QFile::remove(inHotFolder));
+  ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(inHotFolder).constData()), 0);
+  testsupport::writeFile(gate + QStringLiteral(".swapped"), {});
+  EXPECT_TRUE(eventually([&] {
+    return home.userLog().contains(QStringLiteral("was replaced by a link or another kind of file since it was taken in"));
+  })) << home.userLog().toStdString();
+  stop(vandrel);
+  EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
+  for (const QString& name : filesIn(home.path(QStringLiteral("out")))) {
+    EXPECT_FALSE(readFile(home.path(QStringLiteral("out/")) + name).contains("secret")) << name.toStdString();
+  }
 }
 
 TEST(ConvertService, AProgramThatNeverEndsIsStoppedOnTimeRetriedAndAtLastFailed) {

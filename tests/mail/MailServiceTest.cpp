@@ -245,4 +245,40 @@ TEST_F(FetchService, AttachmentsGoIntoASubfolderAndAHostileNameIsRefused) {
   ServiceHome::stop(vandrel);
 }
 
+TEST_F(FetchService, AnAttachmentReplacesALinkPlantedAtItsNameAndNeverWritesThroughIt) {
+  startDovecot({mailtest::mailWith("report", "The report", {{"x.pdf", "%PDF-attached"}})});
+  const QString victim = home_.path(QStringLiteral("authorized_keys"));
+  testsupport::writeFile(victim, "ssh-ed25519 AAAA the owner's key\n");
+  const CheckCase fetch{"Fetch", actiontest::noProjectCode,
+                        mailFolder("filenameid=\"0\" filenameregex=\".*\" filenamefield=\"0\""),
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home_.writeSettings({&fetch}, "mailpollinterval=\"500\"");
+  const QString planted = home_.path(QStringLiteral("in-Fetch/report.pdf"));
+  ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()), 0);
+  VandrelProcess vandrel(home_.folder(), serviceArguments);
+  const QString delivered = home_.path(QStringLiteral("out/report.pdf"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(delivered); }, 60'000)) << home_.trace().toStdString();
+  EXPECT_EQ(testsupport::readFile(delivered), QByteArray("%PDF-attached"));
+  EXPECT_EQ(testsupport::readFile(victim), QByteArray("ssh-ed25519 AAAA the owner's key\n"));
+  ServiceHome::stop(vandrel);
+}
+
+TEST_F(FetchService, ASubjectThatNamesNoPlainFolderKeepsTheAttachmentsInTheirFolder) {
+  startDovecot({mailtest::mailWith("..", "Up", {{"report.pdf", "%PDF-report"}})});
+  QDir().mkpath(home_.path(QStringLiteral("attach")));
+  const CheckCase fetch{"Fetch", actiontest::noProjectCode,
+                        mailFolder("filenameid=\"0\" filenameregex=\".*\" filenamefield=\"0\" folderappend=\"\" "
+                                   "emailenableattachmentsfolder=\"1\" attachmentsfolderid=\"5\""),
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home_.writeSettings({&fetch}, "mailpollinterval=\"500\"",
+                      "<folder id=\"5\" name=\"" + home_.path(QStringLiteral("attach/")).toUtf8() + "\"/>\n");
+  VandrelProcess vandrel(home_.folder(), serviceArguments);
+  ASSERT_TRUE(eventually([&] { return home_.trace().contains(QStringLiteral("is not a plain file name")); }, 60'000))
+      << home_.trace().toStdString();
+  ServiceHome::stop(vandrel);
+  EXPECT_TRUE(QFileInfo(home_.path(QStringLiteral("attach"))).isDir());
+  EXPECT_TRUE(filesBelow(home_.folder()).filter(QStringLiteral("report.pdf")).isEmpty())
+      << filesBelow(home_.folder()).join(u',').toStdString();
+}
+
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "io/AsideFile.h"
 #include "platform/Clock.h"
 #include "platform/standin/StandinFaults.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <exception>
@@ -154,10 +154,10 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
   if (pageWidth > INT16_MAX || pageHeight > INT16_MAX || stride * pageHeight + 54 > std::int64_t(UINT32_MAX)) {
     throwFW("The page is too large to render at %i dpi (%i x %i pixels)", resolution_, pageWidth, pageHeight);
   }
-  QSaveFile file(bmpPath);
-  if (!file.open(QIODevice::WriteOnly)) throwW("Could not open %s", bmpPath);
+  io::AsideFile file(bmpPath, io::deliveryMode());
+  if (!file.valid()) throwW("Could not open %s", bmpPath);
   const QByteArray header = bmpHeader(pageWidth, pageHeight, stride, zoom_);
-  if (file.write(header) != header.size()) throwW("Could not open %s", bmpPath);
+  if (!file.write(header)) throwW("Could not open %s", bmpPath);
   QByteArray band(qsizetype(stride) * windowHeight_, '\0');
   int position = pageHeight - windowHeight_;  // the bottom band first
   while (processingOn_()) {
@@ -178,7 +178,7 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
       if (columnStart + windowWidth_ > pageWidth) overlap = windowWidth_ - pageWidth % windowWidth_;
     }
     const qsizetype bytes = qsizetype(stride) * windowHeight_;
-    if (file.write(band.constData(), bytes) != bytes) throwW("Could not open %s", bmpPath);
+    if (!file.write(QByteArrayView(band.constData(), bytes))) throwW("Could not open %s", bmpPath);
     if (position == 0) break;
     position -= windowHeight_;
     if (position < 0) {
@@ -188,5 +188,5 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
   }
   // Stopped meanwhile: the partial file is dropped.
   if (!processingOn_()) return;
-  if (!file.commit()) throwW("Could not open %s", bmpPath);
+  if (!file.finish(true)) throwW("Could not open %s", bmpPath);
 }

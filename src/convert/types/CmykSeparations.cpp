@@ -2,10 +2,10 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "io/AsideFile.h"
 #include "pdf/CPdfReader.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -211,12 +211,12 @@ void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile&
 void CSeparations::save(const QString& target) const {
   QFile source(path_);
   if (!source.open(QIODevice::ReadOnly)) throwW("Could not open source file %s when trying to save %s", path_, target);
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) throwW("Could not open target file %s", target);
+  io::AsideFile out(target, io::deliveryMode());
+  if (!out.valid()) throwW("Could not open target file %s", target);
   const auto copyBytes = [&](qint64 count) {
     while (count > 0) {
       const QByteArray piece = source.read(std::min(count, copyPiece));
-      if (piece.isEmpty() || out.write(piece) != piece.size()) throwW("Could not open target file %s", target);
+      if (piece.isEmpty() || !out.write(piece)) throwW("Could not open target file %s", target);
       count -= piece.size();
     }
   };
@@ -231,14 +231,14 @@ void CSeparations::save(const QString& target) const {
       throwFW("Overlapping colour definitions in %s cannot both be changed", path_);
     }
     copyBytes(entry->offset - written);
-    if (!source.seek(entry->offset + entry->length) || out.write(entry->replacement) != entry->replacement.size()) {
+    if (!source.seek(entry->offset + entry->length) || !out.write(entry->replacement)) {
       throwW("Could not open target file %s", target);
     }
     written = entry->offset + entry->length;
     last = entry.get();
   }
   copyBytes(source.size() - written);
-  if (!out.commit()) throwW("Could not open target file %s", target);
+  if (!out.finish(true)) throwW("Could not open target file %s", target);
 }
 
 }  // namespace convert

@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "platform/Format.h"
+#include "platform/AtomicFile.h"
 
 #include <QRandomGenerator>
 
@@ -26,7 +27,7 @@ QString outputBase(const QString& destinationFolder, const QString& fileName) {
 }
 
 void save(const QString& path, const QByteArray& bytes) {
-  if (!actions::writeFileAside(path, bytes)) throwFW("Could not save XML to %s", path);
+  if (!platform::writeDelivery(path, bytes)) throwFW("Could not save XML to %s", path);
 }
 
 QStringList fixXml(const CreateXmlJob& job) {
@@ -38,7 +39,7 @@ QStringList fixXml(const CreateXmlJob& job) {
   }
   if (!job.styleSheet) throwFW("Error 142: Could not put XML in processor");
   const QByteArray bytes = job.styleSheet->transform(document.get());
-  if (!actions::writeFileAside(output, bytes)) throwW("Could not open destination file %s", output);
+  if (!platform::writeDelivery(output, bytes)) throwW("Could not open destination file %s", output);
   return {output};
 }
 

@@ -1,10 +1,11 @@
 #include "convert/types/DistillerEngine.h"
 
 #include "app/Logs.h"
+#include "io/AsideFile.h"
 #include "model/File.h"
+#include "platform/SystemError.h"
 #include "platform/ghostscript/GSModule.h"
 
-#include <QSaveFile>
 
 bool CPdfEventSink::connect(platform::standin::PdfDistiller& distiller) {
   if (!distiller.advise(this)) return false;
@@ -18,10 +19,8 @@ void CPdfEventSink::disconnect() {
 }
 
 void CPdfEventSink::saveLog(const QString& path) const {
-  QSaveFile file(path);
-  const QByteArray text = log_.toUtf8();
-  if (file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(text) == text.size() && file.commit()) return;
-  writelog("Could not save distiller logfile %s, error %s", path, file.errorString());
+  if (io::writeWholeFile(path, log_.toUtf8(), io::deliveryMode())) return;
+  writelog("Could not save distiller logfile %s, error %s", path, platform::systemErrorText(errno));
 }
 
 void CPdfEventSink::OnLogMessage(const QString& message) { log_ += message; }

@@ -3,6 +3,7 @@
 #include "app/BytePump.h"
 #include "app/ByteStages.h"
 #include "app/CWException.h"
+#include "io/AsideFile.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -25,13 +26,13 @@ void putLittle32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
 
 // Copies `length` bytes of `in` from `offset` on into `out`, through the
 // byte pipeline; false when `in` ends or fails first.
-bool copyRange(const platform::UniqueFd& in, QFile& out, std::uint64_t offset, std::uint64_t length) {
-  FunctionSink sink([&](QByteArrayView bytes) { return out.write(bytes.data(), bytes.size()) == bytes.size(); });
+bool copyRange(const platform::UniqueFd& in, io::AsideFile& out, std::uint64_t offset, std::uint64_t length) {
+  FunctionSink sink([&](QByteArrayView bytes) { return out.write(bytes); });
   PumpControl control;
   control.blockSize = blockSize;
   control.range = ByteRange{offset, length};
   const PumpOutcome outcome = pumpBytes(in.get(), sink, control);
-  if (outcome.stageFailed) throwW("Could not write %s", out.fileName());
+  if (outcome.stageFailed) throwW("Could not write %s", out.target());
   return outcome.complete();
 }
 
@@ -67,8 +68,8 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
   const platform::UniqueFd in = platform::openForReading(path_);
   struct stat inStatus {};
   if (kind_ == notEps || !in.valid() || ::fstat(in.get(), &inStatus) != 0) throwW("Could not input epsf %s", path_);
-  QFile out(outputPath);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throwW("Could not out epsf %s", outputPath);
+  io::AsideFile out(outputPath, io::deliveryMode());
+  if (!out.valid()) throwW("Could not out epsf %s", outputPath);
 
   QByteArray header(headerSize, '\0');
   header.replace(0, 4, QByteArray::fromRawData(magic, 4));
@@ -89,16 +90,17 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
   header[29] = char(0xFF);
   header[30] = 0x2F;
   header[31] = 0x78;
-  if (out.write(header) != headerSize) throwW("Could not write %s", outputPath);
+  if (!out.write(header)) throwW("Could not write %s", outputPath);
   if (!copyRange(in, out, postScriptStart, postScriptLength)) throwW("Error reading %s", path_);
   if (!copyRange(tiff, out, 0, tiffSize)) throwW("Error reading %s", tiffPath);
-  if (!out.flush()) throwW("Could not write %s", outputPath);
+  if (!out.finish(true)) throwW("Could not write %s", outputPath);
 }
 
 void epsFileType::extractPreview(const QString& outputPath) const {
-  QFile out(outputPath);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throwW("Could not open TIFF preview %s", outputPath);
+  io::AsideFile out(outputPath, io::deliveryMode());
+  if (!out.valid()) throwW("Could not open TIFF preview %s", outputPath);
   const platform::UniqueFd in = platform::openForReading(path_);
   if (!in.valid()) throwW("Could not input epsf %s", path_);
   if (!copyRange(in, out, tiffOffset(), tiffLength())) throwFW("Error reading tiff preview from eps");
+  if (!out.finish(true)) throwW("Could not write %s", outputPath);
 }

@@ -9,22 +9,19 @@
 #include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImagePdfWriter.h"
+#include "io/AsideFile.h"
 #include "model/File.h"
 #include "model/FileNameText.h"
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
 void writeSidecar(const QString& outputPath, const QByteArray& xmp) {
   const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
   const QString path = (dot < 0 ? outputPath : outputPath.left(dot)) + QStringLiteral(".XML");
-  QSaveFile sidecar(path);
-  if (!sidecar.open(QIODevice::WriteOnly | QIODevice::Text) || sidecar.write(xmp) != xmp.size() || !sidecar.commit()) {
-    writelog("Could not open file %s", path);
-  }
+  if (!io::writeWholeFile(path, xmp, io::deliveryMode())) writelog("Could not open file %s", path);
 }
 
 [[noreturn]] void conversionFailed(const ConvertJob& job, const QString& outputPath) {
@@ -41,9 +38,9 @@ QString imagePdfPath(const ConvertJob& job) {
 void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   File& file = job.file;
   const QString outputPath = imagePdfPath(job);
-  QSaveFile output(outputPath);
+  io::AsideFile output(outputPath, io::deliveryMode());
   const std::unique_ptr<imagepdf::t2p_context> t2p = imagepdf::t2p_init();
-  if (!output.open(QIODevice::WriteOnly)) throwFW("Can't open output file %s for writing", outputPath);
+  if (!output.valid()) throwFW("Can't open output file %s for writing", outputPath);
   ReadImage image = take();
   file.bytesDone = file.size / 2;
   QString encoderError;
@@ -68,13 +65,12 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   }
   imagepdf::t2p_describe_jpeg(*t2p);
   imagepdf::ByteSink sink{[&output](const char* bytes, std::size_t count) {
-    const qint64 written = output.write(bytes, qint64(count));
-    return written < 0 ? std::size_t(0) : std::size_t(written);
+    return output.write(QByteArrayView(bytes, qsizetype(count))) ? count : std::size_t(0);
   }};
   imagepdf::t2p_write_pdf_from_buffer(*t2p, sink, jpeg);
   file.bytesDone = file.size;
   // A failed write (a full disk) fails the file instead of leaving a cut PDF.
-  if (t2p->t2p_error != 0 || !output.commit()) conversionFailed(job, outputPath);
+  if (t2p->t2p_error != 0 || !output.finish(true)) conversionFailed(job, outputPath);
 }
 
 

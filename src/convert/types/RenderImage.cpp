@@ -1,11 +1,11 @@
 #include "convert/types/RenderImage.h"
 
 #include "app/CWException.h"
+#include "io/AsideFile.h"
 
 #include <Magick++.h>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <mutex>
 
@@ -52,10 +52,8 @@ void saveImage(const QString& source, const QString& target, int output, int dpi
   } catch (const Magick::Exception&) {
     throwFW("Could not save image %s", target);
   }
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(static_cast<const char*>(encoded.data()), qint64(encoded.length())) != qint64(encoded.length()) ||
-      !out.commit()) {
+  const QByteArrayView encodedBytes(static_cast<const char*>(encoded.data()), qsizetype(encoded.length()));
+  if (!io::writeWholeFile(target, encodedBytes, io::deliveryMode())) {
     throwFW("Could not save image %s", target);
   }
 }

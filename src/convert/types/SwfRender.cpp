@@ -10,6 +10,7 @@
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/ImagePdf.h"
+#include "io/AsideFile.h"
 #include "model/File.h"
 #include "model/FileNameText.h"
 #include "platform/Clock.h"
@@ -22,7 +23,6 @@
 #include <Magick++.h>
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -148,10 +148,8 @@ void saveFrame(ConvertJob& job, Magick::Image& image, const QString& targetName)
   }
   // Written aside in the temporary folder, then moved in with the overwrite rule.
   const QString aside = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + targetName);
-  QSaveFile out(aside);
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(static_cast<const char*>(encoded.data()), qint64(encoded.length())) != qint64(encoded.length()) ||
-      !out.commit()) {
+  const QByteArrayView bytes(static_cast<const char*>(encoded.data()), qsizetype(encoded.length()));
+  if (!io::writeWholeFile(aside, bytes, io::deliveryMode())) {
     throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
   }
   moveToDestination(job, aside, targetName);

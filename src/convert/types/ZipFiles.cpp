@@ -12,6 +12,7 @@
 #include "engine/copy/CopyEngine.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
+#include "io/AsideFile.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
@@ -155,28 +156,19 @@ void putToWait(const std::vector<File*>& group, const QString& waitText, std::ui
 // in work (retried later) and no archive.
 void writeArchive(const QString& archivePath, const std::vector<std::pair<QString, QString>>& items,
                   const std::function<bool()>& keepGoing) {
-  const QString partial = archivePath + QStringLiteral(".part");
   zip::Result result = zip::ok;
-  auto writer = zip::ZipWriter::create(partial, &result);
+  auto writer = zip::ZipWriter::create(archivePath, io::deliveryMode(), &result);
   if (!writer) throwW("Could not create zipfile %s", archivePath);
-  debugLog("CConvert::zipFile %i %s  created zipfile %s", zipRuns, archivePath, partial);
+  debugLog("CConvert::zipFile %i %s  created zipfile %s", zipRuns, archivePath, archivePath);
   for (const auto& [name, source] : items) {
-    if (!keepGoing()) {
-      writer.reset();
-      QFile::remove(partial);
-      throwW("Vandrel disconnecting");
-    }
+    if (!keepGoing()) throwW("Vandrel disconnecting");
     result = writer->add(name, source);
     if (result != zip::ok) {
-      writer.reset();
-      QFile::remove(partial);
       throwW("Could not add %s to zipfile %s (error %lu)", source, archivePath, static_cast<unsigned long>(result));
     }
   }
   result = writer->close();
-  writer.reset();
-  if (result != zip::ok || !copyengine::renameRegularFile(partial, archivePath, true)) {
-    QFile::remove(partial);
+  if (result != zip::ok) {
     throwW("Error closing ziple %s (error %lu)", archivePath, static_cast<unsigned long>(result));
   }
 }

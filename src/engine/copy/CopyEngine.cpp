@@ -6,7 +6,7 @@
 #include "app/Md5Crc.h"
 #include "app/ThreadedStage.h"
 #include "engine/copy/HashStream.h"
-#include "engine/copy/TempTarget.h"
+#include "io/AsideFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -25,7 +25,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <utility>
@@ -46,12 +45,6 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 }
 
 // Bytes free for us in the folder; nothing when it cannot be asked.
-std::optional<std::uint64_t> freeSpace(const QString& folder) {
-  struct statvfs vfs {};
-  if (::statvfs(encoded(folder).constData(), &vfs) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-}
-
 std::uint64_t fileLength(int fd) {
   struct stat st {};
   ::fstat(fd, &st);
@@ -198,14 +191,14 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   const auto startLength = static_cast<std::uint64_t>(sourceStat.st_size);
   const mode_t mode = sourceStat.st_mode & 0777;
 
-  const std::optional<std::uint64_t> free = freeSpace(targetFolder);
+  const std::optional<std::uint64_t> free = io::freeSpace(targetFolder);
   if (free && startLength > 0 && startLength >= *free) {
     writelog("Could not write file %s because the disc is full", request.target);
     fail(27, platform::formatText("Error 27: Could not write file %s because the disc is full", request.target),
          request.target);
   }
 
-  TempTarget temp(request.target, mode, request.writeThrough);
+  io::AsideFile temp(request.target, mode, request.writeThrough);
   if (!temp.valid()) {
     const QString reason = platform::systemErrorText(errno);
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
@@ -336,12 +329,12 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   }
   const auto length = static_cast<std::uint64_t>(sourceStat.st_size);
   const mode_t mode = sourceStat.st_mode & 0777;
-  const std::optional<std::uint64_t> free = freeSpace(QFileInfo(prepared.path).path());
+  const std::optional<std::uint64_t> free = io::freeSpace(QFileInfo(prepared.path).path());
   if (free && length > *free) {
     fail(27, platform::formatText("Not enough diskspace for file %s (size %llu, free %llu)", source, length, *free),
          prepared.path);
   }
-  TempTarget temp(prepared.path, mode, writeThrough);
+  io::AsideFile temp(prepared.path, mode, writeThrough);
   if (!temp.valid()) {
     const QString reason = platform::systemErrorText(errno);
     writelog("Could not open destination file %s in copyfile2, Error: %s", prepared.path, reason);
@@ -411,7 +404,7 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace) {
 }
 
 bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace) {
-  const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : renameNoReplace(from, to);
+  const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : io::renameNoReplace(from, to);
   if (!ok) return false;
   // A rename takes whatever the name holds at that moment: something swapped
   // in since the check is taken out of the target again.

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/TargetNames.h"
+#include "io/AsideFile.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 
@@ -48,32 +49,13 @@ void backUpExisting(const QString& targetPath, const QDateTime& localTime) {
     throwW("Could not create folder %s", backupFolder);
   }
   const QString backupPath = platform::joinPath(backupFolder, timeStampedName(info.fileName(), localTime));
-  if (!renameNoReplace(targetPath, backupPath)) {
+  if (!io::renameNoReplace(targetPath, backupPath)) {
     throwW("Error : Could not move existing file (%s) to backup folder (%s) %s", targetPath, backupFolder,
            platform::systemErrorText(errno));
   }
 }
 
 }  // namespace
-
-bool renameNoReplace(const QString& from, const QString& to) {
-  const QByteArray f = QFile::encodeName(from);
-  const QByteArray t = QFile::encodeName(to);
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  // File systems without the flag (some network ones): a hard link fails on
-  // an existing name, then the old name goes.
-  if (::link(f.constData(), t.constData()) == 0) {
-    ::unlink(f.constData());
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  if (pathExists(to)) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(f.constData(), t.constData()) == 0;
-}
 
 PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
                              const QDateTime& localTime) {
@@ -112,7 +94,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
       break;
     case 4: {
       const QString candidate = versionCandidate(rule, targetPath, localTime);
-      if (!renameNoReplace(targetPath, candidate)) {
+      if (!io::renameNoReplace(targetPath, candidate)) {
         throwFileError(targetPath, "Error: rename %s to %s, %s", targetPath, candidate, platform::systemErrorText(errno));
       }
       break;

@@ -34,7 +34,4 @@ struct PreparedTarget {
 PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
                              const QDateTime& localTime = platform::currentLocalDateTime());
 
-// Renames without ever replacing an existing file; errno EEXIST when `to` exists.
-bool renameNoReplace(const QString& from, const QString& to);
-
 }  // namespace copyengine

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // TLS first (AUTH TLS, certificates checked); plain FTP only when the server
@@ -34,7 +36,7 @@ ftp::FtpResult connectDumpServer(ftp::FtpClient& client, const DumpServerSetting
 }  // namespace
 
 bool ZipFtpCrashReportUploader::createZip(const QString& zipPath) {
-  zip_ = zip::ZipWriter::create(zipPath);
+  zip_ = zip::ZipWriter::create(zipPath, S_IRUSR | S_IWUSR);
   scratch_ = std::make_unique<QTemporaryDir>();
   return zip_ != nullptr && scratch_->isValid();
 }

@@ -12,6 +12,7 @@
 #include "model/ActionNodeBase.h"
 #include "model/ActiveFiles.h"
 #include "model/FileQueues.h"
+#include "model/InPlaceFile.h"
 #include "model/ProcessingSettings.h"
 #include "platform/Clock.h"
 
@@ -95,6 +96,7 @@ bool CPerformAction::processAction(File& file) {
     bool done = false;
     try {
       ActionEnvironment environment{*services_};
+      checkInPlaceFile(file);
       done = action->doAction(file, environment);
     } catch (const CWException& e) {
       if (file.mayTryOtherAction) file.setText(e.message(), e.keep());

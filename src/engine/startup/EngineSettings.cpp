@@ -162,6 +162,19 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   return environment;
 }
 
+mode_t deliveryModeFrom(const platform::IniProfile& profile) {
+  constexpr mode_t fallback = 0644;
+  const QString text = profile.getString(QStringLiteral("Files"), QStringLiteral("deliverymode")).trimmed();
+  if (text.isEmpty()) return fallback;
+  bool ok = false;
+  const uint mode = text.toUInt(&ok, 8);
+  if (!ok || mode > 0777) {
+    writelog("Vandrel.ini [Files] deliverymode=%s is not a file mode such as 0644, 0644 is used", text);
+    return fallback;
+  }
+  return mode_t(mode);
+}
+
 void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint) {
   const QString section = QStringLiteral("Limits");
   const int megabytes = profile.getInt(section, QStringLiteral("maxreplymb"), int(endpoint.maxReplyBytes >> 20));

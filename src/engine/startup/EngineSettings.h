@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 class FolderNode;
 struct CommandLineSwitches;
 struct EngineIdentity;
@@ -54,6 +56,10 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches);
 SocketLinkSettings socketLinkSettingsFrom(const RootSettings& settings);
+// The permission bits of the files made for others to read (profile section
+// "Files", "deliverymode", octal, default 0644); a value that is not octal
+// permission bits is logged and the default taken.
+mode_t deliveryModeFrom(const platform::IniProfile& profile);
 // The reply size cap and total time-out of Quorvane requests from the
 // profile (section "Limits": "maxreplymb", "quorvanetotalseconds").
 void readReplyLimits(const platform::IniProfile& profile, QuorvaneEndpoint& endpoint);

@@ -21,6 +21,7 @@
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadSetup.h"
+#include "io/AsideFile.h"
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/FlowGroup.h"
@@ -160,6 +161,7 @@ bool VandrelEngine::load() {
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);
   services_->flowModel.pdfFonts = pdftext::readFontSettings(profile_, paths_.programFolder);
+  io::setDeliveryMode(deliveryModeFrom(profile_));
   startTempFolder(services_->intake->tempFolder, services_->flowModel.processingSettings().tempFolder, profile_,
                   driveTempFolder_);
   loadFilesInWork();

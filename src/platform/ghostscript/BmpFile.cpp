@@ -1,7 +1,7 @@
+#include "io/AsideFile.h"
 #include "platform/ghostscript/BmpFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdint>
@@ -41,15 +41,15 @@ bool writeBmp(const Bitmap& bitmap, double dpi, const QString& path) {
   put32(header, perMetre);
   put32(header, 0);
   put32(header, 0);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(header);
+  io::AsideFile file(path, io::deliveryMode());
+  if (!file.valid() || !file.write(header)) return false;
   const QByteArray padding(stride - row, '\0');
   for (int y = bitmap.height - 1; y >= 0; --y) {
-    file.write(bitmap.pixels.constData() + qsizetype(row) * y, row);
-    file.write(padding);
+    if (!file.write(QByteArrayView(bitmap.pixels.constData() + qsizetype(row) * y, row)) || !file.write(padding)) {
+      return false;
+    }
   }
-  return file.commit();
+  return file.finish(true);
 }
 
 }  // namespace platform::ghostscript

@@ -1,5 +1,6 @@
 #include "platform/standin/AcrobatSaveAs.h"
 
+#include "io/AsideFile.h"
 #include "platform/IniProfile.h"
 #include "platform/ghostscript/GSModule.h"
 #include "platform/standin/AcrobatSaveAsRegistry.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -134,8 +134,7 @@ QByteArray textDocument(Output output, const QString& text, const QString& title
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  return io::writeWholeFile(path, bytes, io::deliveryMode());
 }
 
 void initialiseMagickOnce() {

@@ -1,11 +1,11 @@
 #include "platform/standin/ImageCompare.h"
 
+#include "io/AsideFile.h"
 #include "platform/standin/StandinFaults.h"
 
 #include <Magick++.h>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <mutex>
@@ -100,10 +100,8 @@ int ImageCompare::saveMarkup(const QString& path) {
     Magick::Image image = *markup_;
     image.magick("JPEG");
     image.write(&encoded);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return 1;
-    out.write(static_cast<const char*>(encoded.data()), qint64(encoded.length()));
-    return out.commit() ? 0 : 1;
+    const QByteArrayView bytes(static_cast<const char*>(encoded.data()), qsizetype(encoded.length()));
+    return io::writeWholeFile(path, bytes, io::deliveryMode()) ? 0 : 1;
   } catch (const Magick::Exception&) {
     return 1;
   }

@@ -1,12 +1,13 @@
 #include "platform/standin/PhotoshopDocument.h"
 
+#include "io/AsideFile.h"
+#include "platform/SystemError.h"
 #include "platform/standin/PhotoshopDescriptor.h"
 
 #include <Magick++.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <mutex>
@@ -94,12 +95,10 @@ void PhotoshopDocument::save(const QString& path, std::uint32_t classCode) {
   } catch (const Magick::Exception& e) {
     throw PhotoshopError(QStringLiteral("Could not save as \"%1\". (%2)").arg(fileName(path), QString::fromLocal8Bit(e.what())));
   }
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(static_cast<const char*>(blob.data()), qint64(blob.length())) !=
-                                             qint64(blob.length()) ||
-      !out.commit()) {
+  if (!io::writeWholeFile(path, QByteArrayView(static_cast<const char*>(blob.data()), qsizetype(blob.length())),
+                         io::deliveryMode())) {
     throw PhotoshopError(QStringLiteral("Could not save as \"%1\" because the disk could not be written (%2).")
-                             .arg(fileName(path), out.errorString()));
+                             .arg(fileName(path), platform::systemErrorText(errno)));
   }
 }
 

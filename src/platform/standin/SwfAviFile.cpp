@@ -40,8 +40,11 @@ constexpr qint64 moviTypeAt = 220;
 }  // namespace
 
 AviWriter::AviWriter(const QString& path, int width, int height, double framesPerSecond)
-    : file_(path), frameBytes_(std::uint32_t(strideOf(width)) * std::uint32_t(height)) {
-  if (width <= 0 || height <= 0 || !file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    : aside_(path, io::deliveryMode()), frameBytes_(std::uint32_t(strideOf(width)) * std::uint32_t(height)) {
+  if (width <= 0 || height <= 0 || !aside_.valid() ||
+      !file_.open(aside_.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    return;
+  }
   const double fps = framesPerSecond > 0 ? framesPerSecond : 12;
   QByteArray h;
   h += "RIFF";
@@ -131,7 +134,7 @@ bool AviWriter::close() {
   patch(moviSizeAt, std::uint32_t(moviEnd - moviSizeAt - 4));
   written = written && file_.flush();
   file_.close();
-  return written;
+  return written && aside_.finish(true);
 }
 
 std::unique_ptr<AviFile> AviFile::open(const QString& path, unsigned long& error) {

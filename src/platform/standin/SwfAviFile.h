@@ -8,6 +8,8 @@
 // one at a time from the file (never the whole movie), and sizes are bounded.
 #pragma once
 
+#include "io/AsideFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -33,11 +35,13 @@ class AviWriter {
   // Appends a frame (rows bottom-up, BGR, padded to 4 bytes); false when it
   // cannot be written or the file would grow past maxBytes.
   bool addFrame(const QByteArray& pixels);
-  // Writes the index and the sizes; false on a write error.
+  // Writes the index and the sizes and puts the video in place (written
+  // aside until then); false on a write error.
   bool close();
 
  private:
-  QFile file_;
+  io::AsideFile aside_;
+  QFile file_;  // over aside_'s descriptor, for its seeking
   std::vector<std::uint32_t> offsets_;  // of each frame's chunk, from the movi list's type
   std::uint32_t frameBytes_;
 };

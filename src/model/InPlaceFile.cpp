@@ -1,0 +1,17 @@
+#include "model/InPlaceFile.h"
+
+#include "app/CWException.h"
+#include "model/File.h"
+#include "model/FolderNode.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+void checkInPlaceFile(const File& file) {
+  if (!file.hotFolder || file.hotFolder->settings.mirror != mirrorInPlace) return;
+  struct stat status {};
+  const QString path = file.tempName;
+  if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)) return;
+  throwW("File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
+}

@@ -1,0 +1,13 @@
+#include "pdf/CappedBuffer.h"
+
+namespace pdf {
+
+void CappedBuffer::write(unsigned char const* data, size_t length) {
+  if (exceeded_ || length > limit_ - std::size_t(bytes_.size())) {
+    exceeded_ = true;
+    throw StreamTooLarge();
+  }
+  bytes_.append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+}  // namespace pdf

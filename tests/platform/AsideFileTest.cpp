@@ -1,0 +1,101 @@
+// The one safe writer and the writers built on it: a link planted at the
+// target's name (to an existing file or to nothing) is replaced, never
+// written through; without consent to replace, the name stays as it was;
+// the file gets exactly the mode asked for; nothing is left beside it.
+#include "io/AsideFile.h"
+#include "pdf/PdfWriter.h"
+#include "platform/AtomicFile.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Writer {
+  const char* name;
+  std::function<bool(const QString&)> write;
+  mode_t mode;
+};
+
+const Writer writers[] = {
+    {"writeWholeFile", [](const QString& p) { return io::writeWholeFile(p, "new", 0640); }, 0640},
+    {"writeFileAtomically", [](const QString& p) { return platform::writeFileAtomically(p, "new"); }, 0600},
+    {"writeDelivery", [](const QString& p) { return platform::writeDelivery(p, "new"); }, 0644},
+    {"pdf::PdfWriter",
+     [](const QString& p) {
+       pdf::PdfWriter().write(p);
+       return true;
+     },
+     0644},
+};
+
+mode_t lstatMode(const QString& path) {
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+class AsideFileTest : public testing::Test {
+ protected:
+  void plant(const QString& at, const QString& to) {
+    ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0);
+  }
+  QStringList leftovers() const {
+    return QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral(".vdtmp"));
+  }
+  testsupport::ProgramFolder folder_;
+  const QString victim_ = folder_.file(QStringLiteral("authorized_keys"));
+  const QString missing_ = folder_.file(QStringLiteral("made-through-link"));
+};
+
+TEST_F(AsideFileTest, EveryWriterReplacesALinkAtItsTargetAndNeverWritesThroughIt) {
+  testsupport::writeFile(victim_, "the owner's key");
+  for (const Writer& w : writers) {
+    for (const QString& pointsTo : {victim_, missing_}) {
+      const QString target = folder_.file(QStringLiteral("report.pdf"));
+      QFile::remove(target);
+      plant(target, pointsTo);
+      ASSERT_TRUE(w.write(target)) << w.name;
+      EXPECT_TRUE(S_ISREG(lstatMode(target))) << w.name;
+      EXPECT_EQ(lstatMode(target) & 07777, w.mode) << w.name;
+      EXPECT_EQ(testsupport::readFile(victim_), QByteArray("the owner's key")) << w.name;
+      EXPECT_FALSE(QFile::exists(missing_)) << w.name;
+    }
+  }
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+TEST_F(AsideFileTest, WithoutConsentToReplaceALinkOrFileAtTheNameStays) {
+  testsupport::writeFile(victim_, "the owner's key");
+  const QString link = folder_.file(QStringLiteral("dangling"));
+  plant(link, missing_);
+  for (const QString& target : {victim_, link}) {
+    errno = 0;
+    EXPECT_FALSE(io::writeWholeFile(target, "new", 0644, false)) << target.toStdString();
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_TRUE(S_ISLNK(lstatMode(link)));
+  EXPECT_FALSE(QFile::exists(missing_));
+  EXPECT_EQ(testsupport::readFile(victim_), QByteArray("the owner's key"));
+  EXPECT_TRUE(io::writeWholeFile(folder_.file(QStringLiteral("free")), "new", 0644, false));
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+TEST_F(AsideFileTest, AFileNotCommittedLeavesNothing) {
+  {
+    io::AsideFile file(folder_.file(QStringLiteral("never.pdf")), 0644);
+    ASSERT_TRUE(file.valid());
+    ASSERT_TRUE(file.write("half"));
+  }
+  EXPECT_FALSE(QFile::exists(folder_.file(QStringLiteral("never.pdf"))));
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+}  // namespace
