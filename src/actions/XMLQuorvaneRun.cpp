@@ -30,6 +30,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace actions {
 namespace {
@@ -88,10 +91,36 @@ QString nodeText(xmlDoc* document, xmlNode* node) {
 
 QString groupName(const serverFolderType* group) { return group ? group->name : QString(); }
 
-struct SeenItem {
-  const serverFolderType* group;
-  QString projectCode;
-  QString itemCode;
+// A code as the case-insensitive compare sees it, unit by unit (a low
+// surrogate stands for its whole character): two codes compare equal
+// exactly when their keys are equal.
+std::u32string foldedKey(const QString& code) {
+  std::u32string key;
+  key.reserve(std::size_t(code.size()));
+  char32_t last = 0;
+  for (const QChar unit : code) {
+    const char32_t point = unit.isLowSurrogate() && QChar::isHighSurrogate(last)
+                               ? QChar::surrogateToUcs4(char16_t(last), unit.unicode())
+                               : unit.unicode();
+    last = unit.unicode();
+    key += QChar::toCaseFolded(point);
+  }
+  return key;
+}
+
+// The items of a document seen so far, by group, project code and item
+// code (codes without case). A document of many items was compared item by
+// item with all before it.
+class SeenItems {
+ public:
+  // False when the item was seen before.
+  bool insert(const serverFolderType* group, const QString& projectCode, const QString& itemCode) {
+    // No folded character is above U+10FFFF, so the separator cannot stand in a code.
+    return byGroup_[group].insert(foldedKey(projectCode) + char32_t(0xFFFFFFFF) + foldedKey(itemCode)).second;
+  }
+
+ private:
+  std::unordered_map<const serverFolderType*, std::unordered_set<std::u32string>> byGroup_;
 };
 
 struct MultiProject {
@@ -141,7 +170,7 @@ class XmlRun {
   ModelServices& services_;
   FlowModel& model_;
   xmlDoc* document_;
-  std::vector<SeenItem> seen_;
+  SeenItems seen_;
   std::vector<std::unique_ptr<xmlNode, NodeFree>> removed_;
 };
 
@@ -428,15 +457,10 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
               state.code);
     }
   }
-  const bool duplicate = std::any_of(seen_.begin(), seen_.end(), [&](const SeenItem& seen) {
-    return seen.group == group.group && seen.projectCode.compare(state.code, Qt::CaseInsensitive) == 0 &&
-           seen.itemCode.compare(itemCode, Qt::CaseInsensitive) == 0;
-  });
-  if (duplicate) {
+  if (!seen_.insert(group.group, state.code, itemCode)) {
     remove(item);
     return;
   }
-  seen_.push_back({group.group, state.code, itemCode});
   if (model_.itemCodeList().itemCodeUnique.load()) itemStoredElsewhere(itemCode, state);
   if (action_.setItemCode != 0) setAttribute(item, "item_alias", file_.itemCode);
   if (state.project->hasPages() && itemCode.startsWith(QLatin1Char('0'))) {

@@ -1,6 +1,6 @@
 # Duktape, built from the source Debian ships (duktape-dev) with the
 # execution time-out check switched on: a script that runs past its time limit
-# is interrupted (ScriptHost.cpp). Compiled as C++ (Duktape supports it), so
+# is interrupted (CScript.cpp). Compiled as C++ (Duktape supports it), so
 # its C API keeps C linkage through duktape.h's own wrapper.
 set(duktape_source /usr/share/duktape)
 set(duktape_build ${CMAKE_CURRENT_BINARY_DIR}/duktape)
@@ -12,7 +12,21 @@ string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
 file(WRITE ${duktape_build}/duk_config.h.new "${duktape_config}")
 configure_file(${duktape_build}/duk_config.h.new ${duktape_build}/duk_config.h COPYONLY)
 configure_file(${duktape_source}/duktape.h ${duktape_build}/duktape.h COPYONLY)
-configure_file(${duktape_source}/duktape.c ${duktape_build}/duktape.cpp COPYONLY)
+# The time-out check runs between instructions, and one regular expression
+# is one instruction however long it backtracks: the matcher checks it too,
+# every 65536 steps, and ends the script as the executor does (the error is
+# raised again at once, so a catch cannot go on).
+file(READ ${duktape_source}/duktape.c duktape_code)
+set(duktape_step_check "\t\tif (re_ctx->steps_count >= re_ctx->steps_limit) {")
+string(FIND "${duktape_code}" "${duktape_step_check}" duktape_step_at)
+if(duktape_step_at EQUAL -1)
+  message(FATAL_ERROR "Duktape's regular-expression step check was not found: the time-out cannot reach it")
+endif()
+string(REPLACE "${duktape_step_check}"
+  "\t\tif ((re_ctx->steps_count & 0xffffUL) == 0 && DUK_USE_EXEC_TIMEOUT_CHECK(re_ctx->thr->heap->heap_udata)) {\n\t\t\tre_ctx->thr->interrupt_init = 0;\n\t\t\tre_ctx->thr->interrupt_counter = 0;\n\t\t\tDUK_ERROR_RANGE(re_ctx->thr, \"execution timeout\");\n\t\t}\n${duktape_step_check}"
+  duktape_code "${duktape_code}")
+file(WRITE ${duktape_build}/duktape.cpp.new "${duktape_code}")
+configure_file(${duktape_build}/duktape.cpp.new ${duktape_build}/duktape.cpp COPYONLY)
 add_library(vandrel_duktape STATIC ${duktape_build}/duktape.cpp)
 target_include_directories(vandrel_duktape SYSTEM PUBLIC ${duktape_build})
 target_compile_options(vandrel_duktape PRIVATE -w)

@@ -3,6 +3,8 @@
 #include "app/Logs.h"
 #include "model/AtlRegex.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString regexSpecials = QStringLiteral("\\.[]^-+(){}|!");
@@ -28,6 +30,11 @@ QString decimalValue(const QString& digits) {
 }
 
 }  // namespace
+
+int clampedCutPosition(qint64 number) {
+  constexpr qint64 farthest = 1'000'000;
+  return int(std::clamp(number, -farthest, farthest));
+}
 
 FieldRule fieldRule(bool forward, FieldEnd from, FieldEnd to, bool numberForwards, bool relativeTo,
                     bool includeMarkers) {

@@ -10,6 +10,12 @@
 #include <QRegularExpression>
 #include <QString>
 
+// A position number read from a settings or flow file, clamped to a
+// million either way (as rename rules bound theirs): one beyond that cuts no
+// name, as any larger one would, and what a cut adds or subtracts stays
+// inside an int.
+int clampedCutPosition(qint64 number);
+
 // One position of a cut rule: a number (0-based) or, when the number is -1,
 // a marker text.
 struct FieldEnd {

@@ -11,7 +11,7 @@ void readPosition(const XmlAttributes& element, const QString& name, qint32& pos
   const auto value = element.attribute(name);
   if (!value) return;
   text = value->left(forwardType::maxMarkerLength);
-  if (const auto number = scanInteger(*value)) position = static_cast<qint32>(*number - 1);
+  if (const auto number = scanInteger(*value)) position = clampedCutPosition(*number) - 1;
 }
 
 bool isTrueUnlessZero(const std::optional<QString>& value) { return value && *value != QLatin1String("0"); }

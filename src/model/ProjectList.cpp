@@ -8,6 +8,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 class ListBuilder {
@@ -39,29 +42,28 @@ class ListBuilder {
       code->bgcolor = element.intAttribute(QStringLiteral("bgcolor"));
       code->textcolor = element.intAttribute(QStringLiteral("textcolor"));
       code->id = element.intAttribute(QStringLiteral("id"));
+      lastCodeOfId_[code->id] = int(model_.statusCodes.size());
       model_.statusCodes.push_back(std::move(code));
       return;
     }
     if (lastProject_ != nullptr) allowStatus(*lastProject_, element.intAttribute(QStringLiteral("id")));
   }
 
+  // The last code of that id read so far is the one allowed (a list may
+  // hold an id twice).
   void allowStatus(ProjectType& project, int id) {
-    for (std::size_t i = model_.statusCodes.size(); i-- > 0;) {
-      if (model_.statusCodes[i]->id != id) continue;
-      if (project.allowedStatusCodes.size() < model_.statusCodes.size()) {
-        project.allowedStatusCodes.resize(model_.statusCodes.size(), 0);
-      }
-      project.allowedStatusCodes[i] = 1;
+    const auto code = lastCodeOfId_.find(id);
+    if (code == lastCodeOfId_.end()) {
+      writelog("the statuscode '%i' in project \"%s\" in project file (projects.XML) does not exist", id, project.name);
       return;
     }
-    writelog("the statuscode '%i' in project \"%s\" in project file (projects.XML) does not exist", id, project.name);
+    project.allowedStatusCodes.push_back(code->second);
   }
 
   void project(const QuorvaneElement& element) {
     auto project = std::make_unique<ProjectType>();
     project->name = element.attribute(QStringLiteral("name")).value_or(QString());
     project->filename_text = element.attribute(QStringLiteral("filename_text")).value_or(QString());
-    project->allowedStatusCodes.assign(model_.statusCodes.size(), 0);
     project->id = element.intAttribute(QStringLiteral("id"));
     project->project_group_id = element.intAttribute(QStringLiteral("project_group_id"), -1);
     if (const auto codes = element.attribute(QStringLiteral("statuscodes"))) {
@@ -91,6 +93,7 @@ class ListBuilder {
 
   FlowModel& model_;
   ProjectType* lastProject_ = nullptr;
+  std::unordered_map<int, int> lastCodeOfId_;  // status-code id -> its index in the list
 };
 
 }  // namespace
@@ -106,8 +109,12 @@ RetiredProjectList applyProjectList(FlowModel& model, const QuorvaneReply& updat
   model.projects.clear();
   retired.root = std::exchange(model.projectGroupRoot, std::make_unique<serverFolderType>());
   ListBuilder(model).read(update.root, *model.projectGroupRoot);
-  // Every project keeps one flag per status code, also when codes followed it.
-  for (const auto& project : model.projects) project->allowedStatusCodes.resize(model.statusCodes.size(), 0);
+  for (const auto& project : model.projects) {
+    std::vector<int>& allowed = project->allowedStatusCodes;
+    std::sort(allowed.begin(), allowed.end());
+    allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+    allowed.shrink_to_fit();
+  }
   return retired;
 }
 

@@ -2,10 +2,16 @@
 
 #include "platform/Format.h"
 
+#include <algorithm>
+
 int ProjectType::countPages() const {
   int pages = 0;
   for (std::size_t i = 0; i < pagefrom.size() && i < pageto.size(); ++i) pages += pageto[i] - pagefrom[i] + 1;
   return pages;
+}
+
+bool ProjectType::allowsStatus(int index) const {
+  return std::binary_search(allowedStatusCodes.begin(), allowedStatusCodes.end(), index);
 }
 
 void writeStatusCodeXML(const statusCodeType& code, QString& text) {

@@ -26,10 +26,14 @@ class ProjectType : public TypedObject {
   // The sum over the page ranges of to - from + 1.
   int countPages() const;
   bool hasPages() const { return !pagefrom.empty(); }
+  // Whether the status code at that index of the status-code list is allowed.
+  bool allowsStatus(int index) const;
 
   QString name;
   QString filename_text;
-  std::vector<unsigned char> allowedStatusCodes;  // per entry of the status-code list, 1 = allowed
+  // The indexes of the allowed entries of the status-code list, ascending,
+  // each once: a list's size, not projects times status codes.
+  std::vector<int> allowedStatusCodes;
   std::vector<int> pagefrom;
   std::vector<int> pageto;
   int id = 0;

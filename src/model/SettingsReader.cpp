@@ -419,7 +419,7 @@ FlowNode* SettingsFile::readTemplate(FlowNode* parent, const _xmlNode* element) 
       const auto value = get(attribute);
       if (!value) continue;
       if (const auto number = scanInteger(*value)) {
-        end->position = int(*number);
+        end->position = clampedCutPosition(*number);
       } else {
         end->text = *value;
       }

@@ -3,6 +3,8 @@
 #include "pdf/QpdfDocument.h"
 
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 namespace pdf {
 namespace {
@@ -62,9 +64,9 @@ class ResourceWalk {
   explicit ResourceWalk(PdfResourceUse& use) : use_(use) {}
 
   void walk(QPDFObjectHandle resources, int page, int depth) {
-    if (!resources.isDictionary() || depth > maxFormDepth) return;
+    if (!resources.isDictionary() || depth > maxFormDepth || !firstDictionaryVisit(resources)) return;
     QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (fonts.isDictionary()) {
+    if (fonts.isDictionary() && firstDictionaryVisit(fonts)) {
       for (auto [key, font] : fonts.ditems()) {
         if (!font.isDictionary() || !firstVisit(font)) continue;
         QPDFObjectHandle baseFont = font.getKey("/BaseFont");
@@ -73,7 +75,7 @@ class ResourceWalk {
       }
     }
     QPDFObjectHandle objects = resources.getKey("/XObject");
-    if (!objects.isDictionary()) return;
+    if (!objects.isDictionary() || !firstDictionaryVisit(objects)) return;
     for (auto [key, object] : objects.ditems()) {
       if (!object.isStream() || !firstVisit(object)) continue;
       QPDFObjectHandle dict = object.getDict();
@@ -87,13 +89,26 @@ class ResourceWalk {
   }
 
  private:
-  // Direct objects have no identity: they are always looked at.
+  // Direct fonts and images have no identity: they are looked at once per
+  // visit of the dictionary that holds them.
   bool firstVisit(QPDFObjectHandle object) {
     return !object.isIndirect() || seen_.insert(object.getObjGen()).second;
   }
 
+  // Pages share resource dictionaries, also direct ones (inherited from
+  // the page tree): each is walked once, or every page would list again
+  // what the first one found (pages times fonts).
+  bool firstDictionaryVisit(QPDFObjectHandle dictionary) {
+    if (dictionary.isIndirect()) return seen_.insert(dictionary.getObjGen()).second;
+    if (!seenDirect_.insert(dictionary.getObjectPtr()).second) return false;
+    heldDirect_.push_back(dictionary);  // its address stays its own while the walk lasts
+    return true;
+  }
+
   PdfResourceUse& use_;
   std::set<QPDFObjGen> seen_;
+  std::unordered_set<const QPDFObject*> seenDirect_;
+  std::vector<QPDFObjectHandle> heldDirect_;
 };
 
 }  // namespace

@@ -128,6 +128,30 @@ TEST_F(XmlQuorvane, ItemsAreCompletedFilteredAndLogged) {
   EXPECT_EQ(lines[0].section(QLatin1Char('\t'), 0, 0).size(), 19);  // yyyy-MM-dd HH:mm:ss
 }
 
+TEST_F(XmlQuorvane, AnItemIsADuplicateByGroupProjectAndCodeInAnyCase) {
+  // Simple case folding, character by character (also beyond the BMP): no
+  // "ss" for "\u00df". The same code in another project or group is no duplicate.
+  const QByteArray items[][2] = {{"\xc3\x84pfel", "\xc3\xa4PFEL"},                  // Äpfel, äPFEL
+                                 {"\xf0\x90\x90\x80x", "\xf0\x90\x90\xa8X"},        // Deseret capital and small long I
+                                 {"\xe2\x84\xaa", "k"},                              // Kelvin sign
+                                 {"\xc7\x85", "\xc7\x86"},                           // titlecase and small dz caron
+                                 {"stra\xc3\x9f" "e", "STRASSE"}};                    // not the same
+  QByteArray list;
+  for (const auto& pair : items) list += "<item item_alias=\"" + pair[0] + "\"/><item item_alias=\"" + pair[1] + "\"/>";
+  const Outcome outcome = run(
+      QStringLiteral("setprojectgroup=\"0\" setpc=\"0\" setstatus=\"1\" statusid=\"3\""),
+      import("<project_group name=\"magazines\"><projects><project vandrel_identity_id=\"spr\" name=\"x\"><items>" + list +
+             "<item item_alias=\"X1\"/></items></project><project vandrel_identity_id=\"SPR\" name=\"x\"><items>"
+             "<item item_alias=\"x1\"/></items></project><project vandrel_identity_id=\"NEW\"><items>"
+             "<item item_alias=\"x1\"/></items></project></projects></project_group>"
+             "<project_group name=\"books\"><projects><project vandrel_identity_id=\"NEW\"><items>"
+             "<item item_alias=\"x1\"/></items></project></projects></project_group>"));
+  EXPECT_EQ(outcome.message, noServer);
+  EXPECT_EQ(outcome.posted.count("<item "), 9) << outcome.posted.constData();
+  EXPECT_TRUE(outcome.posted.contains("item_alias=\"stra\xc3\x9f" "e\"")) << outcome.posted.constData();
+  EXPECT_TRUE(outcome.posted.contains("item_alias=\"STRASSE\"")) << outcome.posted.constData();
+}
+
 TEST_F(XmlQuorvane, StoringOnlyKeepsTheItemCodesAndPostsNothing) {
   const Outcome outcome =
       run(QStringLiteral("setprojectgroup=\"0\" setpc=\"0\" setstatus=\"1\" statusid=\"3\" option0=\"1\" "

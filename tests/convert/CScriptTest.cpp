@@ -68,6 +68,22 @@ TEST(ScriptHost, AScriptPastItsTimeIsInterrupted) {
   EXPECT_TRUE(script.errorText().contains(QStringLiteral("the script did not end within"))) << script.errorText().toStdString();
 }
 
+TEST(ScriptHost, AScriptPastItsTimeInsideOneRegularExpressionIsInterrupted) {
+  // The match backtracks 2^32 times (past the engine's own step limit,
+  // which ended it with a RangeError long after the time limit); catching
+  // the error does not let the script go on.
+  const QString match = QStringLiteral("/^(a+)+$/.test(new Array(33).join('a') + 'b');");
+  for (const QString& text : {match, QStringLiteral("try { %1 } catch (e) { for (;;) {} }").arg(match),
+                              QStringLiteral("try { %1 } catch (e) {}").arg(match)}) {
+    SCOPED_TRACE(text.toStdString());
+    CScript script(2, text, 200);
+    script.startEngine();
+    EXPECT_FALSE(script.runScript({}));
+    EXPECT_TRUE(script.timedOut());
+    EXPECT_TRUE(script.errorText().contains(QStringLiteral("the script did not end within"))) << script.errorText().toStdString();
+  }
+}
+
 TEST(ScriptHost, AScriptThatHoardsMemoryFails) {
   CScript script(1, QStringLiteral("var a = []; for (;;) a.push(new Uint8Array(1 << 20));"), 60'000);
   script.startEngine();

@@ -313,7 +313,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
   for (const IntakeCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     IntakeFixture f;
-    addPagedProject(f.model, QStringLiteral("P100")).allowedStatusCodes = {0};
+    addPagedProject(f.model, QStringLiteral("P100")).allowedStatusCodes = {};
     File file;
     file.setFileTemplate(f.templateNode);
     file.hotFolder = f.hot;

@@ -79,7 +79,7 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
   const ProjectType& project = *model.projects[0];
   EXPECT_EQ(project.filename_text, QStringLiteral("SPR"));
   EXPECT_EQ(project.project_group_id, 8);
-  EXPECT_EQ(project.allowedStatusCodes, (std::vector<unsigned char>{1, 1}));
+  EXPECT_EQ(project.allowedStatusCodes, (std::vector<int>{0, 1}));
   EXPECT_EQ(project.pagefrom, std::vector<int>{1});
   EXPECT_EQ(project.pageto, std::vector<int>{16});
   ASSERT_EQ(model.projectGroups.size(), 2u);
@@ -101,6 +101,33 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
   EXPECT_EQ(fresh.projects.size(), 1u);
   EXPECT_EQ(checks, 1);
   Logs::instance().close();
+}
+
+TEST(QuorvaneDocuments, AProjectKeepsOnlyTheStatusCodesItAllows) {
+  // 3000 codes and 3000 projects: each project holds what it names, not a
+  // flag for every code. An id listed twice allows its last code; an id
+  // without a code is logged.
+  QByteArray list = "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">";
+  for (int id = 1; id <= 3000; ++id) list += "<STATUSCODE name=\"s" + QByteArray::number(id) + "\" id=\"" + QByteArray::number(id) + "\"/>";
+  list += "<STATUSCODE name=\"again\" id=\"7\"/>";
+  for (int n = 0; n < 3000; ++n) list += "<PROJECT name=\"p\" statuscodes=\"7,2,2\"><STATUSCODE id=\"1\"/></PROJECT>";
+  list += "<STATUSCODE name=\"late\" id=\"5000\"/><PROJECT name=\"last\" statuscodes=\"5000,4000\"/></Quorvane>";
+  const QuorvaneReply reply = QuorvaneReply::parse(list);
+  ASSERT_TRUE(reply.parsed) << reply.error.toStdString();
+  testsupport::ProgramFolder folder;
+  Logs::instance().setFolder(folder.path());
+  ModelServices services;
+  FlowModel& model = services.flowModel;
+  applyProjectList(model, reply);
+  ASSERT_EQ(model.projects.size(), 3001u);
+  const ProjectType& first = *model.projects.front();
+  EXPECT_EQ(first.allowedStatusCodes, (std::vector<int>{0, 1, 3000}));
+  EXPECT_TRUE(first.allowsStatus(3000));
+  EXPECT_FALSE(first.allowsStatus(6));  // the first code of id 7
+  EXPECT_FALSE(first.allowsStatus(-1));
+  EXPECT_EQ(model.projects.back()->allowedStatusCodes, std::vector<int>{3001});
+  EXPECT_TRUE(testsupport::readFile(folder.file(QStringLiteral("Vandrel.log")))
+                  .contains("the statuscode '4000' in project \"last\" in project file (projects.XML) does not exist"));
 }
 
 TEST(QuorvaneDocuments, RootRules) {

@@ -386,6 +386,32 @@ TEST(SettingsFile, ElementNamesIgnoreCaseAndTemplatePositionsTakeNumbersOrTexts)
   EXPECT_EQ(actions[0]->kind(), actionMoveCopyFolder);
 }
 
+TEST(SettingsFile, TemplatePositionsBeyondAnyNameAreClampedAndCutNothing) {
+  // 4294967297 was cut to its low 32 bits (position 1), -99999999999999999999
+  // to 0; the extremes of an int overflowed the arithmetic of a cut.
+  Settings s;
+  ASSERT_EQ(s.file.loadXMLData("<vandrel><templatelist>"
+                               "<template name=\"wrapped\" nopccheck=\"0\" pcfrom=\"0\" pcto=\"4294967297\"/>"
+                               "<template name=\"saturated\" nopccheck=\"1\" pnall=\"0\" pnforward=\"0\" "
+                               "pnfrom=\"-99999999999999999999\" pnto=\"2\"/>"
+                               "<template name=\"forward\" nopccheck=\"0\" pcfrom=\"2147483647\" pcto=\"2147483647\" "
+                               "pcrelativeto=\"1\"/>"
+                               "<template name=\"backward\" nopccheck=\"1\" pnall=\"0\" pnforward=\"0\" pnfrom=\"-2147483648\" "
+                               "pnto=\"-2147483648\" pnrelativeto=\"1\"/>"
+                               "</templatelist></vandrel>"),
+            settingsReadSettings);
+  const auto& definitions = s.model.filenameTemplates();
+  ASSERT_EQ(definitions.size(), 4u);
+  EXPECT_EQ(definitions[0]->settings.pcto.position, 1'000'000);
+  EXPECT_EQ(definitions[1]->settings.pnfrom.position, -1'000'000);
+  const QString noProjectCode = QStringLiteral("Error 9: Could not extract project code from filename");
+  const QString noItemCode = QStringLiteral("Error 12: Could not extract itemcode/pagenumber");
+  const QString expected[] = {noProjectCode, noItemCode, noProjectCode, noItemCode};
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    EXPECT_EQ(definitions[i]->cutFileName(QStringLiteral("AB12.pdf")).error, expected[i]) << i;
+  }
+}
+
 TEST(SettingsFile, DocumentTypeDeclarationsAreRefused) {
   Settings s;
   EXPECT_EQ(s.file.loadXMLData("<!DOCTYPE v [<!ENTITY a \"aaaa\">]><vandrel username=\"&a;\"/>"), settingsReadFailed);

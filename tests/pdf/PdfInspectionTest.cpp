@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace pdf;
@@ -40,6 +42,20 @@ TEST(PdfInspection, FindsEachFontAndImageOnceWithItsKind) {
       {QStringLiteral("Rgb"), QStringLiteral("DeviceRGB"), true}};
   std::sort(images.begin(), images.end());
   EXPECT_EQ(images, expectedImages);
+}
+
+TEST(PdfInspection, ResourcesSharedByManyPagesAreLookedAtOnce) {
+  // Walked page by page, this file listed 120 x 120 x 2 fonts.
+  const auto document = PdfDocument::fromBytes(testsupport::makeSharedFontsPdf(120, 120), QStringLiteral("shared"));
+  const PdfResourceUse use = inspectResources(document);
+  std::map<QString, int> pageOfFont;
+  for (const FontUse& font : use.fonts) pageOfFont.emplace(font.name, font.page);
+  EXPECT_EQ(use.fonts.size(), pageOfFont.size());
+  ASSERT_EQ(pageOfFont.size(), 240u);
+  for (int n = 1; n <= 120; ++n) {
+    EXPECT_EQ(pageOfFont[QStringLiteral("Shared%1").arg(n)], 1);
+    EXPECT_EQ(pageOfFont[QStringLiteral("Inherited%1").arg(n)], 2);
+  }
 }
 
 TEST(PdfInspection, ATextDocumentIsAValidPdfOfAsManyPagesAsItsLinesNeed) {

@@ -121,6 +121,17 @@ TEST_F(PreflightLibraryTest, ChecksGiveErrorsAndWarningsAndTheReportListsThem) {
   EXPECT_EQ(library.EPL_DeletePdfHandle(document), eplUnknownHandle);
 }
 
+TEST_F(PreflightLibraryTest, AFontIsOneFindingHoweverManyPagesAndObjectsCarryIt) {
+  // Every page shares one of two dictionaries of 40 fonts; in the second
+  // file each page has a font object of its own named Again.
+  ASSERT_EQ(run("embeddedfonts\n", testsupport::makeSharedFontsPdf(60, 40)), eplOk);
+  EXPECT_EQ(stats().errors, 80u);
+  QList<testsupport::PdfPage> pages(2);
+  for (testsupport::PdfPage& page : pages) page.resources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Again >> >>";
+  ASSERT_EQ(run("embeddedfonts\n", testsupport::makePdf(pages)), eplOk);
+  EXPECT_EQ(stats().errors, 1u);
+}
+
 TEST_F(PreflightLibraryTest, ACleanFileHasNeitherErrorsNorWarnings) {
   ASSERT_EQ(run("maxpages 3\nnorgb\n", testsupport::makePdf(3)), eplOk);
   EXPECT_EQ(stats().errors, 0u);

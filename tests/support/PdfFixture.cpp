@@ -98,6 +98,32 @@ QByteArray makeResourcePdf() {
   return pdf.finish(false);
 }
 
+QByteArray makeSharedFontsPdf(int pages, int fonts) {
+  const auto fontDictionary = [fonts](const char* prefix) {
+    QByteArray entries = "<< ";
+    for (int n = 1; n <= fonts; ++n) {
+      entries += "/F" + QByteArray::number(n) + " << /Type /Font /Subtype /Type1 /BaseFont /" + prefix +
+                 QByteArray::number(n) + " >> ";
+    }
+    return entries + ">>";
+  };
+  // 1 catalog, 2 page tree, 3 the shared resources, 4 the content, then the pages.
+  PdfBuilder pdf;
+  pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+  QByteArray kids;
+  for (int n = 0; n < pages; ++n) kids += QByteArray::number(5 + n) + " 0 R ";
+  pdf.add("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids +
+          "] /MediaBox [0 0 200 200] /Resources << /Font " + fontDictionary("Inherited") + " >> >>");
+  pdf.add("<< /Font " + fontDictionary("Shared") + " >>");
+  const QByteArray content = "BT /F1 12 Tf 20 20 Td (x) Tj ET";
+  pdf.add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  for (int n = 1; n <= pages; ++n) {
+    pdf.add(QByteArray("<< /Type /Page /Parent 2 0 R /Contents 4 0 R") + (n % 2 == 1 ? " /Resources 3 0 R" : "") +
+            " >>");
+  }
+  return pdf.finish(false);
+}
+
 QByteArray makePdf(const QList<PdfPage>& pages) {
   // 1 catalog, 2 page tree, then per page: the page and its content.
   PdfBuilder pdf;

@@ -29,6 +29,12 @@ QByteArray makePdf(int pages, const PdfFixtureOptions& options = {});
 // and image Grey (DeviceGray); its resources name the form itself again.
 QByteArray makeResourcePdf();
 
+// A PDF of `pages` pages whose resources are shared: odd pages name one
+// indirect resource dictionary, even pages inherit the page tree's direct
+// one. Each dictionary holds `fonts` direct Type 1 fonts, not embedded:
+// Shared1 ... and Inherited1 ...
+QByteArray makeSharedFontsPdf(int pages, int fonts);
+
 // A page drawn by a content stream of the test's own.
 struct PdfPage {
   double width = 200, height = 200;  // the MediaBox (points)

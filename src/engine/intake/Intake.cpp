@@ -372,10 +372,7 @@ bool checkProject(File& file) {
       } else if (&project == &model.nullProject) {
         throwW("Error 4: The file does not match any existing project");
       }
-      auto allowed = [&](int index) {
-        return index >= 0 && std::size_t(index) < project.allowedStatusCodes.size() &&
-               project.allowedStatusCodes[std::size_t(index)] == 1;
-      };
+      auto allowed = [&](int index) { return project.allowsStatus(index); };
       auto statusName = [&](int index) {
         std::lock_guard guard(model.quorvaneListsLock);
         return index >= 0 && std::size_t(index) < model.statusCodes.size() ? model.statusCodes[std::size_t(index)]->name

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 namespace platform::standin {
 namespace {
@@ -182,8 +183,11 @@ EPL_Result PreflightLibrary::EPL_Process(EPL_ProcessRecord& process) {
       return eplNotPdf;
     }
     if (rules.embeddedFonts) {
+      // One finding per font name (where it is first used), however many
+      // font objects of that name the pages carry.
+      std::unordered_set<QString> reported;
       for (const auto& font : use.fonts) {
-        if (font.embedded) continue;
+        if (font.embedded || !reported.insert(font.name).second) continue;
         report->findings.push_back(
             {*rules.embeddedFonts, QStringLiteral("Font %1 (page %2) is not embedded").arg(font.name).arg(font.page)});
       }

@@ -1,0 +1,1 @@
+/^(a+)+$/.test(new Array(33).join('a') + 'b');

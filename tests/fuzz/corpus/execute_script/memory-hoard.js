@@ -1,0 +1,1 @@
+var a = []; for (;;) a.push(new Uint8Array(1 << 20));

@@ -1,0 +1,1 @@
+if (typeof require !== 'undefined' || typeof print !== 'undefined') throw new Error('host');
