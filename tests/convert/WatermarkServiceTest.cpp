@@ -55,7 +55,7 @@ TEST(WatermarkService, PdfAndImageWatermarksAreStampedOnEveryPage) {
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("broken.pdf")); }));
-  EXPECT_TRUE(home.userLogShows(QStringLiteral("Dyna pdf could not open PDF")));
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Could not open PDF ")) && home.userLog().contains(QStringLiteral("broken.pdf: the file is damaged")));
   ServiceHome::stop(vandrel);
   for (const auto& [name, x, y, width, height] :
        {std::tuple{"ad.pdf", 150, 80, 50, 20}, std::tuple{"flyer.pdf", 0, 0, 50, 25}}) {
