@@ -56,10 +56,7 @@ std::unique_ptr<ActionNode> createAction(const QString& typeName) { return creat
 std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElementContext& context) {
   const QString typeName = takeXmlString(xmlGetProp(element, reinterpret_cast<const xmlChar*>("type"))).value_or(QString());
   const int kind = kindFromTypeName(typeName);
-  if (kind < 0) {
-    writelog("Unknown action type \"%s\" in the settings file; the action is left out", typeName);
-    return nullptr;
-  }
+  if (kind < 0) return nullptr;  // the settings reader says so
   std::unique_ptr<ActionNode> action;
   if (kind == actionMoveCopyFolder && xmlHasProp(element, reinterpret_cast<const xmlChar*>("waitstatusid"))) {
     action = std::make_unique<AMoveCopyFolder>(true, true);

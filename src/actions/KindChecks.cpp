@@ -215,7 +215,7 @@ void APrefix::check(CErrorCheck& check) {
 }
 
 void AConvert::check(CErrorCheck& check) {
-  enum Type { distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
+  enum Type { createPdf = 0, distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
               watermarkType = 12, indesign = 13, earlierVersion = 14, photoshop = 17, pitstopType = 18 };
   ActionNode::check(check);
   const CheckContext context(*this);
@@ -226,6 +226,12 @@ void AConvert::check(CErrorCheck& check) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
   switch (convertType) {
+    case createPdf:
+      // 0 is a real JPEG quality, the lowest: said, since the PDF shows it only as blocks.
+      if (quality <= 0) {
+        check.warning(this, false, "Convert - Create PDF JPEG quality %i gives the lowest quality, 85 is usual", quality);
+      }
+      break;
     case photoshop:
       // The Photoshop worker runs while the configuration holds such an action.
       if (check.settings().photoshopEnabled) *check.settings().photoshopEnabled = true;
@@ -287,6 +293,8 @@ void AConvert::check(CErrorCheck& check) {
       break;
     case zip:
       if (context.source) context.source->feedsZip = true;
+      // Without a name every file would fail with "Could not create zipfile ".
+      if (filePath.trimmed().isEmpty()) check.error(this, "Convert - zip needs the name of the zip file");
       if (!last) check.error(this, "Convert - zip must be last action on filename template");
       if (zipFolders && context.source) {
         const FolderSettings& s = context.source->settings;

@@ -22,7 +22,8 @@ constexpr std::array switches{
     SwitchHelp{"-install", "First-run mode: no message about a missing Projects.XML."},
     SwitchHelp{"-logftp", "Detailed trace lines of the FTP workers."},
     SwitchHelp{"-noads", "The copy engine writes no extended attributes (user.*) on the files it copies."},
-    SwitchHelp{"-multivandrel", "One instance per program folder instead of one per machine."},
+    SwitchHelp{"-multivandrel", "Accepted and kept at a restart after a crash; one instance runs per program folder "
+                                 "with or without it, and program folders never block each other."},
     SwitchHelp{"-regstart", "Started at log-on: processing starts by itself."},
     SwitchHelp{"-slowlogging", "Every log line opens and closes its file."},
     SwitchHelp{"-noinstall", "First-run mode is never set."},

@@ -7,13 +7,22 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 void print(std::FILE* stream, const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
 }
 
+const QString sudoHint = QStringLiteral(" (run it with sudo)");
+
 }  // namespace
+
+QString serviceInstallFailureText(const QString& unit, const QString& user, const QString& reason, bool asRoot) {
+  return QStringLiteral("Could not install the service %1 for user %2: %3").arg(unit, user, reason) +
+         (asRoot ? QString() : sudoHint);
+}
 
 std::optional<int> runServiceCommand(const QString& programFile, const QStringList& arguments) {
   const platform::AutostartPaths paths = platform::AutostartPaths::standard();
@@ -23,9 +32,9 @@ std::optional<int> runServiceCommand(const QString& programFile, const QStringLi
     QString folder = qEnvironmentVariable("VANDREL_HOME");
     if (folder.isEmpty()) folder = account.home + QStringLiteral("/.local/share/vandrel");
     folder = platform::withoutTrailingSeparator(QDir(folder).absolutePath());
-    if (!platform::installService(programFile, folder, account, paths, platform::systemCommandRunner())) {
-      print(stderr, QStringLiteral("Could not install the service %1 for user %2 (run it with sudo)")
-                        .arg(paths.serviceUnit, account.user));
+    const QString failure = platform::installService(programFile, folder, account, paths, platform::systemCommandRunner());
+    if (!failure.isEmpty()) {
+      print(stderr, serviceInstallFailureText(paths.serviceUnit, account.user, failure, ::geteuid() == 0));
       return 1;
     }
     print(stdout, QStringLiteral("Service %1 installed and enabled: user %2, program folder %3. Start it with: "
@@ -35,7 +44,8 @@ std::optional<int> runServiceCommand(const QString& programFile, const QStringLi
   }
   if (arguments.contains(QStringLiteral("-removeservice"))) {
     if (!platform::removeService(paths, platform::systemCommandRunner())) {
-      print(stderr, QStringLiteral("Could not remove the service %1 (run it with sudo)").arg(paths.serviceUnit));
+      print(stderr, QStringLiteral("Could not remove the service %1").arg(paths.serviceUnit) +
+                        (::geteuid() == 0 ? QString() : sudoHint));
       return 1;
     }
     print(stdout, QStringLiteral("Service %1 removed").arg(paths.serviceUnit));

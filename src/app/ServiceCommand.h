@@ -14,6 +14,10 @@
 
 #include <optional>
 
+// The message of a failed installation: the unit, the user, why; the hint
+// to use sudo only for a caller that is not root already.
+QString serviceInstallFailureText(const QString& unit, const QString& user, const QString& reason, bool asRoot);
+
 // The exit code when `arguments` ask for a service command (0 done, 1
 // failed, with a message on standard output or error); nothing otherwise.
 std::optional<int> runServiceCommand(const QString& programFile, const QStringList& arguments);

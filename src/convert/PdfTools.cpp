@@ -59,13 +59,13 @@ void insertWatermark(const QString& input, const QString& output, const QString&
                      bool inFront, bool stretch) {
   debugLog("CPDF::insertWatermark %s -> %s mark %s position %i front %i stretch %i", input, output, watermark, position,
            int(inFront), int(stretch));
-  pdf::PdfDocument document = openInput(input, "Dyna pdf could not open PDF %s");
+  pdf::PdfDocument document = openInput(input, pdf::damagedPdfText);
   // The watermark PDF stays open until the output is written: its page's
   // streams are copied then.
   std::optional<pdf::PdfDocument> markPdf;
   std::optional<pdf::WatermarkStamp> stamp;
   if (isPdfName(watermark)) {
-    markPdf.emplace(openInput(watermark, "Dyna pdf could not open watermark PDF %s"));
+    markPdf.emplace(openInput(watermark, pdf::damagedWatermarkText));
     try {
       stamp.emplace(pdf::WatermarkStamp::fromPdf(document, *markPdf));
     } catch (const pdf::PdfError& e) {
@@ -88,13 +88,13 @@ void insertWatermark(const QString& input, const QString& output, const QString&
 }
 
 int addColorConvertScript(const QString& input, const QString& output) {
-  pdf::PdfDocument document = openInput(input, "Dyna pdf could not open PDF %s");
+  pdf::PdfDocument document = openInput(input, pdf::damagedPdfText);
   const pdf::ColourClass found = [&] {
     try {
       return pdf::colourClass(document);
     } catch (const pdf::PdfError& e) {
       debugLog("PDF %s : %s", input, e.text());
-      throwFW("Dyna pdf could not open PDF %s", input);
+      throwFW(pdf::damagedPdfText, input);
     }
   }();
   if (found == pdf::ColourClass::separations && !output.isEmpty()) {
@@ -111,7 +111,7 @@ int addColorConvertScript(const QString& input, const QString& output) {
 
 void encryptPDF(const QString& input, const QString& output, const QString& openPassword,
                 const QString& ownerPassword, std::uint32_t permissions) {
-  const pdf::PdfDocument document = openInput(input, "Dyna pdf could not open PDF %s");
+  const pdf::PdfDocument document = openInput(input, pdf::damagedPdfText);
   pdf::Encryption encryption;
   encryption.userPassword = platform::toAnsi(openPassword);
   encryption.ownerPassword = platform::toAnsi(ownerPassword);

@@ -162,6 +162,7 @@ void FolderAlertSender::clearAlerts(std::vector<FolderNode*>& folders) {
     folders.erase(folders.begin());
     for (const int kind : {int(alertEmail), int(alertSms)}) {
       folderAlertStruct& alert = folder->alerts[std::size_t(kind)];
+      if (alert.raised != 0) writelog("Folder alert %s cleared for %s", alert.prefix, folder->path());
       if (someInError) alert.clear(*folder);
       alert.raised = 0;
     }

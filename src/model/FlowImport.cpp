@@ -544,5 +544,4 @@ void FlowImport::adopt() {
   if (options_.makeCurrent || !model.currentFlow) model.currentFlow = &added;
   renumberFlowObjects(model);
   finished_ = true;
-  writelog("Imported flow %s", added.name);
 }

@@ -1,5 +1,6 @@
 #include "model/FolderAlert.h"
 
+#include "app/Logs.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/XmlText.h"
@@ -91,7 +92,12 @@ void folderAlertStruct::raise(FolderNode* folder, const QString& leadingText) {
     }
   }
   QString message = testFlag(optionOwnText) ? text : kind == alertSms ? defaults.alertsmstext : defaults.alertemailtext;
+  // Without a text of the operator's the mail or SMS still says what happened.
+  if (message.trimmed().isEmpty() && (kind == alertEmail || kind == alertSms) && folder) {
+    message = QStringLiteral("Vandrel: the folder $description ($path) is in error since $time: ") + folder->errorText();
+  }
   if (folder) message = replaceVariables(message, *folder);
+  if (folder && !clearing) writelog("Folder alert %s raised for %s: %s", prefix, folder->path(), folder->errorText());
   raised = 1;
   QStringList recipients;
   addRecipients(recipients, defaults);
@@ -123,6 +129,7 @@ void folderAlertStruct::clear(FolderNode& folder) {
   }
   const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(&folder);
   if (!services || to.isEmpty() || services->otherFolderClearsUrl(folder, to)) return;
+  writelog("Folder alert %s cleared for %s", prefix, folder.path());
   services->callUrl(to);
 }
 

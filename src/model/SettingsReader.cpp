@@ -6,6 +6,7 @@
 #include "app/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/PasswordCipher.h"
+#include "app/StartMessage.h"
 #include "app/UserLogMute.h"
 #include "model/ActionNodeBase.h"
 #include "model/FilenameTemplate.h"
@@ -495,7 +496,13 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
   context.fields = &fields_;
   std::unique_ptr<ActionNodeBase> action = makeAction(element, context);
   if (!action) {
-    debugLog("action type %s unknown, element ignored", typeName);
+    // Left out of the flow, a save would drop it from the file too: the file
+    // is kept as it is until the type is mended.
+    startMessage(StartMessageEcho::always,
+                 "Unknown action type \"%s\" in template %s: the action is left out, and the settings are not saved "
+                 "while they hold it",
+                 typeName, parent->name);
+    savingAllowed_ = false;
     return;
   }
   links.actions.push_back(action.get());

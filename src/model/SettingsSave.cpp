@@ -245,25 +245,27 @@ bool SettingsFile::loadSettingsFile(const QString& path) {
     // Without a window nobody sees the box: the user log and standard error
     // (a terminal, or the journal of a service) tell what went wrong and where.
     const bool unseen = !platform::guiChannel().hasWindow();
-    const QString readError = lastReadError_;
+    const QString readError = lastReadError_.simplified();
+    const QString fileName = QFileInfo(path).fileName();
     if (answer != platform::MessageBoxResult::ok || fromBackup || !QFileInfo::exists(backup) ||
         loadXMLFile(backup, &digest) == settingsReadFailed) {
       if (answer == platform::MessageBoxResult::ok) MBOX("Error reading VandrelOld.xml vandrel will exit now");
       if (unseen) {
+        // One message per line: the fault, then what happens.
+        startMessage(StartMessageEcho::always, "%s is invalid, a copy has been saved to %s. %s.", fileName, copy, readError);
         startMessage(StartMessageEcho::always,
-                     "Vandrel.xml is invalid, a copy has been saved to %s. %s. There is no readable backup "
-                     "(VandrelOLD.XML): Vandrel stops without saving.",
-                     copy, readError);
+                     "There is no readable backup (VandrelOLD.XML): Vandrel stops without saving.");
       }
       debugLog("exiting without saving");
       savingAllowed_ = false;
       return false;
     }
     if (unseen) {
+      startMessage(StartMessageEcho::always, "%s is invalid, a copy has been saved to %s. %s.", fileName, copy, readError);
       startMessage(StartMessageEcho::always,
-                   "Vandrel.xml is invalid, a copy has been saved to %s. %s. Vandrel runs on the backup %s; the next "
-                   "save writes it over Vandrel.XML, so mend the copy and put it back while Vandrel is stopped.",
-                   copy, readError, QFileInfo(backup).fileName());
+                   "Vandrel runs on the backup %s; the next save writes it over %s, so mend the copy and put it back "
+                   "while Vandrel is stopped.",
+                   QFileInfo(backup).fileName(), fileName);
     }
     fromBackup = true;
     replaceBrokenFile_ = true;

@@ -238,7 +238,7 @@ void CPDF::openInput(const QString& path) {
   try {
     document.emplace(PdfDocument::open(path, [this](const QString& w) { trace(QStringLiteral("Warning: %1").arg(w)); }));
   } catch (const PdfError&) {
-    throw TextJobError(QStringLiteral("Dyna pdf could not open PDF %1").arg(path), true);
+    throw TextJobError(QString::fromLatin1(damagedPdfText).replace(QLatin1String("%s"), path), true);
   }
   path_ = path;
   document_ = &*document;

@@ -19,6 +19,12 @@ enum class ErrorKind {
   writeFailed,       // the output could not be written or committed
 };
 
+// What a file that the layer cannot read fails with (its path or name for
+// %s): the reader's own reason goes to the trace.
+inline constexpr char damagedPdfText[] = "Could not open PDF %s: the file is damaged";
+inline constexpr char damagedWatermarkText[] = "Could not open watermark PDF %s: the file is damaged";
+inline constexpr char pdfWithoutPagesText[] = "Could not read the number of pages of PDF %s: the file is damaged";
+
 class PdfError : public std::runtime_error {
  public:
   PdfError(ErrorKind kind, const QString& text) : std::runtime_error(text.toStdString()), kind_(kind) {}

@@ -80,6 +80,8 @@ ServiceAccount ServiceAccount::installingUser() {
 CommandRunner systemCommandRunner() {
   return [](const QString& program, const QStringList& arguments) {
     QProcess process;
+    // systemctl's own message says why a step failed: the operator sees it.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     if (!process.waitForFinished(60'000)) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -137,16 +139,23 @@ QString serviceUnitText(const QString& programPath, const QString& programFolder
            systemdQuoted(programPath, true));
 }
 
-bool installService(const QString& programPath, const QString& programFolder, const ServiceAccount& account,
-                    const AutostartPaths& paths, const CommandRunner& run) {
-  if (!isPlainAccountName(account.user) || !isPlainAccountName(account.group)) return false;
+QString installService(const QString& programPath, const QString& programFolder, const ServiceAccount& account,
+                       const AutostartPaths& paths, const CommandRunner& run) {
+  for (const QString& name : {account.user, account.group}) {
+    if (!isPlainAccountName(name)) return QStringLiteral("the account name \"%1\" is not one systemd reads").arg(name);
+  }
   QDir().mkpath(QFileInfo(paths.serviceUnit).path());
   if (!writeFileAtomically(paths.serviceUnit, serviceUnitText(programPath, programFolder, account).toUtf8(),
                            readableByAll)) {
-    return false;
+    return QStringLiteral("%1 could not be written").arg(paths.serviceUnit);
   }
-  return run(QStringLiteral("systemctl"), {QStringLiteral("daemon-reload")}) == 0 &&
-         run(QStringLiteral("systemctl"), {QStringLiteral("enable"), QStringLiteral("Vandrel.service")}) == 0;
+  for (const QStringList& step : {QStringList{QStringLiteral("daemon-reload")},
+                                  QStringList{QStringLiteral("enable"), QStringLiteral("Vandrel.service")}}) {
+    const int code = run(QStringLiteral("systemctl"), step);
+    if (code == -1) return QStringLiteral("\"systemctl %1\" could not be run").arg(step.join(u' '));
+    if (code != 0) return QStringLiteral("\"systemctl %1\" failed with exit code %2").arg(step.join(u' ')).arg(code);
+  }
+  return {};
 }
 
 bool removeService(const AutostartPaths& paths, const CommandRunner& run) {

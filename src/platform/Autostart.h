@@ -13,7 +13,8 @@ namespace platform {
 
 enum class AutostartMode : int { none = 0, atLogon = 1, service = 2 };
 
-// Runs a program with its argument vector (never a shell); returns its exit code.
+// Runs a program with its argument vector (never a shell); returns its exit
+// code, -1 when it could not be started, crashed or took more than a minute.
 using CommandRunner = std::function<int(const QString& program, const QStringList& arguments)>;
 CommandRunner systemCommandRunner();
 
@@ -42,9 +43,11 @@ struct ServiceAccount {
 // files, no new privileges, the system read-only, a private /tmp. Paths are
 // quoted and escaped as systemd reads them.
 QString serviceUnitText(const QString& programPath, const QString& programFolder, const ServiceAccount& account);
-// Writes the unit and enables it (false for an account name systemd would
-// misread); removeService disables and deletes it.
-bool installService(const QString& programPath, const QString& programFolder, const ServiceAccount& account,
+// Writes the unit and enables it. Returns why it could not, empty when it
+// did: an account name systemd would misread, the unit not written, or the
+// systemctl step that failed with its exit code. removeService disables and
+// deletes the unit.
+QString installService(const QString& programPath, const QString& programFolder, const ServiceAccount& account,
                     const AutostartPaths& paths, const CommandRunner& run);
 bool removeService(const AutostartPaths& paths, const CommandRunner& run);
 

@@ -111,7 +111,7 @@ TEST(ActionCheck, GlobalOptionsChangeWhatIsReported) {
 TEST(ActionCheck, MendedFilesCheckCleanAndResolveTheirSettings) {
   const CheckCase c{"Mended", "extension=\"*.XML\" pcfrom=\"1\" pcto=\"3\" nopccheck=\"0\" pnall=\"1\"", "mirror=\"3\"",
                     "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" setstatus=\"1\" statusid=\"3\"/>"
-                    "<action type=\"Convert\" converttype=\"0\" destinationfolderid=\"1\"/>"
+                    "<action type=\"Convert\" converttype=\"0\" quality=\"85\" destinationfolderid=\"1\"/>"
                     "<action type=\"XML2Quorvane\" setprojectgroup=\"1\" projectgroup_id=\"7\" setstatus=\"0\" setpc=\"1\" "
                     "storeids=\"6\" "
                     "option1=\"0\" stylesheettype=\"2\" stylesheetfile=\"HOME/style.xsl\"/>",

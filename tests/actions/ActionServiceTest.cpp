@@ -33,6 +33,27 @@ using testsupport::serviceArguments;
 const CheckCase passFlow{"Pass", actiontest::noProjectCode, "",
                          "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
 
+// A mistyped action type is named where the operator looks, and the file
+// keeps the action for the operator to mend.
+TEST(ActionService, AnUnknownActionTypeIsNamedAndTheFileKeepsIt) {
+  ServiceHome home;
+  const CheckCase typo{"Typo", actiontest::noProjectCode, "",
+                       "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>"
+                       "<action displaynam=\"Zip\" type=\"Konvert\" converttype=\"11\" filepath=\"$filetitle.zip\"/>",
+                       {}};
+  home.writeSettings({&passFlow, &typo});
+  const QByteArray before = testsupport::readFile(home.path(QStringLiteral("Vandrel.XML")));
+  VandrelProcess vandrel(home.folder(), serviceArguments, VandrelProcess::Output::captured);
+  const QString told = QStringLiteral("Unknown action type \"Konvert\" in template ");
+  ASSERT_TRUE(eventually([&] { return QString::fromLocal8Bit(vandrel.errors()).contains(told); }))
+      << vandrel.errors().toStdString();
+  EXPECT_TRUE(home.userLog().contains(told)) << home.userLog().toStdString();
+  home.drop(QStringLiteral("through.pdf"), "through");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).contains(QStringLiteral("through.pdf")); }));
+  ServiceHome::stop(vandrel);
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("Vandrel.XML"))), before);
+}
+
 TEST(ActionService, EveryKindsMistakesAreLoggedWithTheSystemsMessages) {
   ServiceHome home;
   std::vector<const CheckCase*> cases{&passFlow};

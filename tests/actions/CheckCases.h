@@ -147,6 +147,7 @@ inline const std::vector<CheckCase>& checkCases() {
         "Distribute to folder",
         "Fill out regular expression match group. Action : Distribute to folder"}},
       {"Convert", noProjectCode, "",
+       "<action type=\"Convert\" converttype=\"0\" quality=\"0\" destinationfolderid=\"1\"/>"
        "<action type=\"Convert\" converttype=\"2\" filepath=\"HOME/bin/convert-it\" destinationfolderid=\"3\"/>"
        "<action type=\"Convert\" converttype=\"3\" rendertype=\"4\" renderto=\"0\" destinationfolderid=\"1\"/>"
        "<action type=\"Convert\" converttype=\"1\" filepath=\"Standard\" destinationfolderid=\"1\"/>"
@@ -156,7 +157,8 @@ inline const std::vector<CheckCase>& checkCases() {
        "<action type=\"Convert\" converttype=\"12\" filepath=\"HOME/watermark.pdf\" destinationfolderid=\"1\"/>"
        "<action type=\"Convert\" converttype=\"13\" destinationfolderid=\"1\"/>"
        "<action type=\"Convert\" converttype=\"11\" zipfolders=\"1\" destinationfolderid=\"1\"/>",
-       {"Target folder can't be FTP. Action : Convert - External program",
+       {"Convert - Create PDF JPEG quality 0 gives the lowest quality, 85 is usual. Action : Convert - Create PDF",
+        "Target folder can't be FTP. Action : Convert - External program",
         "Could not find HOME/bin/convert-it - please enter a valid path to a file. Action : Convert - External program",
         "PDF output not supported for separations, setup new action to convert to pdf. Action : Convert - Render",
         "Convert - Distiller profile Standard not found. Action : Convert - Acrobat Distiller",
@@ -171,6 +173,7 @@ inline const std::vector<CheckCase>& checkCases() {
         "actions is to insert pagenumber or name in filename. Action : Convert - Create PDF from InDesign document",
         "Convert - Indesign to PDF: Folder mirror type must be Leave file and do not copy. Action : Convert - Create "
         "PDF from InDesign document",
+        "Convert - zip needs the name of the zip file. Action : Convert - ZIP files or folders",
         "Convert - zip when zip folders is enabled mirror type (mirror tab in folder options) on source folder must be "
         "Leave File. Action : Convert - ZIP files or folders",
         "Convert - zip when zip folders is enabled folder must read files recursively (advanced tab in folder options). "

@@ -86,6 +86,9 @@ TEST(Program, HelpAndVersionPrintAndStartNothing) {
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: vandrel"))) << help.out.toStdString();
     for (const SwitchHelp& s : documentedSwitches()) EXPECT_TRUE(help.out.contains(QLatin1String(s.name))) << s.name;
     EXPECT_TRUE(help.out.contains(QStringLiteral("VANDREL_HOME")));
+    // One instance per program folder is what every start does.
+    EXPECT_FALSE(help.out.contains(QStringLiteral("per machine")));
+    EXPECT_TRUE(help.out.simplified().contains(QStringLiteral("one instance runs per program folder with or without it")));
   }
   const Answer version = ask(home.path(), {QStringLiteral("--version")});
   EXPECT_EQ(version.code, 0);

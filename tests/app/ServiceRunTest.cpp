@@ -228,14 +228,20 @@ TEST(ServiceRun, BrokenSettingsFileFallsBackToTheBackupAndKeepsADatedCopy) {
   ASSERT_EQ(copies.size(), 1);
   // Told where someone can act on it: standard error and the user log, with
   // the dated copy, the parse error with its line, and what happens next.
-  const QString told = QStringLiteral("Vandrel.xml is invalid, a copy has been saved to %1").arg(home.path(copies.front()));
+  // The file by its own name; the fault and what happens next on lines of their own.
+  const QString told = QStringLiteral("Vandrel.XML is invalid, a copy has been saved to %1").arg(home.path(copies.front()));
   ASSERT_TRUE(eventually([&] { return !vandrel.errors().isEmpty(); }, 5'000));
   const QString errors = QString::fromLocal8Bit(vandrel.errors());
   const QString userLog = QString::fromUtf8(testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))));
   for (const QString& where : {errors, userLog}) {
     EXPECT_TRUE(where.contains(told)) << where.toStdString();
     EXPECT_TRUE(where.contains(QStringLiteral(" line 2 "))) << where.toStdString();
-    EXPECT_TRUE(where.contains(QStringLiteral("Vandrel runs on the backup VandrelOld.XML"))) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral("Vandrel runs on the backup VandrelOld.XML; the next save writes it over "
+                                              "Vandrel.XML"))) << where.toStdString();
+    const QStringList lines = where.split(u'\n');
+    const auto faultLine = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(told); });
+    ASSERT_NE(faultLine, lines.end());
+    EXPECT_FALSE(faultLine->contains(QStringLiteral("runs on the backup"))) << faultLine->toStdString();
   }
   EXPECT_TRUE(testsupport::readFile(home.path(copies.front())).startsWith("<?xml version=\"1.0\"?>\n<vandrel"));
 

@@ -162,7 +162,7 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
     EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("e%1.report_002.pdf").arg(engine), 1), QStringLiteral("Page 2"));
   }
   EXPECT_EQ(filesIn(fail), QStringList{QStringLiteral("broken.pdf")});
-  EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Dyna pdf could not")));
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Could not open PDF broken.pdf: the file is damaged")));
   EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
 }
 

@@ -144,4 +144,21 @@ TEST(PitstopService, WithoutAnInstallationTheTraceSaysSoOnceAndTheFileWaits) {
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
 }
 
+// Flows without a preflight hear nothing of the missing installation.
+TEST(PitstopService, WithoutAPreflightFlowTheMissingInstallationIsNotMentioned) {
+  actiontest::ServiceHome home;
+  QDir().mkpath(home.path(QStringLiteral("programs")));
+  const CheckCase pass{"Pass", actiontest::noProjectCode, "",
+                       "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&pass});
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")),
+                         "[Settings]\npitstopprogramfiles=" + home.path(QStringLiteral("programs")).toUtf8() + "\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("plain.pdf"), testsupport::makePdf(1));
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 1; }, 60'000));
+  ASSERT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("CPolling cleanupFiles")); }, 60'000));
+  actiontest::ServiceHome::stop(vandrel);
+  EXPECT_FALSE(home.trace().contains(QStringLiteral("PitStop"))) << home.trace().toStdString();
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ghostscript/BmpFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,10 @@ TEST(WatermarkService, PdfAndImageWatermarksAreStampedOnEveryPage) {
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("broken.pdf")); }));
-  EXPECT_TRUE(home.userLogShows(QStringLiteral("Dyna pdf could not open PDF")));
+  // Named by its copy in work, which carries its name.
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Could not open PDF ")) &&
+              home.userLog().contains(QRegularExpression(QStringLiteral("Could not open PDF \\S*/broken[^/ ]*: the file is damaged"))))
+      << home.userLog().toStdString();
   ServiceHome::stop(vandrel);
   for (const auto& [name, x, y, width, height] :
        {std::tuple{"ad.pdf", 150, 80, 50, 20}, std::tuple{"flyer.pdf", 0, 0, 50, 25}}) {

@@ -1,4 +1,5 @@
-// files.xml at start-up: records whose temporary copy is gone are dropped; a
+// files.xml at start-up: records whose temporary copy is gone are dropped (silently
+// when the file is in its fail folder already); a
 // failed file with a fail path that is not valid keeps its copy and goes to
 // the default fail folder.
 #include "engine/startup/FilesInWorkLoader.h"
@@ -22,6 +23,7 @@ TEST(FilesInWorkLoader, MissingCopiesAndInvalidFailPathsFollowTheirRules) {
 <file name="gone.pdf" folder="/in/" tempname="%1" failfile="/fail/gone.pdf" size="1"/>
 <file name="confirm.pdf" folder="/in/" tempname="%1" failfile="/fail/confirm.pdf" queue="send" uploadfinished="1"/>
 <file name="present.pdf" folder="/in/" tempname="%2" failfile="nowhere" size="1"/>
+<file name="failed.pdf" folder="/in/" tempname="%1" failfile="/fail/failed.pdf" movedtofail="1" fail="1"/>
 </files>
 )").arg(gone, present).toUtf8());
 
@@ -41,4 +43,6 @@ TEST(FilesInWorkLoader, MissingCopiesAndInvalidFailPathsFollowTheirRules) {
   EXPECT_TRUE(userLog.contains("File : /in/ confirm.pdf Unable to find tempfile"));
   EXPECT_TRUE(userLog.contains("File : /in/ present.pdf failfile (nowhere) not valid"));
   EXPECT_TRUE(QFile::exists(present));
+  // A file already in its fail folder is safe: its record goes without a word to the user.
+  EXPECT_FALSE(userLog.contains("failed.pdf")) << userLog.toStdString();
 }

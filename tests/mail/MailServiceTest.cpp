@@ -112,27 +112,35 @@ TEST(MailService, AWrongAddressOrMailIdSendsTheFileToRetry) {
   ServiceHome::stop(vandrel);
 }
 
+// The configured text, or without one a text that says what happened; the
+// user log says when an alert was raised.
 TEST(MailService, AFolderAlertArrivesAsMail) {
-  ServiceHome home;
-  const QString received = home.path(QStringLiteral("smtp"));
-  const auto smtp = startSmtp(received);
-  // A mail folder whose server does not answer goes into error at once.
-  const CheckCase broken{"Broken", actiontest::noProjectCode,
-                         "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" emailusername=\"u\" emailpasswordc2=\"" +
-                             encodePassword(QStringLiteral("p")).toLatin1() +
-                             "\" emailalertoptions=\"13\" emailalertto=\"ops@example.com\" emailalertdelay=\"0\"",
-                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
-  home.writeSettings({&broken}, "mailpollinterval=\"500\" enableemail=\"1\" emailserver=\"127.0.0.1\" emailport=\"" +
-                                    QByteArray::number(smtp->port()) +
-                                    "\" emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel alert\" "
-                                    "emailtext=\"A folder needs you\"");
-  VandrelProcess vandrel(home.folder(), serviceArguments);
-  ASSERT_TRUE(eventually([&] { return !mailsIn(received).isEmpty(); }, 60'000)) << home.trace().toStdString();
-  const QByteArray mail = testsupport::readFile(received + u'/' + mailsIn(received).first());
-  EXPECT_TRUE(mail.contains("Subject: =?iso-8859-1?Q?Vandrel=20alert?=")) << mail.constData();
-  EXPECT_TRUE(mail.contains("A folder needs you")) << mail.constData();
-  EXPECT_TRUE(testsupport::readFile(received + QStringLiteral("/1.json")).contains("ops@example.com"));
-  ServiceHome::stop(vandrel);
+  for (const auto& [text, expected] :
+       {std::pair<QByteArray, QString>{"emailtext=\"A folder needs you at $path\"", QStringLiteral("A folder needs you at %1")},
+        std::pair<QByteArray, QString>{"", QStringLiteral("(%1) is in error since ")}}) {
+    ServiceHome home;
+    const QString received = home.path(QStringLiteral("smtp"));
+    const auto smtp = startSmtp(received);
+    // A mail folder whose server does not answer goes into error at once.
+    const CheckCase broken{"Broken", actiontest::noProjectCode,
+                           "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" emailusername=\"u\" emailpasswordc2=\"" +
+                               encodePassword(QStringLiteral("p")).toLatin1() +
+                               "\" emailalertoptions=\"13\" emailalertto=\"ops@example.com\" emailalertdelay=\"0\"",
+                           "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+    home.writeSettings({&broken}, "mailpollinterval=\"500\" enableemail=\"1\" emailserver=\"127.0.0.1\" emailport=\"" +
+                                      QByteArray::number(smtp->port()) +
+                                      "\" emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel alert\" " + text);
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    ASSERT_TRUE(eventually([&] { return !mailsIn(received).isEmpty(); }, 60'000)) << home.trace().toStdString();
+    const QString folder = home.path(QStringLiteral("in-Broken/"));
+    const QString mail = QString::fromLatin1(testsupport::readFile(received + u'/' + mailsIn(received).first()));
+    EXPECT_TRUE(mail.contains(QStringLiteral("Subject: =?iso-8859-1?Q?Vandrel=20alert?="))) << mail.toStdString();
+    // The text with its soft line breaks joined.
+    EXPECT_TRUE(QString(mail).remove(QStringLiteral("=\r\n")).contains(expected.arg(folder))) << mail.toStdString();
+    EXPECT_TRUE(testsupport::readFile(received + QStringLiteral("/1.json")).contains("ops@example.com"));
+    EXPECT_TRUE(home.userLog().contains(QStringLiteral("Folder alert email raised for ") + folder)) << home.userLog().toStdString();
+    ServiceHome::stop(vandrel);
+  }
 }
 
 // Dovecot with seeded mails, reached by POP3 inside TLS with the test's certificate.

@@ -216,7 +216,7 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
     job.openInput(text);
     FAIL();
   } catch (const TextJobError& e) {
-    EXPECT_EQ(e.text(), QStringLiteral("Dyna pdf could not open PDF %1").arg(text));
+    EXPECT_EQ(e.text(), QStringLiteral("Could not open PDF %1: the file is damaged").arg(text));
     EXPECT_TRUE(e.keep());
   }
 }

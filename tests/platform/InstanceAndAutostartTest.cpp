@@ -93,8 +93,9 @@ TEST(Autostart, ServiceUnitIsWrittenAndEnabledThroughTheRunner) {
     return 0;
   };
   const platform::ServiceAccount account{QStringLiteral("prepress"), QStringLiteral("print"), {}};
-  ASSERT_TRUE(platform::installService(QStringLiteral("/usr/bin/vandrel"), QStringLiteral("/srv/vandrel"), account, paths,
-                                       recorder));
+  ASSERT_EQ(platform::installService(QStringLiteral("/usr/bin/vandrel"), QStringLiteral("/srv/vandrel"), account, paths,
+                                     recorder),
+            QString());
   const QString unit = QString::fromUtf8(testsupport::readFile(paths.serviceUnit));
   EXPECT_TRUE(unit.contains(QStringLiteral("ExecStart=\"/usr/bin/vandrel\" -service\n")));
   EXPECT_TRUE(unit.contains(QStringLiteral("Environment=\"VANDREL_HOME=/srv/vandrel\"\n")));
@@ -121,7 +122,26 @@ TEST(Autostart, ServiceUnitEscapesPathsAsSystemdReadsThem) {
   testsupport::ProgramFolder folder;
   const platform::AutostartPaths paths{folder.file(QStringLiteral("a.desktop")), folder.file(QStringLiteral("V.service"))};
   const platform::CommandRunner never = [](const QString&, const QStringList&) { return 1; };
-  EXPECT_FALSE(platform::installService(QStringLiteral("/usr/bin/vandrel"), folder.path(),
-                                        {QStringLiteral("root\nUser=x"), QStringLiteral("print"), {}}, paths, never));
+  EXPECT_EQ(platform::installService(QStringLiteral("/usr/bin/vandrel"), folder.path(),
+                                     {QStringLiteral("root\nUser=x"), QStringLiteral("print"), {}}, paths, never),
+            QStringLiteral("the account name \"root\nUser=x\" is not one systemd reads"));
   EXPECT_FALSE(QFile::exists(paths.serviceUnit));
+}
+
+// The step that failed is named with its exit code.
+TEST(Autostart, AFailedEnableStepIsNamed) {
+  testsupport::ProgramFolder folder;
+  const platform::AutostartPaths paths{folder.file(QStringLiteral("a.desktop")), folder.file(QStringLiteral("V.service"))};
+  const platform::ServiceAccount account{QStringLiteral("prepress"), QStringLiteral("print"), {}};
+  const auto failingAt = [](const QString& failing, int code) {
+    return platform::CommandRunner([failing, code](const QString&, const QStringList& arguments) {
+      return arguments.first() == failing ? code : 0;
+    });
+  };
+  EXPECT_EQ(platform::installService(QStringLiteral("/usr/bin/vandrel"), folder.path(), account, paths,
+                                     failingAt(QStringLiteral("enable"), 1)),
+            QStringLiteral("\"systemctl enable Vandrel.service\" failed with exit code 1"));
+  EXPECT_EQ(platform::installService(QStringLiteral("/usr/bin/vandrel"), folder.path(), account, paths,
+                                     failingAt(QStringLiteral("daemon-reload"), -1)),
+            QStringLiteral("\"systemctl daemon-reload\" could not be run"));
 }

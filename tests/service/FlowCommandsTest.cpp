@@ -101,6 +101,8 @@ TEST(FlowCommands, ExportedFlowImportsIntoAnotherConfigurationWithItsIds) {
   ASSERT_EQ(run(target, {QStringLiteral("-importflow"), flowFile, QStringLiteral("-basepath"),
                          target.path() + QStringLiteral("/work")}),
             0);
+  // Once, after the settings were written.
+  EXPECT_EQ(target.log().count(QStringLiteral("Imported flow ")), 1) << target.log().toStdString();
   EXPECT_TRUE(target.log().contains(QStringLiteral("Imported flow Print from ") + flowFile));
   EXPECT_EQ(testsupport::readFile(target.file("VandrelOLD.XML")), before);
   EXPECT_TRUE(QFileInfo::exists(target.path() + QStringLiteral("/work/in")));

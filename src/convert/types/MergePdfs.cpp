@@ -22,6 +22,7 @@
 #include "model/TemplateNode.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfError.h"
+#include "platform/Format.h"
 #include "pdf/PdfWriter.h"
 #include "platform/Paths.h"
 
@@ -197,9 +198,9 @@ void mergePdfs(ConvertJob& job) {
   if (!unreadable.empty()) {
     ActiveFilesLock lock = active.lock();
     releaseMembers(group, file);
-    if (std::find(unreadable.begin(), unreadable.end(), &file) != unreadable.end()) throwFW("Dyna pdf could not open PDF");
+    if (std::find(unreadable.begin(), unreadable.end(), &file) != unreadable.end()) throwFW(pdf::damagedPdfText, file.name);
     // The unreadable members fail; the rest, this file too, gather again.
-    for (File* member : unreadable) member->setText(QStringLiteral("Dyna pdf could not open PDF"), true);
+    for (File* member : unreadable) member->setText(platform::formatText(pdf::damagedPdfText, member->name), true);
     file.setTimer(0, true, waitTimed);
     file.setState(fileWaiting);
     noteTimedFile(file, file.activationTick());

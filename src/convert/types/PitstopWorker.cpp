@@ -9,6 +9,7 @@
 #include "engine/FieldPosition.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/socket/StatusText.h"
+#include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FileQueues.h"
 #include "model/FolderNode.h"
@@ -145,16 +146,22 @@ void CPitstop::go() {
 }
 
 void CPitstop::waitWithoutInstallation() {
-  const QString reason = QStringLiteral("Could not locate PitStop on computer");
-  if (!startFailureLogged_) {
+  // Said once, when a file needs the preflight: a machine whose flows use
+  // none is not told about a program it does not need.
+  const auto sayWhenNeeded = [this] {
+    if (startFailureLogged_) return;
+    ActiveFiles& files = environment_.services->flowModel.activeFiles();
+    ActiveFilesLock lock = files.lock();
+    if (files.countInState(filePitstopQueue) == 0) return;
+    const QString reason = QStringLiteral("Could not locate PitStop on computer");
     debugLog("CPitstop error : %s", reason);
+    socketlink::setStatusText(platform::formatText("Pitstop : %s", reason));
     startFailureLogged_ = true;
-  }
-  socketlink::setStatusText(platform::formatText("Pitstop : %s", reason));
+  };
   // Queued files keep their state; the worker stays until processing stops
   // instead of ending and being started again at every pass.
-  while (waitStopOrWork(workWaitMs) != 0) {
-  }
+  sayWhenNeeded();
+  while (waitStopOrWork(workWaitMs) != 0) sayWhenNeeded();
   debugLog("CPitstop::go() stopping thread");
 }
 

@@ -11,6 +11,7 @@
 #include "convert/ConvertTypes.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
+#include "pdf/PdfError.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -28,7 +29,7 @@ struct EngineTexts {
 };
 
 constexpr std::array<EngineTexts, 4> engineTexts{{
-    {0, "Could not init dynapdf", "Dyna pdf could not open PDF", "Dyna pdf could not read number of pages",
+    {0, "Could not init dynapdf", pdf::damagedPdfText, pdf::pdfWithoutPagesText,
      "dyna split file %s took %lu ms total %lu %lu files processed"},
     {1, "Could not Init AcroExch.PDDoc %s", "Acrobat could not open PDF", "Acrobat could not read number of pages",
      "acrobat split file %s took %lu ms total %lu %lu files processed"},
@@ -75,8 +76,10 @@ void splitToPdf(ConvertJob& job) {
   const std::unique_ptr<actions::SplitEngine> engine = makeEngine(texts);
   const std::uint64_t start = platform::tickCount();
   int pages = 0;
-  if (!engine->open(file.tempName, pages)) throwFW("%s", QString::fromLatin1(texts.openFailed));
-  if (pages < 1) throwFW("%s", QString::fromLatin1(texts.noPages));
+  // The library's own texts name no file; ours do (%s).
+  const auto named = [&](const char* text) { return QString::fromLatin1(text).replace(QLatin1String("%s"), file.name); };
+  if (!engine->open(file.tempName, pages)) throwFW("%s", named(texts.openFailed));
+  if (pages < 1) throwFW("%s", named(texts.noPages));
   for (int page = 1; page <= pages; ++page) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
     engine->writePage(page, platform::joinPath(destination->path(), pageFileName(file.name, page)));

@@ -38,6 +38,13 @@ int loadFilesXml(ActiveFiles& list, const QString& path, const std::vector<templ
       const QFileInfo copy(record->tempName);
       if (copy.exists()) {
         record->size = static_cast<std::uint64_t>(copy.size());
+      } else if (record->movedToFail) {
+        // Its copy went to the fail folder, where the file is safe: nothing
+        // is lost, so the user log (read at every start) is not told.
+        debugLog("File : %s %s is in its fail folder %s, record removed", record->folder, record->name,
+                 record->failFile);
+        dropped.push_back(std::move(record));
+        continue;
       } else if (!waitsOnlyForQuorvane(*record)) {
         writelog("File : %s %s Unable to find tempfile %s, file removed", record->folder, record->name,
                  record->tempName);
