@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unordered_map>
+
 namespace {
 
 // `count` files in work over 50 project codes, in several states.
@@ -21,6 +23,7 @@ struct FilesInWork {
   FlowModel model;
   ActiveFiles list;
   ActiveFilesLock lock = list.lock();
+  std::unordered_map<FileId, File*> byId;  // as the workers hold their files
 
   explicit FilesInWork(int count) {
     FlowNode& flow = addFlowNode(model.root(), std::make_unique<FlowGroup>());
@@ -39,14 +42,15 @@ struct FilesInWork {
       file->created = SystemTime{2026, 12, 1, std::uint16_t(i / 3600 % 24), 0, std::uint16_t(i / 60 % 60),
                                  std::uint16_t(i % 60), 0};
       file->setState(states[i % 5]);
-      list.append(std::move(file));
+      File& added = list.append(std::move(file));  // publishes the file's record
+      byId.emplace(added.id(), &added);
     }
   }
   ~FilesInWork() { list.takeAll(); }
 
   void fill(gui::MonitorList& rows) const {
     // As a view is built: each row at the end, one sort after.
-    for (const auto& file : list.records()) rows.insertFile(*file, int(rows.size()));
+    for (const auto& file : list.records()) rows.insertFile(file->published(), int(rows.size()));
     rows.sort();
   }
 };
@@ -88,8 +92,9 @@ void BM_MonitorSortKeepingSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorSortKeepingSelection)->Args({100'000, 10'000})->Unit(benchmark::kMillisecond);
 
-// One pass of timer 6: the visible rows (40) refreshed, then a re-sort when a
-// state changed. Every pass changes the states of the visible files.
+// One pass of timer 6: the visible rows (40) refreshed from what their files
+// published, then a re-sort when a state changed. Every pass changes the
+// states of the visible files (each change publishes a record).
 void BM_MonitorTimerPass(benchmark::State& state) {
   FilesInWork work(int(state.range(0)));
   gui::MonitorList rows;
@@ -99,8 +104,8 @@ void BM_MonitorTimerPass(benchmark::State& state) {
   for (auto _ : state) {
     ++flip;
     for (std::size_t row = 0; row < 40; ++row) {
-      auto* file = static_cast<File*>(rows.row(row).object);
-      file->setState(flip % 2 ? fileConvertQueue : fileReady);
+      File& file = *work.byId.at(rows.row(row).file->id());
+      file.setState(flip % 2 ? fileConvertQueue : fileReady);
       rows.refreshFile(row, 0.0);
     }
     if (rows.resortPending()) rows.sort();

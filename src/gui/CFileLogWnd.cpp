@@ -7,6 +7,7 @@
 #include "gui/MonitorTexts.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
+#include "model/FlowModel.h"
 #include "model/WaitFiles.h"
 #include "platform/Clock.h"
 
@@ -119,22 +120,19 @@ CFileLogWnd::~CFileLogWnd() {
   delete model_;
 }
 
-void CFileLogWnd::insertFile(void* file) {
-  auto* record = static_cast<File*>(file);
-  // The sender waits while the row is made, so the file is whole here; its
-  // destructor takes the row away again (code 7) before it frees itself.
-  record->hasRow = true;
+void CFileLogWnd::insertFile(std::shared_ptr<const PublishedFile> file) {
   if (list_.view() != viewActive) return;
-  if (list_.insertFile(*record) && list_.lastInsertedRow() < 100) {
-    debugLog("insert file %x pos  %i", quintptr(file), list_.lastInsertedRow());
+  const FileId id = file->id();
+  if (list_.insertFile(std::move(file)) && list_.lastInsertedRow() < 100) {
+    debugLog("insert file %x pos  %i", static_cast<std::uintptr_t>(id), list_.lastInsertedRow());
   }
 }
 
-void CFileLogWnd::insertSocketFile(void* transfer) {
+void CFileLogWnd::insertSocketFile(const CSocketSendData* request) {
   if (list_.view() != viewActive) return;
+  void* transfer = const_cast<CSocketSendData*>(request);
   debugLog("insertSocketFile %x", quintptr(transfer));
   // The sender waits while the row is made: its texts are read now.
-  const auto* request = static_cast<const CSocketSendData*>(transfer);
   const QDateTime started = request->arrivalTime().toLocalTime();
   const SystemTime time{std::uint16_t(started.date().year()), std::uint16_t(started.date().month()), 0,
                         std::uint16_t(started.date().day()), std::uint16_t(started.time().hour()),
@@ -144,10 +142,16 @@ void CFileLogWnd::insertSocketFile(void* transfer) {
   list_.setDetail(std::size_t(list_.indexOf(transfer)), activeStatusColumn, socketProgress(*request));
 }
 
-void CFileLogWnd::deleteFile(void* object) {
-  rates_.erase(object);
-  for (const std::size_t row : list_.removeObject(object)) {
-    debugLog("remove file %i from logwindow %x", int(row), quintptr(object));
+void CFileLogWnd::deleteFile(FileId file) {
+  rates_.erase(file);
+  for (const std::size_t row : list_.removeFile(file)) {
+    debugLog("remove file %i from logwindow %x", int(row), static_cast<std::uintptr_t>(file));
+  }
+}
+
+void CFileLogWnd::deleteTransfer(const CSocketSendData* transfer) {
+  for (const std::size_t row : list_.removeObject(transfer)) {
+    debugLog("remove file %i from logwindow %x", int(row), quintptr(transfer));
   }
 }
 
@@ -206,7 +210,7 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
   const QString searchText = list_.view() == viewSearch ? hooks_.askText(QStringLiteral("Text to search for")) : QString();
   model_->beginRebuild();
   bool filled = true;
-  if (list_.view() == viewActive) filled = fillActive();
+  if (list_.view() == viewActive) fillActive();
   if (list_.view() == viewWaiting) filled = fillWaiting();
   if (list_.view() == viewFinished || list_.view() == viewFailed) fillLog(list_.view() - viewFinished);
   if (!searchText.isEmpty()) search(searchText);
@@ -219,25 +223,58 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
   if (list_.view() == viewWaiting) showWaitCodes();
 }
 
-bool CFileLogWnd::fillActive() {
+std::vector<std::shared_ptr<const PublishedFile>> CFileLogWnd::filesToShow() {
+  std::vector<std::shared_ptr<const PublishedFile>> shown;
   ActiveFiles* files = backend_.filesInWork();
-  if (!files) return true;
-  const auto lock = backend_.tryLockFilesInWork();
-  if (!lock.owns_lock()) return false;
-  std::vector<File*> ordered;
-  ordered.reserve(files->size());
-  for (const auto& file : files->records()) ordered.push_back(file.get());
-  if (list_.settings().grouping && !list_.settings().sortByPosition) {
-    std::stable_sort(ordered.begin(), ordered.end(), [](const File* a, const File* b) {
-      if (const int code = a->projectCode.compare(b->projectCode, Qt::CaseInsensitive); code != 0) return code < 0;
-      return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
-    });
+  if (!files) return shown;
+  // The sender of a removal holds neither lock while it posts, so the window
+  // may wait for them; it holds them only to collect what the files published.
+  if (FlowModel* model = backend_.flowModel()) {
+    lockedPtrList<File>& resumable = model->resumeFiles();
+    const std::lock_guard lock(resumable.mutex());
+    for (File* file : resumable.snapshot()) {
+      file->hasRow = true;
+      shown.push_back(file->published());
+    }
   }
-  for (File* file : ordered) {
+  const ActiveFilesLock lock = files->lock();
+  list_.setLastTimerPass(files->lastTimerPass());
+  shown.reserve(shown.size() + files->size());
+  for (const auto& file : files->records()) {
     file->hasRow = true;
-    list_.insertFile(*file, int(list_.size()));
+    shown.push_back(file->published());
   }
-  return true;
+  return shown;
+}
+
+FileId CFileLogWnd::fileOfProject(const QString& code) {
+  ActiveFiles* files = backend_.filesInWork();
+  if (!files) return 0;
+  std::vector<std::shared_ptr<const PublishedFile>> published;
+  {
+    const ActiveFilesLock lock = files->lock();
+    published.reserve(files->size());
+    for (const auto& file : files->records()) published.push_back(file->published());
+  }
+  for (const auto& file : published) {
+    if (file->status()->projectCode.compare(code, Qt::CaseInsensitive) == 0) return file->id();
+  }
+  return 0;
+}
+
+void CFileLogWnd::fillActive() {
+  std::vector<std::shared_ptr<const PublishedFile>> files = filesToShow();
+  if (list_.settings().grouping && !list_.settings().sortByPosition) {
+    std::vector<std::pair<std::shared_ptr<const FileStatus>, std::shared_ptr<const PublishedFile>>> ordered;
+    ordered.reserve(files.size());
+    for (auto& file : files) ordered.emplace_back(file->status(), std::move(file));
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+      if (const int code = a.first->projectCode.compare(b.first->projectCode, Qt::CaseInsensitive); code != 0) return code < 0;
+      return a.first->name.compare(b.first->name, Qt::CaseInsensitive) < 0;
+    });
+    for (std::size_t i = 0; i < files.size(); ++i) files[i] = std::move(ordered[i].second);
+  }
+  for (auto& file : files) list_.insertFile(std::move(file), int(list_.size()));
 }
 
 void CFileLogWnd::fillLog(int log) {
@@ -281,11 +318,19 @@ void CFileLogWnd::search(const QString& text) {
   const std::size_t capacity = backend_.logCapacity();
   bool room = true;
   if (ActiveFiles* files = backend_.filesInWork()) {
-    const ActiveFilesLock lock = files->lock();
-    for (const auto& file : files->records()) {
-      const ActiveStatus status = getActiveStatusText(*file, 0.0, {});
-      const QString row = monitorTimeText(file->created) +
-                          platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", file->projectCode, file->name, file->folder,
+    std::vector<std::shared_ptr<const PublishedFile>> published;
+    std::uint64_t lastTimerPass = 0;
+    {
+      const ActiveFilesLock lock = files->lock();
+      lastTimerPass = files->lastTimerPass();
+      published.reserve(files->size());
+      for (const auto& file : files->records()) published.push_back(file->published());
+    }
+    for (const auto& file : published) {
+      const std::shared_ptr<const FileStatus> record = file->status();
+      const ActiveStatus status = getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass, 0.0, {});
+      const QString row = monitorTimeText(record->created) +
+                          platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", record->projectCode, record->name, record->folder,
                                                status.stateName ? *status.stateName : QString(), status.text);
       if (!(room = addMatch(row, needle, QStringLiteral("Active"), capacity))) break;
     }
@@ -384,9 +429,9 @@ void CFileLogWnd::timerEvent(QTimerEvent* event) {
   QTableView::timerEvent(event);
 }
 
-double CFileLogWnd::rateOf(const File& file, qint64 now) {
+double CFileLogWnd::rateOf(const PublishedFile& file, qint64 now) {
   const std::uint64_t bytes = file.bytesDone.load();
-  auto [sample, fresh] = rates_.try_emplace(&file, RateSample{bytes, now, 0.0});
+  auto [sample, fresh] = rates_.try_emplace(file.id(), RateSample{bytes, now, 0.0});
   if (!fresh && now > sample->second.ms && bytes >= sample->second.bytes) {
     // Bytes per millisecond are kilobytes per second.
     sample->second.kbPerSecond = double(bytes - sample->second.bytes) / double(now - sample->second.ms);
@@ -435,16 +480,10 @@ bool CFileLogWnd::timerPass() {
     return !rebuildPending_;
   }
   if (shown != viewActive) return true;
-  const auto lock = backend_.tryLockFilesInWork();
-  if (backend_.filesInWork() && !lock.owns_lock()) return false;
   if (rebuildPending_) fileLogShow(false);
   if (ActiveFiles* files = backend_.filesInWork()) {
-    list_.relinkGroups([files](const QString& code) -> const void* {
-      for (const auto& file : files->records()) {
-        if (file->projectCode.compare(code, Qt::CaseInsensitive) == 0) return file.get();
-      }
-      return nullptr;
-    });
+    list_.setLastTimerPass(files->lastTimerPass());
+    list_.relinkGroups([this](const QString& code) { return fileOfProject(code); });
   }
   const auto [top, last] = refreshRange();
   if (logNextPass_) debugLog("logwindow ontimer pos %i , last %i", top, last);
@@ -455,7 +494,7 @@ bool CFileLogWnd::timerPass() {
       list_.setDetail(std::size_t(row), activeStatusColumn, socketProgress(*static_cast<const CSocketSendData*>(shownRow.object)));
     }
     if (shownRow.kind != MonitorRow::Kind::file) continue;
-    list_.refreshFile(std::size_t(row), rateOf(*static_cast<const File*>(shownRow.object), now));
+    list_.refreshFile(std::size_t(row), rateOf(*shownRow.file, now));
   }
   if (list_.resortPending()) sortRows();
   adaptPeriod(elapsed.elapsed());
@@ -481,15 +520,10 @@ void CFileLogWnd::activateRow(int row) {
     return;
   }
   // The group's files go just below it, without rebuilding the list.
-  ActiveFiles* files = backend_.filesInWork();
-  const auto lock = backend_.tryLockFilesInWork();
-  if (!files || !lock.owns_lock()) {
-    rebuildPending_ = files != nullptr;
-    return;
-  }
-  for (const auto& file : files->records()) {
-    if (file->state() == fileUploading || file->state() == fileDownloading) continue;
-    if (file->projectCode.compare(group->code, Qt::CaseInsensitive) == 0) list_.insertFile(*file);
+  for (auto& file : filesToShow()) {
+    const std::shared_ptr<const FileStatus> status = file->status();
+    if (status->state == fileUploading || status->state == fileDownloading) continue;
+    if (status->projectCode.compare(group->code, Qt::CaseInsensitive) == 0) list_.insertFile(std::move(file));
   }
   sortRows();
 }
@@ -504,15 +538,12 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
     if (list == QLatin1String("Failed")) return {commandExtract, commandReinsert, commandExplore, commandOpen};
     if (list == QLatin1String("Waiting")) return running ? std::vector<Command>{} : std::vector{commandDelete, commandExtract, commandOpen};
     if (list != QLatin1String("Active")) return {};
-    ActiveFiles* files = backend_.filesInWork();
-    if (!files) return {};
-    const ActiveFilesLock lock = files->lock();
-    const std::vector<File*> found = filesOfResults({row});
+    const std::vector<std::shared_ptr<const FileStatus>> found = filesOfResults({row});
     if (found.empty()) return {};
-    const File& file = *found.front();
-    if (file.state() == fileDownloadInterrupted || (running && file.fileTemplate())) return {};
+    const FileStatus& file = *found.front();
+    if (file.state == fileDownloadInterrupted || (running && file.fileTemplate)) return {};
     std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandOpen};
-    if (file.state() == fileWaiting) commands.push_back(commandActivate);
+    if (file.state == fileWaiting) commands.push_back(commandActivate);
     return commands;
   }
   if (list_.view() == viewWaiting) {
@@ -526,11 +557,11 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
   if (list_.view() != viewActive) return {};
   if (shown.kind == MonitorRow::Kind::group) return running ? std::vector<Command>{} : std::vector{commandDelete};
   if (shown.kind != MonitorRow::Kind::file) return {};
-  const auto& file = *static_cast<const File*>(shown.object);
-  if (file.state() == fileDownloadInterrupted) return {};
-  if (running && file.fileTemplate()) return {};
+  const std::shared_ptr<const FileStatus> file = shown.file->status();
+  if (file->state == fileDownloadInterrupted) return {};
+  if (running && file->fileTemplate) return {};
   std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandOpen};
-  if (file.state() == fileWaiting) commands.push_back(commandActivate);
+  if (file->state == fileWaiting) commands.push_back(commandActivate);
   return commands;
 }
 
@@ -591,18 +622,15 @@ void CFileLogWnd::runCommand(Command command, int clicked) {
       return;
     case commandExplore: {
       const MonitorRow& row = list_.row(std::size_t(clicked));
-      const QString failFile = row.kind == MonitorRow::Kind::logEntry ? failFileOf(row)
-                                                                     : static_cast<const File*>(row.object)->failFile.path();
+      const QString failFile = row.kind == MonitorRow::Kind::logEntry ? failFileOf(row) : row.file->status()->failFile.path();
       // The fail file's folder; nothing for a bare name.
       if (failFile.contains(QLatin1Char('/'))) hooks_.openPath(QFileInfo(failFile).path());
       return;
     }
     case commandActivate: {
-      std::vector<File*> files;
+      std::vector<FileId> files;
       for (const int row : selectedRowsOr(clicked)) {
-        if (list_.row(std::size_t(row)).kind == MonitorRow::Kind::file) {
-          files.push_back(static_cast<File*>(list_.row(std::size_t(row)).object));
-        }
+        if (list_.row(std::size_t(row)).kind == MonitorRow::Kind::file) files.push_back(list_.row(std::size_t(row)).file->id());
       }
       backend_.activateFromWait(files);
       return;
@@ -616,14 +644,14 @@ void CFileLogWnd::deleteRows(int clicked) {
     deleteGroup(*static_cast<const monitorRowType*>(row.object));
     return;
   }
-  std::vector<File*> files;
+  std::vector<FileId> files;
   std::vector<WaitFile*> waiting;
   QStringList names;
   for (const int index : selectedRowsOr(clicked)) {
     const MonitorRow& selected = list_.row(std::size_t(index));
     if (selected.kind == MonitorRow::Kind::file) {
-      files.push_back(static_cast<File*>(selected.object));
-      names << files.back()->name;
+      files.push_back(selected.file->id());
+      names << selected.file->status()->name;
     } else if (selected.kind == MonitorRow::Kind::waitFile) {
       waiting.push_back(static_cast<WaitFile*>(selected.object));
       names << waiting.back()->name;
@@ -631,6 +659,8 @@ void CFileLogWnd::deleteRows(int clicked) {
   }
   if (!confirmDelete(names)) return;
   backend_.deleteFilesInWork(files);
+  // At once: the removals the files post find their rows gone.
+  for (const FileId file : files) deleteFile(file);
   backend_.deleteWaitingFiles(waiting);
   if (!waiting.empty()) fileLogShow(false);
 }
@@ -653,16 +683,22 @@ QString CFileLogWnd::searchListOf(int clicked) const {
   return list;
 }
 
-std::vector<File*> CFileLogWnd::filesOfResults(const std::vector<int>& rows) const {
-  std::vector<File*> found;
+std::vector<std::shared_ptr<const FileStatus>> CFileLogWnd::filesOfResults(const std::vector<int>& rows) const {
+  std::vector<std::shared_ptr<const FileStatus>> found;
   ActiveFiles* files = backend_.filesInWork();
   if (!files) return found;
+  std::vector<std::shared_ptr<const FileStatus>> statuses;
+  {
+    const ActiveFilesLock lock = files->lock();
+    statuses.reserve(files->size());
+    for (const auto& file : files->records()) statuses.push_back(file->status());
+  }
   for (const int row : rows) {
     const MonitorRow& result = list_.row(std::size_t(row));
-    for (const auto& file : files->records()) {
-      if (file->name == result.columns[2] && file->folder == result.columns[3] &&
-          monitorTimeText(file->created) == result.columns[0]) {
-        found.push_back(file.get());
+    for (const auto& status : statuses) {
+      if (status->name == result.columns[2] && status->folder == result.columns[3] &&
+          monitorTimeText(status->created) == result.columns[0]) {
+        found.push_back(status);
         break;
       }
     }
@@ -692,23 +728,23 @@ void CFileLogWnd::runOnResults(Command command, int clicked, const QString& list
   const std::vector<int> clickedOnly{clicked};
   std::vector<std::pair<QString, QString>> sources;  // path and name of each
   if (list == QLatin1String("Active")) {
-    ActiveFiles* files = backend_.filesInWork();
-    if (!files) return;
-    // Held across the command, so that no file found goes meanwhile.
-    const ActiveFilesLock lock = files->lock();
-    const std::vector<File*> found = filesOfResults(command == commandOpen || command == commandExplore ? clickedOnly : rows);
+    // The commands find the files again by id: one that went meanwhile is left out.
+    const std::vector<std::shared_ptr<const FileStatus>> found =
+        filesOfResults(command == commandOpen || command == commandExplore ? clickedOnly : rows);
     if (found.empty()) return;
     QStringList names;
-    for (const File* file : found) {
+    std::vector<FileId> ids;
+    for (const auto& file : found) {
       names << file->name;
+      ids.push_back(file->id);
       sources.emplace_back(file->tempName, file->name);
     }
     switch (command) {
       case commandDelete:
-        if (confirmDelete(names)) backend_.deleteFilesInWork(found);
+        if (confirmDelete(names)) backend_.deleteFilesInWork(ids);
         break;
       case commandActivate:
-        backend_.activateFromWait(found);
+        backend_.activateFromWait(ids);
         break;
       case commandOpen:
         hooks_.openPath(found.front()->tempName);
@@ -752,13 +788,16 @@ void CFileLogWnd::deleteGroup(const monitorRowType& group) {
     backend_.deleteWaitingFiles(entries);
   }
   if (ActiveFiles* files = backend_.filesInWork()) {
-    std::vector<File*> doomed;
+    std::vector<std::shared_ptr<const FileStatus>> statuses;
     {
       const ActiveFilesLock lock = files->lock();
-      for (const auto& file : files->records()) {
-        if (file->state() != fileDownloadInterrupted && file->projectCode.compare(code, Qt::CaseInsensitive) == 0) {
-          doomed.push_back(file.get());
-        }
+      statuses.reserve(files->size());
+      for (const auto& file : files->records()) statuses.push_back(file->status());
+    }
+    std::vector<FileId> doomed;
+    for (const auto& status : statuses) {
+      if (status->state != fileDownloadInterrupted && status->projectCode.compare(code, Qt::CaseInsensitive) == 0) {
+        doomed.push_back(status->id);
       }
     }
     debugLog("CFileLogWnd::OnItemRClick deleteting all active files with pc %s", code);
@@ -770,7 +809,7 @@ void CFileLogWnd::deleteGroup(const monitorRowType& group) {
 QString CFileLogWnd::pathOfRow(int row) const {
   if (row < 0 || row >= int(list_.size())) return {};
   const MonitorRow& shown = list_.row(std::size_t(row));
-  if (shown.kind == MonitorRow::Kind::file) return fileText(shown, [](const File& file) { return file.tempName.path(); });
+  if (shown.kind == MonitorRow::Kind::file) return shown.file->status()->tempName.path();
   if (shown.kind == MonitorRow::Kind::waitFile) return static_cast<const WaitFile*>(shown.object)->getBackupPath();
   // A failed line's fail file.
   if (shown.kind == MonitorRow::Kind::logEntry) return failFileOf(shown);
@@ -783,18 +822,11 @@ const QString& CFileLogWnd::failFileOf(const MonitorRow& line) const {
   return line.columns[list_.view() == viewSearch ? 5 : 4];
 }
 
-QString CFileLogWnd::fileText(const MonitorRow& shown, QString (*text)(const File&)) const {
-  ActiveFiles* files = backend_.filesInWork();
-  if (!files) return {};
-  const ActiveFilesLock lock = files->lock();
-  return text(*static_cast<const File*>(shown.object));
-}
-
 QString CFileLogWnd::nameOfRow(int row) const {
   const MonitorRow& shown = list_.row(std::size_t(row));
   switch (shown.kind) {
     case MonitorRow::Kind::file:
-      return fileText(shown, [](const File& file) -> QString { return file.name; });
+      return shown.file->status()->name;
     case MonitorRow::Kind::waitFile:
       return static_cast<const WaitFile*>(shown.object)->name;
     case MonitorRow::Kind::logEntry:
@@ -815,14 +847,9 @@ void CFileLogWnd::reinsertRows(int clicked) {
 }
 
 void CFileLogWnd::extractRows(int clicked) {
-  // The paths are read under the files' lock (workers rename temporary
-  // copies), the copies made after it.
+  // The paths as the files published them last.
   std::vector<std::pair<QString, QString>> sources;
-  {
-    ActiveFiles* files = backend_.filesInWork();
-    ActiveFilesLock lock = files ? files->lock() : ActiveFilesLock();
-    for (const int row : selectedRowsOr(clicked)) sources.emplace_back(pathOfRow(row), nameOfRow(row));
-  }
+  for (const int row : selectedRowsOr(clicked)) sources.emplace_back(pathOfRow(row), nameOfRow(row));
   copyToChosenFolder(sources);
 }
 

@@ -6,11 +6,12 @@
 // column; a row menu with the commands on the files.
 //
 // Rows come and go one by one through the GUI message protocol (code 4 adds
-// a file, code 7 takes an object's rows away before the object is freed);
-// timer 6 refreshes only the visible rows, under the active-files lock when
-// it is free just then (never waiting for it), and its period follows how
-// long a pass takes. The texts live in MonitorList, the table model only
-// shows them. GUI thread only.
+// a file with its published side, code 7 takes a file's rows away by its
+// id, or a socket request's before it is freed); timer 6 refreshes only the
+// visible rows from what their files published, with no lock, and its
+// period follows how long a pass takes. Building the view takes the
+// active-files lock only to collect what the files published. The texts
+// live in MonitorList, the table model only shows them. GUI thread only.
 #pragma once
 
 #include "gui/FrameBackend.h"
@@ -18,6 +19,8 @@
 #include "gui/MonitorList.h"
 
 #include <QTableView>
+
+class CSocketSendData;
 
 #include <functional>
 #include <unordered_map>
@@ -54,12 +57,13 @@ class CFileLogWnd : public QTableView {
   explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
   ~CFileLogWnd() override;
 
-  // Code 4: the file's row; it is marked so that its destructor takes the row away.
-  void insertFile(void* file);
+  // Code 4: the file's row (its sender marks the file as having one).
+  void insertFile(std::shared_ptr<const PublishedFile> file);
   // Code 5.
-  void insertSocketFile(void* transfer);
-  // Code 7: every row of the object goes.
-  void deleteFile(void* object);
+  void insertSocketFile(const CSocketSendData* transfer);
+  // Code 7: every row of the file, or of the socket request, goes.
+  void deleteFile(FileId file);
+  void deleteTransfer(const CSocketSendData* transfer);
   // Code 8: the shown view is built again.
   void refreshRows();
   const MonitorList& rows() const { return list_; }
@@ -108,7 +112,12 @@ class CFileLogWnd : public QTableView {
 
  private:
   void fileLogShow(bool rebuildColumns);
-  bool fillActive();
+  // What the files in work published (the interrupted downloads first),
+  // collected under the lists' locks; each file is marked as having a row.
+  std::vector<std::shared_ptr<const PublishedFile>> filesToShow();
+  // The id of a file in work with this project code; 0: none.
+  FileId fileOfProject(const QString& code);
+  void fillActive();
   bool fillWaiting();
   void fillLog(int log);
   void search(const QString& text);
@@ -117,7 +126,7 @@ class CFileLogWnd : public QTableView {
   void keepWidths();
   void showSortMark();
   void sortRows();
-  double rateOf(const File& file, qint64 now);
+  double rateOf(const PublishedFile& file, qint64 now);
   // The rows a refresh visits: the visible ones and one more.
   std::pair<int, int> refreshRange() const;
   // The status codes of the visible wait files that do not show them yet
@@ -129,8 +138,9 @@ class CFileLogWnd : public QTableView {
   QString searchListOf(int clicked) const;
   // The files in work and wait files that search results stand for (the
   // results hold copies of their texts), found again by time, name and
-  // folder under the list's lock, which the caller holds.
-  std::vector<File*> filesOfResults(const std::vector<int>& rows) const;
+  // folder: the files by what they published last, the wait files under
+  // the wait list's lock, which the caller holds.
+  std::vector<std::shared_ptr<const FileStatus>> filesOfResults(const std::vector<int>& rows) const;
   std::vector<WaitFile*> waitFilesOfResults(const std::vector<int>& rows) const;
   // The commands on search results of the files in work or the wait list.
   void runOnResults(Command command, int clicked, const QString& list);
@@ -145,9 +155,7 @@ class CFileLogWnd : public QTableView {
   // The fail file of a failed log line.
   const QString& failFileOf(const MonitorRow& line) const;
   QString pathOfRow(int row) const;
-  // A text of the file a row shows, read under the files-in-work lock: the
-  // workers change a file's texts (the mover renames its copy).
-  QString fileText(const MonitorRow& shown, QString (*text)(const File&)) const;
+
   void restartTimer();
 
   struct RateSample {
@@ -165,7 +173,7 @@ class CFileLogWnd : public QTableView {
   int periodMs_ = initialPeriodMs;
   bool logNextPass_ = true;
   bool rebuildPending_ = false;
-  std::unordered_map<const void*, RateSample> rates_;
+  std::unordered_map<FileId, RateSample> rates_;
 };
 
 }  // namespace gui

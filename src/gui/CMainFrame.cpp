@@ -336,13 +336,13 @@ void CMainFrame::enableLogTimer(bool on) {
   monitor_->enableTimer(on);
 }
 
-void CMainFrame::addFileRow(void* file) {
-  const auto* record = static_cast<const File*>(file);
-  debugLog("add file to logwindow %x %s%s", address(file), record->folder, record->name);
-  monitor_->insertFile(file);
+void CMainFrame::addFileRow(std::shared_ptr<const PublishedFile> file) {
+  const std::shared_ptr<const FileStatus> status = file->status();
+  debugLog("add file to logwindow %x %s%s", static_cast<std::uintptr_t>(file->id()), status->folder, status->name);
+  monitor_->insertFile(std::move(file));
 }
 
-void CMainFrame::addSocketRow(void* transfer) {
+void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
   debugLog("add socketfile to logwindow %x %s%s", address(transfer), QString(), QString());
   monitor_->insertSocketFile(transfer);
 }
@@ -352,7 +352,9 @@ void CMainFrame::checkConfigurationAndRefresh() {
   refreshFlowView();
 }
 
-void CMainFrame::removeRows(void* object) { monitor_->deleteFile(object); }
+void CMainFrame::removeFileRows(FileId file) { monitor_->deleteFile(file); }
+
+void CMainFrame::removeTransferRows(const CSocketSendData* transfer) { monitor_->deleteTransfer(transfer); }
 
 void CMainFrame::rebuildMonitorView() {
   debugLog("GUI Message regresh file list ");
@@ -362,17 +364,15 @@ void CMainFrame::rebuildMonitorView() {
 void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
 
 // Codes 10 to 18 act on the diagram boxes of nodes (code 14 is not built yet).
-void CMainFrame::startAlertAnimation(void* folder) { flowView_->startAlertAnimation(folder); }
-void CMainFrame::stopAlertAnimation(void* folder) { flowView_->stopAlertAnimation(folder); }
-void CMainFrame::clearActionError(void* action) { flowView_->clearActionError(action); }
-void CMainFrame::redrawNode(void* folder) { flowView_->refreshNode(static_cast<FlowNode*>(folder)); }
-void CMainFrame::showActionError(void* action, int errorType, void*, const QString& text) {
+void CMainFrame::startAlertAnimation(const FlowNode* folder) { flowView_->startAlertAnimation(folder); }
+void CMainFrame::stopAlertAnimation(const FlowNode* folder) { flowView_->stopAlertAnimation(folder); }
+void CMainFrame::clearActionError(const FlowNode* action) { flowView_->clearActionError(action); }
+void CMainFrame::redrawNode(FlowNode* folder) { flowView_->refreshNode(folder); }
+void CMainFrame::showActionError(const FlowNode* action, int errorType, FileId, const QString& text) {
   flowView_->showActionError(action, errorType, text);
 }
-void CMainFrame::setNodeCaption(void*, const QString&) {}
-void CMainFrame::startBusyAnimation(void* node, int imageIndex) {
-  flowView_->startBusyAnimation(static_cast<FlowNode*>(node), imageIndex);
-}
+void CMainFrame::setNodeCaption(const FlowNode*, const QString&) {}
+void CMainFrame::startBusyAnimation(FlowNode* node, int imageIndex) { flowView_->startBusyAnimation(node, imageIndex); }
 
 void CMainFrame::refreshFlowView() {
   flowView_->Refresh(CFlowView::clearOrdinary);
@@ -391,10 +391,11 @@ void CMainFrame::freeTransferWorkers() {
   backend_.freeTransferWorkers();
 }
 
-void CMainFrame::destroyWindow(void* window) { delete static_cast<QWidget*>(window); }
+void CMainFrame::destroyWindow(QWidget* window) { delete window; }
 
-std::intptr_t CMainFrame::captureClientArea(void* image) {
-  *static_cast<QImage*>(image) = grab().toImage();
+std::intptr_t CMainFrame::captureClientArea(QImage* image) {
+  if (!image) return 0;
+  *image = grab().toImage();
   return 1;
 }
 
@@ -410,15 +411,15 @@ void CMainFrame::firstRunMoreImports() { debugLog("first run: no sample flows to
 void CMainFrame::showFirstRunDialog() { debugLog("first run: no first-run dialog"); }
 void CMainFrame::rebuildFlowsMenu() {}
 
-void CMainFrame::activateZipFile(void* file) {
+void CMainFrame::activateZipFile(FileId file) {
   debugLog("G_ACTIVATEZIPFILE");
   backend_.activateZipFile(file);
 }
 
 void CMainFrame::setStatusText(const QString& text) { statusBar_->setPaneText(StatusBarPresenter::textPane, text); }
 
-void CMainFrame::createPopupStatic(void* window, int width, int height) {
-  auto* popup = static_cast<QWidget*>(window);
+void CMainFrame::createPopupStatic(QWidget* window, int width, int height) {
+  QWidget* popup = window;
   if (!popup) return;
   popup->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   popup->setGeometry(0, 0, width + 2, height + 2);

@@ -94,33 +94,34 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // GuiMessageHandler
   void repaintState() override;
   void enableLogTimer(bool on) override;
-  void addFileRow(void* file) override;
-  void addSocketRow(void* transfer) override;
+  void addFileRow(std::shared_ptr<const PublishedFile> file) override;
+  void addSocketRow(const CSocketSendData* transfer) override;
   void checkConfigurationAndRefresh() override;
-  void removeRows(void* object) override;
+  void removeFileRows(FileId file) override;
+  void removeTransferRows(const CSocketSendData* transfer) override;
   void rebuildMonitorView() override;
   void schedulerEnded() override;
-  void startAlertAnimation(void* folder) override;
-  void stopAlertAnimation(void* folder) override;
-  void clearActionError(void* action) override;
+  void startAlertAnimation(const FlowNode* folder) override;
+  void stopAlertAnimation(const FlowNode* folder) override;
+  void clearActionError(const FlowNode* action) override;
   void refreshFlowView() override;
-  void redrawNode(void* folder) override;
+  void redrawNode(FlowNode* folder) override;
   void saveSettingsUnderLock() override;
   void freeTransferWorkers() override;
-  void destroyWindow(void* window) override;
-  std::intptr_t captureClientArea(void* image) override;
+  void destroyWindow(QWidget* window) override;
+  std::intptr_t captureClientArea(QImage* image) override;
   void makeTopmost() override;
   void firstRunImport() override;
   void firstRunMoreImports() override;
   void rebuildFlowsMenu() override;
-  void activateZipFile(void* file) override;
+  void activateZipFile(FileId file) override;
   void loadFinished() override;
   void showFirstRunDialog() override;
   void setStatusText(const QString& text) override;
-  void showActionError(void* action, int errorType, void* file, const QString& format) override;
-  void setNodeCaption(void* node, const QString& text) override;
-  void startBusyAnimation(void* node, int imageIndex) override;
-  void createPopupStatic(void* window, int width, int height) override;
+  void showActionError(const FlowNode* action, int errorType, FileId file, const QString& format) override;
+  void setNodeCaption(const FlowNode* node, const QString& text) override;
+  void startBusyAnimation(FlowNode* node, int imageIndex) override;
+  void createPopupStatic(QWidget* window, int width, int height) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

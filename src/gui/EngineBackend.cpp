@@ -77,21 +77,13 @@ void EngineBackend::checkConfiguration() {
   if (VandrelEngine* engine = loadedEngine()) engine->recheckConfiguration();
 }
 
-void EngineBackend::activateZipFile(void* file) {
+void EngineBackend::activateZipFile(FileId file) {
   VandrelEngine* engine = loadedEngine();
   if (!engine) return;
   ActiveFiles& list = engine->services().flowModel.activeFiles();
   const ActiveFilesLock lock = list.lock();
-  auto* record = static_cast<File*>(file);
-  if (list.indexOf(*record) < 0) return;
-  record->setState(convertQueueState);
+  for (File* record : list.filesWithIds({file})) record->setState(convertQueueState);
   wakeFileQueue(engine->services().flowModel, FileQueue::convert);
-}
-
-std::unique_lock<std::recursive_mutex> EngineBackend::tryLockFilesInWork() {
-  VandrelEngine* engine = loadedEngine();
-  if (!engine) return {};
-  return std::unique_lock(engine->services().flowModel.activeFiles().mutex(), std::try_to_lock);
 }
 
 std::optional<ProcessingCounts> EngineBackend::counts() {
@@ -99,7 +91,8 @@ std::optional<ProcessingCounts> EngineBackend::counts() {
   if (!engine) return ProcessingCounts{};
   ProcessingCounts counts;
   {
-    const auto lock = tryLockFilesInWork();
+    // The status bar skips a second rather than wait for a busy list.
+    const std::unique_lock lock(engine->services().flowModel.activeFiles().mutex(), std::try_to_lock);
     if (!lock.owns_lock()) return std::nullopt;
     counts.active = engine->services().flowModel.activeFiles().size();
   }
@@ -156,24 +149,23 @@ waitFilesType* EngineBackend::waitingFiles() {
   return engine ? &engine->services().waitFiles : nullptr;
 }
 
-int EngineBackend::deleteFilesInWork(const std::vector<File*>& files) {
+int EngineBackend::deleteFilesInWork(const std::vector<FileId>& files) {
   ActiveFiles* list = filesInWork();
   if (!list) return 0;
-  int deleted = 0;
-  // From the last selected, as the operator chose them.
-  for (auto it = files.rbegin(); it != files.rend(); ++it) {
-    File* file = *it;
-    {
-      const ActiveFilesLock lock = list->lock();
-      if (list->indexOf(*file) < 0) continue;
-      debugLog("CFileLogWnd::OnItemRClick deletetig active file %s", file->name);
-      deleteTempFile(loadedEngine()->services().flowModel, file->tempName);
+  std::vector<std::unique_ptr<File>> taken;
+  {
+    const ActiveFilesLock lock = list->lock();
+    const std::vector<File*> found = list->filesWithIds(files);
+    // From the last, as the list's own removal goes.
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+      File& file = **it;
+      debugLog("CFileLogWnd::OnItemRClick deletetig active file %s", file.name);
+      deleteTempFile(loadedEngine()->services().flowModel, file.tempName);
+      taken.push_back(list->take(file));
     }
-    // Deleted after the lock: its destructor takes its row away.
-    removeActiveFile(*list, file);
-    ++deleted;
   }
-  return deleted;
+  // Freed after the lock (their destructors post the removal of their rows).
+  return int(taken.size());
 }
 
 int EngineBackend::deleteWaitingFiles(const std::vector<WaitFile*>& files) {
@@ -194,14 +186,14 @@ int EngineBackend::deleteWaitingFiles(const std::vector<WaitFile*>& files) {
   return deleted;
 }
 
-int EngineBackend::activateFromWait(const std::vector<File*>& files) {
+int EngineBackend::activateFromWait(const std::vector<FileId>& files) {
   ActiveFiles* list = filesInWork();
   if (!list) return 0;
   int activated = 0;
   {
     const ActiveFilesLock lock = list->lock();
-    for (File* file : files) {
-      if (list->indexOf(*file) < 0 || file->state() != fileWaiting) continue;
+    for (File* file : list->filesWithIds(files)) {
+      if (file->state() != fileWaiting) continue;
       file->setState(fileReady);
       ++activated;
     }

@@ -27,8 +27,7 @@ class EngineBackend final : public FrameBackend {
   void saveSettingsUnderLock() override;
   void freeTransferWorkers() override;
   void checkConfiguration() override;
-  void activateZipFile(void* file) override;
-  std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override;
+  void activateZipFile(FileId file) override;
   std::optional<ProcessingCounts> counts() override;
   int connectionState() const override;
   bool guiLocked() const override;
@@ -41,9 +40,9 @@ class EngineBackend final : public FrameBackend {
   // --- the monitor list and its row commands ---
   ActiveFiles* filesInWork() override;
   waitFilesType* waitingFiles() override;
-  int deleteFilesInWork(const std::vector<File*>& files) override;
+  int deleteFilesInWork(const std::vector<FileId>& files) override;
   int deleteWaitingFiles(const std::vector<WaitFile*>& files) override;
-  int activateFromWait(const std::vector<File*>& files) override;
+  int activateFromWait(const std::vector<FileId>& files) override;
   std::vector<QStringList> logLines(int log) override;
   bool takeLogChanged(int log) override;
   void clearLog(int log) override;

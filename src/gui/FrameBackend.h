@@ -3,6 +3,8 @@
 // (EngineBackend); the window holds no engine object of its own.
 #pragma once
 
+#include "model/FileStatus.h"
+
 #include <QStringList>
 
 #include <vector>
@@ -49,10 +51,7 @@ class FrameBackend {
   // Code 6: the configuration check again.
   virtual void checkConfiguration() = 0;
   // Code 30: the file goes to the convert queue when it is still in work.
-  virtual void activateZipFile(void* file) = 0;
-  // The lock of the files in work when it is free just now (never waits:
-  // a sender holding it may be waiting for the GUI thread); not owned otherwise.
-  virtual std::unique_lock<std::recursive_mutex> tryLockFilesInWork() = 0;
+  virtual void activateZipFile(FileId file) = 0;
   // Nothing when the lists are busy just now (never waits for their locks).
   virtual std::optional<ProcessingCounts> counts() = 0;
   // The Quorvane link's state image while processing runs (0 connected, 2 error).
@@ -68,17 +67,18 @@ class FrameBackend {
   virtual int autostartMode() const = 0;
 
   // --- the monitor list and its row commands ---
-  // The files in work: read only while holding tryLockFilesInWork's lock. Null before loading.
+  // The files in work: walked only under their lock, and only to collect
+  // what they published (the window reads no field of a file). Null before loading.
   virtual ActiveFiles* filesInWork() = 0;
   // The files waiting for a status code (their list has its own lock). Null before loading.
   virtual waitFilesType* waitingFiles() = 0;
-  // Each file still in work loses its temporary copy and leaves the system
-  // (its row goes with it). The number deleted.
-  virtual int deleteFilesInWork(const std::vector<File*>& files) = 0;
+  // Each file of these ids still in work loses its temporary copy and
+  // leaves the system (its row goes with it). The number deleted.
+  virtual int deleteFilesInWork(const std::vector<FileId>& files) = 0;
   // Each entry still listed loses its temporary file and leaves the wait list.
   virtual int deleteWaitingFiles(const std::vector<WaitFile*>& files) = 0;
   // Each file still in work and waiting (state 7) becomes ready to process.
-  virtual int activateFromWait(const std::vector<File*>& files) = 0;
+  virtual int activateFromWait(const std::vector<FileId>& files) = 0;
   // The lines of the finished (0) or failed (1) log, oldest first, each as its fields.
   virtual std::vector<QStringList> logLines(int log) = 0;
   // True once after lines of that log changed.

@@ -36,13 +36,13 @@ std::int64_t timeKey(const SystemTime& time) {
          time.second;
 }
 
-bool isTransfer(const File& file) { return file.state() == fileUploading || file.state() == fileDownloading; }
+bool isTransfer(int state) { return state == fileUploading || state == fileDownloading; }
 
-// Uploading files first, then downloading ones, then the rest.
+// Uploading files first, then downloading ones, then the rest (as each row
+// showed its state last).
 int rankOf(const MonitorRow& row) {
   if (row.kind != MonitorRow::Kind::file) return 2;
-  const int state = static_cast<const File*>(row.object)->state();
-  return state == fileUploading ? 0 : state == fileDownloading ? 1 : 2;
+  return row.state == fileUploading ? 0 : row.state == fileDownloading ? 1 : 2;
 }
 
 QString groupText(const monitorRowType& group) {
@@ -85,7 +85,11 @@ std::vector<QString> MonitorList::columnHeadings(int view) {
 
 void MonitorList::insertRow(int position, std::unique_ptr<MonitorRow> row) {
   if (observer_) observer_->rowsAboutToBeInserted(position, position);
-  listed_.insert(row->object);
+  if (row->kind == MonitorRow::Kind::file) {
+    listedFiles_.insert(row->file->id());
+  } else {
+    listed_.insert(row->object);
+  }
   rows_.insert(rows_.begin() + position, std::move(row));
   lastInserted_ = position;
   if (observer_) observer_->rowsInserted();
@@ -94,7 +98,11 @@ void MonitorList::insertRow(int position, std::unique_ptr<MonitorRow> row) {
 
 void MonitorList::eraseRow(std::size_t index) {
   if (observer_) observer_->rowsAboutToBeRemoved(int(index), int(index));
-  listed_.erase(rows_[index]->object);
+  if (rows_[index]->kind == MonitorRow::Kind::file) {
+    listedFiles_.erase(rows_[index]->file->id());
+  } else {
+    listed_.erase(rows_[index]->object);
+  }
   rows_.erase(rows_.begin() + std::ptrdiff_t(index));
   if (observer_) observer_->rowsRemoved();
 }
@@ -104,11 +112,12 @@ void MonitorList::reset(int view) {
   view_ = view;
   rows_.clear();
   listed_.clear();
+  listedFiles_.clear();
   currentGroup_ = nullptr;
   std::erase_if(groups_, [](const std::unique_ptr<monitorRowType>& group) { return !group->expanded; });
   for (auto& group : groups_) {
     group->inserted = false;
-    group->firstRow = nullptr;
+    group->firstFile = 0;
   }
   relinkGroups_ = false;
   resortPending_ = false;
@@ -145,33 +154,36 @@ monitorRowType* MonitorList::groupRow(int& position, const QString& code, const 
   return currentGroup_;
 }
 
-void MonitorList::fillFileRow(MonitorRow& row, const File& file) {
-  const ActiveStatus status = getActiveStatusText(file, 0.0, {});
-  row.columns[0] = monitorTimeText(file.created);
-  row.columns[1] = file.projectCode;
-  row.columns[2] = status.stateName ? *status.stateName : QString();
-  row.columns[3] = file.name;
-  row.columns[4] = file.folder;
-  row.columns[5] = status.text;
-  row.stateName = status.stateName;
-  row.time = timeKey(file.created);
-  row.projectCode = file.projectCode;
+void MonitorList::fillFileRow(MonitorRow& row, const PublishedFile& file, const FileStatus& status) {
+  const ActiveStatus shown = getActiveStatusText(status, file.bytesDone.load(), lastTimerPass_, 0.0, {});
+  row.columns[0] = monitorTimeText(status.created);
+  row.columns[1] = status.projectCode;
+  row.columns[2] = shown.stateName ? *shown.stateName : QString();
+  row.columns[3] = status.name;
+  row.columns[4] = status.folder;
+  row.columns[5] = shown.text;
+  row.stateName = shown.stateName;
+  row.time = timeKey(status.created);
+  row.projectCode = status.projectCode;
+  row.state = status.state;
 }
 
-bool MonitorList::insertFile(File& file, int position) {
-  if (!passesFilter(file.hotFolder, file.folder) || listed_.contains(&file)) return false;
-  const bool transfer = isTransfer(file);
+bool MonitorList::insertFile(std::shared_ptr<const PublishedFile> file, int position) {
+  const std::shared_ptr<const FileStatus> status = file->status();
+  if (!passesFilter(status->hotFolder, status->folder) || listedFiles_.contains(file->id())) return false;
+  const bool transfer = isTransfer(status->state);
   if (settings_.grouping && !transfer) {
-    monitorRowType* group = groupRow(position, file.projectCode, monitorTimeText(file.created).trimmed(),
-                                     file.project ? file.project->name : QString());
-    if (!group->firstRow) group->firstRow = &file;
+    monitorRowType* group = groupRow(position, status->projectCode, monitorTimeText(status->created).trimmed(),
+                                     status->projectName);
+    if (group->firstFile == 0) group->firstFile = file->id();
     if (!group->expanded) return false;
     if (position < 0) position = int(indexOf(group)) + 1;
   } else if (position < 0) {
     position = int(rows_.size());
   }
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, &file, {}, nullptr, 0, {}});
-  fillFileRow(*row, file);
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, nullptr, {}, nullptr, 0, {}});
+  fillFileRow(*row, *file, *status);
+  row->file = std::move(file);
   insertRow(transfer ? 0 : std::clamp(position, 0, int(rows_.size())), std::move(row));
   return true;
 }
@@ -222,15 +234,26 @@ bool MonitorList::insertLogLine(const QStringList& fields) {
   return true;
 }
 
-std::vector<std::size_t> MonitorList::removeObject(const void* object) {
+std::vector<std::size_t> MonitorList::removeFile(FileId file) {
   std::vector<std::size_t> removed;
   // A file of a collapsed group has no row but may be its group's first.
   for (auto& group : groups_) {
-    if (group->firstRow != object) continue;
-    group->firstRow = nullptr;
+    if (group->firstFile != file) continue;
+    group->firstFile = 0;
     relinkGroups_ = true;
   }
-  if (!listed_.contains(object)) return removed;
+  if (!listedFiles_.contains(file)) return removed;
+  for (std::size_t i = rows_.size(); i-- > 0;) {
+    if (rows_[i]->kind != MonitorRow::Kind::file || rows_[i]->file->id() != file) continue;
+    eraseRow(i);
+    removed.push_back(i);
+  }
+  return removed;
+}
+
+std::vector<std::size_t> MonitorList::removeObject(const void* object) {
+  std::vector<std::size_t> removed;
+  if (!object || !listed_.contains(object)) return removed;
   for (std::size_t i = rows_.size(); i-- > 0;) {
     if (rows_[i]->object != object) continue;
     eraseRow(i);
@@ -244,11 +267,19 @@ std::ptrdiff_t MonitorList::indexOf(const void* object) const {
   return found == rows_.end() ? -1 : found - rows_.begin();
 }
 
+std::ptrdiff_t MonitorList::indexOfFile(FileId file) const {
+  const auto found = std::find_if(rows_.begin(), rows_.end(), [file](const auto& row) { return row->file && row->file->id() == file; });
+  return found == rows_.end() ? -1 : found - rows_.begin();
+}
+
 bool MonitorList::refreshFile(std::size_t index, double kbPerSecond) {
   MonitorRow& row = *rows_[index];
   if (row.kind != MonitorRow::Kind::file) return false;
-  auto& file = *static_cast<File*>(row.object);
-  const ActiveStatus status = getActiveStatusText(file, kbPerSecond, row.columns[activeStatusColumn]);
+  const std::shared_ptr<const PublishedFile> file = row.file;
+  const std::shared_ptr<const FileStatus> record = file->status();
+  row.state = record->state;
+  const ActiveStatus status =
+      getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass_, kbPerSecond, row.columns[activeStatusColumn]);
   bool changed = false;
   if (status.text != row.columns[activeStatusColumn]) {
     row.columns[activeStatusColumn] = status.text;
@@ -266,7 +297,7 @@ bool MonitorList::refreshFile(std::size_t index, double kbPerSecond) {
   const QString* upload = monitorStateName(fileUploading);
   if (settings_.grouping && (old == upload || old == monitorStateName(fileDownloading) || status.stateName == upload)) {
     // Between the top of the list and its group.
-    removeObject(&file);
+    removeFile(file->id());
     insertFile(file);
     return true;
   }
@@ -285,7 +316,7 @@ bool MonitorList::toggleGroup(std::size_t index) {
       const MonitorRow& row = *rows_[i];
       const bool member = row.kind != MonitorRow::Kind::group && row.kind != MonitorRow::Kind::socketTransfer &&
                           compareText(row.projectCode, group.code) == 0 &&
-                          !(row.kind == MonitorRow::Kind::file && isTransfer(*static_cast<File*>(row.object)));
+                          !(row.kind == MonitorRow::Kind::file && isTransfer(row.state));
       if (member) eraseRow(i);
     }
   }

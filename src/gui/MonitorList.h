@@ -4,11 +4,15 @@
 // and sorted by a column. The list changes by single rows (a file comes,
 // goes, changes its state); only a view change rebuilds it.
 //
-// Rows point at the objects they show; every object's row is taken out
-// (removeObject) before the object is freed. Rows are made and refreshed
-// under the lock of the list that owns their objects (the caller's). GUI
-// thread only.
+// A file's row holds the file's published side (model/FileStatus.h) and is
+// made and refreshed from its records, with no lock; the removal of a file's
+// row comes by the file's id. The other rows point at the objects they show
+// (socket transfers, wait files); such an object's row is taken out
+// (removeObject) before the object is freed, and wait-file rows are made
+// under the wait list's lock (the caller's). GUI thread only.
 #pragma once
+
+#include "model/FileStatus.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +23,6 @@
 #include <unordered_set>
 #include <vector>
 
-class File;
 class FolderNode;
 struct WaitFile;
 
@@ -36,7 +39,7 @@ struct monitorRowType {
   QString code;
   bool expanded = false;
   bool inserted = false;
-  const void* firstRow = nullptr;  // the first file inserted under it
+  FileId firstFile = 0;  // the first file inserted under it; 0: none
 };
 
 struct MonitorRow {
@@ -44,12 +47,17 @@ struct MonitorRow {
   static constexpr int columnCount = 8;
 
   Kind kind;
-  void* object;  // File, transfer, WaitFile, monitorRowType; a log entry's row is its own object
+  void* object;  // transfer, WaitFile, monitorRowType; a log entry's row is its own object; null for a file
   std::array<QString, columnCount> columns;
   const QString* stateName = nullptr;  // a file's state name as shown
   std::int64_t time = 0;               // sort key of column 0
   QString projectCode;
   bool detailShown = false;            // a wait file's status codes are in column 4
+  std::shared_ptr<const PublishedFile> file = nullptr;  // a file's row: what the file publishes
+  int state = 0;                              // a file's state as shown
+
+  // What the row shows, one address per object: the file's published side or the object.
+  const void* key() const { return file ? static_cast<const void*>(file.get()) : object; }
 };
 
 // Told of every change of the rows, before and after (a table model over the list).
@@ -92,9 +100,9 @@ class MonitorList {
   const Settings& settings() const { return settings_; }
   void setSelectedFolders(std::vector<const FolderNode*> folders) { selectedFolders_ = std::move(folders); }
 
-  // A file's row (position -1: below its group or at the end); false when
-  // filtered out, in a collapsed group or already listed.
-  bool insertFile(File& file, int position = -1);
+  // A file's row from its last record (position -1: below its group or at
+  // the end); false when filtered out, in a collapsed group or already listed.
+  bool insertFile(std::shared_ptr<const PublishedFile> file, int position = -1);
   bool insertSocketFile(void* transfer, const QString& startTime, const QString& requester, const QString& name,
                         const QString& target);
   bool insertWaitFile(WaitFile& file);
@@ -103,15 +111,21 @@ class MonitorList {
   bool insertLogLine(const QStringList& fields);
   // Every row of the object goes; the positions it had, highest first.
   std::vector<std::size_t> removeObject(const void* object);
+  // Every row of the file goes; the positions it had, highest first.
+  std::vector<std::size_t> removeFile(FileId file);
+  // The timer queue's last pass, from which timed waits count their seconds.
+  void setLastTimerPass(std::uint64_t tick) { lastTimerPass_ = tick; }
 
-  // The file's state name and status text again; true when the row changed.
+  // The file's state name and status text again, from its last record;
+  // true when the row changed.
   // With grouping, a file that starts or ends uploading or downloading moves
   // (taken out and put in again).
   bool refreshFile(std::size_t row, double kbPerSecond);
   // A text the refresh computed for a row (a transfer's progress, a wait
   // file's status codes); the row is marked as showing its detail.
   void setDetail(std::size_t row, int column, const QString& text);
-  // Groups whose first file left: dropped unless `projectInWork` finds one.
+  // Groups whose first file left: dropped unless `projectInWork` names the
+  // id of a file in work with the group's project code (0: none).
   template <class HasFileOf>
   void relinkGroups(HasFileOf projectInWork);
 
@@ -126,6 +140,7 @@ class MonitorList {
   std::size_t size() const { return rows_.size(); }
   const MonitorRow& row(std::size_t index) const { return *rows_[index]; }
   std::ptrdiff_t indexOf(const void* object) const;
+  std::ptrdiff_t indexOfFile(FileId file) const;
   // Where the last row was inserted.
   int lastInsertedRow() const { return lastInserted_; }
   bool relinkPending() const { return relinkGroups_; }
@@ -137,7 +152,7 @@ class MonitorList {
   monitorRowType* groupRow(int& position, const QString& code, const QString& timeText,
                            const QString& projectName = {});
   bool passesFilter(const FolderNode* folder, const QString& folderText) const;
-  void fillFileRow(MonitorRow& row, const File& file);
+  void fillFileRow(MonitorRow& row, const PublishedFile& file, const FileStatus& status);
   bool lessActive(const MonitorRow& a, const MonitorRow& b) const;
   bool lessWaiting(const MonitorRow& a, const MonitorRow& b) const;
   int compareColumns(const MonitorRow& a, const MonitorRow& b) const;
@@ -152,6 +167,8 @@ class MonitorList {
   bool relinkGroups_ = false;
   MonitorListObserver* observer_ = nullptr;
   std::unordered_set<const void*> listed_;  // the objects that have a row
+  std::unordered_set<FileId> listedFiles_;   // the files that have a row
+  std::uint64_t lastTimerPass_ = 0;
   int lastInserted_ = -1;
 };
 
@@ -161,9 +178,9 @@ void MonitorList::relinkGroups(HasFileOf projectInWork) {
   relinkGroups_ = false;
   for (std::size_t i = groups_.size(); i-- > 0;) {
     monitorRowType* group = groups_[i].get();
-    if (group->firstRow) continue;
-    if (const void* first = projectInWork(group->code)) {
-      group->firstRow = first;
+    if (group->firstFile != 0) continue;
+    if (const FileId first = projectInWork(group->code); first != 0) {
+      group->firstFile = first;
       continue;
     }
     removeObject(group);

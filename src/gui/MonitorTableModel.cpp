@@ -74,7 +74,7 @@ void MonitorTableModel::rowsAboutToBeReordered() {
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   held_.clear();
   for (const QModelIndex& index : persistentIndexList()) {
-    held_.emplace_back(index, list_.row(std::size_t(index.row())).object);
+    held_.emplace_back(index, list_.row(std::size_t(index.row())).key());
   }
 }
 
@@ -85,7 +85,7 @@ void MonitorTableModel::rowsReordered() {
   std::unordered_map<const void*, int> newRows;
   if (!held_.empty()) {
     newRows.reserve(list_.size());
-    for (std::size_t row = 0; row < list_.size(); ++row) newRows.emplace(list_.row(row).object, int(row));
+    for (std::size_t row = 0; row < list_.size(); ++row) newRows.emplace(list_.row(row).key(), int(row));
   }
   for (const auto& [index, object] : held_) {
     const auto found = newRows.find(object);

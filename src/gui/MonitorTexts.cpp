@@ -31,20 +31,30 @@ const std::array<QString, fileStateCount> stateNames = {
 };
 const QString failName = QStringLiteral("Fail");
 
-int percentDone(const File& file) {
-  return file.size == 0 ? 0 : int(file.bytesDone.load() * 100 / file.size);
+// A file as a row shows it: its last record, its progress now and the timer
+// queue's last pass (the seconds of a timed wait count from it).
+struct Shown {
+  const FileStatus& file;
+  std::uint64_t bytesDone;
+  std::uint64_t lastTimerPass;
+
+  std::uint32_t secondsToActivation() const { return ::secondsToActivation(file.activationTick, lastTimerPass); }
+};
+
+int percentDone(const Shown& shown) {
+  return shown.file.size == 0 ? 0 : int(shown.bytesDone * 100 / shown.file.size);
 }
 
-QString progressText(const File& file, double kbPerSecond) {
-  return platform::formatText("%i%% processed (%.0f kb/s)", percentDone(file), kbPerSecond);
+QString progressText(const Shown& shown, double kbPerSecond) {
+  return platform::formatText("%i%% processed (%.0f kb/s)", percentDone(shown), kbPerSecond);
 }
 
-bool hasCounters(const File& file) { return file.bytesDone.load() != 0 || file.size != 0; }
+bool hasCounters(const Shown& shown) { return shown.bytesDone != 0 || shown.file.size != 0; }
 
 // The names of the statuses the template's actions wait for, ", " apart.
-QString awaitedStatusNames(const File& file, FlowModel& model) {
+QString awaitedStatusNames(const FileStatus& file, FlowModel& model) {
   QString names = QStringLiteral("Waiting for status : ");
-  for (const ActionNodeBase* action : file.fileTemplate()->actions()) {
+  for (const ActionNodeBase* action : file.fileTemplate->actions()) {
     if (action->enableStatusWait && action->waitStatusIndex >= 0) {
       names += actions::statusNameAt(model, action->waitStatusIndex) + QStringLiteral(", ");
     }
@@ -53,16 +63,17 @@ QString awaitedStatusNames(const File& file, FlowModel& model) {
   return names;
 }
 
-QString projectCodeWait(const File& file) {
+QString projectCodeWait(const FileStatus& file) {
   return file.projectCode.isEmpty() ? QStringLiteral("Waiting for XML package with projectcode")
                                     : platform::formatText("Waiting for Project Code : \"%s\"", file.projectCode);
 }
 
-QString waitingText(const File& file, const ActionNodeBase& action) {
+QString waitingText(const Shown& shown, const ActionNodeBase& action) {
+  const FileStatus& file = shown.file;
   switch (file.waitType) {
     case waitTimed:
-      if (file.activationTick() == File::noActivation) return platform::formatText("Waiting indefinetely %s", file.extras().message);
-      return platform::formatText("Waiting (%lu seconds) %s", file.secondsToActivation(), file.extras().message);
+      if (file.activationTick == File::noActivation) return platform::formatText("Waiting indefinetely %s", file.message);
+      return platform::formatText("Waiting (%lu seconds) %s", shown.secondsToActivation(), file.message);
     case waitProjectCode:
       return projectCodeWait(file);
     case waitRenameRuleData:
@@ -74,10 +85,10 @@ QString waitingText(const File& file, const ActionNodeBase& action) {
     case waitRemainingPages:
       return QStringLiteral("Waiting for remaining pages");
     case waitOwnText:
-      return file.extras().message;
+      return file.message;
     case waitCustomProject:
       return platform::formatText("Waiting %i too collect files before creating custom project",
-                                  int(file.secondsToActivation()));
+                                  int(shown.secondsToActivation()));
     default:
       break;
   }
@@ -99,7 +110,7 @@ QString waitingText(const File& file, const ActionNodeBase& action) {
   }
 }
 
-QString packageReadyText(const File& file, const ActionNodeBase& action) {
+QString packageReadyText(const FileStatus& file, const ActionNodeBase& action) {
   switch (action.kind()) {
     case actionUploadQuorvane:
       return QStringLiteral("FILE");
@@ -107,7 +118,7 @@ QString packageReadyText(const File& file, const ActionNodeBase& action) {
       return QStringLiteral("XML2Quorvane");
     case actionMoveCopyFolder:
       if (!action.enableStatusWait) return QStringLiteral("STATUS");
-      return file.extras().postData.isEmpty() ? QStringLiteral("WAIT") : QStringLiteral("STATUS_RECEIPT");
+      return file.hasPostData ? QStringLiteral("STATUS_RECEIPT") : QStringLiteral("WAIT");
     case actionAddProject:
       return QStringLiteral("NEWPROJECT");
     default:
@@ -115,33 +126,34 @@ QString packageReadyText(const File& file, const ActionNodeBase& action) {
   }
 }
 
-QString stateText(const File& file, const ActionNodeBase& action, double kbPerSecond, const QString& storedText) {
-  const std::uint64_t doneKb = file.bytesDone.load() / 1000;
+QString stateText(const Shown& shown, const ActionNodeBase& action, double kbPerSecond, const QString& storedText) {
+  const FileStatus& file = shown.file;
+  const std::uint64_t doneKb = shown.bytesDone / 1000;
   const std::uint64_t sizeKb = file.size / 1000;
-  switch (file.state()) {
+  switch (file.state) {
     case fileReady:
     case fileProcessing:
       return action.name;
     case fileUploading:
-      if (!hasCounters(file)) return {};
-      return progressText(file, kbPerSecond) + platform::formatText(" %llu KB of %llu KB", doneKb, sizeKb);
+      if (!hasCounters(shown)) return {};
+      return progressText(shown, kbPerSecond) + platform::formatText(" %llu KB of %llu KB", doneKb, sizeKb);
     case fileDownloading:
-      if (!hasCounters(file)) return {};
-      return progressText(file, kbPerSecond) + platform::formatText(" %llu of %llu", doneKb, sizeKb);
+      if (!hasCounters(shown)) return {};
+      return progressText(shown, kbPerSecond) + platform::formatText(" %llu of %llu", doneKb, sizeKb);
     case fileDownloadInterrupted:
-      return QStringLiteral("Will try to resume download. ") + progressText(file, kbPerSecond) +
+      return QStringLiteral("Will try to resume download. ") + progressText(shown, kbPerSecond) +
              platform::formatText(" %llu of %llu", doneKb, sizeKb);
     case filePackageReady:
       return packageReadyText(file, action);
     case fileWaiting:
-      return waitingText(file, action);
+      return waitingText(shown, action);
     case fileUploadQueue:
       return storedText;
     case fileAwaitingReceipt:
       return QStringLiteral("Awaiting packagereciept");
     case fileRetryWait:
-      return platform::formatText("Waiting (%lu seconds) to retry action, last error:\"%s\"", file.secondsToActivation(),
-                                  file.extras().message);
+      return platform::formatText("Waiting (%lu seconds) to retry action, last error:\"%s\"", shown.secondsToActivation(),
+                                  file.message);
     case fileConvertQueue:
       return QStringLiteral("Convert queue");
     case fileInDesignQueue:
@@ -156,9 +168,9 @@ QString stateText(const File& file, const ActionNodeBase& action, double kbPerSe
     case fileInDesignProcessing:
     case filePhotoshopProcessing:
     case filePitstopProcessing:
-      return hasCounters(file) ? progressText(file, kbPerSecond) : QString();
+      return hasCounters(shown) ? progressText(shown, kbPerSecond) : QString();
     case fileSendingMail:
-      return progressText(file, kbPerSecond);
+      return progressText(shown, kbPerSecond);
     default:
       return {};
   }
@@ -172,13 +184,20 @@ const QString* monitorStateName(int state) {
 
 const QString* failStateName() { return &failName; }
 
-ActiveStatus getActiveStatusText(const File& file, double kbPerSecond, const QString& storedText) {
-  if (!file.fileTemplate() && file.state() != fileDownloading) return {&failName, file.extras().message};
-  const ActionNodeBase* action = file.getCurrentAction();
+ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t lastTimerPass,
+                                 double kbPerSecond, const QString& storedText) {
+  if (!file.fileTemplate && file.state != fileDownloading) return {&failName, file.message};
+  const ActionNodeBase* action = file.action;
   if (!action) return {};
-  ActiveStatus status{monitorStateName(file.state()), stateText(file, *action, kbPerSecond, storedText)};
+  const Shown shown{file, bytesDone, lastTimerPass};
+  ActiveStatus status{monitorStateName(file.state), stateText(shown, *action, kbPerSecond, storedText)};
   if (action->isFlowStopped() && action->getFlow()) status.text = QStringLiteral("Flow stopped");
   return status;
+}
+
+ActiveStatus getActiveStatusText(const PublishedFile& file, std::uint64_t lastTimerPass, double kbPerSecond,
+                                 const QString& storedText) {
+  return getActiveStatusText(*file.status(), file.bytesDone.load(), lastTimerPass, kbPerSecond, storedText);
 }
 
 QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::uint64_t elapsedMs) {

@@ -3,13 +3,13 @@
 // byte sizes of the folder information and the row times. Toolkit-free.
 #pragma once
 
+#include "model/FileStatus.h"
+
 #include <QString>
 
 #include <cstdint>
 
-class File;
 class FlowModel;
-struct SystemTime;
 struct WaitFile;
 
 namespace gui {
@@ -24,10 +24,15 @@ struct ActiveStatus {
   QString text;
 };
 
-// The state name and status text of a file in work (read under the
-// active-files lock). `kbPerSecond` is the file's transfer rate; `storedText`
-// the text the row shows now (the upload queue keeps it).
-ActiveStatus getActiveStatusText(const File& file, double kbPerSecond, const QString& storedText);
+// The state name and status text of a file in work, from its published
+// record and progress (no lock). `lastTimerPass` is the timer queue's last
+// pass (ActiveFiles::lastTimerPass), from which timed waits count their
+// seconds; `kbPerSecond` the file's transfer rate; `storedText` the text the
+// row shows now (the upload queue keeps it).
+ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t lastTimerPass,
+                                 double kbPerSecond, const QString& storedText);
+ActiveStatus getActiveStatusText(const PublishedFile& file, std::uint64_t lastTimerPass, double kbPerSecond,
+                                 const QString& storedText);
 
 // "%.0f%% processed of %llu bytes (%.0f kb/s)".
 QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::uint64_t elapsedMs);

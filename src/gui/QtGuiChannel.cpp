@@ -19,9 +19,9 @@ const QEvent::Type sendEventType = static_cast<QEvent::Type>(QEvent::registerEve
 
 // WM_USER+1, posted.
 struct MessageEvent : QEvent {
-  MessageEvent(int code, void* object) : QEvent(messageEventType), code(code), object(object) {}
+  MessageEvent(int code, platform::GuiObject object) : QEvent(messageEventType), code(code), object(std::move(object)) {}
   int code;
-  void* object;
+  platform::GuiObject object;
 };
 
 // WM_USER+2: the event owns the record until the handler takes it.
@@ -43,7 +43,7 @@ struct SendCall {
 };
 
 struct SendEvent : QEvent {
-  SendEvent(int code, void* object, SendCall& call) : QEvent(sendEventType), code(code), object(object), call(call) {}
+  SendEvent(int code, platform::GuiObject object, SendCall& call) : QEvent(sendEventType), code(code), object(std::move(object)), call(call) {}
   // Handled or dropped (the receiver gone, the application ended): the
   // sender goes on either way.
   ~SendEvent() override {
@@ -52,7 +52,7 @@ struct SendEvent : QEvent {
     call.done.notify_one();
   }
   int code;
-  void* object;
+  platform::GuiObject object;
   SendCall& call;
 };
 
@@ -100,31 +100,31 @@ void QtGuiChannel::detach() { handler_ = nullptr; }
 
 bool QtGuiChannel::onGuiThread() const { return QThread::currentThread() == receiver_->thread(); }
 
-void QtGuiChannel::post(platform::GuiMessage code, void* object) { postCode(static_cast<int>(code), object); }
+void QtGuiChannel::post(platform::GuiMessage code, platform::GuiObject object) { postCode(static_cast<int>(code), std::move(object)); }
 
-std::intptr_t QtGuiChannel::send(platform::GuiMessage code, void* object) {
-  return sendCode(static_cast<int>(code), object);
+std::intptr_t QtGuiChannel::send(platform::GuiMessage code, platform::GuiObject object) {
+  return sendCode(static_cast<int>(code), std::move(object));
 }
 
 void QtGuiChannel::postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) {
   postRecordCode(static_cast<int>(code), std::move(record));
 }
 
-void QtGuiChannel::postCode(int code, void* object) {
+void QtGuiChannel::postCode(int code, platform::GuiObject object) {
   if (!hasWindow()) return;
-  auto* event = new MessageEvent(code, object);
+  auto* event = new MessageEvent(code, std::move(object));
   platform::handOverPublished(event);
   QCoreApplication::postEvent(receiver_.get(), event);
 }
 
-std::intptr_t QtGuiChannel::sendCode(int code, void* object) {
+std::intptr_t QtGuiChannel::sendCode(int code, platform::GuiObject object) {
   if (!hasWindow()) return 0;
   if (onGuiThread()) {
     GuiMessageHandler* handler = handler_.load();
     return handler ? dispatchGuiMessage(*handler, code, object) : 0;
   }
   SendCall call;
-  auto* event = new SendEvent(code, object, call);
+  auto* event = new SendEvent(code, std::move(object), call);
   platform::handOverPublished(event);
   QCoreApplication::postEvent(receiver_.get(), event);
   std::unique_lock wait(call.lock);

@@ -36,8 +36,8 @@ class QtGuiChannel final : public platform::GuiChannel {
 
   void detach();
 
-  void post(platform::GuiMessage code, void* object) override;
-  std::intptr_t send(platform::GuiMessage code, void* object) override;
+  void post(platform::GuiMessage code, platform::GuiObject object) override;
+  std::intptr_t send(platform::GuiMessage code, platform::GuiObject object) override;
   void postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) override;
   // A box only on the GUI thread; other threads get the fallback at once.
   platform::MessageBoxResult messageBox(const QString& text, int style,
@@ -45,8 +45,8 @@ class QtGuiChannel final : public platform::GuiChannel {
   bool hasWindow() const override { return handler_.load() != nullptr; }
 
   // Raw codes, for the protocol's own tests of codes outside the catalogue.
-  void postCode(int code, void* object);
-  std::intptr_t sendCode(int code, void* object);
+  void postCode(int code, platform::GuiObject object);
+  std::intptr_t sendCode(int code, platform::GuiObject object);
   void postRecordCode(int code, std::unique_ptr<logEntryType> record);
 
  private:

@@ -6,6 +6,7 @@
 #include "model/TemplateNode.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 void unlockActiveFiles(ActiveFilesLock& lock) {
   if (lock.owns_lock()) lock.unlock();
@@ -57,14 +58,12 @@ void shareEqualText(FileText& text, QString& recent) {
 
 File& ActiveFiles::append(std::unique_ptr<File> file) {
   File& record = *file;
-  // Only while the window reads none of the record's texts.
-  if (!record.hasRow) {
-    shareEqualText(record.folder, recentFolder_);
-    shareEqualText(record.projectCode, recentProjectCode_);
-    shareEqualText(record.guid, recentGuid_);
-    record.tempName.shareParts(recentTempFolder_, record.name);
-    record.failFile.shareParts(recentFailFolder_, record.name);
-  }
+  // The window reads the published copies only, so the texts may change here.
+  shareEqualText(record.folder, recentFolder_);
+  shareEqualText(record.projectCode, recentProjectCode_);
+  shareEqualText(record.guid, recentGuid_);
+  record.tempName.shareParts(recentTempFolder_, record.name);
+  record.failFile.shareParts(recentFailFolder_, record.name);
   record.list_ = this;
   record.listSequence_ = nextSequence_++;
   files_.push_back(std::move(file));
@@ -73,7 +72,18 @@ File& ActiveFiles::append(std::unique_ptr<File> file) {
   if (record.activationTick_ != File::noActivation) {
     timers_.emplace(TimerKey{record.activationTick_, record.listSequence_}, &record);
   }
+  // With the shared texts, so that the record holds no copies of its own.
+  record.publishStatus();
   return record;
+}
+
+std::vector<File*> ActiveFiles::filesWithIds(const std::vector<FileId>& ids) const {
+  const std::unordered_set<FileId> wanted(ids.begin(), ids.end());
+  std::vector<File*> found;
+  for (const auto& file : files_) {
+    if (wanted.contains(file->id())) found.push_back(file.get());
+  }
+  return found;
 }
 
 std::ptrdiff_t ActiveFiles::indexOf(const File& file) const {
@@ -187,7 +197,7 @@ std::uint64_t ActiveFiles::nextActivationTick() const {
 }
 
 int ActiveFiles::activateDueFiles(std::uint64_t now) {
-  lastTimerPass_ = now;
+  lastTimerPass_.store(now, std::memory_order_relaxed);
   std::vector<std::pair<std::uint64_t, File*>> due;  // list sequence, record
   for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now;) {
     File* file = it->second;

@@ -21,7 +21,9 @@
 #include "model/File.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -30,6 +32,20 @@
 #include <vector>
 
 using ActiveFilesLock = std::unique_lock<std::recursive_mutex>;
+
+// Confirmed uploads to Quorvane, remembered for "rememberuploads" (ms) so
+// that a file that arrives after its twin was confirmed does not wait for it
+// (engine/upload/SimilarUpload.h).
+struct RememberedUploads {
+  struct Entry {
+    const FolderNode* folder;  // where the confirmed file came from
+    QString projectCode;
+    QString pageText;  // its item code
+    std::uint64_t tick;  // when it was confirmed
+  };
+  std::list<Entry> entries;
+  std::int64_t keepMs = 60'000;
+};
 
 // Leaves the active-files lock early.
 void unlockActiveFiles(ActiveFilesLock& lock);
@@ -47,14 +63,14 @@ class ActiveFiles {
 
   // Everything below: under the active-files lock.
 
-  // Appends the record (it keeps its state; queue it separately). A record
-  // without a monitor row is given the buffers of the previous record's
-  // folder, project code, package id (guid) and the folders of its temporary
-  // name and fail file when its texts are equal, and the buffer of its own
-  // name for the name part of those two paths (FilePath::shareParts).
+  // Appends the record (it keeps its state; queue it separately) and
+  // publishes its status. The record is given the buffers of the previous
+  // record's folder, project code, package id (guid) and the folders of its
+  // temporary name and fail file when its texts are equal, and the buffer of
+  // its own name for the name part of those two paths (FilePath::shareParts).
   File& append(std::unique_ptr<File> file);
-  // Takes the record off the list and hands it back. Delete it only after
-  // leaving the lock: its destructor removes its monitor row synchronously.
+  // Takes the record off the list and hands it back (its destructor posts
+  // the removal of its monitor row by id, and waits for nothing).
   std::unique_ptr<File> take(File& file);
   // Empties the list, handing back every record in list order.
   std::vector<std::unique_ptr<File>> takeAll();
@@ -64,6 +80,8 @@ class ActiveFiles {
   bool empty() const { return files_.empty(); }
   File& at(std::size_t index) const { return *files_[index]; }
   const std::vector<std::unique_ptr<File>>& records() const { return files_; }
+  // The files of these ids that are on the list, in list order.
+  std::vector<File*> filesWithIds(const std::vector<FileId>& ids) const;
   // Position in the list; -1 when the record is not on it.
   std::ptrdiff_t indexOf(const File& file) const;
   std::size_t countInState(int state) const { return counts_[bucket(state)]; }
@@ -81,12 +99,15 @@ class ActiveFiles {
   // --- timer queue ---
   // The earliest activation tick of the timed files (File::noActivation: none).
   std::uint64_t nextActivationTick() const;
-  // The tick of the last timer walk.
-  std::uint64_t lastTimerPass() const { return lastTimerPass_; }
+  // The tick of the last timer walk; also without the lock (the window's rows).
+  std::uint64_t lastTimerPass() const { return lastTimerPass_.load(std::memory_order_relaxed); }
   // The timer walk: every file in state 7 or 10 with wait type 1, 9 or 10
   // whose activation tick is not later than `now` is activated
   // (File::activateFromTimer). Returns how many were.
   int activateDueFiles(std::uint64_t now);
+
+  // The confirmed uploads of this list's files.
+  RememberedUploads& rememberedUploads() { return rememberedUploads_; }
 
  private:
   friend class File;
@@ -123,6 +144,7 @@ class ActiveFiles {
   QString recentGuid_;
   QString recentTempFolder_;
   QString recentFailFolder_;
+  RememberedUploads rememberedUploads_;
   std::uint64_t nextSequence_ = 1;
-  std::uint64_t lastTimerPass_ = 0;
+  std::atomic<std::uint64_t> lastTimerPass_{0};
 };

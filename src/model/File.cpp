@@ -6,6 +6,7 @@
 #include "model/FileQueues.h"
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
+#include "model/QuorvaneRecords.h"
 #include "model/TemplateNode.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
@@ -20,10 +21,10 @@
 
 namespace {
 
-// GUI code: remove the file's monitor row.
-
-std::atomic<bool> statusWait{false};
 std::atomic<FileTypeImageLookup> imageLookup{nullptr};
+// Ids are unique in the process, so that a window row never takes a new file
+// for one that went.
+std::atomic<FileId> lastFileId{0};
 
 QStringView extensionOf(const QString& name) {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -45,9 +46,6 @@ int fileTypeIconIndex(const QString& name) {
   const FileTypeImageLookup lookup = imageLookup.load();
   return lookup ? lookup(extensionOf(name)) : 0;
 }
-
-bool statusWaitFlag() { return statusWait.load(); }
-void setStatusWaitFlag(bool on) { statusWait.store(on); }
 
 SystemTime SystemTime::nowLocal() {
   const QDateTime now = platform::currentLocalDateTime();
@@ -80,15 +78,52 @@ SystemTime SystemTime::fromBytes(const QByteArray& bytes) {
   return s;
 }
 
-File::File() : project(&FlowModel::noProject) {}
+std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t lastPass) {
+  if (activationTick == FileStatus::noActivation || activationTick <= lastPass) return 0;
+  return std::uint32_t(std::min<std::uint64_t>((activationTick - lastPass) / 1000, 0xFFFFFFFFu));
+}
+
+File::File()
+    : published_(std::make_shared<PublishedFile>(lastFileId.fetch_add(1, std::memory_order_relaxed) + 1)),
+      project(&FlowModel::noProject) {}
 
 File::~File() {
   if (hasRow) {
+    // Posted: the row holds the file's published side, not the file, so the
+    // record need not wait for the window.
     debugLog("delete file1 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
-    platform::guiChannel().send(platform::GuiMessage::removeRow, this);
+    platform::guiChannel().post(platform::GuiMessage::removeRow, platform::GuiObject::file(id()));
     debugLog("delete file2 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
   }
   delete extras_.load(std::memory_order_acquire);
+}
+
+void File::publishStatus() {
+  auto status = std::make_shared<FileStatus>();
+  status->id = id();
+  status->state = state_;
+  status->waitType = waitType;
+  status->fileTemplate = fileTemplate_;
+  status->action = getCurrentAction();
+  status->activationTick = activationTick_;
+  status->size = size;
+  const FileExtras& more = extras();
+  status->message = more.message;
+  status->hasPostData = !more.postData.isEmpty();
+  status->name = name;
+  status->folder = folder;
+  status->projectCode = projectCode;
+  if (project) status->projectName = project->name;
+  status->tempName = tempName;
+  status->failFile = failFile;
+  status->hotFolder = hotFolder;
+  status->created = created;
+  published_->publish(std::move(status));
+}
+
+void File::publishUnderListLock() {
+  ActiveFilesLock lock = list_ ? list_->lock() : ActiveFilesLock();
+  publishStatus();
 }
 
 const FileExtras& File::extras() const {
@@ -115,6 +150,7 @@ void File::setState(int state) {
   } else {
     state_ = state;
   }
+  publishStatus();
 }
 
 void File::setCurrentAction(templateType* newTemplate, int newIndex) {
@@ -122,10 +158,12 @@ void File::setCurrentAction(templateType* newTemplate, int newIndex) {
   if (!list_) {
     fileTemplate_ = newTemplate;
     actionIndex_ = newIndex;
+    publishStatus();
     return;
   }
   const ActiveFilesLock lock = list_->lock();
   list_->actionChanging(*this, newTemplate, newIndex);
+  publishStatus();
 }
 
 void File::setFileTemplate(templateType* newTemplate) { setCurrentAction(newTemplate, actionIndex_); }
@@ -188,13 +226,11 @@ void File::setActivationTick(std::uint64_t tick) {
   } else {
     activationTick_ = tick;
   }
+  publishStatus();
 }
 
 std::uint32_t File::secondsToActivation() const {
-  if (activationTick_ == noActivation) return 0;
-  const std::uint64_t lastPass = list_ ? list_->lastTimerPass() : platform::tickCount();
-  if (activationTick_ <= lastPass) return 0;
-  return std::uint32_t(std::min<std::uint64_t>((activationTick_ - lastPass) / 1000, 0xFFFFFFFFu));
+  return ::secondsToActivation(activationTick_, list_ ? list_->lastTimerPass() : platform::tickCount());
 }
 
 void File::activateFromTimer() {
@@ -256,6 +292,7 @@ void File::setText(const QString& text, bool detach) {
   const QString cut = text.left(maxMessage);
   // A file that never had a message gets no extras for an empty one.
   if (!cut.isEmpty() || !extras().message.isEmpty()) editExtras().message = cut;
+  publishUnderListLock();
 }
 
 void File::sanitizeMessage() {
@@ -267,6 +304,7 @@ void File::sanitizeMessage() {
       c = QLatin1Char(' ');
     }
   }
+  publishUnderListLock();
 }
 
 bool File::matchesUpload(const File& other) const {

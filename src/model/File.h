@@ -7,12 +7,17 @@
 // current). The template and the action index decide the file's current
 // action, and with it its priority in the job pickers: they change only
 // through their setters, which keep the list's index current. The other
-// fields belong to whichever worker holds the file.
+// fields belong to whichever worker holds the file. What other threads (the
+// window above all) read is published as an immutable record
+// (model/FileStatus.h): the setters of the state, the action, the timer and
+// the message publish it; code that changes another field the record holds
+// (the wait type, the names) calls publishStatus itself.
 #pragma once
 
 #include "app/Guid.h"
 #include "model/FileHash.h"
 #include "model/FilePath.h"
+#include "model/FileStatus.h"
 #include "model/FileText.h"
 
 #include <QByteArray>
@@ -35,7 +40,10 @@ class ProjectType;
 class XmlAttributes;
 class serverFolderType;
 class templateType;
+class File;
 struct WaitFile;
+template <class T>
+class lockedPtrList;
 
 // The states of a file in work: the queue it is in.
 enum FileState : int {
@@ -87,19 +95,6 @@ enum : int {
   convertPitstopPreflight = 18,
 };
 
-// A local date and time in the Windows SYSTEMTIME layout; files.xml stores
-// its 16 bytes (eight little-endian 16-bit fields) in Base64.
-struct SystemTime {
-  std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
-  std::uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
-
-  static SystemTime nowLocal();
-  QByteArray toBytes() const;
-  // Nothing read (all zero) when `bytes` holds fewer than 16 bytes.
-  static SystemTime fromBytes(const QByteArray& bytes);
-  friend bool operator==(const SystemTime&, const SystemTime&) = default;
-};
-
 // The head of a monitor-list item (a waiting file's).
 struct MonitorItemHead {
   explicit MonitorItemHead(int type) : type(type) {}
@@ -136,6 +131,8 @@ struct FileExtras {
   // The entry of a waiting-file list that stands for the file; null: none.
   WaitFile* waitFile = nullptr;
   std::uint64_t resumeOffset = 0;
+  // The list of interrupted transfers that holds the file (FlowModel::resumeFiles); null: none.
+  lockedPtrList<File>* resumeList = nullptr;
   std::uint32_t postDataLength = 0;
   std::uint32_t retryCount = 0;
   // Working marks of single workers, 0 at creation.
@@ -149,16 +146,28 @@ struct FileExtras {
 };
 
 class File {
+  // First: bytesDone below refers into it.
+  const std::shared_ptr<PublishedFile> published_;
+
  public:
-  static constexpr std::uint64_t noActivation = std::numeric_limits<std::uint64_t>::max();
+  static constexpr std::uint64_t noActivation = FileStatus::noActivation;
   static constexpr qsizetype maxMessage = 1024;
 
   File();
-  // Removes its monitor row first (GUI code 7, sent): the caller must hold
-  // neither the active-files lock nor the log lock.
+  // Posts the removal of its monitor row (GUI code 7, by id) when it has one.
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+
+  // --- what other threads read ---
+  FileId id() const { return published_->id(); }
+  // The published side, which the window's rows share.
+  const std::shared_ptr<PublishedFile>& published() const { return published_; }
+  // The last record published.
+  std::shared_ptr<const FileStatus> status() const { return published_->status(); }
+  // Publishes a new record of the file's fields; under the active-files lock
+  // while the file is on the list.
+  void publishStatus();
 
   // --- state (under the active-files lock) ---
   int state() const { return state_; }
@@ -192,14 +201,16 @@ class File {
   // Restores an activation tick as it was (noActivation = none).
   void setActivationTick(std::uint64_t tick);
   // Whole seconds until the activation; 0 when none or already due at the
-  // timer queue's last pass.
+  // timer queue's last pass (secondsToActivation of FileStatus.h).
   std::uint32_t secondsToActivation() const;
   // A timed file whose time has come leaves the timer queue.
   void activateFromTimer();
 
   // --- messages ---
-  // Copies at most 1,024 characters into the extras' `message`; with `detach` the file
-  // first loses its template (a failed file) and its failure is attributed.
+  // Copies at most 1,024 characters into the extras' `message` and publishes
+  // it (taking the active-files lock while the file is on the list); with
+  // `detach` the file first loses its template (a failed file) and its
+  // failure is attributed.
   void setText(const QString& text, bool detach);
   template <class... Args>
   void logError(bool detach, const char* format, const Args&... args);
@@ -245,7 +256,7 @@ class File {
   std::int64_t modified = 0;  // seconds since 1970
   ProjectType* project;  // never null: a placeholder when there is no project
   FolderNode* hotFolder = nullptr;
-  std::atomic<std::uint64_t> bytesDone{0};  // written by the worker that moves the file, read by the views
+  std::atomic<std::uint64_t>& bytesDone = published_->bytesDone;  // written by the worker that moves the file, read by the views
   std::uint64_t waitStart = 0;
   SystemTime created;
   int waitType = waitNone;
@@ -260,8 +271,9 @@ class File {
   bool activated = false;
   bool movedToFail = false;
   bool timerActivated = false;
-  // Set by the window thread while a worker waits in its send; read by
-  // workers (the destructor takes the row away only when there is one).
+  // Set when the window may show the file (intake after its code 4, the
+  // monitor when it lists the files in work); read by the destructor, which
+  // posts the removal of the row only then.
   std::atomic<bool> hasRow = false;
   std::atomic<bool> abort{false};  // set when a newer file replaces this one while a worker holds it
 
@@ -275,6 +287,8 @@ class File {
   };
 
   void chooseFailNode();
+  // publishStatus, under the active-files lock while the file is on the list.
+  void publishUnderListLock();
   void setCurrentAction(templateType* fileTemplate, int actionIndex);
 
   templateType* fileTemplate_ = nullptr;
@@ -293,10 +307,6 @@ class File {
 using FileTypeImageLookup = int (*)(QStringView extension);
 void setFileTypeImageLookup(FileTypeImageLookup lookup);
 int fileTypeIconIndex(const QString& name);
-
-// The process-wide flag that files wait for status-code changes.
-bool statusWaitFlag();
-void setStatusWaitFlag(bool on);
 
 #include "platform/Format.h"
 

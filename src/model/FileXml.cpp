@@ -246,7 +246,6 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     }
     bytes.resize(actions, '\0');
     file->editExtras().statusCodeChange = bytes;
-    if (file->state_ == fileWaiting) setStatusWaitFlag(true);
   }
   if (file->state_ == fileUploadQueue) {
     const ActionNodeBase* action = file->getCurrentAction();

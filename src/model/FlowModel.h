@@ -14,6 +14,7 @@
 #include "model/FlowGroup.h"
 #include "model/FolderDatabase.h"
 #include "model/FolderNode.h"
+#include "model/LockedList.h"
 #include "model/LoggedOnce.h"
 #include "model/ProcessingSettings.h"
 #include "model/QuorvaneRecords.h"
@@ -134,6 +135,9 @@ class FlowModel {
 
   // The files in work, with the active-files lock.
   ActiveFiles& activeFiles() { return activeFiles_; }
+  // The files of interrupted downloads, held by their folders' entries until
+  // the transfer resumes (the monitor lists them with the files in work).
+  lockedPtrList<File>& resumeFiles() { return resumeFiles_; }
   const ActiveFiles& activeFiles() const { return activeFiles_; }
 
   // Locks of the lists read by other threads.
@@ -169,6 +173,8 @@ class FlowModel {
   // First of all, so that whatever wakes a queue while the model is
   // destroyed still finds the table.
   FileQueueWakes fileQueueWakes_;
+  // Before the folders, whose entries leave it when they go.
+  lockedPtrList<File> resumeFiles_;
   // First, so that the folders find them while the model is destroyed.
   mutable std::mutex alertServicesLock_;
   std::shared_ptr<FolderAlertServices> alertServices_;

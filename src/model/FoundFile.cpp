@@ -20,9 +20,16 @@ bool hexToDigest(const QString& hex, std::array<std::uint8_t, 16>& digest) {
 
 }  // namespace
 
-lockedPtrList<File>& resumeFiles() {
-  static lockedPtrList<File> list;
-  return list;
+void joinResumeList(File& file, lockedPtrList<File>& list) {
+  file.editExtras().resumeList = &list;
+  list.append(&file);
+}
+
+void leaveResumeList(File& file) {
+  lockedPtrList<File>* list = file.extras().resumeList;
+  if (!list) return;
+  list->removeAll(&file);
+  file.editExtras().resumeList = nullptr;
 }
 
 std::int64_t FoundFile::fileTime(const QFileInfo& entry) {
@@ -50,7 +57,7 @@ FoundFile::~FoundFile() {
   debugLog("FoundFile::~FoundFile %x %s %x %x", reinterpret_cast<std::uintptr_t>(this), name,
            reinterpret_cast<std::uintptr_t>(file_.get()), reinterpret_cast<std::uintptr_t>(sourceFile));
   if (!file_->tempName.isEmpty()) QFile::remove(file_->tempName);
-  resumeFiles().removeAll(file_.get());
+  leaveResumeList(*file_);
 }
 
 bool FoundFile::attachFile(std::unique_ptr<File> made, const FolderNode& hotFolder) {
@@ -62,7 +69,7 @@ bool FoundFile::attachFile(std::unique_ptr<File> made, const FolderNode& hotFold
   std::array<std::uint8_t, 16> digest{};
   const bool hashed = hexToDigest(file_->hash, digest);
   if (previous != scanOfferedAgain && md5 != std::array<std::uint8_t, 16>{} && hashed && digest == md5) {
-    resumeFiles().removeAll(file_.get());
+    leaveResumeList(*file_);
     file_.reset();  // unchanged content: the record is not needed
     return true;
   }

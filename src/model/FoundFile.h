@@ -26,8 +26,11 @@ enum FoundFileScanState : int {
   scanDownloading = 7,  // taken by a download worker
 };
 
-// The files whose transfer can resume (download workers).
-lockedPtrList<File>& resumeFiles();
+// An interrupted download's file joins its model's list of files whose
+// transfer can resume (FlowModel::resumeFiles), and leaves it again when the
+// transfer resumes or the file goes; leaving a list it is not on does nothing.
+void joinResumeList(File& file, lockedPtrList<File>& list);
+void leaveResumeList(File& file);
 
 class FoundFile {
  public:

@@ -23,6 +23,35 @@ struct logEntryType {
 
 namespace platform {
 
+// The object of a WM_USER+1 message: none; the address of an object that
+// outlives the message (a flow node, a window, the image a sender waits on,
+// a socket request whose sender waits for its row to go); or a file in work,
+// which travels by its id and, for a new row, with its published side
+// (model/FileStatus.h), never by its address: the file may go while the
+// message is on its way.
+class GuiObject {
+ public:
+  GuiObject() = default;
+  GuiObject(std::nullptr_t) {}                   // NOLINT: no object
+  GuiObject(void* address) : address_(address) {}  // NOLINT: an object by address
+  static GuiObject file(std::uint64_t id, std::shared_ptr<const void> published = {}) {
+    GuiObject object;
+    object.fileId_ = id;
+    object.published_ = std::move(published);
+    return object;
+  }
+
+  void* address() const { return address_; }
+  // A file's id; 0: not a file.
+  std::uint64_t fileId() const { return fileId_; }
+  const std::shared_ptr<const void>& published() const { return published_; }
+
+ private:
+  void* address_ = nullptr;
+  std::uint64_t fileId_ = 0;
+  std::shared_ptr<const void> published_;
+};
+
 enum class MessageBoxResult : int { ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no = 7 };
 
 class GuiChannel {
@@ -30,9 +59,9 @@ class GuiChannel {
   virtual ~GuiChannel() = default;
 
   // WM_USER+1, posted: returns at once.
-  virtual void post(GuiMessage code, void* object) = 0;
+  virtual void post(GuiMessage code, GuiObject object) = 0;
   // WM_USER+1, sent: waits for the window's answer (0 when there is no window).
-  virtual std::intptr_t send(GuiMessage code, void* object) = 0;
+  virtual std::intptr_t send(GuiMessage code, GuiObject object) = 0;
   // WM_USER+2: the record travels to the window, which frees it.
   virtual void postRecord(GuiRecord code, std::unique_ptr<logEntryType> record) = 0;
   // A message box. Blocks only where an operator can answer (the GUI thread of
@@ -48,8 +77,8 @@ class GuiChannel {
 class GuiChannelRef {
  public:
   explicit GuiChannelRef(std::shared_ptr<GuiChannel> channel) : channel_(std::move(channel)) {}
-  void post(GuiMessage code, void* object) const { channel_->post(code, object); }
-  std::intptr_t send(GuiMessage code, void* object) const { return channel_->send(code, object); }
+  void post(GuiMessage code, GuiObject object) const { channel_->post(code, std::move(object)); }
+  std::intptr_t send(GuiMessage code, GuiObject object) const { return channel_->send(code, std::move(object)); }
   void postRecord(GuiRecord code, std::unique_ptr<logEntryType> record) const {
     channel_->postRecord(code, std::move(record));
   }
@@ -71,8 +100,8 @@ std::shared_ptr<GuiChannel> setGuiChannel(std::shared_ptr<GuiChannel> channel);
 // No window: posts are dropped, sends answer 0, message boxes answer the fallback.
 class HeadlessGuiChannel : public GuiChannel {
  public:
-  void post(GuiMessage, void*) override {}
-  std::intptr_t send(GuiMessage, void*) override { return 0; }
+  void post(GuiMessage, GuiObject) override {}
+  std::intptr_t send(GuiMessage, GuiObject) override { return 0; }
   void postRecord(GuiRecord, std::unique_ptr<logEntryType>) override {}
   MessageBoxResult messageBox(const QString&, int, MessageBoxResult fallback) override { return fallback; }
   bool hasWindow() const override { return false; }

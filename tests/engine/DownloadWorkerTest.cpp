@@ -320,7 +320,7 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   EXPECT_EQ(entry->scanState, scanReady);
   EXPECT_EQ(entry->file()->extras().resumeOffset, 99'000u);
   EXPECT_EQ(QFileInfo(entry->file()->tempName).size(), 99'000);
-  EXPECT_EQ(resumeFiles().snapshot().size(), 1u);
+  EXPECT_EQ(flow.sample.model.resumeFiles().snapshot().size(), 1u);
   EXPECT_TRUE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));
 
   startServer();
@@ -329,7 +329,7 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   const auto files = activeFiles(flow.sample.model);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files.at(QStringLiteral("big.pdf")), content);
-  EXPECT_EQ(resumeFiles().snapshot().size(), 0u);
+  EXPECT_EQ(flow.sample.model.resumeFiles().snapshot().size(), 0u);
   EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));
   const auto fetched = retrievals();
   EXPECT_EQ(fetched.at(QStringLiteral("/in/big.pdf")), 2);

@@ -34,10 +34,7 @@ class FakeBackend : public gui::FrameBackend {
   void saveSettingsUnderLock() override { ++saves; }
   void freeTransferWorkers() override { ++transferFrees; }
   void checkConfiguration() override { ++checks; }
-  void activateZipFile(void*) override {}
-  std::unique_lock<std::recursive_mutex> tryLockFilesInWork() override {
-    return std::unique_lock(files ? files->mutex() : filesInWorkLock, std::try_to_lock);
-  }
+  void activateZipFile(FileId) override {}
   std::optional<gui::ProcessingCounts> counts() override { return gui::ProcessingCounts{active, waiting, seconds}; }
   int connectionState() const override { return 0; }
   bool guiLocked() const override { return locked; }
@@ -51,9 +48,9 @@ class FakeBackend : public gui::FrameBackend {
   }
   ActiveFiles* filesInWork() override { return files; }
   waitFilesType* waitingFiles() override { return nullptr; }
-  int deleteFilesInWork(const std::vector<File*>&) override { return 0; }
+  int deleteFilesInWork(const std::vector<FileId>&) override { return 0; }
   int deleteWaitingFiles(const std::vector<WaitFile*>&) override { return 0; }
-  int activateFromWait(const std::vector<File*>&) override { return 0; }
+  int activateFromWait(const std::vector<FileId>&) override { return 0; }
   std::vector<QStringList> logLines(int) override { return {}; }
   bool takeLogChanged(int) override { return false; }
   void clearLog(int) override {}

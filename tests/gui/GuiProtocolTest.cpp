@@ -16,21 +16,24 @@ class RecordingHandler : public gui::GuiMessageHandler {
 
   void repaintState() override { calls.push_back("repaintState"); }
   void enableLogTimer(bool on) override { calls.push_back(on ? "enableLogTimer on" : "enableLogTimer off"); }
-  void addFileRow(void*) override { calls.push_back("addFileRow"); }
-  void addSocketRow(void*) override { calls.push_back("addSocketRow"); }
+  void addFileRow(std::shared_ptr<const PublishedFile> file) override {
+    calls.push_back("addFileRow " + std::to_string(file->id()));
+  }
+  void addSocketRow(const CSocketSendData*) override { calls.push_back("addSocketRow"); }
   void checkConfigurationAndRefresh() override { calls.push_back("checkConfigurationAndRefresh"); }
-  void removeRows(void*) override { calls.push_back("removeRows"); }
+  void removeFileRows(FileId file) override { calls.push_back("removeFileRows " + std::to_string(file)); }
+  void removeTransferRows(const CSocketSendData*) override { calls.push_back("removeTransferRows"); }
   void rebuildMonitorView() override { calls.push_back("rebuildMonitorView"); }
   void schedulerEnded() override { calls.push_back("schedulerEnded"); }
-  void startAlertAnimation(void*) override { calls.push_back("startAlertAnimation"); }
-  void stopAlertAnimation(void*) override { calls.push_back("stopAlertAnimation"); }
-  void clearActionError(void*) override { calls.push_back("clearActionError"); }
+  void startAlertAnimation(const FlowNode*) override { calls.push_back("startAlertAnimation"); }
+  void stopAlertAnimation(const FlowNode*) override { calls.push_back("stopAlertAnimation"); }
+  void clearActionError(const FlowNode*) override { calls.push_back("clearActionError"); }
   void refreshFlowView() override { calls.push_back("refreshFlowView"); }
-  void redrawNode(void*) override { calls.push_back("redrawNode"); }
+  void redrawNode(FlowNode*) override { calls.push_back("redrawNode"); }
   void saveSettingsUnderLock() override { calls.push_back("saveSettingsUnderLock"); }
   void freeTransferWorkers() override { calls.push_back("freeTransferWorkers"); }
-  void destroyWindow(void*) override { calls.push_back("destroyWindow"); }
-  std::intptr_t captureClientArea(void*) override {
+  void destroyWindow(QWidget*) override { calls.push_back("destroyWindow"); }
+  std::intptr_t captureClientArea(QImage*) override {
     calls.push_back("captureClientArea");
     return 1;
   }
@@ -38,16 +41,16 @@ class RecordingHandler : public gui::GuiMessageHandler {
   void firstRunImport() override { calls.push_back("firstRunImport"); }
   void firstRunMoreImports() override { calls.push_back("firstRunMoreImports"); }
   void rebuildFlowsMenu() override { calls.push_back("rebuildFlowsMenu"); }
-  void activateZipFile(void*) override { calls.push_back("activateZipFile"); }
+  void activateZipFile(FileId file) override { calls.push_back("activateZipFile " + std::to_string(file)); }
   void loadFinished() override { calls.push_back("loadFinished"); }
   void showFirstRunDialog() override { calls.push_back("showFirstRunDialog"); }
   void setStatusText(const QString& text) override { calls.push_back("setStatusText " + text.toStdString()); }
-  void showActionError(void*, int value, void*, const QString&) override {
-    calls.push_back("showActionError " + std::to_string(value));
+  void showActionError(const FlowNode*, int value, FileId file, const QString&) override {
+    calls.push_back("showActionError " + std::to_string(value) + " file " + std::to_string(file));
   }
-  void setNodeCaption(void*, const QString& text) override { calls.push_back("setNodeCaption " + text.toStdString()); }
-  void startBusyAnimation(void*, int value) override { calls.push_back("startBusyAnimation " + std::to_string(value)); }
-  void createPopupStatic(void*, int width, int height) override {
+  void setNodeCaption(const FlowNode*, const QString& text) override { calls.push_back("setNodeCaption " + text.toStdString()); }
+  void startBusyAnimation(FlowNode*, int value) override { calls.push_back("startBusyAnimation " + std::to_string(value)); }
+  void createPopupStatic(QWidget*, int width, int height) override {
     calls.push_back("createPopupStatic " + std::to_string(width) + "x" + std::to_string(height));
   }
 };
@@ -58,20 +61,23 @@ struct MessageCase {
 };
 
 const MessageCase messageCases[] = {
-    {0, ""},  {1, ""}, {2, "repaintState"}, {3, "enableLogTimer on"}, {4, "addFileRow"}, {5, "addSocketRow"},
-    {6, "checkConfigurationAndRefresh"}, {7, "removeRows"}, {8, "rebuildMonitorView"}, {9, "schedulerEnded"},
+    {0, ""},  {1, ""}, {2, "repaintState"}, {3, "enableLogTimer on"}, {4, "addFileRow 9"}, {5, "addSocketRow"},
+    {6, "checkConfigurationAndRefresh"}, {7, "removeTransferRows"}, {8, "rebuildMonitorView"}, {9, "schedulerEnded"},
     {10, "startAlertAnimation"}, {11, ""}, {12, "stopAlertAnimation"}, {13, "clearActionError"}, {14, ""},
     {15, ""}, {16, "refreshFlowView"}, {17, "redrawNode"}, {18, ""}, {19, "saveSettingsUnderLock"},
     {20, "freeTransferWorkers"}, {21, ""}, {22, "destroyWindow"}, {23, ""}, {24, "captureClientArea"},
     {25, "makeTopmost"}, {26, "firstRunImport"}, {27, "firstRunMoreImports"}, {28, ""}, {29, "rebuildFlowsMenu"},
-    {30, "activateZipFile"}, {31, ""}, {32, "loadFinished"}, {33, ""}, {34, "showFirstRunDialog"}, {35, ""},
+    {30, "activateZipFile 9"}, {31, ""}, {32, "loadFinished"}, {33, ""}, {34, "showFirstRunDialog"}, {35, ""},
     {1025, ""}, {-1, ""}};
 
 TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
   int object = 0;
+  const auto file = std::make_shared<const PublishedFile>(9);
   for (const MessageCase& c : messageCases) {
     RecordingHandler handler;
-    const std::intptr_t result = gui::dispatchGuiMessage(handler, c.code, &object);
+    // Files travel by id (and, for a new row, with their published side).
+    const platform::GuiObject sent = c.code == 4 || c.code == 30 ? platform::GuiObject::file(9, file) : platform::GuiObject(&object);
+    const std::intptr_t result = gui::dispatchGuiMessage(handler, c.code, sent);
     const std::vector<std::string> expected =
         *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
     EXPECT_EQ(handler.calls, expected) << "code " << c.code;
@@ -82,6 +88,13 @@ TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
   EXPECT_EQ(handler.calls, std::vector<std::string>{"enableLogTimer off"}) << "code 3 with 0 stops the timer";
 }
 
+TEST(GuiProtocol, AFileTravelsByItsIdAndAFileRowWithoutItsPublishedSideIsDropped) {
+  RecordingHandler handler;
+  gui::dispatchGuiMessage(handler, 7, platform::GuiObject::file(12));
+  gui::dispatchGuiMessage(handler, 4, platform::GuiObject::file(12));
+  EXPECT_EQ(handler.calls, std::vector<std::string>{"removeFileRows 12"});
+}
+
 TEST(GuiProtocol, EveryRecordCodeReachesItsOperationAndUnknownRecordsAreDropped) {
   const auto record = [](int value, std::int64_t data, const char* text) {
     auto entry = std::make_unique<logEntryType>();
@@ -90,7 +103,7 @@ TEST(GuiProtocol, EveryRecordCodeReachesItsOperationAndUnknownRecordsAreDropped)
     entry->text = QString::fromLatin1(text);
     return entry;
   };
-  const std::pair<int, const char*> cases[] = {{1, "setStatusText Ready"},       {11, "showActionError 4"},
+  const std::pair<int, const char*> cases[] = {{1, "setStatusText Ready"},       {11, "showActionError 4 file 30"},
                                                {14, "setNodeCaption Ready"},     {18, "startBusyAnimation 4"},
                                                {21, "createPopupStatic 4x30"},   {2, ""},
                                                {7, ""},                          {35, ""}};

@@ -192,8 +192,8 @@ TEST_F(MainFrame, AfterAFailedSaveNoRowShowsAFileTheLastStopFreed) {
   };
   File* staying = inWork(QStringLiteral("stays.pdf"));
   File* freed = inWork(QStringLiteral("freed.pdf"));
-  frame_->monitorList().insertFile(staying);
-  frame_->monitorList().insertFile(freed);
+  frame_->monitorList().insertFile(staying->published());
+  frame_->monitorList().insertFile(freed->published());
   ASSERT_EQ(frame_->monitorList().rows().size(), 2u);
   backend_.onEndProcessing = [&] {
     std::unique_ptr<File> taken;
@@ -205,7 +205,7 @@ TEST_F(MainFrame, AfterAFailedSaveNoRowShowsAFileTheLastStopFreed) {
   frame_->close();
   ASSERT_TRUE(frame_->isVisible());
   ASSERT_EQ(frame_->monitorList().rows().size(), 1u);
-  EXPECT_EQ(frame_->monitorList().rows().row(0).object, staying);
+  EXPECT_EQ(frame_->monitorList().rows().row(0).file->id(), staying->id());
   backend_.onEndProcessing = nullptr;
   closeAndWait();
   backend_.files = nullptr;
@@ -243,9 +243,9 @@ TEST_F(MainFrame, StatusBarCountsAndCountsDown) {
   closeAndWait();
 }
 
-// Workers post and send every code while the window runs; a File's row is
-// gone before the File is freed (a refresh pass afterwards touches no freed
-// record, which AddressSanitizer would report).
+// Workers post and send every code while the window runs; a File's row
+// holds what the file published, never the file, so a refresh pass after the
+// file is freed touches no freed record (AddressSanitizer would report it).
 TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
   open();
   const QPointer<QWidget> doomed = new QWidget;
@@ -259,9 +259,10 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
         auto file = std::make_unique<File>();
         file->name = QStringLiteral("job%1-%2.pdf").arg(worker).arg(i);
         file->folder = QStringLiteral("/in/");
-        gui.send(GuiMessage::addFile, file.get());
-        EXPECT_TRUE(file->hasRow) << "the row exists when the send returns";
-        file.reset();  // its destructor sends code 7
+        file->publishStatus();
+        gui.send(GuiMessage::addFile, platform::GuiObject::file(file->id(), file->published()));
+        file->hasRow = true;  // as intake marks it when the send returns
+        file.reset();  // its destructor posts code 7 with its id
       }
       if (worker != 0) return;
       for (const GuiMessage code :
@@ -347,7 +348,7 @@ TEST_F(MainFrame, AfterTheFramePointerIsGoneCodesAreDropped) {
   std::thread worker([&] {
     File file;
     file.hasRow = true;
-    EXPECT_EQ(held.send(GuiMessage::removeRow, &file), 0);
+    EXPECT_EQ(held.send(GuiMessage::removeRow, platform::GuiObject::file(file.id())), 0);
     auto status = std::make_unique<logEntryType>();
     status->text = QStringLiteral("dropped");
     held.postRecord(platform::GuiRecord::statusText, std::move(status));

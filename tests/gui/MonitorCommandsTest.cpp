@@ -75,11 +75,12 @@ class MonitorCommands : public testing::Test {
       const ActiveFilesLock lock = filesInWork().lock();
       file = &filesInWork().append(std::move(made));
     }
-    monitor().insertFile(file);
+    file->hasRow = true;
+    monitor().insertFile(file->published());
     return file;
   }
 
-  int rowOf(const File* file) { return int(monitor().rows().indexOf(file)); }
+  int rowOf(const File* file) { return int(monitor().rows().indexOfFile(file->id())); }
   void select(std::initializer_list<const File*> files) {
     monitor().clearSelection();
     for (const File* file : files) {
@@ -141,7 +142,7 @@ TEST_F(MonitorCommands, DeleteAsksAndTakesFilesCopiesAndRowsAway) {
   EXPECT_FALSE(QFile::exists(copyOfB));
   EXPECT_TRUE(QFile::exists(kept->tempName));
   ASSERT_EQ(monitor().rows().size(), 1u);
-  EXPECT_EQ(monitor().rows().row(0).object, kept);
+  EXPECT_EQ(monitor().rows().row(0).file->id(), kept->id());
 }
 
 TEST_F(MonitorCommands, DeletingManyFilesAsksForTheirNumber) {
@@ -167,10 +168,7 @@ TEST_F(MonitorCommands, AGroupRowDeletesTheFilesOfItsProject) {
 
 TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
   File* file = inWork(QStringLiteral("a.pdf"), fileReady, 1);
-  {
-    const ActiveFilesLock lock = filesInWork().lock();
-    file->editExtras().message = QStringLiteral("gone wrong");
-  }
+  file->setText(QStringLiteral("gone wrong"), false);
   ASSERT_TRUE(monitor().timerPass());
   // Without a template the file is a failed one: "Fail" and its message.
   EXPECT_EQ(monitor().model()->index(0, 2).data().toString(), QStringLiteral("Fail"));
@@ -182,7 +180,7 @@ TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
   EXPECT_EQ(monitor().refreshPeriod(), 30'000);
   monitor().adaptPeriod(50);
   EXPECT_EQ(monitor().refreshPeriod(), 500);
-  // A busy list is never waited for: the pass is skipped.
+  // The refresh reads what the files published: a busy list does not stop it.
   std::thread holder;
   std::atomic<bool> held = false, release = false;
   holder = std::thread([&] {
@@ -191,7 +189,7 @@ TEST_F(MonitorCommands, TheTimerShowsStateChangesAndAdaptsItsPeriod) {
     while (!release) std::this_thread::yield();
   });
   while (!held) std::this_thread::yield();
-  EXPECT_FALSE(monitor().timerPass());
+  EXPECT_TRUE(monitor().timerPass());
   release = true;
   holder.join();
 }
@@ -202,10 +200,10 @@ TEST_F(MonitorCommands, HeaderClicksSortAndAClickOpensAGroup) {
   QHeaderView& header = *monitor().horizontalHeader();
   const QPoint filename(header.sectionViewportPosition(3) + 10, header.height() / 2);
   QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, filename);
-  EXPECT_EQ(monitor().rows().row(0).object, a);
+  EXPECT_EQ(monitor().rows().row(0).file->id(), a->id());
   EXPECT_EQ(monitor().monitorSettings().sortColumn, 3);
   QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, filename);
-  EXPECT_EQ(monitor().rows().row(0).object, b) << "the same column again turns the order";
+  EXPECT_EQ(monitor().rows().row(0).file->id(), b->id()) << "the same column again turns the order";
   EXPECT_EQ(monitor().monitorSettings().sortAscending, 0);
   monitor().setGrouping(true);
   ASSERT_EQ(monitor().rows().size(), 1u);
@@ -309,23 +307,23 @@ TEST_F(MonitorCommands, TheMonitorMenuSwitchesViewsGroupsAndSortsByPosition) {
   File* a = inWork(QStringLiteral("a.pdf"), fileReady, 1);
   gui::CMainFrame& frame = driver_.frame();
   const auto shownOrder = [&] {
-    std::vector<const void*> order;
-    for (const auto& row : monitor().rows().rows()) order.push_back(row->object);
+    std::vector<FileId> order;
+    for (const auto& row : monitor().rows().rows()) order.push_back(row->file ? row->file->id() : 0);
     return order;
   };
   const auto listOrder = [&] {
-    std::vector<const void*> order;
-    for (const auto& file : filesInWork().records()) order.push_back(file.get());
+    std::vector<FileId> order;
+    for (const auto& file : filesInWork().records()) order.push_back(file->id());
     return order;
   };
   monitor().sortByColumn(3);
   monitor().sortByColumn(3);
-  EXPECT_EQ(shownOrder(), (std::vector<const void*>{c, a})) << "by name, descending";
+  EXPECT_EQ(shownOrder(), (std::vector<FileId>{c->id(), a->id()})) << "by name, descending";
   frame.doCommand(gui::mainSortByPosition);
   EXPECT_EQ(shownOrder(), listOrder()) << "in the order of the files in work";
   EXPECT_FALSE(monitor().horizontalHeader()->isSortIndicatorShown());
   monitor().sortByColumn(3);
-  EXPECT_EQ(shownOrder(), (std::vector<const void*>{a, c})) << "a header click sorts again";
+  EXPECT_EQ(shownOrder(), (std::vector<FileId>{a->id(), c->id()})) << "a header click sorts again";
   frame.doCommand(gui::mainShowFailed);
   EXPECT_EQ(monitor().view(), gui::viewFailed);
   EXPECT_FALSE(gui::mainMenuItemState({gui::mainShowFailed, {}, {}}, frame.menuState()).enabled);
@@ -457,6 +455,7 @@ TEST_F(MonitorCommands, WritesThePicturesOfTheMonitorViews) {
     file->bytesDone = 1'000'000 * std::uint64_t(i % 4);
     file->editExtras().message = QStringLiteral("Could not reach the target folder");
     file->waitType = waitTimed;
+    file->publishStatus();
   }
   const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? target_.path()
                                                                               : qEnvironmentVariable("VANDREL_SCREENSHOTS");

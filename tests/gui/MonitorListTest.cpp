@@ -41,8 +41,11 @@ class MonitorRows : public testing::Test {
     made.name = name;
     made.folder = QStringLiteral("/in/");
     made.created = SystemTime{2026, 12, 1, 14, 10, 0, std::uint16_t(second), 0};
+    made.publishStatus();
     return made;
   }
+  // A row as code 4 makes it: from what the file published.
+  bool insert(const File& file) { return list_.insertFile(file.published()); }
 
   // The rows as "code/name" for files and "[text]" for group rows.
   QStringList shown() const {
@@ -74,8 +77,8 @@ TEST_F(MonitorRows, WithoutGroupingFilesSortByTheChosenColumn) {
   file(QStringLiteral("P2"), QStringLiteral("b.pdf"), 3);
   file(QStringLiteral("p1"), QStringLiteral("C.pdf"), 1);
   file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 2);
-  for (File& each : files_) EXPECT_TRUE(list_.insertFile(each));
-  EXPECT_FALSE(list_.insertFile(files_.front())) << "a file has one row";
+  for (File& each : files_) EXPECT_TRUE(insert(each));
+  EXPECT_FALSE(insert(files_.front())) << "a file has one row";
   list_.sort();
   EXPECT_EQ(shown(), (QStringList{"p1/C.pdf", "P1/a.pdf", "P2/b.pdf"}));
   list_.headerClicked(3);
@@ -94,13 +97,13 @@ TEST_F(MonitorRows, GroupsHoldTheirFilesOnlyWhenExpanded) {
   file(QStringLiteral("P2"), QStringLiteral("b.pdf"), 3);
   file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 2);
   file(QStringLiteral("p1"), QStringLiteral("c.pdf"), 1);
-  for (File& each : files_) EXPECT_FALSE(list_.insertFile(each)) << "collapsed groups show no files";
+  for (File& each : files_) EXPECT_FALSE(insert(each)) << "collapsed groups show no files";
   list_.sort();
   EXPECT_EQ(shown(), (QStringList{"[+ P1]", "[+ P2]"}));
   ASSERT_TRUE(list_.toggleGroup(indexOf(QStringLiteral("+ P1"))));
   for (File& each : files_) {
     if (each.projectCode.compare(QStringLiteral("p1"), Qt::CaseInsensitive) == 0) {
-      EXPECT_TRUE(list_.insertFile(each));
+      EXPECT_TRUE(insert(each));
     }
   }
   list_.sort();
@@ -114,13 +117,13 @@ TEST_F(MonitorRows, AnUploadLeavesItsGroupForTheTopAndComesBack) {
   File& a = file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 1);
   File& b = file(QStringLiteral("P1"), QStringLiteral("b.pdf"), 2);
   File& c = file(QStringLiteral("P2"), QStringLiteral("c.pdf"), 3);
-  list_.insertFile(a);
+  insert(a);
   list_.toggleGroup(indexOf(QStringLiteral("+ P1")));
-  list_.insertFile(a);
-  list_.insertFile(b);
-  list_.insertFile(c);
+  insert(a);
+  insert(b);
+  insert(c);
   list_.toggleGroup(indexOf(QStringLiteral("+ P2")));
-  list_.insertFile(c);
+  insert(c);
   list_.sort();
   ASSERT_EQ(shown(), (QStringList{"[- P1]", "P1/a.pdf", "P1/b.pdf", "[- P2]", "P2/c.pdf"}));
   b.setState(fileUploading);
@@ -137,12 +140,12 @@ TEST_F(MonitorRows, AGroupWhoseFirstFileWentStaysUntilTheNextPass) {
   list_.settings().grouping = true;
   File& a = file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 1);
   File& b = file(QStringLiteral("P2"), QStringLiteral("b.pdf"), 2);
-  list_.insertFile(a);
-  list_.insertFile(b);
-  list_.removeObject(&a);
+  insert(a);
+  insert(b);
+  list_.removeFile(a.id());
   EXPECT_TRUE(list_.relinkPending());
   EXPECT_EQ(shown().size(), 2);
-  list_.relinkGroups([](const QString&) -> const void* { return nullptr; });
+  list_.relinkGroups([](const QString&) -> FileId { return 0; });
   list_.sort();
   EXPECT_EQ(shown(), (QStringList{"[+ P2]"}));
 }
@@ -170,7 +173,7 @@ TEST_F(MonitorRows, WaitingFilesSortByProjectThenColumn) {
 
 TEST_F(MonitorRows, TheSelectionFollowsItsFilesThroughASort) {
   const char* names[] = {"d.pdf", "b.pdf", "e.pdf", "a.pdf", "c.pdf"};
-  for (int i = 0; i < 5; ++i) list_.insertFile(file(QStringLiteral("P1"), QString::fromLatin1(names[i]), i));
+  for (int i = 0; i < 5; ++i) insert(file(QStringLiteral("P1"), QString::fromLatin1(names[i]), i));
   gui::MonitorTableModel table(list_, nullptr);
   QItemSelectionModel selection(&table);
   const auto selectedNames = [&] {

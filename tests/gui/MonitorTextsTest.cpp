@@ -9,6 +9,7 @@
 #include "model/FolderNode.h"
 #include "model/TemplateNode.h"
 #include "model/TestAction.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ class MonitorTexts : public testing::Test {
 
   gui::ActiveStatus status(int state) {
     file_.setState(state);
-    return gui::getActiveStatusText(file_, 0.0, QStringLiteral("stored text"));
+    // Published by setState; off a list the seconds count from now.
+    return gui::getActiveStatusText(*file_.published(), platform::tickCount(), 0.0, QStringLiteral("stored text"));
   }
 
   FlowModel model_;

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -99,21 +101,80 @@ TEST(File, ActionWorkerQueueingForItselfIsNotWoken) {
   EXPECT_EQ(counter.wakes[FileQueue::performAction], 1);
 }
 
-TEST(File, DeletingAFileWithARowRemovesTheRowFirst) {
+TEST(File, DeletingAFileWithARowPostsTheRemovalOfItsRowByItsId) {
   auto* channel = new testsupport::RecordingGuiChannel;
   auto previous = platform::setGuiChannel(std::unique_ptr<platform::GuiChannel>(channel));
   auto file = std::make_unique<File>();
   file->hasRow = true;
-  void* record = file.get();
+  const FileId id = file->id();
+  const std::shared_ptr<const PublishedFile> shown = file->published();
   file.reset();
   auto noRow = std::make_unique<File>();
+  EXPECT_NE(noRow->id(), id) << "ids are never given twice";
   noRow.reset();
   const auto messages = channel->messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].code, platform::GuiMessage::removeRow);
-  EXPECT_EQ(messages[0].object, record);
-  EXPECT_TRUE(messages[0].sent);
+  EXPECT_EQ(messages[0].object.fileId(), id);
+  EXPECT_EQ(messages[0].object.address(), nullptr) << "never the address of the record";
+  EXPECT_FALSE(messages[0].sent) << "the destructor waits for nothing";
+  EXPECT_EQ(shown->status()->id, id) << "a row keeps what the file published last";
   platform::setGuiChannel(std::move(previous));
+}
+
+TEST(File, ChangesThatOthersReadArePublishedAsNewRecords) {
+  FileFixture f;
+  f.s.action(f.node, actionMoveCopyFolder, true);
+  ActiveFiles list;
+  File& file = [&]() -> File& {
+    auto lock = list.lock();
+    return list.append(f.file(QStringLiteral("a.pdf"), &f.node));
+  }();
+  const std::shared_ptr<const FileStatus> before = file.status();
+  EXPECT_EQ(before->name, QStringLiteral("a.pdf"));
+  EXPECT_EQ(before->action, file.getCurrentAction());
+  // The worker's message: published under the list's lock, which setText takes.
+  file.setText(QStringLiteral("disc full"), false);
+  {
+    auto lock = list.lock();
+    file.setState(fileRetryWait);
+    file.setActivationTick(5'000);
+  }
+  const std::shared_ptr<const FileStatus> after = file.status();
+  EXPECT_EQ(after->message, QStringLiteral("disc full"));
+  EXPECT_EQ(after->state, fileRetryWait);
+  EXPECT_EQ(after->activationTick, 5'000u);
+  EXPECT_TRUE(before->message.isEmpty()) << "a published record never changes";
+  EXPECT_EQ(before->state, fileReady);
+  file.setText(QStringLiteral("gone"), true);
+  EXPECT_EQ(file.status()->fileTemplate, nullptr) << "a failed file shows as failed";
+  EXPECT_EQ(file.status()->message, QStringLiteral("gone"));
+  auto lock = list.lock();
+  list.takeAll();
+}
+
+// The window reads a file's message while its worker writes it: through the
+// published records, with no lock on the reading side.
+TEST(File, TheMessageIsReadWhileTheWorkerWritesIt) {
+  ActiveFiles list;
+  File& file = [&]() -> File& {
+    auto lock = list.lock();
+    return list.append(std::make_unique<File>());
+  }();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 2'000; ++i) file.setText(QStringLiteral("attempt %1 failed").arg(i), false);
+    done = true;
+  });
+  qsizetype longest = 0;
+  do {
+    longest = std::max(longest, file.status()->message.size());
+  } while (!done);
+  worker.join();
+  EXPECT_EQ(file.status()->message, QStringLiteral("attempt 1999 failed"));
+  EXPECT_GT(longest, 0);
+  auto lock = list.lock();
+  list.takeAll();
 }
 
 TEST(File, NewRecordStartsWithTheNoProjectPlaceholder) {
@@ -598,10 +659,10 @@ TEST(ActiveFiles, FilesOfOneFolderProjectAndPackageShareTheirTexts) {
   EXPECT_EQ(second.failFile.name().constData(), second.name.constData());
   EXPECT_EQ(second.failFile, QStringLiteral("/srv/hot/Fail/Job1.pdf"));
   EXPECT_EQ(second.tempName, QStringLiteral("/var/lib/vandrel/temp/20261214_1800/Job1.7.pdf"));
-  // The window may be reading a listed file's texts: they stay as they are.
+  // The window reads the published copies only, which share the buffers too.
   File& shown = list.append(record(true));
-  EXPECT_NE(shown.folder.constData(), first.folder.constData());
-  EXPECT_EQ(shown.folder, first.folder);
+  EXPECT_EQ(shown.folder.constData(), first.folder.constData());
+  EXPECT_EQ(shown.status()->folder.constData(), first.folder.constData());
   shown.hasRow = false;
   list.takeAll();
 }

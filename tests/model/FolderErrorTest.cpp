@@ -17,7 +17,7 @@ struct WindowRecorder {
   std::vector<GuiMessage> codesFor(const void* object) const {
     std::vector<GuiMessage> codes;
     for (const auto& message : channel->messages()) {
-      if (message.object == object) codes.push_back(message.code);
+      if (message.object.address() == object) codes.push_back(message.code);
     }
     return codes;
   }

@@ -92,12 +92,12 @@ bool eventually(const std::function<bool()>& condition, int timeoutMs, int pollM
 QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)); }
 QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(VANDREL_BINARY_DIR)); }
 
-void RecordingGuiChannel::post(platform::GuiMessage code, void* object) {
+void RecordingGuiChannel::post(platform::GuiMessage code, platform::GuiObject object) {
   std::lock_guard lock(mutex_);
   messages_.push_back({code, object, false});
 }
 
-std::intptr_t RecordingGuiChannel::send(platform::GuiMessage code, void* object) {
+std::intptr_t RecordingGuiChannel::send(platform::GuiMessage code, platform::GuiObject object) {
   std::lock_guard lock(mutex_);
   messages_.push_back({code, object, true});
   return 0;

@@ -62,11 +62,11 @@ class RecordingGuiChannel : public platform::GuiChannel {
  public:
   struct Message {
     platform::GuiMessage code;
-    void* object;
+    platform::GuiObject object;
     bool sent;
   };
-  void post(platform::GuiMessage code, void* object) override;
-  std::intptr_t send(platform::GuiMessage code, void* object) override;
+  void post(platform::GuiMessage code, platform::GuiObject object) override;
+  std::intptr_t send(platform::GuiMessage code, platform::GuiObject object) override;
   void postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) override;
   platform::MessageBoxResult messageBox(const QString& text, int style, platform::MessageBoxResult fallback) override;
   bool hasWindow() const override { return true; }

@@ -188,7 +188,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   QString resumedCopy;
   if (hadFile) {
     resumedCopy = entry.file()->tempName;
-    resumeFiles().removeAll(entry.file());
+    leaveResumeList(*entry.file());
   }
   std::unique_ptr<File> file;
   try {
@@ -243,7 +243,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
         auto lock = list.lock();
         file->setState(fileDownloadInterrupted);
       }
-      resumeFiles().append(file.get());
+      joinResumeList(*file, folder.ownModel().resumeFiles());
       entry.keepFile(std::move(file));
     } else {
       QFile::remove(file->tempName);

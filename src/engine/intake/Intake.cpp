@@ -418,7 +418,12 @@ bool checkProject(File& file) {
 
 File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, traceAddress(file.get()));
-  if (addRow && platform::guiChannel().hasWindow()) platform::guiChannel().send(platform::GuiMessage::addFile, file.get());
+  if (addRow && platform::guiChannel().hasWindow()) {
+    file->publishStatus();
+    platform::guiChannel().send(platform::GuiMessage::addFile, platform::GuiObject::file(file->id(), file->published()));
+    // The window has the row now (or never shows it): the destructor has it taken away.
+    file->hasRow = true;
+  }
   FolderNode* hot = file->hotFolder;
   // Several workers may take files from one folder (download threads).
   auto lock = list.lock();

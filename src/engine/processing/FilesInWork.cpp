@@ -27,7 +27,7 @@ void removeActiveFile(ActiveFiles& list, File*& file) {
     record = list.take(*file);
     file = nullptr;
   }
-  // Outside the lock: the destructor waits for the main window.
+  // Outside the lock: the destructor traces and posts to the window.
   record.reset();
 }
 

@@ -56,7 +56,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
     auto entry = std::make_unique<logEntryType>();
     entry->object = target;
     entry->value = file.fileTemplate() ? file.icon : failedFileIcon;
-    entry->data = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&file));
+    entry->data = static_cast<std::int64_t>(file.id());
     platform::guiChannel().postRecord(platform::GuiRecord::animateIcon, std::move(entry));
   }
   logs.addLine(kind, FileLogs::formatLine(now, fields), active);

@@ -44,7 +44,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   processing.noads = switches.noads;
   processing.failFolders = failFolders;
   services.flowModel.setProcessingSettings(processing);
-  setRememberUploadsMs(settings.rememberuploads);
+  setRememberUploadsMs(services.flowModel.activeFiles(), settings.rememberuploads);
 
   services.intake->tempFolder.maxFiles = int(settings.maxfiles);
   services.intake->journal.setFolder(paths.dbFilesFolder);

@@ -11,33 +11,14 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <atomic>
-#include <list>
 
 namespace {
 
-// A confirmed upload: the folder it came from, its project code and its item
-// code (the page text), and when it was confirmed.
-struct similarUploadType {
-  explicit similarUploadType(const File& file)
-      : folder(file.hotFolder), projectCode(file.projectCode), pageText(file.itemCode), tick(platform::tickCount()) {}
+using RememberedUpload = RememberedUploads::Entry;
 
-  // `file` waits at an upload for a similar file from this folder.
-  bool matches(const File& file) const;
-
-  const FolderNode* folder;
-  QString projectCode;
-  QString pageText;
-  std::uint64_t tick;
-};
-
-// Guarded by the active-files lock.
-std::list<similarUploadType>& rememberedUploads() {
-  static std::list<similarUploadType> uploads;
-  return uploads;
+RememberedUpload rememberedFrom(const File& file) {
+  return {file.hotFolder, file.projectCode, file.itemCode, platform::tickCount()};
 }
-
-std::atomic<std::int64_t> rememberUploadsMs{60'000};
 
 bool uploadsToQuorvane(const ActionNodeBase* action) {
   return action != nullptr && action->kind() == actionUploadQuorvane;
@@ -45,11 +26,12 @@ bool uploadsToQuorvane(const ActionNodeBase* action) {
 
 const FolderNode* destinationOf(const ActionNodeBase& action) { return action.folderLinks().destination; }
 
-bool similarUploadType::matches(const File& file) const {
+// `file` waits at an upload for a similar file from the upload's folder.
+bool waitsFor(const File& file, const RememberedUpload& upload) {
   const ActionNodeBase* action = file.getCurrentAction();
-  return uploadsToQuorvane(action) && action->waitFile && destinationOf(*action) == folder &&
-         file.projectCode.compare(projectCode, Qt::CaseInsensitive) == 0 &&
-         file.itemCode.compare(pageText, Qt::CaseInsensitive) == 0;
+  return uploadsToQuorvane(action) && action->waitFile && destinationOf(*action) == upload.folder &&
+         file.projectCode.compare(upload.projectCode, Qt::CaseInsensitive) == 0 &&
+         file.itemCode.compare(upload.pageText, Qt::CaseInsensitive) == 0;
 }
 
 // The first upload to Quorvane of the file's template.
@@ -62,10 +44,10 @@ const ActionNodeBase* firstUpload(const File& file) {
   return nullptr;
 }
 
-bool rememberedMatch(const File& file, const ActionNodeBase& upload) {
-  auto& uploads = rememberedUploads();
+bool rememberedMatch(RememberedUploads& remembered, const File& file, const ActionNodeBase& upload) {
+  auto& uploads = remembered.entries;
   const std::uint64_t now = platform::tickCount();
-  const auto limit = std::uint64_t(std::max<std::int64_t>(rememberUploadsMs.load(), 0));
+  const auto limit = std::uint64_t(std::max<std::int64_t>(remembered.keepMs, 0));
   for (auto it = uploads.begin(); it != uploads.end();) {
     if (now - it->tick > limit) {
       it = uploads.erase(it);
@@ -107,7 +89,7 @@ void checkSimilarUpload(ActiveFiles& list, File& file) {
   const std::vector<std::unique_ptr<File>>& files = list.records();
   if (upload->waitFile) {
     file.waitType = waitTimed;
-    if (rememberedMatch(file, *upload)) {
+    if (rememberedMatch(list.rememberedUploads(), file, *upload)) {
       file.waitType = waitNone;
       debugLog("an old upload matched the new one %s%s , so new file wont wait %x", file.folder, file.name,
                traceAddress(&file));
@@ -134,6 +116,7 @@ void checkSimilarUpload(ActiveFiles& list, File& file) {
       continue;
     }
     other.waitType = waitSimilarUpload;
+    other.publishStatus();
     debugLog("moved a waiting file %s%s (move/copy to Quorvane) from timer queue to file queue %x", other.folder,
              other.name, traceAddress(&other));
   }
@@ -142,11 +125,11 @@ void checkSimilarUpload(ActiveFiles& list, File& file) {
 
 void rememberConfirmedUpload(ActiveFiles& list, File& file) {
   ActiveFilesLock lock = list.lock();
-  const similarUploadType& upload = rememberedUploads().emplace_back(file);
+  const RememberedUpload& upload = list.rememberedUploads().entries.emplace_back(rememberedFrom(file));
   for (const auto& record : list.records()) {
     File& other = *record;
     if (&other == &file || other.state() != fileWaiting ||
-        (other.waitType != waitTimed && other.waitType != waitSimilarUpload) || !upload.matches(other)) {
+        (other.waitType != waitTimed && other.waitType != waitSimilarUpload) || !waitsFor(other, upload)) {
       continue;
     }
     debugLog("the upload of %s%s is confirmed, %s%s no longer waits for it", file.folder, file.name, other.folder,
@@ -158,4 +141,7 @@ void rememberConfirmedUpload(ActiveFiles& list, File& file) {
   }
 }
 
-void setRememberUploadsMs(std::int64_t milliseconds) { rememberUploadsMs = milliseconds; }
+void setRememberUploadsMs(ActiveFiles& list, std::int64_t milliseconds) {
+  const ActiveFilesLock lock = list.lock();
+  list.rememberedUploads().keepMs = milliseconds;
+}

@@ -6,7 +6,8 @@
 // that arrives after its twin was confirmed does not wait.
 //
 // Everything here runs under the active-files lock, which also guards the
-// remembered uploads.
+// remembered uploads: each list of files in work keeps its own
+// (ActiveFiles::rememberedUploads).
 #pragma once
 
 #include <QString>
@@ -34,5 +35,5 @@ void checkSimilarUpload(ActiveFiles& list, File& file);
 // that wait for a similar upload from its folder go on (state 0).
 void rememberConfirmedUpload(ActiveFiles& list, File& file);
 
-// How long (ms) confirmed uploads are remembered ("rememberuploads").
-void setRememberUploadsMs(std::int64_t milliseconds);
+// How long (ms) the list remembers confirmed uploads ("rememberuploads").
+void setRememberUploadsMs(ActiveFiles& list, std::int64_t milliseconds);

@@ -438,7 +438,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
         auto record = std::make_unique<logEntryType>();
         record->object = &action;
         record->value = folderErrorUploading;
-        record->data = static_cast<std::int64_t>(traceAddress(&file));
+        record->data = static_cast<std::int64_t>(file.id());
         record->text = text;
         platform::guiChannel().postRecord(platform::GuiRecord::actionError, std::move(record));
       } else {
