@@ -22,6 +22,7 @@
 #include "gui/EngineBackend.h"
 #include "gui/WindowMode.h"
 #include "indesign/CPhotoShop.h"
+#include "indesign/FontImport.h"
 #include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
@@ -93,6 +94,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     workers.inDesign =
         registerInDesignWorker(registry, inDesignEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()),
                                [&engine] { return engine && engine->inDesignNeeded(); });
+    engine->sharedServices()->importFont = fontImporter(workers.inDesign);
     if (SocketLink* link = engine->socketLink()) {
       link->setInDesignHandler(inDesignSocketHandler(workers.inDesign, app.paths(), engine->sharedServices()));
     }
