@@ -19,6 +19,7 @@
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
+#include "gui/AlertSounds.h"
 #include "gui/EngineBackend.h"
 #include "gui/WindowMode.h"
 #include "indesign/CPhotoShop.h"
@@ -77,6 +78,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     MiniDumper::setProcessingRunningHook(
         [run = engine->services().flowModel.sharedRunState()] { return run->processingRunning.load(); });
     engine->setScreenshotCapture(gui::captureMainWindow);
+    engine->setSoundPlayer(gui::AlertSounds::create());
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
     ConvertEnvironment convertEnvironment = convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices());
