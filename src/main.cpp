@@ -19,9 +19,11 @@
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/FlowCommands.h"
 #include "engine/startup/VandrelEngine.h"
+#include "gui/AlertSounds.h"
 #include "gui/EngineBackend.h"
 #include "gui/WindowMode.h"
 #include "indesign/CPhotoShop.h"
+#include "indesign/FontImport.h"
 #include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/SettingsFile.h"
@@ -76,6 +78,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     MiniDumper::setProcessingRunningHook(
         [run = engine->services().flowModel.sharedRunState()] { return run->processingRunning.load(); });
     engine->setScreenshotCapture(gui::captureMainWindow);
+    engine->setSoundPlayer(gui::AlertSounds::create());
     if (!engine->load()) return false;
     WorkerRegistry& registry = engine->scheduler()->workers();
     ConvertEnvironment convertEnvironment = convertEnvironmentFor(app.paths(), app.profile(), engine->sharedServices());
@@ -93,6 +96,7 @@ void connectEngine(CVandrelApp& app, std::unique_ptr<VandrelEngine>& engine, Lay
     workers.inDesign =
         registerInDesignWorker(registry, inDesignEnvironmentFor(app.paths(), app.profile(), engine->sharedServices()),
                                [&engine] { return engine && engine->inDesignNeeded(); });
+    engine->sharedServices()->importFont = fontImporter(workers.inDesign);
     if (SocketLink* link = engine->socketLink()) {
       link->setInDesignHandler(inDesignSocketHandler(workers.inDesign, app.paths(), engine->sharedServices()));
     }

@@ -148,8 +148,13 @@ bool AImport::doAction(File& file, ActionEnvironment& environment) {
       throwFW("The import type \"%s\" needs the InDesign worker, which this installation does not have",
               importTypeName(importType()));
     case typeFont:
-      throwFW("The import type \"%s\" needs the font library, which this installation does not have",
-              importTypeName(importType()));
+      if (!environment.services.importFont) {
+        throwFW("The import type \"%s\" needs the font library, which this installation does not have",
+                importTypeName(importType()));
+      }
+      environment.services.importFont(file);
+      deleteCopy = !isCopy;
+      break;
     case typeActivationXml:
       activationXML(ownModel(), file, folders, destination());
       deleteCopy = !isCopy;

@@ -70,10 +70,6 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
     target = renamedTarget;
     file.editExtras().alternativeTargetPath = target->path();
   }
-  if (target != destinationFolder && (target->isFtp() || target->settings.remote)) {
-    // The upload workers deliver to the action's destination folder only.
-    throwFW("Distributing to the remote folder %s is not available yet", target->path());
-  }
   return doMC(*this, file, newName, target);
 }
 

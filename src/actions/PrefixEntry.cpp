@@ -167,8 +167,8 @@ void prefixStruct::readXML(ElementAttributes& a, const QString& suffix, int posi
     const int value = a.number(QString::fromLatin1(pointNames[i]));
     flowPoints[std::size_t(i)] = value != 0 ? value + positionOffset : 0;
   }
-  // The PitStop and Korvenda settings records are not built yet: their
-  // attributes are kept as read, with whatever else nothing interprets.
+  // The PitStop and Korvenda settings of the entry are kept as read: the
+  // preflight profile and the publication read them from here when they run.
   if (suffix.isEmpty()) targetSettings = a.takeWhere([](const QString& n) { return n != QLatin1String("default"); });
 }
 

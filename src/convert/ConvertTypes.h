@@ -1,6 +1,8 @@
 // The table of the twenty convert types: each type's output extension and
-// the body the conversion worker runs for it. A type whose body is not built
-// yet has none: the worker fails its files with "... is not available yet".
+// the body the conversion worker runs for it. The types another worker
+// serves (InDesign's PDF, Photoshop's action, the PitStop preflight) have
+// none here: a file of such a type that reaches the conversion worker fails
+// with "... is not available yet".
 // Adding a type's body is one line in ConvertTypes.cpp (docs/convert.md).
 #pragma once
 
@@ -17,7 +19,7 @@ using ConvertBody = void (*)(ConvertJob& job);
 struct ConvertTypeEntry {
   // Empty: the action's `newextension` (type 2) or the `renderto` extension.
   const char* outputExtension;
-  ConvertBody body;  // null: not available yet (or served by another worker)
+  ConvertBody body;  // null: served by another worker
 };
 
 // The entry of a type number; null outside 0..19.

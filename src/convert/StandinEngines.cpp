@@ -3,6 +3,7 @@
 #include "convert/types/DistillerEngine.h"
 #include "convert/types/SaveAsEngines.h"
 #include "platform/IniProfile.h"
+#include "platform/standin/AcrobatPDDoc.h"
 #include "platform/standin/AcrobatSaveAsRegistry.h"
 #include "platform/standin/DistillerProfiles.h"
 #include "platform/standin/ImageCompare.h"
@@ -12,11 +13,24 @@ ImageCompareEngine::ImageCompareEngine(std::unique_ptr<platform::standin::ImageC
 
 ImageCompareEngine::~ImageCompareEngine() = default;
 
+AcrobatDocumentEngine::AcrobatDocumentEngine(std::unique_ptr<platform::standin::AcrobatPDDoc> document)
+    : document_(std::move(document)) {}
+
+AcrobatDocumentEngine::~AcrobatDocumentEngine() = default;
+
+void AcrobatDocumentEngine::releaseConversion() { document_->close(); }
+
 void plugInStandins(ConvertEngines& engines, std::shared_ptr<platform::IniProfile> registry) {
   engines.setFactory(EngineSlot::imageCompare, []() -> std::unique_ptr<ConvertEngine> {
     auto component = platform::standin::ImageCompare::create();
     if (!component) return nullptr;
     return std::make_unique<ImageCompareEngine>(std::move(component));
+  });
+  engines.setFactory(EngineSlot::acrobatDocument, []() -> std::unique_ptr<ConvertEngine> {
+    QString error;
+    auto document = platform::standin::AcrobatPDDoc::create(error);
+    if (!document) return nullptr;
+    return std::make_unique<AcrobatDocumentEngine>(std::move(document));
   });
   // The job-options list is built once per program run.
   auto profiles = std::make_shared<const platform::standin::DistillerProfiles>(

@@ -1,7 +1,8 @@
 // Plugs the stand-ins of outside components into the conversion worker's
 // engine slots (ConvertEngines.h): the ImageCompare component, Distiller
-// (with its job-options list, built here once per program run) and Acrobat's
-// application and view document for the save-as type.
+// (with its job-options list, built here once per program run), Acrobat's
+// application and view document for the save-as type, and Acrobat's
+// document object for the Render type's engine 0.
 #pragma once
 
 #include "convert/ConvertEngines.h"
@@ -12,6 +13,7 @@ namespace platform {
 class IniProfile;
 }
 namespace platform::standin {
+class AcrobatPDDoc;
 class ImageCompare;
 }
 
@@ -24,6 +26,19 @@ class ImageCompareEngine : public ConvertEngine {
 
  private:
   std::unique_ptr<platform::standin::ImageCompare> component_;
+};
+
+// Acrobat's "AcroExch.PDDoc" object held in its slot; the open document is
+// closed when the conversion ends.
+class AcrobatDocumentEngine : public ConvertEngine {
+ public:
+  explicit AcrobatDocumentEngine(std::unique_ptr<platform::standin::AcrobatPDDoc> document);
+  ~AcrobatDocumentEngine() override;
+  void releaseConversion() override;
+  platform::standin::AcrobatPDDoc& document() { return *document_; }
+
+ private:
+  std::unique_ptr<platform::standin::AcrobatPDDoc> document_;
 };
 
 // `registry`: registry.ini (null: no registry, so no Distiller profiles and

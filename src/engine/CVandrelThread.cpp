@@ -3,6 +3,8 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "platform/Clock.h"
+#include "platform/SystemError.h"
+#include "platform/ThreadPriority.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -164,9 +166,23 @@ void CVandrelThread::threadProcedure(std::shared_ptr<CVandrelThread> self, std::
   self->runGo();
 }
 
+void CVandrelThread::applyConfiguredPriority() {
+  int priority = 0;
+  {
+    std::lock_guard guard(runStateMutex_);
+    if (!useConfiguredPriority_ || !runState_) return;
+    priority = runState_->threadPriority.load();
+  }
+  if (int error = 0; !platform::applyThreadPriority(priority, error)) {
+    debugLog("CVandrelThread %s cpupriority %i (nice %i) not applied: %s", name_, priority,
+             platform::niceForPriority(priority), platform::systemErrorText(error));
+  }
+}
+
 void CVandrelThread::runGo() {
   debugLog("starting %s id %lu handle %lu", name_, threadId_.load(),
            static_cast<unsigned long>(pthread_self()));
+  applyConfiguredPriority();
   clearfile();
   QString crash;
   try {

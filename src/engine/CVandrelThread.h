@@ -150,6 +150,9 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
 
   const QString name_;
   const std::uint32_t stopTimeout_;
+  // Gives the worker's thread the nice value of the run state's `cpupriority`.
+  void applyConfiguredPriority();
+
   const bool useConfiguredPriority_;
 
   platform::Event stopEvent_{false, false};

@@ -5,6 +5,8 @@
 #include "model/FlowModel.h"
 #include "model/RootSettings.h"
 
+#include <utility>
+
 namespace {
 
 // A root attribute of the alert mail settings (kept as read until the mail
@@ -94,15 +96,24 @@ void FolderAlertSender::queueSms(const QString& recipient, const QString& text) 
   sms_->queueSMS({text, recipient});
 }
 
-void FolderAlertSender::playSound(const QString& soundFile) {
-  debugLog("folderAlertStruct::raise sound %s (no audio output on this machine)", soundFile);
+void FolderAlertSender::setSoundPlayer(std::shared_ptr<AlertSoundPlayer> player) {
   std::lock_guard lock(mutex_);
-  ++soundsPlayed_;
+  soundPlayer_ = std::move(player);
 }
 
-std::size_t FolderAlertSender::soundsPlayed() const {
-  std::lock_guard lock(mutex_);
-  return soundsPlayed_;
+void FolderAlertSender::playSound(const QString& soundFile) {
+  debugLog("folderAlertStruct::raise sound %s", soundFile);
+  std::shared_ptr<AlertSoundPlayer> player;
+  {
+    std::lock_guard lock(mutex_);
+    player = soundPlayer_;
+    if (!player && std::exchange(silenceLogged_, true)) return;
+  }
+  if (player) {
+    player->play(soundFile);
+  } else {
+    writelog("Sound alert %s is not played: a service has no sound output (logged once)", soundFile);
+  }
 }
 
 void FolderAlertSender::callUrl(const QString& address) { urls_.post(address); }

@@ -1,12 +1,13 @@
 // The engine's side of the folder alerts: alert mails go to an outbox (the
 // send-mail worker takes them from there once it exists), SMS into the
-// gateway's queue (sent by the scheduler between passes), sounds to a sound
-// layer (this machine has no audio output: the sound is only logged), URL
+// gateway's queue (sent by the scheduler between passes), sounds to the
+// desktop program's player (a service has none: it logs the first sound), URL
 // calls through libcurl on their own thread. Folders whose e-mail or SMS
 // alert was raised and whose error ended go to the target-folder monitor,
 // which sends the clearing (alertHooks).
 #pragma once
 
+#include "engine/AlertSoundPlayer.h"
 #include "engine/UrlAlertQueue.h"
 #include "engine/processing/CMonitorTargetFolders.h"
 #include "model/FolderAlert.h"
@@ -66,6 +67,9 @@ class FolderAlertSender : public FolderAlertServices {
   // and the clearing of the folders on its list.
   CMonitorTargetFolders::AlertHooks alertHooks();
 
+  // The audio output of the desktop program; null (a service): sounds are
+  // not played, the first one is written to the user log.
+  void setSoundPlayer(std::shared_ptr<AlertSoundPlayer> player);
   void setDefaults(AlertDefaults defaults);
   AlertDefaults defaults() const override;
   void sendAlertMail(const QStringList& recipients, const QString& text) override;
@@ -84,7 +88,6 @@ class FolderAlertSender : public FolderAlertServices {
   void clearAlerts(std::vector<FolderNode*>& folders);
   // Blocks until the URL calls posted so far were made.
   void waitForUrlCalls() { urls_.waitIdle(); }
-  std::size_t soundsPlayed() const;
 
  private:
   std::shared_ptr<CMonitorTargetFolders> monitor() const;
@@ -95,6 +98,7 @@ class FolderAlertSender : public FolderAlertServices {
   AlertMailOutbox& outbox_;
   SmsGateway* sms_;
   std::weak_ptr<CMonitorTargetFolders> monitor_;
-  std::size_t soundsPlayed_ = 0;
+  std::shared_ptr<AlertSoundPlayer> soundPlayer_;
+  bool silenceLogged_ = false;
   UrlAlertQueue urls_;  // last: its thread ends first
 };

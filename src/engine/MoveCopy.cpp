@@ -84,6 +84,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   if (target.settings.remote || target.isFtp()) {
     auto lock = lockListOf(file);
     file.editExtras().uploadStatus.clear();
+    file.editExtras().uploadTarget = &target;
     file.uploadKind = target.isFtp() ? 1 : 2;
     file.setState(fileUploadQueue);
     wakeFileQueue(file, uploadQueue(file.uploadKind));

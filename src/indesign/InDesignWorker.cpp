@@ -12,6 +12,8 @@
 #include "model/XmlAttributes.h"
 #include "platform/IniProfile.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
 
 #include <mutex>
@@ -46,6 +48,8 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
     std::lock_guard lock(services->settingsFile.settingsLock());
     libraryFolder = services->settingsFile.settings().indesignfonts;
   }
+  // The library names its files by appending to the folder.
+  if (!libraryFolder.isEmpty()) libraryFolder = platform::withTrailingSeparator(libraryFolder);
   environment.fontList =
       std::make_shared<CFontList>(libraryFolder, paths.dbFilesFolder, environment.programFontsFolder);
   environment.importNamespace = profile.getString(QStringLiteral("Settings"), QStringLiteral("quorvanenamespace"),

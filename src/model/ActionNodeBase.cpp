@@ -6,7 +6,7 @@
 #include <array>
 
 bool ActionNodeBase::doAction(File& /*file*/, ActionEnvironment& /*environment*/) {
-  throwW("%s is not available yet", name);
+  throwW("%s cannot be run: this model was read without its action kinds", name);
 }
 
 QString ActionNodeBase::getListText(const File& /*file*/) const { return name; }

@@ -56,7 +56,8 @@ class ActionNodeBase : public FlowNode {
   // --- what the action worker and the finished log call ---
   // Runs the action on the file: true when the action is finished for it;
   // false when it waits or handed the file on. Fails with a CWException
-  // (keep or retry flag). Kinds whose processing is not built yet fail.
+  // (keep or retry flag). The base fails: a model read without the action
+  // kinds (flow commands, model tests) has nothing to run.
   virtual bool doAction(File& file, ActionEnvironment& environment);
   // The action column of a finished-log line: the list text, and for every
   // kind but 0 the log name after it.

@@ -115,6 +115,10 @@ struct FileExtras {
   QString uploadName;
   // The folder a distribution sent the file to (list texts); empty: none.
   QString alternativeTargetPath;
+  // The folder the queued upload (kinds 1 and 2) delivers to: the action's
+  // destination, or the folder a distribution chose. Set when the upload is
+  // queued; null: the action's destination.
+  FolderNode* uploadTarget = nullptr;
   QString packageName;
   QString uploadStatus;
   QByteArray statusCodeChange;  // one byte per action; empty: none

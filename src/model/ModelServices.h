@@ -33,4 +33,9 @@ struct ModelServices {
   // template, failed while it is detached. The engine sets it before any
   // worker starts, to write to its file logs; unset: nothing is logged.
   std::function<void(File&)> actionStepLogger;
+  // Type 6 of the Import action: puts the file in work into the font
+  // library and sets its message (throws CWException). The program fills it
+  // when it makes the InDesign worker, which owns the library; unset: the
+  // installation has no font library.
+  std::function<void(File&)> importFont;
 };

@@ -188,9 +188,8 @@ void package(QuorvaneDocuments& documents, const QuorvaneElement& element) {
     } else if (newCode.isEmpty()) {
       writelog("In move package from Quorvane destination itemcode is empty");
     } else {
-      writelog("In move package from Quorvane itemcode %s to %s: moving waiting files between projects is not done "
-               "by this version",
-               oldCode, newCode);
+      const ActiveFilesLock files = model.activeFiles().lock();
+      documents.waitFiles().moveItem(findProjectById(model, source), findProjectById(model, target), oldCode, newCode);
     }
     return;
   }

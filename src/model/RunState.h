@@ -20,4 +20,7 @@ struct RunState {
   // to Quorvane, cleared when such an upload fails; the scheduler posts
   // packages to Quorvane only while it is set.
   std::atomic<bool> serviceUploadFlag{false};
+  // The `cpupriority` setting (-2 lowest ... 2 highest): each worker's thread
+  // takes it when it starts.
+  std::atomic<int> threadPriority{0};
 };

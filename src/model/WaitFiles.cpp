@@ -91,6 +91,9 @@ int firstWaitingAction(const templateType& node) {
 }  // namespace
 
 void setWaitFilesBackupWake(std::function<void()> wake) { backupWake() = std::move(wake); }
+void requestWaitFilesBackup() {
+  if (backupWake()) backupWake()();
+}
 void setWaitFilesCopyingAllowed(std::function<bool()> allowed) { copyingHook() = std::move(allowed); }
 
 // ---- WaitFile ----

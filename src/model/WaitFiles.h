@@ -125,6 +125,14 @@ class waitFilesType {
   // (state 7) and activated. With `remove` the entries leave the list (their
   // backup copies go in finishFileWork). Call it under the active-files lock.
   void activateFiles(const File& file, bool sameProject, bool remove);
+  // Quorvane moved item `oldItemCode` of `source` to `newItemCode` of
+  // `target`: the entries of that item take the new item code (with page
+  // numbers: the same number, padded to the entry's width) and the target's
+  // project code in their names. An entry that already had the new name is
+  // failed. The files on disk keep their temporary paths. Call it under the
+  // active-files lock.
+  void moveItem(const ProjectType& source, const ProjectType& target, const QString& oldItemCode,
+                const QString& newItemCode);
   std::size_t size() const;
   // A copy of the entry pointers in list order (valid while they are listed).
   std::vector<WaitFile*> entries() const;
@@ -148,6 +156,27 @@ class waitFilesType {
   // Copies every entry without a backup copy (the backup worker's body).
   void backUpAll();
 
+  // The folder dialog's check: the entries of `folder` that have a newer
+  // entry of the same item code and project code there. `ask` gets the
+  // message and whether it may offer to delete (not while processing runs)
+  // and answers Yes; on Yes the older entries and their files go. Returns
+  // the number of older entries.
+  using DuplicatesQuestion = std::function<bool(const QString& message, bool offerDelete)>;
+  int checkDuplicates(const FolderNode& folder, bool processingRuns, const DuplicatesQuestion& ask);
+
+  // The options' check of the temporary files and backup copies: an entry
+  // whose temporary file is missing or of another size leaves the list; with
+  // `backupWaitFiles` each backup copy is compared (a missing or wrong one
+  // clears the entry's backed-up mark) and the copies no entry owns may be
+  // deleted when `ask` answers Yes. Wakes the backup worker at the end.
+  struct BackupCheck {
+    QString report;         // the problems, up to about 1,000 characters
+    int errors = 0;
+    int withoutBackup = 0;  // entries without a backup copy
+  };
+  using CleanUpQuestion = std::function<bool(const QString& question)>;
+  BackupCheck checkBackupFolder(bool backupWaitFiles, const CleanUpQuestion& ask);
+
  private:
   std::size_t sortedPlace(const QString& projectCode, const QString& name, const QString& folder, bool* exists) const;
   void moveToRemoved(std::size_t index);
@@ -166,5 +195,7 @@ class waitFilesType {
 
 // The hook through which the backup worker is woken (installed by the engine).
 void setWaitFilesBackupWake(std::function<void()> wake);
+// Wakes the backup worker (when a hook is installed).
+void requestWaitFilesBackup();
 // Backup copies go on while this answers true (the engine installs "processing runs").
 void setWaitFilesCopyingAllowed(std::function<bool()> allowed);

@@ -6,6 +6,8 @@
 #include "ServiceHome.h"
 #include "ZipFixture.h"
 
+#include "support/FtpFlowSettings.h"
+#include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -213,6 +215,39 @@ TEST(DistributeService, RoundRobinTakesTheFoldersInTurnAndStartsAfreshEachRun) {
   ServiceHome::stop(restarted);
   EXPECT_EQ(filesIn(home.path(QStringLiteral("r1"))), (QStringList{"a.pdf", "d.pdf", "e.pdf"}));
   EXPECT_EQ(filesIn(home.path(QStringLiteral("r0"))), QStringList{"c.pdf"});
+}
+
+TEST(DistributeService, FilesReachTheRemoteFoldersOfTheListThroughTheUploadWorkers) {
+  DistributeHome home;
+  for (const char* remote : {"ftp/east", "ftp/west"}) QDir().mkpath(home.path(QLatin1String(remote)));
+  testsupport::PeerProcess ftp(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), home.path(QStringLiteral("ftp"))});
+  // Round robin over a local folder and two folders on the FTP server, none
+  // of them the action's own destination.
+  const CheckCase round{"Round", actiontest::noProjectCode, "",
+                        "<action type=\"Prefix\" distributetype=\"5\" destinationfolderid=\"1\">"
+                        "<prefixes useprefix=\"1\"><prefix prefix=\"\" prefixfolder=\"5\"/>"
+                        "<prefix prefix=\"\" prefixfolder=\"6\"/><prefix prefix=\"\" prefixfolder=\"7\"/></prefixes>"
+                        "</action>",
+                        {}};
+  QDir().mkpath(home.path(QStringLiteral("r0")));
+  home.writeSettings({&round}, {},
+                     "<folder id=\"5\" name=\"" + home.path(QStringLiteral("r0")).toUtf8() + "/\"/>\n"
+                     "<folder id=\"6\" " + testsupport::localFtpFolder(ftp.port(), "/east/") + "/>\n"
+                     "<folder id=\"7\" " + testsupport::localFtpFolder(ftp.port(), "/west/") + "/>\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+    home.drop(QLatin1String(name), name, "Round");
+    // One at a time: the turn is taken when the file is distributed.
+    ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("in-Round"))).isEmpty(); }));
+  }
+  EXPECT_TRUE(home.arrives(QStringLiteral("ftp/east/a.pdf"))) << home.userLog().toStdString();
+  EXPECT_TRUE(home.arrives(QStringLiteral("ftp/west/b.pdf"))) << home.userLog().toStdString();
+  EXPECT_TRUE(home.arrives(QStringLiteral("r0/c.pdf")));
+  // The server shows the file while the upload is still writing it.
+  EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("ftp/west/b.pdf"))) == "b.pdf"; }));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
 }
 
 }  // namespace

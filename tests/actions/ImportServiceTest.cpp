@@ -208,14 +208,14 @@ TEST(ImportService, AStoredLinkIsPostedToQuorvaneAndTheFileDelivered) {
   EXPECT_TRUE(stored);
 }
 
-TEST(ImportService, JobAdOriginalsHostileNamesAndTheMissingFontLibrary) {
+TEST(ImportService, JobAdOriginalsAndHostileNames) {
   ImportHome home;
   const CheckCase originals{"Originals", textFiles, "",
                             "<action type=\"Import\" importtype=\"1\" usealternate=\"1\" altdestinationfolderid=\"7\" "
                             "destinationfolderid=\"8\" outputoriginal=\"1\" regex=\"x\" deleteimported=\"1\" "
                             "originaloutputfilename=\"orig_$id1124_\" importfilename=\"ad_$id1103\"/>",
                             {}};
-  // The font library is not part of this installation: a font fails at once, saying so.
+  // A second flow keeps the folder numbers the action refers to.
   const CheckCase fonts{"Fonts", anyName, "", "<action type=\"Import\" importtype=\"6\" destinationfolderid=\"9\"/>", {}};
   home.write({&originals, &fonts}, "indesignfonts=\"HOME/waiting/\"");
   const QByteArray media = readFile(fixture(QStringLiteral("AD123.pdf")));
@@ -254,14 +254,37 @@ TEST(ImportService, JobAdOriginalsHostileNamesAndTheMissingFontLibrary) {
                          "orig_X_AD9.pdf.txt"}));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.xml"))));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("evil.pdf"))));
+  ServiceHome::stop(vandrel);
+}
 
+TEST(ImportService, AFontJoinsTheLibraryOnceAndInDesignsOlderCopyGoes) {
+  ImportHome home;
+  // The destination is the library folder ("waiting", folder 8).
+  const CheckCase fonts{"Fonts", anyName, "", "<action type=\"Import\" importtype=\"6\" destinationfolderid=\"8\"/>", {}};
+  home.write({&fonts}, "indesignfonts=\"HOME/waiting/\"");
+  const QByteArray font = readFile(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_FALSE(font.isEmpty());
+  // The copy InDesign was given earlier, under another name.
+  const QString older = home.path(QStringLiteral("Adobe/Fonts/Vandrel/old-dejavu.ttf"));
+  testsupport::writeFile(older, font);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("Sans.ttf"), font, "Fonts");
+  ASSERT_TRUE(home.arrives(QStringLiteral("waiting/Sans.ttf"))) << home.userLog().toStdString();
+  EXPECT_EQ(readFile(home.path(QStringLiteral("waiting/Sans.ttf"))), font);
+  EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(older); }));
+  EXPECT_TRUE(eventually([&] {
+    return home.logText("DB files/fontlist.dat").contains(home.path(QStringLiteral("waiting/Sans.ttf")).toUtf8());
+  }));
+  // The same font again adds nothing; a file that is no font fails.
+  home.drop(QStringLiteral("Sans.ttf"), font, "Fonts");
+  EXPECT_TRUE(eventually([&] { return home.logText("finished.log").count("Imported Import font") == 2; }))
+      << home.logText("finished.log").toStdString();
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("waiting"))), QStringList{QStringLiteral("Sans.ttf")});
   home.drop(QStringLiteral("font.ttf"), "font", "Fonts");
   EXPECT_TRUE(home.failed(QStringLiteral("font.ttf")));
-  // The log line follows the move into the fail folder.
-  EXPECT_TRUE(eventually([&] {
-    return home.userLog().contains(
-        QStringLiteral("The import type \"Import font\" needs the font library, which this installation does not have"));
-  }));
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("font.ttf is not a font (error 2)"))) << home.userLog().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("waiting/font.ttf"))));
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("in-Fonts"))), QStringList());
   ServiceHome::stop(vandrel);
 }
 

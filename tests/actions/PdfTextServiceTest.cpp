@@ -146,6 +146,38 @@ TEST_F(PdfTextService, TheFontsOfADroppedPdfAreExtractedUnlessTheyAreSubsets) {
   EXPECT_TRUE(trace().contains(QLatin1String("Font DejaVuSans-Bold is embedded as subset and cannot be extracted")));
 }
 
+// The bare CFF program of an OpenType font (its "CFF " table).
+QByteArray cffTableOf(const QByteArray& otf) {
+  const auto word = [&](qsizetype at, int bytes) {
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | quint8(otf[at + i]);
+    return qsizetype(value);
+  };
+  for (qsizetype table = 0, count = word(4, 2); table < count; ++table) {
+    const qsizetype entry = 12 + 16 * table;
+    if (otf.mid(entry, 4) == "CFF ") return otf.mid(word(entry + 8, 4), word(entry + 12, 4));
+  }
+  return {};
+}
+
+TEST_F(PdfTextService, ACffFontIsKeptInOrgAndConvertedToType1ByFontForge) {
+  const QByteArray cff = cffTableOf(testsupport::readFile(QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")));
+  ASSERT_FALSE(cff.isEmpty());
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj ET";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor << /Type "
+                      "/FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 10 0 R >> >>"}};
+  pdf.extraObjects = {testsupport::streamObject(cff, "/Subtype /Type1C")};
+  runWith({}, false, {}, {}, testsupport::makeTextPdf(pdf));
+  stop();
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("Fonts/org/NimbusSans-Regular.cff"))), cff);
+  // A PFB file: its first segment is the font's clear text.
+  const QByteArray pfb = testsupport::readFile(path(QStringLiteral("Fonts/NimbusSans-Regular.pfb")));
+  EXPECT_TRUE(pfb.startsWith("\x80\x01")) << trace().toStdString();
+  EXPECT_TRUE(pfb.mid(6).startsWith("%!PS-AdobeFont-1.0: NimbusSans-Regular"));
+}
+
 TEST_F(PdfTextService, AnEditRequestOfTheSocketLinkWritesTheChangedCopy) {
   const testsupport::ProgramFolder scratch;
   const QString marker = scratch.file(QStringLiteral("waiting"));

@@ -177,10 +177,16 @@ TEST(ConvertService, ScriptErrorsRetryTheFileWithTheHostsTexts) {
                          "<action type=\"Convert\" converttype=\"16\" scripttype=\"2\" destinationfolderid=\"1\" "
                          "script=\"var a = ;\"/>",
                          {}};
-  home.write({&runtime, &syntax});
+  // No VBScript engine exists here: the file fails, naming the language.
+  const CheckCase basic{"Basic", actiontest::noProjectCode, "",
+                        "<action type=\"Convert\" converttype=\"16\" scripttype=\"0\" destinationfolderid=\"1\" "
+                        "script=\"MsgBox 1\"/>",
+                        {}};
+  home.write({&runtime, &syntax, &basic});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("run.pdf"), "x", "Runtime");
   home.drop(QStringLiteral("parse.pdf"), "x", "Syntax");
+  home.drop(QStringLiteral("vb.pdf"), "x", "Basic");
   EXPECT_TRUE(eventually([&] {
     return home.userLog().contains(
         QStringLiteral("run.pdf waits for its retry: Script error : script line 2 nothing.here(); (exception 80020009"));
@@ -188,6 +194,11 @@ TEST(ConvertService, ScriptErrorsRetryTheFileWithTheHostsTexts) {
   EXPECT_TRUE(eventually([&] {
     return home.userLog().contains(QStringLiteral("parse.pdf waits for its retry: Error parsing script at JavaScript"));
   }));
+  EXPECT_TRUE(eventually([&] {
+    return home.userLog().contains(
+        QStringLiteral("vb.pdf because:Error initializing scriptengine for VBScript (error 2147746132 80040154)"));
+  })) << home.userLog().toStdString();
+  EXPECT_TRUE(eventually([&] { return QFile::exists(home.path(QStringLiteral("fail/vb.pdf"))); }));
   stop(vandrel);
 }
 

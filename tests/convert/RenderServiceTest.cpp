@@ -53,14 +53,17 @@ TEST(RenderService, ConsoleAndLibraryEnginesWritePngTiffAndJpegUnderTheOutputsNa
                           renderAction(2, 2) + renderAction(2, 3) + renderAction(2, 1), {}};
   // The Acrobat page renderer's stand-in renders with the same library.
   const CheckCase window{"Window", actiontest::noProjectCode, "", renderAction(3, 2), {}};
-  home.writeSettings({&console, &library, &window});
+  // Acrobat's document object opens the file; the viewer renders its page.
+  const CheckCase clipboard{"Clipboard", actiontest::noProjectCode, "", renderAction(0, 2) + renderAction(0, 4), {}};
+  home.writeSettings({&console, &library, &window, &clipboard});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // A name Ghostscript would read as a page-number format stays a name.
   home.drop(QStringLiteral("ad 100%d.pdf"), testsupport::makePdf(2), "Console");
   home.drop(QStringLiteral("lib.pdf"), testsupport::makePdf(2), "Library");
   home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(2), "Window");
+  home.drop(QStringLiteral("clip.pdf"), testsupport::makePdf(2), "Clipboard");
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 7; }, 120'000))
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 9; }, 120'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   for (const char* base : {"ad 100%d", "lib"}) {
     const QString name = out + QLatin1String(base);
@@ -72,6 +75,8 @@ TEST(RenderService, ConsoleAndLibraryEnginesWritePngTiffAndJpegUnderTheOutputsNa
   }
   // Acrobat's zoom is whole percent: 50 dpi is 69 %, 410 x 580 pixels.
   EXPECT_EQ(pngSize(readFile(out + QStringLiteral("window.png"))), std::make_pair(410, 580));
+  EXPECT_EQ(pngSize(readFile(out + QStringLiteral("clip.png"))), std::make_pair(410, 580));
+  EXPECT_TRUE(readFile(out + QStringLiteral("clip.bmp")).startsWith("BM"));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
@@ -86,12 +91,13 @@ TEST(RenderService, AnAcrobatThatCannotRenderFailsTheFile) {
   qunsetenv("VANDREL_STANDIN_FAULTS");
   home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(1), "Window");
   home.drop(QStringLiteral("clip.pdf"), testsupport::makePdf(1), "Clipboard");
-  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 2; }, 60'000))
+  home.drop(QStringLiteral("junk.pdf"), "no PDF at all", "Clipboard");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 3; }, 60'000))
       << home.userLog().toStdString();
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("window.pdf because:Acrobat could not open file")))
-      << home.userLog().toStdString();
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("clip.pdf because:Could not Init AcroExch.PDDoc")))
-      << home.userLog().toStdString();
+  for (const char* failure : {"window.pdf because:Acrobat could not open file", "clip.pdf because:Acrobat could not open file",
+                              "junk.pdf because:Acrobat could not open PDF"}) {
+    EXPECT_TRUE(home.userLog().contains(QLatin1String(failure))) << failure << home.userLog().toStdString();
+  }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
 }

@@ -311,6 +311,41 @@ TEST(FolderAlerts, SoundRepeatsOnlyWithAnOwnDelay) {
   EXPECT_EQ(s.services->sounds.size(), 2);
 }
 
+// A player as the desktop program plugs in: it only keeps the files.
+struct RecordingPlayer : AlertSoundPlayer {
+  void play(const QString& soundFile) override { played << soundFile; }
+  QStringList played;
+};
+
+TEST(FolderAlerts, SoundsGoToThePlayerAndWithoutOneOnlyTheFirstIsLogged) {
+  enginetest::LoggedTest logs;
+  platform::ManualClock clock{10 * minute};
+  platform::ScopedClock scopedClock{clock};
+  FlowModel model;
+  FolderNode& folder = model.newFolder(QStringLiteral("/hot/"));
+  folderAlertStruct& sound = folder.alerts[alertSound];
+  sound.options = folderAlertStruct::optionEnabled | folderAlertStruct::optionOwnDelay;
+  sound.text = QStringLiteral("/sounds/bell.wav");
+  sound.delay = 1;
+  InstalledSender installed(model, {}, nullptr);
+  const auto raiseTwice = [&] {
+    for (int i = 0; i < 2; ++i) {
+      clock.advance(2'000);
+      folder.setFolderError(QStringLiteral("x"), 2);
+    }
+  };
+  raiseTwice();
+  const QString silent = QStringLiteral("Sound alert /sounds/bell.wav is not played: a service has no sound output");
+  EXPECT_EQ(countContaining(userLogLines(), silent), 1);
+  EXPECT_EQ(countContaining(traceLines(), QStringLiteral("folderAlertStruct::raise sound /sounds/bell.wav")), 2);
+
+  auto player = std::make_shared<RecordingPlayer>();
+  installed.sender->setSoundPlayer(player);
+  raiseTwice();
+  EXPECT_EQ(player->played, QStringList(2, sound.text));
+  EXPECT_EQ(countContaining(userLogLines(), silent), 1);
+}
+
 TEST(FolderAlerts, TwoFoldersWithOneClearUrlClearItWhenTheLastErrorEnds) {
   RecordingSetup s;
   FolderNode* folders[] = {&s.model.newFolder(QStringLiteral("/a/")), &s.model.newFolder(QStringLiteral("/b/"))};

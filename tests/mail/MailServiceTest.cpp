@@ -143,6 +143,24 @@ TEST(MailService, AFolderAlertArrivesAsMail) {
   }
 }
 
+TEST(MailService, AServiceLogsItsFirstSoundAlertOnlyAndPlaysNone) {
+  ServiceHome home;
+  // The folder's error goes on; its sound repeats every second.
+  const CheckCase broken{"Broken", actiontest::noProjectCode,
+                         "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" emailusername=\"u\" emailpasswordc2=\"" +
+                             encodePassword(QStringLiteral("p")).toLatin1() +
+                             "\" soundalertoptions=\"9\" soundalerttext=\"/sounds/bell.wav\" soundalertdelay=\"1\"",
+                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&broken}, "mailpollinterval=\"500\"");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(eventually([&] { return home.trace().count(QStringLiteral("folderAlertStruct::raise sound /sounds/bell.wav")) >= 3; },
+                         60'000))
+      << home.trace().toStdString();
+  EXPECT_EQ(home.userLog().count(QStringLiteral("Sound alert /sounds/bell.wav is not played: a service has no sound output")), 1)
+      << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+}
+
 // Dovecot with seeded mails, reached by POP3 inside TLS with the test's certificate.
 class FetchService : public testing::Test {
  protected:

@@ -78,11 +78,12 @@ void renderPdf(ConvertJob& job) {
     case separations:
       renderSeparations(job, paths);
       return;
+    case acrobat:
+      renderWithAcrobat(job, paths.image);
+      break;
     case acrobatWindow:
       renderWithAcrobatWindow(job, paths.image);
       break;
-    case acrobat:
-      throwFW("Rendering with Acrobat is not available yet");
     default:
       break;
   }

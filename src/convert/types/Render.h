@@ -23,6 +23,10 @@ QString renderWithConsole(ConvertJob& job, const RenderPaths& paths);
 // Engine 2: the library with its display device (in its helper process);
 // leaves a BMP at the image path, or nothing when no page came.
 void renderWithLibrary(ConvertJob& job, const RenderPaths& paths);
+// Engine 0: Acrobat's document object opens the file and counts its pages;
+// the first page's image comes from the viewer stand-in (in place of the
+// clipboard strips) and is left as a BMP at `bmpPath`.
+void renderWithAcrobat(ConvertJob& job, const QString& bmpPath);
 // Engine 3: the Acrobat page renderer window (its stand-in); leaves a BMP
 // at `bmpPath`.
 void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath);

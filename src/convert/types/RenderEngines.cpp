@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
+#include "convert/StandinEngines.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/CAcrobatRenderWnd.h"
 #include "convert/types/GhostscriptRun.h"
@@ -11,6 +12,7 @@
 #include "model/File.h"
 #include "model/RunState.h"
 #include "platform/Paths.h"
+#include "platform/standin/AcrobatPDDoc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +101,16 @@ void renderWithLibrary(ConvertJob& job, const RenderPaths& paths) {
   if (!QFileInfo::exists(paths.image)) {
     writelog("Ghostscript could not render %s%s: %s", job.file.folder, job.file.name, ghostscriptMessage(paths.log));
   }
+}
+
+void renderWithAcrobat(ConvertJob& job, const QString& bmpPath) {
+  // The worker closes the document when the conversion ends.
+  auto& engine = static_cast<AcrobatDocumentEngine&>(
+      job.engines.get(EngineSlot::acrobatDocument, "Could not Init AcroExch.PDDoc %s"));
+  platform::standin::AcrobatPDDoc& document = engine.document();
+  if (!document.open(job.file.tempName)) throwFW("Acrobat could not open PDF");
+  if (document.numPages() < 1) throwFW("Acrobat could not read number of pages");
+  renderWithAcrobatWindow(job, bmpPath);
 }
 
 void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath) {

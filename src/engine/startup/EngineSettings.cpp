@@ -44,6 +44,7 @@ void applyEngineSettings(const RootSettings& settings, const QStringList& failFo
   processing.noads = switches.noads;
   processing.failFolders = failFolders;
   services.flowModel.setProcessingSettings(processing);
+  services.flowModel.runState().threadPriority = settings.cpupriority;
   setRememberUploadsMs(services.flowModel.activeFiles(), settings.rememberuploads);
 
   services.intake->tempFolder.maxFiles = int(settings.maxfiles);

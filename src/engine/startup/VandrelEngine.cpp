@@ -275,6 +275,7 @@ void VandrelEngine::createScheduler() {
 
   alerts_ = std::make_shared<FolderAlertSender>(services_->flowModel, alertDefaultsFrom(settings), *alertMails_,
                                                 quorvane_ ? &quorvane_->sms() : nullptr);
+  alerts_->setSoundPlayer(soundPlayer_);
   ProcessingWorkerOptions options;
   options.alerts = alerts_->alertHooks();
   options.backupWaitFiles = [services = services_] { services->waitFiles.backUpAll(); };

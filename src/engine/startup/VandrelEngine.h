@@ -51,6 +51,9 @@ class VandrelEngine {
   void setScreenshotCapture(std::function<bool(const QString& jpegPath)> capture) {
     captureScreenshot_ = std::move(capture);
   }
+  // The desktop program's audio output for sound alerts; set before load
+  // (none: a service, which does not play them).
+  void setSoundPlayer(std::shared_ptr<AlertSoundPlayer> player) { soundPlayer_ = std::move(player); }
   // Loads everything; false when the program must end without saving.
   bool load();
   // Checks the files in work and starts the scheduler with its workers.
@@ -117,4 +120,5 @@ class VandrelEngine {
   std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
   std::function<bool(const QString&)> captureScreenshot_;
+  std::shared_ptr<AlertSoundPlayer> soundPlayer_;
 };

@@ -95,7 +95,8 @@ uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
     if (action == nullptr || action->priority <= bestPriority || action->isFlowStopped()) continue;
     const FolderNode* source = folderOf(*action);
     if (source != nullptr && source->settings.deactivated) continue;
-    FolderNode* target = kind_ == uploadToQuorvane ? environment_->serviceFolder : action->folderLinks().destination;
+    FolderNode* target = kind_ == uploadToQuorvane ? environment_->serviceFolder : file->extras().uploadTarget;
+    if (target == nullptr) target = action->folderLinks().destination;
     if (target == nullptr) continue;
 
     uploadFolder_ = target;
