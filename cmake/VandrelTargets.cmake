@@ -1,6 +1,8 @@
 # Helpers that keep the per-folder CMake files to one line each.
 
-option(VANDREL_WERROR "Turn compiler warnings into errors" ON)
+# Off by default: a packager's compiler may warn where ours does not.
+# scripts/build (the project's own builds) turns it on.
+option(VANDREL_WERROR "Turn compiler warnings into errors" OFF)
 # -Wshadow=local: a local that hides another local or a parameter. Plain
 # -Wshadow also flags the constructor parameter named after the member it
 # initialises, the idiom of the whole tree.

@@ -14,11 +14,11 @@ namespace actions {
 
 AMoveCopyQuorvane::AMoveCopyQuorvane(bool copyFlag) : ActionNode(kindInfo(actionUploadQuorvane), copyFlag) {
   setStatus = 1;
-  overwriteRule = 1;
+  overwriteRule = OverwriteMode::overwrite;
 }
 
 void AMoveCopyQuorvane::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
-  overwriteRule = 1;
+  overwriteRule = OverwriteMode::overwrite;
   timeout = a.number(QStringLiteral("timeout")) * 1000;
   toFail = a.isOne(QStringLiteral("tofail"));
   const auto note = a.take(QStringLiteral("note"));

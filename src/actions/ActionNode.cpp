@@ -260,8 +260,7 @@ void ActionNode::readCommon(ElementAttributes& a, const ActionElementContext& co
   if (kind() == actionAddProject && setProjectGroup == 0) setProjectGroup = 1;
   destinationFolderId = folderReference(a, QStringLiteral("destinationfolderid"), context);
   if (hasCapability(capOverwriteRule)) {
-    overwriteRule = a.number(QStringLiteral("overwrite"));
-    if (overwriteRule > 5) overwriteRule = 1;
+    overwriteRule = overwriteModeFromSetting(a.number(QStringLiteral("overwrite")));
     if (const auto v = a.take(QStringLiteral("overwriteversion"))) versionSuffix = v->left(100);
   } else {
     a.discard({"overwrite", "overwriteversion"});
@@ -377,7 +376,7 @@ void ActionNode::writeCommon(CSave& out) const {
   }
   if (has(capDestinationFolder)) addIntAttribute(out, "destinationfolderid", destinationFolderId);
   if (has(capOverwriteRule)) {
-    addIntAttribute(out, "overwrite", overwriteRule);
+    addIntAttribute(out, "overwrite", overwriteSettingOf(overwriteRule));
     out.addAttribute(QStringLiteral("overwriteversion"), versionSuffix);
   }
   if (altDestinationFolderId != noFolderId) addIntAttribute(out, "altdestinationfolderid", altDestinationFolderId);

@@ -79,7 +79,7 @@ class ActionNode : public ActionNodeBase {
   // --- what the flow model asks of every action ---
   int kind() const override { return info_.kind; }
   int capabilities() const override { return int(flags); }
-  int overwriteMode() const override { return overwriteRule; }
+  OverwriteMode overwriteMode() const override { return overwriteRule; }
   QString overwriteVersion() const override { return versionSuffix; }
   bool copies() const override { return isCopy; }
   bool waitsForStatusBeforeMove() const override { return waitForStatus; }
@@ -203,7 +203,7 @@ class ActionNode : public ActionNodeBase {
   bool uploadEmptyMeta = false, resetDbCounter = false, increaseDbCounter = false;
   int destinationFolderId = noFolderId;
   int altDestinationFolderId = noFolderId;
-  int overwriteRule = 1;
+  OverwriteMode overwriteRule = OverwriteMode::overwrite;
   QString versionSuffix = QStringLiteral("-$version");
   // statusWaitIndex and ActionNodeBase's status indexes: -2 while the id is
   // not matched to the status-code list (it is written back as stored).

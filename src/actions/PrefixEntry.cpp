@@ -12,6 +12,7 @@
 #include "model/StoredItemCodes.h"
 #include "model/XmlString.h"
 #include "model/XmlText.h"
+#include "platform/Owned.h"
 #include "platform/TextCodec.h"
 
 #include <libxml/xpath.h>
@@ -23,12 +24,6 @@ namespace {
 
 QString attr(const QString& value) { return xmlAttributeValue(value); }
 
-struct XPathContextFree {
-  void operator()(xmlXPathContext* c) const { xmlXPathFreeContext(c); }
-};
-struct XPathObjectFree {
-  void operator()(xmlXPathObject* o) const { xmlXPathFreeObject(o); }
-};
 
 }  // namespace
 
@@ -81,12 +76,12 @@ bool prefixStruct::locate(const QString& name, bool includeMarkers, int& start, 
 
 std::optional<QString> prefixStruct::metadataValue(const File& file, const _xmlDoc* metadata) const {
   if (metadata) {
-    std::unique_ptr<xmlXPathContext, XPathContextFree> context(xmlXPathNewContext(const_cast<xmlDoc*>(metadata)));
+    Owned<xmlXPathContext, xmlXPathFreeContext> context(xmlXPathNewContext(const_cast<xmlDoc*>(metadata)));
     if (!context) return std::nullopt;
     context->node = reinterpret_cast<xmlNode*>(const_cast<xmlDoc*>(metadata));
     const QByteArray query =
         QStringLiteral("descendant::*[local-name()='item_property' and @item_property_id='%1']").arg(lookupId).toUtf8();
-    std::unique_ptr<xmlXPathObject, XPathObjectFree> found(
+    Owned<xmlXPathObject, xmlXPathFreeObject> found(
         xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.constData()), context.get()));
     if (!found || !found->nodesetval || found->nodesetval->nodeNr == 0) return std::nullopt;
     return takeXmlString(xmlGetProp(found->nodesetval->nodeTab[0], reinterpret_cast<const xmlChar*>("data")));

@@ -78,10 +78,7 @@ std::shared_ptr<const StyleSheet> StyleSheet::load(const QString& path) {
 }
 
 QByteArray StyleSheet::transform(_xmlDoc* input, const char** parameters) const {
-  struct ContextFree {
-    void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
-  };
-  std::unique_ptr<xsltTransformContext, ContextFree> context(xsltNewTransformContext(sheet_, input));
+  Owned<xsltTransformContext, xsltFreeTransformContext> context(xsltNewTransformContext(sheet_, input));
   if (!context) throwFW("Error 142: Could not put XML in processor");
   XmlDocHandle result(xsltApplyStylesheetUser(sheet_, input, parameters, nullptr, nullptr, context.get()));
   if (!result || context->state != XSLT_STATE_OK) throwFW("Error 143: Could not transform XML with Style Sheet");

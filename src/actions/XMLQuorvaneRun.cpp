@@ -21,6 +21,7 @@
 #include "model/WaitFiles.h"
 #include "model/XmlAttributes.h"
 #include "model/XmlText.h"
+#include "platform/Owned.h"
 
 #include <QDate>
 #include <QFile>
@@ -40,9 +41,6 @@ namespace {
 // A stored item-property value is cut to this many characters.
 constexpr qsizetype longestPropertyValue = 4000;
 
-struct NodeFree {
-  void operator()(xmlNode* node) const { xmlFreeNode(node); }
-};
 
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
@@ -171,7 +169,7 @@ class XmlRun {
   FlowModel& model_;
   xmlDoc* document_;
   SeenItems seen_;
-  std::vector<std::unique_ptr<xmlNode, NodeFree>> removed_;
+  std::vector<Owned<xmlNode, xmlFreeNode>> removed_;
 };
 
 serverFolderType* XmlRun::chosenGroup() const {

@@ -20,9 +20,6 @@ constexpr int documentParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML
 // A parse that ran out of memory is repeated this often before it counts as failed.
 constexpr int outOfMemoryRepeats = 1;
 
-struct ParserFree {
-  void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
-};
 
 bool isUtf16LE(const QByteArray& bytes) {
   return bytes.size() >= 2 && quint8(bytes[0]) == 0xFF && quint8(bytes[1]) == 0xFE;
@@ -124,7 +121,7 @@ Attempt loadOnce(const QByteArray& bytes) {
 
 }  // namespace
 
-void XmlDocFree::operator()(_xmlDoc* document) const { xmlFreeDoc(document); }
+void freeXmlDocument(_xmlDoc* document) { xmlFreeDoc(document); }
 
 QString getXMLParseErrorText(const XmlParseError& error) {
   if (error.code == 0) return QStringLiteral("No parse Error");
@@ -134,7 +131,7 @@ QString getXMLParseErrorText(const XmlParseError& error) {
 
 XmlDocumentPtr parseXmlBytes(const QByteArray& bytes, XmlParseError& error) {
   error = {};
-  std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlNewParserCtxt());
+  Owned<xmlParserCtxt, xmlFreeParserCtxt> parser(xmlNewParserCtxt());
   if (!parser) {
     error.code = XML_ERR_NO_MEMORY;
     error.outOfMemory = true;

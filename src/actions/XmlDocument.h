@@ -9,6 +9,8 @@
 // Threads: a document belongs to the thread that loaded it.
 #pragma once
 
+#include "platform/Owned.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,10 +21,8 @@ struct _xmlNode;
 
 namespace actions {
 
-struct XmlDocFree {
-  void operator()(_xmlDoc* document) const;
-};
-using XmlDocumentPtr = std::unique_ptr<_xmlDoc, XmlDocFree>;
+void freeXmlDocument(_xmlDoc* document);
+using XmlDocumentPtr = Owned<_xmlDoc, freeXmlDocument>;
 
 // The parser's last error, as the messages show it.
 struct XmlParseError {

@@ -18,15 +18,6 @@
 namespace actions {
 namespace {
 
-struct StylesheetFree {
-  void operator()(xsltStylesheet* s) const { xsltFreeStylesheet(s); }
-};
-struct SecurityFree {
-  void operator()(xsltSecurityPrefs* p) const { xsltFreeSecurityPrefs(p); }
-};
-struct ContextFree {
-  void operator()(xsltTransformContext* c) const { xsltFreeTransformContext(c); }
-};
 
 // No network, no DTD, no entity expansion; the parser's own limits stay on.
 constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
@@ -36,8 +27,8 @@ int lastErrorCode() {
   return error ? error->code : 1;
 }
 
-std::unique_ptr<xsltSecurityPrefs, SecurityFree> lockedDown() {
-  std::unique_ptr<xsltSecurityPrefs, SecurityFree> prefs(xsltNewSecurityPrefs());
+Owned<xsltSecurityPrefs, xsltFreeSecurityPrefs> lockedDown() {
+  Owned<xsltSecurityPrefs, xsltFreeSecurityPrefs> prefs(xsltNewSecurityPrefs());
   if (!prefs) return prefs;
   for (const xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
                                           XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
@@ -63,7 +54,7 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
       xmlReadMemory(sheetBytes.constData(), int(sheetBytes.size()), "rename-rule.xsl", "UTF-8", parseOptions));
   if (!sheetDoc) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
   // The style sheet owns its document once it is parsed.
-  std::unique_ptr<xsltStylesheet, StylesheetFree> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
+  Owned<xsltStylesheet, xsltFreeStylesheet> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
   if (!sheet) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
   sheetDoc.release();
 
@@ -72,7 +63,7 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
   if (!document) throwFW("Could not open %s (%x)", documentPath, lastErrorCode());
 
   const auto prefs = lockedDown();
-  std::unique_ptr<xsltTransformContext, ContextFree> context(xsltNewTransformContext(sheet.get(), document.get()));
+  Owned<xsltTransformContext, xsltFreeTransformContext> context(xsltNewTransformContext(sheet.get(), document.get()));
   if (!prefs || !context || xsltSetCtxtSecurityPrefs(prefs.get(), context.get()) != 0) {
     throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
   }

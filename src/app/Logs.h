@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/Format.h"
+#include "platform/Owned.h"
 #include "platform/UniqueFd.h"
 
 #include <QString>
@@ -63,10 +64,7 @@ class Logs {
   std::recursive_mutex& mutex() { return mutex_; }
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+  using FileHandle = Owned<std::FILE, ::fclose>;
 
   static FileHandle openForAppend(const QString& path);
   static void writeLine(std::FILE* file, const QString& prefix, const QString& message);

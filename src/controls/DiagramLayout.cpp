@@ -1,6 +1,7 @@
 #include "controls/DiagramLayout.h"
 
 #include "controls/GraphvizContext.h"
+#include "platform/Owned.h"
 
 #include <graphviz/gvc.h>
 
@@ -20,9 +21,6 @@ constexpr double origin = 32.0;
 constexpr double pointsPerInch = 72.0;
 constexpr int defaultGap = 40;
 
-struct GraphDeleter {
-  void operator()(Agraph_t* graph) const { agclose(graph); }
-};
 
 void set(void* object, const char* name, const QByteArray& value) {
   agsafeset(object, const_cast<char*>(name), const_cast<char*>(value.constData()), const_cast<char*>(""));
@@ -34,7 +32,7 @@ QByteArray number(double value) { return QByteArray::number(value, 'f', 3); }
 std::vector<QPointF> runGraphviz(const char* engine, const DiagramLayoutInput& input, const DiagramLayoutSettings& s,
                                  bool leftToRight) {
   const GraphvizLease graphviz;
-  std::unique_ptr<Agraph_t, GraphDeleter> graph(agopen(const_cast<char*>("flow"), Agdirected, nullptr));
+  Owned<Agraph_t, agclose> graph(agopen(const_cast<char*>("flow"), Agdirected, nullptr));
   const double gap1 = s.distance1 > 0 ? s.distance1 : defaultGap;
   const double gap2 = s.distance2 > 0 ? s.distance2 : defaultGap;
   set(graph.get(), "rankdir", leftToRight ? "LR" : "TB");

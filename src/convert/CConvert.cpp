@@ -62,7 +62,8 @@ bool isLastUse(const File& file) {
 }
 
 CConvert::CConvert(ConvertEnvironment environment)
-    : CVandrelThread(QStringLiteral("CConvert"), shortStopTimeout), environment_(std::move(environment)) {}
+    : QueueWorker(QStringLiteral("CConvert"), shortStopTimeout, environment.services, {fileConvertQueue, fileConverting}),
+      environment_(std::move(environment)) {}
 
 CConvert::~CConvert() = default;
 
@@ -71,30 +72,19 @@ void CConvert::go() {
   const FileQueueThread marker(FileQueue::convert);
   // Files queued while the worker was stopped are taken at once.
   workEvent().set();
-  while (waitStopOrWork() == 1) convertQueuedFiles();
+  while (waitStopOrWork() == 1) processQueuedFiles();
   engines_.releaseEngines(true);
 }
 
-void CConvert::convertQueuedFiles() {
-  while (environment_.services->flowModel.runState().processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), fileConvertQueue, fileConverting);
-    if (!file) return;
-    convert(*file);
-    pausePoint();
-  }
-}
-
-void CConvert::convert(File& file) {
-  actions::AConvert* action = queuedConvertAction(file);
-  if (!action) return;
-  debugLog("processAction Convert %s file: %s%s action nr : %i %x", actions::AConvert::convertTypeName(action->convertType),
+void CConvert::processFile(File& file, actions::AConvert& action) {
+  debugLog("processAction Convert %s file: %s%s action nr : %i %x", actions::AConvert::convertTypeName(action.convertType),
            file.folder, file.name, file.actionIndex(), traceAddress(&file));
-  const FolderNode* destination = action->destinationFolder;
+  const FolderNode* destination = action.destinationFolder;
   ConvertJob job{file,
-                 *action,
+                 action,
                  environment_.tempFolder,
                  platform::joinPath(destination ? destination->path() : QString(),
-                                    changeExtension(file.name, convertOutputExtension(*action), true)),
+                                    changeExtension(file.name, convertOutputExtension(action), true)),
                  environment_.limits,
                  engines_,
                  stopEvent(),
@@ -104,19 +94,18 @@ void CConvert::convert(File& file) {
   job.registry = environment_.registry.get();
   try {
     // A failed metadata post put the file on its retry path.
-    if (!action->uploadMetaData(file, 0)) return;
-    setfile(&file, file.name, file.hotFolder, action);
+    if (!action.uploadMetaData(file, 0)) return;
+    startFile(file, action);
     emptyTempFolder();
-    file.bytesDone = file.size / 10;
-    const ConvertTypeEntry* entry = convertTypeEntry(action->convertType);
+    const ConvertTypeEntry* entry = convertTypeEntry(action.convertType);
     if (!entry || !entry->body) {
-      throwFW("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action->convertType));
+      throwFW("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action.convertType));
     }
     checkInPlaceFile(file);
     entry->body(job);
   } catch (const CWException& e) {
     clearfile();
-    action->firstConversion = false;
+    action.firstConversion = false;
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), traceAddress(&file));
     file.setText(e.message(), e.keep());
     {
@@ -126,16 +115,16 @@ void CConvert::convert(File& file) {
     engines_.releaseEngines(true);
     return;
   } catch (const ComponentCrash& e) {
-    componentCrashed(file, *action, QString::fromStdString(e.what()), e.acrobat());
+    componentCrashed(file, action, QString::fromStdString(e.what()), e.acrobat());
     return;
   } catch (const std::exception& e) {
     // Anything else a component let escape counts as its crash.
-    componentCrashed(file, *action, QString::fromStdString(e.what()), false);
+    componentCrashed(file, action, QString::fromStdString(e.what()), false);
     return;
   }
   clearfile();
-  action->firstConversion = false;
-  finish(file, *action);
+  action.firstConversion = false;
+  finish(file, action);
   engines_.releaseEngines(false);
 }
 

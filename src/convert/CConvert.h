@@ -11,7 +11,7 @@
 
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
-#include "engine/CVandrelThread.h"
+#include "convert/QueueWorker.h"
 
 #include <memory>
 
@@ -34,7 +34,7 @@ struct ConvertEnvironment {
   std::shared_ptr<platform::IniProfile> registry;
 };
 
-class CConvert : public CVandrelThread {
+class CConvert : public QueueWorker {
  public:
   explicit CConvert(ConvertEnvironment environment);
   ~CConvert() override;
@@ -42,14 +42,12 @@ class CConvert : public CVandrelThread {
   // The engine slots (stand-ins plug their factories in before the start).
   ConvertEngines& engines() { return engines_; }
   const std::shared_ptr<platform::IniProfile>& registry() const { return environment_.registry; }
-  // Converts the queued files while processing runs (one wake's work).
-  void convertQueuedFiles();
 
  protected:
   void go() override;
 
  private:
-  void convert(File& file);
+  void processFile(File& file, actions::AConvert& action) override;
   void finish(File& file, const actions::AConvert& action);
   void componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat);
   void emptyTempFolder() const;

@@ -1,6 +1,7 @@
 #include "engine/UrlAlert.h"
 
 #include "app/Logs.h"
+#include "platform/Owned.h"
 
 #include <curl/curl.h>
 
@@ -9,9 +10,6 @@
 
 namespace {
 
-struct CurlCloser {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 size_t discardReply(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -73,7 +71,7 @@ bool sendAlert(const UrlAlertTarget& target, int timeoutSeconds) {
   }
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, CurlCloser> handle(curl_easy_init());
+  Owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
   if (!handle) {
     writelog("folderAlertStruct::sendAlert callURL (host: %s, url : %s), internet error (%lu): %s", host, target.path,
              0ul, QStringLiteral("no HTTP session"));

@@ -40,7 +40,9 @@ QString defaultValue(platform::IniProfile& registry, const QString& key) {
 }  // namespace
 
 CPhotoShop::CPhotoShop(PhotoshopEnvironment environment)
-    : CVandrelThread(QStringLiteral("CPhotoShop"), longStopTimeout), environment_(std::move(environment)) {}
+    : QueueWorker(QStringLiteral("CPhotoShop"), longStopTimeout, environment.services,
+                  {filePhotoshopQueue, filePhotoshopProcessing}),
+      environment_(std::move(environment)) {}
 
 CPhotoShop::~CPhotoShop() = default;
 
@@ -150,21 +152,9 @@ void CPhotoShop::go() {
   readyEvent_.reset();
 }
 
-void CPhotoShop::processQueuedFiles() {
-  while (environment_.services->flowModel.runState().processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePhotoshopQueue, filePhotoshopProcessing);
-    if (!file) return;
-    processFile(*file);
-    pausePoint();
-  }
-}
-
-void CPhotoShop::processFile(File& file) {
-  actions::AConvert* action = queuedConvertAction(file);
-  if (!action) return;
+void CPhotoShop::processFile(File& file, actions::AConvert& action) {
   try {
-    setfile(&file, file.name, file.hotFolder, action);
-    file.bytesDone = file.size / 10;
+    startFile(file, action);
     // A restart that could not create the application again left none: try
     // once more before the file reaches the application, else the file waits
     // for its retry.
@@ -173,7 +163,7 @@ void CPhotoShop::processFile(File& file) {
     } catch (const CWException& e) {
       throw CWException(e.message());
     }
-    photoshopAction(*this, *action, file);
+    photoshopAction(*this, action, file);
     clearfile();
     passOnConvertedFile(file, environment_.services->fileLogs);
   } catch (const CWException& e) {

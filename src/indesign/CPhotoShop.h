@@ -15,7 +15,7 @@
 // the worker only while it is set.
 #pragma once
 
-#include "engine/CVandrelThread.h"
+#include "convert/QueueWorker.h"
 #include "platform/Event.h"
 #include "platform/standin/PhotoshopApplication.h"
 
@@ -43,7 +43,7 @@ struct PhotoshopEnvironment {
   std::shared_ptr<std::atomic<bool>> enabled = std::make_shared<std::atomic<bool>>(false);
 };
 
-class CPhotoShop : public CVandrelThread {
+class CPhotoShop : public QueueWorker {
  public:
   static constexpr std::uint32_t idleWaitMs = 1'800'000;
 
@@ -73,8 +73,7 @@ class CPhotoShop : public CVandrelThread {
  private:
   void CreateInstance();
   void Close();
-  void processQueuedFiles();
-  void processFile(File& file);
+  void processFile(File& file, actions::AConvert& action) override;
 
   const PhotoshopEnvironment environment_;
   platform::Event readyEvent_{true, false};

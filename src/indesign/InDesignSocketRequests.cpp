@@ -23,7 +23,7 @@ namespace {
 std::shared_ptr<xmlDoc> parseElement(const QByteArray& element) {
   std::shared_ptr<xmlDoc> doc(xmlReadMemory(element.constData(), int(element.size()), nullptr, nullptr,
                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-                              XmlDocFree());
+                              ReleaseWith<xmlFreeDoc>());
   if (!doc || !xmlDocGetRootElement(doc.get())) throwW("Could not read the indesign request");
   return doc;
 }

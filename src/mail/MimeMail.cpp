@@ -1,5 +1,7 @@
 #include "mail/MimeMail.h"
 
+#include "platform/Owned.h"
+
 // GLib's headers use names that are Qt keywords; the build turns those off.
 #include <gmime/gmime.h>
 
@@ -8,17 +10,8 @@
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
+using GObjectPtr = Owned<T, g_object_unref>;
 
 void initialiseOnce() {
   static std::once_flag once;
@@ -29,7 +22,7 @@ QString utf8(const char* text) { return text ? QString::fromUtf8(text) : QString
 
 QString addresses(InternetAddressList* list) {
   if (!list) return {};
-  const std::unique_ptr<char, GFree> text(internet_address_list_to_string(list, nullptr, FALSE));
+  const Owned<char, g_free> text(internet_address_list_to_string(list, nullptr, FALSE));
   return utf8(text.get());
 }
 
@@ -79,7 +72,7 @@ void visitPart(GMimeObject*, GMimeObject* object, gpointer data) {
       mail.textBodyBytes = decodedContent(part);
       if (mail.textBodyBytes.isNull()) mail.textBodyBytes = QByteArray("");
       mail.textCharset = utf8(g_mime_object_get_content_type_parameter(object, "charset"));
-      const std::unique_ptr<char, GFree> text(g_mime_text_part_get_text(GMIME_TEXT_PART(object)));
+      const Owned<char, g_free> text(g_mime_text_part_get_text(GMIME_TEXT_PART(object)));
       mail.textBody = utf8(text.get());
       return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/FlowNode.h"
+#include "model/OverwriteMode.h"
 #include "model/Statistics.h"
 
 #include <memory>
@@ -80,10 +81,9 @@ class ActionNodeBase : public FlowNode {
 
   virtual int kind() const = 0;
   virtual int capabilities() const = 0;
-  // How the action places a file where one of the same name exists:
-  // `overwrite` 0 refuse, 1 replace, 2 replace older, 3 back up, 4 rename the
-  // old one, 5 version the new one; `overwriteversion` names the versions.
-  virtual int overwriteMode() const { return 1; }
+  // How the action places a file where one of the same name exists;
+  // `overwriteversion` names the versions.
+  virtual OverwriteMode overwriteMode() const { return OverwriteMode::overwrite; }
   virtual QString overwriteVersion() const { return QStringLiteral("-$version"); }
   // A distribution that creates missing target folders (`createfolder`).
   virtual bool createsFolders() const { return false; }

@@ -4,6 +4,7 @@
 #include "model/ActiveFiles.h"
 #include "model/CSave.h"
 #include "model/XmlAttributes.h"
+#include "platform/Owned.h"
 
 #include <QSet>
 
@@ -11,9 +12,6 @@
 
 namespace {
 
-struct TextReaderDeleter {
-  void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
-};
 
 }  // namespace
 
@@ -28,7 +26,7 @@ std::vector<std::unique_ptr<File>> readFilesXml(const QByteArray& document, cons
   std::vector<std::unique_ptr<File>> files;
   // A pull reader hands over each element only once its tag is complete, so a
   // cut-off last element is never read half.
-  std::unique_ptr<xmlTextReader, TextReaderDeleter> reader(
+  Owned<xmlTextReader, xmlFreeTextReader> reader(
       xmlReaderForMemory(document.constData(), int(document.size()), nullptr, "UTF-8", XML_PARSE_NONET));
   if (!reader) {
     writelog("%s could not be read", sourceName);

@@ -15,9 +15,6 @@ class packageReceiptsType {
  public:
   static constexpr qsizetype maxMarker = 39;
 
-  void enterC() { mutex_.lock(); }
-  void leaveC() { mutex_.unlock(); }
-
   // True when the id is listed already (ignoring case); otherwise appends it.
   bool add(const QString& packageId);
   // Appends the <packagereceipts> block (newest receipt first) and marks every

@@ -9,15 +9,6 @@
 
 namespace {
 
-struct SchemaFree {
-  void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
-};
-struct ParserFree {
-  void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
-};
-struct ValidatorFree {
-  void operator()(xmlSchemaValidCtxt* v) const { xmlSchemaFreeValidCtxt(v); }
-};
 
 QString text(const xmlChar* value) { return value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString(); }
 
@@ -56,7 +47,7 @@ void collectFirstError(void* context, xmlErrorPtr error) {
 
 struct SchemaCollection::Compiled {
   XmlDocHandle document;  // the schema's own copy; the compiled form points into it
-  std::unique_ptr<xmlSchema, SchemaFree> schema;
+  Owned<xmlSchema, xmlSchemaFree> schema;
   QString error;
 };
 
@@ -76,7 +67,7 @@ void SchemaCollection::add(const _xmlNode* schemaElement) {
   dropLocations(copy);
   QString space = elementAttribute(copy, "targetNamespace").value_or(QString());
   if (space.isEmpty()) space = defaultNamespace(copy);
-  std::unique_ptr<xmlSchemaParserCtxt, ParserFree> parser(xmlSchemaNewDocParserCtxt(compiled->document.get()));
+  Owned<xmlSchemaParserCtxt, xmlSchemaFreeParserCtxt> parser(xmlSchemaNewDocParserCtxt(compiled->document.get()));
   Failure failure;
   if (parser) {
     xmlSchemaSetParserStructuredErrors(parser.get(), collectFirstError, &failure);
@@ -116,7 +107,7 @@ std::optional<SchemaCollection::Failure> SchemaCollection::validate(_xmlDoc* doc
                    QStringLiteral("<") + text(root->name) + QStringLiteral(">")};
   }
   if (!found->second->schema) return Failure{found->second->error, 0, 0, {}};
-  std::unique_ptr<xmlSchemaValidCtxt, ValidatorFree> validator(xmlSchemaNewValidCtxt(found->second->schema.get()));
+  Owned<xmlSchemaValidCtxt, xmlSchemaFreeValidCtxt> validator(xmlSchemaNewValidCtxt(found->second->schema.get()));
   if (!validator) return Failure{QStringLiteral("out of memory"), 0, 0, {}};
   Failure failure;
   xmlSchemaSetValidStructuredErrors(validator.get(), collectFirstError, &failure);

@@ -62,8 +62,6 @@ class storedItemCodesType {
   storedItemCodesType(const storedItemCodesType&) = delete;
   storedItemCodesType& operator=(const storedItemCodesType&) = delete;
 
-  void enterC() { mutex_.lock(); }
-  void leaveC() { mutex_.unlock(); }
   std::recursive_mutex& mutex() { return mutex_; }
 
   // Adds an entry; returns it, or the entry of the same key that stays.

@@ -2,6 +2,8 @@
 // a node's text, a dump), freed with xmlFree, and the QString of one.
 #pragma once
 
+#include "platform/Owned.h"
+
 #include <libxml/tree.h>
 #include <libxml/xmlmemory.h>
 
@@ -10,10 +12,9 @@
 #include <memory>
 #include <optional>
 
-struct XmlStringFree {
-  void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlString = std::unique_ptr<xmlChar, XmlStringFree>;
+// xmlFree is a variable (the allocator may be swapped), not a function.
+inline void freeXmlString(xmlChar* text) { xmlFree(text); }
+using XmlString = Owned<xmlChar, freeXmlString>;
 
 // Takes the string libxml2 returned and gives its UTF-8 text; nothing for a
 // null pointer (an attribute that is not there).

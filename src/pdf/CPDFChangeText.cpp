@@ -26,6 +26,10 @@ QByteArray num(double v) {
   return text;
 }
 
+// A PDF name ("/VF1") as qpdf takes it, built in one piece: GCC 12 at -O3
+// warns on prepending to a temporary std::string.
+std::string slashedName(const QByteArray& name) { return ('/' + name).toStdString(); }
+
 QByteArray matrixText(const TextMatrix& m) {
   return num(m.a) + ' ' + num(m.b) + ' ' + num(m.c) + ' ' + num(m.d) + ' ' + num(m.e) + ' ' + num(m.f);
 }
@@ -106,9 +110,9 @@ class TextOutput {
     QByteArray name;
     for (int n = 1;; ++n) {
       name = "VF" + QByteArray::number(n);
-      if (!fonts_.hasKey("/" + name.toStdString())) break;
+      if (!fonts_.hasKey(slashedName(name))) break;
     }
-    fonts_.replaceKey("/" + name.toStdString(), fontDictionary(*record.named));
+    fonts_.replaceKey(slashedName(name), fontDictionary(*record.named));
     record.resourceName = name;
     return name;
   }
@@ -142,7 +146,7 @@ class TextOutput {
     const QByteArray base = font.baseFont();
     QPDFObjectHandle dict = QPDFObjectHandle::parse(
         ("<< /Type /Font /FirstChar 32 /LastChar 255 /Widths " + widths + " /Encoding " + encoding + " >>").toStdString());
-    dict.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + base.toStdString()));
+    dict.replaceKey("/BaseFont", QPDFObjectHandle::newName(slashedName(base)));
     dict.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&qpdf_, toUnicode.toStdString()));
     const QByteArray program = font.program();
     if (program.isEmpty()) {
@@ -157,7 +161,7 @@ class TextOutput {
          QByteArray::number(m.ascent) + " /Descent " + QByteArray::number(m.descent) + " /CapHeight " +
          QByteArray::number(m.capHeight) + " /StemV 80 >>")
             .toStdString());
-    descriptor.replaceKey("/FontName", QPDFObjectHandle::newName("/" + base.toStdString()));
+    descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(slashedName(base)));
     QPDFObjectHandle file = QPDFObjectHandle::newStream(&qpdf_, program.toStdString());
     if (font.cffOutlines()) {
       file.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));

@@ -68,7 +68,7 @@ TEST_P(ActionKind, NewActionHasTheKindsDefaults) {
   EXPECT_EQ(action->projectGroupId, -1);
   EXPECT_EQ(action->statusId, -1);
   EXPECT_EQ(action->statusIndex, -1);
-  EXPECT_EQ(action->overwriteRule, 1);
+  EXPECT_EQ(action->overwriteRule, OverwriteMode::overwrite);
   EXPECT_EQ(action->versionSuffix, QStringLiteral("-$version"));
   EXPECT_EQ(action->destinationFolderId, noFolderId);
   EXPECT_EQ(action->altDestinationFolderId, noFolderId);

@@ -18,8 +18,8 @@ TEST(ActionReadRules, MoveAbsentMovesAndZeroCopies) {
 }
 
 TEST(ActionReadRules, OverwriteAboveFiveReadsAsOverwrite) {
-  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="7"/>)xml"))->overwriteRule, 1);
-  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="5"/>)xml"))->overwriteRule, 5);
+  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="7"/>)xml"))->overwriteRule, OverwriteMode::overwrite);
+  EXPECT_EQ(read(QStringLiteral(R"xml(<action type="MoveCopyFolder" overwrite="5"/>)xml"))->overwriteRule, OverwriteMode::versionNew);
 }
 
 TEST(ActionReadRules, PageNumberPositionsAreOneBasedInTheFile) {

@@ -80,7 +80,7 @@ TEST(ActionSettingsFile, ActionsAreLinkedToTheFoldersStatusCodesAndGroupsOfTheMo
   EXPECT_EQ(static_cast<actions::ActionNode*>(list[2])->projectGroupIndex, 0);
   EXPECT_TRUE(list[3]->copies());
   EXPECT_EQ(list[3]->folderLinks().destination, s.folder(2));
-  EXPECT_EQ(list[3]->overwriteMode(), 0);
+  EXPECT_EQ(list[3]->overwriteMode(), OverwriteMode::fail);
   EXPECT_EQ(list[3]->statusIndex, 0);
   EXPECT_TRUE(list[4]->waitsForStatusBeforeMove());
   EXPECT_EQ(list[4]->waitStatusIndex, 1);

@@ -227,7 +227,7 @@ class Unpacking : public ::testing::Test {
     EXPECT_TRUE(actiontest::makeZip(path, entries));
     return path;
   }
-  UnpackRequest request(const QString& path, int overwrite = 1) const {
+  UnpackRequest request(const QString& path, OverwriteMode overwrite = OverwriteMode::overwrite) const {
     return {path, QFileInfo(path).fileName(), target(), {overwrite, QStringLiteral("-$version")}, {}, {}};
   }
   testsupport::ProgramFolder folder;
@@ -269,9 +269,9 @@ TEST_F(Unpacking, BrokenArchivesAndExistingFilesFollowTheRules) {
   const QString path = archive(QStringLiteral("one.zip"), {{"a.txt", "new"}});
   testsupport::writeFile(target() + "a.txt", "old");
   bool keep = false;
-  EXPECT_TRUE(failure([&] { unpackArchive(request(path, 0), true); }, &keep).startsWith(QStringLiteral("Error 20:")));
+  EXPECT_TRUE(failure([&] { unpackArchive(request(path, OverwriteMode::fail), true); }, &keep).startsWith(QStringLiteral("Error 20:")));
   EXPECT_EQ(testsupport::readFile(target() + "a.txt"), QByteArray("old"));
-  unpackArchive(request(path, 1), true);
+  unpackArchive(request(path, OverwriteMode::overwrite), true);
   EXPECT_EQ(testsupport::readFile(target() + "a.txt"), QByteArray("new"));
 
   UnpackRequest stopped = request(path);

@@ -334,7 +334,7 @@ TEST(CopyEngine, OverwriteOptionsLeaveExactlyTheExpectedFiles) {
     setMtime(existing, c.existingTime);
     if (c.overwrite == 4 || c.overwrite == 5) testsupport::writeFile(platform::joinPath(f.target, QStringLiteral("x_2026_001.pdf")), "v1");
 
-    const TargetRule rule{c.overwrite, QStringLiteral("_%Y_$version")};
+    const TargetRule rule{overwriteModeFromSetting(c.overwrite), QStringLiteral("_%Y_$version")};
     bool keep = false;
     const int error = errorNumberOf(
         [&] {
@@ -367,17 +367,17 @@ TEST(CopyEngine, BackupTwiceInOneSecondFailsAndVersionWithoutNumberHasOneName) {
   const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
   const QString target = platform::joinPath(f.target, QStringLiteral("x.pdf"));
   testsupport::writeFile(target, "first");
-  prepareTarget({3, {}}, target, std::nullopt, now);
+  prepareTarget({OverwriteMode::backUp, {}}, target, std::nullopt, now);
   testsupport::writeFile(target, "second");
   QString message;
-  EXPECT_EQ(errorNumberOf([&] { prepareTarget({3, {}}, target, std::nullopt, now); }, &message), 0);
+  EXPECT_EQ(errorNumberOf([&] { prepareTarget({OverwriteMode::backUp, {}}, target, std::nullopt, now); }, &message), 0);
   EXPECT_TRUE(message.startsWith(QStringLiteral("Error : Could not move existing file ("))) << message.toStdString();
   EXPECT_EQ(testsupport::readFile(target), QByteArray("second"));
 
   testsupport::writeFile(platform::joinPath(f.target, QStringLiteral("x_2026.pdf")), "taken");
-  EXPECT_EQ(errorNumberOf([&] { prepareTarget({4, QStringLiteral("_%Y")}, target, std::nullopt, now); }, &message), 0);
+  EXPECT_EQ(errorNumberOf([&] { prepareTarget({OverwriteMode::versionExisting, QStringLiteral("_%Y")}, target, std::nullopt, now); }, &message), 0);
   EXPECT_TRUE(message.startsWith(QStringLiteral("Error: rename "))) << message.toStdString();
-  EXPECT_EQ(prepareTarget({5, QStringLiteral("_%Y")}, target, std::nullopt, now).path,
+  EXPECT_EQ(prepareTarget({OverwriteMode::versionNew, QStringLiteral("_%Y")}, target, std::nullopt, now).path,
             platform::joinPath(f.target, QStringLiteral("x_2026.pdf")));
 }
 
@@ -434,7 +434,7 @@ TEST(CopyEngine, HostileNamesAreRefused) {
   // A version pattern cannot lead out of the folder either.
   const QString target = platform::joinPath(f.target, QStringLiteral("v.pdf"));
   testsupport::writeFile(target, "old");
-  EXPECT_EQ(errorNumberOf([&] { prepareTarget({5, QStringLiteral("/../../x$version")}, target, std::nullopt); }), 0);
+  EXPECT_EQ(errorNumberOf([&] { prepareTarget({OverwriteMode::versionNew, QStringLiteral("/../../x$version")}, target, std::nullopt); }), 0);
   EXPECT_TRUE(QFileInfo::exists(source));
   EXPECT_EQ(entriesOf(f.target), QStringList{QStringLiteral("v.pdf")});
   EXPECT_EQ(entriesOf(f.home.path() + QStringLiteral("/hot")), QStringList{QStringLiteral("n.pdf")});
@@ -635,15 +635,15 @@ TEST(CopyEngine, PlainCopyForConversions) {
   const QByteArray content = randomBytes(300'000, 5);
   const QString source = f.put(QStringLiteral("p.tif"), content);
   const QString target = platform::joinPath(f.target, QStringLiteral("p.tif"));
-  copyFile2(source, target, {1, {}}, false, false);
+  copyFile2(source, target, {OverwriteMode::overwrite, {}}, false, false);
   EXPECT_EQ(testsupport::readFile(target), content);
   EXPECT_TRUE(xattrOf(target, "user.VandrelHash").isEmpty());
-  EXPECT_EQ(errorNumberOf([&] { copyFile2(source, target, {0, {}}, false, false); }), 20);
-  copyFile2(source, platform::joinPath(f.target, QStringLiteral("q.tif")), {0, {}}, true, false);
+  EXPECT_EQ(errorNumberOf([&] { copyFile2(source, target, {OverwriteMode::fail, {}}, false, false); }), 20);
+  copyFile2(source, platform::joinPath(f.target, QStringLiteral("q.tif")), {OverwriteMode::fail, {}}, true, false);
   EXPECT_FALSE(QFileInfo::exists(source));
   QString message;
   bool keep = false;
-  errorNumberOf([&] { copyFile2(source, target, {1, {}}, false, false); }, &message, &keep);
+  errorNumberOf([&] { copyFile2(source, target, {OverwriteMode::overwrite, {}}, false, false); }, &message, &keep);
   EXPECT_TRUE(message.startsWith(QStringLiteral("Could not open file "))) << message.toStdString();
   EXPECT_TRUE(keep);
 }

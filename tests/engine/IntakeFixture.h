@@ -36,7 +36,7 @@ class MoveCopyTestAction : public ActionNodeBase {
   }
   NodeCopy duplicate(FlowModel&, const DuplicateOptions&) const override { return {}; }
   void writeElement(QString&) const override {}
-  int overwriteMode() const override { return overwriteSetting; }
+  OverwriteMode overwriteMode() const override { return overwriteModeFromSetting(overwriteSetting); }
 
   int overwriteSetting = 1;
   bool run(File& file) { return actions::moveCopyFolderAction(*this, settings, file); }

@@ -37,7 +37,7 @@ QString md5Hex(const QByteArray& bytes) {
 class UploadAction : public TestAction {
  public:
   using TestAction::TestAction;
-  int overwriteMode() const override { return overwrite; }
+  OverwriteMode overwriteMode() const override { return overwriteModeFromSetting(overwrite); }
   QString overwriteVersion() const override { return version; }
   int overwrite = 1;
   QString version = QStringLiteral("-$version");

@@ -1,16 +1,19 @@
 // Replays inputs through a fuzz target's entry point in the ordinary build:
-// each argument is a file or a folder of files (all of them, sorted). A fault
-// shows as the crash, sanitizer report or time-out of the test.
+//   fuzz_replay <target> <file or folder>...
+// every file, and every file of a folder (sorted), goes to the named
+// target's entry point. A fault shows as the crash, sanitizer report or
+// time-out of the test.
+#include "FuzzTargets.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/resource.h>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -35,7 +38,16 @@ void limitMemory() {
   setrlimit(RLIMIT_AS, &bound);
 }
 
-bool replay(const QString& path) {
+using Entry = int (*)(const std::uint8_t*, std::size_t);
+
+Entry entryOf(const char* name) {
+  for (const FuzzTarget& target : fuzzTargets()) {
+    if (std::strcmp(target.name, name) == 0) return target.entry;
+  }
+  return nullptr;
+}
+
+bool replay(Entry entry, const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
@@ -43,26 +55,32 @@ bool replay(const QString& path) {
   }
   const QByteArray input = file.readAll();
   std::fprintf(stderr, "replaying %s (%lld bytes)\n", qPrintable(path), static_cast<long long>(input.size()));
-  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.constData()), std::size_t(input.size()));
+  entry(reinterpret_cast<const std::uint8_t*>(input.constData()), std::size_t(input.size()));
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Entry entry = argc > 1 ? entryOf(argv[1]) : nullptr;
+  if (!entry) {
+    std::fprintf(stderr, "usage: fuzz_replay <target> <file or folder>...; targets:\n");
+    for (const FuzzTarget& target : fuzzTargets()) std::fprintf(stderr, "  %s\n", target.name);
+    return 2;
+  }
   limitMemory();
   int replayed = 0;
   bool ok = true;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const QString argument = QString::fromLocal8Bit(argv[i]);
     if (QFileInfo(argument).isDir()) {
       const QDir folder(argument);
       for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        ok = replay(folder.filePath(name)) && ok;
+        ok = replay(entry, folder.filePath(name)) && ok;
         ++replayed;
       }
     } else {
-      ok = replay(argument) && ok;
+      ok = replay(entry, argument) && ok;
       ++replayed;
     }
   }

@@ -18,7 +18,7 @@ TEST(SmallRecords, ExtensionsOfFileNames) {
   EXPECT_EQ(getExtension(QStringLiteral("README")), QString());
 }
 
-TEST(SmallRecords, LockedListsChangeUnderTheirLock) {
+TEST(SmallRecords, LockedPointerListChangesUnderItsLock) {
   lockedPtrList<int> pointers;
   int a = 1, b = 2;
   std::vector<std::thread> threads;
@@ -32,13 +32,6 @@ TEST(SmallRecords, LockedListsChangeUnderTheirLock) {
   pointers.removeAll(&a);
   EXPECT_EQ(pointers.snapshot().size(), 2000u);
   EXPECT_FALSE(pointers.contains(&a));
-
-  lockedList<QString> list;
-  list.append(std::make_unique<QString>(QStringLiteral("x")));
-  EXPECT_TRUE(list.changed);
-  EXPECT_FALSE(list.removeAt(3));
-  EXPECT_TRUE(list.removeAt(0));
-  EXPECT_TRUE(list.records.empty());
 }
 
 TEST(SmallRecords, PackageReceiptEntriesRoundTripThroughTheTextBuilder) {

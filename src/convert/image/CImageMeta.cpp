@@ -2,6 +2,7 @@
 
 #include "app/Logs.h"
 #include "platform/TextCodec.h"
+#include "platform/Owned.h"
 
 #include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
@@ -25,10 +26,7 @@ void initialiseToolkit() {
 
 QString toolkitError() { return QStringLiteral("XMP Toolkit error %1").arg(xmp_get_error()); }
 
-struct StringDeleter {
-  void operator()(_XmpString* text) const { xmp_string_free(text); }
-};
-using XmpText = std::unique_ptr<_XmpString, StringDeleter>;
+using XmpText = Owned<_XmpString, xmp_string_free>;
 
 // Cut at a character boundary.
 QByteArray limitedUtf8(const QString& text) {
@@ -43,10 +41,7 @@ QByteArray limitedUtf8(const QString& text) {
 }  // namespace
 
 struct CImageMeta::Packet {
-  struct Deleter {
-    void operator()(_Xmp* xmp) const { xmp_free(xmp); }
-  };
-  std::unique_ptr<_Xmp, Deleter> xmp;
+  Owned<_Xmp, xmp_free> xmp;
 };
 
 CImageMeta::CImageMeta() : packet_(std::make_unique<Packet>()) {

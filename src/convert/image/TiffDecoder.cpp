@@ -2,6 +2,7 @@
 // without colour management), from memory, with its messages kept per
 // file instead of going to the process-wide handlers.
 #include "convert/image/ImageDecoders.h"
+#include "platform/Owned.h"
 
 #include <tiffio.h>
 
@@ -55,12 +56,6 @@ int keepError(TIFF*, void* data, const char* module, const char* format, va_list
 
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-struct OptionsFree {
-  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
 
 double toDpi(float value, std::uint16_t unit) {
   if (unit == RESUNIT_CENTIMETER) return value * 2.54;
@@ -117,12 +112,12 @@ std::optional<QString> codedDataRefusal(TIFF* tiff, std::int64_t fileSize, std::
 DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions) {
   DecodeResult result;
   MemorySource source{file, 0, {}};
-  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  const Owned<TIFFOpenOptions, TIFFOpenOptionsFree> options(TIFFOpenOptionsAlloc());
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
   // One strip or tile buffer never needs more than the largest picture.
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(decodeOptions.maxPixels) * 4);
-  const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("image", "rm", &source, readBytes, writeNothing, seekTo,
+  const Owned<TIFF, TIFFClose> tiff(TIFFClientOpenExt("image", "rm", &source, readBytes, writeNothing, seekTo,
                                                                  closeNothing, sizeOf, mapNothing, unmapNothing,
                                                                  options.get()));
   const auto damaged = [](QString why) {

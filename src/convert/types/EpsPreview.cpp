@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int overwrite = 1;
+constexpr OverwriteMode overwrite = OverwriteMode::overwrite;
 
 QString inTempFolder(const ConvertJob& job, const char* extension) {
   return platform::joinPath(job.tempFolder, changeExtension(job.file.name, QLatin1String(extension), true));

@@ -64,7 +64,9 @@ struct OpenHandles {
 }  // namespace
 
 CPitstop::CPitstop(PitstopEnvironment environment)
-    : CVandrelThread(QStringLiteral("CPitstop"), longStopTimeout), environment_(std::move(environment)) {}
+    : QueueWorker(QStringLiteral("CPitstop"), longStopTimeout, environment.services,
+                  {filePitstopQueue, filePitstopProcessing}),
+      environment_(std::move(environment)) {}
 
 CPitstop::~CPitstop() {
   if (started_) library_.EPL_Finalize();
@@ -140,7 +142,7 @@ void CPitstop::go() {
   for (;;) {
     const int woken = waitStopOrWork(workWaitMs);
     if (woken == 0) break;
-    if (woken == 1) preflightQueuedFiles();
+    if (woken == 1) processQueuedFiles();
   }
   debugLog("CPitstop::go() stopping thread");
 }
@@ -165,22 +167,10 @@ void CPitstop::waitWithoutInstallation() {
   debugLog("CPitstop::go() stopping thread");
 }
 
-void CPitstop::preflightQueuedFiles() {
-  while (environment_.services->flowModel.runState().processingRunning.load() && !stopRequested()) {
-    File* file = takeQueuedFile(environment_.services->flowModel.activeFiles(), filePitstopQueue, filePitstopProcessing);
-    if (!file) return;
-    preflightFile(*file);
-    pausePoint();
-  }
-}
-
-void CPitstop::preflightFile(File& file) {
-  actions::AConvert* action = queuedConvertAction(file);
-  if (!action) return;
+void CPitstop::processFile(File& file, actions::AConvert& action) {
   try {
-    setfile(&file, file.name, file.hotFolder, action);
-    file.bytesDone = file.size / 10;
-    preflight(*action, file);
+    startFile(file, action);
+    preflight(action, file);
     clearfile();
     passOnConvertedFile(file, environment_.services->fileLogs);
   } catch (const CWException& e) {

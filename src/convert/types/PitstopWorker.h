@@ -9,7 +9,7 @@
 // retry path; a failed name insertion fails it (keep flag).
 #pragma once
 
-#include "engine/CVandrelThread.h"
+#include "convert/QueueWorker.h"
 #include "model/PitstopSettings.h"
 #include "platform/standin/PreflightLibrary.h"
 
@@ -33,7 +33,7 @@ struct PitstopEnvironment {
   std::shared_ptr<const PitstopResources> resources;
 };
 
-class CPitstop : public CVandrelThread {
+class CPitstop : public QueueWorker {
  public:
   explicit CPitstop(PitstopEnvironment environment);
   ~CPitstop() override;
@@ -49,8 +49,7 @@ class CPitstop : public CVandrelThread {
   void startLibrary();
   // Without an installation: says so once and waits for the stop.
   void waitWithoutInstallation();
-  void preflightQueuedFiles();
-  void preflightFile(File& file);
+  void processFile(File& file, actions::AConvert& action) override;
   // Logs a warning (1 to 2000) or throws for an error (above 2000).
   void checkResult(platform::standin::EPL_Result code, const QString& step);
   // Echoes a failed call to standard output with the library's text.

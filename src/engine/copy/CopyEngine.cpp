@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "app/Md5Crc.h"
 #include "app/ThreadedStage.h"
+#include "engine/copy/CopyErrors.h"
 #include "engine/copy/HashStream.h"
 #include "io/AsideFile.h"
 #include "platform/UniqueFd.h"
@@ -37,7 +38,7 @@ namespace {
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
-[[noreturn]] void fail(int number, const QString& text, const QString& path) {
+[[noreturn]] void fail(CopyError number, const QString& text, const QString& path) {
   CWException e(text, number);
   e.setPath(path);
   debugLog("throwW %s", e.message());
@@ -148,13 +149,14 @@ std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
     // error (25), as when the devices were compared first.
     if (error == ENOENT && !platform::sameVolume(request.source, QFileInfo(request.target).path())) return std::nullopt;
     if (error == EEXIST) {
-      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"),
+                    copyTargetExists);
       e.setKeep().setPath(request.target);
       throw e;
     }
     const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : sourceErrorText(error);
     writelog("Could not move file : %s to: %s ,%s error : %s", request.source, request.target, request.source, reason);
-    fail(0, reason, request.source);
+    fail(copyFailed, reason, request.source);
   }
   qint64 found = 0;
   if (!setTargetFileTime(request.target, request.modified, &found)) {
@@ -182,11 +184,13 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     const QString reason = sourceErrorText(errno);
     writelog("Could not open source file (%s) in copyfile, %s Error: %s", request.source, request.target, reason);
     if (request.fromTempFolder) {
-      fail(24, platform::formatText("Error 24: Could not open temporary file in processAction, %s Error: %s",
-                                    request.source, reason), request.source);
+      fail(copyTempNotOpened,
+           platform::formatText("Error 24: Could not open temporary file in processAction, %s Error: %s",
+                                request.source, reason), request.source);
     }
-    fail(35, platform::formatText("Error 35: Could not open source file in processAction, %s Error: %s", request.source,
-                                  reason), request.source);
+    fail(copySourceNotOpened,
+         platform::formatText("Error 35: Could not open source file in processAction, %s Error: %s", request.source,
+                              reason), request.source);
   }
   const auto startLength = static_cast<std::uint64_t>(sourceStat.st_size);
   const mode_t mode = sourceStat.st_mode & 0777;
@@ -194,7 +198,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   const std::optional<std::uint64_t> free = io::freeSpace(targetFolder);
   if (free && startLength > 0 && startLength >= *free) {
     writelog("Could not write file %s because the disc is full", request.target);
-    fail(27, platform::formatText("Error 27: Could not write file %s because the disc is full", request.target),
+    fail(copyDiscFull, platform::formatText("Error 27: Could not write file %s because the disc is full", request.target),
          request.target);
   }
 
@@ -203,7 +207,8 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     const QString reason = platform::systemErrorText(errno);
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
              reason);
-    fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target, reason),
+    fail(copyTargetNotOpened,
+         platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target, reason),
          request.target);
   }
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -211,7 +216,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   Md5Crc hash;
   const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), &hash, startLength, control);
   const auto interrupted = [&](const QString& reason) {
-    fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), request.target);
+    fail(copyInterrupted, platform::formatText("Error 26: File transfer interrupted %s", reason), request.target);
   };
   if (outcome.error != 0) {
     const QString reason = platform::systemErrorText(outcome.error);
@@ -259,14 +264,15 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   if (!temp.commit(request.replaceExisting)) {
     const int error = errno;
     if (error == EEXIST) {
-      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), 20);
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"),
+                    copyTargetExists);
       e.setKeep().setPath(request.target);
       throw e;
     }
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
              platform::systemErrorText(error));
-    fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", request.target,
-                                  platform::systemErrorText(error)), request.target);
+    fail(copyTargetNotOpened, platform::formatText("Error 25: Could not open destination file %s Error: %s",
+                                                   request.target, platform::systemErrorText(error)), request.target);
   }
 
   if (request.fromTempFolder && !platform::streams::hasCompanion(request.source)) {
@@ -282,7 +288,8 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
       // Undo, so the file is not in work twice; the source is still whole.
       ::unlink(encoded(request.target).constData());
       if (request.fromTempFolder) platform::streams::removeCompanion(request.target);
-      fail(3, platform::formatText("Could not delete file from folder (%s)", QFileInfo(request.source).path()),
+      fail(copySourceNotDeleted,
+           platform::formatText("Could not delete file from folder (%s)", QFileInfo(request.source).path()),
            request.source);
     }
     if (request.fromTempFolder) platform::streams::removeCompanion(request.source);
@@ -314,7 +321,7 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
     if (!otherVolume) {
       const QString reason = sourceErrorText(error);
       writelog("Could not move file : %s to: %s ,%s error : %s", source, prepared.path, source, reason);
-      fail(0, reason, source);
+      fail(copyFailed, reason, source);
     }
   }
   debugLog("starting copyfile to %s", prepared.path);
@@ -331,14 +338,16 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   const mode_t mode = sourceStat.st_mode & 0777;
   const std::optional<std::uint64_t> free = io::freeSpace(QFileInfo(prepared.path).path());
   if (free && length > *free) {
-    fail(27, platform::formatText("Not enough diskspace for file %s (size %llu, free %llu)", source, length, *free),
+    fail(copyDiscFull,
+         platform::formatText("Not enough diskspace for file %s (size %llu, free %llu)", source, length, *free),
          prepared.path);
   }
   io::AsideFile temp(prepared.path, mode, writeThrough);
   if (!temp.valid()) {
     const QString reason = platform::systemErrorText(errno);
     writelog("Could not open destination file %s in copyfile2, Error: %s", prepared.path, reason);
-    fail(25, platform::formatText("Error 25: Could not open destination file %s Error: %s", prepared.path, reason),
+    fail(copyTargetNotOpened,
+         platform::formatText("Error 25: Could not open destination file %s Error: %s", prepared.path, reason),
          prepared.path);
   }
   CopyControl plain = control;
@@ -348,16 +357,17 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
     const QString reason = outcome.readFailed && outcome.error == ENOENT ? diagnoseCopyError(source, prepared.path)
                                                                           : platform::systemErrorText(outcome.error);
     writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, reason, outcome.error);
-    fail(26, platform::formatText("Error 26: File transfer interrupted %s", reason), prepared.path);
+    fail(copyInterrupted, platform::formatText("Error 26: File transfer interrupted %s", reason), prepared.path);
   }
   if (outcome.stopped || outcome.bytes != fileLength(in.get()) || outcome.bytes < length) {
     debugLog("copyfile2 : disconnect or abort %s to %s ", source, prepared.path);
-    fail(26, QStringLiteral("Disconnect or abort"), prepared.path);
+    fail(copyInterrupted, QStringLiteral("Disconnect or abort"), prepared.path);
   }
   if ((move && ::fsync(temp.fd()) != 0) || !temp.close() || !temp.commit(prepared.replaceExisting)) {
     const int error = errno;
     writelog("error while copying2 %s to %s Error %s (no: %i) ", source, prepared.path, platform::systemErrorText(error), error);
-    fail(26, platform::formatText("Error 26: File transfer interrupted %s", platform::systemErrorText(error)), prepared.path);
+    fail(copyInterrupted, platform::formatText("Error 26: File transfer interrupted %s", platform::systemErrorText(error)),
+         prepared.path);
   }
   if (move) {
     in.close();

@@ -61,24 +61,25 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
                              const QDateTime& localTime) {
   PreparedTarget prepared{targetPath, false};
   // Whether a file is there changes nothing for these: the rename replaces it.
-  if (rule.overwrite == 1 || rule.overwrite > 5) {
+  if (rule.overwrite == OverwriteMode::overwrite) {
     prepared.replaceExisting = true;
     return prepared;
   }
   struct stat st {};
   if (::lstat(QFile::encodeName(targetPath).constData(), &st) != 0) {
     // Overwriting an older one still does when a file shows up meanwhile.
-    prepared.replaceExisting = rule.overwrite == 2;
+    prepared.replaceExisting = rule.overwrite == OverwriteMode::overwriteOlder;
     return prepared;
   }
   switch (rule.overwrite) {
-    case 0: {
-      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"), copyTargetExists);
+    case OverwriteMode::fail: {
+      CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"),
+                    copyTargetExists);
       e.setKeep().setPath(targetPath);
       debugLog("throwFW %s", e.message());
       throw e;
     }
-    case 2:
+    case OverwriteMode::overwriteOlder:
       if (modified && static_cast<qint64>(st.st_mtim.tv_sec) > *modified) {
         CWException e(QStringLiteral("Error 22: Target file exists and is newer than current file and overwrite "
                                      "option is overwrite older"),
@@ -89,22 +90,22 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
       }
       prepared.replaceExisting = true;
       break;
-    case 3:
+    case OverwriteMode::backUp:
       backUpExisting(targetPath, localTime);
       break;
-    case 4: {
+    case OverwriteMode::versionExisting: {
       const QString candidate = versionCandidate(rule, targetPath, localTime);
       if (!io::renameNoReplace(targetPath, candidate)) {
         throwFileError(targetPath, "Error: rename %s to %s, %s", targetPath, candidate, platform::systemErrorText(errno));
       }
       break;
     }
-    case 5:
+    case OverwriteMode::versionNew:
       prepared.path = versionCandidate(rule, targetPath, localTime);
       // A pattern without "$version" has one name per time unit: that version is replaced.
       prepared.replaceExisting = true;
       break;
-    default:
+    case OverwriteMode::overwrite:  // answered above
       prepared.replaceExisting = true;
       break;
   }

@@ -15,6 +15,7 @@
 #include "engine/ftp/FtpTypes.h"
 #include "engine/ftp/TransferStream.h"
 #include "platform/net/Socket.h"
+#include "platform/Owned.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -200,10 +201,7 @@ class FtpClient {
   // Protocol log.
   std::mutex logMutex_;
   LogCallback logCallback_;
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, FileCloser> logFile_;
+  Owned<std::FILE, ::fclose> logFile_;
 };
 
 }  // namespace ftp

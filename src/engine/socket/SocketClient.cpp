@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "engine/socket/SocketSendData.h"
 #include "engine/socket/StatusText.h"
+#include "platform/Owned.h"
 
 #include <curl/curl.h>
 #include <libxml/parser.h>
@@ -19,9 +20,6 @@ constexpr long httpTimeoutMs = 30'000;
 
 size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
-struct CurlFree {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 
 }  // namespace
 
@@ -104,7 +102,7 @@ bool CSocketClient::connectControl() {
 bool CSocketClient::requestComponentUrl(const QString& object, QString* report, bool& reached) {
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  const std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  const Owned<CURL, curl_easy_cleanup> curl(curl_easy_init());
   const int port = settings_.httpPort.toInt();
   const QString path = object.startsWith(QLatin1Char('/')) ? object : QLatin1Char('/') + object;
   const QByteArray url = QStringLiteral("http://%1:%2%3").arg(settings_.server).arg(port).arg(path).toUtf8();

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"
+#include "platform/Owned.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -21,13 +22,7 @@ namespace {
 
 // GUI codes of the monitor list's socket rows.
 
-struct XmlDocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct XmlParserFree {
-  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
+using XmlDoc = Owned<xmlDoc, xmlFreeDoc>;
 
 QString tagName(const xmlNode* element) {
   return QString::fromUtf8(reinterpret_cast<const char*>(element->name));
@@ -62,7 +57,7 @@ xmlNode* firstContentChild(xmlNode* element) {
 
 // Parses the request without network access and without expanding entities.
 XmlDoc parseRequest(const QByteArray& payload) {
-  const std::unique_ptr<xmlParserCtxt, XmlParserFree> context(xmlNewParserCtxt());
+  const Owned<xmlParserCtxt, xmlFreeParserCtxt> context(xmlNewParserCtxt());
   if (!context) throwFW("Could not init MSXML %x", 0);
   XmlDoc doc(xmlCtxtReadMemory(context.get(), payload.constData(), static_cast<int>(payload.size()), nullptr,
                                nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));

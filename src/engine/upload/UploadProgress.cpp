@@ -270,30 +270,30 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
   if (existingSize == 0) return 0;
 
   bool remove = false;
-  int mode = action.overwriteMode();
-  if (mode < 0 || mode > 5) mode = 1;
+  const OverwriteMode mode = action.overwriteMode();
   switch (mode) {
-    case 0:
+    case OverwriteMode::fail:
       throwFW("Error 43: Could not write file to FTP because target file exist and overwrite is false");
-    case 1:
+    case OverwriteMode::overwrite:
       remove = true;
       break;
-    case 2:
+    case OverwriteMode::overwriteOlder:
       if (existingTime > file.modified) {
         throwFW("Error 43: Could not write file to FTP because target file exist and is newer than current file and "
                 "overwrite option is overwrite older");
       }
       remove = true;
       break;
-    case 3:
+    case OverwriteMode::backUp:
       backupRemoteFile(file, target);
       break;
-    default: {
+    case OverwriteMode::versionExisting:
+    case OverwriteMode::versionNew: {
       const auto& listing = client.listing();
       const QString candidate = versionedName(remote, action.overwriteVersion(), [&](const QString& name) {
         return findListingEntry(listing, name) != nullptr;
       });
-      if (mode == 4) {
+      if (mode == OverwriteMode::versionExisting) {
         if ((lastResult_ = client.rename(remote, candidate)) != ftp::FtpResult::Ok) {
           throwW("Error: rename %s to %s,(%lu) %s", remote, candidate, static_cast<unsigned long>(lastResult_),
                  client.lastReplyText());

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/net/CancelToken.h"
+#include "platform/Owned.h"
 
 #include <QString>
 
@@ -28,10 +29,7 @@
 
 namespace platform::net {
 
-struct AddressListFree {
-  void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
+using AddressList = Owned<addrinfo, ::freeaddrinfo>;
 
 // Look-ups still running, abandoned ones included, beyond which a new one is
 // refused at once: a name server that hangs must not pile up threads.

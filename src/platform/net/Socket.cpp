@@ -65,7 +65,7 @@ TlsContext::TlsContext(const TlsOptions& options) : ctx_(SSL_CTX_new(TLS_client_
 
 TlsContext::~TlsContext() { SSL_CTX_free(ctx_); }
 
-void SessionFree::operator()(SSL_SESSION* session) const { SSL_SESSION_free(session); }
+void freeTlsSession(SSL_SESSION* session) { SSL_SESSION_free(session); }
 
 Socket::~Socket() { close(); }
 

@@ -6,6 +6,7 @@
 
 #include "platform/net/CancelToken.h"
 #include "platform/net/NetError.h"
+#include "platform/Owned.h"
 
 #include <QString>
 
@@ -40,10 +41,8 @@ class TlsContext {
 };
 
 // Owns a TLS session reference (for data connections that must resume the control session).
-struct SessionFree {
-  void operator()(SSL_SESSION* session) const;
-};
-using TlsSessionRef = std::unique_ptr<SSL_SESSION, SessionFree>;
+void freeTlsSession(SSL_SESSION* session);
+using TlsSessionRef = Owned<SSL_SESSION, freeTlsSession>;
 
 class Socket {
  public:

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString archive = fuzzsupport::writeScratchFile(QStringLiteral("in.zip"), fuzzsupport::bytes(data, size));
   const QString target = fuzzsupport::scratchFolder() + QStringLiteral("target/");
   QDir().mkpath(target);
-  actions::UnpackRequest request{archive, QStringLiteral("in.zip"), target, {1, QStringLiteral("-$version")}, {}, {}};
+  actions::UnpackRequest request{archive, QStringLiteral("in.zip"), target,
+                                 {OverwriteMode::overwrite, QStringLiteral("-$version")}, {}, {}};
   try {
     actions::unpackArchive(request, true);
   } catch (const CWException&) {
