@@ -5,8 +5,9 @@
 #include "FuzzSupport.h"
 
 #include "convert/image/ClippingPath.h"
+#include "convert/image/ImageDecoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  image::probeWithMagick(fuzzsupport::bytes(data, size));
+  image::probeWithMagick(fuzzsupport::bytes(data, size), image::defaultMaxImagePixels);
   return 0;
 }
