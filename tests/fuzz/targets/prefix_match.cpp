@@ -9,6 +9,7 @@
 #include "actions/ActionXml.h"
 #include "actions/PrefixEntry.h"
 #include "model/File.h"
+#include "model/XmlDocHandle.h"
 
 #include <libxml/parser.h>
 
@@ -16,13 +17,8 @@
 
 namespace {
 
-struct XmlDocumentFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using XmlDocumentHolder = std::unique_ptr<xmlDoc, XmlDocumentFree>;
-
-XmlDocumentHolder parsed(const QByteArray& bytes) {
-  return XmlDocumentHolder(
+XmlDocHandle parsed(const QByteArray& bytes) {
+  return XmlDocHandle(
       xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR));
 }
 
@@ -31,9 +27,9 @@ XmlDocumentHolder parsed(const QByteArray& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::clearScratch();
   const std::vector<QByteArray> parts = fuzzsupport::splitParts(fuzzsupport::bytes(data, size), 4);
-  const XmlDocumentHolder entries = parsed(parts[0]);
+  const XmlDocHandle entries = parsed(parts[0]);
   if (!entries || !xmlDocGetRootElement(entries.get())) return 0;
-  const XmlDocumentHolder metadata = parts.size() > 3 ? parsed(parts[3]) : nullptr;
+  const XmlDocHandle metadata = parts.size() > 3 ? parsed(parts[3]) : nullptr;
   File file;
   file.name = parts.size() > 1 ? QString::fromUtf8(parts[1]).section(QLatin1Char('\n'), 0, 0) : QStringLiteral("a.pdf");
   file.folder = fuzzsupport::scratchFolder();

@@ -18,6 +18,7 @@
 #include "model/QuorvaneRecords.h"
 #include "model/SchemaCollection.h"
 #include "model/SettingsFile.h"
+#include "model/XmlDocHandle.h"
 
 #include <libxml/parser.h>
 
@@ -25,13 +26,8 @@
 
 namespace {
 
-struct XmlDocumentFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using XmlDocumentHolder = std::unique_ptr<xmlDoc, XmlDocumentFree>;
-
-XmlDocumentHolder parse(const QByteArray& bytes) {
-  return XmlDocumentHolder(
+XmlDocHandle parse(const QByteArray& bytes) {
+  return XmlDocHandle(
       xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR));
 }
 
@@ -70,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   paged.pagefrom = {1};
   paged.pageto = {4};
   if (parts.size() > 1) {
-    if (const XmlDocumentHolder schema = parse(parts[1]); schema && xmlDocGetRootElement(schema.get())) {
+    if (const XmlDocHandle schema = parse(parts[1]); schema && xmlDocGetRootElement(schema.get())) {
       model.schemas.add(xmlDocGetRootElement(schema.get()));
     }
   }
@@ -78,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray attributes = parts.size() > 2 && !parts[2].trimmed().isEmpty()
                                     ? parts[2].trimmed()
                                     : QByteArray("setprojectgroup=\"0\" setpc=\"0\" setstatus=\"1\" statusid=\"3\" uploadids=\"5\"");
-  const XmlDocumentHolder element = parse("<action type=\"XML2Quorvane\" " + attributes + "/>");
+  const XmlDocHandle element = parse("<action type=\"XML2Quorvane\" " + attributes + "/>");
   if (!element || !xmlDocGetRootElement(element.get())) return 0;
   std::unique_ptr<actions::ActionNode> read = actions::readAction(xmlDocGetRootElement(element.get()), {});
   if (!read) return 0;
