@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 class ActionNodeBase;
 class FolderNode;
@@ -72,8 +73,15 @@ class PublishedFile {
 
   FileId id() const { return id_; }
   // The last record published; never null.
-  std::shared_ptr<const FileStatus> status() const { return status_.load(std::memory_order_acquire); }
-  void publish(std::shared_ptr<const FileStatus> status) { status_.store(std::move(status), std::memory_order_release); }
+  std::shared_ptr<const FileStatus> status() const {
+    const std::lock_guard hold(statusLock_);
+    return status_;
+  }
+  void publish(std::shared_ptr<const FileStatus> status) {
+    const std::lock_guard hold(statusLock_);
+    // The record replaced goes with `status`, after the lock is let go.
+    status_.swap(status);
+  }
 
   // Written by the worker that moves the file after every block, read by the views.
   std::atomic<std::uint64_t> bytesDone{0};
@@ -86,7 +94,11 @@ class PublishedFile {
   }
 
   const FileId id_;
-  std::atomic<std::shared_ptr<const FileStatus>> status_;
+  // A plain lock, held for a pointer copy only: the library's
+  // atomic<shared_ptr> of GCC 12 locks by a bit of its own that
+  // ThreadSanitizer cannot see, so every reader would be reported.
+  mutable std::mutex statusLock_;
+  std::shared_ptr<const FileStatus> status_;
 };
 
 // Whole seconds from `lastPass` (the timer queue's last pass) to
