@@ -5,6 +5,7 @@
 #include "engine/socket/SocketSendData.h"
 #include "gui/MonitorTableModel.h"
 #include "gui/MonitorTexts.h"
+#include "io/AsideFile.h"
 #include "model/ActiveFiles.h"
 #include "model/File.h"
 #include "model/FlowModel.h"
@@ -24,13 +25,13 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace gui {
 namespace {
@@ -77,25 +78,27 @@ CFileLogWnd::Hooks desktopHooks(QWidget* owner) {
           [owner](const QString& text) { QMessageBox::information(owner, QStringLiteral("Vandrel"), text); }};
 }
 
-// Copies `source` into `folder` under `name`: written aside, then renamed.
+// Copies `source` into `folder` under `name` through the safe writer: a
+// link planted at the name is never written through, and an existing name
+// is never replaced.
 bool copyInto(const QString& source, const QString& folder, const QString& name) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(QDir(folder).filePath(name));
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  io::AsideFile out(QDir(folder).filePath(name), io::deliveryMode());
+  if (!out.valid()) return false;
   char buffer[64 * 1024];
   for (qint64 read; (read = in.read(buffer, sizeof buffer)) > 0;) {
-    if (out.write(buffer, read) != read) return false;
+    if (!out.write(QByteArrayView(buffer, read))) return false;
   }
-  return in.error() == QFileDevice::NoError && out.commit();
+  return in.error() == QFileDevice::NoError && out.finish(false);
 }
 
 // Moves `source` into `folder` under `name`: renamed, or across file
 // systems copied (aside, then renamed) and the source removed after.
 bool moveInto(const QString& source, const QString& folder, const QString& name) {
   const QString target = QDir(folder).filePath(name);
-  if (QFile::exists(target)) return false;
-  if (QFile::rename(source, target)) return true;
+  if (io::renameNoReplace(source, target)) return true;
+  if (errno == EEXIST) return false;
   return copyInto(source, folder, name) && QFile::remove(source);
 }
 

@@ -115,12 +115,20 @@ TEST_F(MonitorCommands, ActivateFromWaitMakesWaitingFilesReady) {
 TEST_F(MonitorCommands, ExtractCopiesTheTemporaryCopiesAndOpenOpensOne) {
   File* a = inWork(QStringLiteral("a.pdf"), fileReady, 1);
   File* b = inWork(QStringLiteral("b.pdf"), fileWaiting, 2);
-  select({a, b});
+  File* c = inWork(QStringLiteral("c.pdf"), fileWaiting, 3);
+  // Someone who can write into the chosen folder planted a link at one name.
+  QTemporaryDir outside;
+  const QString victim = outside.filePath(QStringLiteral("victim"));
+  testsupport::writeFile(victim, "untouched");
+  ASSERT_TRUE(QFile::link(victim, target_.filePath(QStringLiteral("c.pdf"))));
+  select({a, b, c});
   monitor().runCommand(CFileLogWnd::commandExtract, rowOf(a));
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("a.pdf"))), QByteArray("a.pdf"));
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("b.pdf"));
+  EXPECT_EQ(testsupport::readFile(victim), QByteArray("untouched")) << "a copy never writes through a link";
+  EXPECT_TRUE(QFileInfo(target_.filePath(QStringLiteral("c.pdf"))).isSymLink()) << "nor replaces an existing name";
   EXPECT_EQ(statuses_, QStringList{QStringLiteral("2 files copied")});
-  EXPECT_EQ(filesInWork().size(), 2u) << "extracting leaves the files in work";
+  EXPECT_EQ(filesInWork().size(), 3u) << "extracting leaves the files in work";
   monitor().runCommand(CFileLogWnd::commandOpen, rowOf(b));
   EXPECT_EQ(opened_, QStringList{b->tempName});
 }
