@@ -53,7 +53,7 @@ int pdfPageCount(const File& file) {
     return pdf::openForInfo(file.tempName, [](const QString& warning) { debugLog("PDF warning: %s", warning); }).pageCount;
   } catch (const pdf::PdfError& e) {
     debugLog("Could not open PDF %s: %s", file.tempName, e.text());
-    throwFW("Could not open PDF %s", file.name);
+    throwFail("Could not open PDF %s", file.name);
   }
 }
 
@@ -85,7 +85,7 @@ bool AAddProject::doAction(File& file, ActionEnvironment& environment) {
       std::lock_guard lock(lists.quorvaneListsLock);
       if (const serverFolderType* own = getServerFolder(lists, project)) projectGroupName = own->name;
     }
-    throwFW("Error 120: Existing project (code %s name %s projectgroup %s) is in other project group than action is "
+    throwFail("Error 120: Existing project (code %s name %s projectgroup %s) is in other project group than action is "
             "trying to set (%s)",
             project.filename_text, project.name, projectGroupName, group->name);
   }

@@ -42,7 +42,7 @@ QByteArray readDelivery(const File& file) {
   if (!in.open(QIODevice::ReadOnly)) throwW("Could not open %s", file.tempName);
   const qint64 size = in.size();
   if (size > maxDeliveryBytes) {
-    throwFW("%s is too large to import (%lli bytes, at most %lli)", file.name, size, maxDeliveryBytes);
+    throwFail("%s is too large to import (%lli bytes, at most %lli)", file.name, size, maxDeliveryBytes);
   }
   const QByteArray bytes = in.read(size);
   if (bytes.size() != size) throwW("Could not read file %s correctly", file.tempName);
@@ -131,11 +131,11 @@ bool AImport::doAction(File& file, ActionEnvironment& environment) {
   std::vector<FolderNode*> folders = searchFolders(file);
   std::erase(folders, nullptr);
   const auto firstSearchFolder = [&]() -> const FolderNode& {
-    if (folders.empty()) throwFW("The import has no search folder");
+    if (folders.empty()) throwFail("The import has no search folder");
     return *folders.front();
   };
   const auto destination = [this]() -> FolderNode& {
-    if (!destinationFolder) throwFW("The import needs a destination folder");
+    if (!destinationFolder) throwFail("The import needs a destination folder");
     return *destinationFolder;
   };
 
@@ -145,11 +145,11 @@ bool AImport::doAction(File& file, ActionEnvironment& environment) {
       return storeLink(*this, file, folders);
     case importInDesignDocument:
     case importInDesignLanguageId:
-      throwFW("The import type \"%s\" needs the InDesign worker, which this installation does not have",
+      throwFail("The import type \"%s\" needs the InDesign worker, which this installation does not have",
               importTypeName(importType()));
     case typeFont:
       if (!environment.services.importFont) {
-        throwFW("The import type \"%s\" needs the font library, which this installation does not have",
+        throwFail("The import type \"%s\" needs the font library, which this installation does not have",
                 importTypeName(importType()));
       }
       environment.services.importFont(file);

@@ -44,20 +44,20 @@ korvendaStruct AKorvendaPublish::settingsFor(const File& file) const {
 
 KorvendaPublication AKorvendaPublish::publication(const File& file, const QDateTime& now) const {
   const ProjectType& project = *file.project;
-  if (!project.hasPages()) throwFW("Project must have custom view project '%s' does not", project.name);
+  if (!project.hasPages()) throwFail("Project must have custom view project '%s' does not", project.name);
   const korvendaStruct settings = settingsFor(file);
   KorvendaPublication p;
   p.title = file.expandVariables(settings.title, true, false);
   if (settings.useExtractTitle) {
     QString title;
-    if (!settings.titlePosition.apply(file.name, title)) throwFW("Could not extract $title variable from filename");
+    if (!settings.titlePosition.apply(file.name, title)) throwFail("Could not extract $title variable from filename");
     p.title.replace(QStringLiteral("$title"), title);
   }
   if (settings.useExtractLanguage) {
     QString language;
-    if (!settings.languagePosition.apply(file.name, language)) throwFW("Could not extract language from filename");
+    if (!settings.languagePosition.apply(file.name, language)) throwFail("Could not extract language from filename");
     language = language.toUpper();
-    if (!korvendaLanguages().contains(language)) throwFW("Illegal language identifier '%s' in filename", language);
+    if (!korvendaLanguages().contains(language)) throwFail("Illegal language identifier '%s' in filename", language);
     p.language = language;
   } else {
     p.language = korvendaLanguages().value(settings.language);

@@ -56,7 +56,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
     // Copies and unpacked entries are written with local paths: a remote
     // target of a prefix entry (which the check does not see) must not be
     // taken for a local folder of the same name.
-    throwFW("Destination folder cannot be FTP if you are using duplicate or unzip function (folder %s)",
+    throwFail("Destination folder cannot be FTP if you are using duplicate or unzip function (folder %s)",
             target->path());
   }
   if (duplicateType != 0) {
@@ -82,10 +82,10 @@ FolderNode* APrefix::baseTarget(File& file, QString& newName) {
   if (destinationListInUse() && distributeType != distributeByPrefixText) {
     const std::optional<prefixStruct> match = destinationPrefixes->findMatch(file, &newName, !noPrefixFail, nullptr);
     if (!match) return nullptr;
-    if (!match->folder) throwFW("The matching prefix entry %s has no folder", match->prefix);
+    if (!match->folder) throwFail("The matching prefix entry %s has no folder", match->prefix);
     return match->folder;
   }
-  if (!destinationFolder || destinationFolder->path().isEmpty()) throwFW("The action has no destination folder");
+  if (!destinationFolder || destinationFolder->path().isEmpty()) throwFail("The action has no destination folder");
   return destinationFolder;
 }
 
@@ -104,7 +104,7 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
       break;
     case distributeByProjectGroup: {
       const serverFolderType* group = getServerFolder(ownModel(), *file.project);
-      if (!group) throwFW("No group for project %s", file.project->name);
+      if (!group) throwFail("No group for project %s", file.project->name);
       text = group->name;
       form = SubFolderForm::plainName;
       break;
@@ -114,7 +114,7 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
       if (!extractField(newName, fieldRule(pnForward, {pnFrom, pnFromText}, {pnTo, pnToText}, pnNumberForwards), start,
                         end) ||
           end < start) {
-        throwFW("Error 160: Could not extract text from filename");
+        throwFail("Error 160: Could not extract text from filename");
       }
       text = newName.mid(start, end - start + 1);
       form = SubFolderForm::plainName;
@@ -124,7 +124,7 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
       text = file.hotFolder ? sourceStructureSubFolder(file.folder, file.hotFolder->path()) : QString();
       break;
     case distributeByPrefixText: {
-      if (!destinationPrefixes) throwFW("Error 60: No matching prefix for file %s", file.name);
+      if (!destinationPrefixes) throwFail("Error 60: No matching prefix for file %s", file.name);
       QString matched = newName;
       text = destinationPrefixes->findMatch(file, &matched, true, nullptr)->text;
       break;
@@ -157,7 +157,7 @@ void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {
   const QString path = platform::withoutTrailingSeparator(target.path());
   if (QFileInfo(path).isDir()) return;
   if (!createFolder) {
-    throwFW("Folder %s does not exist and create folder option is not turned on in action", path);
+    throwFail("Folder %s does not exist and create folder option is not turned on in action", path);
   }
   // A broken archive must not leave an empty folder behind.
   if (unzip) {
@@ -174,7 +174,7 @@ bool APrefix::duplicateFile(File& file, FolderNode& target) {
                               duplicateNumberForwards),
                     start, end) ||
       end < start) {
-    throwFW("Could not extract text from filename for duplicate");
+    throwFail("Could not extract text from filename for duplicate");
   }
   const qsizetype length = end - start + 1;
   const QString list = file.name.mid(start, length) + duplicateSeparator;
@@ -194,7 +194,7 @@ bool APrefix::duplicateFile(File& file, FolderNode& target) {
 bool APrefix::duplicateByProject(File& file, FolderNode& target) {
   int at = 0;
   if (!findFieldPosition(file.name, duplicateForward, duplicateTo, duplicateToText, at, insertLeft)) {
-    throwFW("Could not find At in duplicate");
+    throwFail("Could not find At in duplicate");
   }
   QStringList projectCodes;
   ownModelOf(file).itemCodeList().getProjectCodes(projectCodes, file.itemCode);

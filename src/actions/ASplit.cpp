@@ -89,9 +89,9 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
     } else {
       debugLog("Could not open file tempfile in splitter was not found");
     }
-    throwFW("Error 100: PDF file is probably corrupt could not open the pdf file");
+    throwFail("Error 100: PDF file is probably corrupt could not open the pdf file");
   }
-  if (pages < 1) throwFW("Error 101: Could not read number of pages in pdf");
+  if (pages < 1) throwFail("Error 101: Could not read number of pages in pdf");
   requestMetaData(file);
   if (!uploadMetaData(file, 0)) return false;
 
@@ -110,7 +110,7 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
   if (replacePageNumber) {
     // Files restored from older lists may carry no place for their item code.
     if (file.itemCodeStart < 0 || file.itemCodeEnd < file.itemCodeStart || file.itemCodeEnd >= file.name.size()) {
-      throwFW("The item code %s has no place in the file name %s", file.itemCode, file.name);
+      throwFail("The item code %s has no place in the file name %s", file.itemCode, file.name);
     }
     const auto result = pageListFromItemCode(file.itemCode, pageSeparator, pages);
     if (result.badRange) {
@@ -154,16 +154,16 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
     const QString text = pageNumberText(page, pageNumberLength);
     names.push_back(replacePageNumber ? replacedPageName(file.name, file.itemCodeStart, file.itemCodeEnd, text)
                                       : insertedPageName(file.name, insertAt, text));
-    if (!platform::isPlainFileName(names.back())) throwFW("Page file name %s is not a plain file name", names.back());
+    if (!platform::isPlainFileName(names.back())) throwFail("Page file name %s is not a plain file name", names.back());
   }
   if (list.size() == 1) {
     engine->close();
     return doMC(*this, file, names.front());
   }
 
-  if (!destinationFolder) throwFW("Split action has no destination folder");
+  if (!destinationFolder) throwFail("Split action has no destination folder");
   if (destinationFolder->isFtp() || destinationFolder->settings.remote) {
-    throwFW("Target folder cannot be ftp when a pdf is split");
+    throwFail("Target folder cannot be ftp when a pdf is split");
   }
   // Every target passes the overwrite rule before anything is written.
   const copyengine::TargetRule rule{overwriteRule, versionSuffix};

@@ -22,10 +22,10 @@ bool isActivationPath(const QString& path) {
 ActivationRequest readActivationDocument(_xmlDoc* document) {
   xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
   // The code of a document without root element.
-  if (!root) throwFW("Could not get root element (%lu)", 1ul);
+  if (!root) throwFail("Could not get root element (%lu)", 1ul);
   ActivationRequest request;
   const std::optional<QString> path = attribute(root, "path");
-  if (!path) throwFW("Activation xml root element must have path attribute");
+  if (!path) throwFail("Activation xml root element must have path attribute");
   request.path = *path;
   if (const std::optional<QString> name = attribute(root, "name")) {
     request.name = *name;

@@ -22,7 +22,7 @@ struct ActivationRequest {
 };
 
 // Throws "Could not get root element (%lu)" and "Activation xml root element
-// must have path attribute" (keep flag).
+// must have path attribute" (fail-now flag).
 ActivationRequest readActivationDocument(_xmlDoc* document);
 
 // True when `path` is a path rather than a name (it holds a separator).

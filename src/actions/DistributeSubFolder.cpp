@@ -34,9 +34,9 @@ QString orderNumberSubFolder(int type, const QString& name) {
   const OrderSystem system = orderSystem(type);
   const qsizetype dot = name.lastIndexOf(u'.');
   const qsizetype stemLength = dot < 0 ? name.size() : dot;
-  if (stemLength != system.length) throwFW(system.formText);
+  if (stemLength != system.length) throwFail(system.formText);
   for (qsizetype i = 0; i < system.length; ++i) {
-    if (name[i] < u'0' || name[i] > u'9') throwFW(system.numberText);
+    if (name[i] < u'0' || name[i] > u'9') throwFail(system.numberText);
   }
   const QString number = name.left(system.length);
   switch (type) {
@@ -50,9 +50,9 @@ QString orderNumberSubFolder(int type, const QString& name) {
 
 QString regexGroupsSubFolder(const QString& expression, const QString& name) {
   const AtlRegex regex(expression, false);
-  if (!regex.isValid()) throwFW("Could not parse regular expression %s", expression);
+  if (!regex.isValid()) throwFail("Could not parse regular expression %s", expression);
   AtlRegex::Match match;
-  if (!regex.match(name, &match)) throwFW("File name does not match regular expression %s", expression);
+  if (!regex.match(name, &match)) throwFail("File name does not match regular expression %s", expression);
   return match.groups.join(QString());
 }
 
@@ -70,16 +70,16 @@ QString checkedSubFolder(const QString& text, SubFolderForm form, const QString&
     // One level: its own final separator is the only one allowed.
     if (path.endsWith(u'/') || path.endsWith(u'\\')) path.chop(1);
     if (path.contains(u'/') || path.contains(u'\\')) {
-      throwFW("Sub folder name \"%s\" for file %s is not a plain folder name", text, fileName);
+      throwFail("Sub folder name \"%s\" for file %s is not a plain folder name", text, fileName);
     }
   }
   path.replace(u'\\', u'/');
-  if (path.startsWith(u'/')) throwFW("Sub folder \"%s\" for file %s is not a relative path", text, fileName);
+  if (path.startsWith(u'/')) throwFail("Sub folder \"%s\" for file %s is not a relative path", text, fileName);
   if (path.endsWith(u'/')) path.chop(1);
   const QStringList levels = path.split(u'/');
   for (const QString& level : levels) {
     if (level.isEmpty() || level == QLatin1String(".") || level == QLatin1String("..") || level.contains(QChar(0))) {
-      throwFW("Sub folder \"%s\" for file %s would leave the target folder", text, fileName);
+      throwFail("Sub folder \"%s\" for file %s would leave the target folder", text, fileName);
     }
   }
   return path + u'/';

@@ -60,7 +60,7 @@ std::size_t DistributeTargets::nodeCount() const {
 }
 
 std::size_t DistributeTargets::nextRoundRobin(const std::vector<prefixStruct>& entries) {
-  if (entries.empty()) throwFW("Round robin distribution has no target folders in its prefix list");
+  if (entries.empty()) throwFail("Round robin distribution has no target folders in its prefix list");
   std::lock_guard lock(mutex_);
   const std::size_t last = roundRobin_ % entries.size();
   std::size_t at = (last + 1) % entries.size();

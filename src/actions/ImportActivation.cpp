@@ -113,12 +113,12 @@ std::vector<int> pagesOf(QString& itemCode) {
   if (dash >= 0) {
     const int first = itemCode.left(dash).toInt();
     const int last = itemCode.mid(dash + 1).toInt();
-    if (qint64(last) - first >= maxActivatedPages) throwFW("Too many pages in itemcode %s", itemCode);
+    if (qint64(last) - first >= maxActivatedPages) throwFail("Too many pages in itemcode %s", itemCode);
     for (int page = first; page <= last; ++page) pages.push_back(page);
     itemCode = QString::number(first);
   } else if (itemCode.contains(QLatin1Char(','))) {
     const QStringList items = itemCode.split(QLatin1Char(','));
-    if (items.size() > maxActivatedPages) throwFW("Too many pages in itemcode %s", itemCode);
+    if (items.size() > maxActivatedPages) throwFail("Too many pages in itemcode %s", itemCode);
     for (const QString& item : items) pages.push_back(item.toInt());
     itemCode = QString::number(pages.front());
   } else {
@@ -158,7 +158,7 @@ void activationXML(const FlowModel& model, File& file, const std::vector<FolderN
   // The document comes from outside: it may name only files of the configuration's folders.
   if (!liesInside(located, activationRoots(model, searchFolders))) {
     writelog("Activation of %s refused: it lies outside every hot folder and search folder", located);
-    throwFW("Activation path %s lies outside every hot folder and search folder", request.path);
+    throwFail("Activation path %s lies outside every hot folder and search folder", request.path);
   }
   const QString name = request.newItemCode ? replacedItemCode(request.name, *checked, *request.newItemCode) : request.name;
   QString error;
@@ -197,15 +197,15 @@ void activateIndesignPage(AImport& action, File& file, FolderNode& destination) 
       std::lock_guard lock(items.mutex());
       const itemCodeEntry* entry = items.lookup(itemCode, file.projectCode, false);
       if (!entry) {
-        throwFW("No information stored for projectcode '%s' with itemcode '%s'", file.projectCode, itemCode);
+        throwFail("No information stored for projectcode '%s' with itemcode '%s'", file.projectCode, itemCode);
       }
       path = entry->getMeta(indesignPathField);
       documentName = entry->getMeta(indesignNameField);
     }
-    if (!path) throwFW("No path to indesign file stored for itemcode %s projectcode %s", itemCode, file.projectCode);
+    if (!path) throwFail("No path to indesign file stored for itemcode %s projectcode %s", itemCode, file.projectCode);
     if (!QFileInfo(*path).isFile()) throwW("Could not find %s", *path);
     if (!documentName) {
-      throwFW("No name for indesign file stored for itemcode %s projectcode %s", itemCode, file.projectCode);
+      throwFail("No name for indesign file stored for itemcode %s projectcode %s", itemCode, file.projectCode);
     }
     const std::optional<CheckedName> checked = checkedAcceptance(destination, *documentName);
     if (!checked) throwW("%s does not match any templates in %s", *documentName, destination.path());
@@ -221,7 +221,7 @@ void activateIndesignPage(AImport& action, File& file, FolderNode& destination) 
 }
 
 File* matchTemplateFile(AImport& action, const QString& name, File& source) {
-  if (!action.destinationFolder) throwFW("The import needs a destination folder");
+  if (!action.destinationFolder) throwFail("The import needs a destination folder");
   FolderNode& destination = *action.destinationFolder;
   const std::optional<CheckedName> checked = checkedAcceptance(destination, name);
   if (!checked) throwW("%s does not match any templates in %s", name, destination.path());

@@ -43,7 +43,7 @@ QString replacedSearchText(QString text, const FileSearch& search) {
 QString findFileByRegex(const FileSearch& search, const File& file, const std::vector<FolderNode*>& folders,
                         const QString& text) {
   const AtlRegex expression(file.expandVariables(search.regex, true, true));
-  if (!expression.isValid()) throwFW("Could not parse regular expression %s", search.regex);
+  if (!expression.isValid()) throwFail("Could not parse regular expression %s", search.regex);
   for (const FolderNode* folder : folders) {
     if (!folder || folder->isFtp()) continue;
     const QString path = folder->path().endsWith(QLatin1Char('/')) ? folder->path() : folder->path() + u'/';
@@ -58,7 +58,7 @@ QString findFileByRegex(const FileSearch& search, const File& file, const std::v
                                                                                      : found->completeBaseName());
     return result;
   }
-  throwFW("No matching file found");
+  throwFail("No matching file found");
 }
 
 }  // namespace actions

@@ -22,7 +22,7 @@ struct FileSearch {
 };
 
 // `text` with the found entry's variables. Throws "Could not parse regular
-// expression %s" and "No matching file found" (keep flag).
+// expression %s" and "No matching file found" (fail-now flag).
 QString findFileByRegex(const FileSearch& search, const File& file, const std::vector<FolderNode*>& folders,
                         const QString& text);
 

@@ -32,7 +32,7 @@ constexpr std::size_t maxOrders = 1000;
 // Names made of header fields never reach past the destination folder; such
 // a header fails at once (a retry would build the same name).
 void checkOutputName(const QString& name, const FolderNode& folder) {
-  if (!platform::isPlainFileName(name)) throwFW("Illegal target file name '%s' for folder %s", name, folder.path());
+  if (!platform::isPlainFileName(name)) throwFail("Illegal target file name '%s' for folder %s", name, folder.path());
 }
 
 QString importNamespace(const FlowModel& model) {
@@ -56,7 +56,7 @@ QStringList selectedPublications(const std::vector<medienetFieldType>& fields, c
 void processMedienet(AImport& action, File& file, QByteArrayView buffer, const FolderNode& searchFolder,
                      FolderNode& destination) {
   const qsizetype dot = file.name.lastIndexOf(QLatin1Char('.'));
-  if (dot <= 0) throwFW("There must be a . in the filename of a Medienet Header 2.0");
+  if (dot <= 0) throwFail("There must be a . in the filename of a Medienet Header 2.0");
   const QString mediaName = file.name.left(dot);
   const QString mediaPath = searchFolder.path() + mediaName;
   if (!QFileInfo(mediaPath).isFile()) throwW("Could not find media file %s", mediaPath);
@@ -68,7 +68,7 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
   const QStringList names = medienetNames(action.regex);
   std::vector<medienetOrderType> orders;
   narrowFields(fields, names, orders);
-  if (orders.size() > maxOrders) throwFW("%s names more than %i orders", file.name, int(maxOrders));
+  if (orders.size() > maxOrders) throwFail("%s names more than %i orders", file.name, int(maxOrders));
 
   const QDateTime now = QDateTime::currentDateTime();
   const auto dated = [&](const QString& pattern) { return platform::formatLocalTime(pattern, now, dateLimit); };
@@ -113,13 +113,13 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
       return;
     }
   }
-  if (orders.empty()) throwFW("%s contains no orders (BureauOrdrenummer)", file.name);
+  if (orders.empty()) throwFail("%s contains no orders (BureauOrdrenummer)", file.name);
 
   const QString ns = importNamespace(action.ownModel());
   std::set<QString> written;
   for (auto order = orders.rbegin(); order != orders.rend(); ++order) {
     const QString name = expandFieldIds(dated(action.importFileName), order->fields);
-    if (name.isEmpty()) throwFW("Filename is empty string");
+    if (name.isEmpty()) throwFail("Filename is empty string");
     // The last order wins where two orders expand to one name.
     if (!written.insert(name).second) continue;
     checkOutputName(name + QStringLiteral(".xml"), destination);

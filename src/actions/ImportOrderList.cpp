@@ -90,7 +90,7 @@ void importOrderList(AImport& action, File& file, QByteArrayView buffer, const F
   if (errors.isEmpty()) return;
   // Written once, after the pass: the fail folder gets the lines not done.
   if (!platform::writeDelivery(file.tempName, remaining)) throwW("Could not update %s after copiyng file", file.tempName);
-  throwFW("%s", errors);
+  throwFail("%s", errors);
 }
 
 }  // namespace actions

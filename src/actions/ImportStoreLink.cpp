@@ -58,7 +58,7 @@ QString storedLinkText(const QString& found, const QString& searchText, const QS
 bool storeLink(AImport& action, File& file, const std::vector<FolderNode*>& searchFolders) {
   // Without a project code the link would belong to no item.
   if (file.projectCode.isEmpty()) {
-    throwFW("Store Link needs a project code but the filename template extracts none from %s", file.name);
+    throwFail("Store Link needs a project code but the filename template extracts none from %s", file.name);
   }
   const FileSearch search{action.regex, action.findFile, action.searchText, action.replaceText};
   const QString link =
@@ -67,7 +67,7 @@ bool storeLink(AImport& action, File& file, const std::vector<FolderNode*>& sear
     storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     itemCodeEntry* entry = items.lookup(file.itemCode, file.projectCode, true);
-    if (!entry) throwFW("No item code entry for itemcode %s projectcode %s", file.itemCode, file.projectCode);
+    if (!entry) throwFail("No item code entry for itemcode %s projectcode %s", file.itemCode, file.projectCode);
     entry->setMeta(action.storeId, link);
   }
   if (action.createXml &&

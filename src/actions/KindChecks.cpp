@@ -82,7 +82,7 @@ void AXMLQuorvane::check(CErrorCheck& check) {
   // the step (the style sheet is still loaded); an error does.
   const auto report = [&](const CWException& e) {
     debugLog("AXMLQuorvane::check error %s", e.message());
-    check.warning(this, e.keep(), "%s", e.message());
+    check.warning(this, e.failNow(), "%s", e.message());
   };
   const bool unique = check.settings().itemCodeUnique;
   try {
@@ -91,9 +91,9 @@ void AXMLQuorvane::check(CErrorCheck& check) {
       if (options[setStatusWhenExists] && oldStatusIndex < 0) {
         report(CWException(QStringLiteral("Status for itemcode / old projectcode in Store itemcode tab is not valid")));
       }
-      if (options[moveWhenExists] && !oldDestFolder) throwFW("Folder in Store itemcode is not valid");
+      if (options[moveWhenExists] && !oldDestFolder) throwFail("Folder in Store itemcode is not valid");
       if (options[moveWhenExists] && !oldDestFolder->isSourceFolder()) {
-        throwFW("Folder in Store itemcode tab must be a source folder");
+        throwFail("Folder in Store itemcode tab must be a source folder");
       }
     } else if (options[checkExistingStatus] || options[setStatusWhenExists] || options[moveWhenExists]) {
       options[checkExistingStatus] = options[setStatusWhenExists] = options[moveWhenExists] = false;
@@ -102,7 +102,7 @@ void AXMLQuorvane::check(CErrorCheck& check) {
           "turned on, all Item code exists options have been turned off")));
     }
     if (setPc == 3 && !context.extractsProjectCode()) {
-      throwFW("Filename template must extract projectcode if you use Use Project set in filename option");
+      throwFail("Filename template must extract projectcode if you use Use Project set in filename option");
     }
     if (!storeIds.empty()) options[storeItemCode] = true;
     const bool running = flowModel() && flowModel()->runState().processingRunning.load();

@@ -28,7 +28,7 @@ void timestampStruct::readXML(const XmlAttributes& element) {
 QDateTime timestampStruct::extract(const QString& fileName, const QDateTime& base) const {
   if (type == fromFileName) {
     QString text;
-    if (!position.apply(fileName, text)) throwFW("Error extracting timestamp from filename");
+    if (!position.apply(fileName, text)) throwFail("Error extracting timestamp from filename");
     const qint64 seconds = scanInteger(text).value_or(0) + qint64(addHours) * 3600;
     return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
   }

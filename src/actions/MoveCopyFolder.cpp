@@ -74,10 +74,10 @@ bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& 
   if (!file.extras().replacements.empty()) {
     const FolderNode* destination = action.folderLinks().destination;
     if (destination && (destination->isFtp() || destination->settings.remote)) {
-      throwFW("Target folder cannot be ftp when a pdf is edited");
+      throwFail("Target folder cannot be ftp when a pdf is edited");
     }
-    if (!destination) throwFW("Move/copy action has no destination folder");
-    if (!platform::isPlainFileName(name)) throwFW("%s is not a plain file name", name);
+    if (!destination) throwFail("Move/copy action has no destination folder");
+    if (!platform::isPlainFileName(name)) throwFail("%s is not a plain file name", name);
     // The changes stay with the file until its changed copy is written: a
     // retry after a failure tries them again instead of delivering the
     // unchanged PDF.

@@ -36,7 +36,7 @@ std::optional<prefixStruct> prefixListType::findMatch(const File& file, QString*
   }
   subject = file.name;
   if (useDefaultPrefix) return defaultEntry;
-  if (fail) throwFW("Error 60: No matching prefix for file %s", file.name);
+  if (fail) throwFail("Error 60: No matching prefix for file %s", file.name);
   return std::nullopt;
 }
 

@@ -280,12 +280,12 @@ bool renameFile(ActionNode& action, QString& name, File& file, FolderNode** alte
       if (result == renameUseAlternative && alternativeTarget) *alternativeTarget = action.altDestinationFolder;
       // The failure reaches the user log with the file's move to its fail folder.
       if (!platform::isPlainFileName(name)) {
-        throwFW("Rename rules turned %s into \"%s\", which is not a file name", file.name, name);
+        throwFail("Rename rules turned %s into \"%s\", which is not a file name", file.name, name);
       }
       action.renameCounter += increment;
       return true;
     case renameFailed:
-      throwFW("Error 61: Rename Rules do not match filename (rule #%i failed)", ruleNumber);
+      throwFail("Error 61: Rename Rules do not match filename (rule #%i failed)", ruleNumber);
     case renameRetry: {
       auto lock = lockListOf(file);
       switchToRetry(file);

@@ -37,7 +37,7 @@ class InternalEngine : public SplitEngine {
     } catch (const pdf::PdfError& e) {
       debugLog("Split page %i: %s", page, e.text());
       if (e.kind() == pdf::ErrorKind::writeFailed) throwW("Could not open output file %s", target);
-      throwFW("Error importing page %i in %s", page, path_);
+      throwFail("Error importing page %i in %s", page, path_);
     }
   }
   void close() override { input_.reset(); }
@@ -54,7 +54,7 @@ class AcrobatEngine : public SplitEngine {
   AcrobatEngine() {
     QString error;
     doc_ = platform::standin::AcrobatPDDoc::create(error, traceWarning);
-    if (!doc_) throwFW("Could initialize Acrobat interface %s", error);
+    if (!doc_) throwFail("Could initialize Acrobat interface %s", error);
   }
   bool open(const QString& path, int& pages) override {
     path_ = path;
@@ -65,24 +65,24 @@ class AcrobatEngine : public SplitEngine {
   }
   void writePage(int page, const QString& target) override {
     try {
-      if (!doc_->open(path_)) throwFW("Acrobat could not open PDF");
+      if (!doc_->open(path_)) throwFail("Acrobat could not open PDF");
       const int i = page - 1;
       if (page < pages_ && doc_->deletePages(i + 1, pages_ - 1) != -1) {
         doc_->close();
-        throwFW("Acrobat could not delete page range %i - %i in pdf", i + 1, pages_);
+        throwFail("Acrobat could not delete page range %i - %i in pdf", i + 1, pages_);
       }
       if (i > 0 && doc_->deletePages(0, i - 1) != -1) {
         doc_->close();
-        throwFW("Acrobat could not delete page range 1 - %i in pdf", i);
+        throwFail("Acrobat could not delete page range 1 - %i in pdf", i);
       }
       if (!doc_->save(platform::standin::AcrobatPDDoc::fullSaveCollectGarbage, target)) {
         doc_->close();
-        throwFW("Acrobat could not save pdf %s", target);
+        throwFail("Acrobat could not save pdf %s", target);
       }
       doc_->close();
     } catch (const platform::standin::AutomationError& e) {
       doc_->close();
-      throwFW("Acrobat error %s", QString::fromStdString(e.what()).left(300));
+      throwFail("Acrobat error %s", QString::fromStdString(e.what()).left(300));
     }
   }
   void close() override { doc_->close(); }
@@ -97,7 +97,7 @@ class AcrobatEngine : public SplitEngine {
 class ActivePdfEngine : public SplitEngine {
  public:
   ActivePdfEngine() : toolkit_(platform::standin::ActivePdfToolkit::load(traceWarning)) {
-    if (!toolkit_) throwFW("ActivePDF splitter not loaded please select a diffent splitter in split action");
+    if (!toolkit_) throwFail("ActivePDF splitter not loaded please select a diffent splitter in split action");
   }
   bool open(const QString& path, int& pages) override {
     path_ = path;
@@ -115,7 +115,7 @@ class ActivePdfEngine : public SplitEngine {
     } catch (const platform::standin::AutomationError& e) {
       debugLog("ASplit::doaction  COMcrash %lu apt error %s %s %s", 0ul, QString::fromStdString(e.what()),
                QStringLiteral("APToolkit"), QString());
-      throwFW("Error in apttoolkit");
+      throwFail("Error in apttoolkit");
     }
   }
   void close() override { toolkit_->closeInputFile(); }
@@ -132,7 +132,7 @@ std::unique_ptr<SplitEngine> makeSplitEngine(int splitter) {
     case 0: return std::make_unique<InternalEngine>();
     case 1: return std::make_unique<AcrobatEngine>();
     case 2: return std::make_unique<ActivePdfEngine>();
-    default: throwFW("Splitter method not supported");
+    default: throwFail("Splitter method not supported");
   }
 }
 

@@ -67,25 +67,25 @@ std::shared_ptr<const StyleSheet> StyleSheet::load(const QString& path) {
   secureProcessOnce();
   const QByteArray native = QFile::encodeName(path);
   xmlDocPtr document = xmlReadFile(native.constData(), nullptr, styleSheetParseOptions);
-  if (!document) throwFW("Could not open external stylesheet");
+  if (!document) throwFail("Could not open external stylesheet");
   // On success the sheet owns the document; on failure it is ours to free.
   xsltStylesheetPtr sheet = xsltParseStylesheetDoc(document);
   if (!sheet) {
     xmlFreeDoc(document);
-    throwFW("Could not create XSL Processor");
+    throwFail("Could not create XSL Processor");
   }
   return std::shared_ptr<const StyleSheet>(new StyleSheet(path, sheet));
 }
 
 QByteArray StyleSheet::transform(_xmlDoc* input, const char** parameters) const {
   Owned<xsltTransformContext, xsltFreeTransformContext> context(xsltNewTransformContext(sheet_, input));
-  if (!context) throwFW("Error 142: Could not put XML in processor");
+  if (!context) throwFail("Error 142: Could not put XML in processor");
   XmlDocHandle result(xsltApplyStylesheetUser(sheet_, input, parameters, nullptr, nullptr, context.get()));
-  if (!result || context->state != XSLT_STATE_OK) throwFW("Error 143: Could not transform XML with Style Sheet");
+  if (!result || context->state != XSLT_STATE_OK) throwFail("Error 143: Could not transform XML with Style Sheet");
   xmlChar* text = nullptr;
   int length = 0;
   if (xsltSaveResultToString(&text, &length, result.get(), sheet_) != 0) {
-    throwFW("Error 144: Could not get output from XSL processor");
+    throwFail("Error 144: Could not get output from XSL processor");
   }
   QByteArray bytes(reinterpret_cast<const char*>(text), text ? length : 0);
   xmlFree(text);

@@ -46,7 +46,7 @@ bool insideFolder(const QString& folder, const QString& root) {
 void unpackFolder(const QString& targetFolder, const QString& path) {
   const QString folder = targetFolder + path;
   if (!createFolderRecursively(folder) || !insideFolder(folder, targetFolder)) {
-    throwFW("Could not unzip to %s (%lu)", folder, static_cast<unsigned long>(zip::cantOpenFile));
+    throwFail("Could not unzip to %s (%lu)", folder, static_cast<unsigned long>(zip::cantOpenFile));
   }
 }
 
@@ -57,7 +57,7 @@ void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const Unpa
   // Option 5 gives the entry a versioned name in the same folder.
   const QString relative = prepared.path.mid(request.targetFolder.size());
   if (const zip::Result result = reader.unzipItem(entry.index, relative); result != zip::ok) {
-    throwFW("Could not unzip to %s (%lu)", prepared.path, static_cast<unsigned long>(result));
+    throwFail("Could not unzip to %s (%lu)", prepared.path, static_cast<unsigned long>(result));
   }
   // An entry marked read-only must not block the next delivery of its name.
   QFile unpacked(prepared.path);
@@ -70,11 +70,11 @@ void checkStatedSizes(const zip::ZipReader& reader, const UnpackRequest& request
   const std::uint64_t total = reader.statedTotal();
   const zip::UnpackLimits& limits = request.limits;
   if (total > limits.maxTotalBytes) {
-    throwFW("Zip file %s would unpack to %llu bytes, more than the limit of %llu bytes (maxunzipmb)",
+    throwFail("Zip file %s would unpack to %llu bytes, more than the limit of %llu bytes (maxunzipmb)",
             request.archiveName, total, limits.maxTotalBytes);
   }
   if (total / std::max<std::uint64_t>(reader.archiveSize(), 1) >= limits.maxRatio) {
-    throwFW("Zip file %s would unpack to %llu bytes, more than %u times its size (maxunzipratio)", request.archiveName,
+    throwFail("Zip file %s would unpack to %llu bytes, more than %u times its size (maxunzipratio)", request.archiveName,
             total, limits.maxRatio);
   }
   if (!extract) return;
@@ -104,7 +104,7 @@ std::vector<UnpackedEntry> unpackedEntries(const QStringList& names, const QStri
   entries.reserve(std::size_t(names.size()));
   for (int i = 0; i < names.size(); ++i) {
     const QString path = entryPath(names[i]);
-    if (!staysInside(path)) throwFW("Zip file entry %s would be unpacked outside the target folder", names[i]);
+    if (!staysInside(path)) throwFail("Zip file entry %s would be unpacked outside the target folder", names[i]);
     entries.push_back({i, path, path.endsWith(u'/')});
   }
   const QString top = archiveBaseName(archiveName) + u'/';
@@ -129,14 +129,14 @@ void unpackArchive(const UnpackRequest& request, bool extract) {
   }
   zip::Result opened = zip::ok;
   const std::unique_ptr<zip::ZipReader> reader = zip::ZipReader::open(request.archive, request.targetFolder, &opened);
-  if (!reader) throwFW("Could not open zip file it is probably corrupt (%lu)", static_cast<unsigned long>(opened));
+  if (!reader) throwFail("Could not open zip file it is probably corrupt (%lu)", static_cast<unsigned long>(opened));
   checkStatedSizes(*reader, request, extract);
 
   std::vector<zip::Item> items(std::size_t(reader->itemCount()));
   QStringList names;
   for (int i = 0; i < reader->itemCount(); ++i) {
     if (const zip::Result read = reader->getItem(i, items[std::size_t(i)]); read != zip::ok) {
-      throwFW("Zip file corrupt (%lu)", static_cast<unsigned long>(read));
+      throwFail("Zip file corrupt (%lu)", static_cast<unsigned long>(read));
     }
     names << items[std::size_t(i)].name;
   }

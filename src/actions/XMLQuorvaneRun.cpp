@@ -206,18 +206,18 @@ void XmlRun::handleGroup(xmlNode* element) {
   if (action_.setPc < 4) {
     if (action_.setProjectGroup != 0) {
       state.group = groupForFile();
-      if (!state.group && !action_.createProjectGroup) throwFW("Error : No matching Project Group");
+      if (!state.group && !action_.createProjectGroup) throwFail("Error : No matching Project Group");
     } else {
       const int activity = decimal(element, "activity_type", -1);
       bool byIdOrName = false;
       if (const auto parentId = elementAttribute(element, "parent_project_group_id")) {
         state.writeId = state.writeName = false;
-        if (findServerFolderIndex(model_, parentId->trimmed().toInt()) < 0) throwFW("parent_project_group_id has invalid value");
+        if (findServerFolderIndex(model_, parentId->trimmed().toInt()) < 0) throwFail("parent_project_group_id has invalid value");
       } else if (const auto parentName = elementAttribute(element, "parent_project_group_name")) {
         state.writeId = state.writeName = false;
         const int index = findServerFolderByName(model_, *parentName);
-        if (activity != 10) throwFW("activity_type must be 10 (new) when parent_project_group_id is present");
-        if (index < 0) throwFW("parent_project_group_id has invalid value");
+        if (activity != 10) throwFail("activity_type must be 10 (new) when parent_project_group_id is present");
+        if (index < 0) throwFail("parent_project_group_id has invalid value");
         state.group = model_.projectGroups[std::size_t(index)].get();
         setAttribute(element, "parent_project_group_id", QString::number(state.group->id));
       } else if (const auto id = elementAttribute(element, "id")) {
@@ -231,10 +231,10 @@ void XmlRun::handleGroup(xmlNode* element) {
         const int index = findServerFolderByName(model_, *name);
         if (index >= 0) state.group = model_.projectGroups[std::size_t(index)].get();
       } else {
-        throwFW("Error 147: Neither projectgroup id nor name attributes found in xml");
+        throwFail("Error 147: Neither projectgroup id nor name attributes found in xml");
       }
       if (byIdOrName && !state.group && !action_.createProjectGroup) {
-        throwFW("Error 148: Projectgroup does not have valid id or valid name");
+        throwFail("Error 148: Projectgroup does not have valid id or valid name");
       }
     }
     if (!state.group && action_.createProjectGroup) {
@@ -291,7 +291,7 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
     default: {
       // Modes 1 and 2 name no project of their own: the document's code counts.
       const auto code = elementAttribute(project, "vandrel_identity_id");
-      if (!code) throwFW("Error 149: vandrel_identity_id attribute not found in xml");
+      if (!code) throwFail("Error 149: vandrel_identity_id attribute not found in xml");
       state.code = *code;
       state.project = &findProjectByCode(model_, state.code);
       break;
@@ -304,7 +304,7 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
       group.group = own;
       group.writeId = group.writeName = true;
     } else if (own != group.group) {
-      throwFW("Project %s is in group %s but is gropued with project that belongs to project group %s in xml",
+      throwFail("Project %s is in group %s but is gropued with project that belongs to project group %s in xml",
               state.project->name, groupName(own), groupName(group.group));
     }
   }
@@ -313,7 +313,7 @@ void XmlRun::firstItemOfProject(xmlNode* project, const QString& itemCode, Group
     setAttribute(project, "name", known ? state.project->name : state.code);
   }
   if (known && group.group && getServerFolder(model_, *state.project) != group.group) {
-    throwFW("Error 151: Existing project (name %s) has different projectgroup (%s) than the project (projectgroup %s) with "
+    throwFail("Error 151: Existing project (name %s) has different projectgroup (%s) than the project (projectgroup %s) with "
             "the same projectcode in xml file",
             state.project->name, groupName(getServerFolder(model_, *state.project)), groupName(group.group));
   }
@@ -418,10 +418,10 @@ void XmlRun::addStoredProperties(xmlNode* item, itemCodeEntry* entry, const QStr
   std::vector<xmlNode*> lists = descendants(item, "item_properties");
   xmlNode* list = lists.empty() ? xmlNewChild(item, space, xml("item_properties"), nullptr) : lists.front();
   if (!entry) entry = model_.itemCodeList().lookup(itemCode, projectCode, false);
-  if (!entry) throwFW("No stored info in database for itemcode %s with projectcode %s", itemCode, projectCode);
+  if (!entry) throwFail("No stored info in database for itemcode %s with projectcode %s", itemCode, projectCode);
   for (const int id : action_.metaIds) {
     const auto text = entry->getMeta(id);
-    if (!text) throwFW("No stored data with id %i in database for itemcode %s with projectcode %s", id, itemCode, projectCode);
+    if (!text) throwFail("No stored data with id %i in database for itemcode %s with projectcode %s", id, itemCode, projectCode);
     xmlNode* property = nullptr;
     for (xmlNode* candidate : descendants(list, "item_property")) {
       if (decimal(candidate, "item_property_id", -1) == id) property = candidate;
@@ -439,7 +439,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
     itemCode = file_.itemCode;
   } else {
     const auto alias = elementAttribute(item, "item_alias");
-    if (!alias) throwFW("Error 152: item_alias attribute not found in xml");
+    if (!alias) throwFail("Error 152: item_alias attribute not found in xml");
     itemCode = *alias;
     file_.itemCode = itemCode;
   }
@@ -451,7 +451,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
   } else if (action_.setPc == 4) {
     ProjectType& other = action_.findProjectOfExistingItem(file_, itemCode, services_);
     if (&other != state.project) {
-      throwFW("Error 155: Existing items belong to different projects (project codes: %s %s)", other.filename_text,
+      throwFail("Error 155: Existing items belong to different projects (project codes: %s %s)", other.filename_text,
               state.code);
     }
   }
@@ -462,7 +462,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
   if (model_.itemCodeList().itemCodeUnique.load()) itemStoredElsewhere(itemCode, state);
   if (action_.setItemCode != 0) setAttribute(item, "item_alias", file_.itemCode);
   if (state.project->hasPages() && itemCode.startsWith(QLatin1Char('0'))) {
-    throwFW("Leading zeroes not allowed in 'item_alias' attribute for projects with pagenumbers");
+    throwFail("Leading zeroes not allowed in 'item_alias' attribute for projects with pagenumbers");
   }
   setAttribute(item, "status", QString::number(statusOf(item, itemCode, state.code)));
   const bool store = action_.options[AXMLQuorvane::storeItemCode];
@@ -491,7 +491,7 @@ void XmlRun::handleItem(xmlNode* item, xmlNode* project, GroupState& group, Proj
 // Empty output with the ignore setting: null.
 XmlDocumentPtr transform(const AXMLQuorvane& action, xmlDoc* input, const File& file, bool& ignored) {
   ignored = false;
-  if (!action.styleSheet) throwFW("Error 142: Could not put XML in processor");
+  if (!action.styleSheet) throwFail("Error 142: Could not put XML in processor");
   const QDate today = QDate::currentDate();
   const QByteArray date = platform::formatText("'%i%02i%02i'", today.year(), today.month(), today.day()).toLatin1();
   const char* parameters[] = {"todaydate", date.constData(), nullptr};
@@ -503,7 +503,7 @@ XmlDocumentPtr transform(const AXMLQuorvane& action, xmlDoc* input, const File& 
   }
   XmlParseError error;
   XmlDocumentPtr loaded = parseXmlBytes(text, error);
-  if (!loaded) throwFW("Error 145: Could not load output from XSL processor");
+  if (!loaded) throwFail("Error 145: Could not load output from XSL processor");
   return loaded;
 }
 
@@ -569,11 +569,11 @@ bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
       document = std::move(output);
     }
     xmlNode* root = xmlDocGetRootElement(document.get());
-    if (!root) throwFW("Error getting getting root element");
+    if (!root) throwFail("Error getting getting root element");
     collect(reinterpret_cast<xmlNode*>(document.get()), "project_group", groups);
     groupsSelected = true;
     if (groups.size() >= 2 && setProjectGroup != 0 && setPc < 4) {
-      throwFW("Error 146: There can only be one project group in a xml if option set projectgroup is enabled");
+      throwFail("Error 146: There can only be one project group in a xml if option set projectgroup is enabled");
     }
     run.emplace(*this, file, document.get(), environment.services);
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) run->handleGroup(*it);
@@ -597,7 +597,7 @@ bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
       if (const auto client = environment.services.flowModel.quorvaneClient()) {
         client->packages().savePackageFile(file.name, saveXmlToBytes(document.get()), true);
       }
-      throwFW("Error 153: XML file could not be validated: %s (line %i pos %i : %s)", failure->reason, failure->line,
+      throwFail("Error 153: XML file could not be validated: %s (line %i pos %i : %s)", failure->reason, failure->line,
               failure->column, failure->source);
     }
     QByteArray package = saveXmlToBytes(document.get());

@@ -171,7 +171,7 @@ XmlDocumentPtr loadXMLDocument(const QString& path) {
       debugLog("XML load %i", 0);
       continue;
     }
-    throwFW("Error 141: Could not load XML, error (%i): %s", 1, getXMLParseErrorText(attempt.error));
+    throwFail("Error 141: Could not load XML, error (%i): %s", 1, getXMLParseErrorText(attempt.error));
   }
 }
 

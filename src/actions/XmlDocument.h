@@ -43,7 +43,7 @@ XmlDocumentPtr parseXmlBytes(const QByteArray& bytes, XmlParseError& error);
 
 // Loads the file with the repairs above. Throws "Error 140: Could not open
 // file" (throwW) when it cannot be read and "Error 141: Could not load XML,
-// error (%i): %s" (throwFW) when no attempt parses. The returned document
+// error (%i): %s" (throwFail) when no attempt parses. The returned document
 // carries no encoding: it is saved as UTF-8.
 XmlDocumentPtr loadXMLDocument(const QString& path);
 

@@ -52,28 +52,28 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
   const QByteArray sheetBytes = sheetText.toUtf8();
   XmlDocHandle sheetDoc(
       xmlReadMemory(sheetBytes.constData(), int(sheetBytes.size()), "rename-rule.xsl", "UTF-8", parseOptions));
-  if (!sheetDoc) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
+  if (!sheetDoc) throwFail("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
   // The style sheet owns its document once it is parsed.
   Owned<xsltStylesheet, xsltFreeStylesheet> sheet(xsltParseStylesheetDoc(sheetDoc.get()));
-  if (!sheet) throwFW("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
+  if (!sheet) throwFail("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
   sheetDoc.release();
 
   const QByteArray path = documentPath.toUtf8();
   XmlDocHandle document(xmlReadFile(path.constData(), nullptr, parseOptions));
-  if (!document) throwFW("Could not open %s (%x)", documentPath, lastErrorCode());
+  if (!document) throwFail("Could not open %s (%x)", documentPath, lastErrorCode());
 
   const auto prefs = lockedDown();
   Owned<xsltTransformContext, xsltFreeTransformContext> context(xsltNewTransformContext(sheet.get(), document.get()));
   if (!prefs || !context || xsltSetCtxtSecurityPrefs(prefs.get(), context.get()) != 0) {
-    throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
+    throwFail("Could not transform %s (%x)", documentPath, lastErrorCode());
   }
   XmlDocHandle result(
       xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context.get()));
-  if (!result || context->state != XSLT_STATE_OK) throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
+  if (!result || context->state != XSLT_STATE_OK) throwFail("Could not transform %s (%x)", documentPath, lastErrorCode());
   xmlChar* bytes = nullptr;
   int length = 0;
   if (xsltSaveResultToString(&bytes, &length, result.get(), sheet.get()) != 0) {
-    throwFW("Could not transform %s (%x)", documentPath, lastErrorCode());
+    throwFail("Could not transform %s (%x)", documentPath, lastErrorCode());
   }
   const QString value = QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
   xmlFree(bytes);

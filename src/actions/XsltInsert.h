@@ -13,7 +13,7 @@ namespace actions {
 
 // The value of `xpath` (the file's variables expanded in it) over the
 // document at `documentPath`; empty when the expression selects nothing.
-// Throws (throwFW) when the document cannot be opened or transformed.
+// Throws (throwFail) when the document cannot be opened or transformed.
 QString insertFromXmlDocument(const QString& xpath, const QString& documentPath, const File& file);
 
 }  // namespace actions

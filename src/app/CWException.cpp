@@ -3,13 +3,13 @@
 CWException::CWException(QString message, int code)
     : message_(std::move(message)), code_(code), utf8_(message_.toUtf8()) {}
 
-CWException& CWException::setKeep(bool keep) {
-  keep_ = keep;
+CWException& CWException::setFailNow(bool failNow) {
+  failNow_ = failNow;
   return *this;
 }
 
-CWException& CWException::setRetry(bool retry) {
-  retry_ = retry;
+CWException& CWException::setTimedWait(bool timedWait) {
+  timedWait_ = timedWait;
   return *this;
 }
 

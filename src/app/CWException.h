@@ -1,6 +1,7 @@
 // The program's one exception. Workers catch it and decide the fate of the
-// file in work by its flags: retry -> timed retry queue, keep -> ready again,
-// neither -> the failure way.
+// file in work by its flags: timed wait -> waits for the time its action set,
+// fail now -> detached from its template and failed without retries,
+// neither -> the folder's retry rule, then the failure way.
 //
 // Its context: `code` is a number of the system's own catalogue (a copy
 // engine error, engine/copy/CopyErrors.h, or the id of the dialog control
@@ -24,15 +25,15 @@ class CWException : public std::exception {
   CWException() = default;
   explicit CWException(QString message, int code = 0);
 
-  bool keep() const { return keep_; }
-  bool retry() const { return retry_; }
+  bool failNow() const { return failNow_; }
+  bool timedWait() const { return timedWait_; }
   const QString& message() const { return message_; }
   int code() const { return code_; }
   int systemError() const { return systemError_; }
   const QString& path() const { return path_; }
 
-  CWException& setKeep(bool keep = true);
-  CWException& setRetry(bool retry = true);
+  CWException& setFailNow(bool failNow = true);
+  CWException& setTimedWait(bool timedWait = true);
   CWException& setPath(QString path);
   CWException& setSystemError(int error);
 
@@ -41,8 +42,8 @@ class CWException : public std::exception {
   const char* what() const noexcept override { return utf8_.constData(); }
 
  private:
-  bool keep_ = false;
-  bool retry_ = false;
+  bool failNow_ = false;
+  bool timedWait_ = false;
   QString message_;
   int code_ = 0;
   int systemError_ = 0;
@@ -62,20 +63,22 @@ template <class... Args>
   throw e;
 }
 
-// As throwW with the keep flag: the file stays ready for another try.
+// As throwW, but the file fails at once: no retry, straight to its fail
+// folder. The trace keeps its historical name.
 template <class... Args>
-[[noreturn]] void throwFW(const char* format, const Args&... args) {
+[[noreturn]] void throwFail(const char* format, const Args&... args) {
   CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
-  e.setKeep();
+  e.setFailNow();
   debugLog("throwFW %s", e.message());
   throw e;
 }
 
-// As throwW with the retry flag: the file goes to the timed retry queue.
+// As throwW, but the file waits for the time its action set (File::setTimer)
+// and the action runs again then.
 template <class... Args>
-[[noreturn]] void throwRW(const char* format, const Args&... args) {
+[[noreturn]] void throwTimedWait(const char* format, const Args&... args) {
   CWException e(cwexception_detail::cut(platform::formatText(format, args...)));
-  e.setRetry();
+  e.setTimedWait();
   debugLog("throwW %s", e.message());
   throw e;
 }

@@ -35,7 +35,7 @@ bool readAfpInfo(AfpInfo& block, const QString& path) {
 
 void writeAfpInfo(const AfpInfo& block, const QString& path) {
   if (!streams::writeStream(path, streams::afpInfoStream, block.bytes())) {
-    throwFW("Could not add resource to target file %s", streamPath(path, streams::afpInfoStream));
+    throwFail("Could not add resource to target file %s", streamPath(path, streams::afpInfoStream));
   }
 }
 
@@ -144,10 +144,10 @@ bool writePictResource(const QString& target, const QString& pictFile) {
   try {
     fork = streams::pictResourceFork(streams::pictureOfPictFile(*file, path));
   } catch (const streams::FormatError& e) {
-    throwFW("%s", e.text());
+    throwFail("%s", e.text());
   }
   if (!streams::writeStream(target, streams::afpResourceStream, fork)) {
-    throwFW("Could not open output ADS %s", streamPath(target, streams::afpResourceStream));
+    throwFail("Could not open output ADS %s", streamPath(target, streams::afpResourceStream));
   }
   return true;
 }

@@ -19,7 +19,7 @@ using platform::streams::AfpInfo;
 
 // The file's AFP information block; false when it has none.
 bool readAfpInfo(AfpInfo& block, const QString& path);
-// Replaces it; throwFW "Could not add resource to target file %s".
+// Replaces it; throwFail "Could not add resource to target file %s".
 void writeAfpInfo(const AfpInfo& block, const QString& path);
 
 // The AppleDouble companion of `source` becomes the streams of `target`;
@@ -37,6 +37,6 @@ void insertResourceForkFromEtherShare(const QString& etherShareFile, const QStri
 bool createEtherShareResourceFork(const QString& etherShareFile, const QString& source);
 
 // Makes `target`'s resource fork hold the picture of `pictFile` (or of its
-// "-0" sibling) as "PICT" 256. False when neither file opens; throwFW when
+// "-0" sibling) as "PICT" 256. False when neither file opens; throwFail when
 // the file holds no picture or the fork cannot be written.
 bool writePictResource(const QString& target, const QString& pictFile);

@@ -99,7 +99,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
     emptyTempFolder();
     const ConvertTypeEntry* entry = convertTypeEntry(action.convertType);
     if (!entry || !entry->body) {
-      throwFW("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action.convertType));
+      throwFail("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action.convertType));
     }
     checkInPlaceFile(file);
     entry->body(job);
@@ -107,10 +107,10 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
     clearfile();
     action.firstConversion = false;
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), traceAddress(&file));
-    file.setText(e.message(), e.keep());
+    file.setText(e.message(), e.failNow());
     {
       ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
-      failOrRetry(file, e.keep());
+      failOrRetry(file, e.failNow());
     }
     engines_.releaseEngines(true);
     return;

@@ -2,7 +2,7 @@
 // (state 11), empties the conversion temporary folder, runs the body of the
 // action's convert type (ConvertTypes.h) and then sends the file on: out of
 // the system when its temporary copy is no longer needed, to the next action
-// otherwise. A body's CWException fails the file (keep flag) or retries it; a
+// otherwise. A body's CWException fails the file (fail-now flag) or retries it; a
 // component crash retries it; every failure releases the engines.
 //
 // One conversion at a time: the engine slots and the temporary folder belong

@@ -61,7 +61,7 @@ void CScript::startEngine() {
   const QString name = progId(engineKind_);
   if (engineKind_ != 0) engine_ = duk_create_heap(allocateBlock, reallocateBlock, freeBlock, this, fatalError);
   if (!engine_) {
-    throwFW("Error initializing scriptengine for %s (error %lu %x)", name, classNotRegistered,
+    throwFail("Error initializing scriptengine for %s (error %lu %x)", name, classNotRegistered,
             static_cast<unsigned>(classNotRegistered));
   }
 }

@@ -37,7 +37,7 @@ class CScript {
   CScript& operator=(const CScript&) = delete;
 
   static QString progId(int engineKind);
-  // Throws (throwFW) "Error initializing scriptengine for %s (error %lu %x)".
+  // Throws (throwFail) "Error initializing scriptengine for %s (error %lu %x)".
   void startEngine();
   // True when the script ran without an error; otherwise errorText() says why.
   bool runScript(const std::vector<Variable>& variables);

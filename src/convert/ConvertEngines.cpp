@@ -76,8 +76,8 @@ ConvertEngine& ConvertEngines::get(EngineSlot slot, const char* failureText) {
   if (!held && factories_[index(slot)]) held = factories_[index(slot)]();
   // The Acrobat texts carry the component's error message; ours has none.
   if (held) return *held;
-  if (std::strstr(failureText, "%s")) throwFW(failureText, QStringLiteral("(not installed)"));
-  throwFW("%s", QString::fromLatin1(failureText));
+  if (std::strstr(failureText, "%s")) throwFail(failureText, QStringLiteral("(not installed)"));
+  throwFail("%s", QString::fromLatin1(failureText));
 }
 
 void ConvertEngines::drop(EngineSlot slot) { slots_[index(slot)].reset(); }

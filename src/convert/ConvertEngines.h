@@ -73,9 +73,9 @@ class ConvertEngines {
   void setFactory(EngineSlot slot, Factory factory);
 
   // `initEngines`: fills, in the fixed order, every slot the action's type
-  // needs that is empty. Throws (throwFW) the slot's creation-failure text.
+  // needs that is empty. Throws (throwFail) the slot's creation-failure text.
   void initEngines(const actions::AConvert& action);
-  // The slot's object, made now when empty; throwFW `failureText` when it
+  // The slot's object, made now when empty; throwFail `failureText` when it
   // cannot be made.
   ConvertEngine& get(EngineSlot slot, const char* failureText);
   ConvertEngine* held(EngineSlot slot) const { return slots_[index(slot)].get(); }

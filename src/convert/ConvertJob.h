@@ -1,7 +1,7 @@
 // What the body of a convert type works with: the file and its action, the
 // worker's temporary folder and time limits, the engine slots and the
 // worker's stop event. A body runs on the conversion worker's thread and
-// fails with a CWException (throwFW: the file fails; throwW: it is retried).
+// fails with a CWException (throwFail: the file fails; throwW: it is retried).
 #pragma once
 
 #include "convert/image/ImageDecoders.h"

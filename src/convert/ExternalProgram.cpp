@@ -16,7 +16,7 @@
 
 QString destinationFolderPath(const ConvertJob& job) {
   const FolderNode* destination = job.action.destinationFolder;
-  if (!destination) throwFW("The action has no destination folder");
+  if (!destination) throwFail("The action has no destination folder");
   return destination->path();
 }
 
@@ -84,7 +84,7 @@ void externalProgram(ConvertJob& job) {
   if (!program.StartChildProcess(command, logPath)) {
     QString text;
     logSystemError(&text, true, program.startError(), "Could not initialize external program");
-    throwFW("%s", text);
+    throwFail("%s", text);
   }
   waitForProgram(program, job);
   if (QFileInfo::exists(tempOutput)) {
@@ -92,7 +92,7 @@ void externalProgram(ConvertJob& job) {
     return;
   }
   if (QFileInfo::exists(logPath)) moveToDestination(job, logPath, logName);
-  throwFW("External program could not convert file");
+  throwFail("External program could not convert file");
 }
 
 bool runProgram(ConvertJob& job, const CRedirect::Command& command, const QString& expectedOutput, bool withFile,
@@ -103,14 +103,14 @@ bool runProgram(ConvertJob& job, const CRedirect::Command& command, const QStrin
   if (!program.StartChildProcess(command, logPath)) {
     const QString message = QStringLiteral("Could not initialize external program ") + command.program;
     writelog("%s", message);
-    throwFW("%s", message);
+    throwFail("%s", message);
   }
   waitForProgram(program, job);
   if (QFileInfo::exists(expectedOutput)) return true;
   if (!withFile) return false;
   if (QFileInfo::exists(logPath)) moveToDestination(job, logPath, logName);
   if (failWhenMissing) {
-    throwFW("Error using external program, see %s for details", platform::joinPath(destinationFolderPath(job), logName));
+    throwFail("Error using external program, see %s for details", platform::joinPath(destinationFolderPath(job), logName));
   }
   return false;
 }

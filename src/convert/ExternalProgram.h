@@ -17,7 +17,7 @@ struct ConvertJob;
 void waitForProgram(CRedirect& program, ConvertJob& job, const char* stopText = "Vandrel disconnecting",
                     std::uint32_t limitMs = 0);
 
-// The action's destination folder; throwFW when it has none.
+// The action's destination folder; throwFail when it has none.
 QString destinationFolderPath(const ConvertJob& job);
 // Moves a file of the temporary folder into the action's destination folder
 // under `name`, with the action's overwrite rule (written aside, renamed).

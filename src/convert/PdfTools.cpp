@@ -21,11 +21,11 @@ pdf::PdfDocument openInput(const QString& path, const char* failure) {
     return pdf::PdfDocument::open(path, traceWarnings(path));
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", path, e.text());
-    throwFW(failure, path);
+    throwFail(failure, path);
   }
 }
 
-// Encryption fails its file when the output cannot be written (keep flag);
+// Encryption fails its file when the output cannot be written (fail-now flag);
 // the other operations retry it.
 enum class WriteFailure { retry, keep };
 
@@ -35,7 +35,7 @@ void writeOutput(const pdf::PdfDocument& document, const QString& output, const 
     pdf::writeDocument(document, output, options, traceWarnings(output));
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", output, e.text());
-    if (failure == WriteFailure::keep) throwFW("Could not open output file %s", output);
+    if (failure == WriteFailure::keep) throwFail("Could not open output file %s", output);
     throwW("Could not open output file %s", output);
   }
 }
@@ -94,7 +94,7 @@ int addColorConvertScript(const QString& input, const QString& output) {
       return pdf::colourClass(document);
     } catch (const pdf::PdfError& e) {
       debugLog("PDF %s : %s", input, e.text());
-      throwFW(pdf::damagedPdfText, input);
+      throwFail(pdf::damagedPdfText, input);
     }
   }();
   if (found == pdf::ColourClass::separations && !output.isEmpty()) {

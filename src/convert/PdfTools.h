@@ -2,7 +2,7 @@
 // a watermark on every page, the colour-conversion script, encryption.
 // Each call works on its own objects (nothing is kept between calls) and
 // throws CWException: an input or watermark PDF that cannot be opened with
-// the keep flag, everything else plain.
+// the fail-now flag, everything else plain.
 #pragma once
 
 #include <QString>

@@ -45,9 +45,9 @@ void passOnFile(File& file) {
 }
 
 void handBackFailedFile(File& file, const CWException& failure) {
-  file.setText(failure.message(), failure.keep());
+  file.setText(failure.message(), failure.failNow());
   ActiveFilesLock lock = lockListOf(file);
-  if (failure.keep()) {
+  if (failure.failNow()) {
     file.queueForWorker();
   } else {
     switchToRetry(file);

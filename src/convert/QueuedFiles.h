@@ -25,6 +25,6 @@ void passOnConvertedFile(File& file, FileLogs& logs);
 // The same without the finished-file log line.
 void passOnFile(File& file);
 // The worker's Convert action failed with `failure`: the message becomes the
-// file's text; with the keep flag the file leaves its template and goes back
+// file's text; with the fail-now flag the file leaves its template and goes back
 // to the action worker (its fail folder), otherwise to the retry path.
 void handBackFailedFile(File& file, const CWException& failure);

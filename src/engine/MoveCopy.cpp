@@ -122,7 +122,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
     if (move) file.tempName.clear();  // the copy left the temporary folder
   } catch (const CWException& e) {
     file.bytesDone = 0;
-    if (!e.keep()) {
+    if (!e.failNow()) {
       file.setText(e.message(), false);
       raiseFolderError(target, file, e);
     }
@@ -136,7 +136,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
   debugLog("doMC %s file: %s%s action nr : %i %x", "movecopy", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
   if (!target) target = action.folderLinks().destination;
-  if (!target || target->path().isEmpty()) throwFW("The action has no destination folder");
+  if (!target || target->path().isEmpty()) throwFail("The action has no destination folder");
   file.editExtras().uploadName = name;
   const bool wait = action.waitsForStatusBeforeMove() && !file.activated;
   const bool move = file.hasActionsLeft();

@@ -5,7 +5,7 @@
 // copy engine move or copy it (copyengine::deliverFile).
 //
 // Runs on the thread of the worker that holds the file; failures are
-// CWExceptions (the overwrite rule's Errors 20 and 22 with the keep flag, the
+// CWExceptions (the overwrite rule's Errors 20 and 22 with the fail-now flag, the
 // copy engine's numbered errors without), after the file's message and the
 // target folder's error have been set.
 #pragma once

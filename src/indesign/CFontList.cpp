@@ -26,7 +26,7 @@ class FreeType {
  public:
   FreeType() {
     const FT_Error error = FT_Init_FreeType(&library_);
-    if (error) throwFW("Could not init FreeType library error %i", int(error));
+    if (error) throwFail("Could not init FreeType library error %i", int(error));
   }
   ~FreeType() { FT_Done_FreeType(library_); }
   FreeType(const FreeType&) = delete;
@@ -257,7 +257,7 @@ std::optional<fontEntry> CFontList::processFile(const QString& path, Kind kind, 
     Face face;
     const FT_Error error = FT_New_Face(freeType.get(), encoded.constData(), index, &face.face);
     if (error) {
-      if (index == 0) throwFW("%s is not a font (error %i)", fileToRead, int(error));
+      if (index == 0) throwFail("%s is not a font (error %i)", fileToRead, int(error));
       break;
     }
     faces = face.face->num_faces;

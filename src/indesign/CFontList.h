@@ -51,7 +51,7 @@ class CFontList {
   // Adds the fonts of the "Fonts" folder of a document's folder (ending with a separator).
   void processLocalFolder(const QString& documentFolder);
   // Adds the faces of one file; the entry added last. Throws CWException
-  // (keep flag) when FreeType cannot start or the file is no font.
+  // (fail-now flag) when FreeType cannot start or the file is no font.
   std::optional<fontEntry> processFile(const QString& path, Kind kind, const QString& targetName = {});
   // The path of the file's copy in the library; empty when an identical file is already there.
   QString findFontfolderName(const QString& file, const QString& targetName = {});

@@ -207,14 +207,14 @@ void CInDesign::processFile(File& file) {
     clearfile();
     debugLog(" exception in indesign thread (%lu) %s%s error : %s %x", threadId(), file.folder, file.name, e.message(),
              traceAddress(&file));
-    // With the keep flag the file leaves its template and the action worker
+    // With the fail-now flag the file leaves its template and the action worker
     // fails it; otherwise it is tried again later.
     handBackFailedFile(file, e);
   }
 }
 
 const IdApplication& CInDesign::application() const {
-  if (!application_) throwFW("Could not init InDesign %x", hresult::unavailable);
+  if (!application_) throwFail("Could not init InDesign %x", hresult::unavailable);
   return *application_;
 }
 
@@ -262,7 +262,7 @@ void CInDesign::CreateInstance() {
     application_.reset();
     process_.reset();
     processId_ = -1;
-    throwFW("Could not init InDesign %x", startResult);
+    throwFail("Could not init InDesign %x", startResult);
   }
 }
 

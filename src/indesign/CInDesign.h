@@ -80,7 +80,7 @@ class CInDesign : public CVandrelThread {
   // is empty); failures are ignored.
   static void clearTempFolder(const QString& folder);
 
-  // Starts and connects when not connected. Throws CWException (keep flag)
+  // Starts and connects when not connected. Throws CWException (fail-now flag)
   // "Could not init InDesign %x" when no connection can be made.
   void CreateInstance();
   // Closes every document (last first) and drops the connection; the

@@ -67,7 +67,7 @@ void CPhotoShop::CreateInstance() {
   } catch (const AutomationError& e) {
     lastResult_ = e.code();
     readyEvent_.set();
-    throwFW("Could not init photoshop error %x (%lu)", e.code(), e.code());
+    throwFail("Could not init photoshop error %x (%lu)", e.code(), e.code());
   }
   try {
     application_->setFlag(0);
@@ -79,7 +79,7 @@ void CPhotoShop::CreateInstance() {
     application_.reset();
     readyEvent_.set();
     const QString text = QString::fromStdString(e.what());
-    throwFW("Photoshop COM error %lu error %s %s %s", e.code(), text, automationSource, text);
+    throwFail("Photoshop COM error %lu error %s %s %s", e.code(), text, automationSource, text);
   }
   readyEvent_.set();
 }

@@ -64,7 +64,7 @@ class CPhotoShop : public QueueWorker {
   // last error text.
   bool checkResult(const platform::standin::ActionDescriptor& result);
   // Closes the application, ends its process, and creates it again; throws
-  // CWException (keep flag) when the creation fails.
+  // CWException (fail-now flag) when the creation fails.
   void restartApp() override;
 
  protected:

@@ -12,7 +12,7 @@
 void importFont(CInDesign& worker, File& file) {
   CFontList* library = worker.fontList();
   if (!library || library->fontsFolder().isEmpty()) {
-    throwFW("The font library has no folder: set the InDesign fonts folder in the options");
+    throwFail("The font library has no folder: set the InDesign fonts folder in the options");
   }
   // The copy in work goes when the action ends: the library keeps its own.
   const QString copy = library->findFontfolderName(file.tempName, file.name);
@@ -45,7 +45,7 @@ void importFont(CInDesign& worker, File& file) {
 std::function<void(File&)> fontImporter(std::weak_ptr<CInDesign> worker) {
   return [worker = std::move(worker)](File& file) {
     const std::shared_ptr<CInDesign> inDesign = worker.lock();
-    if (!inDesign) throwFW("The import type \"Import font\" needs the font library, which this installation does not have");
+    if (!inDesign) throwFail("The import type \"Import font\" needs the font library, which this installation does not have");
     importFont(*inDesign, file);
   };
 }

@@ -13,6 +13,6 @@ class AImport;
 }
 
 // The body of the action's type (3 or 7); every failure leaves as
-// CWException without the keep flag.
+// CWException without the fail-now flag.
 void indesignImport(CInDesign& worker, actions::AImport& action, File& file);
 void indesignInsertLanguageID(CInDesign& worker, actions::AImport& action, File& file);

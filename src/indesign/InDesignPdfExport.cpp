@@ -84,7 +84,7 @@ void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& 
     // The log keeps the warnings' text as UTF-8 (the original: the ANSI code page).
     if (!platform::writeDelivery(logName, document.warnings.toUtf8())) writelog("Could not open pdf log file %s", logName);
   }
-  if (!document.warnings.isEmpty() && !action.errorOutput) throwFW("there are warnings : %s", document.warnings);
+  if (!document.warnings.isEmpty() && !action.errorOutput) throwFail("there are warnings : %s", document.warnings);
 
   document.lastDispatch = QStringLiteral("CInDesignDoc::exportPDF export");
   preferences.set("pcty", pageRange);

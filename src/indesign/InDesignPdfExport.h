@@ -17,10 +17,10 @@ class AConvert;
 // Exports the named pages (all pages when they cover the document) into
 // `targetFolder` with the action's profile: written aside, checked, then
 // renamed. Writes the warnings log when the action asks for it; refuses a
-// document with warnings (CWException with the keep flag) unless the action
+// document with warnings (CWException with the fail-now flag) unless the action
 // allows it. A missing profile throws CWException.
 void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& file, const actions::AConvert& action);
 
 // The whole body; every failure leaves as CWException (an InDesign error as
-// "InDesign COM error ..." without the keep flag).
+// "InDesign COM error ..." without the fail-now flag).
 void indesign2PDF(CInDesign& worker, actions::AConvert& action, File& file);

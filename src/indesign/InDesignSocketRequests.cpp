@@ -47,15 +47,15 @@ void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArra
   const QString itemCode = elementAttribute(request, "item_alias").value_or(QString());
   const std::optional<StoredInDesignDocument> stored =
       environment_.findItem ? environment_.findItem(itemCode, projectCode) : std::nullopt;
-  if (!stored) throwFW("No stored data for itemcode %s projectcode %s", itemCode, projectCode);
-  if (!stored->path) throwFW("No path to indesign file stored for itemcode %s projectcode %s", itemCode, projectCode);
-  if (!stored->name) throwFW("No name for indesign file stored for itemcode %s projectcode %s", itemCode, projectCode);
+  if (!stored) throwFail("No stored data for itemcode %s projectcode %s", itemCode, projectCode);
+  if (!stored->path) throwFail("No path to indesign file stored for itemcode %s projectcode %s", itemCode, projectCode);
+  if (!stored->name) throwFail("No name for indesign file stored for itemcode %s projectcode %s", itemCode, projectCode);
   const QString path = *stored->path;
   const QString name = *stored->name;
   // The stored values lead to the document and name the files made beside it.
   if (!QFileInfo(path).isAbsolute() || !platform::isPlainFileName(QFileInfo(path).fileName()) ||
       !platform::isPlainFileName(name)) {
-    throwFW("The indesign file stored for itemcode %s projectcode %s is no plain file path", itemCode, projectCode);
+    throwFail("The indesign file stored for itemcode %s projectcode %s is no plain file path", itemCode, projectCode);
   }
   const QString language = stored->language.value_or(QString());
   const std::shared_ptr<CInDesign> worker = worker_.lock();

@@ -56,7 +56,7 @@ void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) 
   const auto format = static_cast<std::uint32_t>(action.psSaveFormat);
   const int index = photoshopFormatIndex(format);
   // Only a hand-edited settings file holds another code.
-  if (index < 0) throwFW("Unknown Photoshop save format %lu", static_cast<unsigned long>(format));
+  if (index < 0) throwFail("Unknown Photoshop save format %lu", static_cast<unsigned long>(format));
   const QString outputName = changeExtension(file.name, QLatin1String(photoshopSaveFormats[index].extension), true);
   const QString output =
       platform::joinPath(action.destinationFolder ? action.destinationFolder->path() : QString(), outputName);
@@ -74,7 +74,7 @@ void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) 
 
     main.putPath(charId("null"), file.tempName);
     if (worker.checkResult(control.executeAction(charId("Opn "), main, dialogMode))) {
-      throwFW("Error opening file : %s", worker.lastErrorText());
+      throwFail("Error opening file : %s", worker.lastErrorText());
     }
     objects.documentOpen = true;
 
@@ -86,7 +86,7 @@ void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) 
       reference.putName(charId("Actn"), name);
       main.putReference(charId("null"), reference);
       if (worker.checkResult(control.executeAction(charId("Ply "), main, dialogMode))) {
-        throwFW("Error performing action %s : %s", name, worker.lastErrorText());
+        throwFail("Error performing action %s : %s", name, worker.lastErrorText());
       }
       main.clear();
     }
@@ -95,14 +95,14 @@ void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) 
     main.putPath(charId("In  "), output);
     main.putObject(charId("As  "), format, *objects.options);
     if (worker.checkResult(control.executeAction(charId("save"), main, dialogMode))) {
-      throwFW("Error while saving (try manually in photoshop the selected output format might be incompatible with "
+      throwFail("Error while saving (try manually in photoshop the selected output format might be incompatible with "
               "input file) %s : %s",
               output, worker.lastErrorText());
     }
 
     closeWithoutSaving(main);
     if (worker.checkResult(control.executeAction(charId("Cls "), main, dialogMode))) {
-      throwFW("Error while closing doc : %s", worker.lastErrorText());
+      throwFail("Error while closing doc : %s", worker.lastErrorText());
     }
     objects.documentOpen = false;
   } catch (const AutomationError& e) {

@@ -7,7 +7,7 @@
 //
 // Runs on the Photoshop worker's thread with its application. Throws
 // CWException: the application's refusals and a missing prefix entry with
-// the keep flag (the file fails); after an application crash, which
+// the fail-now flag (the file fails); after an application crash, which
 // restarts the application, without it (the file is retried).
 #pragma once
 

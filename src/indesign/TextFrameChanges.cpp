@@ -139,7 +139,7 @@ void TextFrameChanges::PageById(int id) {
     return;
   }
   document_.lastDispatch.clear();
-  throwFW("Could not find page with id %i", id);
+  throwFail("Could not find page with id %i", id);
 }
 
 std::optional<IdTextFrame> TextFrameChanges::FrameById(int id) {

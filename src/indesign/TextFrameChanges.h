@@ -46,7 +46,7 @@ class TextFrameChanges {
   void changeTextBox(_xmlNode* element);
 
   // Makes the page with this InDesign id current and records it in the
-  // document's pages. Throws "Could not find page with id %i" (keep flag).
+  // document's pages. Throws "Could not find page with id %i" (fail-now flag).
   void PageById(int id);
   // The text frame of the current page with this id, or none.
   std::optional<IdTextFrame> FrameById(int id);

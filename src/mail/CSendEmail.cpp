@@ -93,9 +93,9 @@ void CSendEmail::sendFile(File& file) {
     clearfile();
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(),
              traceAddress(action));
-    file.setText(e.message(), e.keep());
+    file.setText(e.message(), e.failNow());
     ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
-    if (e.keep()) {
+    if (e.failNow()) {
       file.setState(fileReady);
       wakeFileQueue(file, FileQueue::performAction);
     } else {

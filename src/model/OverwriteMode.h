@@ -3,9 +3,9 @@
 #pragma once
 
 enum class OverwriteMode : int {
-  fail = 0,            // Error 20 with the keep flag
+  fail = 0,            // Error 20 with the fail-now flag
   overwrite = 1,       // the new file replaces it
-  overwriteOlder = 2,  // as overwrite, unless it is newer (Error 22, keep flag)
+  overwriteOlder = 2,  // as overwrite, unless it is newer (Error 22, fail-now flag)
   backUp = 3,          // it moves into ".VandrelBackup" first
   versionExisting = 4, // it is renamed to a versioned name first
   versionNew = 5,      // the new file takes a versioned name

@@ -53,7 +53,7 @@ class CPDF {
   // Removes changes whose glyph positions meet an earlier change's.
   void checkOverlaps();
   // Writes the embedded fonts of `path` into the Fonts folder. Throws
-  // TextJobError "Dyna pdf could not open PDF %s" (keep) when it cannot
+  // TextJobError "Dyna pdf could not open PDF %s" (fail now) when it cannot
   // open the file.
   void openInput(const QString& path);
   void clear();

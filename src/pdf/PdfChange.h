@@ -21,13 +21,13 @@ struct pdfMatchType;
 // A failure of a text job (`CPDF`), with the message the callers report.
 class TextJobError : public std::runtime_error {
  public:
-  explicit TextJobError(const QString& text, bool keep = false)
-      : std::runtime_error(text.toStdString()), keep_(keep) {}
+  explicit TextJobError(const QString& text, bool failNow = false)
+      : std::runtime_error(text.toStdString()), failNow_(failNow) {}
   QString text() const { return QString::fromStdString(what()); }
-  bool keep() const { return keep_; }
+  bool failNow() const { return failNow_; }
 
  private:
-  bool keep_;
+  bool failNow_;
 };
 
 // ceil(v × 10000) / 10000.

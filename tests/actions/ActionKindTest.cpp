@@ -126,7 +126,7 @@ TEST_P(ActionKind, ProcessingFailsAFileTheKindCannotWorkOn) {
     action->doAction(file, environment);
     FAIL() << "doAction returned";
   } catch (const CWException& e) {
-    EXPECT_EQ(e.keep(), expected.keep);
+    EXPECT_EQ(e.failNow(), expected.keep);
     EXPECT_EQ(e.message().toStdString(), expected.message.toStdString());
   }
 }

@@ -26,7 +26,7 @@ QString failure(Run run, bool* keep = nullptr) {
   try {
     run();
   } catch (const CWException& e) {
-    if (keep) *keep = e.keep();
+    if (keep) *keep = e.failNow();
     return e.message();
   }
   return QStringLiteral("<none>");

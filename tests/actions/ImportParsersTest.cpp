@@ -156,7 +156,7 @@ TEST(ActivationDocument, PathNameAndOptions) {
     FAIL();
   } catch (const CWException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Activation xml root element must have path attribute"));
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
   }
   EXPECT_THROW(readActivationDocument(nullptr), CWException);
 }

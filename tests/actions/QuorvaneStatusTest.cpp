@@ -74,7 +74,7 @@ TEST(QuorvaneStatusWaits, AnUnfinishedEarlierActionIsRetriedInsteadOfWaiting) {
     actions::passStatusWaits(*action, -1, file);
     FAIL() << "the file waited";
   } catch (const CWException& e) {
-    EXPECT_FALSE(e.keep());  // the retry path, not the fail folder
+    EXPECT_FALSE(e.failNow());  // the retry path, not the fail folder
     EXPECT_EQ(e.message(), QStringLiteral("Retrying earlier action that failed"));
   }
   EXPECT_EQ(file.actionIndex(), 1);

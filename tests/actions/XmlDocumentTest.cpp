@@ -71,7 +71,7 @@ TEST(XmlLoadFailure, AMissingFileIsError140) {
     FAIL();
   } catch (const CWException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Error 140: Could not open file"));
-    EXPECT_FALSE(e.keep());
+    EXPECT_FALSE(e.failNow());
   }
 }
 
@@ -83,7 +83,7 @@ TEST(XmlLoadFailure, AMalformedFileIsError141WithTheParseError) {
     loadXMLDocument(path);
     FAIL();
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Error 141: Could not load XML, error (1): line: 3 char: 8 errorcode: 77 reason: "
                                           "Premature end of data in tag root line 1 (source line </root>)"));
   }

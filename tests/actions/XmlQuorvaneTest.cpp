@@ -90,7 +90,7 @@ class XmlQuorvane : public testing::Test {
       action->doAction(file_, environment_);
     } catch (const CWException& e) {
       outcome.message = e.message();
-      outcome.keep = e.keep();
+      outcome.keep = e.failNow();
     }
     outcome.posted = file_.extras().postData;
     return outcome;

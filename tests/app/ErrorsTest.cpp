@@ -15,19 +15,19 @@ TEST(CWException, ThrowFamilySetsFlagsAndFormats) {
     throwW("Error %i: Could not read file %s", 63, QStringLiteral("a.pdf"));
   } catch (const CWException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Error 63: Could not read file a.pdf"));
-    EXPECT_FALSE(e.keep());
-    EXPECT_FALSE(e.retry());
+    EXPECT_FALSE(e.failNow());
+    EXPECT_FALSE(e.timedWait());
     EXPECT_EQ(e.code(), 0);
   }
   try {
-    throwFW("busy");
+    throwFail("busy");
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
   }
   try {
-    throwRW("later");
+    throwTimedWait("later");
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.retry());
+    EXPECT_TRUE(e.timedWait());
   }
   try {
     throwCode(1163);

@@ -50,7 +50,7 @@ TEST(ScriptHost, VBScriptHasNoEngineAndFailsTheFile) {
     script.startEngine();
     FAIL() << "no exception";
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Error initializing scriptengine for VBScript (error 2147746132 80040154)"));
   }
 }

@@ -67,7 +67,7 @@ TEST(ConvertEngines, AMissingComponentFailsTheFileWithItsText) {
       engines.initEngines(actionOfType(c.type, c.splitType));
       ADD_FAILURE() << c.text;
     } catch (const CWException& e) {
-      EXPECT_TRUE(e.keep());
+      EXPECT_TRUE(e.failNow());
       EXPECT_EQ(e.message(), QString::fromLatin1(c.text));
     }
   }

@@ -70,7 +70,7 @@ class CreatePdfTest : public ConvertJobParts {
     try {
       read(name, bytes);
     } catch (const CWException& e) {
-      EXPECT_TRUE(e.keep()) << name;
+      EXPECT_TRUE(e.failNow()) << name;
       return e.message();
     }
     return {};
@@ -130,7 +130,7 @@ TEST_F(CreatePdfTest, AnOutputThatCannotBeCreatedFailsAndASidecarThatCannotIsOnl
     createPdf(running);
     FAIL() << "no exception";
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), "Can't open output file " + folder_.filePath(QStringLiteral("plain/scan.PDF")) + " for writing");
   }
 }

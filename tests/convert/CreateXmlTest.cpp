@@ -72,7 +72,7 @@ TEST_F(CreateXml, FixXmlWithStylingButNoSheetIsError142) {
     FAIL();
   } catch (const CWException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Error 142: Could not put XML in processor"));
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(CreateXml, AnUnwritableDestinationFailsTheFile) {
     FAIL();
   } catch (const CWException& e) {
     EXPECT_EQ(e.message(), QStringLiteral("Could not save XML to ") + j.destinationFolder + QStringLiteral("n_001.XML"));
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
   }
 }
 

@@ -40,7 +40,7 @@ TEST_F(RunProgramTest, AMissingOutputLeavesTheLogInTheDestinationAndFailsWhenAsk
     runProgram(running, shell(QStringLiteral("echo said why")), folder_.filePath(QStringLiteral("none")), true, true);
     FAIL() << "no exception";
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Error using external program, see %1 for details")
                                .arg(folder_.filePath(QStringLiteral("out/a.log"))));
   }
@@ -54,7 +54,7 @@ TEST_F(RunProgramTest, AStopEndsTheProgramAndRetriesTheFile) {
     runProgram(running, shell(QStringLiteral("exec sleep 1000")), folder_.filePath(QStringLiteral("none")), true, true);
     FAIL() << "no exception";
   } catch (const CWException& e) {
-    EXPECT_FALSE(e.keep());
+    EXPECT_FALSE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Vandrel disconnecting"));
   }
   // Set again for the worker's own loop.
@@ -67,7 +67,7 @@ TEST_F(RunProgramTest, AProgramThatCannotStartFailsTheFile) {
     runProgram(running, {folder_.filePath(QStringLiteral("missing")), {}, {}}, QString(), false, true);
     FAIL() << "no exception";
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Could not initialize external program ") + folder_.filePath(QStringLiteral("missing")));
   }
 }

@@ -113,7 +113,7 @@ int errorNumberOf(const std::function<void()>& action, QString* message = nullpt
     action();
   } catch (const CWException& e) {
     if (message) *message = e.message();
-    if (keep) *keep = e.keep();
+    if (keep) *keep = e.failNow();
     return e.code();
   }
   return -1;

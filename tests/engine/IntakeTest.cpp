@@ -425,7 +425,7 @@ TEST(Intake, OverwriteModesReachTheTargetAsTheRuleSays) {
         ADD_FAILURE() << "no error";
       } catch (const CWException& e) {
         EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
-        EXPECT_TRUE(e.keep());
+        EXPECT_TRUE(e.failNow());
       }
     } else {
       EXPECT_TRUE(f.action->run(file));

@@ -219,20 +219,20 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
 TEST_F(ProcessingTest, TheExceptionFlagsDecideWhereTheFileGoes) {
   struct Case {
     const char* title;
-    bool keep, retry, mayTryOther;
+    bool failNow, timedWait, mayTryOther;
     int state;
     bool keepsTemplate;
   };
   const Case cases[] = {
-      {"retry wins over keep", true, true, true, fileWaiting, false},
-      {"keep without trying others: ready with its template", true, false, false, fileReady, true},
-      {"keep with trying others: ready without template", true, false, true, fileReady, false},
-      {"neither: the retry path", false, false, false, fileRetryWait, true},
+      {"a timed wait wins over failing now", true, true, true, fileWaiting, false},
+      {"fail now without trying others: ready with its template", true, false, false, fileReady, true},
+      {"fail now with trying others: ready without template", true, false, true, fileReady, false},
+      {"neither: the retry rule", false, false, false, fileRetryWait, true},
   };
   for (const Case& c : cases) {
     action->step = [&](File&) -> bool {
       CWException e(QStringLiteral("refused"));
-      e.setKeep(c.keep).setRetry(c.retry);
+      e.setFailNow(c.failNow).setTimedWait(c.timedWait);
       throw e;
     };
     File& file = addFile(QStringLiteral("flags.pdf"), "x", fileProcessing);
@@ -241,7 +241,7 @@ TEST_F(ProcessingTest, TheExceptionFlagsDecideWhereTheFileGoes) {
     EXPECT_FALSE(worker->processAction(file)) << c.title;
     EXPECT_EQ(stateOf(file), c.state) << c.title;
     EXPECT_EQ(file.fileTemplate() != nullptr, c.keepsTemplate) << c.title;
-    if (c.retry) {
+    if (c.timedWait) {
       EXPECT_EQ(file.waitType, waitTimed);
     }
     clearActiveFiles(services->flowModel.activeFiles(), nullptr);

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(PartialSizes, UploadResumeTest, testing::Values(20'000,
 struct OverwriteCase {
   int mode;
   bool remoteNewer;
-  const char* refusal;          // the message start of a refused upload (keep flag: state 0)
+  const char* refusal;          // the message start of a refused upload (fail-now flag: state 0)
   const char* newAt;            // where the new content lands
   const char* oldAt;            // where the old content ends up (empty: gone)
 };
@@ -267,7 +267,7 @@ TEST_P(UploadOverwriteTest, ExistingRemoteFile) {
   worker(1).processQueue();
 
   if (c.refusal != nullptr) {
-    EXPECT_EQ(stateOf(file), fileReady) << "keep flag: ready for the action worker again";
+    EXPECT_EQ(stateOf(file), fileReady) << "fail-now flag: ready for the action worker again";
     EXPECT_TRUE(file.extras().message.startsWith(QString::fromLatin1(c.refusal))) << file.extras().message.toStdString();
     EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("a.pdf"))), old);
     EXPECT_TRUE(retried_.empty());

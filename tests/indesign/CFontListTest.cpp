@@ -128,7 +128,7 @@ TEST_F(CFontListTest, ANonFontFileThrowsWithTheKeepFlag) {
     list.processFile(path(QStringLiteral("x.ttf")), CFontList::singleFile);
     FAIL();
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_TRUE(e.message().contains(QStringLiteral("is not a font"))) << e.message().toStdString();
   }
 }

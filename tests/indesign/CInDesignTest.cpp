@@ -188,7 +188,7 @@ TEST_F(CInDesignTest, NoApplicationGivesCouldNotInit) {
     worker->CreateInstance();
     FAIL();
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Could not init InDesign 800706ba"));
   }
 }

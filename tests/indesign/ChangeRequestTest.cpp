@@ -120,7 +120,7 @@ TEST_F(ChangeRequestTest, UnknownPagesAndMalformedCellAddressesFail) {
       ADD_FAILURE() << test.xml.toStdString();
     } catch (const CWException& e) {
       EXPECT_EQ(e.message(), QLatin1String(test.failure));
-      EXPECT_EQ(e.keep(), test.keep) << test.failure;
+      EXPECT_EQ(e.failNow(), test.keep) << test.failure;
     }
   }
   // A text id past the ranges is InDesign's error.

@@ -54,7 +54,7 @@ class InDesignSocketRequestsTest : public ::testing::Test {
                            .toUtf8(),
                        reply);
     } catch (const CWException& e) {
-      return QStringLiteral("failed%1: ").arg(e.keep() ? QStringLiteral(" (keep)") : QString()) + e.message();
+      return QStringLiteral("failed%1: ").arg(e.failNow() ? QStringLiteral(" (keep)") : QString()) + e.message();
     }
     EXPECT_TRUE(record.guid.isNull());
     return reply;

@@ -217,7 +217,7 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
     FAIL();
   } catch (const TextJobError& e) {
     EXPECT_EQ(e.text(), QStringLiteral("Could not open PDF %1: the file is damaged").arg(text));
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
   }
 }
 

@@ -76,30 +76,30 @@ bool isBackground(const QByteArray& name) { return name.compare("background ", Q
 std::uint32_t CPsdBlock::readDword() {
   const qsizetype at = cursor_.position();
   std::uint32_t value = 0;
-  if (!cursor_.readDword(value)) throwFW("Error reading DWORD %lu %lu", qint64(at), qint64(cursor_.size()));
+  if (!cursor_.readDword(value)) throwFail("Error reading DWORD %lu %lu", qint64(at), qint64(cursor_.size()));
   return value;
 }
 
 std::uint16_t CPsdBlock::readShort() {
   const qsizetype at = cursor_.position();
   std::uint16_t value = 0;
-  if (!cursor_.readShort(value)) throwFW("Error reading short %lu %lu", qint64(at), qint64(cursor_.size()));
+  if (!cursor_.readShort(value)) throwFail("Error reading short %lu %lu", qint64(at), qint64(cursor_.size()));
   return value;
 }
 
 std::uint8_t CPsdBlock::readByte() {
   const qsizetype at = cursor_.position();
   std::uint8_t value = 0;
-  if (!cursor_.readByte(value)) throwFW("Error reading byte %lu %lu", qint64(at), qint64(cursor_.size()));
+  if (!cursor_.readByte(value)) throwFail("Error reading byte %lu %lu", qint64(at), qint64(cursor_.size()));
   return value;
 }
 
 void CPsdBlock::skip(std::int64_t count) {
-  if (!cursor_.skip(count)) throwFW("Error reading byte %lu %lu", qint64(cursor_.position()), qint64(cursor_.size()));
+  if (!cursor_.skip(count)) throwFail("Error reading byte %lu %lu", qint64(cursor_.position()), qint64(cursor_.size()));
 }
 
 void CPsdBlock::seek(std::int64_t position) {
-  if (!cursor_.seek(position)) throwFW("Error reading byte %lu %lu", qint64(position), qint64(cursor_.size()));
+  if (!cursor_.seek(position)) throwFail("Error reading byte %lu %lu", qint64(position), qint64(cursor_.size()));
 }
 
 void CPsdLayerBlock::parse() {
@@ -136,7 +136,7 @@ void CPsdLayerBlock::readRecord(psdLayerStruct& layer) {
     layer.channels.push_back(channel);
   }
   const std::uint32_t signature = readDword();
-  if (signature != blendSignature) throwFW("Illegal blend mode signature %x", signature);
+  if (signature != blendSignature) throwFail("Illegal blend mode signature %x", signature);
   blendModeKey_ = readDword();
   layer.opacity = readByte();
   layer.clipping = readByte();
@@ -155,7 +155,7 @@ void CPsdLayerBlock::readRecord(psdLayerStruct& layer) {
   skip(readDword());
   const std::uint8_t nameLength = readByte();
   QByteArrayView name;
-  if (!cursor_.take(nameLength, name)) throwFW("Error reading byte %lu %lu", qint64(cursor_.position()), qint64(cursor_.size()));
+  if (!cursor_.take(nameLength, name)) throwFail("Error reading byte %lu %lu", qint64(cursor_.position()), qint64(cursor_.size()));
   layer.name = name.toByteArray();
   seek(extraEnd);
 }
@@ -171,8 +171,8 @@ void CPsdLayerBlock::readChannelData(psdLayerStruct& layer) {
 }
 
 void CPsdDataBlock::parse() {
-  if (data_.size() < headerLength) throwFW("Block is too short to be 953c type, len %lu", qint64(data_.size()));
-  if (std::memcmp(data_.data(), header, headerLength) != 0) throwFW("Illegal block start");
+  if (data_.size() < headerLength) throwFail("Block is too short to be 953c type, len %lu", qint64(data_.size()));
+  if (std::memcmp(data_.data(), header, headerLength) != 0) throwFail("Illegal block start");
   seek(headerLength);
   QByteArrayView firstSignature;
   while (cursor_.remaining() >= 12) {
@@ -182,15 +182,15 @@ void CPsdDataBlock::parse() {
       if (signatureBytes == QByteArrayView("8BIM")) {
         cursor_.setBigEndian(true);
       } else if (signatureBytes != QByteArrayView("MIB8")) {
-        throwFW("Illegal signature %x", signature);
+        throwFail("Illegal signature %x", signature);
       }
       firstSignature = signatureBytes;
     } else if (signatureBytes != firstSignature) {
-      throwFW("Illegal signature %x", signature);
+      throwFail("Illegal signature %x", signature);
     }
     const std::uint32_t key = readDword();
     const std::uint32_t length = readDword();
-    if (length > std::uint64_t(cursor_.remaining())) throwFW("Illegal length in block %lu", qint64(length));
+    if (length > std::uint64_t(cursor_.remaining())) throwFail("Illegal length in block %lu", qint64(length));
     const QByteArrayView blockData = data_.sliced(cursor_.position(), qsizetype(length));
     auto block = key == layerKey ? std::unique_ptr<CPsdBlock>(new CPsdLayerBlock(blockData, cursor_.bigEndian()))
                                  : std::make_unique<CPsdBlock>(otherBlock, blockData, cursor_.bigEndian());

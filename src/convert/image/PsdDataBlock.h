@@ -4,7 +4,7 @@
 // transparency (-1) becomes the alpha channel of the picture.
 //
 // The reader does not copy the data: the bytes must outlive it. Malformed
-// data ends parse() with a CWException (keep flag); every read stays inside
+// data ends parse() with a CWException (fail-now flag); every read stays inside
 // its block, and nothing is allocated beyond what the block's bytes hold.
 #pragma once
 

@@ -65,12 +65,12 @@ void CAcrobatRenderWnd::initAcrobat() {
   try {
     if (!app_) app_ = std::make_unique<platform::standin::AcrobatViewerApp>();
   } catch (const AutomationError& e) {
-    throwFW("Could not Init AcroExch.App %s", QString::fromUtf8(e.what()).left(500));
+    throwFail("Could not Init AcroExch.App %s", QString::fromUtf8(e.what()).left(500));
   }
   try {
     if (!view_) view_ = std::make_unique<platform::standin::AcrobatViewerDocument>(runner_, helper_, workFolder_);
   } catch (const AutomationError& e) {
-    throwFW("Could not Init AcroExch.AVDoc %s", QString::fromUtf8(e.what()).left(500));
+    throwFail("Could not Init AcroExch.AVDoc %s", QString::fromUtf8(e.what()).left(500));
   }
 }
 
@@ -94,7 +94,7 @@ void CAcrobatRenderWnd::waitForIdle() const {
 }
 
 void CAcrobatRenderWnd::render(const QString& pdfPath, const QString& bmpPath) {
-  if (!app_ || !view_) throwFW("Acrobat could not open file");
+  if (!app_ || !view_) throwFail("Acrobat could not open file");
   app_->hide();
   zoom_ = resolution_ * 100 / 72;
   windowWidth_ = windowWidth;
@@ -105,19 +105,19 @@ void CAcrobatRenderWnd::render(const QString& pdfPath, const QString& bmpPath) {
   try {
     const std::uint64_t started = platform::tickCount();
     if (view_->openInWindowEx(pdfPath, window, zoom_) != -1) {
-      if (QFileInfo::exists(pdfPath)) throwFW("Acrobat could not open file");
-      throwFW("Could not find file %s", pdfPath);
+      if (QFileInfo::exists(pdfPath)) throwFail("Acrobat could not open file");
+      throwFail("Could not find file %s", pdfPath);
     }
     documentOpen = true;
     view_->setTitle(QStringLiteral("Vandrel"));
     const auto size = view_->pageSize();
-    if (!size) throwFW("Could not get size from PDPage");
+    if (!size) throwFail("Could not get size from PDPage");
     const int pageWidth = zoom_ * size->x / 100;
     const int pageHeight = zoom_ * size->y / 100;
     if (window.dialog() && window.dialog()->className == QLatin1String("#32770") &&
         window.dialog()->title == QLatin1String("Adobe Acrobat")) {
       window.answerDialog();
-      throwFW("Acrobat could not process pdf correctly");
+      throwFail("Acrobat could not process pdf correctly");
     }
     int offsetX = 0, offsetY = 0;
     if (pageWidth < windowWidth_) {
@@ -128,7 +128,7 @@ void CAcrobatRenderWnd::render(const QString& pdfPath, const QString& bmpPath) {
       offsetY = (windowHeight_ - pageHeight) / 2;
       windowHeight_ = pageHeight;
     }
-    if (window.colourDepth() != 32) throwFW("incompatible screen %hi", window.colourDepth());
+    if (window.colourDepth() != 32) throwFail("incompatible screen %hi", window.colourDepth());
     debugLog("%s depth:%i %s, ", window.title(), 0, QStringLiteral("VandrelRenderWindow"));
     std::this_thread::yield();
     debugLog("Opening took %lu ms", (unsigned long)(platform::tickCount() - started));
@@ -152,7 +152,7 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
   const std::int64_t stride = rowStride(pageWidth);
   // The scroll positions are 16-bit, and the file's size is a 32-bit field.
   if (pageWidth > INT16_MAX || pageHeight > INT16_MAX || stride * pageHeight + 54 > std::int64_t(UINT32_MAX)) {
-    throwFW("The page is too large to render at %i dpi (%i x %i pixels)", resolution_, pageWidth, pageHeight);
+    throwFail("The page is too large to render at %i dpi (%i x %i pixels)", resolution_, pageWidth, pageHeight);
   }
   io::AsideFile file(bmpPath, io::deliveryMode());
   if (!file.valid()) throwW("Could not open %s", bmpPath);

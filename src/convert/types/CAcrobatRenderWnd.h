@@ -30,7 +30,7 @@ class CAcrobatRenderWnd {
   // Ends a running Acrobat before its display preferences change.
   void setDisplaySettings();
   bool displaySettingsApplied() const { return displaySettingsApplied_; }
-  // Makes the Acrobat objects not yet held. Throws CWException (keep flag).
+  // Makes the Acrobat objects not yet held. Throws CWException (fail-now flag).
   void initAcrobat();
   // Writes page 1 of `pdfPath` into `bmpPath`. Throws CWException. Returns
   // normally, without a file, when processing was switched off meanwhile.

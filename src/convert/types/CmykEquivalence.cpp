@@ -46,8 +46,8 @@ void matchSeparations(const ConvertJob& job, convert::CSeparations& work, conver
 void correctCMYKEquivalance(ConvertJob& job) {
   const actions::AConvert& action = job.action;
   const FolderNode* destination = action.destinationFolder;
-  if (!destination) throwFW("The action has no destination folder");
-  if (!action.altDestinationFolder) throwFW("The action has no folder of the files to compare with");
+  if (!destination) throwFail("The action has no destination folder");
+  if (!action.altDestinationFolder) throwFail("The action has no folder of the files to compare with");
   const QString otherPath = platform::joinPath(action.altDestinationFolder->path(), job.file.name);
   convert::CSeparations work;
   convert::CSeparations other;

@@ -87,7 +87,7 @@ void CSeparations::load(const QString& path) {
   reader_ = std::make_unique<pdf::CPdfReader>(path);
   if (!reader_->status()) {
     debugLog("PDF object index of %s: %s", path, reader_->failure());
-    throwFW("Vandrel could not process pdf trailer correctly for, %s", path);
+    throwFail("Vandrel could not process pdf trailer correctly for, %s", path);
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throwW("Could not open file %s", path);
@@ -119,7 +119,7 @@ void CSeparations::load(const QString& path) {
 }
 
 void CSeparations::parseSeparation(const char* text, std::int64_t fileOffset, std::int64_t available) {
-  if (entries_.size() >= maxEntries) throwFW("%s holds more than %i spot colour definitions", path_, int(maxEntries));
+  if (entries_.size() >= maxEntries) throwFail("%s holds more than %i spot colour definitions", path_, int(maxEntries));
   const QByteArray copy = copyOf(text, available);
   auto entry = std::make_unique<separationEntry>();
   entry->kind = sepEntry::separation;
@@ -129,31 +129,31 @@ void CSeparations::parseSeparation(const char* text, std::int64_t fileOffset, st
   while (nameEnd > 0 && std::uint8_t(name.at(nameEnd - 1)) <= 32) --nameEnd;
   entry->name = name.left(nameEnd);
   const qsizetype c1 = find(copy, "/C1 [", nameEnd);
-  if (c1 < 0) throwFW("Error reading separation %hs, error finding C1 entry", entry->name);
+  if (c1 < 0) throwFail("Error reading separation %hs, error finding C1 entry", entry->name);
   const qsizetype start = c1 + 5;
   const qsizetype end = copy.indexOf(']', start);
-  if (end < 0) throwFW("Error reading separation %hs, error finding end of C1 entry", entry->name);
+  if (end < 0) throwFail("Error reading separation %hs, error finding end of C1 entry", entry->name);
   entry->offset = fileOffset + start;
   entry->length = end - start;
   entry->c1Text = copy.mid(start, end - start);
   const std::vector<QByteArray> numbers = numbersOf(entry->c1Text);
-  if (numbers.size() > 4) throwFW("C1 entry of separation %hs contains too many entries", entry->name);
-  if (numbers.size() < 4) throwFW("C1 entry of separation %hs contains too few entries", entry->name);
+  if (numbers.size() > 4) throwFail("C1 entry of separation %hs contains too many entries", entry->name);
+  if (numbers.size() < 4) throwFail("C1 entry of separation %hs contains too few entries", entry->name);
   for (std::size_t i = 0; i < 4; ++i) entry->c1[i] = numbers[i].toDouble();
   entries_.push_back(std::move(entry));
 }
 
 void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile& file) {
-  if (entries_.size() >= maxEntries) throwFW("%s holds more than %i spot colour definitions", path_, int(maxEntries));
+  if (entries_.size() >= maxEntries) throwFail("%s holds more than %i spot colour definitions", path_, int(maxEntries));
   const QByteArray copy = copyOf(text, available);
   auto entry = std::make_unique<deviceNEntry>();
   entry->kind = sepEntry::deviceN;
   const qsizetype open = copy.indexOf('[');
   const qsizetype close = open < 0 ? -1 : copy.indexOf(']', open);
-  if (close < 0) throwFW("Error reading name for /DeviceN");
+  if (close < 0) throwFail("Error reading name for /DeviceN");
   entry->name = copy.mid(open + 1, close - open - 1);
   const qsizetype cmyk = find(copy, "/DeviceCMYK", open);
-  if (cmyk < 0) throwFW("Could not find /DeviceCMYK in %hs", entry->name);
+  if (cmyk < 0) throwFail("Could not find /DeviceCMYK in %hs", entry->name);
   qsizetype at = cmyk + 11;
   while (at < copy.size() && std::uint8_t(copy.at(at)) <= 32) ++at;
   qint64 number = 0;
@@ -161,23 +161,23 @@ void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile&
     number = number * 10 + (copy.at(at++) - '0');
   }
   // An inline tint transform (a dictionary, not a reference) names no object.
-  if (number <= 0) throwFW("Error reading objectnum (%i) for /DeviceCMYK in %hs", int(number), entry->name);
+  if (number <= 0) throwFail("Error reading objectnum (%i) for /DeviceCMYK in %hs", int(number), entry->name);
   entry->objectNumber = int(number);
   const pdf::pdfObjectEntry* object = reader_->entry(std::uint32_t(number));
-  if (!object) throwFW("Vandrel could not find object %i in %s", int(number), path_);
+  if (!object) throwFail("Vandrel could not find object %i in %s", int(number), path_);
 
   const qint64 resume = file.pos();
   if (!file.seek(object->offset)) throwW("Could not open file %s", path_);
   QByteArray buffer = file.read(objectBytes);
   if (!file.seek(resume)) throwW("Could not open file %s", path_);
   const qsizetype obj = find(buffer, "obj");
-  if (obj < 0) throwFW("Vandrel PDF error");
+  if (obj < 0) throwFail("Vandrel PDF error");
   qsizetype start = obj + 3;
   entry->lineEndLength = buffer.mid(start, 2) == "\r\n" ? 2 : 1;
   start += entry->lineEndLength;
   const char* lineEnd = entry->lineEndLength == 2 ? "\r\n" : "\n";
   const qsizetype endobj = find(buffer, QByteArray("endobj") + lineEnd, start);
-  if (endobj < 0) throwFW("Vandrel PDF error");
+  if (endobj < 0) throwFail("Vandrel PDF error");
   const qsizetype end = endobj + 6 + entry->lineEndLength;
   buffer.truncate(end);
 
@@ -193,10 +193,10 @@ void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile&
       const qsizetype blanksFrom = length + 7;
       std::fill(buffer.begin() + blanksFrom, buffer.begin() + after + 1, ' ');
       const qsizetype stream = find(buffer, QByteArray("stream") + lineEnd, start);
-      if (stream < 0) throwFW("Vandrel PDF error");
+      if (stream < 0) throwFail("Vandrel PDF error");
       const qsizetype dataStart = stream + 6 + entry->lineEndLength;
       const qsizetype endstream = find(buffer, QByteArray("endstream") + lineEnd, dataStart);
-      if (endstream < 0) throwFW("Vandrel PDF error");
+      if (endstream < 0) throwFail("Vandrel PDF error");
       const qsizetype behind = endstream + 9 + entry->lineEndLength;
       const QByteArray value = " " + QByteArray::number(behind - dataStart - 2 * entry->lineEndLength - 9);
       buffer.replace(blanksFrom, value.size(), value);
@@ -228,7 +228,7 @@ void CSeparations::save(const QString& target) const {
       // Two definitions naming one tint-transform object: the shared text is
       // written once when both received the same; anything else cannot be saved.
       if (last && last->offset == entry->offset && last->replacement == entry->replacement) continue;
-      throwFW("Overlapping colour definitions in %s cannot both be changed", path_);
+      throwFail("Overlapping colour definitions in %s cannot both be changed", path_);
     }
     copyBytes(entry->offset - written);
     if (!source.seek(entry->offset + entry->length) || !out.write(entry->replacement)) {

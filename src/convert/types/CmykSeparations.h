@@ -4,7 +4,7 @@
 // its offset, so the file's cross-reference tables stay valid.
 //
 // One object per file, used by one thread. Failures are CWException
-// (throwFW for files that cannot be read as asked, throwW for files that
+// (throwFail for files that cannot be read as asked, throwW for files that
 // cannot be opened or written).
 #pragma once
 

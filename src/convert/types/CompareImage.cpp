@@ -44,7 +44,7 @@ bool compareWithComponent(ConvertJob& job, const QString& match) {
     component.setOption(ImageCompare::markupColour, action.imCmpMarkupMode != 0 ? 0xFFFFFFFFu : 0x00FF00FFu);
     component.setOption(ImageCompare::opacity, std::uint32_t(action.imCmpOpacity));
     if (component.load(job.file.tempName, match) != 0) {
-      throwFW("ImageCompare could not load bmps %s and %s", match, job.file.tempName);
+      throwFail("ImageCompare could not load bmps %s and %s", match, job.file.tempName);
     }
     component.compare();
     if (component.result() != -1) return false;
@@ -52,13 +52,13 @@ bool compareWithComponent(ConvertJob& job, const QString& match) {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString markup = platform::joinPath(destinationFolderPath(job),
                                               (dot < 0 ? name + u'.' : name.left(dot + 1)) + QStringLiteral("jpg"));
-    if (component.saveMarkup(markup) != 0) throwFW("Image compare could not save jpg %s", markup);
+    if (component.saveMarkup(markup) != 0) throwFail("Image compare could not save jpg %s", markup);
     return true;
   } catch (const platform::standin::AutomationError& e) {
     const QString description = QString::fromStdString(e.what());
     debugLog("CConvert::comparepdf COMcrash %lu %s error %s %s %s", 0ul, description, QStringLiteral("ImageCompare"),
              QString());
-    throwFW("Error in imagecompare, %s %s %s", description, QStringLiteral("ImageCompare"), QString());
+    throwFail("Error in imagecompare, %s %s %s", description, QStringLiteral("ImageCompare"), QString());
   }
 }
 
@@ -78,7 +78,7 @@ void compareImage(ConvertJob& job) {
     if (action.compareType == 0) {
       CBmpFile bmp;
       if (bmp.compare(file.tempName, match, maxPixelDifference) == 0) {
-        throwFW("BMPcompare error comparison could not be finished : %s", bmp.message());
+        throwFail("BMPcompare error comparison could not be finished : %s", bmp.message());
       }
       writelog("compare (org %s: match : %s): %s", file.name, match, bmp.message());
       different = bmp.errorKind() != 0;

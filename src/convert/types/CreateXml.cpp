@@ -27,7 +27,7 @@ QString outputBase(const QString& destinationFolder, const QString& fileName) {
 }
 
 void save(const QString& path, const QByteArray& bytes) {
-  if (!platform::writeDelivery(path, bytes)) throwFW("Could not save XML to %s", path);
+  if (!platform::writeDelivery(path, bytes)) throwFail("Could not save XML to %s", path);
 }
 
 QStringList fixXml(const CreateXmlJob& job) {
@@ -37,7 +37,7 @@ QStringList fixXml(const CreateXmlJob& job) {
     save(output, actions::saveXmlToBytes(document.get()));
     return {output};
   }
-  if (!job.styleSheet) throwFW("Error 142: Could not put XML in processor");
+  if (!job.styleSheet) throwFail("Error 142: Could not put XML in processor");
   const QByteArray bytes = job.styleSheet->transform(document.get());
   if (!platform::writeDelivery(output, bytes)) throwW("Could not open destination file %s", output);
   return {output};

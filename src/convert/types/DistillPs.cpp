@@ -54,7 +54,7 @@ void distillPS(ConvertJob& job) {
   try {
     if (engine.distiller().FileToPDF(file.tempName, tempPdf, profilePath, standinRunner(job, gsLog)) < 1) {
       sink.saveLog(logPath);
-      throwFW("Distiller could not create PDF");
+      throwFail("Distiller could not create PDF");
     }
     debugLog("distiller done");
   } catch (const platform::standin::AutomationError& e) {

@@ -83,7 +83,7 @@ void insertEpsPreview(ConvertJob& job) {
 
   epsFileType eps;
   eps.open(file.tempName);
-  if (eps.kind() == epsFileType::notEps) throwFW("%s is not eps", file.name);
+  if (eps.kind() == epsFileType::notEps) throwFail("%s is not eps", file.name);
 
   // The Finder information the file brought with it stays (its creator);
   // the type is EPSF in every case.

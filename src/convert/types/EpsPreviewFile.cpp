@@ -43,7 +43,7 @@ std::uint32_t epsFileType::field(qsizetype at) const { return little32(header_, 
 epsFileType::Kind epsFileType::classify(const QByteArray& header, std::uint64_t length) {
   if (header.startsWith(QByteArray::fromRawData(magic, 4))) {
     const std::uint64_t postScriptEnd = std::uint64_t(little32(header, 4)) + little32(header, 8);
-    if (length < postScriptEnd) throwFW("eps file is not valid");
+    if (length < postScriptEnd) throwFail("eps file is not valid");
     const std::uint64_t tiffEnd = std::uint64_t(little32(header, 20)) + little32(header, 24);
     return length >= tiffEnd ? withPreview : previewOutside;
   }
@@ -80,7 +80,7 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
     postScriptLength = this->postScriptLength();
   }
   if (postScriptLength + headerSize + tiffSize > 0xFFFFFFFFu) {
-    throwFW("%s is too large for a DOS EPS header", path_);
+    throwFail("%s is too large for a DOS EPS header", path_);
   }
   putLittle32(header, 4, headerSize);
   putLittle32(header, 8, std::uint32_t(postScriptLength));
@@ -101,6 +101,6 @@ void epsFileType::extractPreview(const QString& outputPath) const {
   if (!out.valid()) throwW("Could not open TIFF preview %s", outputPath);
   const platform::UniqueFd in = platform::openForReading(path_);
   if (!in.valid()) throwW("Could not input epsf %s", path_);
-  if (!copyRange(in, out, tiffOffset(), tiffLength())) throwFW("Error reading tiff preview from eps");
+  if (!copyRange(in, out, tiffOffset(), tiffLength())) throwFail("Error reading tiff preview from eps");
   if (!out.finish(true)) throwW("Could not write %s", outputPath);
 }

@@ -4,7 +4,7 @@
 // header, writing a file with a TIFF preview, taking an embedded TIFF out.
 // Every range is checked against the file's length before it is read.
 // Errors are CWExceptions: throwW (the file is retried) for files that cannot
-// be opened or read, throwFW (the file fails) for files that are not valid.
+// be opened or read, throwFail (the file fails) for files that are not valid.
 #pragma once
 
 #include <QByteArray>
@@ -24,11 +24,11 @@ class epsFileType {
   };
 
   // Reads the header and sets the kind; throwW "Could not open %s", "Could
-  // not read header from %s"; throwFW "eps file is not valid" when the
+  // not read header from %s"; throwFail "eps file is not valid" when the
   // PostScript range lies outside the file.
   void open(const QString& path);
   // The kind of a file of `length` bytes starting with `header` (at least
-  // 32 bytes); throwFW "eps file is not valid" as open.
+  // 32 bytes); throwFail "eps file is not valid" as open.
   static Kind classify(const QByteArray& header, std::uint64_t length);
 
   // Writes a DOS EPS with `tiffPath` as its preview to `outputPath`.

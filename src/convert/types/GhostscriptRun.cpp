@@ -20,7 +20,7 @@ namespace {
 [[noreturn]] void cannotStart(int error) {
   QString text;
   logSystemError(&text, true, error, "Could not initialize external gs exe");
-  throwFW("%s", text);
+  throwFail("%s", text);
 }
 
 bool isBanner(const QString& line) {

@@ -13,7 +13,7 @@ struct ConvertJob;
 
 namespace render {
 
-// The console program; throwFW "Could not initialize external gs exe" (also
+// The console program; throwFail "Could not initialize external gs exe" (also
 // in the user log) when there is none.
 QString consoleProgram();
 // The library's helper beside the program (vandrel-gsrender).
@@ -28,7 +28,7 @@ QStringList firstPageOnly(const QStringList& additional);
 // the page number).
 QString outputFileArgument(const QString& path);
 
-// Starts the program with its log at `logPath` (empty: none); throwFW
+// Starts the program with its log at `logPath` (empty: none); throwFail
 // "Could not initialize external gs exe" (with the system error, also in the
 // user log) when it cannot start.
 void startGhostscript(CRedirect& program, const CRedirect::Command& command, const QString& logPath);

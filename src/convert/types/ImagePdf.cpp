@@ -25,7 +25,7 @@ void writeSidecar(const QString& outputPath, const QByteArray& xmp) {
 }
 
 [[noreturn]] void conversionFailed(const ConvertJob& job, const QString& outputPath) {
-  throwFW("An error occurred in converting %s%s to PDF %s", job.file.folder, job.file.name, outputPath);
+  throwFail("An error occurred in converting %s%s to PDF %s", job.file.folder, job.file.name, outputPath);
 }
 
 // The destination folder and the file's name with "PDF".
@@ -40,7 +40,7 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   const QString outputPath = imagePdfPath(job);
   io::AsideFile output(outputPath, io::deliveryMode());
   const std::unique_ptr<imagepdf::t2p_context> t2p = imagepdf::t2p_init();
-  if (!output.valid()) throwFW("Can't open output file %s for writing", outputPath);
+  if (!output.valid()) throwFail("Can't open output file %s for writing", outputPath);
   ReadImage image = take();
   file.bytesDone = file.size / 2;
   QString encoderError;
@@ -78,7 +78,7 @@ ReadImage renderedImage(const QString& path, int dpi) {
   QFile file(path);
   image::DecodeResult result;
   if (file.open(QIODevice::ReadOnly)) result = image::decodeImage(file.readAll());
-  if (result.status != image::DecodeResult::decoded || !result.image) throwFW("gdiplus could not open %s", path);
+  if (result.status != image::DecodeResult::decoded || !result.image) throwFail("gdiplus could not open %s", path);
   const image::DecodedImage& decoded = *result.image;
   ReadImage read;
   read.bitmap = image::drawScaled(decoded.pixels, decoded.premultiplied, decoded.width, decoded.height, nullptr);

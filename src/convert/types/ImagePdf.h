@@ -15,10 +15,10 @@ struct ConvertJob;
 
 // Opens the output (the destination folder and the file's name with
 // "PDF"), then takes the image from `image` and writes the PDF
-// (written aside, renamed when complete). Throws (throwFW) "Can't open
+// (written aside, renamed when complete). Throws (throwFail) "Can't open
 // output file %s for writing" and "An error occurred in converting %s%s to
 // PDF %s"; a sidecar that cannot be written is only logged.
 void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& image);
 // A rendered image as it is (no scaling, no metadata); a resolution it
-// does not store is `dpi`. Throws (throwFW) "gdiplus could not open %s".
+// does not store is `dpi`. Throws (throwFail) "gdiplus could not open %s".
 ReadImage renderedImage(const QString& path, int dpi);

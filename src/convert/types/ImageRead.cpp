@@ -49,7 +49,7 @@ image::DecodedImage loadBackground(const ConvertJob& job) {
   options.maxPixels = job.limits.maxImagePixels;
   image::DecodeResult result = image::decodeImage(readWholeFile(job.action.filePath), options);
   if (result.status != image::DecodeResult::decoded) {
-    throwFW("Could not load background image %s", job.action.filePath);
+    throwFail("Could not load background image %s", job.action.filePath);
   }
   flattenOnBlack(*result.image);
   return std::move(*result.image);
@@ -159,7 +159,7 @@ ReadImage readImage(ConvertJob& job) {
   image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(job));
   if (result.status == image::DecodeResult::damaged) {
     writelog("Could not decode %s%s: %s", file.folder, file.name, result.error);
-    throwFW("Vandrel could not read image %s%s", file.folder, file.name);
+    throwFail("Vandrel could not read image %s%s", file.folder, file.name);
   }
   if (result.status == image::DecodeResult::decoded && result.image) {
     image::DecodedImage& picture = *result.image;
@@ -202,7 +202,7 @@ ReadImage readImage(ConvertJob& job) {
     decoded = convertWithImageMagick(job, clippingPath, cmyk, &converted);
     if (decoded && !read.meta) read.meta = image::extractGdiplusMeta(converted, nullptr);
   }
-  if (!decoded) throwFW("Vandrel could not read image %s%s", file.folder, file.name);
+  if (!decoded) throwFail("Vandrel could not read image %s%s", file.folder, file.name);
   bytes.clear();
 
   const double xDpi = decoded->xDpi > 0.0 ? decoded->xDpi : unknownDpi;

@@ -29,7 +29,7 @@ struct ReadImage {
 // `downsampletype`, `useclippingpath`, `usebackground`, `filepath`). A
 // whole colour JPEG kept at its size, without Photoshop layers or a clipping
 // path to look for, is not decoded: `storedJpeg` holds it.
-// Throws (throwFW) "Could not load background image %s" and "Vandrel could
+// Throws (throwFail) "Could not load background image %s" and "Vandrel could
 // not read image %s%s"; a picture that was recognised but is damaged or too
 // large also gets its reason in the user log.
 ReadImage readImage(ConvertJob& job);

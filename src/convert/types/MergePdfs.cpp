@@ -154,10 +154,10 @@ void mergePdfs(ConvertJob& job) {
   const actions::AConvert& action = job.action;
   ActiveFiles& active = action.ownModel().activeFiles();
   if (action.mergeType == byPages && file.project->countPages() <= 0) {
-    throwFW("Merge type project only supports projects with pagenumbers");
+    throwFail("Merge type project only supports projects with pagenumbers");
   }
   const FolderNode* destination = action.destinationFolder;
-  if (!destination) throwFW("The action has no destination folder");
+  if (!destination) throwFail("The action has no destination folder");
   std::vector<File*> group;
   {
     ActiveFilesLock lock = active.lock();
@@ -198,7 +198,7 @@ void mergePdfs(ConvertJob& job) {
   if (!unreadable.empty()) {
     ActiveFilesLock lock = active.lock();
     releaseMembers(group, file);
-    if (std::find(unreadable.begin(), unreadable.end(), &file) != unreadable.end()) throwFW(pdf::damagedPdfText, file.name);
+    if (std::find(unreadable.begin(), unreadable.end(), &file) != unreadable.end()) throwFail(pdf::damagedPdfText, file.name);
     // The unreadable members fail; the rest, this file too, gather again.
     for (File* member : unreadable) member->setText(platform::formatText(pdf::damagedPdfText, member->name), true);
     file.setTimer(0, true, waitTimed);

@@ -194,7 +194,7 @@ void CPitstop::preflight(actions::AConvert& action, File& file) {
     }
   }
   if (!applyInsert(settings.reportInsert, reportName, settings.reportText)) {
-    throwFW("Could not insert report text %s in filename", settings.reportText);
+    throwFail("Could not insert report text %s in filename", settings.reportText);
   }
 
   OpenHandles handles{library_};
@@ -236,7 +236,7 @@ void CPitstop::preflight(actions::AConvert& action, File& file) {
   const auto insertBoth = [&](const QString& text, const char* failure) {
     if (text.isEmpty()) return;
     for (QString* name : {&reportName, &outputName}) {
-      if (!applyInsert(settings.errorInsert, *name, text)) throwFW(failure, text, *name);
+      if (!applyInsert(settings.errorInsert, *name, text)) throwFail(failure, text, *name);
     }
   };
   if (stats.errors > 0) {

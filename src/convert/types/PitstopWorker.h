@@ -6,7 +6,7 @@
 // The library is the stand-in of platform/standin/PreflightLibrary.h, found
 // under the installation that PitstopResources located; only this worker's
 // thread calls it. A library error (code above 2000) sends the file to the
-// retry path; a failed name insertion fails it (keep flag).
+// retry path; a failed name insertion fails it (fail-now flag).
 #pragma once
 
 #include "convert/QueueWorker.h"

@@ -25,7 +25,7 @@ enum Engine : int { acrobat = 0, console = 1, library = 2, acrobatWindow = 3, se
 
 void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths) {
   const actions::AConvert& action = job.action;
-  if (!QFileInfo::exists(rendered)) throwFW("Gdiplus could not read image");
+  if (!QFileInfo::exists(rendered)) throwFail("Gdiplus could not read image");
   if (action.renderTo == toPdf) {
     imageToPdf(job, [&] { return renderedImage(rendered, action.dpi); });
     return;
@@ -48,7 +48,7 @@ void ghostscriptRenderedNothing(ConvertJob& job, const RenderPaths& paths) {
   const QString message = ghostscriptMessage(paths.log);
   writelog("Ghostscript could not render %s%s: %s", job.file.folder, job.file.name, message);
   if (QFileInfo::exists(paths.log)) moveToDestination(job, paths.log, logName);
-  throwFW("Ghostscript could not render file, see %s for details", delivered);
+  throwFail("Ghostscript could not render file, see %s for details", delivered);
 }
 
 }  // namespace render
@@ -59,7 +59,7 @@ void renderPdf(ConvertJob& job) {
   const File& file = job.file;
   debugLog("CConvert::renderPDF %s%s %x", file.folder, file.name, traceAddress(&file));
   job.engines.initEngines(action);
-  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFW("Could not load codec for image");
+  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFail("Could not load codec for image");
   RenderPaths paths;
   paths.target = job.outputPath;
   paths.targetName = QFileInfo(job.outputPath).fileName();

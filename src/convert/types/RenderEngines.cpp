@@ -96,7 +96,7 @@ void renderWithLibrary(ConvertJob& job, const RenderPaths& paths) {
   const int exitCode = runGhostscript(job, command, paths.log, "Ghostscript stopped");
   constexpr int noLibrary = 3;
   if (exitCode == noLibrary) throwW("Could not load the Ghostscript dll. Make sure it is installed on your system.");
-  if (exitCode != 0) throwFW("Error running Ghostscript API %s", ghostscriptMessage(paths.log));
+  if (exitCode != 0) throwFail("Error running Ghostscript API %s", ghostscriptMessage(paths.log));
   // No page came: the tail fails the file; the reason is Ghostscript's.
   if (!QFileInfo::exists(paths.image)) {
     writelog("Ghostscript could not render %s%s: %s", job.file.folder, job.file.name, ghostscriptMessage(paths.log));
@@ -108,8 +108,8 @@ void renderWithAcrobat(ConvertJob& job, const QString& bmpPath) {
   auto& engine = static_cast<AcrobatDocumentEngine&>(
       job.engines.get(EngineSlot::acrobatDocument, "Could not Init AcroExch.PDDoc %s"));
   platform::standin::AcrobatPDDoc& document = engine.document();
-  if (!document.open(job.file.tempName)) throwFW("Acrobat could not open PDF");
-  if (document.numPages() < 1) throwFW("Acrobat could not read number of pages");
+  if (!document.open(job.file.tempName)) throwFail("Acrobat could not open PDF");
+  if (document.numPages() < 1) throwFail("Acrobat could not read number of pages");
   renderWithAcrobatWindow(job, bmpPath);
 }
 
@@ -153,7 +153,7 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
     if (!colourant.isEmpty() && !processColours.contains(colourant)) add(fileName, colourant);
   }
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (!QFileInfo::exists(it->source)) throwFW("Gdiplus could not read image %s", it->source);
+    if (!QFileInfo::exists(it->source)) throwFail("Gdiplus could not read image %s", it->source);
     if (action.renderTo == toTiff) {
       moveToDestination(job, it->source, it->targetName);
       continue;

@@ -16,7 +16,7 @@ constexpr int outputCount = 6;
 QString insertBeforeExtension(const QString& path, const QString& word);
 
 // Reads `source` and writes it to `target` in the output's format. Throws
-// (throwFW) "gdiplus could not open %s" when the source cannot be read and
+// (throwFail) "gdiplus could not open %s" when the source cannot be read and
 // "Could not save image %s" when the target cannot be written.
 void saveImage(const QString& source, const QString& target, int output, int dpi);
 

@@ -86,7 +86,7 @@ unsigned pixels(unsigned long dpi, std::int16_t points) {
 // one per page of an image format).
 void deliverSaved(const ConvertJob& job, const QString& folder, const QString& outputName) {
   const QStringList saved = QDir(folder).entryList(QDir::Files, QDir::Name);
-  if (saved.isEmpty()) throwFW("Acrobat did not save %s", outputName);
+  if (saved.isEmpty()) throwFail("Acrobat did not save %s", outputName);
   for (const QString& name : saved) moveToDestination(job, platform::joinPath(folder, name), name);
 }
 
@@ -95,7 +95,7 @@ void deliverSaved(const ConvertJob& job, const QString& folder, const QString& o
 [[noreturn]] void acrobatCrashed(ConvertJob& job, const platform::standin::AutomationError& error) {
   const QString message = QString::fromUtf8(error.what());
   if (job.engines.handleAcrobatCrash(message, "acrobatSaveAs", job.file)) throwW("Exception : %s", message);
-  throwFW("Exception : %s", message);
+  throwFail("Exception : %s", message);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ void acrobatSaveAs(ConvertJob& job) {
   const actions::AConvert& action = job.action;
   debugLog("AConvert::acrobatSaveAs %s%s %x", file.folder, file.name, traceAddress(&file));
   const int row = action.acrobatSaveAsType;
-  if (row < 0 || row >= int(std::size(acrobatSaveAsTypes))) throwFW("Unknown Acrobat save as type %i", row);
+  if (row < 0 || row >= int(std::size(acrobatSaveAsTypes))) throwFail("Unknown Acrobat save as type %i", row);
   const SaveAsType& type = acrobatSaveAsTypes[row];
   const QString conversionId = type.conversionId ? QString::fromLatin1(type.conversionId) : QString();
   RegistryKey key = openAcrobatKey(job.registry, conversionId);
@@ -139,12 +139,12 @@ void acrobatSaveAs(ConvertJob& job) {
     CJSObject jsObject(view.app().desktop());
     const bool opened = document.Open(input, QStringLiteral("Vandrel"));
     jsObject.watchDialogs();
-    if (!opened) throwFW("Acrobat could not open PDF");
-    if (document.GetNumPages() < 1) throwFW("Acrobat could not read number of pages");
+    if (!opened) throwFail("Acrobat could not open PDF");
+    if (document.GetNumPages() < 1) throwFail("Acrobat could not read number of pages");
     unsigned width = 0, height = 0;
     try {
       const std::optional<platform::standin::AcrobatPoint> size = document.pageSize(0);
-      if (!size) throwFW("Acrobat could not aquire page from doc");
+      if (!size) throwFail("Acrobat could not aquire page from doc");
       width = pixels(resolution, size->x);
       height = pixels(resolution, size->y);
       if (!dependsOnResolution || (width <= maxSize && height <= maxSize)) {
@@ -153,7 +153,7 @@ void acrobatSaveAs(ConvertJob& job) {
                                            standinRunner(job, platform::joinPath(job.tempFolder, QStringLiteral("saveas.log"))));
         jsObject.watchDialogs();
         debugLog("acrobatSaveAs result %i %s", result, jsObject.errorText());
-        if (!jsObject.errorText().isEmpty()) throwFW("%s", jsObject.errorText());
+        if (!jsObject.errorText().isEmpty()) throwFail("%s", jsObject.errorText());
         break;
       }
     } catch (const platform::standin::AutomationError& e) {
@@ -164,7 +164,7 @@ void acrobatSaveAs(ConvertJob& job) {
     debugLog("CConvert::acrobatSaveAs changing acrobat dpi to %lu (%i %i)", lowered, width, height);
     // A resolution that cannot go lower would try for ever.
     if (lowered == 0 || lowered >= resolution) {
-      throwFW("Acrobat could not save the first page within %u pixels", maxSize);
+      throwFail("Acrobat could not save the first page within %u pixels", maxSize);
     }
     job.engines.releaseEngines(true);
     resolution = lowered;

@@ -58,8 +58,8 @@ std::unique_ptr<actions::SplitEngine> makeEngine(const EngineTexts& texts) {
     return actions::makeSplitEngine(texts.splitter);
   } catch (const CWException& e) {
     debugLog("AConvert::splitToPDF engine: %s", e.message());
-    if (texts.splitter == 1) throwFW(texts.createFailed, QStringLiteral("(not installed)"));
-    throwFW("%s", QString::fromLatin1(texts.createFailed));
+    if (texts.splitter == 1) throwFail(texts.createFailed, QStringLiteral("(not installed)"));
+    throwFail("%s", QString::fromLatin1(texts.createFailed));
   }
 }
 
@@ -69,17 +69,17 @@ void splitToPdf(ConvertJob& job) {
   File& file = job.file;
   debugLog("AConvert::splitToPDF %s%s %x", file.folder, file.name, traceAddress(&file));
   const int splitType = job.action.splitType;
-  if (splitType < 0 || splitType >= int(engineTexts.size())) throwFW("Splitter method not supported");
+  if (splitType < 0 || splitType >= int(engineTexts.size())) throwFail("Splitter method not supported");
   const FolderNode* destination = job.action.destinationFolder;
-  if (!destination) throwFW("The action has no destination folder");
+  if (!destination) throwFail("The action has no destination folder");
   const EngineTexts& texts = engineTexts[std::size_t(splitType)];
   const std::unique_ptr<actions::SplitEngine> engine = makeEngine(texts);
   const std::uint64_t start = platform::tickCount();
   int pages = 0;
   // The library's own texts name no file; ours do (%s).
   const auto named = [&](const char* text) { return QString::fromLatin1(text).replace(QLatin1String("%s"), file.name); };
-  if (!engine->open(file.tempName, pages)) throwFW("%s", named(texts.openFailed));
-  if (pages < 1) throwFW("%s", named(texts.noPages));
+  if (!engine->open(file.tempName, pages)) throwFail("%s", named(texts.openFailed));
+  if (pages < 1) throwFail("%s", named(texts.noPages));
   for (int page = 1; page <= pages; ++page) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
     engine->writePage(page, platform::joinPath(destination->path(), pageFileName(file.name, page)));

@@ -128,7 +128,7 @@ Magick::Image imageOfFrame(const image::RgbBitmap& frame, const QString& aviPath
     return Magick::Image(std::size_t(frame.width), std::size_t(frame.height), "RGB", Magick::CharPixel,
                          frame.pixels.data());
   } catch (const Magick::Exception&) {
-    throwFW("Error opening dib from frame %s %lu %x", aviPath, imageStatusError, imageStatusError);
+    throwFail("Error opening dib from frame %s %lu %x", aviPath, imageStatusError, imageStatusError);
   }
 }
 
@@ -162,8 +162,8 @@ void renderSWF(ConvertJob& job) {
   const actions::AConvert& action = job.action;
   job.engines.initEngines(action);
   std::unique_ptr<SwfToVideo> component = SwfToVideo::create();
-  if (!component) throwFW("Could not load SWFToVideo.DLL (%lu %x)", classNotRegistered, classNotRegistered);
-  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFW("Could not load codec for image");
+  if (!component) throwFail("Could not load SWFToVideo.DLL (%lu %x)", classNotRegistered, classNotRegistered);
+  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFail("Could not load codec for image");
   const QString aviPath = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("avi"), true));
   int movieFrames = 0;
   record(job, *component, aviPath, movieFrames);
@@ -174,15 +174,15 @@ void renderSWF(ConvertJob& job) {
   if (!avi) {
     // Added: why the component recorded nothing.
     if (!reason.isEmpty()) writelog("SWF movie %s%s could not be recorded: %s", file.folder, file.name, reason);
-    throwFW("Error opening %s (%lu %x)", aviPath, error, error);
+    throwFail("Error opening %s (%lu %x)", aviPath, error, error);
   }
   const platform::standin::AviStream* stream = avi->videoStream(0);
-  if (!stream) throwFW("Error getting stream %s (%lu %x)", aviPath, platform::standin::aviErrorNoData,
+  if (!stream) throwFail("Error getting stream %s (%lu %x)", aviPath, platform::standin::aviErrorNoData,
                        platform::standin::aviErrorNoData);
   const long first = stream->start();
   const long length = stream->length();
   const auto frames = stream->openFrames();
-  if (!frames) throwFW("Error getting frame from stream %s", aviPath);
+  if (!frames) throwFail("Error getting frame from stream %s", aviPath);
   // Mended: 100 percent takes the last frame (the stream's length is one past it).
   long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * action.framePct / 100);
   take = std::clamp(take, 0L, std::max(0L, length - 1));
@@ -190,7 +190,7 @@ void renderSWF(ConvertJob& job) {
   if (!dib) {
     debugLog("CConvert::renderSWF %s swf frames : %i avi frames %i startframe %i grabframe %i", file.name, movieFrames,
              length, first, take);
-    throwFW("Error getting dib from frame %s", aviPath);
+    throwFail("Error getting dib from frame %s", aviPath);
   }
   image::RgbBitmap frame = bitmapOfFrame(*dib);
   if (action.renderTo == toPdf) {

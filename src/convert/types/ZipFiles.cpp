@@ -182,7 +182,7 @@ void zipFile(ConvertJob& job) {
   ++zipRuns;
   debugLog("CConvert::zipFile %i %s%s %i ", zipRuns, file.folder, file.name, file.icon);
   const FolderNode* destination = action.destinationFolder;
-  if (!destination) throwFW("The action has no destination folder");
+  if (!destination) throwFail("The action has no destination folder");
   const QString below = folderBelowHotFolder(file);
   const QString sub = below.section(u'/', 0, 0);
   const bool folderMode = action.zipFolders && !sub.isEmpty() && file.hotFolder;
@@ -242,7 +242,7 @@ void zipFile(ConvertJob& job) {
   try {
     // The name comes from outside (file and folder names): it must stay a
     // name in the destination folder. Checked inside: the group is claimed.
-    if (!platform::isPlainFileName(archiveName)) throwFW("Could not create zipfile %s", archiveName);
+    if (!platform::isPlainFileName(archiveName)) throwFail("Could not create zipfile %s", archiveName);
     archivePath = platform::joinPath(destination->path(), archiveName);
     if (action.bypassZip && !folderMode && isZipName(file.name)) {
       copyengine::copyFile2(file.tempName, archivePath, {action.overwriteRule, action.versionSuffix}, !action.copies(),
@@ -262,8 +262,8 @@ void zipFile(ConvertJob& job) {
       ActiveFilesLock lock = active.lock();
       for (File* member : group) {
         if (member == &file) continue;
-        member->setText(e.message(), e.keep());
-        if (e.keep()) {
+        member->setText(e.message(), e.failNow());
+        if (e.failNow()) {
           member->setState(fileReady);
           wakeFileQueue(*member, FileQueue::performAction);
           continue;

@@ -151,7 +151,7 @@ std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
     if (error == EEXIST) {
       CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"),
                     copyTargetExists);
-      e.setKeep().setPath(request.target);
+      e.setFailNow().setPath(request.target);
       throw e;
     }
     const QString reason = error == ENOENT ? diagnoseCopyError(request.source, request.target) : sourceErrorText(error);
@@ -266,7 +266,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
     if (error == EEXIST) {
       CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"),
                     copyTargetExists);
-      e.setKeep().setPath(request.target);
+      e.setFailNow().setPath(request.target);
       throw e;
     }
     writelog("Could not open destination file (source : %s)in copyfile, %s Error: %s", request.source, request.target,
@@ -331,7 +331,7 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
     const QString reason = sourceErrorText(errno);
     writelog("Could not open source file %s in copyfile2, %s Error: %s", source, prepared.path, reason);
     CWException e(platform::formatText("Could not open file %s, %s", source, reason));
-    e.setKeep().setPath(source);
+    e.setFailNow().setPath(source);
     throw e;
   }
   const auto length = static_cast<std::uint64_t>(sourceStat.st_size);

@@ -75,7 +75,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
     case OverwriteMode::fail: {
       CWException e(QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"),
                     copyTargetExists);
-      e.setKeep().setPath(targetPath);
+      e.setFailNow().setPath(targetPath);
       debugLog("throwFW %s", e.message());
       throw e;
     }
@@ -84,7 +84,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
         CWException e(QStringLiteral("Error 22: Target file exists and is newer than current file and overwrite "
                                      "option is overwrite older"),
                       copyTargetNewer);
-        e.setKeep().setPath(targetPath);
+        e.setFailNow().setPath(targetPath);
         debugLog("throwFW %s", e.message());
         throw e;
       }

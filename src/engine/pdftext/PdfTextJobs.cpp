@@ -44,7 +44,7 @@ QString changeText(const pdf::FontSettings& fonts, const QString& source, const 
     job.changeText(source, target);
   } catch (const pdf::TextJobError& e) {
     if (!job.warnings().isEmpty()) debugLog("PDF text change warnings: %s", job.warnings().trimmed());
-    if (e.keep()) throwFW("%s", e.text());
+    if (e.failNow()) throwFail("%s", e.text());
     throwW("%s", e.text());
   }
   return job.warnings();

@@ -99,14 +99,14 @@ bool CPerformAction::processAction(File& file) {
       checkInPlaceFile(file);
       done = action->doAction(file, environment);
     } catch (const CWException& e) {
-      if (file.mayTryOtherAction) file.setText(e.message(), e.keep());
+      if (file.mayTryOtherAction) file.setText(e.message(), e.failNow());
       ActiveFilesLock lock = activeFiles().lock();
-      if (e.retry()) {
+      if (e.timedWait()) {
         // A timed wait: the action set the activation with File::setTimer.
         file.waitType = waitTimed;
         file.setState(fileWaiting);
         noteTimedFile(file, file.activationTick());
-      } else if (e.keep()) {
+      } else if (e.failNow()) {
         file.setState(fileReady);
       } else {
         switchToRetry(file);

@@ -58,7 +58,7 @@ xmlNode* firstContentChild(xmlNode* element) {
 // Parses the request without network access and without expanding entities.
 XmlDoc parseRequest(const QByteArray& payload) {
   const Owned<xmlParserCtxt, xmlFreeParserCtxt> context(xmlNewParserCtxt());
-  if (!context) throwFW("Could not init MSXML %x", 0);
+  if (!context) throwFail("Could not init MSXML %x", 0);
   XmlDoc doc(xmlCtxtReadMemory(context.get(), payload.constData(), static_cast<int>(payload.size()), nullptr,
                                nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (doc) return doc;
@@ -68,7 +68,7 @@ XmlDoc parseRequest(const QByteArray& payload) {
   const QString reason = error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
   const QList<QByteArray> lines = payload.split('\n');
   const QString sourceLine = line >= 1 && line <= lines.size() ? QString::fromUtf8(lines[line - 1]).trimmed() : QString();
-  throwFW("Error reading XML: code 0x%x line %li pos %li Reason : %s complete line %s", error ? error->code : 0,
+  throwFail("Error reading XML: code 0x%x line %li pos %li Reason : %s complete line %s", error ? error->code : 0,
           line, column, reason, sourceLine);
 }
 
@@ -96,7 +96,7 @@ void CSocketSendData::sendData() {
     }
     const XmlDoc doc = parseRequest(frame_.payload);
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root) throwFW("Could not get root doc element");
+    if (!root) throwFail("Could not get root doc element");
     startTick_ = platform::tickCount() - 1;
     dispatch(root);
     debugLog("dataSocket.ConnectTo(%s,%s,", host_, dataPort_);
@@ -275,7 +275,7 @@ void CSocketSendData::sendReply(bool error) {
   const QByteArray text = error || status == 0 ? QByteArray() : platform::toAnsi(record_.text);
   const QByteArray header = socketlink::encodeReplyHeader(replyLength_, status, text);
   headerSent_ = true;
-  if (!writeToPeer(header)) throwFW("Error writing to socket");
+  if (!writeToPeer(header)) throwFail("Error writing to socket");
 }
 
 void CSocketSendData::writeReplyData() {

@@ -164,10 +164,10 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
   } catch (const CWException& error) {
     auto lock = environment_->activeFiles->lock();
     file.setText(error.message(), false);
-    if (error.retry()) {
+    if (error.timedWait()) {
       file.setTimer(copyRetryDelay, true, waitTimed);
       file.setState(fileWaiting);
-    } else if (error.keep()) {
+    } else if (error.failNow()) {
       file.setState(fileReady);
     } else {
       unlockActiveFiles(lock);
@@ -209,8 +209,8 @@ void uploadProgress::enterRemoteFolder(FolderNode& target, ActionNodeBase& actio
   }
   for (const QString& segment : folder.split(separator, Qt::SkipEmptyParts)) {
     if (client.changeDirectory(segment) == ftp::FtpResult::Ok) continue;
-    if (client.makeDirectory(segment) != ftp::FtpResult::Ok) throwFW("Could not create subfolder %s on %s", segment, target.name);
-    if (client.changeDirectory(segment) != ftp::FtpResult::Ok) throwFW("Could not access subfolder %s on %s", segment, target.name);
+    if (client.makeDirectory(segment) != ftp::FtpResult::Ok) throwFail("Could not create subfolder %s on %s", segment, target.name);
+    if (client.changeDirectory(segment) != ftp::FtpResult::Ok) throwFail("Could not access subfolder %s on %s", segment, target.name);
   }
 }
 
@@ -273,13 +273,13 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
   const OverwriteMode mode = action.overwriteMode();
   switch (mode) {
     case OverwriteMode::fail:
-      throwFW("Error 43: Could not write file to FTP because target file exist and overwrite is false");
+      throwFail("Error 43: Could not write file to FTP because target file exist and overwrite is false");
     case OverwriteMode::overwrite:
       remove = true;
       break;
     case OverwriteMode::overwriteOlder:
       if (existingTime > file.modified) {
-        throwFW("Error 43: Could not write file to FTP because target file exist and is newer than current file and "
+        throwFail("Error 43: Could not write file to FTP because target file exist and is newer than current file and "
                 "overwrite option is overwrite older");
       }
       remove = true;
@@ -426,7 +426,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
              file.extras().uploadName, threadNumber());
     auto lock = environment_->activeFiles->lock();
     file.setText(message, false);
-    if (error.keep()) {
+    if (error.failNow()) {
       file.setState(fileReady);
       transferFile_ = nullptr;
       unlockActiveFiles(lock);

@@ -106,7 +106,7 @@ QString parseError(const QByteArray& data) {
   try {
     block.parse();
   } catch (const CWException& e) {
-    EXPECT_TRUE(e.keep());
+    EXPECT_TRUE(e.failNow());
     return e.message();
   }
   return {};
