@@ -107,8 +107,10 @@ bool AMoveCopyFolder::doAction(File& file, ActionEnvironment& environment) {
   const emailSendStruct mail = emailSendStruct::of(email);
   if (mail.enable) settings.email = &mail;
   settings.postPending = [this](File& pending) { return postXMLPackage(pending, postWaitActivate, false); };
-  settings.requestMetaData = [this](File& fetched) { requestMetaData(fetched); };
-  settings.uploadMetaData = [this](File& posted) { return uploadMetaData(posted, 0); };
+  if (metadataMode != 0) {
+    settings.requestMetaData = [this](File& fetched) { requestMetaData(fetched); };
+    settings.uploadMetaData = [this](File& posted) { return uploadMetaData(posted, 0); };
+  }
   if (hasRenameRules()) {
     settings.rename = [this](QString& name, File& renamed, FolderNode** target) {
       return renameFile(*this, name, renamed, target);

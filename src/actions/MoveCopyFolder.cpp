@@ -4,6 +4,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "engine/MoveCopy.h"
 #include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/FilesInWork.h"
@@ -15,6 +16,8 @@
 #include "model/FolderNode.h"
 #include "model/MailSettings.h"
 #include "platform/Paths.h"
+
+#include <optional>
 
 namespace actions {
 
@@ -62,6 +65,14 @@ bool passMailFirst(ActiveFiles& active, const emailSendStruct& email, File& file
 bool moveCopyFolderAction(ActionNodeBase& action, const MoveCopyFolderSettings& settings, File& file) {
   debugLog("processAction AMC file: %s%s action nr : %i (tempfile %s) %x", file.folder, file.name, file.actionIndex(),
            file.tempName, traceAddress(&file));
+  // Only a plain move or copy is a short local step whose trace lines wait
+  // for the rename; mail, status waits, Quorvane and PDF changes may wait on
+  // a peer or write files, so their lines go out at once.
+  std::optional<TraceStraight> straight;
+  if (settings.email || action.enableStatusWait || settings.requestMetaData || settings.uploadMetaData ||
+      settings.rename || !file.extras().postData.isEmpty() || !file.extras().replacements.empty()) {
+    straight.emplace();
+  }
   // The document that hands a status on to other files (StatusForwarding.h).
   if (!file.extras().postData.isEmpty() && !settings.postPending(file)) return false;
   if (settings.email && !passMailFirst(action.ownModel().activeFiles(), *settings.email, file)) return false;

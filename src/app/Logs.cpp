@@ -1,4 +1,5 @@
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "app/UserLogMute.h"
 
 #include "platform/AppendFile.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -121,6 +123,47 @@ QString oldName(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+// Lines beyond this are written at once: a step never holds much.
+constexpr std::size_t heldTraceLimit = 32 * 1024;
+
+// This thread's batch. `writing` asks trace() to write the held lines alone
+// (only the trace's own members may write to it).
+struct HeldTrace {
+  int batches = 0;
+  int straight = 0;
+  bool writing = false;
+  std::string lines;
+};
+
+HeldTrace& heldTrace() {
+  thread_local HeldTrace held;
+  return held;
+}
+
+}  // namespace
+
+TraceBatch::TraceBatch() { ++heldTrace().batches; }
+
+TraceBatch::~TraceBatch() {
+  if (--heldTrace().batches == 0) writeHeldTrace();
+}
+
+TraceStraight::TraceStraight() {
+  writeHeldTrace();
+  ++heldTrace().straight;
+}
+
+TraceStraight::~TraceStraight() { --heldTrace().straight; }
+
+void writeHeldTrace() {
+  HeldTrace& held = heldTrace();
+  if (held.lines.empty()) return;
+  held.writing = true;
+  Logs::instance().trace({});
+}
+
 Logs& Logs::instance() {
   // Never destroyed: a worker abandoned at its stop time-out may still write
   // a line while the process ends (the lines are on disk when written).
@@ -190,8 +233,20 @@ void Logs::setSlowLogging(bool on) {
 bool Logs::slowLogging() const { return slowLogging_; }
 
 bool Logs::trace(std::string_view message) {
-  if (!traceOn_) return false;
-  const std::string line = traceLine(platform::tickCount(), "", message);
+  HeldTrace& held = heldTrace();
+  std::string line;
+  if (held.writing) {
+    held.writing = false;
+    line = std::exchange(held.lines, {});
+  } else {
+    if (!traceOn_) return false;
+    line = traceLine(platform::tickCount(), "", message);
+    if (held.batches != 0 && held.straight == 0 && !slowLogging_) {
+      held.lines.append(line);
+      if (held.lines.size() >= heldTraceLimit) writeHeldTrace();
+      return traceOn_;
+    }
+  }
   {
     std::shared_lock writing(traceHandle_);
     if (trace_.valid()) {
@@ -212,6 +267,7 @@ bool Logs::trace(std::string_view message) {
 }
 
 void Logs::traceExit(std::string_view message) {
+  writeHeldTrace();
   const std::string line = traceLine(platform::tickCount(), "(exit)", message);
   if (trace_.valid()) {
     appendLine(trace_.get(), line);
@@ -236,6 +292,8 @@ void Logs::user(const QString& message) {
 void Logs::mail(const QString& message) { writeEchoed(mail_, mailLogPath_, mailEchoPrefix(), message); }
 
 void Logs::writeEchoed(FileHandle& log, const QString& path, const QString& echoPrefix, const QString& message) {
+  // Held trace lines come before the line they may have led to.
+  writeHeldTrace();
   std::lock_guard lock(mutex_);
   if (slowLogging_ || !log) log = openForAppend(path);
   if (log) writeLine(log.get(), datedPrefix(), message);
@@ -254,6 +312,7 @@ void Logs::systemError(QString* output, bool alsoUserLog, int errorNumber, const
   if (output) {
     *output = errorNumber == 0 ? text : platform::formatText("Error %i : ", errorNumber) + text;
   }
+  writeHeldTrace();
   const QString suffix = platform::formatText("  --  Systemerror : no: %lu  %s", static_cast<unsigned long>(errorNumber), text);
   std::lock_guard lock(mutex_);
   // Separate handles, so the line reaches the disk even if the process dies next.

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/HashStream.h"
@@ -87,6 +88,8 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
     file.editExtras().uploadTarget = &target;
     file.uploadKind = target.isFtp() ? 1 : 2;
     file.setState(fileUploadQueue);
+    // The upload worker traces on from here.
+    writeHeldTrace();
     wakeFileQueue(file, uploadQueue(file.uploadKind));
     return false;
   }

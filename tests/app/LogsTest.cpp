@@ -1,4 +1,5 @@
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 
 #include "support/TestSupport.h"
 
@@ -100,6 +101,49 @@ TEST(Logs, TraceArgumentsAreWrittenAsUtf8AndBadBytesAreReplaced) {
     EXPECT_TRUE(QByteArrayView(line).isValidUtf8());
     EXPECT_TRUE(tracePrefix.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
   }
+}
+
+// The message part of each trace line, in file order.
+QStringList traceMessages(const QString& path) {
+  QStringList messages;
+  for (const QString& line : testsupport::readLines(path)) messages << line.section(QStringLiteral(" : "), 1);
+  return messages;
+}
+
+TEST(Logs, ABatchHoldsItsLinesUntilTheStepsEffectAndKeepsTheirOrder) {
+  testsupport::ProgramFolder folder;
+  const QString trace = folder.file(QStringLiteral("debugLog.txt"));
+  {
+    const TraceBatch batch;
+    debugLog("one");
+    {
+      const TraceBatch inner;
+      debugLog("two");
+    }
+    EXPECT_TRUE(traceMessages(trace).isEmpty()) << "an inner batch writes nothing when it ends";
+    writeHeldTrace();
+    EXPECT_EQ(traceMessages(trace), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    debugLog("three");
+    // Another thread's lines are its own: they go out at once.
+    std::thread([] { debugLog("other thread"); }).join();
+    writelog("user line");  // held lines precede its echo
+    debugLog("four");
+    {
+      const TraceStraight straight;  // a wait on a peer: lines go out as they come
+      debugLog("five");
+      EXPECT_EQ(traceMessages(trace).size(), 7);
+    }
+    debugLog("six");
+    EXPECT_EQ(traceMessages(trace).size(), 7) << "held again once the straight part ends";
+  }
+  Logs::instance().close();
+  QStringList messages = traceMessages(trace);
+  ASSERT_EQ(messages.size(), 8);
+  EXPECT_TRUE(messages[4].endsWith(QStringLiteral(" writelog :user line"))) << messages[4].toStdString();
+  messages.removeAt(4);
+  EXPECT_EQ(messages, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("other thread"),
+                                   QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"),
+                                   QStringLiteral("six")}));
 }
 
 TEST(Logs, SlowLoggingKeepsNoFileOpenBetweenLines) {

@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "app/Md5Crc.h"
 #include "app/ThreadedStage.h"
+#include "app/TraceBatch.h"
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/HashStream.h"
 #include "io/AsideFile.h"
@@ -174,6 +175,8 @@ std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
 }
 
 CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
+  // A copy may take long: its lines go out as they come.
+  const TraceStraight straight;
   debugLog("starting copyfile to %s", request.target);
   const std::uint64_t startTick = platform::tickCount();
   const QString targetFolder = QFileInfo(request.target).path();
@@ -414,6 +417,8 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace) {
 }
 
 bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace) {
+  // The lines that led to the rename are in the trace before it.
+  writeHeldTrace();
   const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : io::renameNoReplace(from, to);
   if (!ok) return false;
   // A rename takes whatever the name holds at that moment: something swapped

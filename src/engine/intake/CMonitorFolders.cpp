@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/intake/FolderWatcher.h"
 #include "engine/intake/Intake.h"
@@ -90,6 +91,7 @@ void CMonitorFolders::go() {
   // The lease that intake takes for the move tells (one open per file).
   auto waitForWriters = [&writerWaitMs] {
     if (writerWaitMs == 0) return false;
+    writeHeldTrace();
     std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
     return true;
   };
@@ -112,7 +114,11 @@ void CMonitorFolders::go() {
     for (FolderNode* folder : folders) {
       if (!runState_->processingRunning.load()) break;
       hooks.tempHasRoom = [folder, &intake] { return folder->hasTempRoom(intake.tempFolder.bytesInWork.load()); };
-      folder->process(hooks);
+      {
+        // A file's intake lines go out in one write before its rename.
+        const TraceBatch batch;
+        folder->process(hooks);
+      }
       watchTree(watcher, folder->rootSubFolder);
     }
     ++rounds_;

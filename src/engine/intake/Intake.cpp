@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/MacResources.h"
+#include "app/TraceBatch.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/IntakeServices.h"
@@ -418,6 +419,8 @@ bool checkProject(File& file) {
 
 File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, traceAddress(file.get()));
+  // The workers trace on from here: the lines that led here come first.
+  writeHeldTrace();
   if (addRow && platform::guiChannel().hasWindow()) {
     file->publishStatus();
     platform::guiChannel().send(platform::GuiMessage::addFile, platform::GuiObject::file(file->id(), file->published()));

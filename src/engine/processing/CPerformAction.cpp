@@ -4,6 +4,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "engine/copy/Delivery.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
@@ -18,6 +19,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
 
 CPerformAction::CPerformAction(std::shared_ptr<EngineServices> services)
     : CVandrelThread(QStringLiteral("CPerformAction"), longStopTimeout), services_(std::move(services)) {}
@@ -46,6 +49,9 @@ ActiveFiles& CPerformAction::activeFiles() const { return services_->flowModel.a
 void CPerformAction::processReadyFiles() {
   readyAgain_.clear();
   tryAgainSoon_ = false;
+  // The lines of a file's move are written in one go before its rename
+  // (with those left from the file before).
+  const TraceBatch batch;
   while (services_->flowModel.runState().processingAllowed.load() && !stopRequested()) {
     File* file = nullptr;
     {
@@ -94,6 +100,10 @@ bool CPerformAction::processAction(File& file) {
     ActionNodeBase* action = file.getCurrentAction();
     if (!action) break;
     bool done = false;
+    // Only a move or copy into a folder holds its lines for one write; other
+    // actions may wait on peers or programs.
+    std::optional<TraceStraight> straight;
+    if (action->kind() != actionMoveCopyFolder) straight.emplace();
     try {
       ActionEnvironment environment{*services_};
       checkInPlaceFile(file);
