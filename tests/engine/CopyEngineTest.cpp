@@ -1,6 +1,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/Md5Crc.h"
+#include "app/TraceBatch.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/HashStream.h"
@@ -216,6 +217,19 @@ TEST(CopyEngine, MoveOnOneFileSystemIsARename) {
   EXPECT_EQ(after.st_mtim.tv_sec, sourceTime - 100);
   EXPECT_EQ(xattrOf(request.target, "user.note"), QByteArray("kept"));
   EXPECT_TRUE(xattrOf(request.target, "user.VandrelHash").isEmpty()) << "a rename writes no hash stream";
+}
+
+TEST(CopyEngine, AMoveWritesTheTraceLinesHeldForItBeforeTheRename) {
+  Folders f;
+  const QString source = f.put(QStringLiteral("held.pdf"), "bytes");
+  const QString target = platform::joinPath(f.target, QStringLiteral("held.pdf"));
+  const TraceBatch batch;
+  debugLog("about to move held.pdf");
+  ASSERT_TRUE(renameRegularFile(source, target, false));
+  // The batch is still open: only the rename can have written the line.
+  const QStringList trace = testsupport::readLines(f.home.file(QStringLiteral("debugLog.txt")));
+  ASSERT_EQ(trace.size(), 1);
+  EXPECT_TRUE(trace[0].endsWith(QStringLiteral(" : about to move held.pdf"))) << trace[0].toStdString();
 }
 
 TEST(CopyEngine, MoveAcrossFileSystemsIsAVerifiedCopyThenDelete) {
