@@ -7,6 +7,7 @@
 #include "engine/FieldPosition.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/TargetPreparation.h"
+#include "io/DeferredSync.h"
 #include "model/CSave.h"
 #include "model/File.h"
 #include "model/FilenameTemplate.h"
@@ -15,6 +16,7 @@
 #include "model/QuorvaneRecords.h"
 #include "model/TemplateNode.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,12 +173,18 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
   for (const auto& name : names) {
     targets.push_back(copyengine::prepareTarget(rule, QDir(destinationFolder->path()).filePath(name), file.modified).path);
   }
+  // One flush of the target's file system for all pages, not one per page.
+  io::DeferredSync pagesOnDisk(destinationFolder->path());
   for (std::size_t i = 0; i < targets.size(); ++i) {
     debugLog("splitting page %i", int(i));
     engine->writePage(int(i) + 1, targets[i]);
     if (!ownModel().runState().processingRunning.load()) return false;
   }
   engine->close();
+  // The pages are on disk before their source goes.
+  if (!pagesOnDisk.sync()) {
+    throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
+  }
   if (!isCopy && !QFile::remove(file.tempName)) {
     writelog("Could not delete temporary file %s after splitting it", file.tempName);
   }

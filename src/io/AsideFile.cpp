@@ -1,5 +1,7 @@
 #include "io/AsideFile.h"
 
+#include "io/DeferredSync.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -79,7 +81,12 @@ bool AsideFile::commit(bool replace) {
   return ok;
 }
 
-bool AsideFile::finish(bool replace) { return valid() && sync() && close() && commit(replace); }
+bool AsideFile::finish(bool replace) {
+  if (!valid()) return false;
+  // A file among many of one folder is flushed with the others (DeferredSync).
+  const bool flushed = syncDeferredFor(QFileInfo(target_).path()) || sync();
+  return flushed && close() && commit(replace);
+}
 
 bool renameNoReplace(const QString& from, const QString& to) {
   const QByteArray f = encoded(from);

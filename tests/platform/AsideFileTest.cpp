@@ -3,6 +3,7 @@
 // written through; without consent to replace, the name stays as it was;
 // the file gets exactly the mode asked for; nothing is left beside it.
 #include "io/AsideFile.h"
+#include "io/DeferredSync.h"
 #include "pdf/PdfWriter.h"
 #include "platform/AtomicFile.h"
 #include "support/TestSupport.h"
@@ -99,3 +100,27 @@ TEST_F(AsideFileTest, AFileNotCommittedLeavesNothing) {
 }
 
 }  // namespace
+
+TEST_F(AsideFileTest, FilesOfADeferredFolderAreCommittedAndFlushedTogether) {
+  const QString pages = folder_.file(QStringLiteral("pages"));
+  ASSERT_TRUE(QDir().mkpath(pages));
+  {
+    io::DeferredSync together(pages + QLatin1Char('/'));
+    EXPECT_TRUE(io::syncDeferredFor(pages));
+    EXPECT_FALSE(io::syncDeferredFor(folder_.path())) << "only the named folder";
+    for (const char* name : {"1.pdf", "2.pdf"}) {
+      EXPECT_TRUE(io::writeWholeFile(pages + QLatin1Char('/') + QLatin1String(name), "page", 0644));
+    }
+    {
+      io::DeferredSync other(folder_.path());
+      EXPECT_FALSE(io::syncDeferredFor(pages));
+    }
+    EXPECT_TRUE(io::syncDeferredFor(pages)) << "the outer folder again";
+    EXPECT_EQ(testsupport::readFile(pages + QStringLiteral("/2.pdf")), QByteArray("page"));
+    EXPECT_TRUE(together.sync());
+  }
+  EXPECT_FALSE(io::syncDeferredFor(pages));
+  io::DeferredSync gone(folder_.file(QStringLiteral("no-such-folder")));
+  EXPECT_FALSE(gone.sync());
+  EXPECT_EQ(errno, ENOENT);
+}
