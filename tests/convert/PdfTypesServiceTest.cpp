@@ -196,19 +196,27 @@ TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {
   EXPECT_TRUE(home.trace().contains(QStringLiteral("3 files into")));
 }
 
-TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
-  actiontest::ServiceHome home;
+// A flow "ByPages" that merges the pages of project AUT (pages 1 to `lastPage`)
+// with the action's `options`.
+void writePagesMerge(const actiontest::ServiceHome& home, int lastPage, const QByteArray& options = {}) {
   const CheckCase byPages{"ByPages",
                           "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"0\" pnfrom=\"_\" "
                           "pnto=\".\"",
                           "nopccheck=\"0\"",
-                          "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" destinationfolderid=\"1\"/>", {}};
+                          "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" " + options +
+                              " destinationfolderid=\"1\"/>",
+                          {}};
   home.writeSettings({&byPages}, "itemcodeunique=\"0\"");
   testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
                          " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
                          " <PROJECT name=\"Autumn\" filename_text=\"AUT\" id=\"12\" project_group_id=\"7\"/>\n"
-                         " <PAGE pagefrom=\"1\" pageto=\"12\"/>\n</Quorvane>\n");
+                         " <PAGE pagefrom=\"1\" pageto=\"" + QByteArray::number(lastPage) + "\"/>\n</Quorvane>\n");
+}
+
+TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
+  actiontest::ServiceHome home;
+  writePagesMerge(home, 12);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // Page n's file has n pages, the last showing "Page n"; the last file to
   // arrive completes the project.
@@ -252,19 +260,7 @@ TEST(PdfTypesService, TheWholeNameOptionMergesOnlyFilesOfTheSameName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     actiontest::ServiceHome home;
-    const CheckCase byPages{"ByPages",
-                            "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"0\" pnfrom=\"_\" "
-                            "pnto=\".\"",
-                            "nopccheck=\"0\"",
-                            "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" mergeusewholefilename=\"" +
-                                QByteArray(c.option) + "\" destinationfolderid=\"1\"/>",
-                            {}};
-    home.writeSettings({&byPages}, "itemcodeunique=\"0\"");
-    testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" "
-                           "type=\"Quorvane_UPDATE\">\n <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
-                           " <PROJECT name=\"Autumn\" filename_text=\"AUT\" id=\"12\" project_group_id=\"7\"/>\n"
-                           " <PAGE pagefrom=\"1\" pageto=\"2\"/>\n</Quorvane>\n");
+    writePagesMerge(home, 2, "mergeusewholefilename=\"" + QByteArray(c.option) + "\"");
     VandrelProcess vandrel(home.folder(), serviceArguments);
     for (const QString& name : c.dropped) {
       home.drop(name, testsupport::makePdf(name.contains(QStringLiteral("cover")) ? 1 : 3), "ByPages");
