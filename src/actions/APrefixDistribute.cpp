@@ -29,6 +29,34 @@
 #include <QFileInfo>
 
 namespace actions {
+namespace {
+
+// A sub folder that is gone or on its way out counts as missing.
+bool presentIn(FolderNode& folder, const QString& directory) {
+  std::lock_guard tree(folder.treeLock());
+  const subFolderType* found = folder.findTargetFolder(directory, false);
+  return found && !found->toDelete && found->missedScans < 2;
+}
+
+// A base folder that mirrors a source tree (normal mirror, with sub folders)
+// gets its sub folders from the mirror function, not from the distribution:
+// a file whose folder is not there yet waits for it.
+void checkMirroredTarget(const File& file, FolderNode& base, const QString& subFolder) {
+  if (subFolder.isEmpty() || base.settings.mirror != mirrorNormal) return;
+  {
+    std::lock_guard tree(base.treeLock());
+    std::lock_guard root(base.rootSubFolder.lock());
+    if (base.rootSubFolder.children.empty()) return;
+  }
+  if (presentIn(base, platform::joinPath(base.path(), subFolder))) return;
+  if (!file.hotFolder || !presentIn(*file.hotFolder, file.folder)) {
+    throwFail("Originating subfolder has been deleted %s", file.folder);
+  }
+  throwW("Waiting for mirror function to create target folder %s %x", platform::joinPath(base.path(), subFolder),
+         traceAddress(&base));
+}
+
+}  // namespace
 
 bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
@@ -139,7 +167,9 @@ void APrefix::addTypeSubFolder(File& file, const QString& newName, FolderNode*& 
     default:
       break;
   }
-  addFolder1(checkedSubFolder(text, form, file.name), file, target);
+  const QString subFolder = checkedSubFolder(text, form, file.name);
+  if (distributeType == distributeSourceStructure) checkMirroredTarget(file, *target, subFolder);
+  addFolder1(subFolder, file, target);
 }
 
 void APrefix::addFolder1(const QString& subFolder, File& file, FolderNode*& target) {

@@ -17,6 +17,7 @@
 #include "platform/TimeFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -47,11 +48,11 @@ struct Selected {
 
 }  // namespace
 
-CFetchEmail::CFetchEmail(FolderNode& folder, MailEnvironment environment)
+CFetchEmail::CFetchEmail(FolderNode& folder, MailEnvironment environment, FetchUse use)
     : CVandrelThread(QStringLiteral("CFetchEmail"), shortStopTimeout),
       folder_(folder),
       environment_(std::move(environment)),
-      connection_(environment_.runState->processingRunning) {
+      connection_(use == FetchUse::dialog ? dialogConnected_ : environment_.runState->processingRunning) {
   connection_.setSecurity(environment_.security);
   connection_.setReplyTimeout(environment_.replyTimeoutMs);
   display_.hotFolder = &folder_;
@@ -82,57 +83,78 @@ void CFetchEmail::go() {
   }
 }
 
-void CFetchEmail::check() {
+std::optional<emailReceiveStruct> CFetchEmail::folderSettings() const {
+  std::lock_guard lock(environment_.model->foldersLock);
+  if (!emailReceiveStruct::isPresentIn(folder_.keptAttributes)) return std::nullopt;
   emailReceiveStruct settings;
-  {
-    std::lock_guard lock(environment_.model->foldersLock);
-    if (!emailReceiveStruct::isPresentIn(folder_.keptAttributes)) return;
-    settings.readXML(folder_.keptAttributes);
-  }
-  fetchMail(settings);
+  settings.readXML(folder_.keptAttributes);
+  return settings;
 }
 
-void CFetchEmail::fetchMail(const emailReceiveStruct& settings) {
+void CFetchEmail::check() {
+  if (const auto settings = folderSettings()) fetchMail(*settings, FetchMode::schedule, {});
+}
+
+QString CFetchEmail::test(FetchMode mode, const QStringList& files) {
+  const auto settings = folderSettings();
+  if (!settings) return platform::formatText("The folder %s does not fetch mail", folder_.path());
+  connection_.clearAbort();
+  return fetchMail(*settings, mode, files);
+}
+
+QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mode, const QStringList& files) {
   Mail mail;
-  const auto report = [this](const QString& text) { folder_.setFolderError(text, folderErrorMail); };
-  bool failed = false;
+  QString shown;
+  // The worker's own check sets the folder's error; a dialog shows the text.
+  const auto report = [&](const QString& text) {
+    if (mode == FetchMode::schedule) folder_.setFolderError(text, folderErrorMail);
+    if (shown.isEmpty()) shown = text;
+  };
+  // A dialog's button tests the mailbox whether processing runs or not.
+  const auto goesOn = [&] {
+    return (mode != FetchMode::schedule || environment_.runState->processingRunning.load()) && !stopRequested();
+  };
   try {
     if (!settings.attachmentRegexp.isEmpty() && !AtlRegex(settings.attachmentRegexp).isValid()) {
       throwW("Could not parse regular expression for filename attachment %s", settings.attachmentRegexp);
     }
-    connection_.connect(settings.server, settings.userName, settings.password, settings.port, 0, settings.SSL);
     int count = 0;
-    std::uint64_t bytes = 0;
-    connection_.getMailboxStatus(count, bytes);
+    if (mode == FetchMode::openEml) {
+      count = int(files.size());
+    } else {
+      connection_.connect(settings.server, settings.userName, settings.password, settings.port, 0, settings.SSL);
+      std::uint64_t bytes = 0;
+      connection_.getMailboxStatus(count, bytes);
+    }
     debugLog("fetchMail %s contains %i mails", settings.server, count);
-    for (int i = 1; i <= count && environment_.runState->processingRunning.load() && !stopRequested(); ++i) {
+    for (int i = 1; i <= count && (mode == FetchMode::openEml || goesOn()); ++i) {
       mail = Mail{};
-      handleMail(settings, i, count, mail);
+      handleMail(settings, mode, i, count, files, mail);
       if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);
     }
   } catch (const CKWDPOP3Exception& e) {
     debugLog("emailReceiveStruct::fetchMail catch (CKWDPOP3Exception *e) %s %lu", e.errorText(), e.result());
     maillog("Error getting mail %s (last response: %s) %lu", e.errorText(), connection_.lastReply(), e.result());
     report(e.errorText());
-    failed = true;
   } catch (const MailException& e) {
     maillog("Error getting mail %s (last response: %s) %lu", e.errorText(), connection_.lastReply(), e.result());
     report(e.errorText());
-    failed = true;
   } catch (const CWException& e) {
     const QString text = platform::formatText("pop3 %s (%lu)", e.message(), std::uint64_t(e.systemError()));
     maillog("Error getting mail 2 %s", text);
     report(text);
-    failed = true;
   }
-  display_.bytesDone = 0;
-  clearfile();
+  if (mode == FetchMode::schedule) {
+    display_.bytesDone = 0;
+    clearfile();
+  }
   if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);
   if (connection_.isConnected()) {
     try {
       connection_.disconnect(true);
     } catch (const MailException& e) {
       maillog("Disconnect error getting mail %s", e.errorText());
+      if (mode != FetchMode::schedule && shown.isEmpty()) shown = e.errorText();
       try {
         connection_.disconnect(false);
       } catch (const MailException&) {
@@ -148,7 +170,10 @@ void CFetchEmail::fetchMail(const emailReceiveStruct& settings) {
       maillog("Error getting mail 2 %s", e.message());
     }
   }
-  if (!failed && folder_.errorType.load() == folderErrorMail) folder_.clearFolderError();
+  if (mode == FetchMode::schedule && shown.isEmpty() && folder_.errorType.load() == folderErrorMail) {
+    folder_.clearFolderError();
+  }
+  return shown;
 }
 
 void CFetchEmail::showMailProgress(const emailReceiveStruct& settings, int index, int count, std::uint64_t size) {
@@ -162,16 +187,16 @@ QString CFetchEmail::timeText(const QString& pattern, const Mail& mail) const {
   return platform::formatLocalTime(pattern, mail.time, timeTextLimit);
 }
 
-void CFetchEmail::handleMail(const emailReceiveStruct& settings, int index, int count, Mail& mail) {
+void CFetchEmail::retrieveMail(const emailReceiveStruct& settings, FetchMode mode, int index, int count, Mail& mail,
+                               std::optional<CKWDPOP3Exception>& pending) {
   const std::uint64_t size = connection_.getMessageSize(index);
   QByteArray header;
   connection_.getMessageHeader(index, header);
   debugLog("fetchmail header of %i %s", index, QString::fromLatin1(header));
   const QString id = connection_.getMessageUid(index);
-  showMailProgress(settings, index, count, size);
+  if (mode == FetchMode::schedule) showMailProgress(settings, index, count, size);
   debugLog("fetchMail %s getting %i/%i mails size %lu id %s", settings.server, index, count, size, id);
-  std::optional<CKWDPOP3Exception> pending;
-  connection_.setTransferCounter(&display_.bytesDone);
+  if (mode == FetchMode::schedule) connection_.setTransferCounter(&display_.bytesDone);
   try {
     connection_.retrieve(index, mail.bytes);
   } catch (const CKWDPOP3Exception& e) {
@@ -180,6 +205,29 @@ void CFetchEmail::handleMail(const emailReceiveStruct& settings, int index, int 
     pending = e;
   }
   connection_.setTransferCounter(nullptr);
+}
+
+void CFetchEmail::readEmlFile(const QString& path, int index, int count, Mail& mail) const {
+  debugLog("Processing %i/%i : %s", index, count, path);
+  debugLog("emailReceiveStruct::fetchMail loading eml file %s", path);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
+  // The same bound as a mail from the server.
+  if (file.size() > CKWDPOP3Connection::defaultMaxMessageBytes) {
+    throwW("%s is larger than %lli bytes and is not read as a mail", path,
+           static_cast<long long>(CKWDPOP3Connection::defaultMaxMessageBytes));
+  }
+  mail.bytes = file.readAll();
+}
+
+void CFetchEmail::handleMail(const emailReceiveStruct& settings, FetchMode mode, int index, int count,
+                             const QStringList& files, Mail& mail) {
+  std::optional<CKWDPOP3Exception> pending;
+  if (mode == FetchMode::openEml) {
+    readEmlFile(files[index - 1], index, count, mail);
+  } else {
+    retrieveMail(settings, mode, index, count, mail, pending);
+  }
 
   // Mails are spaced by more than a second so that their time stamps differ.
   const std::uint64_t since = platform::tickCount() - lastMailTick_;
@@ -189,7 +237,7 @@ void CFetchEmail::handleMail(const emailReceiveStruct& settings, int index, int 
   mail.base = platform::joinPath(folder_.path(), timeText(settings.timestamp, mail));
 
   const bool tooLarge = qint64(mail.bytes.size()) > maxParsedBytes;
-  if (!tooLarge) mail.parsed = parseMimeMail(mail.bytes);
+  if (!tooLarge && mode != FetchMode::testEml) mail.parsed = parseMimeMail(mail.bytes);
   bool handled = false;
   if (!mail.parsed) {
     if (pending) throw *pending;
@@ -199,13 +247,13 @@ void CFetchEmail::handleMail(const emailReceiveStruct& settings, int index, int 
   } else {
     handled = writeParsedMail(settings, mail);
   }
-  if (handled) {
+  if (handled && mode == FetchMode::schedule) {
     debugLog("CFetchmail::fetchmail : deleting %i", index);
     connection_.deleteMessage(index);
     maillog("Deleting message from server after it was downloaded successfully: subject : %s from : %s", mail.subject,
             mail.from);
   }
-  clearfile();
+  if (mode == FetchMode::schedule) clearfile();
 }
 
 FolderNode& CFetchEmail::requiredFolder(int id, const char* what) const {

@@ -9,6 +9,7 @@
 #include "model/TemplateNode.h"
 #include "model/XmlAttributes.h"
 #include "model/XmlText.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -52,6 +53,22 @@ QString cleanedMessage(QString message) {
 }
 
 FolderNode* folderOf(const templateType& fileTemplate) { return dynamic_cast<FolderNode*>(fileTemplate.parent); }
+
+// What names the folder a queued upload delivers to across a restart: its
+// path, with the server for a folder on one.
+QString uploadTargetText(const FolderNode& folder) {
+  if (!folder.isFtp()) return folder.path();
+  return platform::formatText("ftp://%s:%u%s", folder.settings.ftphostname, unsigned(folder.settings.ftpport),
+                              folder.path());
+}
+
+FolderNode* findUploadTarget(FlowModel& model, const QString& text) {
+  std::lock_guard lock(model.foldersLock);
+  for (const auto& folder : model.folders()) {
+    if (uploadTargetText(*folder) == text) return folder.get();
+  }
+  return nullptr;
+}
 
 // The hot folder a file without template came from: the deepest folder of
 // the templates whose path holds the file's folder. Without it a failed file
@@ -105,6 +122,7 @@ void File::writeXML(CSave& out) const {
     if (!rare.statusCodeChange.isEmpty()) out.add(" statuscodechange=\"%s\"", base64::encode(rare.statusCodeChange));
     if (!rare.uploadName.isEmpty()) out.addAttribute(u"uploadname", rare.uploadName);
     if (!rare.packageName.isEmpty()) out.addAttribute(u"packagename", rare.packageName);
+    if (state_ == fileUploadQueue && rare.uploadTarget) out.addAttribute(u"uploadtarget", uploadTargetText(*rare.uploadTarget));
   } else {
     out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(extras().message)));
   }
@@ -250,6 +268,19 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   if (file->state_ == fileUploadQueue) {
     const ActionNodeBase* action = file->getCurrentAction();
     const FolderNode* target = action ? action->folderLinks().destination : nullptr;
+    // A distribution or an alternative destination chose a folder other than
+    // the action's own: the upload goes there after the restart too.
+    if (const auto chosen = element.attribute(QStringLiteral("uploadtarget"))) {
+      FolderNode* folder = findUploadTarget(fileTemplate->ownModel(), *chosen);
+      if (!folder) {
+        writelog("File : %s%s was to be uploaded to %s, which the settings no longer hold; its action runs again",
+                 file->folder, file->name, *chosen);
+        file->queueForWorker();
+        return file;
+      }
+      file->editExtras().uploadTarget = folder;
+      target = folder;
+    }
     if (action && action->kind() == actionUploadQuorvane) file->uploadKind = 0;
     else if (target && target->isFtp()) file->uploadKind = 1;
     else file->uploadKind = 2;

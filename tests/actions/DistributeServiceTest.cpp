@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,6 +248,112 @@ TEST(DistributeService, FilesReachTheRemoteFoldersOfTheListThroughTheUploadWorke
   EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("ftp/west/b.pdf"))) == "b.pdf"; }));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+// One copy per project that holds the file's item code; an item code the
+// stored list lacks waits for it, or goes to the alternative destination.
+TEST(DistributeService, AFileIsCopiedOncePerProjectOfItsItemCode) {
+  DistributeHome home;
+  const QByteArray itemCode = "extension=\"*.PDF\" nopccheck=\"1\" pnfrom=\"0\" pnto=\"3\"";
+  const QByteArray byProject = "<action type=\"Prefix\" duplicatetype=\"2\" duplicateto=\".\" insertleft=\"1\" "
+                               "duplicateseparator=\"_\" destinationfolderid=\"1\" ";
+  const CheckCase waits{"Waits", itemCode, "", byProject + "/>", {}};
+  const CheckCase diverts{"Diverts", itemCode, "", byProject + "altdestinationfolderid=\"2\"/>", {}};
+  home.writeSettings({&waits, &diverts}, "itemcodeunique=\"0\"");
+  const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
+  testsupport::writeFile(home.path(QStringLiteral("DB files/itemCodes.dat")),
+                         "0007\tPAG\t-1\t" + now + "\r\n0007\tSPR\t-1\t" + now + "\r\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("0007.pdf"), "%PDF-0007", "Waits");
+  home.drop(QStringLiteral("0009.pdf"), "%PDF-0009", "Waits");
+  home.drop(QStringLiteral("0010.pdf"), "%PDF-0010", "Diverts");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 2; })) << home.userLog().toStdString();
+  EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), (QStringList{QStringLiteral("0007_PAG.pdf"), QStringLiteral("0007_SPR.pdf")}));
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/0007_SPR.pdf"))), "%PDF-0007");
+  EXPECT_TRUE(home.arrives(QStringLiteral("notify/0010.pdf"))) << home.userLog().toStdString();
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("APrefix::doaction itemcode 0009 not found in db")); }));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+// A file queued for its upload to the folder the distribution chose, when
+// the program stops, is uploaded there after the restart, not to the
+// action's own destination.
+TEST(DistributeService, AQueuedUploadKeepsTheFolderTheDistributionChoseThroughARestart) {
+  DistributeHome home;
+  QDir().mkpath(home.path(QStringLiteral("ftp/east")));
+  // Slow enough that the second file still waits for the one upload worker at the stop.
+  testsupport::PeerProcess ftp(QStringLiteral("ftp_peer.py"),
+                               {QStringLiteral("--root"), home.path(QStringLiteral("ftp")), QStringLiteral("--slow"),
+                                QStringLiteral("20000")});
+  const CheckCase distribute{"Dist", actiontest::noProjectCode, "",
+                             "<action type=\"Prefix\" distributetype=\"5\" destinationfolderid=\"1\">"
+                             "<prefixes useprefix=\"1\"><prefix prefix=\"\" prefixfolder=\"5\"/>"
+                             "<prefix prefix=\"\" prefixfolder=\"5\"/></prefixes></action>",
+                             {}};
+  home.writeSettings({&distribute}, "uploadthreads=\"1\"",
+                     "<folder id=\"5\" " + testsupport::localFtpFolder(ftp.port(), "/east/") + "/>\n");
+  const QByteArray large(100'000, 'x');  // five seconds on this server
+  {
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    home.drop(QStringLiteral("job1.pdf"), large, "Dist");
+    ASSERT_TRUE(home.arrives(QStringLiteral("ftp/east/job1.pdf"))) << home.userLog().toStdString();
+    home.drop(QStringLiteral("job2.pdf"), "%PDF-job2", "Dist");
+    ASSERT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("in-Dist/job2.pdf")) &&
+                                        home.trace().contains(QStringLiteral("/east/job2.pdf")); }))
+        << home.trace().right(3000).toStdString();
+    ServiceHome::stop(vandrel);
+  }
+  const QByteArray saved = testsupport::readFile(home.path(QStringLiteral("DB files/files.xml")));
+  ASSERT_TRUE(saved.contains("uploadtarget=\"ftp://127.0.0.1:" + QByteArray::number(ftp.port()) + "/east/\"")) << saved.constData();
+
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("ftp/east/job2.pdf"))) == "%PDF-job2"; },
+                         60'000))
+      << home.userLog().toStdString();
+  // The upload the stop broke off left its part on the server: the file waits for its retry.
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("in-Dist/job1.pdf waits for its retry"))) << home.userLog().toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+// Into a base folder that mirrors a source tree, a file follows its own sub
+// folder only once the mirror made it there; it waits until then, and fails
+// when its own sub folder is gone.
+TEST(DistributeService, TheSourceStructureWaitsForTheMirroredFolderOfItsFile) {
+  DistributeHome home;
+  const CheckCase source{"Source", actiontest::noProjectCode, "recursive=\"1\"",
+                         "<action type=\"Prefix\" distributetype=\"7\" destinationfolderid=\"5\"/>", {}};
+  // The base folder is a hot folder of its own, for files nobody sends here.
+  const CheckCase mirrored{"Target", "extension=\"*.TIF\" nopccheck=\"1\" pnall=\"1\"", "recursive=\"1\" mirror=\"1\"",
+                           "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&source, &mirrored}, "retrytime=\"300\" minretries=\"1000\"");
+  QDir().mkpath(home.path(QStringLiteral("in-Target/A")));
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  const auto dropInto = [&](const char* sub, const char* name) {
+    const QString staged = home.path(QStringLiteral("staging/") + QLatin1String(sub));
+    testsupport::writeFile(staged + u'/' + QLatin1String(name), QByteArray("%PDF-") + name);
+    ASSERT_TRUE(QDir().rename(staged, home.path(QStringLiteral("in-Source/") + QLatin1String(sub))));
+  };
+  dropInto("A", "x.pdf");
+  EXPECT_TRUE(home.arrives(QStringLiteral("in-Target/A/x.pdf"))) << home.userLog().toStdString();
+
+  dropInto("B", "y.pdf");
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("Waiting for mirror function to create target folder ") +
+                                                            home.path(QStringLiteral("in-Target/B"))); }))
+      << home.trace().right(3000).toStdString();
+  QDir().mkpath(home.path(QStringLiteral("in-Target/B")));
+  EXPECT_TRUE(home.arrives(QStringLiteral("in-Target/B/y.pdf"))) << home.userLog().toStdString();
+
+  dropInto("C", "z.pdf");
+  EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("Waiting for mirror function to create target folder ") +
+                                                            home.path(QStringLiteral("in-Target/C"))); }));
+  ASSERT_TRUE(QDir(home.path(QStringLiteral("in-Source/C"))).removeRecursively());
+  EXPECT_TRUE(home.failed(QStringLiteral("z.pdf"))) << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Originating subfolder has been deleted ") + home.path(QStringLiteral("in-Source/C/"))));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
 

@@ -23,7 +23,7 @@ using testsupport::eventually;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-const QByteArray projects =
+const QByteArray xmlQuorvaneProjects =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
     " <STATUSCODE name=\"Approved\" id=\"3\"/>\n"
@@ -60,7 +60,7 @@ class XmlQuorvaneService : public testing::Test {
   void writeSettings(int port) const {
     for (const char* folder : {"in", "fail", "TEMP", "staging"}) QDir().mkpath(path(QLatin1String(folder)));
     writeFile(path(QStringLiteral("style.xsl")), styleSheet);
-    writeFile(path(QStringLiteral("Projects.XML")), projects);
+    writeFile(path(QStringLiteral("Projects.XML")), xmlQuorvaneProjects);
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<vandrel type=\"vandrel_setup\" hostname=\"127.0.0.1\" port=\"PORT\" quorvanefolder=\"/vandrel/\" "
@@ -110,7 +110,7 @@ TEST_F(XmlQuorvaneService, ADroppedOrderIsTransformedValidatedPostedAndLogged) {
   {
     CVandrelInternetSession session(QStringLiteral("test"), endpoint());
     QJsonObject control;
-    control[QStringLiteral("update")] = QString::fromUtf8(projects);
+    control[QStringLiteral("update")] = QString::fromUtf8(xmlQuorvaneProjects);
     session.post(QStringLiteral("/__control"), QJsonDocument(control).toJson());
   }
   testsupport::VandrelProcess vandrel(home_.path(), {QStringLiteral("-service"), QStringLiteral("-multivandrel")});

@@ -196,19 +196,27 @@ TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {
   EXPECT_TRUE(home.trace().contains(QStringLiteral("3 files into")));
 }
 
-TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
-  actiontest::ServiceHome home;
+// A flow "ByPages" that merges the pages of project AUT (pages 1 to `lastPage`)
+// with the action's `options`.
+void writePagesMerge(const actiontest::ServiceHome& home, int lastPage, const QByteArray& options = {}) {
   const CheckCase byPages{"ByPages",
                           "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"0\" pnfrom=\"_\" "
                           "pnto=\".\"",
                           "nopccheck=\"0\"",
-                          "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" destinationfolderid=\"1\"/>", {}};
+                          "<action type=\"Convert\" converttype=\"10\" mergetype=\"2\" " + options +
+                              " destinationfolderid=\"1\"/>",
+                          {}};
   home.writeSettings({&byPages}, "itemcodeunique=\"0\"");
   testsupport::writeFile(home.path(QStringLiteral("Projects.XML")),
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
                          " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
                          " <PROJECT name=\"Autumn\" filename_text=\"AUT\" id=\"12\" project_group_id=\"7\"/>\n"
-                         " <PAGE pagefrom=\"1\" pageto=\"12\"/>\n</Quorvane>\n");
+                         " <PAGE pagefrom=\"1\" pageto=\"" + QByteArray::number(lastPage) + "\"/>\n</Quorvane>\n");
+}
+
+TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
+  actiontest::ServiceHome home;
+  writePagesMerge(home, 12);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // Page n's file has n pages, the last showing "Page n"; the last file to
   // arrive completes the project.
@@ -227,6 +235,44 @@ TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
   }
   EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("AUT_1.PDF")});
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
+int pageCount(const QString& path) {
+  const auto run = testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+  return run.exitCode == 0 ? run.output.trimmed().toInt() : -1;
+}
+
+// With the whole name compared, only files whose names differ in nothing but
+// the project code and page number are merged: covers with covers.
+TEST(PdfTypesService, TheWholeNameOptionMergesOnlyFilesOfTheSameName) {
+  struct Case {
+    const char* option;
+    QStringList dropped;                     // covers have one page, inner parts three
+    std::vector<std::pair<QString, int>> merged;  // output, pages
+  };
+  const Case cases[] = {
+      {"0", {QStringLiteral("AUTcover_1.pdf"), QStringLiteral("AUTinner_2.pdf")}, {{QStringLiteral("AUTcover_1.PDF"), 4}}},
+      {"1",
+       {QStringLiteral("AUTcover_1.pdf"), QStringLiteral("AUTinner_2.pdf"), QStringLiteral("AUTcover_2.pdf"),
+        QStringLiteral("AUTinner_1.pdf")},
+       {{QStringLiteral("AUTcover_1.PDF"), 2}, {QStringLiteral("AUTinner_1.PDF"), 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    actiontest::ServiceHome home;
+    writePagesMerge(home, 2, "mergeusewholefilename=\"" + QByteArray(c.option) + "\"");
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    for (const QString& name : c.dropped) {
+      home.drop(name, testsupport::makePdf(name.contains(QStringLiteral("cover")) ? 1 : 3), "ByPages");
+    }
+    QStringList outputs;
+    for (const auto& [name, pages] : c.merged) outputs << name;
+    ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))) == outputs; }))
+        << filesIn(home.path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << home.userLog().toStdString();
+    stop(vandrel);
+    for (const auto& [name, pages] : c.merged) EXPECT_EQ(pageCount(home.path(QStringLiteral("out/") + name)), pages) << name.toStdString();
+    EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  }
 }
 
 // The entry names of a zip archive, sorted (Python's zipfile as the reader).

@@ -4,13 +4,11 @@
 // and mail folders fetch their mailboxes into files.
 #include "MailFixtures.h"
 #include "MailPeers.h"
+#include "SeededMailbox.h"
 #include "actions/ServiceHome.h"
 
-#include "app/CWException.h"
 #include "app/Md5Crc.h"
 #include "app/PasswordCipher.h"
-#include "mail/MailException.h"
-#include "mail/Pop3Connection.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -161,53 +159,24 @@ TEST(MailService, AServiceLogsItsFirstSoundAlertOnlyAndPlaysNone) {
   ServiceHome::stop(vandrel);
 }
 
-// Dovecot with seeded mails, reached by POP3 inside TLS with the test's certificate.
+// Mail folders on a seeded Dovecot mailbox.
 class FetchService : public testing::Test {
  protected:
   void startDovecot(const QList<QByteArray>& mails) {
-    ASSERT_TRUE(certificates_.certificateMade()) << certificates_.certificateError();
-    QStringList arguments{QStringLiteral("--cert"), certificates_.cert(), QStringLiteral("--key"), certificates_.key(),
-                          QStringLiteral("--seed")};
-    for (qsizetype i = 0; i < mails.size(); ++i) {
-      const QString path = certificates_.file(QStringLiteral("seed%1.eml").arg(i));
-      testsupport::writeFile(path, mails[i]);
-      arguments << path;
-    }
-    dovecot_ = std::make_unique<PeerProcess>(QStringLiteral("dovecot_peer.py"), arguments, 20'000);
-    ASSERT_TRUE(eventually([&] { return dovecot_->output().startsWith(QStringLiteral("POP3S ")); }, 5'000));
-    tlsPort_ = dovecot_->output().mid(6).trimmed().toInt();
+    mailbox_.start(mails);
     testsupport::writeFile(home_.path(QStringLiteral("Vandrel.ini")),
-                           "[Settings]\nmailcafile=" + certificates_.cert().toUtf8() + "\n");
+                           "[Settings]\nmailcafile=" + mailbox_.cert().toUtf8() + "\n");
   }
   // The folder attributes of a mail folder on this mailbox.
   QByteArray mailFolder(const QByteArray& extra) const {
-    return "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(tlsPort_) +
+    return "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(mailbox_.tlsPort()) +
            "\" emailssl=\"1\" emailusername=\"" + mailtest::user.toLatin1() + "\" emailpasswordc2=\"" +
            encodePassword(mailtest::password).toLatin1() + "\" emailseparator=\"-\" " + extra;
   }
-  // -1 while the server cannot be asked.
-  int mailsOnServer() const try {
-    const std::atomic<bool> connected{true};
-    CKWDPOP3Connection connection(connected);
-    MailSecurity security;
-    security.tls.caFile = certificates_.cert();
-    connection.setSecurity(security);
-    connection.connect(QStringLiteral("127.0.0.1"), mailtest::user, mailtest::password, tlsPort_, 0, true);
-    int count = -1;
-    std::uint64_t bytes = 0;
-    connection.getMailboxStatus(count, bytes);
-    connection.disconnect(true);
-    return count;
-  } catch (const MailException&) {
-    return -1;
-  } catch (const CWException&) {
-    return -1;
-  }
+  int mailsOnServer() const { return mailbox_.mailsOnServer(); }
 
   ServiceHome home_;
-  mailtest::MailFolder certificates_;
-  std::unique_ptr<PeerProcess> dovecot_;
-  int tlsPort_ = 0;
+  mailtest::SeededMailbox mailbox_;
 };
 
 TEST_F(FetchService, MailsAreNamedByRuleAndCounterWithMetadataAndBackupThenLeaveTheServer) {
@@ -305,6 +274,85 @@ TEST_F(FetchService, ASubjectThatNamesNoPlainFolderKeepsTheAttachmentsInTheirFol
   EXPECT_TRUE(QFileInfo(home_.path(QStringLiteral("attach"))).isDir());
   EXPECT_TRUE(filesBelow(home_.folder()).filter(QStringLiteral("report.pdf")).isEmpty())
       << filesBelow(home_.folder()).join(u',').toStdString();
+}
+
+// Several attachments: option 1 writes a metadata file per attachment,
+// option 2 names the attachments and the one metadata file by the time stamp.
+TEST_F(FetchService, TheMultipleOptionDecidesTheNamesOfAttachmentsAndMetadata) {
+  struct Case {
+    const char* option;
+    const char* names;  // the folder's files, as a pattern
+  };
+  const Case cases[] = {
+      {"1", "^4711-000\\.pdf,4711-001\\.pdf,4711-001\\.xml,4711-002\\.xml$"},
+      {"2", "^(mail_\\d{6})-001\\.pdf,\\1-002\\.pdf,\\1\\.xml$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ServiceHome home;
+    mailtest::SeededMailbox mailbox;
+    mailbox.start({mailtest::mailWith("Order 4711", "Two proofs", {{"front.pdf", "%PDF-front"}, {"back.pdf", "%PDF-back"}})});
+    testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Settings]\nmailcafile=" + mailbox.cert().toUtf8() + "\n");
+    // The flow takes nothing: the folder keeps what the mail gave.
+    const CheckCase fetch{"Fetch", "extension=\"*.TIF\" nopccheck=\"1\" pnall=\"1\"",
+                          "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(mailbox.tlsPort()) +
+                              "\" emailssl=\"1\" emailusername=\"" + mailtest::user.toLatin1() + "\" emailpasswordc2=\"" +
+                              encodePassword(mailtest::password).toLatin1() +
+                              "\" emailseparator=\"-\" emailtimestamp=\"mail_%H%M%S\" filenameid=\"0\" "
+                              "filenameregex=\"Order {\\d+}\" filenamefield=\"0\" metalen=\"1\" meta0id=\"90\" "
+                              "meta0regex=\".*\" meta0field=\"0\" multipleoption=\"" + c.option + "\"",
+                          "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+    home.writeSettings({&fetch}, "mailpollinterval=\"500\"");
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    ASSERT_TRUE(eventually([&] { return mailbox.mailsOnServer() == 0; }, 60'000)) << home.trace().toStdString();
+    ServiceHome::stop(vandrel);
+    const QStringList written = filesIn(home.path(QStringLiteral("in-Fetch")));
+    EXPECT_TRUE(QRegularExpression(QLatin1String(c.names)).match(written.join(u',')).hasMatch())
+        << written.join(u',').toStdString();
+    for (const QString& name : written.filter(QStringLiteral(".xml"))) {
+      EXPECT_TRUE(testsupport::readFile(home.path(QStringLiteral("in-Fetch/") + name))
+                      .contains("<item_property item_property_id=\"90\" data=\"Order 4711\"/>"))
+          << name.toStdString();
+    }
+  }
+}
+
+// A mail over 100,000,000 bytes is kept whole and leaves the server; an
+// attachment declared larger fails the check and its mail stays.
+TEST_F(FetchService, MailsAndAttachmentsOverAHundredMegabytesAreNotParsed) {
+  const QByteArray declaredLarge =
+      "From: anna@example.com\r\nSubject: Large\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
+      "Content-Type: application/pdf; size=200000000\r\nContent-Disposition: attachment; filename=\"huge.pdf\"\r\n\r\n"
+      "%PDF-small\r\n--XYZ--\r\n";
+  // Base64 in lines of 76 characters, as mail programs write it.
+  QByteArray wholeLarge = "From: anna@example.com\r\nSubject: Whole\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const QByteArray line = QByteArray(57, 'x').toBase64() + "\r\n";
+  while (wholeLarge.size() <= 100'000'000) wholeLarge += line;
+  ASSERT_GT(wholeLarge.size(), 100'000'000);
+  startDovecot({wholeLarge, declaredLarge});
+  const CheckCase fetch{"Fetch", actiontest::noProjectCode,
+                        mailFolder("emailtimestamp=\"mail_%H%M%S\" filenameregex=\".*\" filenamefield=\"0\""),
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home_.writeSettings({&fetch}, "mailpollinterval=\"500\"");
+  VandrelProcess vandrel(home_.folder(), serviceArguments);
+  const QString mailLog = home_.path(QStringLiteral("Mail.log"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        return testsupport::readFile(mailLog).count("Maximum size for attached file in mail is 100 mb huge.pdf size is "
+                                                    "200000000") >= 2;
+      },
+      90'000))
+      << testsupport::readFile(mailLog).toStdString();
+  const QStringList kept = filesIn(home_.path(QStringLiteral("in-Fetch")));
+  ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
+  EXPECT_TRUE(kept.first().endsWith(QStringLiteral(".eml")));
+  EXPECT_EQ(QFileInfo(home_.path(QStringLiteral("in-Fetch/")) + kept.first()).size(), wholeLarge.size());
+  EXPECT_TRUE(testsupport::readFile(mailLog).contains("Mail larger than 100 mb cannot be processed, eml file saved to "));
+  EXPECT_EQ(mailsOnServer(), 1);
+  EXPECT_TRUE(filesIn(home_.path(QStringLiteral("out"))).isEmpty());
+  ServiceHome::stop(vandrel);
 }
 
 }  // namespace
