@@ -7,6 +7,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "model/CSave.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
@@ -39,13 +40,13 @@ constexpr qint64 maxDeliveryBytes = 64 << 20;
 // The temporary copy whole, for the text imports.
 QByteArray readDelivery(const File& file) {
   QFile in(file.tempName);
-  if (!in.open(QIODevice::ReadOnly)) throwW("Could not open %s", file.tempName);
+  if (!in.open(QIODevice::ReadOnly)) throwFileError(file.tempName, "Could not open %s", file.tempName);
   const qint64 size = in.size();
   if (size > maxDeliveryBytes) {
-    throwFail("%s is too large to import (%lli bytes, at most %lli)", file.name, size, maxDeliveryBytes);
+    throwFailAt(file.tempName, "%s is too large to import (%lli bytes, at most %lli)", file.name, size, maxDeliveryBytes);
   }
   const QByteArray bytes = in.read(size);
-  if (bytes.size() != size) throwW("Could not read file %s correctly", file.tempName);
+  if (bytes.size() != size) throwAt(file.tempName, "Could not read file %s correctly", file.tempName);
   return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include "app/CWException.h"
 #include "app/FolderChain.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/FieldPosition.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/Delivery.h"
@@ -187,14 +188,14 @@ void APrefix::prepareTargetFolder(const File& file, const FolderNode& target) {
   const QString path = platform::withoutTrailingSeparator(target.path());
   if (QFileInfo(path).isDir()) return;
   if (!createFolder) {
-    throwFail("Folder %s does not exist and create folder option is not turned on in action", path);
+    throwFailAt(path, "Folder %s does not exist and create folder option is not turned on in action", path);
   }
   // A broken archive must not leave an empty folder behind.
   if (unzip) {
     unpackArchive({file.tempName, file.name, platform::withTrailingSeparator(path), {}, {}, readUnpackLimits()}, false);
   }
   debugLog("target folder %s does not exist it will be created", path);
-  if (!createFolderRecursively(path)) throwW("Could not create folder %s", path);
+  if (!createFolderRecursively(path)) throwFileError(path, "Could not create folder %s", path);
 }
 
 bool APrefix::duplicateFile(File& file, FolderNode& target) {

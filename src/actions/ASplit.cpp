@@ -4,6 +4,7 @@
 #include "actions/SplitPageList.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/FieldPosition.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/TargetPreparation.h"
@@ -91,9 +92,9 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
     } else {
       debugLog("Could not open file tempfile in splitter was not found");
     }
-    throwFail("Error 100: PDF file is probably corrupt could not open the pdf file");
+    throwFailAt(file.tempName, "Error 100: PDF file is probably corrupt could not open the pdf file");
   }
-  if (pages < 1) throwFail("Error 101: Could not read number of pages in pdf");
+  if (pages < 1) throwFailAt(file.tempName, "Error 101: Could not read number of pages in pdf");
   requestMetaData(file);
   if (!uploadMetaData(file, 0)) return false;
 

@@ -9,6 +9,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/intake/Intake.h"
 #include "model/File.h"
 #include "model/FileModel.h"
@@ -154,11 +155,11 @@ void activationXML(const FlowModel& model, File& file, const std::vector<FolderN
       if (QFileInfo(candidate).isFile()) located = candidate;
     }
   }
-  if (located.isEmpty()) throwW("Could not find %s", request.path);
+  if (located.isEmpty()) throwAt(request.path, "Could not find %s", request.path);
   // The document comes from outside: it may name only files of the configuration's folders.
   if (!liesInside(located, activationRoots(model, searchFolders))) {
     writelog("Activation of %s refused: it lies outside every hot folder and search folder", located);
-    throwFail("Activation path %s lies outside every hot folder and search folder", request.path);
+    throwFailAt(request.path, "Activation path %s lies outside every hot folder and search folder", request.path);
   }
   const QString name = request.newItemCode ? replacedItemCode(request.name, *checked, *request.newItemCode) : request.name;
   QString error;
@@ -174,7 +175,7 @@ void activateOtherFile(AImport& action, File& file, const std::vector<FolderNode
   afterTriggerMoved(action, file, [&] {
     const FileSearch search{action.regex, action.findFile, action.searchText, action.replaceText};
     const QString path = findFileByRegex(search, file, searchFolders, QStringLiteral("$fullpath"));
-    if (!QFileInfo(path).isFile()) throwW("Could not find %s", path);
+    if (!QFileInfo(path).isFile()) throwAt(path, "Could not find %s", path);
     const QString name = QFileInfo(path).fileName();
     const int index = matchingTemplate(destination, name);
     if (index < 0) throwW("%s does not match any templates in %s", path, destination.path());
@@ -203,7 +204,7 @@ void activateIndesignPage(AImport& action, File& file, FolderNode& destination) 
       documentName = entry->getMeta(indesignNameField);
     }
     if (!path) throwFail("No path to indesign file stored for itemcode %s projectcode %s", itemCode, file.projectCode);
-    if (!QFileInfo(*path).isFile()) throwW("Could not find %s", *path);
+    if (!QFileInfo(*path).isFile()) throwAt(*path, "Could not find %s", *path);
     if (!documentName) {
       throwFail("No name for indesign file stored for itemcode %s projectcode %s", itemCode, file.projectCode);
     }

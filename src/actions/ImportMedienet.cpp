@@ -7,6 +7,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/File.h"
@@ -59,7 +60,7 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
   if (dot <= 0) throwFail("There must be a . in the filename of a Medienet Header 2.0");
   const QString mediaName = file.name.left(dot);
   const QString mediaPath = searchFolder.path() + mediaName;
-  if (!QFileInfo(mediaPath).isFile()) throwW("Could not find media file %s", mediaPath);
+  if (!QFileInfo(mediaPath).isFile()) throwAt(mediaPath, "Could not find media file %s", mediaPath);
 
   // The orders narrow the header's fields as delivered, not as narrowed for
   // the whole header: a value keyed for one order only is not another's.
@@ -128,7 +129,7 @@ void processMedienet(AImport& action, File& file, QByteArrayView buffer, const F
     deliverImported(action, mediaPath, destination.path(), name + QStringLiteral(".pdf"), false);
     // The document arrives whole, after its media file.
     if (!platform::writeDelivery(documentPath, medienetDocument(ns, order->fields).toUtf8())) {
-      throwW("Could not open output XML %s", documentPath);
+      throwAt(documentPath, "Could not open output XML %s", documentPath);
     }
   }
   if (action.deleteImported) QFile::remove(mediaPath);

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/FolderChain.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "app/ZipReader.h"
 #include "io/AsideFile.h"
 #include "platform/IniProfile.h"
@@ -46,7 +47,7 @@ bool insideFolder(const QString& folder, const QString& root) {
 void unpackFolder(const QString& targetFolder, const QString& path) {
   const QString folder = targetFolder + path;
   if (!createFolderRecursively(folder) || !insideFolder(folder, targetFolder)) {
-    throwFail("Could not unzip to %s (%lu)", folder, static_cast<unsigned long>(zip::cantOpenFile));
+    throwFailAt(folder, "Could not unzip to %s (%lu)", folder, static_cast<unsigned long>(zip::cantOpenFile));
   }
 }
 
@@ -57,7 +58,7 @@ void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const Unpa
   // Option 5 gives the entry a versioned name in the same folder.
   const QString relative = prepared.path.mid(request.targetFolder.size());
   if (const zip::Result result = reader.unzipItem(entry.index, relative); result != zip::ok) {
-    throwFail("Could not unzip to %s (%lu)", prepared.path, static_cast<unsigned long>(result));
+    throwFailAt(prepared.path, "Could not unzip to %s (%lu)", prepared.path, static_cast<unsigned long>(result));
   }
   // An entry marked read-only must not block the next delivery of its name.
   QFile unpacked(prepared.path);
@@ -70,18 +71,18 @@ void checkStatedSizes(const zip::ZipReader& reader, const UnpackRequest& request
   const std::uint64_t total = reader.statedTotal();
   const zip::UnpackLimits& limits = request.limits;
   if (total > limits.maxTotalBytes) {
-    throwFail("Zip file %s would unpack to %llu bytes, more than the limit of %llu bytes (maxunzipmb)",
-            request.archiveName, total, limits.maxTotalBytes);
+    throwFailAt(request.archive, "Zip file %s would unpack to %llu bytes, more than the limit of %llu bytes (maxunzipmb)",
+                request.archiveName, total, limits.maxTotalBytes);
   }
   if (total / std::max<std::uint64_t>(reader.archiveSize(), 1) >= limits.maxRatio) {
-    throwFail("Zip file %s would unpack to %llu bytes, more than %u times its size (maxunzipratio)", request.archiveName,
-            total, limits.maxRatio);
+    throwFailAt(request.archive, "Zip file %s would unpack to %llu bytes, more than %u times its size (maxunzipratio)",
+                request.archiveName, total, limits.maxRatio);
   }
   if (!extract) return;
   const std::optional<std::uint64_t> free = io::freeSpace(request.targetFolder);
   if (free && total > *free) {
-    throwW("Not enough diskspace to unzip %s to %s (size %llu, free %llu)", request.archiveName, request.targetFolder,
-           total, *free);
+    throwAt(request.targetFolder, "Not enough diskspace to unzip %s to %s (size %llu, free %llu)", request.archiveName,
+            request.targetFolder, total, *free);
   }
 }
 
@@ -125,18 +126,22 @@ std::vector<UnpackedEntry> unpackedEntries(const QStringList& names, const QStri
 
 void unpackArchive(const UnpackRequest& request, bool extract) {
   if (extract && ::access(QFile::encodeName(request.targetFolder).constData(), W_OK | X_OK) != 0) {
-    throwW("Could not access %s (%lu)", request.targetFolder, static_cast<unsigned long>(errno));
+    throwFileError(request.targetFolder, "Could not access %s (%lu)", request.targetFolder,
+                   static_cast<unsigned long>(errno));
   }
   zip::Result opened = zip::ok;
   const std::unique_ptr<zip::ZipReader> reader = zip::ZipReader::open(request.archive, request.targetFolder, &opened);
-  if (!reader) throwFail("Could not open zip file it is probably corrupt (%lu)", static_cast<unsigned long>(opened));
+  if (!reader) {
+    throwFailAt(request.archive, "Could not open zip file it is probably corrupt (%lu)",
+                static_cast<unsigned long>(opened));
+  }
   checkStatedSizes(*reader, request, extract);
 
   std::vector<zip::Item> items(std::size_t(reader->itemCount()));
   QStringList names;
   for (int i = 0; i < reader->itemCount(); ++i) {
     if (const zip::Result read = reader->getItem(i, items[std::size_t(i)]); read != zip::ok) {
-      throwFail("Zip file corrupt (%lu)", static_cast<unsigned long>(read));
+      throwFailAt(request.archive, "Zip file corrupt (%lu)", static_cast<unsigned long>(read));
     }
     names << items[std::size_t(i)].name;
   }

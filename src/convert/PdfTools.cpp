@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/WatermarkImageReader.h"
 #include "pdf/ColourScript.h"
 #include "pdf/PdfEncryption.h"
@@ -21,7 +22,7 @@ pdf::PdfDocument openInput(const QString& path, const char* failure) {
     return pdf::PdfDocument::open(path, traceWarnings(path));
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", path, e.text());
-    throwFail(failure, path);
+    throwFailAt(path, failure, path);
   }
 }
 
@@ -35,8 +36,8 @@ void writeOutput(const pdf::PdfDocument& document, const QString& output, const 
     pdf::writeDocument(document, output, options, traceWarnings(output));
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", output, e.text());
-    if (failure == WriteFailure::keep) throwFail("Could not open output file %s", output);
-    throwW("Could not open output file %s", output);
+    if (failure == WriteFailure::keep) throwFailAt(output, "Could not open output file %s", output);
+    throwAt(output, "Could not open output file %s", output);
   }
 }
 
@@ -44,12 +45,12 @@ bool isPdfName(const QString& path) { return path.endsWith(QLatin1String(".pdf")
 
 pdf::WatermarkStamp loadImage(pdf::PdfDocument& target, const QString& path) {
   const WatermarkImageResult read = readWatermarkImage(path);
-  if (!read.image) throwW("Could not load %s in gdiplus err %lu", path, read.status);
+  if (!read.image) throwAt(path, "Could not load %s in gdiplus err %lu", path, read.status);
   try {
     return pdf::WatermarkStamp::fromImage(target, *read.image);
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", path, e.text());
-    throwW("Could not import file %s", path);
+    throwAt(path, "Could not import file %s", path);
   }
 }
 
@@ -70,7 +71,7 @@ void insertWatermark(const QString& input, const QString& output, const QString&
       stamp.emplace(pdf::WatermarkStamp::fromPdf(document, *markPdf));
     } catch (const pdf::PdfError& e) {
       debugLog("PDF %s : %s", watermark, e.text());
-      throwW("Could not import file %s", watermark);
+      throwAt(watermark, "Could not import file %s", watermark);
     }
   } else {
     stamp.emplace(loadImage(document, watermark));
@@ -94,7 +95,7 @@ int addColorConvertScript(const QString& input, const QString& output) {
       return pdf::colourClass(document);
     } catch (const pdf::PdfError& e) {
       debugLog("PDF %s : %s", input, e.text());
-      throwFail(pdf::damagedPdfText, input);
+      throwFailAt(input, pdf::damagedPdfText, input);
     }
   }();
   if (found == pdf::ColourClass::separations && !output.isEmpty()) {

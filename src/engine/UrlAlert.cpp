@@ -91,8 +91,7 @@ bool sendAlert(const UrlAlertTarget& target, int timeoutSeconds) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeoutSeconds));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardReply);
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-      curl_slist_append(nullptr, "Cache-Control: no-cache"), curl_slist_free_all);
+  const Owned<curl_slist, curl_slist_free_all> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   if (target.hasCredentials) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());

@@ -1,6 +1,7 @@
 #include "model/InPlaceFile.h"
 
 #include "app/CWException.h"
+#include "app/PathFailures.h"
 #include "model/File.h"
 #include "model/FolderNode.h"
 
@@ -13,5 +14,5 @@ void checkInPlaceFile(const File& file) {
   struct stat status {};
   const QString path = file.tempName;
   if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)) return;
-  throwW("File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
+  throwAt(path, "File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
 }

@@ -17,6 +17,7 @@
 #include "model/TemplateNode.h"
 #include "model/VirtualAction.h"
 #include "platform/Clock.h"
+#include "platform/Owned.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -26,11 +27,12 @@
 #include <libxml/tree.h>
 
 #include <array>
-#include <atomic>
 
 struct SettingsFile::ReadLinks {
   std::vector<std::pair<FolderNode*, FolderNode::ReadIds>> folders;
   std::vector<ActionNodeBase*> actions;
+  // Elements read, modulo 256: the read's time is looked at every 256th.
+  std::uint8_t elementsRead = 0;
 };
 
 namespace {
@@ -50,7 +52,7 @@ QString qualifiedNameOf(const xmlNode* node) {
 // document type declaration is refused: settings files have none, and its
 // entities would be expanded when attribute values are read.
 DocPtr parseOnce(const QByteArray& bytes, const char* encoding, QString* error) {
-  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  const Owned<xmlParserCtxt, xmlFreeParserCtxt> context(xmlNewParserCtxt());
   if (!context) return noDocument();
   DocPtr document(xmlCtxtReadMemory(context.get(), bytes.constData(), int(bytes.size()), nullptr, encoding,
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
@@ -232,10 +234,9 @@ void SettingsFile::readChildren(FlowNode* parent, const _xmlNode* element, ReadL
 }
 
 int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, ReadLinks& links) {
-  // Every 256th element read since start: a read that runs longer than 10 s
-  // (a huge or broken file) stops filling the user log.
-  static std::atomic<std::uint8_t> elementCounter{0};
-  if (elementCounter.fetch_add(1) == 0 && !userLogMuted() &&
+  // A read that runs longer than 10 s (a huge or broken file) stops filling
+  // the user log.
+  if (links.elementsRead++ == 0 && !userLogMuted() &&
       platform::tickCount() - readStartTick_ > muteUserLogAfterMs) {
     writelog("no more errors will be logged while processing this xml file");
     setUserLogMuted(true);

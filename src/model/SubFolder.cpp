@@ -9,6 +9,7 @@
 #include "model/FolderNode.h"
 #include "model/TemplateNode.h"
 #include "platform/Clock.h"
+#include "platform/Owned.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 
@@ -505,7 +506,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     if (owner) owner->setFolderError(QStringLiteral("Could not access folder ( %1 )").arg(path), 1);
     return;
   }
-  const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+  const Owned<DIR, ::closedir> closer(dir);
   if (owner && owner->errorType == 1) owner->clearFolderError();
   beginScan();
   const bool mirrors = owner && owner->settings.mirror != mirrorOff;

@@ -32,6 +32,17 @@ QString failure(Run run, bool* keep = nullptr) {
   return QStringLiteral("<none>");
 }
 
+// The path the failure `run` throws carries; "<none>" when it throws nothing.
+template <class Run>
+QString failedPath(Run run) {
+  try {
+    run();
+  } catch (const CWException& e) {
+    return e.path();
+  }
+  return QStringLiteral("<none>");
+}
+
 struct OrderCase {
   int type;
   const char* name;
@@ -278,6 +289,20 @@ TEST_F(Unpacking, BrokenArchivesAndExistingFilesFollowTheRules) {
   stopped.keepGoing = [] { return false; };
   EXPECT_EQ(failure([&] { unpackArchive(stopped, true); }, &keep), QStringLiteral("Action restarting"));
   EXPECT_FALSE(keep);
+}
+
+TEST_F(Unpacking, FailuresNameTheFileTheyConcern) {
+  const QString broken = folder.file(QStringLiteral("broken.zip"));
+  testsupport::writeFile(broken, "not a zip at all");
+  EXPECT_EQ(failedPath([&] { unpackArchive(request(broken), false); }), broken);
+
+  const QString path = archive(QStringLiteral("one.zip"), {{"a.txt", "new"}});
+  testsupport::writeFile(target() + "a.txt", "old");
+  EXPECT_EQ(failedPath([&] { unpackArchive(request(path, OverwriteMode::fail), true); }), target() + "a.txt");
+
+  UnpackRequest unwritable = request(path);
+  unwritable.targetFolder = folder.file(QStringLiteral("missing/"));
+  EXPECT_EQ(failedPath([&] { unpackArchive(unwritable, true); }), unwritable.targetFolder);
 }
 
 }  // namespace

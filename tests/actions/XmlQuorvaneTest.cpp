@@ -12,6 +12,7 @@
 #include "model/QuorvaneRecords.h"
 #include "model/SchemaCollection.h"
 #include "model/StoredItemCodes.h"
+#include "model/XmlDocHandle.h"
 #include "support/TestSupport.h"
 
 #include <libxml/parser.h>
@@ -50,8 +51,7 @@ class XmlQuorvane : public testing::Test {
     addProject(model, 12, "Novel", "BK1", 8);
     addProject(model, 13, "Paged", "PG", 7).pagefrom = {1};
     model.projects.back()->pageto = {4};
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> schema(
-        xmlReadMemory(importSchema, int(sizeof importSchema - 1), nullptr, nullptr, XML_PARSE_NONET), &xmlFreeDoc);
+    const XmlDocHandle schema(xmlReadMemory(importSchema, int(sizeof importSchema - 1), nullptr, nullptr, XML_PARSE_NONET));
     model.schemas.add(xmlDocGetRootElement(schema.get()));
   }
   storedItemCodesType& itemCodes() { return services_.flowModel.itemCodeList(); }

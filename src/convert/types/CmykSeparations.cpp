@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "io/AsideFile.h"
 #include "pdf/CPdfReader.h"
 
@@ -87,10 +88,10 @@ void CSeparations::load(const QString& path) {
   reader_ = std::make_unique<pdf::CPdfReader>(path);
   if (!reader_->status()) {
     debugLog("PDF object index of %s: %s", path, reader_->failure());
-    throwFail("Vandrel could not process pdf trailer correctly for, %s", path);
+    throwFailAt(path, "Vandrel could not process pdf trailer correctly for, %s", path);
   }
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open file %s", path);
+  if (!file.open(QIODevice::ReadOnly)) throwFileError(path, "Could not open file %s", path);
   QByteArray buffer(qsizetype(bufferSize), '\0');
   std::int64_t base = 0;
   qint64 n = std::max<qint64>(file.read(buffer.data(), bufferSize), 0);
@@ -112,7 +113,7 @@ void CSeparations::load(const QString& path) {
     base += limit;
     std::memmove(buffer.data(), data + limit, std::size_t(carry));
     const qint64 got = file.read(buffer.data() + carry, bufferSize - carry);
-    if (got < 0) throwW("Could not open file %s", path);
+    if (got < 0) throwAt(path, "Could not open file %s", path);
     n = carry + got;
   }
   std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a->offset < b->offset; });

@@ -6,6 +6,7 @@
 #include "app/Logs.h"
 #include "platform/Format.h"
 #include "platform/AtomicFile.h"
+#include "platform/Owned.h"
 
 #include <QRandomGenerator>
 
@@ -105,14 +106,14 @@ QStringList splitXml(const CreateXmlJob& job) {
   // element holds the markers of the inner ones it contains.
   const QByteArray target = "vandrel-split-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
   const QByteArray markerStart = "<?" + target + " ";
-  std::vector<std::unique_ptr<xmlNode, decltype(&xmlFreeNode)>> cut;
+  std::vector<Owned<xmlNode, xmlFreeNode>> cut;
   cut.reserve(elements.size());
   for (std::size_t i = elements.size(); i-- > 0;) {
     xmlNode* marker = xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>(target.constData()),
                                   reinterpret_cast<const xmlChar*>(QByteArray::number(qulonglong(i)).constData()));
     if (!marker) throw std::bad_alloc();
     xmlReplaceNode(elements[i], marker);
-    cut.emplace_back(elements[i], &xmlFreeNode);
+    cut.emplace_back(elements[i]);
   }
   const MarkedText rest = MarkedText::parse(actions::saveXmlToBytes(document.get()), markerStart);
   QStringList outputs;

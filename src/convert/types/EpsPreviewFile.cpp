@@ -3,6 +3,7 @@
 #include "app/BytePump.h"
 #include "app/ByteStages.h"
 #include "app/CWException.h"
+#include "app/PathFailures.h"
 #include "io/AsideFile.h"
 #include "platform/RegularFile.h"
 
@@ -32,7 +33,7 @@ bool copyRange(const platform::UniqueFd& in, io::AsideFile& out, std::uint64_t o
   control.blockSize = blockSize;
   control.range = ByteRange{offset, length};
   const PumpOutcome outcome = pumpBytes(in.get(), sink, control);
-  if (outcome.stageFailed) throwW("Could not write %s", out.target());
+  if (outcome.stageFailed) throwAt(out.target(), "Could not write %s", out.target());
   return outcome.complete();
 }
 
@@ -53,23 +54,23 @@ epsFileType::Kind epsFileType::classify(const QByteArray& header, std::uint64_t 
 void epsFileType::open(const QString& path) {
   path_ = path;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
+  if (!file.open(QIODevice::ReadOnly)) throwFileError(path, "Could not open %s", path);
   header_ = file.read(headerSize);
-  if (header_.size() < headerSize) throwW("Could not read header from %s", path);
+  if (header_.size() < headerSize) throwAt(path, "Could not read header from %s", path);
   kind_ = classify(header_, std::uint64_t(file.size()));
 }
 
 void epsFileType::writeWithPreview(const QString& outputPath, const QString& tiffPath) const {
-  if (tiffPath.isEmpty()) throwW("Could not open TIFF preview %s", tiffPath);
+  if (tiffPath.isEmpty()) throwAt(tiffPath, "Could not open TIFF preview %s", tiffPath);
   const platform::UniqueFd tiff = platform::openForReading(tiffPath);
   struct stat tiffStatus {};
-  if (!tiff.valid() || ::fstat(tiff.get(), &tiffStatus) != 0) throwW("Could not open TIFF preview %s", tiffPath);
+  if (!tiff.valid() || ::fstat(tiff.get(), &tiffStatus) != 0) throwAt(tiffPath, "Could not open TIFF preview %s", tiffPath);
   const auto tiffSize = std::uint64_t(tiffStatus.st_size);
   const platform::UniqueFd in = platform::openForReading(path_);
   struct stat inStatus {};
-  if (kind_ == notEps || !in.valid() || ::fstat(in.get(), &inStatus) != 0) throwW("Could not input epsf %s", path_);
+  if (kind_ == notEps || !in.valid() || ::fstat(in.get(), &inStatus) != 0) throwAt(path_, "Could not input epsf %s", path_);
   io::AsideFile out(outputPath, io::deliveryMode());
-  if (!out.valid()) throwW("Could not out epsf %s", outputPath);
+  if (!out.valid()) throwAt(outputPath, "Could not out epsf %s", outputPath);
 
   QByteArray header(headerSize, '\0');
   header.replace(0, 4, QByteArray::fromRawData(magic, 4));
@@ -80,7 +81,7 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
     postScriptLength = this->postScriptLength();
   }
   if (postScriptLength + headerSize + tiffSize > 0xFFFFFFFFu) {
-    throwFail("%s is too large for a DOS EPS header", path_);
+    throwFailAt(path_, "%s is too large for a DOS EPS header", path_);
   }
   putLittle32(header, 4, headerSize);
   putLittle32(header, 8, std::uint32_t(postScriptLength));
@@ -90,17 +91,17 @@ void epsFileType::writeWithPreview(const QString& outputPath, const QString& tif
   header[29] = char(0xFF);
   header[30] = 0x2F;
   header[31] = 0x78;
-  if (!out.write(header)) throwW("Could not write %s", outputPath);
-  if (!copyRange(in, out, postScriptStart, postScriptLength)) throwW("Error reading %s", path_);
-  if (!copyRange(tiff, out, 0, tiffSize)) throwW("Error reading %s", tiffPath);
-  if (!out.finish(true)) throwW("Could not write %s", outputPath);
+  if (!out.write(header)) throwAt(outputPath, "Could not write %s", outputPath);
+  if (!copyRange(in, out, postScriptStart, postScriptLength)) throwAt(path_, "Error reading %s", path_);
+  if (!copyRange(tiff, out, 0, tiffSize)) throwAt(tiffPath, "Error reading %s", tiffPath);
+  if (!out.finish(true)) throwAt(outputPath, "Could not write %s", outputPath);
 }
 
 void epsFileType::extractPreview(const QString& outputPath) const {
   io::AsideFile out(outputPath, io::deliveryMode());
-  if (!out.valid()) throwW("Could not open TIFF preview %s", outputPath);
+  if (!out.valid()) throwAt(outputPath, "Could not open TIFF preview %s", outputPath);
   const platform::UniqueFd in = platform::openForReading(path_);
-  if (!in.valid()) throwW("Could not input epsf %s", path_);
+  if (!in.valid()) throwAt(path_, "Could not input epsf %s", path_);
   if (!copyRange(in, out, tiffOffset(), tiffLength())) throwFail("Error reading tiff preview from eps");
-  if (!out.finish(true)) throwW("Could not write %s", outputPath);
+  if (!out.finish(true)) throwAt(outputPath, "Could not write %s", outputPath);
 }

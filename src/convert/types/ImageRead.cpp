@@ -3,6 +3,7 @@
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertJob.h"
 #include "convert/ExternalProgram.h"
 #include "convert/image/ClippingPath.h"
@@ -49,7 +50,7 @@ image::DecodedImage loadBackground(const ConvertJob& job) {
   options.maxPixels = job.limits.maxImagePixels;
   image::DecodeResult result = image::decodeImage(readWholeFile(job.action.filePath), options);
   if (result.status != image::DecodeResult::decoded) {
-    throwFail("Could not load background image %s", job.action.filePath);
+    throwFailAt(job.action.filePath, "Could not load background image %s", job.action.filePath);
   }
   flattenOnBlack(*result.image);
   return std::move(*result.image);
@@ -159,7 +160,7 @@ ReadImage readImage(ConvertJob& job) {
   image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(job));
   if (result.status == image::DecodeResult::damaged) {
     writelog("Could not decode %s%s: %s", file.folder, file.name, result.error);
-    throwFail("Vandrel could not read image %s%s", file.folder, file.name);
+    throwFailAt(file.tempName, "Vandrel could not read image %s%s", file.folder, file.name);
   }
   if (result.status == image::DecodeResult::decoded && result.image) {
     image::DecodedImage& picture = *result.image;
@@ -202,7 +203,7 @@ ReadImage readImage(ConvertJob& job) {
     decoded = convertWithImageMagick(job, clippingPath, cmyk, &converted);
     if (decoded && !read.meta) read.meta = image::extractGdiplusMeta(converted, nullptr);
   }
-  if (!decoded) throwFail("Vandrel could not read image %s%s", file.folder, file.name);
+  if (!decoded) throwFailAt(file.tempName, "Vandrel could not read image %s%s", file.folder, file.name);
   bytes.clear();
 
   const double xDpi = decoded->xDpi > 0.0 ? decoded->xDpi : unknownDpi;

@@ -7,6 +7,7 @@
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "engine/processing/FilesInWork.h"
@@ -212,7 +213,7 @@ void mergePdfs(ConvertJob& job) {
     debugLog("CConvert::mergePDFs %s : %s", output, e.text());
     ActiveFilesLock lock = active.lock();
     releaseMembers(group, file);
-    throwW("Could not open %s", output);
+    throwAt(output, "Could not open %s", output);
   }
   for (File* member : group) {
     if (member == &file) continue;

@@ -6,6 +6,7 @@
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "app/ZipWriter.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
@@ -158,18 +159,18 @@ void writeArchive(const QString& archivePath, const std::vector<std::pair<QStrin
                   const std::function<bool()>& keepGoing) {
   zip::Result result = zip::ok;
   auto writer = zip::ZipWriter::create(archivePath, io::deliveryMode(), &result);
-  if (!writer) throwW("Could not create zipfile %s", archivePath);
+  if (!writer) throwAt(archivePath, "Could not create zipfile %s", archivePath);
   debugLog("CConvert::zipFile %i %s  created zipfile %s", zipRuns, archivePath, archivePath);
   for (const auto& [name, source] : items) {
     if (!keepGoing()) throwW("Vandrel disconnecting");
     result = writer->add(name, source);
     if (result != zip::ok) {
-      throwW("Could not add %s to zipfile %s (error %lu)", source, archivePath, static_cast<unsigned long>(result));
+      throwAt(archivePath, "Could not add %s to zipfile %s (error %lu)", source, archivePath, static_cast<unsigned long>(result));
     }
   }
   result = writer->close();
   if (result != zip::ok) {
-    throwW("Error closing ziple %s (error %lu)", archivePath, static_cast<unsigned long>(result));
+    throwAt(archivePath, "Error closing ziple %s (error %lu)", archivePath, static_cast<unsigned long>(result));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/LocalClock.h"
+#include "platform/Owned.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -38,7 +39,7 @@ bool waitWhile(std::uint32_t ms, const std::function<bool()>& keepGoing) {
 // The names in a folder, counted without sorting or a stat of each (the
 // folder may hold thousands of files in work).
 qsizetype folderEntryCount(const QString& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+  const Owned<DIR, ::closedir> dir(::opendir(QFile::encodeName(folder).constData()));
   if (!dir) return 0;
   qsizetype count = 0;
   while (const dirent* entry = ::readdir(dir.get())) {

@@ -1,6 +1,7 @@
 #include "engine/quorvane/CVandrelInternetSession.h"
 
 #include "engine/quorvane/GzipReader.h"
+#include "platform/Owned.h"
 
 #include <curl/curl.h>
 
@@ -160,7 +161,7 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
   for (const QString& header : headers) headerList = curl_slist_append(headerList, header.toUtf8().constData());
   // The service answers every post in full; no "Expect: 100-continue" round trip.
   headerList = curl_slist_append(headerList, "Expect:");
-  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerOwner(headerList, curl_slist_free_all);
+  const Owned<curl_slist, curl_slist_free_all> headerOwner(headerList);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
 
   if (isGet) {
