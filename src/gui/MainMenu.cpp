@@ -9,6 +9,9 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainCheckErrors, QStringLiteral("Check for errors"),
          QStringLiteral("Checks actions and folders for errors and highlights items with errors")},
         {mainExit, QStringLiteral("E&xit"), QStringLiteral("Exit Vandrel and save settings")}}},
+      {QStringLiteral("&View"),
+       {{mainLockGui, QStringLiteral("Lock GUI"),
+         QStringLiteral("Locks Vandrel, you have to enter a password to make any changes")}}},
       {QStringLiteral("&Monitor"),
        {{mainShowActive, QStringLiteral("Show &Active Files"), QStringLiteral("Show active files in monitor list")},
         {mainShowFinished, QStringLiteral("Show F&inished Actions"),
@@ -24,6 +27,9 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainClearAll, QStringLiteral("Clear all lists"), QStringLiteral("Clear all lists")},
         {mainSortByPosition, QStringLiteral("Sort by position in active list"),
          QStringLiteral("Show files in the order they will be processed")}}},
+      {QStringLiteral("Flo&w"),
+       {{mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
+        {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")}}},
   };
   return menu;
 }
@@ -60,6 +66,12 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
     case mainSortByPosition:
       shown.enabled = state.monitorView == 0;
       shown.checked = state.sortByPosition;
+      break;
+    case mainLockGui:
+      shown.checked = state.guiLocked;
+      break;
+    case mainGotoLink:
+      shown.enabled = state.currentFlowHasLink;
       break;
     default:
       break;

@@ -27,6 +27,8 @@ enum MainCommand : int {
   mainLockGui = 32912,
   mainClearAll = 32922,
   mainSortByPosition = 32955,
+  mainSetLink = 32956,
+  mainGotoLink = 32957,
 };
 
 struct MainMenuItem {
@@ -52,6 +54,8 @@ struct MainMenuState {
   bool grouping = false;
   bool filterBySelection = false;
   bool sortByPosition = false;
+  bool guiLocked = false;
+  bool currentFlowHasLink = false;
 };
 
 struct MainMenuItemState {
