@@ -51,7 +51,8 @@ MainMenuState CMainFrame::menuState() const {
   const FlowGroup* flow = model ? model->currentFlow : nullptr;
   return {backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
           monitor_->view(),            monitor.grouping, monitor.filterBySelection,
-          monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty()};
+          monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
+          flowView_->layoutUndoable()};
 }
 
 void CMainFrame::doCommand(int id, FlowGroup* flow) {

@@ -3,6 +3,7 @@
 #include "gui/CMainFrame.h"
 
 #include "app/CWException.h"
+#include "dialogs/CAutoLayoutDlg.h"
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CLockGuiDlg.h"
 #include "dialogs/DialogForm.h"
@@ -25,6 +26,18 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
       return true;
     case mainGotoLink:
       if (flow) gotoFlowLink(*flow);
+      return true;
+    case mainAutoLayout:
+      flowView_->autoLayout();
+      return true;
+    case mainAutoLayoutOptions:
+      if (RootSettings* settings = backend_.rootSettings()) {
+        dialogs::CAutoLayoutDlg dialog(*settings);
+        dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+      }
+      return true;
+    case mainUndoAutoLayout:
+      flowView_->undoAutoLayout();
       return true;
     default:
       return false;

@@ -29,7 +29,10 @@ const std::vector<MainMenuPopup>& mainMenu() {
          QStringLiteral("Show files in the order they will be processed")}}},
       {QStringLiteral("Flo&w"),
        {{mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
-        {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")}}},
+        {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")},
+        {mainAutoLayout, QStringLiteral("Auto Layout"), QStringLiteral("Rearrange nodes in current flow")},
+        {mainAutoLayoutOptions, QStringLiteral("Auto Layout options"), QStringLiteral("Options for automatic layout")},
+        {mainUndoAutoLayout, QStringLiteral("Undo Auto Layout"), QStringLiteral("Undo last auto layout")}}},
   };
   return menu;
 }
@@ -72,6 +75,13 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
       break;
     case mainGotoLink:
       shown.enabled = state.currentFlowHasLink;
+      break;
+    case mainAutoLayout:
+    case mainAutoLayoutOptions:
+      shown.enabled = state.flowWindow;
+      break;
+    case mainUndoAutoLayout:
+      shown.enabled = state.flowWindow && state.layoutUndoable;
       break;
     default:
       break;

@@ -21,7 +21,10 @@ enum MainCommand : int {
   mainSearch = 32877,
   mainClear = 32878,
   mainStartStop = 32879,
+  mainAutoLayout = 32882,
+  mainAutoLayoutOptions = 32883,
   mainGroupByProject = 32887,
+  mainUndoAutoLayout = 32899,
   mainCheckErrors = 32901,
   mainFilterBySelection = 32904,
   mainLockGui = 32912,
@@ -56,6 +59,7 @@ struct MainMenuState {
   bool sortByPosition = false;
   bool guiLocked = false;
   bool currentFlowHasLink = false;
+  bool layoutUndoable = false;  // the diagram keeps places of its last automatic layout
 };
 
 struct MainMenuItemState {

@@ -1,5 +1,6 @@
 // The lock dialog, the name dialog and the link rules without widgets.
 #include "app/CWException.h"
+#include "dialogs/CAutoLayoutDlg.h"
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CLockGuiDlg.h"
 #include "dialogs/WebLink.h"
@@ -53,6 +54,29 @@ TEST(EditActionNameDlg, RenamesTheNodeOnlyInModeOne) {
   rename.setText(CEditActionNameDlg::nameEdit, QStringLiteral("Renamed"));
   rename.onOK();
   EXPECT_EQ(flow.name, QStringLiteral("Renamed"));
+}
+
+TEST(AutoLayoutDlg, ShowsAndStoresTheLayoutsSettings) {
+  using dialogs::CAutoLayoutDlg;
+  RootSettings settings;
+  settings.flowiterations = 200;
+  settings.flowdistance1 = 100;
+  settings.flowdistance2 = 70;
+  settings.flowalgorithm = 1;
+  CAutoLayoutDlg dialog(settings);
+  dialog.onInit();
+  EXPECT_EQ(dialog.text(CAutoLayoutDlg::iterationsEdit), QStringLiteral("200"));
+  EXPECT_EQ(dialog.text(CAutoLayoutDlg::distance2Edit), QStringLiteral("70"));
+  EXPECT_TRUE(dialog.checked(CAutoLayoutDlg::gridRadio + 1));
+  dialog.setText(CAutoLayoutDlg::iterationsEdit, QStringLiteral("many"));
+  dialog.setText(CAutoLayoutDlg::distance1Edit, QStringLiteral(" 120 "));
+  dialog.setChecked(CAutoLayoutDlg::gridRadio + 1, false);
+  dialog.setChecked(CAutoLayoutDlg::gridRadio + 3, true);
+  dialog.onOK();
+  EXPECT_EQ(settings.flowiterations, 0) << "no number stores 0";
+  EXPECT_EQ(settings.flowdistance1, 120);
+  EXPECT_EQ(settings.flowdistance2, 70);
+  EXPECT_EQ(settings.flowalgorithm, 3U);
 }
 
 TEST(WebLink, StoredLinksGetTheSchemeAndAreCut) {

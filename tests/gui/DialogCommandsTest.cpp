@@ -78,6 +78,26 @@ TEST(DialogCommands, TheFlowsLinkIsSetAndOpenedOnlyAsAWebAddress) {
   EXPECT_EQ(driver.prompts().opened, QStringList{QStringLiteral("http://example.com/jobs")});
 }
 
+TEST(DialogCommands, TheLayoutOptionsAreStoredOnlyOnOk) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32883\n"
+                             "set 1209 350\n"
+                             "check 1373 1\n"
+                             "shot auto-layout-options\n"
+                             "cancel\n"
+                             "samexml\n"
+                             "menu 32883\n"
+                             "set 1209 350\n"
+                             "set 1186 120\n"
+                             "check 1373 1\n"
+                             "ok\n"
+                             "expectxml vandrel flowiterations 350\n"
+                             "expectxml vandrel flowdistance1 120\n"
+                             "expectxml vandrel flowalgorithm 2\n"));
+}
+
 TEST(DialogCommands, AStoredLinkThatIsNoWebAddressIsNotOpened) {
   QTemporaryDir folder;
   const QString home = guitest::demoHome(folder);
