@@ -146,6 +146,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The commands that open dialogs (CMainFrameDialogs.cpp).
   bool runDialogCommand(int id, FlowGroup* flow);
   void lockGui();
+  void toggleDiagramSetting(int id);
   void setFlowLink(FlowGroup& flow);
   void gotoFlowLink(const FlowGroup& flow);
   void stop();

@@ -9,6 +9,7 @@
 #include "gui/FrameBackend.h"
 #include "model/FlowGroup.h"
 #include "model/FlowModel.h"
+#include "model/RootSettings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,10 +50,17 @@ MainMenuState CMainFrame::menuState() const {
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   const FlowModel* model = backend_.flowModel();
   const FlowGroup* flow = model ? model->currentFlow : nullptr;
-  return {backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
-          monitor_->view(),            monitor.grouping, monitor.filterBySelection,
-          monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
-          flowView_->layoutUndoable()};
+  MainMenuState state{backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
+                      monitor_->view(),            monitor.grouping, monitor.filterBySelection,
+                      monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
+                      flowView_->layoutUndoable()};
+  if (const RootSettings* settings = backend_.rootSettings()) {
+    state.showActionNames = settings->showactionnames;
+    state.useAnimation = settings->flowanimation;
+    state.showTemplatesWhenStarted = settings->flowshowtemplates;
+    state.showItemDescriptions = settings->showitemdescription;
+  }
+  return state;
 }
 
 void CMainFrame::doCommand(int id, FlowGroup* flow) {

@@ -1,5 +1,5 @@
-// The main window's commands that open a dialog, run through the window's
-// dialog runner and prompts.
+// The main window's commands of the View and Flow popups; their dialogs run
+// through the window's dialog runner and prompts.
 #include "gui/CMainFrame.h"
 
 #include "app/CWException.h"
@@ -39,9 +39,36 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
     case mainUndoAutoLayout:
       flowView_->undoAutoLayout();
       return true;
+    case mainShowActionNames:
+    case mainUseAnimation:
+    case mainShowTemplatesWhenStarted:
+    case mainShowItemDescriptions:
+      toggleDiagramSetting(id);
+      return true;
     default:
       return false;
   }
+}
+
+void CMainFrame::toggleDiagramSetting(int id) {
+  RootSettings* settings = backend_.rootSettings();
+  if (!settings) return;
+  switch (id) {
+    case mainShowActionNames:
+      settings->showactionnames = !settings->showactionnames;
+      break;
+    case mainUseAnimation:
+      settings->flowanimation = !settings->flowanimation;
+      break;
+    case mainShowTemplatesWhenStarted:
+      settings->flowshowtemplates = !settings->flowshowtemplates;
+      break;
+    default:
+      // Descriptions show at the next hover: nothing to redraw.
+      settings->showitemdescription = !settings->showitemdescription;
+      return;
+  }
+  flowView_->Refresh(0);
 }
 
 void CMainFrame::lockGui() {

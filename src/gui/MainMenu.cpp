@@ -32,7 +32,13 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")},
         {mainAutoLayout, QStringLiteral("Auto Layout"), QStringLiteral("Rearrange nodes in current flow")},
         {mainAutoLayoutOptions, QStringLiteral("Auto Layout options"), QStringLiteral("Options for automatic layout")},
-        {mainUndoAutoLayout, QStringLiteral("Undo Auto Layout"), QStringLiteral("Undo last auto layout")}}},
+        {mainUndoAutoLayout, QStringLiteral("Undo Auto Layout"), QStringLiteral("Undo last auto layout")},
+        {mainShowActionNames, QStringLiteral("S&how action names"), QStringLiteral("Show action names graphically in flow")},
+        {mainShowTemplatesWhenStarted, QStringLiteral("Show filename templates when started"),
+         QStringLiteral("Filename templates can be hidden when a flow is running")},
+        {mainUseAnimation, QStringLiteral("Use &animation"), QStringLiteral("Use animation in flow")},
+        {mainShowItemDescriptions, QStringLiteral("Show item descriptions"),
+         QStringLiteral("Display item description when mouse hovers over an item in flow")}}},
   };
   return menu;
 }
@@ -82,6 +88,19 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
       break;
     case mainUndoAutoLayout:
       shown.enabled = state.flowWindow && state.layoutUndoable;
+      break;
+    case mainShowActionNames:
+      shown.enabled = state.flowWindow;
+      shown.checked = state.showActionNames;
+      break;
+    case mainUseAnimation:
+      shown.checked = state.useAnimation;
+      break;
+    case mainShowTemplatesWhenStarted:
+      shown.checked = state.showTemplatesWhenStarted;
+      break;
+    case mainShowItemDescriptions:
+      shown.checked = state.showItemDescriptions;
       break;
     default:
       break;

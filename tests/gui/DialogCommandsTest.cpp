@@ -98,6 +98,20 @@ TEST(DialogCommands, TheLayoutOptionsAreStoredOnlyOnOk) {
                              "expectxml vandrel flowalgorithm 2\n"));
 }
 
+TEST(DialogCommands, TheFlowMenusSwitchesAreStored) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32886\n"
+                             "menu 32900\n"
+                             "menu 32940\n"
+                             "expectxml vandrel flowanimation 0\n"
+                             "expectxml vandrel flowshowtemplates 0\n"
+                             "expectxml vandrel showitemdescription 0\n"
+                             "menu 32886\n"
+                             "expectxml vandrel flowanimation 1\n"));
+}
+
 TEST(DialogCommands, AStoredLinkThatIsNoWebAddressIsNotOpened) {
   QTemporaryDir folder;
   const QString home = guitest::demoHome(folder);

@@ -42,6 +42,9 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
   locked.guiLocked = true;
   MainMenuState linked;
   linked.currentFlowHasLink = true;
+  MainMenuState switches;
+  switches.showActionNames = true;
+  switches.showItemDescriptions = true;
   const Rule rules[] = {
       {"start when off", mainStartStop, {}, true, false, "&Start"},
       {"stop when on", mainStartStop, running, true, false, "&Stop"},
@@ -62,6 +65,11 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
       {"goto link needs a link", mainGotoLink, {}, false, false, "Goto link"},
       {"goto link with a link", mainGotoLink, linked, true, false, "Goto link"},
       {"set link always", mainSetLink, {}, true, false, "Set link"},
+      {"action names checked", mainShowActionNames, switches, true, true, "S&how action names"},
+      {"action names need the diagram", mainShowActionNames, trees, false, false, "S&how action names"},
+      {"animation off", mainUseAnimation, switches, true, false, "Use &animation"},
+      {"descriptions checked", mainShowItemDescriptions, switches, true, true, "Show item descriptions"},
+      {"templates off", mainShowTemplatesWhenStarted, switches, true, false, "Show filename templates when started"},
   };
   for (const Rule& rule : rules) {
     SCOPED_TRACE(rule.what);
