@@ -187,4 +187,13 @@ void showValidationError(const CWException& error, const ControlPanel& panel, Ba
   }
 }
 
+bool validated(const std::function<bool()>& step, const ControlPanel& panel, Balloon& balloon, Prompts& prompts) {
+  try {
+    return step();
+  } catch (const CWException& error) {
+    showValidationError(error, panel, balloon, prompts);
+    return false;
+  }
+}
+
 }  // namespace dialogs

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 class CWException;
@@ -44,5 +45,8 @@ class ControlPanel final : public QWidget {
 // exception names, or a message box when it names none (code 0) or one
 // that is not there.
 void showValidationError(const CWException& error, const ControlPanel& panel, Balloon& balloon, Prompts& prompts);
+// Runs an OK: false when `step` returns false or throws a CWException, which
+// is shown as above.
+bool validated(const std::function<bool()>& step, const ControlPanel& panel, Balloon& balloon, Prompts& prompts);
 
 }  // namespace dialogs

@@ -1,6 +1,5 @@
 #include "dialogs/DialogForm.h"
 
-#include "app/CWException.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/CToolTipDlg.h"
 #include "dialogs/ControlPanel.h"
@@ -30,13 +29,11 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
 void DialogForm::accept() {
   if (!presenter_.hasOkButton()) return;
   panel_->pull();
-  try {
+  const auto ok = [this] {
     presenter_.onOK();
-  } catch (const CWException& error) {
-    showValidationError(error, *panel_, *balloon_, prompts_);
-    return;
-  }
-  QDialog::accept();
+    return true;
+  };
+  if (validated(ok, *panel_, *balloon_, prompts_)) QDialog::accept();
 }
 
 int runDialog(CToolTipDlg& presenter, DialogRunner& runner, Prompts& prompts, QWidget* parent) {

@@ -68,13 +68,7 @@ void SheetForm::tabChosen(int index) {
 void SheetForm::accept() {
   if (panels_.empty()) return QDialog::accept();
   activePanel().pull();
-  try {
-    if (!sheet_.confirm()) return;
-  } catch (const CWException& error) {
-    showValidationError(error, activePanel(), *balloon_, prompts_);
-    return;
-  }
-  QDialog::accept();
+  if (validated([this] { return sheet_.confirm(); }, activePanel(), *balloon_, prompts_)) QDialog::accept();
 }
 
 int runSheet(CToolTipSheetPage& sheet, DialogRunner& runner, Prompts& prompts, QWidget* parent) {
