@@ -113,6 +113,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void autoLayout(controls::DiagramBox* root = nullptr);
   // Puts back what the last automatic layout changed; false when nothing to undo.
   bool undoAutoLayout();
+  bool layoutUndoable() const { return !layoutUndo_.empty(); }
 
   // --- animation (the view's timers call these; tests call them directly) ---
   // A busy orbit in the node's box (not rebuilt while one with the same

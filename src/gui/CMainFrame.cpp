@@ -2,6 +2,8 @@
 
 #include "app/Logs.h"
 #include "controls/ST_SplitterWnd.h"
+#include "dialogs/DialogRunner.h"
+#include "dialogs/QtPrompts.h"
 #include "gui/CFileLogWnd.h"
 #include "gui/CFlowView.h"
 #include "gui/CLoadingDlg.h"
@@ -38,7 +40,11 @@ std::uintptr_t address(const void* object) { return reinterpret_cast<std::uintpt
 }  // namespace
 
 CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLoadingDlg* loading, FrameStart start)
-    : backend_(backend), profile_(profile), loading_(loading), start_(std::move(start)) {
+    : backend_(backend), profile_(profile), loading_(loading), start_(std::move(start)),
+      ownPrompts_(start_.prompts ? nullptr : std::make_unique<dialogs::QtPrompts>(this)),
+      ownRunner_(start_.dialogRunner ? nullptr : std::make_unique<dialogs::ExecRunner>()),
+      prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
+      dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()) {
   connect_ = start_.autoConnect;
   OnCreateClient();
   OnCreate();

@@ -29,6 +29,13 @@ namespace controls {
 class ST_SplitterWnd;
 }
 
+namespace dialogs {
+class DialogRunner;
+class Prompts;
+}  // namespace dialogs
+
+class FlowGroup;
+
 namespace gui {
 
 class CFileLogWnd;
@@ -52,6 +59,9 @@ struct FrameStart {
   int disconnectTimeoutMs = 60'000;
   // The status bar's counters are read this often.
   int counterPeriodMs = 1000;
+  // Run the dialogs and ask the operator (none: the toolkit's).
+  dialogs::DialogRunner* dialogRunner = nullptr;
+  dialogs::Prompts* prompts = nullptr;
 };
 
 class CMainFrame : public QMainWindow, public GuiMessageHandler {
@@ -67,9 +77,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
 
   // The Start/Stop command: starts processing when it is off, else stops it.
   void startStop();
-  // A command of the menu; while the GUI is locked only the lock command
-  // runs. A command's failure is shown in a message box.
-  void doCommand(int id);
+  // A command of the menu for `flow` (none: the current flow); while the GUI
+  // is locked only the lock command runs. A command's failure is shown in a
+  // message box.
+  void doCommand(int id, FlowGroup* flow = nullptr);
   // What the menu's update rules look at.
   MainMenuState menuState() const;
   bool GUIConnect();
@@ -131,7 +142,13 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void OnCreateClient();
   void OnCreate();
   void buildMenu();
-  void runCommand(int id);
+  void runCommand(int id, FlowGroup* flow);
+  // The commands that open dialogs (CMainFrameDialogs.cpp).
+  bool runDialogCommand(int id, FlowGroup* flow);
+  void lockGui();
+  void toggleDiagramSetting(int id);
+  void setFlowLink(FlowGroup& flow);
+  void gotoFlowLink(const FlowGroup& flow);
   void stop();
   void checkInstallPath();
   bool saveForClose();
@@ -151,6 +168,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   controls::ST_SplitterWnd* outer_ = nullptr;
   controls::ST_SplitterWnd* middle_ = nullptr;
   controls::ST_SplitterWnd* inner_ = nullptr;
+  std::unique_ptr<dialogs::Prompts> ownPrompts_;
+  std::unique_ptr<dialogs::DialogRunner> ownRunner_;
+  dialogs::Prompts* prompts_;
+  dialogs::DialogRunner* dialogRunner_;
   ConnectionState connection_;
   std::thread loader_;
   std::atomic<bool> loadSucceeded_ = false;

@@ -7,6 +7,9 @@
 #include "gui/CFlowView.h"
 #include "gui/CStateStatusBar.h"
 #include "gui/FrameBackend.h"
+#include "model/FlowGroup.h"
+#include "model/FlowModel.h"
+#include "model/RootSettings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -45,21 +48,33 @@ void CMainFrame::buildMenu() {
 
 MainMenuState CMainFrame::menuState() const {
   const MonitorList::Settings& monitor = monitor_->rows().settings();
-  return {backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
-          monitor_->view(),            monitor.grouping, monitor.filterBySelection,
-          monitor.sortByPosition};
+  const FlowModel* model = backend_.flowModel();
+  const FlowGroup* flow = model ? model->currentFlow : nullptr;
+  MainMenuState state{backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
+                      monitor_->view(),            monitor.grouping, monitor.filterBySelection,
+                      monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
+                      flowView_->layoutUndoable()};
+  if (const RootSettings* settings = backend_.rootSettings()) {
+    state.showActionNames = settings->showactionnames;
+    state.useAnimation = settings->flowanimation;
+    state.showTemplatesWhenStarted = settings->flowshowtemplates;
+    state.showItemDescriptions = settings->showitemdescription;
+  }
+  return state;
 }
 
-void CMainFrame::doCommand(int id) {
+void CMainFrame::doCommand(int id, FlowGroup* flow) {
   if (!mainCommandAllowed(id, backend_.guiLocked())) return;
+  if (!flow && backend_.flowModel()) flow = backend_.flowModel()->currentFlow;
   try {
-    runCommand(id);
+    runCommand(id, flow);
   } catch (const CWException& error) {
     channel_->messageBox(error.message(), 0, platform::MessageBoxResult::ok);
   }
 }
 
-void CMainFrame::runCommand(int id) {
+void CMainFrame::runCommand(int id, FlowGroup* flow) {
+  if (runDialogCommand(id, flow)) return;
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   switch (id) {
     case mainStartStop:

@@ -9,6 +9,9 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainCheckErrors, QStringLiteral("Check for errors"),
          QStringLiteral("Checks actions and folders for errors and highlights items with errors")},
         {mainExit, QStringLiteral("E&xit"), QStringLiteral("Exit Vandrel and save settings")}}},
+      {QStringLiteral("&View"),
+       {{mainLockGui, QStringLiteral("Lock GUI"),
+         QStringLiteral("Locks Vandrel, you have to enter a password to make any changes")}}},
       {QStringLiteral("&Monitor"),
        {{mainShowActive, QStringLiteral("Show &Active Files"), QStringLiteral("Show active files in monitor list")},
         {mainShowFinished, QStringLiteral("Show F&inished Actions"),
@@ -24,6 +27,18 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainClearAll, QStringLiteral("Clear all lists"), QStringLiteral("Clear all lists")},
         {mainSortByPosition, QStringLiteral("Sort by position in active list"),
          QStringLiteral("Show files in the order they will be processed")}}},
+      {QStringLiteral("Flo&w"),
+       {{mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
+        {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")},
+        {mainAutoLayout, QStringLiteral("Auto Layout"), QStringLiteral("Rearrange nodes in current flow")},
+        {mainAutoLayoutOptions, QStringLiteral("Auto Layout options"), QStringLiteral("Options for automatic layout")},
+        {mainUndoAutoLayout, QStringLiteral("Undo Auto Layout"), QStringLiteral("Undo last auto layout")},
+        {mainShowActionNames, QStringLiteral("S&how action names"), QStringLiteral("Show action names graphically in flow")},
+        {mainShowTemplatesWhenStarted, QStringLiteral("Show filename templates when started"),
+         QStringLiteral("Filename templates can be hidden when a flow is running")},
+        {mainUseAnimation, QStringLiteral("Use &animation"), QStringLiteral("Use animation in flow")},
+        {mainShowItemDescriptions, QStringLiteral("Show item descriptions"),
+         QStringLiteral("Display item description when mouse hovers over an item in flow")}}},
   };
   return menu;
 }
@@ -60,6 +75,32 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
     case mainSortByPosition:
       shown.enabled = state.monitorView == 0;
       shown.checked = state.sortByPosition;
+      break;
+    case mainLockGui:
+      shown.checked = state.guiLocked;
+      break;
+    case mainGotoLink:
+      shown.enabled = state.currentFlowHasLink;
+      break;
+    case mainAutoLayout:
+    case mainAutoLayoutOptions:
+      shown.enabled = state.flowWindow;
+      break;
+    case mainUndoAutoLayout:
+      shown.enabled = state.flowWindow && state.layoutUndoable;
+      break;
+    case mainShowActionNames:
+      shown.enabled = state.flowWindow;
+      shown.checked = state.showActionNames;
+      break;
+    case mainUseAnimation:
+      shown.checked = state.useAnimation;
+      break;
+    case mainShowTemplatesWhenStarted:
+      shown.checked = state.showTemplatesWhenStarted;
+      break;
+    case mainShowItemDescriptions:
+      shown.checked = state.showItemDescriptions;
       break;
     default:
       break;

@@ -21,12 +21,21 @@ enum MainCommand : int {
   mainSearch = 32877,
   mainClear = 32878,
   mainStartStop = 32879,
+  mainAutoLayout = 32882,
+  mainAutoLayoutOptions = 32883,
+  mainShowActionNames = 32885,
+  mainUseAnimation = 32886,
   mainGroupByProject = 32887,
+  mainUndoAutoLayout = 32899,
+  mainShowTemplatesWhenStarted = 32900,
   mainCheckErrors = 32901,
   mainFilterBySelection = 32904,
   mainLockGui = 32912,
+  mainShowItemDescriptions = 32940,
   mainClearAll = 32922,
   mainSortByPosition = 32955,
+  mainSetLink = 32956,
+  mainGotoLink = 32957,
 };
 
 struct MainMenuItem {
@@ -52,6 +61,14 @@ struct MainMenuState {
   bool grouping = false;
   bool filterBySelection = false;
   bool sortByPosition = false;
+  bool guiLocked = false;
+  bool currentFlowHasLink = false;
+  bool layoutUndoable = false;  // the diagram keeps places of its last automatic layout
+  // The diagram's switches of the settings.
+  bool showActionNames = false;
+  bool useAnimation = false;
+  bool showTemplatesWhenStarted = false;
+  bool showItemDescriptions = false;
 };
 
 struct MainMenuItemState {

@@ -571,8 +571,7 @@ TEST(FlowView, ARefreshAskedWhileANodeMenuIsOpenWaitsForItToClose) {
 // With VANDREL_SCREENSHOTS set (scripts/screenshots), the diagrams go there.
 TEST(FlowView, WritesThePicturesOfTheDiagrams) {
   QTemporaryDir pictures;
-  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? pictures.path()
-                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
+  const QString target = guitest::picturesFolder(pictures);
   QDir().mkpath(target);
   struct Picture {
     const char* name;

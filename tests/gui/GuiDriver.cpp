@@ -6,12 +6,25 @@
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/CStateStatusBar.h"
+#include "dialogs/Balloon.h"
+#include "dialogs/ControlFields.h"
+#include "dialogs/ControlPanel.h"
+#include "gui/MainMenu.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +48,8 @@ GuiDriver::GuiDriver(QString programFolder, QString hotFolder, gui::FrameStart s
       profile_(QDir(folder_).filePath(QStringLiteral("Vandrel.ini"))),
       backend_([this] { return load(); }, [this] { return engine_.get(); }, 0) {
   start.programFolder = folder_;
+  start.dialogRunner = this;
+  start.prompts = &prompts_;
   start.answerBox = [this](const QString& text, int) {
     boxes_ << text;
     return platform::MessageBoxResult::ok;
@@ -75,11 +90,147 @@ bool GuiDriver::waitUntilLoaded() {
   return eventuallyWithEvents([this] { return frame_->loaded(); });
 }
 
+QString picturesFolder(const QTemporaryDir& fallback) {
+  return qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? fallback.path()
+                                                             : qEnvironmentVariable("VANDREL_SCREENSHOTS");
+}
+
+QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
+  QDir().mkpath(folder);
+  QStringList written;
+  const auto save = [&](const QString& file) {
+    const QString path = QDir(folder).filePath(file + QStringLiteral(".png"));
+    if (!widget.grab().toImage().save(path)) throw std::runtime_error("GUI driver: cannot write " + path.toStdString());
+    written << path;
+  };
+  auto* tabs = widget.findChild<QTabWidget*>();
+  if (!tabs || !qobject_cast<QDialog*>(&widget)) {
+    save(name);
+    return written;
+  }
+  const int shown = tabs->currentIndex();
+  for (int page = 0; page < tabs->count(); ++page) {
+    tabs->setCurrentIndex(page);
+    save(name + u'-' + QString::number(page + 1));
+  }
+  tabs->setCurrentIndex(shown);
+  return written;
+}
+
+QByteArray GuiDriver::savedSettings() {
+  if (!backend_.saveSettings()) throw std::runtime_error("GUI driver: the settings were not saved");
+  return testsupport::readFile(QDir(folder_).filePath(QStringLiteral("Vandrel.XML")));
+}
+
 void GuiDriver::play(const QString& script) {
-  for (const QString& line : script.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const QStringList command = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  // Only a script that compares saves first: a save is a change of its own.
+  if (script.contains(QLatin1String("samexml"))) settingsAtStart_ = savedSettings();
+  for (const QString& line : script.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) pending_.push_back(line);
+  while (!pending_.empty()) {
+    const QStringList command = pending_.front().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    pending_.pop_front();
     if (!command.isEmpty()) run(command);
   }
+}
+
+int GuiDriver::run(QDialog& dialog) {
+  dialogs_.push_back(&dialog);
+  dialog.show();
+  while (dialog.isVisible() && !pending_.empty()) {
+    const QStringList command = pending_.front().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    pending_.pop_front();
+    if (command.isEmpty()) continue;
+    try {
+      run(command);
+    } catch (...) {
+      dialogs_.pop_back();
+      throw;
+    }
+  }
+  dialogs_.pop_back();
+  if (dialog.isVisible()) {
+    throw std::runtime_error("GUI driver: the script ended with \"" + dialog.windowTitle().toStdString() + "\" open");
+  }
+  return dialog.result() == QDialog::Accepted ? dialogs::IDOK : dialogs::IDCANCEL;
+}
+
+namespace {
+// The control with that id the operator sees (a sheet's other pages are hidden).
+QWidget* shownControl(QDialog& dialog, int id) {
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    const QVariant controlId = widget->property(dialogs::ControlPanel::idProperty);
+    if (controlId.isValid() && controlId.toInt() == id && widget->isVisibleTo(&dialog)) return widget;
+  }
+  return nullptr;
+}
+
+bool takeText(QStringList& texts, const QString& text) {
+  return texts.removeOne(text);
+}
+}  // namespace
+
+bool GuiDriver::runDialogCommand(const QStringList& command) {
+  const QString& verb = command[0];
+  if (dialogs_.empty()) return false;
+  QDialog& dialog = *dialogs_.back();
+  const QString rest = command.mid(2).join(u' ');
+  const auto control = [&]() -> QWidget& {
+    QWidget* found = command.size() > 1 ? shownControl(dialog, command[1].toInt()) : nullptr;
+    if (!found) throw std::runtime_error("GUI driver: no control " + command.value(1).toStdString());
+    return *found;
+  };
+  if (verb == QLatin1String("set")) {
+    QWidget& widget = control();
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+      edit->setFocus();
+      edit->clear();
+      QTest::keyClicks(edit, rest);
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) {
+      text->setPlainText(rest);
+    } else if (auto* combo = qobject_cast<QComboBox*>(&widget); combo && combo->isEditable()) {
+      combo->setCurrentText(rest);
+    } else {
+      throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " takes no text");
+    }
+  } else if (verb == QLatin1String("check")) {
+    auto* box = qobject_cast<QAbstractButton*>(&control());
+    if (!box) throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " is not a check box");
+    if (box->isChecked() != (command.value(2) == QLatin1String("1"))) box->click();
+  } else if (verb == QLatin1String("choose")) {
+    QWidget& widget = control();
+    if (auto* combo = qobject_cast<QComboBox*>(&widget); combo && combo->findText(rest) >= 0) {
+      combo->setCurrentIndex(combo->findText(rest));
+    } else if (auto* list = qobject_cast<QListWidget*>(&widget); list && !list->findItems(rest, Qt::MatchExactly).isEmpty()) {
+      list->setCurrentItem(list->findItems(rest, Qt::MatchExactly).front());
+    } else {
+      throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " offers no " + rest.toStdString());
+    }
+  } else if (verb == QLatin1String("page")) {
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    const QString tab = command.mid(1).join(u' ');
+    int index = -1;
+    for (int i = 0; tabs && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == tab) index = i;
+    }
+    if (index < 0) throw std::runtime_error("GUI driver: no page " + tab.toStdString());
+    tabs->setCurrentIndex(index);
+  } else if (verb == QLatin1String("press") || verb == QLatin1String("ok") || verb == QLatin1String("cancel")) {
+    const int id = verb == QLatin1String("ok") ? dialogs::IDOK
+                   : verb == QLatin1String("cancel") ? dialogs::IDCANCEL : command.value(1).toInt();
+    auto* button = qobject_cast<QAbstractButton*>(shownControl(dialog, id));
+    if (!button || !button->isEnabled()) throw std::runtime_error("GUI driver: no button to press for " + command.join(u' ').toStdString());
+    button->click();
+  } else if (verb == QLatin1String("expectballoon")) {
+    auto* balloon = dialog.findChild<dialogs::Balloon*>();
+    QWidget* at = balloon ? balloon->control() : nullptr;
+    if (!at || at->property(dialogs::ControlPanel::idProperty).toInt() != command.value(1).toInt() || balloon->text() != rest) {
+      throw std::runtime_error("GUI driver: no balloon for \"" + command.join(u' ').toStdString() + "\"; shown: \"" +
+                               (balloon ? balloon->text() : QString()).toStdString() + '"');
+    }
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void GuiDriver::run(const QStringList& command) {
@@ -110,6 +261,47 @@ void GuiDriver::run(const QStringList& command) {
     expect(eventuallyWithEvents([&] { return !QFile::exists(path(command[1])); }));
   } else if (verb == QLatin1String("waitstopped")) {
     expect(eventuallyWithEvents([this] { return !frame_->stopPending() && !backend_.schedulerRunning(); }));
+  } else if (runDialogCommand(command)) {
+    // played on the open dialog
+  } else if (verb == QLatin1String("menu")) {
+    const int id = command.value(1).toInt();
+    bool listed = false;
+    for (const gui::MainMenuPopup& popup : gui::mainMenu()) {
+      for (const gui::MainMenuItem& item : popup.items) listed = listed || item.id == id;
+    }
+    expect(listed);
+    frame_->doCommand(id);
+  } else if (verb == QLatin1String("expectbox")) {
+    const QString text = command.mid(1).join(u' ');
+    if (!takeText(boxes_, text) && !takeText(prompts_.messages, text)) {
+      throw std::runtime_error("GUI driver: no box \"" + text.toStdString() + "\"; shown: " +
+                               (boxes_ + prompts_.messages).join(u'|').toStdString());
+    }
+  } else if (verb == QLatin1String("samexml")) {
+    const QList<QByteArray> before = settingsAtStart_.split('\n');
+    const QList<QByteArray> after = savedSettings().split('\n');
+    for (qsizetype line = 0; line < std::max(before.size(), after.size()); ++line) {
+      if (before.value(line) != after.value(line)) {
+        throw std::runtime_error("GUI driver: Vandrel.XML changed in line " + std::to_string(line + 1) + ": \"" +
+                                 before.value(line).toStdString() + "\" became \"" + after.value(line).toStdString() + '"');
+      }
+    }
+  } else if (verb == QLatin1String("expectxml")) {
+    QXmlStreamReader xml(savedSettings());
+    QString found;
+    bool seen = false;
+    while (!seen && !xml.atEnd()) {
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == command.value(1)) {
+        seen = true;
+        found = xml.attributes().value(command.value(2)).toString();
+      }
+    }
+    if (!seen || found != command.mid(3).join(u' ')) {
+      throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + found.toStdString() + '"');
+    }
+  } else if (verb == QLatin1String("shot")) {
+    QWidget& shown = dialogs_.empty() ? static_cast<QWidget&>(*frame_) : *dialogs_.back();
+    shot(shown, command.value(1), picturesFolder(pictures_));
   } else if (verb == QLatin1String("waitpane")) {
     const QString text = command.mid(2).join(u' ');
     expect(eventuallyWithEvents([&] { return frame_->stateStatusBar().paneText(command[1].toInt()) == text; }));

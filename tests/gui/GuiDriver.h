@@ -10,27 +10,42 @@
 //   waitfile <path> | waitgone <path>       until a file (relative to the program folder) exists / is gone
 //   waitstopped                             until a stop of processing has completed
 //   waitpane <pane> <text>                  until a status bar pane shows the text
-// A failed wait throws std::runtime_error naming the command.
+//   menu <id>                               a command of the menu bar (absent items fail)
+//   expectbox <text>                        a message box with that text was shown
+//   samexml                                 saves; Vandrel.XML equals the file saved when the script began
+//   expectxml <element> <attribute> <value> saves; the first such element has that attribute value
+//   shot <name>                             the picture of the open dialog (else the window): shot()
+// While a dialog is open (the driver is the window's dialog runner), the
+// following lines go to it until it closes:
+//   set <id> <text> | check <id> 0|1 | choose <id> <text>   fill the control with that id
+//   page <tab>                              chooses a tab of a sheet (the page may refuse)
+//   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
+//   expectballoon <id> <text>               the balloon shows the text at that control
+// A failed command throws std::runtime_error naming it; so does a script
+// that ends with a dialog open.
 #pragma once
 
+#include "dialogs/DialogRunner.h"
 #include "gui/CMainFrame.h"
 #include "gui/EngineBackend.h"
+#include "support/ScriptedPrompts.h"
 #include "platform/IniProfile.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <deque>
 #include <memory>
 
 class VandrelEngine;
 
 namespace guitest {
 
-class GuiDriver {
+class GuiDriver final : public dialogs::DialogRunner {
  public:
   // `hotFolder` is where "drop" writes (relative to the program folder).
   GuiDriver(QString programFolder, QString hotFolder, gui::FrameStart start = {});
-  ~GuiDriver();
+  ~GuiDriver() override;
 
   gui::CMainFrame& frame() { return *frame_; }
   // The engine the loader made; null before loading.
@@ -42,10 +57,16 @@ class GuiDriver {
   bool closed() const { return frame_->isHidden() && frame_->closing(); }
   void play(const QString& script);
   const QStringList& boxes() const { return boxes_; }
+  testsupport::ScriptedPrompts& prompts() { return prompts_; }
+
+  // The window's dialog runner: plays the script's next lines on the dialog.
+  int run(QDialog& dialog) override;
 
  private:
   void run(const QStringList& command);
+  bool runDialogCommand(const QStringList& command);
   bool load();
+  QByteArray savedSettings();
 
   QString folder_;
   QString hotFolder_;
@@ -53,11 +74,22 @@ class GuiDriver {
   std::unique_ptr<VandrelEngine> engine_;
   gui::EngineBackend backend_;
   QStringList boxes_;
+  testsupport::ScriptedPrompts prompts_;
+  std::deque<QString> pending_;
+  std::vector<QDialog*> dialogs_;
+  QByteArray settingsAtStart_;
+  QTemporaryDir pictures_;
   std::unique_ptr<gui::CMainFrame> frame_;
 };
 
 // Fills `folder` with the configuration ./run.sh uses; its path.
 QString demoHome(const QTemporaryDir& folder);
+
+// Writes the picture of `widget` as <name>.png into `folder`; a sheet gives
+// one picture per page, <name>-<page>.png. The paths written.
+QStringList shot(QWidget& widget, const QString& name, const QString& folder);
+// Where pictures go: VANDREL_SCREENSHOTS (scripts/screenshots), else `fallback`.
+QString picturesFolder(const QTemporaryDir& fallback);
 
 // Runs Qt's events until `condition` holds (false when the time ran out).
 bool eventuallyWithEvents(const std::function<bool()>& condition, int timeoutMs = 30'000);

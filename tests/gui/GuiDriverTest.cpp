@@ -59,16 +59,11 @@ TEST(GuiDriver, DroppedFilesMoveAndTheStatusBarCountsThem) {
 TEST(GuiDriver, WritesThePictureOfTheMainWindow) {
   QTemporaryDir folder;
   QTemporaryDir pictures;
-  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? pictures.path()
-                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
-  QDir().mkpath(target);
   guitest::GuiDriver driver(demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   driver.play(QStringLiteral("start\nwaitpane 1 Active: 0"));
-  const QImage picture = driver.frame().grab().toImage();
-  const QString file = QDir(target).filePath(QStringLiteral("main-window.png"));
-  ASSERT_TRUE(picture.save(file));
-  const QImage written(file);
+  const QImage written(
+      guitest::shot(driver.frame(), QStringLiteral("main-window"), guitest::picturesFolder(pictures)).front());
   EXPECT_EQ(written.size(), QSize(1000, 700));
   QSet<QRgb> colours;
   for (int x = 0; x < written.width(); ++x) colours.insert(written.pixel(x, 9));

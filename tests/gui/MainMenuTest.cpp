@@ -38,6 +38,13 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
   grouped.grouping = true;
   grouped.sortByPosition = true;
   grouped.monitorView = 4;
+  MainMenuState locked;
+  locked.guiLocked = true;
+  MainMenuState linked;
+  linked.currentFlowHasLink = true;
+  MainMenuState switches;
+  switches.showActionNames = true;
+  switches.showItemDescriptions = true;
   const Rule rules[] = {
       {"start when off", mainStartStop, {}, true, false, "&Start"},
       {"stop when on", mainStartStop, running, true, false, "&Stop"},
@@ -53,6 +60,16 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
       {"sort by position only in the Active view", mainSortByPosition, grouped, false, true,
        "Sort by position in active list"},
       {"sort by position offered", mainSortByPosition, {}, true, false, "Sort by position in active list"},
+      {"the lock is checked while locked", mainLockGui, locked, true, true, "Lock GUI"},
+      {"the lock is offered", mainLockGui, {}, true, false, "Lock GUI"},
+      {"goto link needs a link", mainGotoLink, {}, false, false, "Goto link"},
+      {"goto link with a link", mainGotoLink, linked, true, false, "Goto link"},
+      {"set link always", mainSetLink, {}, true, false, "Set link"},
+      {"action names checked", mainShowActionNames, switches, true, true, "S&how action names"},
+      {"action names need the diagram", mainShowActionNames, trees, false, false, "S&how action names"},
+      {"animation off", mainUseAnimation, switches, true, false, "Use &animation"},
+      {"descriptions checked", mainShowItemDescriptions, switches, true, true, "Show item descriptions"},
+      {"templates off", mainShowTemplatesWhenStarted, switches, true, false, "Show filename templates when started"},
   };
   for (const Rule& rule : rules) {
     SCOPED_TRACE(rule.what);
@@ -70,6 +87,7 @@ TEST(MainMenu, ALockedGuiRunsOnlyTheLockCommand) {
   EXPECT_FALSE(mainCommandAllowed(mainStartStop, true));
   EXPECT_TRUE(mainCommandAllowed(mainLockGui, true));
   EXPECT_TRUE(mainCommandAllowed(mainShowFailed, false));
+  EXPECT_FALSE(mainCommandAllowed(mainSetLink, true));
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ TEST_F(MonitorCommands, TheMonitorMenuSwitchesViewsGroupsAndSortsByPosition) {
   // The menu bar holds the commands with their prompts.
   QStringList titles;
   for (const QAction* action : frame.menuBar()->actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"&File", "&Monitor"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Monitor", "Flo&w"}));
 }
 
 TEST_F(MonitorCommands, ClearAllDeletesTheProgramsLogsAndTemporaryFolderButNothingOutside) {
@@ -465,25 +465,22 @@ TEST_F(MonitorCommands, WritesThePicturesOfTheMonitorViews) {
     file->waitType = waitTimed;
     file->publishStatus();
   }
-  const QString target = qEnvironmentVariableIsEmpty("VANDREL_SCREENSHOTS") ? target_.path()
-                                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
-  QDir().mkpath(target);
+  const QString target = guitest::picturesFolder(target_);
   const auto picture = [&](const char* name) {
     monitor().refreshRows();
     ASSERT_TRUE(monitor().timerPass());
-    const QString file = QDir(target).filePath(QString::fromUtf8(name));
-    ASSERT_TRUE(driver_.frame().grab().save(file));
-    EXPECT_FALSE(QImage(file).isNull());
+    const QStringList files = guitest::shot(driver_.frame(), QString::fromUtf8(name), target);
+    EXPECT_FALSE(QImage(files.front()).isNull());
   };
-  picture("monitor-active.png");
+  picture("monitor-active");
   monitor().setGrouping(true);
   for (std::size_t row = 0; row < monitor().rows().size(); ++row) {
     if (monitor().rows().row(row).columns[1] == QStringLiteral("+ P-100")) monitor().activateRow(int(row));
   }
-  picture("monitor-grouped.png");
+  picture("monitor-grouped");
   monitor().setGrouping(false);
   monitor().setView(gui::viewWaiting);
-  picture("monitor-waiting.png");
+  picture("monitor-waiting");
   EXPECT_EQ(monitor().model()->columnCount(), 5);
 }
 

@@ -1,0 +1,23 @@
+#include "dialogs/CEditActionNameDlg.h"
+
+#include "model/FlowNode.h"
+
+namespace dialogs {
+
+CEditActionNameDlg::CEditActionNameDlg(int mode, FlowNode* node, const QString& caption, QString initial)
+    : CToolTipDlg(dialogIdEditName, false, caption.isEmpty() ? QStringLiteral("Edit action name") : caption,
+                  {{0, ControlKind::group, QStringLiteral("Text")}, {nameEdit, ControlKind::edit, QStringLiteral("Name")}}),
+      mode_(mode), node_(node), text_(std::move(initial)) {
+  setFocusControl(nameEdit);
+}
+
+void CEditActionNameDlg::onInit() {
+  setText(nameEdit, !text_.isEmpty() || mode_ != renameNode || !node_ ? text_ : node_->name);
+}
+
+void CEditActionNameDlg::onOK() {
+  text_ = text(nameEdit);
+  if (mode_ == renameNode && node_) node_->name = text_;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,34 @@
+// The presenter base of every modal dialog: its id (the help topic is
+// 0x20000 + id when the dialog has help), caption and controls. `onInit`
+// fills the fields from the objects the dialog edits; `onOK` validates and
+// stores them, refusing by throwing a CWException whose code is the id of
+// the control at fault (0: a message box); the dialog then stays open with
+// what was typed. No widgets here: the form (DialogForm) shows it.
+#pragma once
+
+#include "dialogs/ControlFields.h"
+
+namespace dialogs {
+
+class CToolTipDlg : public ControlFields {
+ public:
+  CToolTipDlg(int dialogId, bool help, QString caption, std::vector<ControlSpec> controls);
+
+  int dialogId() const { return dialogId_; }
+  // 0: F1 opens the help's index.
+  int helpId() const { return helpId_; }
+  const QString& caption() const { return caption_; }
+  void setCaption(QString caption) { caption_ = std::move(caption); }
+  // Dialogs without an OK button (Enter does nothing) say so.
+  virtual bool hasOkButton() const { return true; }
+
+  virtual void onInit() {}
+  virtual void onOK() {}
+
+ private:
+  int dialogId_;
+  int helpId_;
+  QString caption_;
+};
+
+}  // namespace dialogs

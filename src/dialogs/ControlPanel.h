@@ -1,0 +1,52 @@
+// The widgets of one dialog or page, built from its presenter's control
+// table. Every control carries its id (property "controlId"), so the tests
+// and the balloon find it by the id the presenter uses. The panel copies the
+// presenter's fields into the widgets and back, and runs the enable and
+// show rules after each change the operator makes.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class CWException;
+
+namespace dialogs {
+
+class Balloon;
+class ControlFields;
+class Prompts;
+
+class ControlPanel final : public QWidget {
+ public:
+  static constexpr const char* idProperty = "controlId";
+
+  ControlPanel(ControlFields& fields, QWidget* parent);
+
+  // Null when the table has no such control.
+  QWidget* control(int id) const;
+  // Fields to widgets: everything, or only enabled and shown.
+  void push();
+  void pushStates();
+  // Widgets to fields.
+  void pull();
+  void focusFirst();
+
+ private:
+  void changed();
+
+  ControlFields& fields_;
+  std::map<int, QWidget*> controls_;
+  bool pushing_ = false;
+};
+
+// A refused OK or page change: a balloon titled "Error" at the control the
+// exception names, or a message box when it names none (code 0) or one
+// that is not there.
+void showValidationError(const CWException& error, const ControlPanel& panel, Balloon& balloon, Prompts& prompts);
+// Runs an OK: false when `step` returns false or throws a CWException, which
+// is shown as above.
+bool validated(const std::function<bool()>& step, const ControlPanel& panel, Balloon& balloon, Prompts& prompts);
+
+}  // namespace dialogs

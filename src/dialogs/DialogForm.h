@@ -1,0 +1,35 @@
+// The window of a modal dialog: its presenter's controls, OK (1) and
+// Cancel (2). OK copies the controls into the presenter and runs its
+// `onOK`; a CWException keeps the dialog open with what was typed and shows
+// the error (balloon at the control, or a message box for code 0).
+#pragma once
+
+#include <QDialog>
+
+namespace dialogs {
+
+class Balloon;
+class ControlPanel;
+class CToolTipDlg;
+class Prompts;
+
+class DialogForm final : public QDialog {
+ public:
+  DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent);
+
+  ControlPanel& panel() const { return *panel_; }
+  Balloon& balloon() const { return *balloon_; }
+  void accept() override;
+
+ private:
+  CToolTipDlg& presenter_;
+  Prompts& prompts_;
+  ControlPanel* panel_;
+  Balloon* balloon_;
+};
+
+// Runs the presenter's dialog through `runner`: IDOK or IDCANCEL.
+class DialogRunner;
+int runDialog(CToolTipDlg& presenter, DialogRunner& runner, Prompts& prompts, QWidget* parent);
+
+}  // namespace dialogs

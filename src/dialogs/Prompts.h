@@ -1,0 +1,25 @@
+// The questions and messages the window puts to the operator, behind one
+// interface: QtPrompts shows them, the tests answer them from their script.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace dialogs {
+
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  virtual bool askYesNo(const QString& text) = 0;
+  virtual void message(const QString& text) = 0;
+  // None: the operator cancelled.
+  virtual std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) = 0;
+  virtual std::optional<QString> chooseFolder(const QString& caption, const QString& start) = 0;
+  virtual std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) = 0;
+  // Only http and https addresses are opened (WebLink.h); the caller checks.
+  virtual void openUrl(const QString& url) = 0;
+  virtual void openFolder(const QString& path) = 0;
+};
+
+}  // namespace dialogs

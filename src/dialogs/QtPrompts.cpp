@@ -1,0 +1,46 @@
+#include "dialogs/QtPrompts.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace dialogs {
+
+namespace {
+const QString programTitle = QStringLiteral("Vandrel");
+
+std::optional<QString> chosen(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+}  // namespace
+
+bool QtPrompts::askYesNo(const QString& text) {
+  return QMessageBox::question(parent_, programTitle, text) == QMessageBox::Yes;
+}
+
+void QtPrompts::message(const QString& text) { QMessageBox::information(parent_, programTitle, text); }
+
+std::optional<QString> QtPrompts::chooseFile(const QString& caption, const QString& filter, bool save) {
+  return chosen(save ? QFileDialog::getSaveFileName(parent_, caption, {}, filter)
+                     : QFileDialog::getOpenFileName(parent_, caption, {}, filter));
+}
+
+std::optional<QString> QtPrompts::chooseFolder(const QString& caption, const QString& start) {
+  return chosen(QFileDialog::getExistingDirectory(parent_, caption, start));
+}
+
+std::optional<QString> QtPrompts::askText(const QString& caption, const QString& label, const QString& initial) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(parent_, caption, label, QLineEdit::Normal, initial, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+void QtPrompts::openUrl(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+void QtPrompts::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+}  // namespace dialogs

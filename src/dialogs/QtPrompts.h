@@ -1,0 +1,27 @@
+// The prompts as the toolkit's own dialogs, owned by `parent`; links and
+// folders go to the desktop's handler.
+#pragma once
+
+#include "dialogs/Prompts.h"
+
+class QWidget;
+
+namespace dialogs {
+
+class QtPrompts final : public Prompts {
+ public:
+  explicit QtPrompts(QWidget* parent) : parent_(parent) {}
+
+  bool askYesNo(const QString& text) override;
+  void message(const QString& text) override;
+  std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) override;
+  std::optional<QString> chooseFolder(const QString& caption, const QString& start) override;
+  std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) override;
+  void openUrl(const QString& url) override;
+  void openFolder(const QString& path) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,100 @@
+// The main window's commands of the View and Flow popups; their dialogs run
+// through the window's dialog runner and prompts.
+#include "gui/CMainFrame.h"
+
+#include "app/CWException.h"
+#include "dialogs/CAutoLayoutDlg.h"
+#include "dialogs/CEditActionNameDlg.h"
+#include "dialogs/CLockGuiDlg.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/Prompts.h"
+#include "dialogs/WebLink.h"
+#include "gui/CFlowView.h"
+#include "gui/FrameBackend.h"
+#include "model/FlowGroup.h"
+#include "model/RootSettings.h"
+
+namespace gui {
+
+bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
+  switch (id) {
+    case mainLockGui:
+      lockGui();
+      return true;
+    case mainSetLink:
+      if (flow) setFlowLink(*flow);
+      return true;
+    case mainGotoLink:
+      if (flow) gotoFlowLink(*flow);
+      return true;
+    case mainAutoLayout:
+      flowView_->autoLayout();
+      return true;
+    case mainAutoLayoutOptions:
+      if (RootSettings* settings = backend_.rootSettings()) {
+        dialogs::CAutoLayoutDlg dialog(*settings);
+        dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+      }
+      return true;
+    case mainUndoAutoLayout:
+      flowView_->undoAutoLayout();
+      return true;
+    case mainShowActionNames:
+    case mainUseAnimation:
+    case mainShowTemplatesWhenStarted:
+    case mainShowItemDescriptions:
+      toggleDiagramSetting(id);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMainFrame::toggleDiagramSetting(int id) {
+  RootSettings* settings = backend_.rootSettings();
+  if (!settings) return;
+  switch (id) {
+    case mainShowActionNames:
+      settings->showactionnames = !settings->showactionnames;
+      break;
+    case mainUseAnimation:
+      settings->flowanimation = !settings->flowanimation;
+      break;
+    case mainShowTemplatesWhenStarted:
+      settings->flowshowtemplates = !settings->flowshowtemplates;
+      break;
+    default:
+      // Descriptions show at the next hover: nothing to redraw.
+      settings->showitemdescription = !settings->showitemdescription;
+      return;
+  }
+  flowView_->Refresh(0);
+}
+
+void CMainFrame::lockGui() {
+  RootSettings* settings = backend_.rootSettings();
+  if (!settings) return;
+  if (settings->guilockpassword.isEmpty()) throwW("Please enter a password under options, miscellaneous setting");
+  const bool wasLocked = settings->guilocked;
+  dialogs::CLockGuiDlg dialog(*settings);
+  dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+  // The diagram takes edits again, or refuses them, at once; a cancelled
+  // dialog changes nothing (a rebuild would place unplaced boxes).
+  if (settings->guilocked != wasLocked) flowView_->Refresh(0);
+}
+
+void CMainFrame::setFlowLink(FlowGroup& flow) {
+  dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), flow.link);
+  if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK) {
+    flow.link = dialogs::storedLink(dialog.typed());
+  }
+}
+
+void CMainFrame::gotoFlowLink(const FlowGroup& flow) {
+  if (flow.link.isEmpty()) return;
+  // Links come from imported flows too: only web addresses are opened.
+  if (!dialogs::isWebLink(flow.link)) throwW("Only http and https links can be opened");
+  prompts_->openUrl(flow.link);
+}
+
+}  // namespace gui

@@ -1,0 +1,148 @@
+// The forms over their presenters: a refused OK keeps the dialog with what
+// was typed and shows the error at the control it names (or as a message
+// box), the balloon goes at the next key, and a sheet's page that refuses
+// to be left keeps its tab.
+#include "app/CWException.h"
+#include "dialogs/Balloon.h"
+#include "dialogs/CToolTipDlg.h"
+#include "dialogs/CLockGuiDlg.h"
+#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/ControlPanel.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/SheetForm.h"
+#include "model/RootSettings.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogs::ControlKind;
+
+constexpr int nameEdit = 1011;
+constexpr int countEdit = 1209;
+constexpr int enableCheck = 1300;
+
+struct NameDialog : dialogs::CToolTipDlg {
+  NameDialog()
+      : CToolTipDlg(700, true, QStringLiteral("Name"),
+                    {{nameEdit, ControlKind::edit, QStringLiteral("Name")},
+                     {enableCheck, ControlKind::check, QStringLiteral("Count")},
+                     {countEdit, ControlKind::edit, QStringLiteral("Count")}}) {}
+  void onOK() override {
+    ++oks;
+    if (text(nameEdit).isEmpty()) throwCode(nameEdit, "Enter a name");
+    if (text(nameEdit) == QLatin1String("box")) throwW("Refused as a whole");
+    stored = text(nameEdit);
+  }
+  void updateRules() override { setEnabled(countEdit, checked(enableCheck)); }
+  QString getToolTipText(int id) const override { return id == nameEdit ? QStringLiteral("The name") : QString(); }
+  int oks = 0;
+  QString stored;
+};
+
+QLineEdit* edit(const dialogs::ControlPanel& panel, int id) { return qobject_cast<QLineEdit*>(panel.control(id)); }
+
+TEST(DialogForm, ARefusedOkShowsTheErrorAtItsControlAndKeepsWhatWasTyped) {
+  NameDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  QLineEdit* name = edit(form.panel(), nameEdit);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->toolTip(), QStringLiteral("The name"));
+  EXPECT_FALSE(form.panel().control(countEdit)->isEnabled());
+  form.accept();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.balloon().title(), QStringLiteral("Error"));
+  EXPECT_EQ(form.balloon().text(), QStringLiteral("Enter a name"));
+  EXPECT_EQ(form.balloon().control(), name);
+  // Escape closes only the balloon; a letter closes it and is typed.
+  QTest::keyClick(name, Qt::Key_Escape);
+  EXPECT_EQ(form.balloon().control(), nullptr);
+  EXPECT_TRUE(form.isVisible());
+  form.accept();
+  QTest::keyClicks(name, QStringLiteral("box"));
+  EXPECT_EQ(form.balloon().control(), nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("box"));
+  form.accept();
+  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Refused as a whole")});
+  EXPECT_EQ(name->text(), QStringLiteral("box")) << "the dialog keeps what was typed";
+  QTest::keyClicks(name, QStringLiteral("es"));
+  form.accept();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(presenter.oks, 4) << "every OK validates again";
+  EXPECT_EQ(presenter.stored, QStringLiteral("boxes"));
+}
+
+TEST(DialogForm, TheEnableRulesFollowTheOperator) {
+  NameDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  qobject_cast<QAbstractButton*>(form.panel().control(enableCheck))->click();
+  EXPECT_TRUE(form.panel().control(countEdit)->isEnabled());
+}
+
+struct GuardedPage : dialogs::CToolTipPage {
+  GuardedPage() : CToolTipPage(701, QStringLiteral("Guarded"), {{countEdit, ControlKind::edit, QStringLiteral("Count")}}) {}
+  bool onKillActive() override {
+    bool number = false;
+    text(countEdit).toInt(&number);
+    if (!number) throwCode(countEdit, "Enter a number");
+    return true;
+  }
+  void onOK() override { stored = text(countEdit).toInt(); }
+  int stored = 0;
+};
+
+struct TwoPageSheet : dialogs::CToolTipSheetPage {
+  TwoPageSheet() : CToolTipSheetPage(QStringLiteral("Sheet"), 702, {{nameEdit, ControlKind::edit, QStringLiteral("Name")}}) {
+    addPage(guarded);
+  }
+  void onOK() override { stored = text(nameEdit); }
+  GuardedPage guarded;
+  QString stored;
+};
+
+TEST(SheetForm, APageWhoseKillActiveThrowsCannotBeLeft) {
+  TwoPageSheet sheet;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  EXPECT_EQ(form.tabs().tabText(0), QStringLiteral("General"));
+  QTest::keyClicks(edit(form.activePanel(), nameEdit), QStringLiteral("kept"));
+  form.tabs().setCurrentIndex(1);
+  ASSERT_EQ(form.tabs().currentIndex(), 1);
+  QLineEdit* count = edit(form.activePanel(), countEdit);
+  QTest::keyClicks(count, QStringLiteral("x"));
+  form.tabs().setCurrentIndex(0);
+  EXPECT_EQ(form.tabs().currentIndex(), 1);
+  EXPECT_EQ(form.balloon().text(), QStringLiteral("Enter a number"));
+  EXPECT_EQ(form.balloon().control(), count);
+  form.accept();
+  EXPECT_TRUE(form.isVisible()) << "OK leaves the active page first";
+  count->setText(QStringLiteral("12"));
+  form.accept();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(sheet.stored, QStringLiteral("kept"));
+  EXPECT_EQ(sheet.guarded.stored, 12);
+}
+
+TEST(DialogForm, TheLockPasswordIsTypedMasked) {
+  RootSettings settings;
+  dialogs::CLockGuiDlg presenter(settings);
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Lock Vandrel GUI"));
+  QLineEdit* password = edit(form.panel(), dialogs::CLockGuiDlg::passwordEdit);
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The prompts of the tests: messages are recorded, questions answered from
+// the answers the test queued (yes and cancel when none is left), opened
+// links and folders recorded instead of opened.
+#pragma once
+
+#include "dialogs/Prompts.h"
+
+#include <QStringList>
+
+#include <deque>
+
+namespace testsupport {
+
+class ScriptedPrompts final : public dialogs::Prompts {
+ public:
+  QStringList messages;
+  QStringList opened;
+  std::deque<QString> answers;  // file, folder and text answers in order
+
+  bool askYesNo(const QString& text) override {
+    messages << text;
+    return true;
+  }
+  void message(const QString& text) override { messages << text; }
+  std::optional<QString> chooseFile(const QString&, const QString&, bool) override { return next(); }
+  std::optional<QString> chooseFolder(const QString&, const QString&) override { return next(); }
+  std::optional<QString> askText(const QString&, const QString&, const QString&) override { return next(); }
+  void openUrl(const QString& url) override { opened << url; }
+  void openFolder(const QString& path) override { opened << path; }
+
+ private:
+  std::optional<QString> next() {
+    if (answers.empty()) return std::nullopt;
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace testsupport
