@@ -48,13 +48,17 @@ function(vandrel_unity_build target)
   endif()
 endfunction()
 
-# vandrel_subsystem(NAME [DIR dir] [EXCLUDE dirs...] [DEPS libs...]): a static
-# library of every .cpp below src/<dir> (default: src/<NAME>), less those below
-# the EXCLUDE folders (a sub folder that is a library of its own).
+# vandrel_subsystem(NAME [DIR dir] [PCH target] [EXCLUDE dirs...] [DEPS libs...]):
+# a static library of every .cpp below src/<dir> (default: src/<NAME>), less
+# those below the EXCLUDE folders (a sub folder that is a library of its own),
+# compiled with the precompiled header of the PCH target (default: vandrel_pch).
 function(vandrel_subsystem name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
+  endif()
+  if(NOT ARG_PCH)
+    set(ARG_PCH vandrel_pch)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   foreach(excluded ${ARG_EXCLUDE})
@@ -67,7 +71,7 @@ function(vandrel_subsystem name)
   add_library(vandrel_${name} STATIC ${sources})
   target_include_directories(vandrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vandrel_${name} PUBLIC vandrel_pch ${ARG_DEPS})
-  target_precompile_headers(vandrel_${name} REUSE_FROM vandrel_pch)
+  target_precompile_headers(vandrel_${name} REUSE_FROM ${ARG_PCH})
   vandrel_unity_build(vandrel_${name})
 endfunction()
 

@@ -34,11 +34,6 @@ bool stopSignalPending() {
 
 }  // namespace
 
-bool displayAvailable() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 bool captureMainWindow(const QString& jpegPath) {
   const platform::GuiChannelRef gui = platform::guiChannel();
   QImage picture;

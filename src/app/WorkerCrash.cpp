@@ -1,0 +1,18 @@
+#include "app/WorkerCrash.h"
+
+#include "app/Logs.h"
+#include "app/MiniDumper.h"
+
+#include <cstdlib>
+#include <thread>
+
+void crashInWorker() {
+  std::thread worker([] {
+    const CrashAltStack altStack;
+    debugLog("-testcrash: worker dereferences null");
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  });
+  worker.join();
+  std::abort();
+}

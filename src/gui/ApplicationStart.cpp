@@ -1,0 +1,20 @@
+#include "gui/ApplicationStart.h"
+
+#include "app/CVandrelApp.h"
+
+#include <QApplication>
+
+namespace gui {
+
+bool displayAvailable() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[], bool window) {
+  const CVandrelApp::StopSignalsBlocked platformThreads;
+  if (window) return std::make_unique<QApplication>(argc, argv);
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+}  // namespace gui

@@ -1,0 +1,125 @@
+#include "gui/ProgramEngine.h"
+
+#include "actions/ActionFactory.h"
+#include "app/CVandrelApp.h"
+#include "app/MiniDumper.h"
+#include "app/Version.h"
+#include "convert/CConvert.h"
+#include "convert/StandinEngines.h"
+#include "convert/types/PitstopWorker.h"
+#include "engine/CVandrelThread.h"
+#include "engine/EngineServices.h"
+#include "engine/WorkerRegistry.h"
+#include "engine/crash/ZipFtpCrashReportUploader.h"
+#include "engine/socket/SocketLink.h"
+#include "engine/startup/VandrelEngine.h"
+#include "gui/AlertSounds.h"
+#include "gui/EngineBackend.h"
+#include "gui/WindowMode.h"
+#include "indesign/CPhotoShop.h"
+#include "indesign/FontImport.h"
+#include "indesign/InDesignWorker.h"
+#include "mail/MailWorkers.h"
+#include "model/SettingsFile.h"
+
+#include <optional>
+
+namespace gui {
+
+// The workers of the higher layers, made when the engine is.
+struct ProgramEngine::LayerWorkers {
+  std::shared_ptr<CConvert> converter;
+  std::shared_ptr<CPitstop> preflight;
+  std::shared_ptr<CPhotoShop> photoshop;
+  std::shared_ptr<CInDesign> inDesign;
+  std::optional<MailEnvironment> mail;
+  std::shared_ptr<CSendEmail> sender;
+};
+
+ProgramEngine::ProgramEngine(CVandrelApp& app) : app_(app), workers_(std::make_unique<LayerWorkers>()) {
+  app_.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
+  connectEngine();
+}
+
+ProgramEngine::~ProgramEngine() = default;
+
+// Plugs the engine into the application's start-up and shut-down, and tells
+// the crash handling whether processing runs (the restart passes it on).
+void ProgramEngine::connectEngine() {
+  CVandrelApp::Hooks& hooks = app_.hooks();
+  hooks.loadConfiguration = [this] { return loadConfiguration(); };
+  hooks.startProcessing = [this] { engine_->startProcessing(); };
+  hooks.stopProcessing = [this] {
+    if (engine_) engine_->stopProcessing();
+  };
+  hooks.saveSettings = [this] {
+    if (engine_) engine_->save();
+  };
+  hooks.freeModel = [this] { freeModel(); };
+}
+
+bool ProgramEngine::loadConfiguration() {
+  engine_ = std::make_unique<VandrelEngine>(
+      app_.paths(), app_.switches(), app_.profile(),
+      EngineIdentity{QString::fromLatin1(vandrelBuildString), app_.computerName(), app_.userName()});
+  // The settings the engine reads build real actions.
+  actions::installActionReader(engine_->services().settingsFile.hooks());
+  // The crash report tells whether this engine was processing; the hook
+  // keeps the flags alive past the engine.
+  MiniDumper::setProcessingRunningHook(
+      [run = engine_->services().flowModel.sharedRunState()] { return run->processingRunning.load(); });
+  engine_->setScreenshotCapture(captureMainWindow);
+  engine_->setSoundPlayer(AlertSounds::create());
+  if (!engine_->load()) return false;
+  LayerWorkers& workers = *workers_;
+  WorkerRegistry& registry = engine_->scheduler()->workers();
+  ConvertEnvironment convertEnvironment = convertEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices());
+  convertEnvironment.imageMagickProgram = app_.imageMagickPath();
+  workers.converter = registerConvertWorker(registry, std::move(convertEnvironment));
+  workers.mail = mailEnvironmentFor(app_.profile(), app_.switches(), engine_->sharedServices());
+  workers.sender = registerMailWorkers(registry, *workers.mail, engine_->alertMails());
+  plugInStandins(workers.converter->engines(), workers.converter->registry());
+  // The configuration check reads the installation the worker found.
+  PitstopEnvironment preflight = pitstopEnvironmentFor(app_.profile(), engine_->sharedServices());
+  engine_->sharedServices()->pitstop = preflight.resources;
+  workers.preflight = registerPitstopWorker(registry, std::move(preflight));
+  workers.photoshop = registerPhotoshopWorker(
+      registry, photoshopEnvironmentFor(app_.paths().programFolder, app_.profile(), engine_->sharedServices()));
+  workers.inDesign =
+      registerInDesignWorker(registry, inDesignEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices()),
+                             [this] { return engine_ && engine_->inDesignNeeded(); });
+  engine_->sharedServices()->importFont = fontImporter(workers.inDesign);
+  if (SocketLink* link = engine_->socketLink()) {
+    link->setInDesignHandler(inDesignSocketHandler(workers.inDesign, app_.paths(), engine_->sharedServices()));
+  }
+  return true;
+}
+
+void ProgramEngine::freeModel() {
+  LayerWorkers& workers = *workers_;
+  if (engine_) {
+    WorkerRegistry& registry = engine_->scheduler()->workers();
+    FlowModel& model = engine_->services().flowModel;
+    if (workers.converter) unregisterConvertWorker(registry, model, *workers.converter);
+    if (workers.preflight) unregisterPitstopWorker(registry, model, *workers.preflight);
+    if (workers.photoshop) unregisterPhotoshopWorker(registry, model, *workers.photoshop);
+    if (engine_->socketLink()) engine_->socketLink()->setInDesignHandler({});
+    if (workers.inDesign) unregisterInDesignWorker(registry, model, *workers.inDesign);
+    if (workers.sender) unregisterMailWorkers(registry, *workers.mail, *engine_->alertMails(), *workers.sender);
+  }
+  workers = {};
+  if (engine_) engine_->freeModel();
+  engine_.reset();
+}
+
+void ProgramEngine::openWindowOnRun() {
+  app_.hooks().runWindow = [this] {
+    window_ = std::make_unique<EngineBackend>(app_.hooks().loadConfiguration, [this] { return engine_.get(); },
+                                              static_cast<int>(app_.autostartMode()));
+    return runWindowMode(*window_, app_.profile(),
+                         {app_.paths().programFolder, app_.autoConnect(), app_.switches().multivandrel, {}},
+                         QString::fromLatin1(vandrelBuildString));
+  };
+}
+
+}  // namespace gui
