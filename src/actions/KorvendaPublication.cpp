@@ -7,18 +7,14 @@
 #include <QFile>
 
 namespace actions {
-namespace {
-
-QString escaped(const QString& text) { return xmlEscapeCopy(text); }
-
-}  // namespace
 
 QString publicationDocument(const QString& importNamespace, const KorvendaPublication& p) {
   QString d = platform::formatText(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorvane_Import xmlns=\"%s\" "
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><project_groups><project_group id=\"%i\" "
       "name=\"%s\"><projects><project name=\"%s\" vandrel_identity_id=\"%s\">",
-      escaped(importNamespace), p.groupId, escaped(p.groupName), escaped(p.projectName), escaped(p.projectCode));
+      xmlEscapeCopy(importNamespace), p.groupId, xmlEscapeCopy(p.groupName), xmlEscapeCopy(p.projectName),
+      xmlEscapeCopy(p.projectCode));
   d += platform::formatText("<korvendapublish language=\"%s\" use_swf=\"%i\" pagenumbers=\"%s\" ", p.language,
                             p.vectorize ? 1 : 0, p.pages);
   d += platform::formatText("skin_id=\"%s\" ", p.skinId);
@@ -29,7 +25,7 @@ QString publicationDocument(const QString& importNamespace, const KorvendaPublic
   d += platform::formatText("group_id=\"%s\" ", p.groupIdText);
   d += platform::formatText("display_archive=\"%i\" display_into_archive=\"%i\">", p.displayArchive ? 1 : 0,
                             p.displayIntoArchive ? 1 : 0);
-  d += platform::formatText("<title>%s</title>", escaped(p.title));
+  d += platform::formatText("<title>%s</title>", xmlEscapeCopy(p.title));
   d += QStringLiteral("</korvendapublish></project></projects></project_group></project_groups></Quorvane_Import>");
   return d;
 }

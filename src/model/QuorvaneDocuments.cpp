@@ -4,6 +4,7 @@
 #include "app/MessageBox.h"
 #include "app/Md5Crc.h"
 #include "model/FlowModel.h"
+#include "model/ModelServices.h"
 #include "model/ProjectList.h"
 #include "model/QuorvanePackageElements.h"
 #include "platform/GuiChannel.h"
@@ -23,6 +24,10 @@ QString QuorvaneDocuments::projectsDigest() const {
   std::lock_guard lock(mutex_);
   return projectsDigest_;
 }
+
+FlowModel& QuorvaneDocuments::model() { return services_.flowModel; }
+
+waitFilesType& QuorvaneDocuments::waitFiles() { return services_.waitFiles; }
 
 void QuorvaneDocuments::setProjectsDigest(const QString& digest) {
   std::lock_guard lock(mutex_);

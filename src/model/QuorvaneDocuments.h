@@ -9,7 +9,6 @@
 // read from any thread.
 #pragma once
 
-#include "model/ModelServices.h"
 #include "model/QuorvaneReply.h"
 
 #include <QByteArray>
@@ -22,6 +21,8 @@
 
 class File;
 class FlowModel;
+struct ModelServices;
+class waitFilesType;
 
 // The results of reading a document, as the client sees them.
 enum QuorvaneResult : int {
@@ -96,8 +97,8 @@ class QuorvaneDocuments {
   // Under the active-files lock.
   QString& packageFile() { return packageFile_; }
 
-  FlowModel& model() { return services_.flowModel; }
-  waitFilesType& waitFiles() { return services_.waitFiles; }
+  FlowModel& model();
+  waitFilesType& waitFiles();
   ModelServices& services() { return services_; }
   const QuorvaneDocumentHooks& hooks() const { return hooks_; }
 

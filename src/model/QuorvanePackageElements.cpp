@@ -8,6 +8,7 @@
 #include "model/FlowModel.h"
 #include "model/FolderNode.h"
 #include "model/ModelLookups.h"
+#include "model/ModelServices.h"
 #include "model/PackageReceipts.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/QuorvaneReply.h"

@@ -48,7 +48,7 @@ const QByteArray copyToQuorvane =
 const QByteArray jobsTemplate =
     "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>";
 
-QByteArray golden(const char* name) {
+QByteArray sample(const char* name) {
   return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/actions/fixtures/quorvane/") +
                                QLatin1String(name));
 }
@@ -171,7 +171,7 @@ TEST_F(QuorvaneActions, AnUploadIsConfirmedThenWaitsForItsStatusWhichSendsItOn) 
   entry.replace(in().toUtf8() + '/', "/hot/In/").replace(uploadName, "SPR12345_20240506.pdf");
   entry.replace("size=\"300000\"", "size=\"1200\"").replace(md5.toLatin1(), "0123456789ABCDEF0123456789ABCDEF");
   entry.replace(valueAfter(entry, "modified=\""), "2024-05-06_07-08-09-010");
-  EXPECT_EQ(entry, golden("upload-entry.xml"));
+  EXPECT_EQ(entry, sample("upload-entry.xml"));
 
   // Confirmed: the status the upload sets is stored, and the file now waits
   // at the next action for Quorvane's status.
@@ -208,7 +208,7 @@ TEST_F(QuorvaneActions, AddProjectFilesWaitForTheProjectThatTheirCustomViewDocum
   // Three files of one new project arrive together.
   for (const char* name : {"NEW00004.pdf", "NEW00002.pdf", "NEW00007.pdf"}) drop(QLatin1String(name), name);
   ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").isEmpty(); }));
-  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").front(), golden("customview.xml"));
+  EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez"), "<customviews>").front(), sample("customview.xml"));
   // The project arrives with the next update and the files go on.
   const QStringList delivered{QStringLiteral("NEW00002.pdf"), QStringLiteral("NEW00004.pdf"), QStringLiteral("NEW00007.pdf")};
   ASSERT_TRUE(eventually([&] { return filesIn(out()) == delivered; }));
@@ -293,7 +293,7 @@ TEST_F(QuorvaneActions, ARefusedStatusPostIsQueuedAndReplayedBeforeLaterPosts) {
   ASSERT_TRUE(eventually([&] { return !packageCopies(QStringLiteral("*createQuorvane_dummy_retrySuccess.XML")).isEmpty(); }));
   const QList<QByteArray> imports = posts(fake, QStringLiteral("xmlimport.rez"));
   ASSERT_EQ(imports.size(), 2);
-  for (const QByteArray& body : imports) EXPECT_EQ(body, golden("status.xml"));
+  for (const QByteArray& body : imports) EXPECT_EQ(body, sample("status.xml"));
   EXPECT_EQ(packageCopies(QStringLiteral("*createQuorvane_dummyFailure.XML")).size(), 1);
   EXPECT_TRUE(userLog().contains(QStringLiteral("Cannot post XML to Quorvane HTTP error 200")));
   stop(vandrel);
@@ -438,7 +438,7 @@ TEST_P(StatusForwarding, AStatusForOneFileIsPassedOnToTheOtherFilesOfItsProject)
   ASSERT_TRUE(eventually([&] { return filesIn(out()) == c.delivered; })) << filesIn(out()).join(u' ').toStdString();
   ASSERT_TRUE(eventually([&] { return !posts(fake, QStringLiteral("xmlimport.rez")).isEmpty(); }));
   EXPECT_EQ(posts(fake, QStringLiteral("xmlimport.rez")),
-            QList<QByteArray>{golden("forwarded-status.xml").replace("status=\"3\"", "status=\"" + c.status + "\"")});
+            QList<QByteArray>{sample("forwarded-status.xml").replace("status=\"3\"", "status=\"" + c.status + "\"")});
   stop(vandrel);
   // No copy of the second file is left behind, and nothing waits any more.
   QStringList left;

@@ -44,7 +44,7 @@ FakeTree sampleTree() {
   return tree;
 }
 
-QDateTime at(int day, int hour, int minute) { return QDateTime(QDate(2026, 3, day), QTime(hour, minute)); }
+QDateTime moment(int day, int hour, int minute) { return QDateTime(QDate(2026, 3, day), QTime(hour, minute)); }
 
 }  // namespace
 
@@ -94,19 +94,19 @@ TEST(Statistics, ShiftMovesBuckets) {
 TEST(Statistics, DayChangeWaitsUntil0011) {
   FakeTree tree = sampleTree();
   CStatistics statistics;
-  statistics.setReferenceTime(at(10, 15, 0).toSecsSinceEpoch());
+  statistics.setReferenceTime(moment(10, 15, 0).toSecsSinceEpoch());
   tree.folders[0].stats.filesPerDay[0] = 7;
   tree.folders[0].templates[1][0].filesPerDay[0] = 4;
   statistics.processed.filesPerDay[0] = 2;
-  EXPECT_EQ(statistics.dayChange(tree, at(10, 23, 59)), 0);
-  EXPECT_EQ(statistics.dayChange(tree, at(11, 0, 5)), 0);
+  EXPECT_EQ(statistics.dayChange(tree, moment(10, 23, 59)), 0);
+  EXPECT_EQ(statistics.dayChange(tree, moment(11, 0, 5)), 0);
   EXPECT_EQ(tree.folders[0].stats.filesPerDay[0], 7u);
-  EXPECT_EQ(statistics.dayChange(tree, at(11, 0, 11)), 1);
+  EXPECT_EQ(statistics.dayChange(tree, moment(11, 0, 11)), 1);
   EXPECT_EQ(tree.folders[0].stats.filesPerDay[1], 7u);
   EXPECT_EQ(tree.folders[0].templates[1][0].filesPerDay[1], 4u);
   EXPECT_EQ(statistics.processed.filesPerDay[1], 2u);
-  EXPECT_EQ(statistics.dayChange(tree, at(11, 12, 0)), 0);
-  EXPECT_EQ(statistics.dayChange(tree, at(14, 9, 0)), 3);
+  EXPECT_EQ(statistics.dayChange(tree, moment(11, 12, 0)), 0);
+  EXPECT_EQ(statistics.dayChange(tree, moment(14, 9, 0)), 3);
   EXPECT_EQ(tree.folders[0].stats.filesPerDay[4], 7u);
 }
 
@@ -125,7 +125,7 @@ TEST(Statistics, StatDatWrittenExactlyAndReloadedEqual) {
 
   platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
   CSave writer;
-  ASSERT_TRUE(statistics.save(tree, folder.path(), profile, writer, at(10, 12, 0)));
+  ASSERT_TRUE(statistics.save(tree, folder.path(), profile, writer, moment(10, 12, 0)));
 
   const QStringList lines = testsupport::readLines(folder.file(QStringLiteral("stat.dat")));
   ASSERT_EQ(lines.size(), 1 + 2 + 2 + 4);
@@ -140,7 +140,7 @@ TEST(Statistics, StatDatWrittenExactlyAndReloadedEqual) {
   EXPECT_TRUE(lines[7].startsWith(QStringLiteral("1\t0\t0\t0\t0\t")));
   EXPECT_TRUE(lines[8].startsWith(QStringLiteral("3\t0\t0\t0\t0\t")));
   EXPECT_EQ(profile.getString(QStringLiteral("Settings"), QStringLiteral("time")),
-            QString::number(at(10, 12, 0).toSecsSinceEpoch()));
+            QString::number(moment(10, 12, 0).toSecsSinceEpoch()));
 
   FakeTree loaded = sampleTree();
   CStatistics reloaded;
@@ -154,10 +154,10 @@ TEST(Statistics, StatDatWrittenExactlyAndReloadedEqual) {
       EXPECT_EQ(loaded.folders[f].templates[t], tree.folders[f].templates[t]);
     }
   }
-  EXPECT_EQ(reloaded.referenceTime(), at(10, 12, 0).toSecsSinceEpoch());
+  EXPECT_EQ(reloaded.referenceTime(), moment(10, 12, 0).toSecsSinceEpoch());
 
   // The second save keeps the first as stat.dat.OLD.
-  ASSERT_TRUE(statistics.save(tree, folder.path(), profile, writer, at(10, 13, 0)));
+  ASSERT_TRUE(statistics.save(tree, folder.path(), profile, writer, moment(10, 13, 0)));
   EXPECT_EQ(testsupport::readFile(folder.file(QStringLiteral("stat.dat.OLD"))),
             testsupport::readFile(folder.file(QStringLiteral("stat.dat"))));
 }
@@ -176,7 +176,7 @@ TEST(Statistics, BadLinesAreTracedAndSkipped) {
   CStatistics statistics;
   platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
   CSave reader;
-  const QDateTime now = at(12, 8, 0);
+  const QDateTime now = moment(12, 8, 0);
   statistics.load(tree, folder.path(), profile, reader, now);
   EXPECT_EQ(statistics.processed.totalFiles, 5u);
   EXPECT_EQ(statistics.read.totalBytes, 10u);

@@ -14,6 +14,7 @@
 #include "engine/quorvane/PackagesFolder.h"
 #include "engine/quorvane/QueuedPackages.h"
 #include "engine/quorvane/SmsGateway.h"
+#include "model/ModelServices.h"
 #include "model/QuorvaneDocuments.h"
 #include "model/RunState.h"
 
