@@ -72,7 +72,7 @@ QString waitingText(const Shown& shown, const ActionNodeBase& action) {
   const FileStatus& file = shown.file;
   switch (file.waitType) {
     case waitTimed:
-      if (file.activationTick == File::noActivation) return platform::formatText("Waiting indefinetely %s", file.message);
+      if (file.activationTick == File::noActivation) return platform::formatText("Waiting indefinitely %s", file.message);
       return platform::formatText("Waiting (%lu seconds) %s", shown.secondsToActivation(), file.message);
     case waitProjectCode:
       return projectCodeWait(file);

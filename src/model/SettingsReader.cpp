@@ -497,13 +497,12 @@ void SettingsFile::readAction(FlowNode* parent, const _xmlNode* element, ReadLin
   context.fields = &fields_;
   std::unique_ptr<ActionNodeBase> action = makeAction(element, context);
   if (!action) {
-    // Left out of the flow, a save would drop it from the file too: the file
-    // is kept as it is until the type is mended.
+    // Not run, but kept: a save writes it back as read, for the operator to mend.
     startMessage(StartMessageEcho::always,
-                 "Unknown action type \"%s\" in template %s: the action is left out, and the settings are not saved "
-                 "while they hold it",
+                 "Unknown action type \"%s\" in template %s: the action is not run and is kept in the settings as written",
                  typeName, parent->name);
-    savingAllowed_ = false;
+    auto* node = static_cast<templateType*>(parent);
+    node->unknownActions.push_back({node->actions().size(), KeptElement::fromNode(element)});
     return;
   }
   links.actions.push_back(action.get());

@@ -56,9 +56,20 @@ void SettingsFile::writeTemplateNode(QString& text, const templateType& node,
   writeKeptAttributes(text, node.keptAttributes);
   text += QStringLiteral(">\n");
   const std::vector<ActionNodeBase*> actions = node.actions();
-  if (!actions.empty()) {
+  if (!actions.empty() || !node.unknownActions.empty()) {
     text += QStringLiteral("<actions>\n");
-    for (const ActionNodeBase* action : actions) action->writeElement(text);
+    // Unknown actions go back where they were read, among the known ones.
+    auto unknown = node.unknownActions.begin();
+    const auto writeUnknownUpTo = [&](std::size_t knownBefore) {
+      for (; unknown != node.unknownActions.end() && unknown->knownBefore <= knownBefore; ++unknown) {
+        unknown->element.write(text);
+      }
+    };
+    for (std::size_t index = 0; index < actions.size(); ++index) {
+      writeUnknownUpTo(index);
+      actions[index]->writeElement(text);
+    }
+    writeUnknownUpTo(SIZE_MAX);  // and any left after actions removed since
     text += QStringLiteral("</actions>\n");
   }
   text += QStringLiteral("</template>\n");

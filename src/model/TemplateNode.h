@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/FlowNode.h"
+#include "model/KeptXml.h"
 
 class ActionNodeBase;
 class filenameTemplateType;
@@ -26,9 +27,18 @@ class templateType : public FlowNode {
   int expanded = 1;
   int statusid = -1;
 
+  // An action whose type this program does not know: not run, but written
+  // back as read, before the known action it stood before.
+  struct UnknownAction {
+    std::size_t knownBefore = 0;  // known actions listed before it
+    KeptElement element;
+  };
+  std::vector<UnknownAction> unknownActions;
+
  private:
   templateType(const templateType& other) : FlowNode(other), filenameTemplate(other.filenameTemplate),
-      failfolder(other.failfolder), expanded(other.expanded), statusid(other.statusid) {}
+      failfolder(other.failfolder), expanded(other.expanded), statusid(other.statusid),
+      unknownActions(other.unknownActions) {}
 };
 
 // True when action `a` stays before a new action `b` in a template's list.

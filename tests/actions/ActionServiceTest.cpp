@@ -33,25 +33,32 @@ using testsupport::serviceArguments;
 const CheckCase passFlow{"Pass", actiontest::noProjectCode, "",
                          "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
 
-// A mistyped action type is named where the operator looks, and the file
-// keeps the action for the operator to mend.
-TEST(ActionService, AnUnknownActionTypeIsNamedAndTheFileKeepsIt) {
+// A mistyped action type is named where the operator looks, is not run, and
+// a save writes it back as read, in its place among the known actions.
+TEST(ActionService, AnUnknownActionTypeIsNamedNotRunAndSavedAsRead) {
   ServiceHome home;
+  const QByteArray zip = "<action displaynam=\"Zip\" type=\"Konvert\" converttype=\"11\" filepath=\"$filetitle.zip\"/>\n";
+  const QByteArray mail = "<action displaynam=\"Mail\" type=\"Mial\" emailto=\"a&amp;b@example.com\"/>\n";
   const CheckCase typo{"Typo", actiontest::noProjectCode, "",
-                       "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>"
-                       "<action displaynam=\"Zip\" type=\"Konvert\" converttype=\"11\" filepath=\"$filetitle.zip\"/>",
-                       {}};
-  home.writeSettings({&passFlow, &typo});
+                       mail + "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>\n" + zip, {}};
+  home.writeSettings({&typo});
   const QByteArray before = testsupport::readFile(home.path(QStringLiteral("Vandrel.XML")));
   VandrelProcess vandrel(home.folder(), serviceArguments, VandrelProcess::Output::captured);
   const QString told = QStringLiteral("Unknown action type \"Konvert\" in template ");
   ASSERT_TRUE(eventually([&] { return QString::fromLocal8Bit(vandrel.errors()).contains(told); }))
       << vandrel.errors().toStdString();
   EXPECT_TRUE(home.userLog().contains(told)) << home.userLog().toStdString();
-  home.drop(QStringLiteral("through.pdf"), "through");
-  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).contains(QStringLiteral("through.pdf")); }));
+  home.drop(QStringLiteral("through.pdf"), "through", "Typo");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).contains(QStringLiteral("through.pdf")); }))
+      << home.userLog().toStdString();
+  EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/through.zip"))));
   ServiceHome::stop(vandrel);
-  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("Vandrel.XML"))), before);
+  const QByteArray saved = testsupport::readFile(home.path(QStringLiteral("Vandrel.XML")));
+  ASSERT_NE(saved, before) << "the settings were saved";
+  const qsizetype mailAt = saved.indexOf("<actions>\n" + mail);
+  const qsizetype moveAt = saved.indexOf("type=\"MoveCopyFolder\"");
+  const qsizetype zipAt = saved.indexOf(zip + "</actions>");
+  EXPECT_TRUE(mailAt >= 0 && mailAt < moveAt && moveAt < zipAt) << saved.toStdString();
 }
 
 TEST(ActionService, EveryKindsMistakesAreLoggedWithTheSystemsMessages) {

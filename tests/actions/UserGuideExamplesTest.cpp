@@ -3,7 +3,8 @@
 // action snippet (put into the guide's first example) is read as the program
 // reads Vandrel.XML and passes the configuration check; an example followed
 // by a "<!-- run ... -->" note is run by the real vandrel -service, which
-// must turn the files the note drops into the files it expects.
+// must turn the files the note drops into the files it expects; the files a
+// note names with "file" are put into the program folder before both.
 #include "actions/ActionFactory.h"
 #include "engine/ConfigurationCheck.h"
 #include "engine/intake/IntakeServices.h"
@@ -13,14 +14,19 @@
 #include "model/MetaFields.h"
 #include "model/RootSettings.h"
 #include "model/SettingsFile.h"
+#include "platform/IniProfile.h"
+#include "platform/ghostscript/BmpFile.h"
+#include "platform/standin/DistillerProfiles.h"
 #include "support/PdfFixture.h"
 #include "support/PeerProcess.h"
+#include "support/SwfFixture.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +38,9 @@ using testsupport::eventually;
 constexpr char guideBase[] = "/srv/vandrel";
 // The SMTP port of the guide's alert example; the test's server has its own.
 constexpr char guideSmtpPort[] = "emailport=\"2525\"";
+// The FTP server of the guide's examples; the test's server has its own port.
+constexpr char guideFtpServer[] =
+    "ftphostname=\"ftp.example.com\" ftpusername=\"press\" ftppassword=\"c2VjcmV0\" ftpport=\"21\"";
 
 struct Example {
   QString text;      // a whole settings file
@@ -94,6 +103,10 @@ QStringList checkErrors(const QString& text, const QString& root) {
   renumberFlowObjects(model);
   if (model.flows().empty()) return {QStringLiteral("the example has no flow")};
   CheckSettings settings = checkSettingsFrom(file.settings(), false, std::make_shared<intake::IntakeServices>());
+  // The Distiller profiles registered in this program folder, as the program finds them in its own.
+  const platform::IniProfile registry(QDir(root).filePath(QStringLiteral("registry.ini")));
+  settings.distillerProfiles = std::make_shared<const platform::standin::DistillerProfiles>(
+      platform::standin::DistillerProfiles::fromRegistry(registry));
   settings.currentTempFolder = QDir(root).filePath(QStringLiteral("TEMP/current/"));
   settings.renewTempSubFolder = nullptr;
   QDir().mkpath(settings.currentTempFolder);
@@ -106,12 +119,44 @@ QStringList checkErrors(const QString& text, const QString& root) {
   return found;
 }
 
-QByteArray fixture(const QString& kind, const QString& name) {
+// A 16 x 16 grey picture in the BMP format.
+QByteArray bmp() {
+  const QTemporaryDir scratch;
+  const QString path = scratch.filePath(QStringLiteral("grey.bmp"));
+  EXPECT_TRUE(platform::ghostscript::writeBmp({16, 16, QByteArray(16 * 16 * 3, char(200))}, 72, path));
+  return testsupport::readFile(path);
+}
+
+// The content of a file of `kind` in the program folder `root`.
+QByteArray fixture(const QString& kind, const QString& name, const QString& root) {
   if (kind.startsWith(QLatin1String("pdf"))) return testsupport::makePdf(kind.mid(3).toInt());
-  const QString images = testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/images/");
-  if (kind == QLatin1String("jpeg")) return testsupport::readFile(images + QStringLiteral("photo300.jpg"));
-  if (kind == QLatin1String("tiff")) return testsupport::readFile(images + QStringLiteral("low50.tif"));
+  const QString fixtures = testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/");
+  if (kind == QLatin1String("jpeg")) return testsupport::readFile(fixtures + QStringLiteral("images/photo300.jpg"));
+  if (kind == QLatin1String("tiff")) return testsupport::readFile(fixtures + QStringLiteral("images/low50.tif"));
+  if (kind == QLatin1String("orders")) return testsupport::readFile(fixtures + QStringLiteral("orders.xml"));
+  if (kind == QLatin1String("bmp")) return bmp();
+  if (kind == QLatin1String("swf")) return testsupport::makeSwf({{{10, 5, 20, 15, 0xFF0000}}});
+  if (kind == QLatin1String("ps")) return "%!PS-Adobe-3.0\n/Helvetica findfont 24 scalefont setfont\n72 720 moveto (Hello) show showpage\n";
+  if (kind == QLatin1String("eps")) {
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 120 60\n"
+           "newpath 10 10 moveto 110 50 lineto 0 0 1 setrgbcolor 6 setlinewidth stroke\nshowpage\n%%EOF\n";
+  }
+  if (kind == QLatin1String("joboptions")) return "<<\n /CompatibilityLevel 1.4\n /EmbedAllFonts true\n>> setdistillerparams\n";
+  if (kind == QLatin1String("registry")) {
+    return "[HKEY_CURRENT_USER\\Software\\Adobe\\PDF Settings]\n@=" + root.toUtf8() + "/profiles/\n";
+  }
   return "text of " + name.toUtf8();
+}
+
+// The files a note's "file <path> <kind>" lines put into the program folder.
+void placeFiles(const QStringList& note, const QString& root) {
+  for (const QString& line : note) {
+    const QStringList words = line.split(u' ');
+    if (words.first() != QLatin1String("file")) continue;
+    const QString path = root + u'/' + words.at(1);
+    QDir().mkpath(QFileInfo(path).path());
+    testsupport::writeFile(path, fixture(words.at(2), QFileInfo(path).fileName(), root));
+  }
 }
 
 // A mail as stored, its quoted-printable soft line breaks joined again.
@@ -133,7 +178,23 @@ void runExample(const QString& example, const QStringList& note) {
     ASSERT_TRUE(text.contains(QLatin1String(guideSmtpPort)));
     text.replace(QLatin1String(guideSmtpPort), QStringLiteral("emailport=\"%1\"").arg(smtp->port()));
   }
+  std::unique_ptr<testsupport::PeerProcess> ftp;
+  for (const QString& line : note) {
+    if (!line.startsWith(QLatin1String("ftp "))) continue;
+    // The guide's FTP server, its account and folders, on this machine.
+    const QString server = root + QStringLiteral("/ftp/");
+    for (const QString& folder : line.split(u' ').mid(1)) QDir().mkpath(server + folder);
+    ftp = std::make_unique<testsupport::PeerProcess>(
+        QStringLiteral("ftp_peer.py"), QStringList{QStringLiteral("--root"), server, QStringLiteral("--user"),
+                                                   QStringLiteral("press"), QStringLiteral("--password"),
+                                                   QStringLiteral("secret")});
+    ASSERT_TRUE(text.contains(QLatin1String(guideFtpServer)));
+    text.replace(QLatin1String(guideFtpServer),
+                 QStringLiteral("ftphostname=\"127.0.0.1\" ftpusername=\"press\" ftppassword=\"c2VjcmV0\" ftpport=\"%1\"")
+                     .arg(ftp->port()));
+  }
   testsupport::writeFile(root + QStringLiteral("/Vandrel.XML"), placed(text, root).toUtf8());
+  placeFiles(note, root);
   const auto userLog = [&] { return QString::fromUtf8(testsupport::readFile(root + QStringLiteral("/Vandrel.log"))); };
   testsupport::VandrelProcess vandrel(root, testsupport::serviceArguments);
   const QString staging = root + QStringLiteral("/staging/");
@@ -144,7 +205,7 @@ void runExample(const QString& example, const QStringList& note) {
     if (words.first() == QLatin1String("drop")) {
       // Whole files, as a copy tool delivers them: written aside, then renamed in.
       const QString name = QFileInfo(words.at(1)).fileName();
-      testsupport::writeFile(staging + name, fixture(words.at(2), name));
+      testsupport::writeFile(staging + name, fixture(words.at(2), name, root));
       ASSERT_TRUE(QFile::rename(staging + name, root + u'/' + words.at(1))) << words.at(1).toStdString();
     } else if (words.first() == QLatin1String("expect")) {
       EXPECT_TRUE(eventually([&] { return QFileInfo::exists(root + u'/' + rest); }, 90'000))
@@ -171,10 +232,11 @@ void runExample(const QString& example, const QStringList& note) {
 
 TEST(UserGuide, EveryExampleLoadsWithoutConfigurationErrors) {
   const std::vector<Example> examples = guideExamples();
-  ASSERT_GE(examples.size(), 17u) << "the guide has an example per topic";
+  ASSERT_GE(examples.size(), 26u) << "the guide has an example per topic";
   for (std::size_t i = 0; i < examples.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "example " << i + 1 << ":\n" << examples[i].text.toStdString());
     testsupport::ProgramFolder program;
+    placeFiles(examples[i].note, program.path());
     EXPECT_EQ(checkErrors(placed(examples[i].text, program.path()), program.path()), QStringList());
   }
 }
@@ -188,5 +250,5 @@ TEST(UserGuide, EveryExampleWithARunNoteRunsInTheService) {
     runExample(examples[i].text, examples[i].note);
     ++run;
   }
-  EXPECT_GE(run, 14u);
+  EXPECT_GE(run, 23u);
 }

@@ -93,7 +93,7 @@ TEST_F(MonitorTexts, AnUploadWithoutCountersShowsNoText) {
 
 TEST_F(MonitorTexts, WaitsSayWhatTheFileWaitsFor) {
   const std::pair<int, const char*> cases[] = {
-      {waitTimed, "Waiting indefinetely no reply"},
+      {waitTimed, "Waiting indefinitely no reply"},
       {waitProjectCode, "Waiting for XML package with projectcode"},
       {waitRenameRuleData, "Waiting for XML package with ID for rename rule insert stored data"},
       {waitRemainingPages, "Waiting for remaining pages"},
