@@ -231,7 +231,15 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
   }
   if (mirror == mirrorInPlace) {
     file.tempName = source;
-    file.size = std::uint64_t(QFileInfo(file.tempName).size());
+    if (lease->fd() >= 0) {
+      // Every action checks that the name still holds this very file.
+      FileExtras& extras = file.editExtras();
+      extras.inPlaceDevice = std::uint64_t(lease->status().st_dev);
+      extras.inPlaceInode = std::uint64_t(lease->status().st_ino);
+      file.size = std::uint64_t(lease->status().st_size);
+    } else {
+      file.size = std::uint64_t(QFileInfo(file.tempName).size());
+    }
     return true;
   }
   const long long tempDevice = intake.tempFolder.readyDeviceFor(file.tempName);
