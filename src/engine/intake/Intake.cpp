@@ -496,7 +496,11 @@ std::unique_ptr<File> recordOf(FoundFile& found, FolderNode& folder, subFolderTy
 File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
   found.scanState = scanHandled;
   FlowModel* model = folder.flowModel();
-  if (model && folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(model->pdfFonts, file->tempName);
+  if (model && folder.settings.extractfonts && !folder.isFtp()) {
+    // A decompression bomb is not passed on to the actions: it fails at once.
+    const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName);
+    if (!failure.isEmpty()) file->logError(true, "%s", failure);
+  }
   if (model) folder.stats.add(file->size, 0, model->statistics);
 
   ActiveFiles& list = folder.ownModel().activeFiles();
