@@ -13,11 +13,11 @@ void checkInPlaceFile(const File& file) {
   struct stat status {};
   const QString path = file.tempName;
   if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    throwFail("File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
+    throwW("File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
   }
   const FileExtras& extras = file.extras();
   if (extras.inPlaceInode == 0) return;
   if (std::uint64_t(status.st_dev) != extras.inPlaceDevice || std::uint64_t(status.st_ino) != extras.inPlaceInode) {
-    throwFail("File %s was replaced by another file since it was taken in, not processed", path);
+    throwW("File %s was replaced by another file since it was taken in, not processed", path);
   }
 }

@@ -10,7 +10,8 @@
 
 class File;
 
-// Fails the file at once (an in-place file stays in its hot folder) when
-// the name of a file of an in-place hot folder holds anything but the
-// regular file taken in. Other files pass.
+// Throws (the file goes the retry way, at last to its fail folder; an
+// in-place file stays in its hot folder) when the name of a file of an
+// in-place hot folder holds anything but the regular file taken in. Other
+// files pass.
 void checkInPlaceFile(const File& file);

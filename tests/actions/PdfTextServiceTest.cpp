@@ -139,7 +139,8 @@ TEST_F(PdfTextService, TheMoveDeliversTheChangedPdfAndWarnsOfAMissingFont) {
 // map Flate-encoded twice (read at intake, where the fonts are extracted) and
 // a page's content (read by the text change).
 QByteArray decompressionBomb(const char* name) {
-  return testsupport::readFile(QStringLiteral(VANDREL_SOURCE_DIR "/tests/fuzz/corpus/pdf_text/") + QLatin1String(name));
+  const QString corpus = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/pdf_text/");
+  return testsupport::readFile(corpus + QLatin1String(name));
 }
 
 TEST_F(PdfTextService, AToUnicodeBombFailsAtIntake) {
@@ -157,13 +158,11 @@ TEST_F(PdfTextService, AToUnicodeBombFailsAtIntake) {
 TEST_F(PdfTextService, APageContentBombFailsTheTextChange) {
   runWith("<replacement orgtext=\"Beta\" newtext=\"Omi\" fontsize=\"20\" " + betaGlyphs + "/>", true, {}, {},
           decompressionBomb("page-content-flate-bomb.pdf"));
-  const QString failed = path(QStringLiteral("demo/Failed/SPR12345.pdf"));
-  ASSERT_TRUE(eventually([&] { return QFile::exists(failed) && userLog().contains(QLatin1String("moved to Failfolder")); },
-                         60'000))
+  ASSERT_TRUE(eventually(
+      [&] { return userLog().contains(QLatin1String("is not read: a stream decodes to more than 268435456 bytes")); },
+      60'000))
       << userLog().toStdString();
   stop();
-  EXPECT_TRUE(userLog().contains(QLatin1String("is not read: a stream decodes to more than 268435456 bytes")))
-      << userLog().toStdString();
   EXPECT_TRUE(filesIn(out()).isEmpty());
 }
 

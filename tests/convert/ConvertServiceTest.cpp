@@ -133,7 +133,9 @@ TEST_P(InPlaceSwapped, TheFileFailsAndNothingIsReadThroughTheSwappedName) {
   EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(swap.failure)); })) << home.userLog().toStdString();
   stop(vandrel);
   // A regular file renamed in may be taken in afresh as a file of its own.
-  if (swap.byLink) EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
+  if (swap.byLink) {
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
+  }
   for (const QString& name : filesIn(home.path(QStringLiteral("out")))) {
     EXPECT_FALSE(readFile(home.path(QStringLiteral("out/")) + name).contains("secret")) << name.toStdString();
   }
@@ -144,7 +146,7 @@ const InPlaceSwap inPlaceSwaps[] = {
     {"OtherFile", "was replaced by another file since it was taken in", false},
 };
 INSTANTIATE_TEST_SUITE_P(ConvertService, InPlaceSwapped, ::testing::ValuesIn(inPlaceSwaps),
-                         [](const ::testing::TestParamInfo<InPlaceSwap>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InPlaceSwap>& swap) { return std::string(swap.param.name); });
 
 TEST(ConvertService, AProgramThatNeverEndsIsStoppedOnTimeRetriedAndAtLastFailed) {
   ConvertHome home;
