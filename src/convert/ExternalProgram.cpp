@@ -9,6 +9,7 @@
 #include "model/File.h"
 #include "model/FileNameText.h"
 #include "model/FolderNode.h"
+#include "model/InPlaceFile.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
 
@@ -87,6 +88,8 @@ void externalProgram(ConvertJob& job) {
     throwFail("%s", text);
   }
   waitForProgram(program, job);
+  // The program read the file by name: a file swapped in meanwhile gives no output.
+  checkInPlaceFile(file);
   if (QFileInfo::exists(tempOutput)) {
     moveToDestination(job, tempOutput, outputName);
     return;
@@ -106,6 +109,7 @@ bool runProgram(ConvertJob& job, const CRedirect::Command& command, const QStrin
     throwFail("%s", message);
   }
   waitForProgram(program, job);
+  checkInPlaceFile(job.file);
   if (QFileInfo::exists(expectedOutput)) return true;
   if (!withFile) return false;
   if (QFileInfo::exists(logPath)) moveToDestination(job, logPath, logName);

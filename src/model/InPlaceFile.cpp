@@ -13,6 +13,12 @@ void checkInPlaceFile(const File& file) {
   if (!file.hotFolder || file.hotFolder->settings.mirror != mirrorInPlace) return;
   struct stat status {};
   const QString path = file.tempName;
-  if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)) return;
-  throwAt(path, "File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
+  if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    throwAt(path, "File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
+  }
+  const FileExtras& extras = file.extras();
+  if (extras.inPlaceInode == 0) return;
+  if (std::uint64_t(status.st_dev) != extras.inPlaceDevice || std::uint64_t(status.st_ino) != extras.inPlaceInode) {
+    throwAt(path, "File %s was replaced by another file since it was taken in, not processed", path);
+  }
 }

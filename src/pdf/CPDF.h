@@ -48,13 +48,14 @@ class CPDF {
   void warn(const QString& text);
 
   // Writes `output`: `input` with the changes applied on page 1. Throws
-  // TextJobError; the output is then not written. Runs once per object.
+  // TextJobError, or StreamTooLarge for a stream that decodes past its
+  // limit; the output is then not written. Runs once per object.
   void changeText(const QString& input, const QString& output);
   // Removes changes whose glyph positions meet an earlier change's.
   void checkOverlaps();
   // Writes the embedded fonts of `path` into the Fonts folder. Throws
   // TextJobError "Dyna pdf could not open PDF %s" (fail now) when it cannot
-  // open the file.
+  // open the file, and StreamTooLarge when a stream decodes past its limit.
   void openInput(const QString& path);
   void clear();
 

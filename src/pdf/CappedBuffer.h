@@ -1,24 +1,19 @@
 // A qpdf pipeline stage that collects a stream's decoded bytes up to a limit
 // and throws past it, while the filters are still inflating: a stream of a
 // few kilobytes that decodes to gigabytes stops at the limit instead of being
-// inflated whole and measured afterwards.
+// inflated whole and measured afterwards. It throws StreamTooLarge (qpdf may
+// catch it and report the stream as undecodable; exceeded() tells either way).
 #pragma once
+
+#include "pdf/PdfError.h"
 
 #include <QByteArray>
 
 #include <qpdf/Pipeline.hh>
 
 #include <cstddef>
-#include <stdexcept>
 
 namespace pdf {
-
-// Thrown by CappedBuffer past its limit (qpdf may catch it and report the
-// stream as undecodable; exceeded() tells either way).
-class StreamTooLarge : public std::runtime_error {
- public:
-  StreamTooLarge() : std::runtime_error("the stream decodes to more than its limit") {}
-};
 
 class CappedBuffer final : public Pipeline {
  public:

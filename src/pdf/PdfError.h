@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 
@@ -33,6 +34,14 @@ class PdfError : public std::runtime_error {
 
  private:
   ErrorKind kind_;
+};
+
+// A stream that decodes to more than its reader's limit: the file is hostile
+// (a decompression bomb), so it fails as damaged instead of being read in part.
+class StreamTooLarge : public PdfError {
+ public:
+  explicit StreamTooLarge(std::size_t limit)
+      : PdfError(ErrorKind::damaged, QStringLiteral("a stream decodes to more than %1 bytes").arg(limit)) {}
 };
 
 // Receives qpdf's warnings (a repaired file, a damaged object) as one line

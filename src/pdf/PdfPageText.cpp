@@ -55,6 +55,8 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     const qsizetype end = qsizetype(offset + length);
     try {
       apply(QByteArray::fromStdString(object.getOperatorValue()), start, end);
+    } catch (const StreamTooLarge&) {
+      throw;
     } catch (const std::exception& e) {
       problem(QStringLiteral("An operator at offset %1 is skipped: %2").arg(offset).arg(QString::fromLocal8Bit(e.what())));
     }
@@ -268,7 +270,6 @@ PageText readPageText(const PdfDocument& document, int pageNumber) {
   try {
     for (QPDFObjectHandle stream : page.getPageContents()) {
       if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_specialized) || buffer.exceeded()) {
-        if (buffer.exceeded()) throw StreamTooLarge();
         throw std::runtime_error("errors while decoding content stream " + stream.unparse());
       }
       // Streams are joined as qpdf joins them: a line end between two.
@@ -277,19 +278,18 @@ PageText readPageText(const PdfDocument& document, int pageNumber) {
     }
     text.content = buffer.bytes();
   } catch (const std::exception& e) {
-    if (buffer.exceeded()) {
-      text.problems << QStringLiteral("The page's content is too large to read (more than %1 bytes)").arg(maxContentBytes);
-      impl.passWarnings();
-      return text;
-    }
-    text.problems << QStringLiteral("The page's content cannot be read: %1").arg(QString::fromLocal8Bit(e.what()));
     impl.passWarnings();
+    if (buffer.exceeded()) throw StreamTooLarge(std::size_t(maxContentBytes));
+    text.problems << QStringLiteral("The page's content cannot be read: %1").arg(QString::fromLocal8Bit(e.what()));
     return text;
   }
   Interpreter interpreter(text, page.getAttribute("/Resources", false));
   try {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&impl.qpdf, text.content.toStdString());
     QPDFObjectHandle::parseContentStream(stream, &interpreter);
+  } catch (const StreamTooLarge&) {
+    impl.passWarnings();
+    throw;
   } catch (const std::exception& e) {
     text.problems << QStringLiteral("The page's content is read only in part: %1").arg(QString::fromLocal8Bit(e.what()));
   }

@@ -68,7 +68,8 @@ struct PageText {
 };
 
 // Reads the text operations of page `page` (1 is the first). Throws
-// PdfError for a page outside the document.
+// PdfError for a page outside the document, and StreamTooLarge when the
+// page's content or a font's map decodes past its limit.
 PageText readPageText(const PdfDocument& document, int page = 1);
 
 // The page position (default user space) of every glyph origin of the page,

@@ -71,10 +71,11 @@ QByteArray streamData(QPDFObjectHandle stream, qsizetype limit, bool* ok) {
   // Capped while the filters inflate, not measured after.
   CappedBuffer buffer("stream", std::size_t(limit));
   try {
-    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, false, false) || buffer.exceeded()) return {};
+    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, false, false) && !buffer.exceeded()) return {};
   } catch (const std::exception&) {
-    return {};
+    if (!buffer.exceeded()) return {};
   }
+  if (buffer.exceeded()) throw StreamTooLarge(std::size_t(limit));
   if (ok) *ok = true;
   return buffer.bytes();
 }

@@ -19,8 +19,9 @@ class TextFontBuilder {
   static std::shared_ptr<const TextFont> build(QPDFObjectHandle font, QStringList& problems);
 };
 
-// The decoded data of a stream, at most `limit` bytes (more is an error:
-// nothing is returned and `ok` is false).
+// The decoded data of a stream; a stream that cannot be decoded gives
+// nothing and `ok` false, one that decodes to more than `limit` bytes throws
+// StreamTooLarge.
 QByteArray streamData(QPDFObjectHandle stream, qsizetype limit, bool* ok = nullptr);
 
 // The number of an object handle (0 for direct objects and non-numbers).

@@ -1,7 +1,8 @@
 // The PDF text changes of a Move/Copy action, run by the real program in
 // service mode: the file waits for Quorvane's status (the local fake), the
 // PACKAGE that releases it carries `replacement` elements, and the action
-// delivers the changed PDF instead of the file.
+// delivers the changed PDF instead of the file; a PDF whose stream inflates
+// past its limit fails.
 #include "app/Md5Crc.h"
 #include "support/FakeSocketComponent.h"
 #include "support/PdfChecks.h"
@@ -46,36 +47,15 @@ class PdfTextService : public ::testing::Test {
   QString path(const QString& name) const { return home_.file(name); }
   QString out() const { return path(QStringLiteral("demo/Out")); }
   QString trace() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("debugLog.txt")))); }
+  QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
 
   // Drops SPR12345.pdf into a flow whose Move waits for status 3; once the
   // WAIT is posted, lets the fake release it with `replacements` (unless
   // `release` is false).
   void runWith(const QByteArray& replacements, bool release = true, const QByteArray& rootAttributes = {},
                const QStringList& extraArguments = {}, const QByteArray& document = {}) {
-    fake_.control(R"({"receipts": true})");
-    testsupport::QuorvaneFlowSettings flow;
-    flow.port = fake_.port();
-    flow.definition = "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>";
-    flow.actions = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>";
-    flow.rootAttributes = rootAttributes;
-    QByteArray settings = testsupport::quorvaneSettingsFile(home_.path(), flow);
-    // The hot folder extracts the fonts of the PDFs that arrive.
-    settings.replace("name=\"" + home_.path().toUtf8() + "/demo/In/\"",
-                     "name=\"" + home_.path().toUtf8() + "/demo/In/\" extractfonts=\"1\"");
-    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), settings);
-    testsupport::writeFile(path(QStringLiteral("Projects.XML")), projects);
-    testsupport::TextPdf pdf;
-    pdf.content = page;
-    pdf.fonts = {{"F1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
-    const QByteArray content = document.isEmpty() ? testsupport::makeTextPdf(pdf) : document;
-    md5_ = md5OfBytes(content).toUpper().toLatin1();
+    ASSERT_NO_FATAL_FAILURE(start(rootAttributes, extraArguments, document));
     const QByteArray& md5 = md5_;
-
-    vandrel_ = std::make_unique<VandrelProcess>(home_.path(), testsupport::serviceArguments + extraArguments);
-    ASSERT_TRUE(vandrel_->waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
-    const QString staged = path(QStringLiteral("staging/SPR12345.pdf"));
-    testsupport::writeFile(staged, content);
-    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("demo/In/SPR12345.pdf"))));
 
     QByteArray wait;
     ASSERT_TRUE(eventually([&] {
@@ -95,6 +75,33 @@ class PdfTextService : public ::testing::Test {
                               path(QStringLiteral("demo/In")).toUtf8() + "/\" hash=\"" + md5 + "\" guid=\"" + guid +
                               "\" statuscode=\"3\"/>" + replacements + "</packages></Quorvane>\n";
     fake_.control("{\"updates\": [" + jsonString(status) + "]}");
+  }
+
+  // Writes the flow (fonts extracted at intake), starts the program and
+  // drops SPR12345.pdf holding `document` (a page of text when empty).
+  void start(const QByteArray& rootAttributes, const QStringList& extraArguments, const QByteArray& document) {
+    fake_.control(R"({"receipts": true})");
+    testsupport::QuorvaneFlowSettings flow;
+    flow.port = fake_.port();
+    flow.definition = "<template name=\"Jobs\" id=\"1\" extension=\"*.pdf\" pcfrom=\"0\" pcto=\"2\" pnfrom=\"3\" pnto=\"7\"/>";
+    flow.actions = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" overwrite=\"1\" waitstatusid=\"3\"/>";
+    flow.rootAttributes = rootAttributes;
+    QByteArray settings = testsupport::quorvaneSettingsFile(home_.path(), flow);
+    // The hot folder extracts the fonts of the PDFs that arrive.
+    settings.replace("name=\"" + home_.path().toUtf8() + "/demo/In/\"",
+                     "name=\"" + home_.path().toUtf8() + "/demo/In/\" extractfonts=\"1\"");
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")), settings);
+    testsupport::writeFile(path(QStringLiteral("Projects.XML")), projects);
+    testsupport::TextPdf pdf;
+    pdf.content = page;
+    pdf.fonts = {{"F1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
+    const QByteArray content = document.isEmpty() ? testsupport::makeTextPdf(pdf) : document;
+    md5_ = md5OfBytes(content).toUpper().toLatin1();
+    vandrel_ = std::make_unique<VandrelProcess>(home_.path(), testsupport::serviceArguments + extraArguments);
+    ASSERT_TRUE(vandrel_->waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+    const QString staged = path(QStringLiteral("staging/SPR12345.pdf"));
+    testsupport::writeFile(staged, content);
+    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("demo/In/SPR12345.pdf"))));
   }
 
   void stop() {
@@ -126,6 +133,37 @@ TEST_F(PdfTextService, TheMoveDeliversTheChangedPdfAndWarnsOfAMissingFont) {
   }
   EXPECT_TRUE(trace().contains(QLatin1String("Font NoSuchFontAtAll not found"))) << "no warning in the trace";
   EXPECT_TRUE(trace().contains(QLatin1String("change not applied : 203.4,500 Gamma")));
+}
+
+// PDFs of a few kilobytes whose streams inflate to gigabytes: a ToUnicode
+// map Flate-encoded twice (read at intake, where the fonts are extracted) and
+// a page's content (read by the text change).
+QByteArray decompressionBomb(const char* name) {
+  const QString corpus = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/pdf_text/");
+  return testsupport::readFile(corpus + QLatin1String(name));
+}
+
+TEST_F(PdfTextService, AToUnicodeBombFailsAtIntake) {
+  ASSERT_NO_FATAL_FAILURE(start({}, {}, decompressionBomb("tounicode-flate-bomb.pdf")));
+  const QString failed = path(QStringLiteral("demo/Failed/SPR12345.pdf"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(failed) && userLog().contains(QLatin1String("moved to Failfolder")); },
+                         60'000))
+      << userLog().toStdString();
+  stop();
+  EXPECT_TRUE(userLog().contains(QLatin1String("is not read: a stream decodes to more than 8388608 bytes")))
+      << userLog().toStdString();
+  EXPECT_TRUE(filesIn(out()).isEmpty());
+}
+
+TEST_F(PdfTextService, APageContentBombFailsTheTextChange) {
+  runWith("<replacement orgtext=\"Beta\" newtext=\"Omi\" fontsize=\"20\" " + betaGlyphs + "/>", true, {}, {},
+          decompressionBomb("page-content-flate-bomb.pdf"));
+  ASSERT_TRUE(eventually(
+      [&] { return userLog().contains(QLatin1String("is not read: a stream decodes to more than 268435456 bytes")); },
+      60'000))
+      << userLog().toStdString();
+  stop();
+  EXPECT_TRUE(filesIn(out()).isEmpty());
 }
 
 TEST_F(PdfTextService, ARejectedChangeListDeliversNothing) {

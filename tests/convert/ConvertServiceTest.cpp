@@ -3,7 +3,8 @@
 // data, a program that never ends is stopped on time and the file retried
 // and at last failed, script errors retry the file with the host's texts,
 // a convert type that is not built fails its file instead of passing it, and
-// an in-place file swapped for a link is not read through it.
+// an in-place file swapped for a link or another file fails instead of
+// being read.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "support/ChildProcess.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <signal.h>
 #include <unistd.h>
@@ -86,7 +89,17 @@ TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
   stop(vandrel);
 }
 
-TEST(ConvertService, AnInPlaceFileSwappedForALinkDuringItsFlowIsNotReadThroughTheLink) {
+// How the name of an in-place file is swapped while an action runs.
+struct InPlaceSwap {
+  const char* name;
+  const char* failure;
+  bool byLink;  // a symlink to the secret; else another regular file renamed over the name
+};
+
+class InPlaceSwapped : public ::testing::TestWithParam<InPlaceSwap> {};
+
+TEST_P(InPlaceSwapped, TheFileFailsAndNothingIsReadThroughTheSwappedName) {
+  const InPlaceSwap& swap = GetParam();
   ConvertHome home;
   // The first program holds the flow until the test has swapped the file;
   // the second reads the file by its name.
@@ -102,22 +115,38 @@ TEST(ConvertService, AnInPlaceFileSwappedForALinkDuringItsFlowIsNotReadThroughTh
   QFile::setPermissions(gate, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   const QString secret = home.path(QStringLiteral("secret"));
   testsupport::writeFile(secret, "the service account's secret");
+  QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("job.pdf"), "proof", "InPlace");
   ASSERT_TRUE(eventually([&] { return QFile::exists(gate + QStringLiteral(".started")); }, 60'000)) << home.trace().toStdString();
   const QString inHotFolder = home.path(QStringLiteral("in-InPlace/job.pdf"));
-  ASSERT_TRUE(QFile::remove(inHotFolder));
-  ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(inHotFolder).constData()), 0);
+  if (swap.byLink) {
+    ASSERT_TRUE(QFile::remove(inHotFolder));
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(inHotFolder).constData()), 0);
+  } else {
+    // Same name, same size, another inode: only the file's identity tells.
+    const QString other = home.path(QStringLiteral("other"));
+    testsupport::writeFile(other, "PROOF");
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(inHotFolder).constData()), 0);
+  }
   testsupport::writeFile(gate + QStringLiteral(".swapped"), {});
-  EXPECT_TRUE(eventually([&] {
-    return home.userLog().contains(QStringLiteral("was replaced by a link or another kind of file since it was taken in"));
-  })) << home.userLog().toStdString();
+  EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(swap.failure)); })) << home.userLog().toStdString();
   stop(vandrel);
-  EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
+  // A regular file renamed in may be taken in afresh as a file of its own.
+  if (swap.byLink) {
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
+  }
   for (const QString& name : filesIn(home.path(QStringLiteral("out")))) {
     EXPECT_FALSE(readFile(home.path(QStringLiteral("out/")) + name).contains("secret")) << name.toStdString();
   }
 }
+
+const InPlaceSwap inPlaceSwaps[] = {
+    {"Link", "was replaced by a link or another kind of file since it was taken in", true},
+    {"OtherFile", "was replaced by another file since it was taken in", false},
+};
+INSTANTIATE_TEST_SUITE_P(ConvertService, InPlaceSwapped, ::testing::ValuesIn(inPlaceSwaps),
+                         [](const ::testing::TestParamInfo<InPlaceSwap>& swap) { return std::string(swap.param.name); });
 
 TEST(ConvertService, AProgramThatNeverEndsIsStoppedOnTimeRetriedAndAtLastFailed) {
   ConvertHome home;

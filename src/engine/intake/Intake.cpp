@@ -232,7 +232,15 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
   }
   if (mirror == mirrorInPlace) {
     file.tempName = source;
-    file.size = std::uint64_t(QFileInfo(file.tempName).size());
+    if (lease->fd() >= 0) {
+      // Every action checks that the name still holds this very file.
+      FileExtras& extras = file.editExtras();
+      extras.inPlaceDevice = std::uint64_t(lease->status().st_dev);
+      extras.inPlaceInode = std::uint64_t(lease->status().st_ino);
+      file.size = std::uint64_t(lease->status().st_size);
+    } else {
+      file.size = std::uint64_t(QFileInfo(file.tempName).size());
+    }
     return true;
   }
   const long long tempDevice = intake.tempFolder.readyDeviceFor(file.tempName);
@@ -491,7 +499,11 @@ std::unique_ptr<File> recordOf(FoundFile& found, FolderNode& folder, subFolderTy
 File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
   found.scanState = scanHandled;
   FlowModel* model = folder.flowModel();
-  if (model && folder.settings.extractfonts && !folder.isFtp()) pdftext::extractFonts(model->pdfFonts, file->tempName);
+  if (model && folder.settings.extractfonts && !folder.isFtp()) {
+    // A decompression bomb is not passed on to the actions: it fails at once.
+    const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName);
+    if (!failure.isEmpty()) file->logError(true, "%s", failure);
+  }
   if (model) folder.stats.add(file->size, 0, model->statistics);
 
   ActiveFiles& list = folder.ownModel().activeFiles();

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "pdf/CPDF.h"
+#include "pdf/PdfError.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
 
@@ -11,6 +12,10 @@ namespace pdftext {
 namespace {
 
 void traceLine(const QString& line) { debugLog("%s", line); }
+
+QString notReadText(const QString& path, const pdf::PdfError& e) {
+  return QStringLiteral("PDF %1 is not read: %2").arg(path, e.text());
+}
 
 }  // namespace
 
@@ -22,18 +27,21 @@ pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QS
   return settings;
 }
 
-void extractFonts(const pdf::FontSettings& fonts, const QString& path) {
+QString extractFonts(const pdf::FontSettings& fonts, const QString& path) {
   // A model that no engine loaded has no Fonts folder to write into.
-  if (fonts.fontsFolder.isEmpty()) return;
+  if (fonts.fontsFolder.isEmpty()) return {};
   try {
     pdf::CPDF job(fonts, traceLine);
     job.openInput(path);
     if (!job.warnings().isEmpty()) debugLog("Extractfonts %s: %s", path, job.warnings().trimmed());
+  } catch (const pdf::StreamTooLarge& e) {
+    return notReadText(path, e);
   } catch (const pdf::TextJobError& e) {
     debugLog("Extractfonts error %s", e.text());
   } catch (const std::exception& e) {
     debugLog("Extractfonts error %s", QString::fromLocal8Bit(e.what()));
   }
+  return {};
 }
 
 QString changeText(const pdf::FontSettings& fonts, const QString& source, const QString& target,
@@ -46,6 +54,8 @@ QString changeText(const pdf::FontSettings& fonts, const QString& source, const 
     if (!job.warnings().isEmpty()) debugLog("PDF text change warnings: %s", job.warnings().trimmed());
     if (e.failNow()) throwFail("%s", e.text());
     throwW("%s", e.text());
+  } catch (const pdf::StreamTooLarge& e) {
+    throwFail("%s", notReadText(source, e));
   }
   return job.warnings();
 }

@@ -23,8 +23,9 @@ pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QS
 
 // Writes the fonts embedded in `path` into the Fonts folder; a file that is
 // no PDF is traced ("Extractfonts error %s") and otherwise ignored, and so
-// is every file when there is no Fonts folder.
-void extractFonts(const pdf::FontSettings& fonts, const QString& path);
+// is every file when there is no Fonts folder. A PDF whose stream inflates
+// past its limit gives the text its file fails with; otherwise empty.
+QString extractFonts(const pdf::FontSettings& fonts, const QString& path);
 
 // Applies the `replacement` elements of `replacementsXml` (one or more XML
 // texts) to `source` and writes `target` whole or not at all. Returns the
