@@ -1,10 +1,10 @@
 // Picking the next file of a state and the timer walk, which run on every
 // worker wake, with up to 100,000 files in work; and what keeping the pick's
 // order costs when a file changes state or moves to its next action.
-#include "app/Md5Crc.h"
-#include "model/ActiveFiles.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "app/cipher/Md5Crc.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 #include "platform/Clock.h"
 
 #include "BenchAction.h"

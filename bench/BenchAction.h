@@ -2,7 +2,7 @@
 // a current action.
 #pragma once
 
-#include "model/ActionNodeBase.h"
+#include "model/flow/ActionNodeBase.h"
 
 class BenchAction : public ActionNodeBase {
  public:

@@ -1,5 +1,5 @@
-#include "model/AtlRegex.h"
-#include "model/CSave.h"
+#include "model/flow/AtlRegex.h"
+#include "model/xml/CSave.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // stage in 1 MiB writes as the recovery streams a file, next to the former
 // one replace per form over the whole text. BM_ScrubFile/streamed:1 and :0
 // give the peak memory of scrubbing a file streamed and (as before) whole.
-#include "app/BytePump.h"
-#include "app/ByteStages.h"
-#include "app/CrashReportScrubber.h"
+#include "app/bytes/BytePump.h"
+#include "app/bytes/ByteStages.h"
+#include "app/crash/CrashReportScrubber.h"
 
 #include <QFile>
 #include <QFileInfo>

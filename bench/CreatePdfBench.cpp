@@ -11,9 +11,9 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/image/JpegEncoder.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
-#include "model/RunState.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/RunState.h"
 #include "platform/Event.h"
 
 #include <benchmark/benchmark.h>

@@ -15,10 +15,10 @@
 #include "engine/CVandrelThread.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "engine/intake/IntakeServices.h"
-#include "model/ActionNodeBase.h"
-#include "model/ActiveFiles.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // md5 + CRC-32 in one pass next to OpenSSL's MD5 alone, over the same bytes
 // in the chunks the hashing worker reads (64,000 bytes).
 // VANDREL_BENCH_HASH_MB sets the amount per iteration (default 1024 MiB).
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 
 #include <QRandomGenerator>
 

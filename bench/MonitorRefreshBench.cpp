@@ -4,9 +4,9 @@
 // rows are selected keeps the selection at linear cost.
 #include "gui/MonitorList.h"
 #include "gui/MonitorTableModel.h"
-#include "model/ActiveFiles.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 
 #include "BenchAction.h"
 

@@ -3,7 +3,7 @@
 // run (the engine should reach at least 0.9 of qpdf's speed). The engine's
 // counter rssGrowthKiB is the resident memory added between page 200 and the
 // last page: it stays near zero when memory is flat in the page count.
-#include "actions/SplitEngines.h"
+#include "actions/split/SplitEngines.h"
 #include "support/PdfFixture.h"
 
 #include <benchmark/benchmark.h>

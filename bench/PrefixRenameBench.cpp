@@ -1,9 +1,9 @@
 // Names through a prefix list of 1,000 entries (wild cards and regular
 // expressions, matched on a part of the name) and 10 rename rules; reports
 // names per second. The expressions are compiled once, not per name.
-#include "actions/PrefixList.h"
-#include "actions/RenameRules.h"
-#include "model/File.h"
+#include "actions/distribute/PrefixList.h"
+#include "actions/rename/RenameRules.h"
+#include "model/files/File.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 #include "engine/ftp/FtpClient.h"
 #include "engine/upload/CVandrelStreamFile.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 #include <QDir>
 #include <QProcess>

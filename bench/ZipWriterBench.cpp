@@ -3,8 +3,8 @@
 // Info-ZIP's `zip -6` over the same folder in the same run; the zip reader
 // unpacking Info-ZIP's archive of it next to Info-ZIP's `unzip`.
 // VANDREL_BENCH_ZIP_MB sets the folder size (default 64 MiB).
-#include "app/ZipReader.h"
-#include "app/ZipWriter.h"
+#include "app/zip/ZipReader.h"
+#include "app/zip/ZipWriter.h"
 
 #include <QDirIterator>
 #include <QProcess>

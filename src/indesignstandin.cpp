@@ -8,7 +8,7 @@
 //
 // It ends when its parent ends. Exit codes: 2 usage or socket path, 3 no
 // socket, 4 accept failed.
-#include "platform/standin/InDesignServer.h"
+#include "standins/InDesignServer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
 #include "app/CommandLineHelp.h"
-#include "app/MiniDumper.h"
+#include "app/crash/MiniDumper.h"
 #include "app/ServiceCommand.h"
 #include "app/WorkerCrash.h"
 #include "engine/startup/FlowCommands.h"

@@ -1,15 +1,15 @@
 // vandrel-photoshop: the Photoshop stand-in's application process. The
 // program starts it as the local server of Photoshop's class (registry.ini)
 // and talks to it through its standard input and output, one JSON request
-// and reply a line (platform/standin/PhotoshopServer.h). Its recorded
+// and reply a line (standins/PhotoshopServer.h). Its recorded
 // actions are read at start from "PhotoshopActions.txt" in the program
 // folder; what cannot be read there is written to standard error.
 //
 // Exit codes: 0 after a quit request or the end of the input, 1 a request
 // line longer than the limit, 3 the photoshop.start fault.
 #include "platform/Paths.h"
-#include "platform/standin/PhotoshopServer.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/PhotoshopServer.h"
+#include "standins/StandinFaults.h"
 
 #include <QCoreApplication>
 

@@ -3,11 +3,11 @@
 #include "actions/CommandWords.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileListLock.h"
-#include "model/CSave.h"
-#include "model/FlowModel.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileListLock.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FlowModel.h"
 
 namespace actions {
 namespace {

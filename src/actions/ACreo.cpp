@@ -2,10 +2,10 @@
 #include "actions/ActionKinds.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
-#include "model/File.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/QuorvaneRecords.h"
+#include "model/files/File.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/QuorvaneRecords.h"
 
 #include <algorithm>
 

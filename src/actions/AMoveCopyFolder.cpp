@@ -1,13 +1,13 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
 #include "actions/MoveCopyFolder.h"
-#include "actions/RenameRules.h"
-#include "app/PasswordCipher.h"
+#include "actions/rename/RenameRules.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/quorvane/QueuedPackages.h"
-#include "model/CSave.h"
-#include "model/MailSettings.h"
-#include "model/ModelLookups.h"
-#include "model/ModelServices.h"
+#include "model/xml/CSave.h"
+#include "model/settings/MailSettings.h"
+#include "model/flow/ModelLookups.h"
+#include "model/settings/ModelServices.h"
 
 #include <QStringList>
 

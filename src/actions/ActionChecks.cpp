@@ -1,10 +1,10 @@
 // The base check every action kind runs first.
 #include "actions/ActionNode.h"
 #include "actions/CheckContext.h"
-#include "model/CErrorCheck.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/ModelLookups.h"
+#include "model/flow/CErrorCheck.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/ModelLookups.h"
 
 namespace actions {
 namespace {

@@ -1,11 +1,11 @@
 #include "actions/ActionFactory.h"
 
 #include "actions/ActionKinds.h"
-#include "actions/QuorvaneStatus.h"
+#include "actions/quorvane/QuorvaneStatus.h"
 #include "app/Logs.h"
-#include "model/MetaFields.h"
-#include "model/SettingsFile.h"
-#include "model/XmlString.h"
+#include "model/settings/MetaFields.h"
+#include "model/settings/SettingsFile.h"
+#include "model/xml/XmlString.h"
 
 #include <libxml/tree.h>
 

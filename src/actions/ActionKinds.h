@@ -3,12 +3,12 @@
 #pragma once
 
 #include "actions/ActionNode.h"
-#include "actions/DistributeTargets.h"
-#include "actions/KorvendaPublication.h"
-#include "actions/KorvendaSettings.h"
+#include "actions/distribute/DistributeTargets.h"
+#include "actions/korvenda/KorvendaPublication.h"
+#include "actions/korvenda/KorvendaSettings.h"
 #include "actions/StyleSheet.h"
-#include "model/ActionEnvironment.h"
-#include "model/PitstopSettings.h"
+#include "model/flow/ActionEnvironment.h"
+#include "model/settings/PitstopSettings.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
 #include "actions/ActionNode.h"
 
 #include "app/CWException.h"
-#include "model/CSave.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/ModelLookups.h"
-#include "model/QuorvaneRecords.h"
-#include "model/SettingsFile.h"
-#include "model/XmlText.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/ModelLookups.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/settings/SettingsFile.h"
+#include "model/xml/XmlText.h"
 
 #include <QStringList>
 

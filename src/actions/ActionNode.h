@@ -16,9 +16,9 @@
 
 #include "actions/ActionXml.h"
 #include "actions/Notification.h"
-#include "actions/PrefixList.h"
-#include "actions/RenameRule.h"
-#include "model/ActionNodeBase.h"
+#include "actions/distribute/PrefixList.h"
+#include "actions/rename/RenameRule.h"
+#include "model/flow/ActionNodeBase.h"
 
 #include <QString>
 

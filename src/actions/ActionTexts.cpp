@@ -2,10 +2,10 @@
 // of the finished list and log, the arrow text and the logged name.
 #include "actions/ActionKinds.h"
 #include "actions/CheckContext.h"
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/Statistics.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/Statistics.h"
 #include "platform/Format.h"
 
 #include <QStringList>

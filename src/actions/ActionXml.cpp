@@ -1,6 +1,6 @@
 #include "actions/ActionXml.h"
 
-#include "model/CSave.h"
+#include "model/xml/CSave.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // Reading side of the <action> element: an element's attributes taken one by
 // one, and the writers of the parts of the element that other records own,
-// kept verbatim (model/KeptXml.h) so that a configuration loads and saves
+// kept verbatim (model/xml/KeptXml.h) so that a configuration loads and saves
 // without loss.
 #pragma once
 
-#include "model/KeptXml.h"
+#include "model/xml/KeptXml.h"
 
 #include <QString>
 

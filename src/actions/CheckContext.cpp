@@ -1,11 +1,11 @@
 #include "actions/CheckContext.h"
 
 #include "actions/ActionNode.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/QuorvaneRecords.h"
-#include "model/TemplateNode.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/flow/TemplateNode.h"
 
 #include <algorithm>
 

@@ -3,14 +3,14 @@
 #include "actions/CheckContext.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "model/CErrorCheck.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/MailSettings.h"
-#include "model/ModelLookups.h"
-#include "model/SchemaCollection.h"
+#include "model/flow/CErrorCheck.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/MailSettings.h"
+#include "model/flow/ModelLookups.h"
+#include "model/xml/SchemaCollection.h"
 #include "platform/Paths.h"
-#include "platform/standin/DistillerProfiles.h"
+#include "standins/DistillerProfiles.h"
 
 #include <QFileInfo>
 

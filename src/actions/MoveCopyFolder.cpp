@@ -1,6 +1,6 @@
 #include "actions/MoveCopyFolder.h"
 
-#include "actions/QuorvaneStatus.h"
+#include "actions/quorvane/QuorvaneStatus.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -8,13 +8,13 @@
 #include "engine/MoveCopy.h"
 #include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/FilesInWork.h"
-#include "model/ActionNodeBase.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileQueues.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/MailSettings.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/MailSettings.h"
 #include "platform/Paths.h"
 
 #include <optional>

@@ -2,12 +2,12 @@
 
 #include "actions/ActionXml.h"
 #include "app/Logs.h"
-#include "model/CErrorCheck.h"
-#include "model/File.h"
-#include "model/FileModel.h"
-#include "model/FlowModel.h"
-#include "model/FolderAlert.h"
-#include "model/FolderNode.h"
+#include "model/flow/CErrorCheck.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderAlert.h"
+#include "model/flow/FolderNode.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 

@@ -8,7 +8,7 @@
 // queue (FolderAlertServices::queueSms, which locks it).
 #pragma once
 
-#include "model/KeptXml.h"
+#include "model/xml/KeptXml.h"
 
 #include <QString>
 #include <QStringList>

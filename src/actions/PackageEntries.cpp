@@ -2,12 +2,12 @@
 
 #include "actions/ActionKinds.h"
 #include "app/Guid.h"
-#include "model/ActiveFiles.h"
-#include "model/FlowModel.h"
-#include "model/ModelServices.h"
-#include "model/QuorvaneRecords.h"
-#include "model/WaitFiles.h"
-#include "model/XmlText.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/ModelServices.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/quorvane/WaitFiles.h"
+#include "model/xml/XmlText.h"
 #include "platform/Clock.h"
 
 namespace actions {

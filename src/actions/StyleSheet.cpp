@@ -1,7 +1,7 @@
 #include "actions/StyleSheet.h"
 
 #include "app/CWException.h"
-#include "model/XmlDocHandle.h"
+#include "model/xml/XmlDocHandle.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "app/FolderChain.h"
 #include "app/Logs.h"
 #include "app/PathFailures.h"
-#include "app/ZipReader.h"
+#include "app/zip/ZipReader.h"
 #include "io/AsideFile.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"

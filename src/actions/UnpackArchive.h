@@ -9,7 +9,7 @@
 // overwrite rule.
 #pragma once
 
-#include "app/UnpackLimits.h"
+#include "app/zip/UnpackLimits.h"
 #include "engine/copy/TargetPreparation.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "actions/XsltInsert.h"
 
 #include "app/CWException.h"
-#include "model/File.h"
-#include "model/XmlDocHandle.h"
-#include "model/XmlText.h"
+#include "model/files/File.h"
+#include "model/xml/XmlDocHandle.h"
+#include "model/xml/XmlText.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

@@ -1,10 +1,10 @@
 #include "app/CVandrelApp.h"
 
-#include "app/CrashHistory.h"
-#include "app/CrashRecovery.h"
+#include "app/crash/CrashHistory.h"
+#include "app/crash/CrashRecovery.h"
 #include "app/Logs.h"
 #include "app/StartMessage.h"
-#include "app/MiniDumper.h"
+#include "app/crash/MiniDumper.h"
 #include "app/MessageBox.h"
 #include "app/Version.h"
 #include "platform/Console.h"

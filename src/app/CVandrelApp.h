@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "app/CrashReport.h"
+#include "app/crash/CrashReport.h"
 #include "app/ProgramPaths.h"
 #include "platform/Autostart.h"
 #include "platform/IniProfile.h"

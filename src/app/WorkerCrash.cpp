@@ -1,7 +1,7 @@
 #include "app/WorkerCrash.h"
 
 #include "app/Logs.h"
-#include "app/MiniDumper.h"
+#include "app/crash/MiniDumper.h"
 
 #include <cstdlib>
 #include <thread>

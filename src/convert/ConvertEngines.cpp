@@ -3,7 +3,7 @@
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // outside component, made the first time a body needs it, kept for the next
 // files and released all at once (on stop, on every failure but an Acrobat
 // one, at the end of the program). The components themselves (the stand-ins
-// of src/platform/standin, the PDF layer) plug in through `ConvertEngine`
+// of src/standins, the PDF layer) plug in through `ConvertEngine`
 // and a factory per slot (ConvertEngines.cpp, docs/convert.md).
 //
 // Used on the conversion worker's thread only (and by the program's end after

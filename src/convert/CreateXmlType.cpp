@@ -6,8 +6,8 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/types/CreateXml.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/PdfTools.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 #include <QRandomGenerator>
 

@@ -5,9 +5,9 @@
 #include "convert/CScript.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
-#include "model/File.h"
-#include "model/FileVariables.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/files/FileVariables.h"
+#include "model/flow/FolderNode.h"
 #include "platform/TimeFormat.h"
 
 #include <QDateTime>

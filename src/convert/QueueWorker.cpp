@@ -2,7 +2,7 @@
 
 #include "convert/QueuedFiles.h"
 #include "engine/EngineServices.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 QueueWorker::QueueWorker(QString name, std::uint32_t stopTimeout, std::shared_ptr<EngineServices> services,
                          States states)

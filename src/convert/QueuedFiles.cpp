@@ -6,10 +6,10 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/Retry.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileListLock.h"
-#include "model/FileQueues.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileListLock.h"
+#include "model/files/FileQueues.h"
 
 File* takeQueuedFile(ActiveFiles& list, int queueState, int workState) {
   ActiveFilesLock lock = list.lock();

@@ -3,10 +3,10 @@
 #include "convert/types/DistillerEngine.h"
 #include "convert/types/SaveAsEngines.h"
 #include "platform/IniProfile.h"
-#include "platform/standin/AcrobatPDDoc.h"
-#include "platform/standin/AcrobatSaveAsRegistry.h"
-#include "platform/standin/DistillerProfiles.h"
-#include "platform/standin/ImageCompare.h"
+#include "standins/AcrobatPDDoc.h"
+#include "standins/AcrobatSaveAsRegistry.h"
+#include "standins/DistillerProfiles.h"
+#include "standins/ImageCompare.h"
 
 ImageCompareEngine::ImageCompareEngine(std::unique_ptr<platform::standin::ImageCompare> component)
     : component_(std::move(component)) {}

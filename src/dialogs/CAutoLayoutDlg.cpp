@@ -1,6 +1,6 @@
 #include "dialogs/CAutoLayoutDlg.h"
 
-#include "model/RootSettings.h"
+#include "model/settings/RootSettings.h"
 
 namespace dialogs {
 

@@ -1,6 +1,6 @@
 #include "dialogs/CEditActionNameDlg.h"
 
-#include "model/FlowNode.h"
+#include "model/flow/FlowNode.h"
 
 namespace dialogs {
 

@@ -1,7 +1,7 @@
 #include "dialogs/CLockGuiDlg.h"
 
 #include "app/CWException.h"
-#include "model/RootSettings.h"
+#include "model/settings/RootSettings.h"
 
 namespace dialogs {
 

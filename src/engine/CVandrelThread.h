@@ -18,7 +18,7 @@
 // a lock, so a paused worker never blocks anyone else.
 #pragma once
 
-#include "model/RunState.h"
+#include "model/flow/RunState.h"
 #include "platform/Event.h"
 
 #include <QString>

@@ -4,12 +4,12 @@
 #include "app/StartMessage.h"
 #include "engine/CPolling.h"
 #include "engine/intake/IntakeServices.h"
-#include "model/FolderNode.h"
-#include "model/MailSettings.h"
-#include "model/RootSettings.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/MailSettings.h"
+#include "model/settings/RootSettings.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
-#include "platform/standin/DistillerProfiles.h"
+#include "standins/DistillerProfiles.h"
 
 #include <QStandardPaths>
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "engine/MailFetchList.h"
-#include "model/CErrorCheck.h"
+#include "model/flow/CErrorCheck.h"
 
 #include <QStringList>
 

@@ -12,8 +12,8 @@
 #include "engine/intake/IntakeServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/upload/ServerBusy.h"
-#include "model/ModelServices.h"
-#include "model/PitstopSettings.h"
+#include "model/settings/ModelServices.h"
+#include "model/settings/PitstopSettings.h"
 
 #include <atomic>
 #include <memory>

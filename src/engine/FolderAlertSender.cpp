@@ -2,8 +2,8 @@
 
 #include "app/Logs.h"
 #include "engine/quorvane/SmsGateway.h"
-#include "model/FlowModel.h"
-#include "model/RootSettings.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/RootSettings.h"
 
 #include <utility>
 

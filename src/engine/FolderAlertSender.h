@@ -10,7 +10,7 @@
 #include "engine/AlertSoundPlayer.h"
 #include "engine/UrlAlertQueue.h"
 #include "engine/processing/CMonitorTargetFolders.h"
-#include "model/FolderAlert.h"
+#include "model/flow/FolderAlert.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "engine/MailFetchList.h"
 
 #include "engine/WorkerRegistry.h"
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 
 bool hasFetchMailSettings(const FolderNode& folder) {
   for (const KeptAttribute& attribute : folder.keptAttributes) {

@@ -1,9 +1,9 @@
 #include "gui/ActionShift.h"
 
 #include "app/Logs.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/TemplateNode.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/flow/TemplateNode.h"
 
 #include <algorithm>
 

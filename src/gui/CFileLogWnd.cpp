@@ -6,10 +6,10 @@
 #include "gui/MonitorTableModel.h"
 #include "gui/MonitorTexts.h"
 #include "io/AsideFile.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/WaitFiles.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
+#include "model/quorvane/WaitFiles.h"
 #include "platform/Clock.h"
 
 #include <QAction>

@@ -6,10 +6,10 @@
 #include "gui/DiagramImages.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/FrameBackend.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/RootSettings.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/RootSettings.h"
+#include "model/flow/VirtualAction.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -5,10 +5,10 @@
 #include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
 #include "gui/FrameBackend.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/RootSettings.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/settings/RootSettings.h"
+#include "model/flow/VirtualAction.h"
 
 #include <QCursor>
 #include <QDesktopServices>

@@ -11,12 +11,12 @@
 #include "engine/copy/CopyEngine.h"
 #include "gui/ActionShift.h"
 #include "gui/FrameBackend.h"
-#include "model/ActiveFiles.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/RootSettings.h"
-#include "model/VirtualAction.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/settings/RootSettings.h"
+#include "model/flow/VirtualAction.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

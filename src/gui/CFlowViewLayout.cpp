@@ -7,8 +7,8 @@
 #include "controls/DiagramItems.h"
 #include "controls/DiagramLayout.h"
 #include "gui/FrameBackend.h"
-#include "model/FlowModel.h"
-#include "model/RootSettings.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/RootSettings.h"
 
 namespace gui {
 

@@ -7,9 +7,9 @@
 #include "gui/CFlowView.h"
 #include "gui/CStateStatusBar.h"
 #include "gui/FrameBackend.h"
-#include "model/FlowGroup.h"
-#include "model/FlowModel.h"
-#include "model/RootSettings.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/RootSettings.h"
 
 #include <QAction>
 #include <QMenu>

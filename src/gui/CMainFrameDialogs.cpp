@@ -11,8 +11,8 @@
 #include "dialogs/WebLink.h"
 #include "gui/CFlowView.h"
 #include "gui/FrameBackend.h"
-#include "model/FlowGroup.h"
-#include "model/RootSettings.h"
+#include "model/flow/FlowGroup.h"
+#include "model/settings/RootSettings.h"
 
 namespace gui {
 

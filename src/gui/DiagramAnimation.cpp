@@ -1,6 +1,6 @@
 #include "gui/DiagramAnimation.h"
 
-#include "model/FlowGroup.h"
+#include "model/flow/FlowGroup.h"
 
 #include <QPainter>
 

@@ -6,10 +6,10 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/startup/VandrelEngine.h"
-#include "model/ActiveFiles.h"
-#include "model/FileQueues.h"
-#include "model/FlowGroup.h"
-#include "model/WaitFiles.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/FlowGroup.h"
+#include "model/quorvane/WaitFiles.h"
 #include "platform/Paths.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "gui/FlowDiagramRules.h"
 
 #include "actions/ActionNode.h"
-#include "model/FilenameTemplate.h"
-#include "model/FolderNode.h"
-#include "model/TemplateNode.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
+#include "model/flow/VirtualAction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "gui/CFlowView.h"
 #include "gui/DiagramAnimation.h"
 #include "gui/FrameBackend.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/flow/VirtualAction.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 // (EngineBackend); the window holds no engine object of its own.
 #pragma once
 
-#include "model/FileStatus.h"
+#include "model/files/FileStatus.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "gui/GuiProtocol.h"
 
-#include "model/FlowNode.h"
+#include "model/flow/FlowNode.h"
 #include "platform/GuiMessages.h"
 
 #include <QImage>

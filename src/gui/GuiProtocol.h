@@ -4,10 +4,10 @@
 //
 // Codes above the protocol's last and codes without an entry are ignored;
 // a record is freed after every code, an unknown one too. Files in work
-// travel by id and published side (model/FileStatus.h), never by address.
+// travel by id and published side (model/files/FileStatus.h), never by address.
 #pragma once
 
-#include "model/FileStatus.h"
+#include "model/files/FileStatus.h"
 #include "platform/GuiChannel.h"
 
 #include <cstdint>

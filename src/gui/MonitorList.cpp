@@ -1,10 +1,10 @@
 #include "gui/MonitorList.h"
 
 #include "gui/MonitorTexts.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
-#include "model/QuorvaneRecords.h"
-#include "model/WaitFiles.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/quorvane/WaitFiles.h"
 
 #include <algorithm>
 

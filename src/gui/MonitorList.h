@@ -4,7 +4,7 @@
 // and sorted by a column. The list changes by single rows (a file comes,
 // goes, changes its state); only a view change rebuilds it.
 //
-// A file's row holds the file's published side (model/FileStatus.h) and is
+// A file's row holds the file's published side (model/files/FileStatus.h) and is
 // made and refreshed from its records, with no lock; the removal of a file's
 // row comes by the file's id. The other rows point at the objects they show
 // (socket transfers, wait files); such an object's row is taken out
@@ -12,7 +12,7 @@
 // under the wait list's lock (the caller's). GUI thread only.
 #pragma once
 
-#include "model/FileStatus.h"
+#include "model/files/FileStatus.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "gui/MonitorTexts.h"
 
 #include "actions/CheckContext.h"
-#include "model/ActionNodeBase.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
-#include "model/TemplateNode.h"
-#include "model/WaitFiles.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
+#include "model/quorvane/WaitFiles.h"
 #include "platform/Format.h"
 
 #include <QDateTime>

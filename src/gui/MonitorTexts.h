@@ -3,7 +3,7 @@
 // byte sizes of the folder information and the row times. Toolkit-free.
 #pragma once
 
-#include "model/FileStatus.h"
+#include "model/files/FileStatus.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 #include "actions/ActionNode.h"
 #include "gui/FlowDiagramRules.h"
-#include "model/FlowGroup.h"
-#include "model/FolderNode.h"
-#include "model/TemplateNode.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
+#include "model/flow/VirtualAction.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
-#include "app/MiniDumper.h"
+#include "app/crash/MiniDumper.h"
 #include "app/Version.h"
 #include "convert/CConvert.h"
 #include "convert/StandinEngines.h"
@@ -20,7 +20,7 @@
 #include "indesign/FontImport.h"
 #include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
-#include "model/SettingsFile.h"
+#include "model/settings/SettingsFile.h"
 
 #include <optional>
 

@@ -9,8 +9,8 @@
 #include "engine/processing/LogFinishedFile.h"
 #include "indesign/InDesignImport.h"
 #include "indesign/InDesignPdfExport.h"
-#include "model/File.h"
-#include "model/FileQueues.h"
+#include "model/files/File.h"
+#include "model/files/FileQueues.h"
 #include "engine/socket/StatusText.h"
 #include "platform/Clock.h"
 

@@ -8,12 +8,12 @@
 #include "engine/WorkerRegistry.h"
 #include "engine/socket/StatusText.h"
 #include "indesign/PhotoshopAction.h"
-#include "model/File.h"
-#include "model/FileQueues.h"
+#include "model/files/File.h"
+#include "model/files/FileQueues.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
-#include "platform/standin/AcrobatSaveAsRegistry.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/AcrobatSaveAsRegistry.h"
+#include "standins/StandinFaults.h"
 
 #include <QCoreApplication>
 

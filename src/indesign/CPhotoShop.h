@@ -1,5 +1,5 @@
 // The Photoshop worker: owns the one Photoshop application object (the
-// stand-in of platform/standin/PhotoshopApplication.h), takes the files that
+// stand-in of standins/PhotoshopApplication.h), takes the files that
 // a Convert action of the type "Execute Photoshop Action" queued (state 15),
 // runs the action on each (state 16, PhotoshopAction.h) and passes the file
 // on. Creating the application also reads the names of its recorded
@@ -17,7 +17,7 @@
 
 #include "convert/QueueWorker.h"
 #include "platform/Event.h"
-#include "platform/standin/PhotoshopApplication.h"
+#include "standins/PhotoshopApplication.h"
 
 #include <QString>
 #include <QStringList>

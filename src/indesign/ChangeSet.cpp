@@ -8,8 +8,8 @@
 #include "indesign/InDesignExtraction.h"
 #include "indesign/LanguageLayer.h"
 #include "indesign/TextFrameChanges.h"
-#include "model/XmlAttributes.h"
-#include "model/XmlText.h"
+#include "model/xml/XmlAttributes.h"
+#include "model/xml/XmlText.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 

@@ -3,7 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "indesign/InDesignError.h"
-#include "platform/standin/InDesignWire.h"
+#include "standins/InDesignWire.h"
 
 #include <QJsonValue>
 #include <QString>

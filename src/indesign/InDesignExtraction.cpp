@@ -7,7 +7,7 @@
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/InDesignExportFile.h"
-#include "model/XmlText.h"
+#include "model/xml/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "indesign/InDesignImport.h"
 
 #include "actions/ActionKinds.h"
-#include "actions/ImportActivation.h"
+#include "actions/import/ImportActivation.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/EngineServices.h"
@@ -10,12 +10,12 @@
 #include "indesign/InDesignExtraction.h"
 #include "indesign/InDesignItemMetadata.h"
 #include "indesign/InDesignPageNaming.h"
-#include "model/File.h"
-#include "model/FileModel.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/ModelLookups.h"
-#include "model/QuorvaneRecords.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/ModelLookups.h"
+#include "model/flow/QuorvaneRecords.h"
 #include "platform/AtomicFile.h"
 
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "indesign/InDesignItemMetadata.h"
 
-#include "model/File.h"
-#include "model/FilenameTemplate.h"
-#include "model/StoredItemCodes.h"
-#include "model/TemplateNode.h"
+#include "model/files/File.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/files/StoredItemCodes.h"
+#include "model/flow/TemplateNode.h"
 
 #include <mutex>
 

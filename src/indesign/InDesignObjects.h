@@ -7,7 +7,7 @@
 #pragma once
 
 #include "indesign/InDesignConnection.h"
-#include "platform/standin/InDesignWire.h"
+#include "standins/InDesignWire.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,10 +6,10 @@
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/LanguageLayer.h"
-#include "model/File.h"
-#include "model/KeptXml.h"
-#include "model/QuorvaneRecords.h"
-#include "model/XmlText.h"
+#include "model/files/File.h"
+#include "model/xml/KeptXml.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/xml/XmlText.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // shown (the language id taken from the file's name). On the worker's thread.
 #pragma once
 
-#include "model/PositionRules.h"
+#include "model/settings/PositionRules.h"
 
 #include <QString>
 

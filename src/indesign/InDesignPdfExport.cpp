@@ -8,10 +8,10 @@
 #include "indesign/InDesignExportFile.h"
 #include "indesign/InDesignPageNaming.h"
 #include "indesign/InDesignItemMetadata.h"
-#include "model/File.h"
-#include "model/FileModel.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "indesign/InDesignSettings.h"
 
 #include "app/Logs.h"
-#include "model/XmlAttributes.h"
-#include "model/XmlText.h"
+#include "model/xml/XmlAttributes.h"
+#include "model/xml/XmlText.h"
 #include "platform/Format.h"
 
 #include <optional>

@@ -6,8 +6,8 @@
 #include "engine/socket/SocketRequestRecords.h"
 #include "indesign/CInDesign.h"
 #include "indesign/ChangeSet.h"
-#include "model/XmlAttributes.h"
-#include "model/XmlDocHandle.h"
+#include "model/xml/XmlAttributes.h"
+#include "model/xml/XmlDocHandle.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>

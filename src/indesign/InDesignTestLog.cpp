@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
 #include "indesign/InDesignExtraction.h"
-#include "model/XmlText.h"
+#include "model/xml/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 

@@ -5,9 +5,9 @@
 #include "app/Logs.h"
 #include "indesign/CPhotoShop.h"
 #include "indesign/PhotoshopFormats.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Paths.h"
 
 #include <optional>

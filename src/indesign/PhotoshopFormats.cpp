@@ -1,6 +1,6 @@
 #include "indesign/PhotoshopFormats.h"
 
-#include "platform/standin/PhotoshopDescriptor.h"
+#include "standins/PhotoshopDescriptor.h"
 
 const std::array<PhotoshopSaveFormat, 22> photoshopSaveFormats{{
     {"BMP", "BMPF", "BMP"},

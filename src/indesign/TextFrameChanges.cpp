@@ -3,7 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "indesign/CInDesignDoc.h"
-#include "model/XmlAttributes.h"
+#include "model/xml/XmlAttributes.h"
 
 #include <QRegularExpression>
 

@@ -16,8 +16,8 @@
 #include "mail/MailException.h"
 #include "mail/MimeMail.h"
 #include "mail/Pop3Connection.h"
-#include "model/File.h"
-#include "model/MailSettings.h"
+#include "model/files/File.h"
+#include "model/settings/MailSettings.h"
 
 #include <QDateTime>
 

@@ -5,14 +5,14 @@
 #include "app/Logs.h"
 #include "engine/EngineServices.h"
 #include "engine/processing/Retry.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileModel.h"
-#include "model/FileQueues.h"
-#include "model/FlowModel.h"
-#include "model/MailSettings.h"
-#include "model/StoredItemCodes.h"
-#include "model/XmlAttributes.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/MailSettings.h"
+#include "model/files/StoredItemCodes.h"
+#include "model/xml/XmlAttributes.h"
 
 CSendEmail::CSendEmail(MailEnvironment environment, std::shared_ptr<QueuedAlertMails> alerts)
     : CVandrelThread(QStringLiteral("CSendEmail"), shortStopTimeout),

@@ -1,6 +1,6 @@
 #include "mail/FetchNames.h"
 
-#include "model/XmlText.h"
+#include "model/xml/XmlText.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>

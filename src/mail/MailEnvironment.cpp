@@ -3,10 +3,10 @@
 #include "app/CommandLine.h"
 #include "engine/EngineServices.h"
 #include "engine/quorvane/QuorvaneClient.h"
-#include "model/FlowModel.h"
-#include "model/MailSettings.h"
-#include "model/RootSettings.h"
-#include "model/SettingsFile.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/MailSettings.h"
+#include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
 #include "platform/IniProfile.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mail/MailTransport.h"
-#include "model/RunState.h"
+#include "model/flow/RunState.h"
 
 #include <QString>
 

@@ -2,14 +2,14 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "mail/MailException.h"
 #include "mail/SmtpMessage.h"
 #include "mail/SmtpReplies.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileQueues.h"
-#include "model/MailSettings.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileQueues.h"
+#include "model/settings/MailSettings.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
 #include "mail/CFetchEmail.h"
-#include "model/FileQueues.h"
+#include "model/files/FileQueues.h"
 
 std::shared_ptr<CSendEmail> registerMailWorkers(WorkerRegistry& registry, const MailEnvironment& environment,
                                                 std::shared_ptr<QueuedAlertMails> alertMails) {

@@ -2,7 +2,7 @@
 // challenge login, on the program's own MD5. Nothing here fails.
 #pragma once
 
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 
 #include <QByteArrayView>
 #include <QString>

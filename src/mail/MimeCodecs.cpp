@@ -1,6 +1,6 @@
 #include "mail/MimeCodecs.h"
 
-#include "app/Base64.h"
+#include "app/cipher/Base64.h"
 
 namespace mime {
 namespace {

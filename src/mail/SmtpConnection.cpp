@@ -1,6 +1,6 @@
 #include "mail/SmtpConnection.h"
 
-#include "app/Base64.h"
+#include "app/cipher/Base64.h"
 #include "app/Logs.h"
 #include "mail/Md5Digest.h"
 #include "mail/MimeCodecs.h"

@@ -27,7 +27,7 @@ namespace platform {
 // outlives the message (a flow node, a window, the image a sender waits on,
 // a socket request whose sender waits for its row to go); or a file in work,
 // which travels by its id and, for a new row, with its published side
-// (model/FileStatus.h), never by its address: the file may go while the
+// (model/files/FileStatus.h), never by its address: the file may go while the
 // message is on its way.
 class GuiObject {
  public:

@@ -3,11 +3,11 @@
 #include "ActionTestSupport.h"
 
 #include "app/CWException.h"
-#include "model/ActionEnvironment.h"
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/ModelServices.h"
-#include "model/QuorvaneRecords.h"
+#include "model/flow/ActionEnvironment.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/ModelServices.h"
+#include "model/flow/QuorvaneRecords.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

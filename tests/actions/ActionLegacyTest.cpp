@@ -2,7 +2,7 @@
 // that change a value on the way in.
 #include "ActionTestSupport.h"
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "CheckCases.h"
 #include "ServiceHome.h"
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"

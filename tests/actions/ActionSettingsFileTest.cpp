@@ -3,13 +3,13 @@
 // folder numbers of the save.
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
-#include "app/PasswordCipher.h"
-#include "model/CSave.h"
-#include "model/FlowModel.h"
-#include "model/MetaFields.h"
-#include "model/QuorvaneRecords.h"
-#include "model/SettingsFile.h"
-#include "model/TemplateNode.h"
+#include "app/cipher/PasswordCipher.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/MetaFields.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/settings/SettingsFile.h"
+#include "model/flow/TemplateNode.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

@@ -2,12 +2,12 @@
 // arrow text, the logged name and the information text.
 #include "ActionTestSupport.h"
 
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/FolderNode.h"
-#include "model/MetaFields.h"
-#include "model/QuorvaneRecords.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/MetaFields.h"
+#include "model/flow/QuorvaneRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // is special.
 #include "actions/ActionKinds.h"
 #include "actions/CommandWords.h"
-#include "model/SettingsFile.h"
+#include "model/settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "ActionTestSupport.h"
 
 #include "app/Logs.h"
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/FolderAlert.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderAlert.h"
+#include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // PACKAGE that releases it carries `replacement` elements, and the action
 // delivers the changed PDF instead of the file; a PDF whose stream inflates
 // past its limit fails.
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "support/FakeSocketComponent.h"
 #include "support/PdfChecks.h"
 #include "support/QuorvaneFake.h"

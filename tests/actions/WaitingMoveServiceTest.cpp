@@ -1,7 +1,7 @@
 // Quorvane moves an item to another item code and project while its file
 // waits for a status code: the real program renames the waiting file, and
 // the status that arrives for the new name releases it under that name.
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"

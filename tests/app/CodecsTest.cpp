@@ -1,7 +1,7 @@
-#include "app/Base64.h"
+#include "app/cipher/Base64.h"
 #include "app/Guid.h"
-#include "app/Md5Crc.h"
-#include "app/MemoryStream.h"
+#include "app/cipher/Md5Crc.h"
+#include "app/bytes/MemoryStream.h"
 
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "actions/ActionKinds.h"
 #include "app/CWException.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 #include <gtest/gtest.h>
 

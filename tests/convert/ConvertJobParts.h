@@ -6,9 +6,9 @@
 #include "actions/ActionKinds.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
-#include "model/RunState.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/RunState.h"
 #include "platform/Event.h"
 
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "dialogs/ControlPanel.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/SheetForm.h"
-#include "model/RootSettings.h"
+#include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QAbstractButton>

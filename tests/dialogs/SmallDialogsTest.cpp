@@ -4,8 +4,8 @@
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CLockGuiDlg.h"
 #include "dialogs/WebLink.h"
-#include "model/FlowGroup.h"
-#include "model/RootSettings.h"
+#include "model/flow/FlowGroup.h"
+#include "model/settings/RootSettings.h"
 
 #include <gtest/gtest.h>
 

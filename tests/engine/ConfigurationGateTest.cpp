@@ -4,8 +4,8 @@
 #include "engine/CPolling.h"
 #include "engine/ConfigurationCheck.h"
 #include "engine/MailFetchList.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 #include "platform/Clock.h"
 
 #include "EngineTestWorkers.h"

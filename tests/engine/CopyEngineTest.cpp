@@ -1,6 +1,6 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "app/TraceBatch.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/Delivery.h"

@@ -1,4 +1,4 @@
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "platform/Event.h"
 #include "platform/IniProfile.h"

@@ -4,8 +4,8 @@
 
 #include "app/Logs.h"
 #include "engine/processing/FilesInWork.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

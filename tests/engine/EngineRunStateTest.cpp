@@ -4,7 +4,7 @@
 #include "engine/CPolling.h"
 #include "engine/EngineServices.h"
 #include "engine/intake/CMonitorFolders.h"
-#include "model/FlowModel.h"
+#include "model/flow/FlowModel.h"
 
 #include "support/TestSupport.h"
 

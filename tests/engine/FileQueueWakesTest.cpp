@@ -6,9 +6,9 @@
 #include "engine/EngineServices.h"
 #include "engine/processing/ProcessingSetup.h"
 #include "engine/upload/UploadSetup.h"
-#include "model/File.h"
-#include "model/FileQueues.h"
-#include "model/FlowModel.h"
+#include "model/files/File.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/FlowModel.h"
 
 #include <gtest/gtest.h>
 

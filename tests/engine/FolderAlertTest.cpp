@@ -6,7 +6,7 @@
 #include "engine/processing/CMonitorTargetFolders.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "engine/quorvane/SmsGateway.h"
-#include "model/FlowModel.h"
+#include "model/flow/FlowModel.h"
 #include "platform/Clock.h"
 
 #include "EngineTestWorkers.h"

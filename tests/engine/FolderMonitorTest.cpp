@@ -1,7 +1,7 @@
 #include "IntakeFixture.h"
 
 #include "EngineTestWorkers.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "engine/copy/HashStream.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "support/ChildProcess.h"

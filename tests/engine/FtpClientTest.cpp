@@ -2,7 +2,7 @@
 #include "engine/ftp/FtpClient.h"
 
 #include "app/CWException.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "support/ChildProcess.h"
 #include "support/NameServerSandbox.h"
 #include "support/PeerProcess.h"

@@ -6,10 +6,10 @@
 #include "engine/EngineServices.h"
 #include "engine/CVandrelThread.h"
 #include "engine/intake/IntakeServices.h"
-#include "model/ActionNodeBase.h"
-#include "model/ActiveFiles.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "IntakeFixture.h"
 
 #include "app/CWException.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "engine/MoveCopy.h"
 #include "engine/copy/HashStream.h"
 #include "engine/intake/Intake.h"
-#include "model/FoundFile.h"
-#include "model/MailSettings.h"
-#include "model/QuorvaneRecords.h"
+#include "model/scan/FoundFile.h"
+#include "model/settings/MailSettings.h"
+#include "model/flow/QuorvaneRecords.h"
 #include "support/TextPdf.h"
 
 #include <QDateTime>

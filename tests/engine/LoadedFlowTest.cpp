@@ -7,11 +7,11 @@
 #include "engine/EngineServices.h"
 #include "engine/intake/Intake.h"
 #include "engine/processing/CPerformAction.h"
-#include "model/CSave.h"
-#include "model/FolderRoles.h"
-#include "model/MetaFields.h"
-#include "model/ProcessingSettings.h"
-#include "model/SettingsFile.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FolderRoles.h"
+#include "model/settings/MetaFields.h"
+#include "model/files/ProcessingSettings.h"
+#include "model/settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // fetches mail, stopped all at once.
 #include "engine/MailFetchList.h"
 #include "engine/WorkerRegistry.h"
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 
 #include "EngineTestWorkers.h"
 

@@ -1,10 +1,10 @@
 #include "engine/CPolling.h"
 #include "engine/quorvane/QuorvaneClient.h"
-#include "model/FlowModel.h"
-#include "model/ModelServices.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/ModelServices.h"
 
 #include "EngineTestWorkers.h"
-#include "app/Base64.h"
+#include "app/cipher/Base64.h"
 #include "app/CWException.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"

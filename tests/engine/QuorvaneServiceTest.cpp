@@ -2,11 +2,11 @@
 // CONNECT message, project lists (plain and gzip) written to Projects.XML, an
 // authentication refusal, queued posts that outlive a restart, and no
 // password in any file the program writes.
-#include "app/Md5Crc.h"
-#include "app/PasswordCipher.h"
+#include "app/cipher/Md5Crc.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "engine/quorvane/QueuedPackages.h"
-#include "model/CSave.h"
+#include "model/xml/CSave.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"

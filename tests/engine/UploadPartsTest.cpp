@@ -7,7 +7,7 @@
 #include "engine/upload/UploadNames.h"
 
 #include "app/CWException.h"
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/Logs.h"
 #include "engine/WorkerRegistry.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
 #include "model/SampleFlow.h"
 #include "platform/Clock.h"
 #include "support/PeerProcess.h"

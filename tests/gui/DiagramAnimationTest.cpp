@@ -2,7 +2,7 @@
 // tab states and blinking, the progress text.
 #include "gui/DiagramAnimation.h"
 
-#include "model/FlowGroup.h"
+#include "model/flow/FlowGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gui/FrameBackend.h"
-#include "model/ActiveFiles.h"
+#include "model/files/ActiveFiles.h"
 
 #include <atomic>
 #include <functional>

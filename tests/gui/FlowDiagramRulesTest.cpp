@@ -3,9 +3,9 @@
 #include "gui/FlowDiagramRules.h"
 
 #include "actions/ActionFactory.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 
 #include <gtest/gtest.h>
 

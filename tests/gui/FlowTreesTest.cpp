@@ -6,8 +6,8 @@
 #include "actions/ActionFactory.h"
 #include "gui/CFlowView.h"
 #include "gui/FlowTrees.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 
 #include <QTabBar>
 #include <QTemporaryDir>

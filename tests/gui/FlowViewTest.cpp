@@ -12,11 +12,11 @@
 #include "controls/DiagramLayout.h"
 #include "gui/CFlowView.h"
 #include "gui/CStateStatusBar.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/RootSettings.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/settings/RootSettings.h"
+#include "model/flow/VirtualAction.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 
 #include "gui/CFlowView.h"
 #include "gui/NodeMenus.h"
-#include "model/ActionNodeBase.h"
-#include "model/FlowModel.h"
-#include "model/TemplateNode.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/TemplateNode.h"
 #include "platform/GuiChannel.h"
 
 #include <QTemporaryDir>

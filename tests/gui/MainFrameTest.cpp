@@ -10,7 +10,7 @@
 #include "gui/CMainFrame.h"
 #include "gui/CStateStatusBar.h"
 #include "gui/WindowMode.h"
-#include "model/File.h"
+#include "model/files/File.h"
 #include "platform/GuiChannel.h"
 #include "platform/IniProfile.h"
 

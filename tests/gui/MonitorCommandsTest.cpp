@@ -9,12 +9,12 @@
 #include "gui/CFlowView.h"
 #include "gui/MainMenu.h"
 #include "controls/DiagramControl.h"
-#include "model/FlowModel.h"
-#include "model/WaitFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/quorvane/WaitFiles.h"
 #include "platform/Paths.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/TemplateNode.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/flow/TemplateNode.h"
 #include "support/TestSupport.h"
 
 #include <QContextMenuEvent>

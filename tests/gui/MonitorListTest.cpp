@@ -4,14 +4,14 @@
 #include "gui/MonitorList.h"
 #include "gui/MonitorTableModel.h"
 
-#include "model/File.h"
-#include "model/FlowGroup.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/FolderNode.h"
-#include "model/TemplateNode.h"
+#include "model/files/File.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
 #include "model/TestAction.h"
-#include "model/WaitFiles.h"
+#include "model/quorvane/WaitFiles.h"
 
 #include <QItemSelectionModel>
 

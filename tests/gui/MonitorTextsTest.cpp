@@ -2,12 +2,12 @@
 // the waits, failed files and stopped flows, and the byte sizes.
 #include "gui/MonitorTexts.h"
 
-#include "model/File.h"
-#include "model/FlowGroup.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/FolderNode.h"
-#include "model/TemplateNode.h"
+#include "model/files/File.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
 #include "model/TestAction.h"
 #include "platform/Clock.h"
 

@@ -4,9 +4,9 @@
 
 #include "actions/ActionFactory.h"
 #include "gui/FlowDiagramRules.h"
-#include "model/FilenameTemplate.h"
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "InDesignFixture.h"
 #include "app/CWException.h"
-#include "model/XmlAttributes.h"
-#include "model/XmlDocHandle.h"
+#include "model/xml/XmlAttributes.h"
+#include "model/xml/XmlDocHandle.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

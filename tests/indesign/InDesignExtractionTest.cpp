@@ -11,9 +11,9 @@
 #include "InDesignFixture.h"
 #include "app/CWException.h"
 #include "convert/image/ImageDecoders.h"
-#include "model/File.h"
-#include "model/QuorvaneRecords.h"
-#include "model/XmlAttributes.h"
+#include "model/files/File.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/xml/XmlAttributes.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 // file to its retry.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 #include "support/PdfChecks.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // the Mac path mappings and the language-id check.
 #include "indesign/InDesignSettings.h"
 
-#include "model/XmlAttributes.h"
+#include "model/xml/XmlAttributes.h"
 
 #include <gtest/gtest.h>
 

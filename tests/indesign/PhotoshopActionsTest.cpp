@@ -1,6 +1,6 @@
 // The stand-in's actions file: each step kind, and the lines it refuses
 // with the reason.
-#include "platform/standin/PhotoshopActions.h"
+#include "standins/PhotoshopActions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // the events on real images, and its failures (not registered, not
 // startable, crashed, hung) are automation errors with COM's codes.
 #include "platform/IniProfile.h"
-#include "platform/standin/PhotoshopApplication.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/PhotoshopApplication.h"
+#include "standins/StandinFaults.h"
 
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"

@@ -1,8 +1,8 @@
 // The descriptor layer of the Photoshop stand-in: four-character codes,
 // put/has/get with the application's errors, and the wire form between the
 // program and the application process.
-#include "platform/standin/PhotoshopDescriptor.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/PhotoshopDescriptor.h"
+#include "standins/StandinFaults.h"
 
 #include <QJsonArray>
 

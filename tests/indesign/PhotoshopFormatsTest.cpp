@@ -3,8 +3,8 @@
 // the class with its message.
 #include "actions/ActionKinds.h"
 #include "indesign/PhotoshopFormats.h"
-#include "platform/standin/PhotoshopDescriptor.h"
-#include "platform/standin/PhotoshopServer.h"
+#include "standins/PhotoshopDescriptor.h"
+#include "standins/PhotoshopServer.h"
 
 #include "support/TestSupport.h"
 

@@ -6,10 +6,10 @@
 #include "MailFixtures.h"
 #include "SeededMailbox.h"
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/EngineServices.h"
 #include "mail/CFetchEmail.h"
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "SeededMailbox.h"
 #include "actions/ServiceHome.h"
 
-#include "app/Md5Crc.h"
-#include "app/PasswordCipher.h"
+#include "app/cipher/Md5Crc.h"
+#include "app/cipher/PasswordCipher.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"

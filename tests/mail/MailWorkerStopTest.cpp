@@ -5,15 +5,15 @@
 // mail_fault_peer.py with its "silent" fault.
 #include "MailPeers.h"
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/EngineServices.h"
 #include "mail/CFetchEmail.h"
 #include "mail/CSendEmail.h"
 #include "mail/MailException.h"
 #include "mail/Pop3Connection.h"
 #include "mail/SmtpConnection.h"
-#include "model/FolderNode.h"
-#include "model/MailSettings.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/MailSettings.h"
 #include "support/NameServerSandbox.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
 #include "mail/MailWorkers.h"
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // function of mail texts.
 #include "MailFixtures.h"
 
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "mail/FetchNames.h"
 #include "mail/MailSender.h"
 #include "mail/MimeMail.h"

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "actions/ActionFactory.h"
-#include "model/CSave.h"
-#include "model/FlowModel.h"
-#include "model/MetaFields.h"
-#include "model/ProjectList.h"
-#include "model/QuorvaneReply.h"
-#include "model/SettingsFile.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/MetaFields.h"
+#include "model/quorvane/ProjectList.h"
+#include "model/quorvane/QuorvaneReply.h"
+#include "model/settings/SettingsFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

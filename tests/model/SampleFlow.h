@@ -1,9 +1,9 @@
 // A small configuration built in memory for the model tests.
 #pragma once
 
-#include "model/FlowModel.h"
-#include "model/FlowTree.h"
-#include "model/VirtualAction.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/flow/VirtualAction.h"
 
 #include "TestAction.h"
 

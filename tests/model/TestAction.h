@@ -1,8 +1,8 @@
 // A plain action for the model tests: its kind, copy flag and folders are set by hand.
 #pragma once
 
-#include "model/ActionNodeBase.h"
-#include "model/FolderNode.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/flow/FolderNode.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
 #include "support/FtpFlowSettings.h"
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 // Header-only: the tests that use it link the engine themselves.
 #pragma once
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "support/PeerProcess.h"
 

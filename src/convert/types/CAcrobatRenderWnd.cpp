@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "io/AsideFile.h"
 #include "platform/Clock.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/StandinFaults.h"
 
 #include <QFileInfo>
 #include <QtEndian>

@@ -1,11 +1,11 @@
 // The Acrobat page renderer: page 1 of a PDF shown by Acrobat in a window of
 // ours at the zoom of the wanted resolution, copied band by band (the
 // window's size, 800 x 600 pixels, scrolling between the bands) into a
-// 24-bit BMP file. Acrobat is the viewer stand-in (platform/standin/
+// 24-bit BMP file. Acrobat is the viewer stand-in (standins/
 // AcrobatViewer.h). One object per rendering, on the conversion worker.
 #pragma once
 
-#include "platform/standin/AcrobatViewer.h"
+#include "standins/AcrobatViewer.h"
 
 #include <QString>
 

@@ -9,8 +9,8 @@
 #include "convert/ConvertTypes.h"
 #include "convert/types/CmykSeparations.h"
 #include "engine/copy/CopyEngine.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Paths.h"
 
 #include <QFile>

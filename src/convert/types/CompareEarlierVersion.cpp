@@ -3,19 +3,19 @@
 // stored for its item; an unchanged file is skipped, any other passed on as
 // the move or copy action passes it, and its digest stored.
 #include "actions/ActionKinds.h"
-#include "app/BytePump.h"
+#include "app/bytes/BytePump.h"
 #include "app/Logs.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/types/PageRenders.h"
 #include "engine/MoveCopy.h"
 #include "engine/processing/FilesInWork.h"
-#include "model/File.h"
-#include "model/FileModel.h"
-#include "model/FlowModel.h"
-#include "model/StoredItemCodes.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
+#include "model/flow/FlowModel.h"
+#include "model/files/StoredItemCodes.h"
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>

@@ -13,11 +13,11 @@
 #include "convert/types/CBmpFile.h"
 #include "convert/types/RenderImage.h"
 #include "engine/copy/CopyEngine.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Paths.h"
-#include "platform/standin/ImageCompare.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/ImageCompare.h"
+#include "standins/StandinFaults.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,10 +7,10 @@
 #include "convert/ExternalProgram.h"
 #include "convert/types/DistillerEngine.h"
 #include "convert/types/StandinRunner.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
 #include "platform/Paths.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/StandinFaults.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/Logs.h"
 #include "io/AsideFile.h"
-#include "model/File.h"
+#include "model/files/File.h"
 #include "platform/SystemError.h"
 #include "platform/ghostscript/GSModule.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "convert/ConvertEngines.h"
-#include "platform/standin/Distiller.h"
-#include "platform/standin/DistillerProfiles.h"
+#include "standins/Distiller.h"
+#include "standins/DistillerProfiles.h"
 
 #include <QString>
 

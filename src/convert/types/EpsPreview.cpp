@@ -14,9 +14,9 @@
 #include "convert/types/EpsPreviewFile.h"
 #include "convert/types/GhostscriptRun.h"
 #include "engine/copy/CopyEngine.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Paths.h"
 #include "platform/streams/StreamStore.h"
 

@@ -1,7 +1,7 @@
 #include "convert/types/EpsPreviewFile.h"
 
-#include "app/BytePump.h"
-#include "app/ByteStages.h"
+#include "app/bytes/BytePump.h"
+#include "app/bytes/ByteStages.h"
 #include "app/CWException.h"
 #include "app/PathFailures.h"
 #include "io/AsideFile.h"

@@ -10,8 +10,8 @@
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImagePdfWriter.h"
 #include "io/AsideFile.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
 #include "platform/Paths.h"
 
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "convert/image/ImageDecoders.h"
 #include "convert/image/ImageMetaExtract.h"
 #include "convert/image/MayaIffReader.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
 #include "platform/Paths.h"
 
 #include <QFile>

@@ -3,15 +3,15 @@
 // PitStop library (state 18), saves the report and the processed PDF by
 // outcome into the action's destination folder, and sends the file on.
 //
-// The library is the stand-in of platform/standin/PreflightLibrary.h, found
+// The library is the stand-in of standins/PreflightLibrary.h, found
 // under the installation that PitstopResources located; only this worker's
 // thread calls it. A library error (code above 2000) sends the file to the
 // retry path; a failed name insertion fails it (fail-now flag).
 #pragma once
 
 #include "convert/QueueWorker.h"
-#include "model/PitstopSettings.h"
-#include "platform/standin/PreflightLibrary.h"
+#include "model/settings/PitstopSettings.h"
+#include "standins/PreflightLibrary.h"
 
 #include <memory>
 

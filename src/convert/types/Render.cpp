@@ -12,8 +12,8 @@
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/ImagePdf.h"
 #include "convert/types/RenderImage.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>

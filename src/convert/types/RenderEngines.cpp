@@ -9,10 +9,10 @@
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/Render.h"
 #include "convert/types/RenderImage.h"
-#include "model/File.h"
-#include "model/RunState.h"
+#include "model/files/File.h"
+#include "model/flow/RunState.h"
 #include "platform/Paths.h"
-#include "platform/standin/AcrobatPDDoc.h"
+#include "standins/AcrobatPDDoc.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,12 +9,12 @@
 #include "convert/PdfTools.h"
 #include "convert/types/SaveAsEngines.h"
 #include "convert/types/StandinRunner.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "platform/standin/AcrobatSaveAsRegistry.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/AcrobatSaveAsRegistry.h"
+#include "standins/StandinFaults.h"
 
 #include <QDir>
 

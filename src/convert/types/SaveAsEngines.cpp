@@ -2,7 +2,7 @@
 
 #include "app/Logs.h"
 #include "platform/IniProfile.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/StandinFaults.h"
 
 void plugInAcrobatSaveAs(ConvertEngines& engines, std::shared_ptr<platform::IniProfile> registry) {
   engines.setFactory(EngineSlot::acrobatApplication, [registry]() -> std::unique_ptr<ConvertEngine> {

@@ -1,5 +1,5 @@
 // Acrobat's engine slots for the save-as type: the application and the view
-// document (stand-ins of platform/standin/AcrobatSaveAs.h), and `CJSObject`,
+// document (stand-ins of standins/AcrobatSaveAs.h), and `CJSObject`,
 // the client of the document's JavaScript object with the dialog watcher.
 //
 // Linux mapping: the watcher is no thread polling the desktop every 150 ms.
@@ -10,7 +10,7 @@
 #pragma once
 
 #include "convert/ConvertEngines.h"
-#include "platform/standin/AcrobatSaveAs.h"
+#include "standins/AcrobatSaveAs.h"
 
 #include <memory>
 #include <vector>

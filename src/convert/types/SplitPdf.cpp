@@ -4,13 +4,13 @@
 // `splittype` chooses the engine: 0 the PDF layer, 1 Acrobat, 2 and 3 the
 // ActivePDF Toolkit 3.5 and 4 (the engines of the Split action).
 #include "actions/ActionKinds.h"
-#include "actions/SplitEngines.h"
+#include "actions/split/SplitEngines.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
-#include "model/File.h"
-#include "model/FolderNode.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
 #include "pdf/PdfError.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"

@@ -1,11 +1,11 @@
 // The runner the conversion worker gives a stand-in for the program that does
-// its work (platform/standin/ProgramRunner.h): the program runs under the
+// its work (standins/ProgramRunner.h): the program runs under the
 // worker's time limit and stop (a stop or the limit throws, after its process
 // group was ended), its output goes to a log in the temporary folder and
 // comes back to the stand-in.
 #pragma once
 
-#include "platform/standin/ProgramRunner.h"
+#include "standins/ProgramRunner.h"
 
 struct ConvertJob;
 

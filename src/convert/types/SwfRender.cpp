@@ -11,14 +11,14 @@
 #include "convert/ExternalProgram.h"
 #include "convert/types/ImagePdf.h"
 #include "io/AsideFile.h"
-#include "model/File.h"
-#include "model/FileNameText.h"
+#include "model/files/File.h"
+#include "model/files/FileNameText.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
-#include "platform/standin/StandinFaults.h"
-#include "platform/standin/SwfAviFile.h"
-#include "platform/standin/SwfToVideo.h"
+#include "standins/StandinFaults.h"
+#include "standins/SwfAviFile.h"
+#include "standins/SwfToVideo.h"
 
 #include <Magick++.h>
 

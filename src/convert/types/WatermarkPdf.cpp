@@ -5,7 +5,7 @@
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
 #include "convert/PdfTools.h"
-#include "model/File.h"
+#include "model/files/File.h"
 #include "platform/Paths.h"
 
 void watermarkPdf(ConvertJob& job) {

@@ -1,6 +1,6 @@
 #include "engine/copy/HashStream.h"
 
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,10 +1,10 @@
 // What happens to an existing file at the target of a move or copy, by the
-// action's overwrite mode (model/OverwriteMode.h).
+// action's overwrite mode (model/flow/OverwriteMode.h).
 // An overwritten target is not deleted up front: the new file replaces it in
 // one rename once it is complete, so a failed copy never costs the old file.
 #pragma once
 
-#include "model/OverwriteMode.h"
+#include "model/flow/OverwriteMode.h"
 #include "platform/LocalClock.h"
 
 #include <QDateTime>

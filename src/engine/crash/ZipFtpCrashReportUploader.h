@@ -2,8 +2,8 @@
 // the logs and data files, our FTP client sends the zip to the dump server.
 #pragma once
 
-#include "app/CrashReport.h"
-#include "app/ZipWriter.h"
+#include "app/crash/CrashReport.h"
+#include "app/zip/ZipWriter.h"
 
 #include <QTemporaryDir>
 

@@ -6,7 +6,7 @@
 #include "engine/intake/IntakeServices.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
-#include "model/RunState.h"
+#include "model/flow/RunState.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "app/Logs.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/download/DownloadProgress.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
 
 #include <algorithm>
 #include <mutex>

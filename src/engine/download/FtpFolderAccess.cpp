@@ -2,8 +2,8 @@
 
 #include "app/Logs.h"
 #include "engine/download/MemoryStreams.h"
-#include "model/FolderNode.h"
-#include "model/SubFolder.h"
+#include "model/flow/FolderNode.h"
+#include "model/scan/SubFolder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/ftp/FtpClient.h"
-#include "model/FolderAccess.h"
+#include "model/scan/FolderAccess.h"
 
 #include <QString>
 

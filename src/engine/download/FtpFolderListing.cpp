@@ -1,10 +1,10 @@
 #include "engine/download/FtpFolderListing.h"
 
 #include "app/Logs.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "engine/download/FtpFolderAccess.h"
-#include "model/FolderNode.h"
-#include "model/SubFolder.h"
+#include "model/flow/FolderNode.h"
+#include "model/scan/SubFolder.h"
 
 namespace {
 

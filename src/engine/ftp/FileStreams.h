@@ -4,7 +4,7 @@
 // fails ends the transfer like a file error.
 #pragma once
 
-#include "app/ByteStage.h"
+#include "app/bytes/ByteStage.h"
 #include "engine/ftp/TransferStream.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // What an FTP transfer reads from and writes to. The client positions the
 // stream at the restart offset once, then moves bytes in order; hashing,
-// counting and progress are ByteStages (app/ByteStage.h) a stream passes the
+// counting and progress are ByteStages (app/bytes/ByteStage.h) a stream passes the
 // bytes through.
 #pragma once
 

@@ -4,12 +4,12 @@
 #include "app/Logs.h"
 #include "app/TraceBatch.h"
 #include "engine/WorkerRegistry.h"
-#include "engine/intake/FolderWatcher.h"
+#include "model/scan/FolderWatcher.h"
 #include "engine/intake/Intake.h"
 #include "engine/EngineServices.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/ModelServices.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/ModelServices.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

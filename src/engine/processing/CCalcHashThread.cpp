@@ -1,14 +1,14 @@
 #include "engine/processing/CCalcHashThread.h"
 
 #include "engine/EngineServices.h"
-#include "app/BytePump.h"
+#include "app/bytes/BytePump.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/Retry.h"
-#include "model/ActiveFiles.h"
-#include "model/FileQueues.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/FileQueues.h"
 #include "platform/RegularFile.h"
 #include "platform/UniqueFd.h"
 

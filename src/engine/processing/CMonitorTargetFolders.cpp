@@ -1,8 +1,8 @@
 #include "engine/processing/CMonitorTargetFolders.h"
 
 #include "app/Logs.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

@@ -9,12 +9,12 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/Retry.h"
-#include "model/ActionEnvironment.h"
-#include "model/ActionNodeBase.h"
-#include "model/ActiveFiles.h"
-#include "model/FileQueues.h"
-#include "model/InPlaceFile.h"
-#include "model/ProcessingSettings.h"
+#include "model/flow/ActionEnvironment.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/FileQueues.h"
+#include "model/files/InPlaceFile.h"
+#include "model/files/ProcessingSettings.h"
 #include "platform/Clock.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "app/Logs.h"
 #include "engine/intake/Intake.h"
 #include "engine/processing/Retry.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "engine/processing/FilesInWork.h"
 
 #include "app/Logs.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileModel.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
 #include "platform/Paths.h"
 #include "platform/streams/StreamStore.h"
 

@@ -1,9 +1,9 @@
 #include "engine/processing/LogFinishedFile.h"
 
 #include "engine/processing/FileLogs.h"
-#include "model/ActionNodeBase.h"
-#include "model/File.h"
-#include "model/FlowModel.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
 #include "platform/GuiChannel.h"
 #include "platform/LocalClock.h"
 

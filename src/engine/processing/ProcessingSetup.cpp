@@ -3,8 +3,8 @@
 #include "engine/EngineServices.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/FolderCleanup.h"
-#include "model/ActiveFiles.h"
-#include "model/FileQueues.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/FileQueues.h"
 
 
 ProcessingWorkers registerProcessingWorkers(CPolling& polling, std::shared_ptr<EngineServices> services,

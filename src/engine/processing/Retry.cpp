@@ -2,11 +2,11 @@
 
 #include "app/Logs.h"
 #include "engine/processing/FilesInWork.h"
-#include "model/ActionNodeBase.h"
-#include "model/FileQueues.h"
-#include "model/File.h"
-#include "model/FileModel.h"
-#include "model/FolderNode.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/FileQueues.h"
+#include "model/files/File.h"
+#include "model/files/FileModel.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "engine/quorvane/QueuedPackages.h"
 
-#include "app/Base64.h"
+#include "app/cipher/Base64.h"
 #include "app/Logs.h"
-#include "model/CSave.h"
+#include "model/xml/CSave.h"
 
 #include <QFile>
 

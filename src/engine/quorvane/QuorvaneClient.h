@@ -14,9 +14,9 @@
 #include "engine/quorvane/PackagesFolder.h"
 #include "engine/quorvane/QueuedPackages.h"
 #include "engine/quorvane/SmsGateway.h"
-#include "model/ModelServices.h"
-#include "model/QuorvaneDocuments.h"
-#include "model/RunState.h"
+#include "model/settings/ModelServices.h"
+#include "model/quorvane/QuorvaneDocuments.h"
+#include "model/flow/RunState.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "engine/socket/SocketLink.h"
 
 #include "engine/socket/StatusText.h"
-#include "model/ModelServices.h"
+#include "model/settings/ModelServices.h"
 
 SocketLink::SocketLink(SocketLinkSettings settings, SocketLinkServices services, ModelServices& model)
     : pdfEditor_(model.flowModel.pdfFonts), model_(model), client_(std::move(settings), withModel(std::move(services), records_, model_, pdfEditor_)) {}

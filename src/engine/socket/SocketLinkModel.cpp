@@ -1,13 +1,13 @@
 #include "engine/socket/SocketLinkModel.h"
 
-#include "model/ActionNodeBase.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FlowModel.h"
-#include "model/FolderNode.h"
-#include "model/ModelServices.h"
-#include "model/TemplateNode.h"
-#include "model/WaitFiles.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/ModelServices.h"
+#include "model/flow/TemplateNode.h"
+#include "model/quorvane/WaitFiles.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "engine/socket/SocketPackageCopy.h"
 #include "engine/socket/SocketRequestRecords.h"
-#include "model/XmlString.h"
+#include "model/xml/XmlString.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"

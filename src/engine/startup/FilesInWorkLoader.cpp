@@ -1,9 +1,9 @@
 #include "engine/startup/FilesInWorkLoader.h"
 
 #include "app/Logs.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FilesXml.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/settings/FilesXml.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "app/Logs.h"
 #include "engine/processing/CheckFiles.h"
 #include "engine/quorvane/QuorvaneClient.h"
-#include "model/FileQueues.h"
-#include "model/ModelServices.h"
-#include "model/StoredItemCodes.h"
-#include "model/WaitFiles.h"
+#include "model/files/FileQueues.h"
+#include "model/settings/ModelServices.h"
+#include "model/files/StoredItemCodes.h"
+#include "model/quorvane/WaitFiles.h"
 
 void checkAfterNewProjects(ModelServices& services) {
   debugLog("checking waiting files, item codes and files in work against the new project list");

@@ -2,8 +2,8 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
 
 #include <algorithm>
 #include <vector>

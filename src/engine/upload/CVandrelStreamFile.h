@@ -9,7 +9,7 @@
 // into the File only when the transfer went through completely.
 #pragma once
 
-#include "app/Md5Crc.h"
+#include "app/cipher/Md5Crc.h"
 #include "engine/ftp/TransferStream.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "engine/upload/CopyProgress.h"
 
 #include "app/Logs.h"
-#include "model/File.h"
+#include "model/files/File.h"
 #include "platform/Clock.h"
 
 copyProgressType::copyProgressType(QString name, FolderNode* serviceFolder,

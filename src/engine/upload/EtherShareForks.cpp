@@ -3,7 +3,7 @@
 #include "app/Logs.h"
 #include "app/MacResources.h"
 #include "engine/ftp/FtpClient.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app/Logs.h"
 #include "engine/copy/TargetNames.h"
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "engine/upload/FtpSession.h"
 
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 

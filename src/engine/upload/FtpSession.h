@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/ftp/FtpClient.h"
-#include "model/ProxyType.h"
+#include "model/xml/ProxyType.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "engine/upload/ServerBusy.h"
 
-#include "model/FolderNode.h"
+#include "model/flow/FolderNode.h"
 
 #include <algorithm>
 

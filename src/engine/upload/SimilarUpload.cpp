@@ -3,11 +3,11 @@
 #include "app/Logs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/upload/UploadEnvironment.h"
-#include "model/ActionNodeBase.h"
-#include "model/ActiveFiles.h"
-#include "model/File.h"
-#include "model/FileQueues.h"
-#include "model/TemplateNode.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/TemplateNode.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

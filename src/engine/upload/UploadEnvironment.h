@@ -7,9 +7,9 @@
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
-#include "model/ActiveFiles.h"
-#include "model/FileQueues.h"
-#include "model/RunState.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/RunState.h"
 #include "platform/Event.h"
 
 #include <array>

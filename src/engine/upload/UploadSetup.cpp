@@ -2,7 +2,7 @@
 
 #include "engine/WorkerRegistry.h"
 #include "engine/upload/UploadProgress.h"
-#include "model/FileQueues.h"
+#include "model/files/FileQueues.h"
 
 #include <algorithm>
 #include <array>

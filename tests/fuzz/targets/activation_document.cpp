@@ -2,7 +2,7 @@
 // it and read for the file it names, or refused with its message.
 #include "FuzzSupport.h"
 
-#include "actions/ActivationDocument.h"
+#include "actions/import/ActivationDocument.h"
 #include "actions/XmlDocument.h"
 #include "app/CWException.h"
 

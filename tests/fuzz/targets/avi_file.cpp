@@ -2,7 +2,7 @@
 // stream found, a frame reader opened and its first and last frames taken.
 #include "FuzzSupport.h"
 
-#include "platform/standin/SwfAviFile.h"
+#include "standins/SwfAviFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString path = fuzzsupport::writeScratchFile(QStringLiteral("movie.avi"), fuzzsupport::bytes(data, size));

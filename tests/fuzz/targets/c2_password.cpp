@@ -1,7 +1,7 @@
 // A stored password (the "c2" attributes) as the cipher decodes it.
 #include "FuzzSupport.h"
 
-#include "app/PasswordCipher.h"
+#include "app/cipher/PasswordCipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input = fuzzsupport::bytes(data, size);

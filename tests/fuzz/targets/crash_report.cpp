@@ -7,7 +7,7 @@
 // the scrubber searches for never reaches the zip.
 #include "FuzzSupport.h"
 
-#include "app/CrashRecovery.h"
+#include "app/crash/CrashRecovery.h"
 #include "app/Logs.h"
 #include "platform/IniProfile.h"
 

@@ -5,8 +5,8 @@
 // a mask, so those are not looked for).
 #include "FuzzSupport.h"
 
-#include "app/ByteStages.h"
-#include "app/CrashReportScrubber.h"
+#include "app/bytes/ByteStages.h"
+#include "app/crash/CrashReportScrubber.h"
 
 #include <cstdlib>
 

@@ -5,8 +5,8 @@
 // attributes, the name (its first line).
 #include "ScratchConfiguration.h"
 
-#include "actions/SplitPageList.h"
-#include "model/FilenameTemplate.h"
+#include "actions/split/SplitPageList.h"
+#include "model/flow/FilenameTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<QByteArray> parts = fuzzsupport::splitParts(fuzzsupport::bytes(data, size), 2);

@@ -2,7 +2,7 @@
 // fields and the numbers in them.
 #include "FuzzSupport.h"
 
-#include "model/CSave.h"
+#include "model/xml/CSave.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString path = fuzzsupport::writeScratchFile(QStringLiteral("data.dat"), fuzzsupport::bytes(data, size));

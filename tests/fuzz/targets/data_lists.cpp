@@ -2,9 +2,9 @@
 // receipts (Quorvanereceipts.dat) and the waiting files (waitFiles.dat).
 #include "FuzzSupport.h"
 
-#include "model/ModelServices.h"
-#include "model/PackageReceipts.h"
-#include "model/WaitFiles.h"
+#include "model/settings/ModelServices.h"
+#include "model/quorvane/PackageReceipts.h"
+#include "model/quorvane/WaitFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input = fuzzsupport::bytes(data, size);

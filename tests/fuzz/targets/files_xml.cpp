@@ -3,11 +3,11 @@
 #include "FuzzSupport.h"
 
 #include "actions/ActionFactory.h"
-#include "model/CSave.h"
-#include "model/FilesXml.h"
-#include "model/FlowModel.h"
-#include "model/MetaFields.h"
-#include "model/SettingsFile.h"
+#include "model/xml/CSave.h"
+#include "model/settings/FilesXml.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/MetaFields.h"
+#include "model/settings/SettingsFile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ScratchConfiguration.h"
 
 #include "app/CWException.h"
-#include "model/FlowImport.h"
+#include "model/settings/FlowImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::ScratchConfiguration target;

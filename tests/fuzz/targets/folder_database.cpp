@@ -3,10 +3,10 @@
 // separated by "%%" lines. The tree they build is torn down again.
 #include "FuzzSupport.h"
 
-#include "model/CSave.h"
-#include "model/FlowModel.h"
-#include "model/FolderDatabase.h"
-#include "model/FolderNode.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FlowModel.h"
+#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderNode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::clearScratch();

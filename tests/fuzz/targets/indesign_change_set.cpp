@@ -11,7 +11,7 @@
 
 #include "indesign/CInDesign.h"
 #include "indesign/ChangeSet.h"
-#include "model/XmlDocHandle.h"
+#include "model/xml/XmlDocHandle.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // written and read again to the same pages, or refused with its message.
 #include "FuzzSupport.h"
 
-#include "platform/standin/InDesignDocument.h"
+#include "standins/InDesignDocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // stand-in a request: decoded, or refused with a format error.
 #include "FuzzSupport.h"
 
-#include "platform/standin/InDesignWire.h"
+#include "standins/InDesignWire.h"
 
 #include <cstddef>
 #include <cstdint>

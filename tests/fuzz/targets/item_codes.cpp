@@ -2,8 +2,8 @@
 // validated against an empty configuration.
 #include "FuzzSupport.h"
 
-#include "model/FlowModel.h"
-#include "model/StoredItemCodes.h"
+#include "model/flow/FlowModel.h"
+#include "model/files/StoredItemCodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input = fuzzsupport::bytes(data, size);

@@ -2,7 +2,7 @@
 // list, its orders built and their documents and output names made.
 #include "FuzzSupport.h"
 
-#include "actions/MedienetHeader.h"
+#include "actions/import/MedienetHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // or refused with its format error.
 #include "FuzzSupport.h"
 
-#include "actions/ImportOrderList.h"
+#include "actions/import/ImportOrderList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The Photoshop stand-in's actions file, as the application reads it at start.
 #include "FuzzSupport.h"
 
-#include "platform/standin/PhotoshopActions.h"
+#include "standins/PhotoshopActions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto set = platform::standin::PhotoshopActionSet::parse(fuzzsupport::bytes(data, size));

@@ -2,8 +2,8 @@
 // stand-in's process, as either side reads it from the other.
 #include "FuzzSupport.h"
 
-#include "platform/standin/PhotoshopDescriptor.h"
-#include "platform/standin/StandinFaults.h"
+#include "standins/PhotoshopDescriptor.h"
+#include "standins/StandinFaults.h"
 
 #include <QJsonDocument>
 

@@ -2,7 +2,7 @@
 // type and written back: what is written reads back to as many entries.
 #include "FuzzSupport.h"
 
-#include "actions/PrefixList.h"
+#include "actions/distribute/PrefixList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include "FuzzSupport.h"
 
 #include "actions/ActionXml.h"
-#include "actions/PrefixEntry.h"
-#include "model/File.h"
-#include "model/XmlDocHandle.h"
+#include "actions/distribute/PrefixEntry.h"
+#include "model/files/File.h"
+#include "model/xml/XmlDocHandle.h"
 
 #include <libxml/parser.h>
 

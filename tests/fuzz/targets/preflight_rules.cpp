@@ -1,7 +1,7 @@
 // A PDF profile or Action List of the preflight stand-in, as its rule parser reads it.
 #include "FuzzSupport.h"
 
-#include "platform/standin/PreflightRules.h"
+#include "standins/PreflightRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QString error;

@@ -7,10 +7,10 @@
 #include "FuzzSupport.h"
 
 #include "actions/ActionFactory.h"
-#include "model/ModelServices.h"
-#include "model/QuorvaneDocuments.h"
-#include "model/SettingsFile.h"
-#include "model/WaitFiles.h"
+#include "model/settings/ModelServices.h"
+#include "model/quorvane/QuorvaneDocuments.h"
+#include "model/settings/SettingsFile.h"
+#include "model/quorvane/WaitFiles.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // to a configuration of its own.
 #include "FuzzSupport.h"
 
-#include "model/FlowModel.h"
-#include "model/ProjectList.h"
-#include "model/QuorvaneReply.h"
+#include "model/flow/FlowModel.h"
+#include "model/quorvane/ProjectList.h"
+#include "model/quorvane/QuorvaneReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QuorvaneReply reply = QuorvaneReply::parse(fuzzsupport::bytes(data, size));

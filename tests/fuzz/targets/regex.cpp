@@ -2,7 +2,7 @@
 // the text it is matched against.
 #include "FuzzSupport.h"
 
-#include "model/AtlRegex.h"
+#include "model/flow/AtlRegex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString input = QString::fromUtf8(fuzzsupport::bytes(data, size));

@@ -6,10 +6,10 @@
 // as they do for such a file.
 #include "FuzzSupport.h"
 
-#include "actions/RenameRules.h"
-#include "actions/RenameRulesFile.h"
+#include "actions/rename/RenameRules.h"
+#include "actions/rename/RenameRulesFile.h"
 #include "app/CWException.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::clearScratch();

@@ -2,7 +2,7 @@
 // reads back to the same rules.
 #include "FuzzSupport.h"
 
-#include "actions/RenameRulesFile.h"
+#include "actions/rename/RenameRulesFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // its first frames drawn.
 #include "FuzzSupport.h"
 
-#include "platform/standin/SwfMovie.h"
-#include "platform/standin/SwfRaster.h"
+#include "standins/SwfMovie.h"
+#include "standins/SwfRaster.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -8,7 +8,7 @@
 #include "actions/XmlDocument.h"
 #include "actions/XsltInsert.h"
 #include "app/CWException.h"
-#include "model/File.h"
+#include "model/files/File.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::clearScratch();

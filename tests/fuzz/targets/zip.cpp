@@ -1,7 +1,7 @@
 // A zip archive as the reader opens, lists and unzips it below a root folder.
 #include "FuzzSupport.h"
 
-#include "app/ZipReader.h"
+#include "app/zip/ZipReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::clearScratch();

@@ -1,0 +1,350 @@
+#include "app/zip/ZipReader.h"
+
+#include "app/bytes/BytePump.h"
+#include "app/bytes/ByteStages.h"
+#include "app/bytes/InflateStage.h"
+#include "app/Logs.h"
+#include "app/zip/ZipFormat.h"
+#include "platform/RegularFile.h"
+#include "platform/TextCodec.h"
+
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace zip {
+namespace {
+
+using namespace format;
+
+constexpr qint64 endSearchSpan = 65535 + endRecordSize;
+constexpr std::uint32_t zip64Marker = 0xFFFFFFFF;
+constexpr int unixHost = 3;
+constexpr int macHost = 19;
+
+bool readAt(const platform::UniqueFd& file, qint64 pos, char* buffer, qint64 size) {
+  while (size > 0) {
+    const ssize_t got = ::pread(file.get(), buffer, std::size_t(size), pos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer += got;
+    pos += got;
+    size -= got;
+  }
+  return true;
+}
+
+std::uint32_t attributesFrom(std::uint32_t external) {
+  std::uint32_t attributes = normal;
+  if ((external & 0x40000000) || (external & 0x10)) attributes |= directory;
+  if (external & 0x20) attributes |= archive;
+  if (external & 0x02) attributes |= hidden;
+  // Tools that leave the Unix half empty say nothing about write access.
+  const bool unixHalf = (external >> 16) != 0;
+  if ((unixHalf && !(external & 0x00800000)) || (external & 0x01)) attributes |= readOnly;
+  if (external & 0x04) attributes |= system;
+  return attributes;
+}
+
+// The extended-timestamp block of a local extra field, when there is one.
+void readTimestamps(QByteArrayView extra, Item& item) {
+  qsizetype at = 0;
+  while (at + 4 <= extra.size()) {
+    const std::uint16_t tag = get16(extra.data() + at);
+    const std::uint16_t size = get16(extra.data() + at + 2);
+    const qsizetype body = at + 4;
+    if (body + size > extra.size()) return;
+    if (tag == timestampTag && size >= 1) {
+      const auto flags = static_cast<std::uint8_t>(extra[body]);
+      qsizetype pos = body + 1;
+      std::int64_t* targets[] = {&item.modificationTime, &item.accessTime, &item.creationTime};
+      for (int bit = 0; bit < 3; ++bit) {
+        if (!(flags & (1 << bit))) continue;
+        if (pos + 4 > body + size) return;
+        *targets[bit] = static_cast<std::int32_t>(get32(extra.data() + pos));
+        pos += 4;
+      }
+      return;
+    }
+    at = body + size;
+  }
+}
+
+// Names are Windows-1252 unless flagged as UTF-8; Info-ZIP on Unix stores the
+// file system's UTF-8 bytes without the flag, so valid UTF-8 from a Unix host
+// is read as such.
+QString itemName(const QByteArray& raw, std::uint16_t flags, std::uint16_t madeBy) {
+  const int host = madeBy >> 8;
+  if ((flags & flagUtf8) || host == unixHost || host == macHost) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8(raw);
+    if (!utf8.hasError() || (flags & flagUtf8)) return name;
+  }
+  return platform::fromAnsi(raw);
+}
+
+bool isFolderItem(const Item& item) { return (item.attributes & directory) || item.name.endsWith(u'/'); }
+
+}  // namespace
+
+std::unique_ptr<ZipReader> ZipReader::open(const QString& path, const QString& rootFolder, Result* result) {
+  std::unique_ptr<ZipReader> reader(new ZipReader(rootFolder));
+  const Result opened = reader->openArchive(path);
+  if (result) *result = opened;
+  if (opened != ok) {
+    debugLog("zip: cannot open %s: %s", path, resultText(opened));
+    return nullptr;
+  }
+  return reader;
+}
+
+Result ZipReader::openArchive(const QString& path) {
+  file_ = platform::openForReading(path);
+  struct stat status {};
+  if (!file_.valid() || ::fstat(file_.get(), &status) != 0) return finish(cantOpenFile);
+  const qint64 size = status.st_size;
+  if (size < endRecordSize) return finish(corrupt);
+
+  const qint64 tailStart = std::max<qint64>(0, size - endSearchSpan);
+  QByteArray tail(size - tailStart, Qt::Uninitialized);
+  if (!readAt(file_, tailStart, tail.data(), tail.size())) return finish(readFailed);
+  qsizetype at = tail.size() - endRecordSize;
+  while (at >= 0 && get32(tail.constData() + at) != endSignature) --at;
+  if (at < 0) return finish(corrupt);
+
+  const char* record = tail.constData() + at;
+  const std::uint16_t disk = get16(record + 4), centralDisk = get16(record + 6);
+  const std::uint16_t onDisk = get16(record + 8), total = get16(record + 10);
+  const std::uint32_t centralSize = get32(record + 12), centralOffset = get32(record + 16);
+  // Multi-disk and zip64 archives are not supported.
+  if (disk != 0 || centralDisk != 0 || onDisk != total || total == 0xFFFF || centralSize == zip64Marker ||
+      centralOffset == zip64Marker) {
+    return finish(corrupt);
+  }
+  const qint64 endPos = tailStart + at;
+  if (qint64{centralSize} > endPos || qint64{centralOffset} > endPos - centralSize) return finish(corrupt);
+  centralEnd_ = endPos;
+  centralStart_ = endPos - centralSize;
+  archiveStart_ = centralStart_ - centralOffset;
+  count_ = total;
+  walkPos_ = centralStart_;
+  archiveSize_ = std::uint64_t(size);
+  if (checkItemsApart() != ok) {
+    writelog("Zip file %s is refused: its items share or overlap their data", path);
+    return finish(corrupt);
+  }
+  return finish(ok);
+}
+
+// Each item's local header and data must lie apart from every other's. An
+// item that cannot be read is skipped here: it fails when it is unzipped.
+Result ZipReader::checkItemsApart() {
+  std::vector<std::pair<qint64, qint64>> spans;  // from the local header to the end of the data
+  spans.reserve(std::size_t(count_));
+  for (int i = 0; i < count_; ++i) {
+    Entry entry;
+    Item item;
+    if (readEntry(i, entry, item) != ok) continue;
+    spans.emplace_back(archiveStart_ + entry.localOffset, entry.dataOffset + entry.compressedSize);
+    statedTotal_ += entry.uncompressedSize;
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) {
+      return corrupt;
+    }
+  }
+  return ok;
+}
+
+Result ZipReader::getItem(int index, Item& item) {
+  if (index == -1) {
+    item = Item{};
+    item.index = count_;
+    return finish(ok);
+  }
+  if (index < -1 || index >= count_) return finish(badArguments);
+  Entry entry;
+  return finish(readEntry(index, entry, item));
+}
+
+Result ZipReader::readEntry(int index, Entry& entry, Item& item) {
+  if (index == cachedIndex_) {
+    entry = cachedEntry_;
+    item = cachedItem_;
+    return ok;
+  }
+  if (index < walkIndex_) {
+    walkIndex_ = 0;
+    walkPos_ = centralStart_;
+  }
+  char header[centralHeaderSize];
+  qint64 entryLength = 0;
+  for (;;) {
+    if (walkPos_ + centralHeaderSize > centralEnd_ || !readAt(file_, walkPos_, header, centralHeaderSize) ||
+        get32(header) != centralSignature) {
+      return corrupt;
+    }
+    entryLength = centralHeaderSize + qint64{get16(header + 28)} + get16(header + 30) + get16(header + 32);
+    if (walkPos_ + entryLength > centralEnd_) return corrupt;
+    if (walkIndex_ == index) break;
+    walkPos_ += entryLength;
+    ++walkIndex_;
+  }
+
+  entry = Entry{};
+  entry.madeBy = get16(header + 4);
+  entry.flags = get16(header + 8);
+  entry.method = get16(header + 10);
+  entry.dosTime = get32(header + 12);
+  entry.crc = get32(header + 16);
+  entry.compressedSize = get32(header + 20);
+  entry.uncompressedSize = get32(header + 24);
+  entry.externalAttributes = get32(header + 38);
+  entry.localOffset = get32(header + 42);
+  const std::uint16_t nameLength = get16(header + 28);
+  entry.rawName.resize(nameLength);
+  if (!readAt(file_, walkPos_ + centralHeaderSize, entry.rawName.data(), nameLength)) return corrupt;
+  if (entry.compressedSize == zip64Marker || entry.uncompressedSize == zip64Marker ||
+      entry.localOffset == zip64Marker || (entry.method != 0 && entry.method != 8)) {
+    return corrupt;
+  }
+
+  char local[localHeaderSize];
+  const qint64 localPos = archiveStart_ + entry.localOffset;
+  if (localPos + localHeaderSize > centralStart_ || !readAt(file_, localPos, local, localHeaderSize) ||
+      get32(local) != localSignature || get16(local + 8) != entry.method || get16(local + 26) != nameLength) {
+    return corrupt;
+  }
+  if (!(get16(local + 6) & flagDescriptor) &&
+      (get32(local + 14) != entry.crc || get32(local + 18) != entry.compressedSize ||
+       get32(local + 22) != entry.uncompressedSize)) {
+    return corrupt;
+  }
+  const std::uint16_t extraLength = get16(local + 28);
+  QByteArray extra(extraLength, Qt::Uninitialized);
+  if (!readAt(file_, localPos + localHeaderSize + nameLength, extra.data(), extraLength)) return readFailed;
+  entry.dataOffset = localPos + localHeaderSize + nameLength + extraLength;
+  if (entry.dataOffset + entry.compressedSize > centralStart_) return corrupt;
+
+  item = Item{};
+  item.index = index;
+  item.attributes = attributesFrom(entry.externalAttributes);
+  item.modificationTime = item.accessTime = item.creationTime = fromDosDateTime(entry.dosTime);
+  readTimestamps(extra, item);
+  item.compressedSize = entry.compressedSize;
+  item.uncompressedSize = entry.uncompressedSize;
+  item.name = itemName(entry.rawName, entry.flags, entry.madeBy);
+
+  cachedIndex_ = index;
+  cachedEntry_ = entry;
+  cachedItem_ = item;
+  return ok;
+}
+
+Result ZipReader::unzipItem(int index) { return finish(unzipTo(index, std::nullopt)); }
+
+Result ZipReader::unzipItem(int index, const QString& target) { return finish(unzipTo(index, target)); }
+
+Result ZipReader::unzipTo(int index, const std::optional<QString>& target) {
+  if (index < 0 || index >= count_) return badArguments;
+  Entry entry;
+  Item item;
+  if (const Result read = readEntry(index, entry, item); read != ok) return read;
+
+  // A hostile name in the archive makes the archive bad; a bad target is the caller's.
+  const auto ownPath = safeRelativePath(item.name);
+  if (isFolderItem(item)) {
+    if (!ownPath) {
+      debugLog("zip: refused folder item %s", item.name);
+      return corrupt;
+    }
+    return folderInsideRoot(*ownPath) ? ok : cantOpenFile;
+  }
+  const auto path = target ? safeRelativePath(*target) : ownPath;
+  if (!path) {
+    debugLog("zip: refused to unzip %s to %s", item.name, target.value_or(item.name));
+    return target ? badArguments : corrupt;
+  }
+  return extractFile(entry, item, *path, target ? badArguments : corrupt);
+}
+
+std::optional<QString> ZipReader::folderInsideRoot(const QString& relativeFolder) const {
+  const QString folder = relativeFolder.isEmpty() ? root_ : root_ + u'/' + relativeFolder;
+  if (!QDir().mkpath(folder)) return std::nullopt;
+  // A folder that is a symbolic link could lead outside the root.
+  const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  if (canonicalRoot.isEmpty() || (canonical != canonicalRoot && !canonical.startsWith(canonicalRoot + u'/'))) {
+    debugLog("zip: folder %s lies outside %s", folder, root_);
+    return std::nullopt;
+  }
+  return canonical;
+}
+
+Result ZipReader::extractFile(const Entry& entry, const Item& item, const QString& relativePath, Result refusal) {
+  const qsizetype slash = relativePath.lastIndexOf(u'/');
+  const auto folder = folderInsideRoot(slash < 0 ? QString() : relativePath.left(slash));
+  if (!folder) return refusal;
+  const QString finalPath = *folder + u'/' + relativePath.mid(slash + 1);
+  if (QFileInfo(finalPath).isDir()) return cantOpenFile;
+  if (entry.flags & flagEncrypted) return corrupt;
+
+  // Written beside the target and renamed over it once its size and CRC-32
+  // checked out, so no reader ever sees a half-written file.
+  QTemporaryFile output(*folder + QStringLiteral("/.unzip-XXXXXX"));
+  if (!output.open()) return cantOpenFile;
+  // The item's bytes -> inflate (unless stored) -> no more than the stated
+  // size -> CRC-32 and the file, through the pipeline. The archive is read
+  // with pread, so its own position stays as the directory walk left it.
+  // Written through Qt, which opened it (see platform::openForReading).
+  FunctionSink file([&output](QByteArrayView bytes) { return output.write(bytes.data(), bytes.size()) == bytes.size(); });
+  Crc32Stage crc;
+  TeeStage checked{&crc, &file};
+  LimitStage stated(checked, entry.uncompressedSize);
+  std::optional<InflateStage> inflater;
+  if (entry.method != 0) inflater.emplace(stated, blockSize);
+  ByteStage& first = inflater ? static_cast<ByteStage&>(*inflater) : stated;
+  PumpControl control;
+  control.blockSize = blockSize;
+  control.range = ByteRange{static_cast<std::uint64_t>(entry.dataOffset), entry.compressedSize};
+  const PumpOutcome outcome = pumpBytes(file_.get(), first, control);
+  if (outcome.readFailed || outcome.endedEarly) return writeFailed;
+  using Fault = InflateStage::Fault;
+  const Fault fault = inflater ? inflater->fault() : Fault::none;
+  if (outcome.stageFailed && fault != Fault::unfinished) {
+    // Beyond the stated size or data after the end of the deflate stream:
+    // the item is damaged; zlib's and the file's own failures are not.
+    return stated.exceeded() || fault == Fault::trailingData ? corrupt : writeFailed;
+  }
+  if (fault == Fault::unfinished || crc.bytes() != entry.uncompressedSize || crc.crc() != entry.crc) {
+    debugLog("zip: item %s is damaged (%lld of %u bytes, crc %08x, expected %08x)", item.name,
+             static_cast<long long>(crc.bytes()), entry.uncompressedSize, crc.crc(), entry.crc);
+    return corrupt;
+  }
+
+  mode_t mode = 0644;
+  if ((entry.madeBy >> 8) == unixHost && (entry.externalAttributes & 0x00400000)) mode |= 0111;
+  if (item.attributes & readOnly) mode &= ~mode_t{0222};
+  const struct timespec times[2] = {{static_cast<time_t>(item.accessTime), 0},
+                                    {static_cast<time_t>(item.modificationTime), 0}};
+  if (!output.flush() || ::fchmod(output.handle(), mode) != 0 || ::futimens(output.handle(), times) != 0) {
+    return writeFailed;
+  }
+  output.close();
+  if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0) {
+    return cantOpenFile;
+  }
+  output.setAutoRemove(false);
+  return ok;
+}
+
+}  // namespace zip

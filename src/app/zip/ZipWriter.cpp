@@ -1,0 +1,260 @@
+#include "app/zip/ZipWriter.h"
+
+#include "app/bytes/BytePump.h"
+#include "app/bytes/ByteStages.h"
+#include "app/bytes/DeflateStage.h"
+#include "app/Logs.h"
+#include "app/zip/ZipFormat.h"
+#include "platform/RegularFile.h"
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <unistd.h>
+
+namespace zip {
+namespace {
+
+using namespace format;
+
+constexpr int deflateLevel = 8;
+constexpr qint64 maxClassicSize = 0xFFFFFFFF;
+constexpr std::uint16_t versionNeeded = 20;
+constexpr std::uint16_t versionMadeBy = 0x0B17;
+constexpr std::uint16_t localExtraLength = 17;
+constexpr std::uint16_t centralExtraLength = 9;
+
+// Seconds since 1970 with the date clamped to 1970-01-01 ... 2037-12-31 in
+// local time, the time of day kept, so the value fits the 32-bit field.
+std::uint32_t clampedUnixTime(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  if (local.tm_year < 70) {
+    local.tm_year = 70;
+    local.tm_mon = 0;
+    local.tm_mday = 1;
+  } else if (local.tm_year > 137) {
+    local.tm_year = 137;
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+  }
+  local.tm_isdst = -1;
+  return static_cast<std::uint32_t>(std::max<std::time_t>(0, std::mktime(&local)));
+}
+
+QByteArray localHeader(const QByteArray& name, std::uint16_t flags, std::uint16_t method, std::uint32_t dosTime,
+                       std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+                       const std::uint32_t (&times)[3]) {
+  QByteArray out;
+  out.reserve(localHeaderSize + name.size() + localExtraLength);
+  put32(out, localSignature);
+  put16(out, versionNeeded);
+  put16(out, flags);
+  put16(out, method);
+  put32(out, dosTime);
+  put32(out, crc);
+  put32(out, compressedSize);
+  put32(out, uncompressedSize);
+  put16(out, static_cast<std::uint16_t>(name.size()));
+  put16(out, localExtraLength);
+  out.append(name);
+  put16(out, timestampTag);
+  put16(out, 13);
+  out.append('\x07');
+  for (std::uint32_t t : times) put32(out, t);
+  return out;
+}
+
+}  // namespace
+
+bool ZipWriter::isStoredName(const QString& name) {
+  static const QStringList stored = {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot < 0) return false;
+  const QString extension = name.mid(dot);
+  return std::any_of(stored.begin(), stored.end(),
+                     [&](const QString& e) { return extension.compare(e, Qt::CaseInsensitive) == 0; });
+}
+
+std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, mode_t mode, Result* result) {
+  ::tzset();  // item times are local times: pick up a changed time zone
+  std::unique_ptr<ZipWriter> writer(new ZipWriter(path, mode));
+  if (!writer->file_.valid() ||
+      !writer->output_.open(writer->file_.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    debugLog("zip: cannot create %s: %s", path, platform::systemErrorText(errno));
+    if (result) *result = cantOpenFile;
+    writer->closed_ = true;
+    return nullptr;
+  }
+  writer->seekable_ = !writer->output_.isSequential();
+  if (result) *result = ok;
+  return writer;
+}
+
+ZipWriter::~ZipWriter() = default;
+
+bool ZipWriter::writeOut(QByteArrayView bytes) {
+  if (output_.write(bytes.data(), bytes.size()) != bytes.size()) return false;
+  written_ += bytes.size();
+  return true;
+}
+
+void ZipWriter::cutBack(qint64 itemStart) {
+  if (!seekable_) return;
+  if (output_.flush() && output_.resize(itemStart) && output_.seek(itemStart)) {
+    written_ = itemStart;
+  } else {
+    keptFailure_ = seekFailed;
+  }
+}
+
+Result ZipWriter::add(const QString& itemName, const QString& sourcePath, qint64 skipBytes) {
+  const Result result = addItem(itemName, sourcePath, skipBytes);
+  if (result != ok) debugLog("zip: could not add %s (%s): %s", itemName, sourcePath, resultText(result));
+  return result;
+}
+
+Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qint64 skipBytes) {
+  if (keptFailure_ != ok) return previousError;
+  if (closed_) return alreadyEnded;
+  QString name = itemName;
+  name.replace(u'\\', u'/');
+  // Names that could leave the folder they are unzipped into are not written.
+  if (!safeRelativePath(name) || entries_.size() >= 0xFFFF) return badArguments;
+  // Plain ASCII as it is; any other name as UTF-8, flagged so (general-purpose
+  // bit 11), which every current unzip reads.
+  const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+  const std::uint16_t nameFlag = ascii ? 0 : flagUtf8;
+  const QByteArray storedName = ascii ? name.toLatin1() : name.toUtf8();
+  if (storedName.size() > 0xFFFF) return badArguments;
+
+  const QFileInfo info(sourcePath);
+  if (!info.exists()) return cantOpenFile;
+  if (!info.isFile()) return notInitialised;
+  const platform::UniqueFd source = platform::openForReading(sourcePath);
+  if (!source.valid()) return cantOpenFile;
+  const qint64 skip = std::clamp<qint64>(skipBytes, 0, info.size());
+  if (::lseek(source.get(), skip, SEEK_SET) != skip) return cantOpenFile;
+  const qint64 anticipated = info.size() - skip;
+  if (anticipated >= maxClassicSize || written_ >= maxClassicSize) return badArguments;
+
+  CentralEntry entry;
+  entry.name = storedName;
+  entry.method = isStoredName(name) ? 0 : 8;
+  entry.flags = flagDescriptor | nameFlag;
+  const std::int64_t modified = info.lastModified().toSecsSinceEpoch();
+  const QDateTime born = info.birthTime();
+  const std::uint32_t times[3] = {clampedUnixTime(modified), clampedUnixTime(info.lastRead().toSecsSinceEpoch()),
+                                  clampedUnixTime(born.isValid() ? born.toSecsSinceEpoch() : modified)};
+  entry.dosTime = toDosDateTime(modified);
+  entry.modificationTime = times[0];
+  const bool readOnly = !(info.permissions() & QFileDevice::WriteOwner);
+  entry.externalAttributes = 0x20 | (readOnly ? 0x01 : 0) | 0x80000000u | 0x01000000u | (readOnly ? 0 : 0x00800000u) |
+                             ((info.permissions() & QFileDevice::ExeOwner) ? 0x00400000u : 0);
+  entry.localOffset = static_cast<std::uint32_t>(written_);
+
+  const qint64 itemStart = written_;
+  const auto anticipated32 = static_cast<std::uint32_t>(anticipated);
+  if (!writeOut(localHeader(entry.name, entry.flags, entry.method, entry.dosTime, 0,
+                            entry.method == 0 ? anticipated32 : 0, anticipated32, times))) {
+    cutBack(itemStart);
+    return writeFailed;
+  }
+  if (const Result copied = copyData(source.get(), entry); copied != ok) {
+    cutBack(itemStart);
+    return copied;
+  }
+
+  if (seekable_) {
+    entry.flags = nameFlag;
+    const QByteArray header = localHeader(entry.name, entry.flags, entry.method, entry.dosTime, entry.crc,
+                                          entry.compressedSize, entry.uncompressedSize, times);
+    if (!output_.seek(itemStart) || output_.write(header) != header.size() || !output_.seek(written_)) {
+      keptFailure_ = seekFailed;
+      return seekFailed;
+    }
+  } else {
+    QByteArray descriptor;
+    put32(descriptor, descriptorSignature);
+    put32(descriptor, entry.crc);
+    put32(descriptor, entry.compressedSize);
+    put32(descriptor, entry.uncompressedSize);
+    if (!writeOut(descriptor)) return writeFailed;
+  }
+  entries_.push_back(std::move(entry));
+  return ok;
+}
+
+// Source -> CRC-32, and -> deflate (or not) -> archive, through the pipeline.
+Result ZipWriter::copyData(int source, CentralEntry& entry) {
+  bool archiveFailed = false;
+  FunctionSink archive([&](QByteArrayView bytes) { return writeOut(bytes) || (archiveFailed = true, false); });
+  std::optional<DeflateStage> deflater;
+  if (entry.method == 8) deflater.emplace(archive, deflateLevel);
+  Crc32Stage crc;
+  TeeStage stages{&crc, deflater ? static_cast<ByteStage*>(&*deflater) : &archive};
+  const qint64 itemData = written_;
+  PumpControl control;
+  control.blockSize = blockSize;
+  // An item the classic format cannot describe stops at once.
+  control.keepGoing = [&] { return crc.bytes() < maxClassicSize; };
+  const PumpOutcome outcome = pumpBytes(source, stages, control);
+  if (outcome.readFailed) return readFailed;
+  if (outcome.stageFailed) return archiveFailed ? writeFailed : flateFailed;
+  if (outcome.stopped) return sizeWrong;
+  const qint64 packed = written_ - itemData;
+  if (packed >= maxClassicSize || written_ >= maxClassicSize) return sizeWrong;
+  entry.crc = crc.crc();
+  entry.compressedSize = static_cast<std::uint32_t>(packed);
+  entry.uncompressedSize = static_cast<std::uint32_t>(crc.bytes());
+  return ok;
+}
+
+Result ZipWriter::close() {
+  if (closed_) return alreadyEnded;
+  closed_ = true;
+  const qint64 centralStart = written_;
+  bool good = true;
+  for (const CentralEntry& e : entries_) {
+    QByteArray out;
+    put32(out, centralSignature);
+    put16(out, versionMadeBy);
+    put16(out, versionNeeded);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put32(out, e.dosTime);
+    put32(out, e.crc);
+    put32(out, e.compressedSize);
+    put32(out, e.uncompressedSize);
+    put16(out, static_cast<std::uint16_t>(e.name.size()));
+    put16(out, centralExtraLength);
+    put16(out, 0);  // comment
+    put16(out, 0);  // disk
+    put16(out, 0);  // internal attributes
+    put32(out, e.externalAttributes);
+    put32(out, e.localOffset);
+    out.append(e.name);
+    put16(out, timestampTag);
+    put16(out, 5);
+    out.append('\x07');
+    put32(out, e.modificationTime);
+    good = good && writeOut(out);
+  }
+  QByteArray end;
+  put32(end, endSignature);
+  put16(end, 0);
+  put16(end, 0);
+  put16(end, static_cast<std::uint16_t>(entries_.size()));
+  put16(end, static_cast<std::uint16_t>(entries_.size()));
+  put32(end, static_cast<std::uint32_t>(written_ - centralStart));
+  put32(end, static_cast<std::uint32_t>(centralStart));
+  put16(end, 0);
+  good = good && written_ - centralStart < maxClassicSize && centralStart < maxClassicSize && writeOut(end);
+  good = output_.flush() && good;
+  output_.close();
+  return good && file_.finish(true) ? ok : writeFailed;
+}
+
+}  // namespace zip

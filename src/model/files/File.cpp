@@ -1,0 +1,341 @@
+#include "model/files/File.h"
+
+#include "app/Logs.h"
+#include "model/flow/ActionNodeBase.h"
+#include "model/files/ActiveFiles.h"
+#include "model/files/FileQueues.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/QuorvaneRecords.h"
+#include "model/flow/TemplateNode.h"
+#include "platform/Clock.h"
+#include "platform/GuiChannel.h"
+#include "platform/LocalClock.h"
+
+#include <QDateTime>
+#include <QtEndian>
+
+#include <algorithm>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<FileTypeImageLookup> imageLookup{nullptr};
+// Ids are unique in the process, so that a window row never takes a new file
+// for one that went.
+std::atomic<FileId> lastFileId{0};
+
+QStringView extensionOf(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
+}
+
+QStringView withoutExtension(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QStringView(name) : QStringView(name).left(dot);
+}
+
+bool sameText(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+void setFileTypeImageLookup(FileTypeImageLookup lookup) { imageLookup.store(lookup); }
+
+int fileTypeIconIndex(const QString& name) {
+  const FileTypeImageLookup lookup = imageLookup.load();
+  return lookup ? lookup(extensionOf(name)) : 0;
+}
+
+SystemTime SystemTime::nowLocal() {
+  const QDateTime now = platform::currentLocalDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  SystemTime s;
+  s.year = std::uint16_t(d.year());
+  s.month = std::uint16_t(d.month());
+  s.dayOfWeek = std::uint16_t(d.dayOfWeek() % 7);  // Sunday 0
+  s.day = std::uint16_t(d.day());
+  s.hour = std::uint16_t(t.hour());
+  s.minute = std::uint16_t(t.minute());
+  s.second = std::uint16_t(t.second());
+  s.milliseconds = std::uint16_t(t.msec());
+  return s;
+}
+
+QByteArray SystemTime::toBytes() const {
+  QByteArray bytes(16, '\0');
+  const std::uint16_t fields[8] = {year, month, dayOfWeek, day, hour, minute, second, milliseconds};
+  for (int i = 0; i < 8; ++i) qToLittleEndian(fields[i], bytes.data() + 2 * i);
+  return bytes;
+}
+
+SystemTime SystemTime::fromBytes(const QByteArray& bytes) {
+  SystemTime s;
+  if (bytes.size() < 16) return s;
+  std::uint16_t* fields[8] = {&s.year, &s.month, &s.dayOfWeek, &s.day, &s.hour, &s.minute, &s.second, &s.milliseconds};
+  for (int i = 0; i < 8; ++i) *fields[i] = qFromLittleEndian<std::uint16_t>(bytes.constData() + 2 * i);
+  return s;
+}
+
+std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t lastPass) {
+  if (activationTick == FileStatus::noActivation || activationTick <= lastPass) return 0;
+  return std::uint32_t(std::min<std::uint64_t>((activationTick - lastPass) / 1000, 0xFFFFFFFFu));
+}
+
+File::File()
+    : published_(std::make_shared<PublishedFile>(lastFileId.fetch_add(1, std::memory_order_relaxed) + 1)),
+      project(&FlowModel::noProject) {}
+
+File::~File() {
+  if (hasRow) {
+    // Posted: the row holds the file's published side, not the file, so the
+    // record need not wait for the window.
+    debugLog("delete file1 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
+    platform::guiChannel().post(platform::GuiMessage::removeRow, platform::GuiObject::file(id()));
+    debugLog("delete file2 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
+  }
+  delete extras_.load(std::memory_order_acquire);
+}
+
+void File::publishStatus() {
+  auto status = std::make_shared<FileStatus>();
+  status->id = id();
+  status->state = state_;
+  status->waitType = waitType;
+  status->fileTemplate = fileTemplate_;
+  status->action = getCurrentAction();
+  status->activationTick = activationTick_;
+  status->size = size;
+  const FileExtras& more = extras();
+  status->message = more.message;
+  status->hasPostData = !more.postData.isEmpty();
+  status->name = name;
+  status->folder = folder;
+  status->projectCode = projectCode;
+  if (project) status->projectName = project->name;
+  status->tempName = tempName;
+  status->failFile = failFile;
+  status->hotFolder = hotFolder;
+  status->created = created;
+  published_->publish(std::move(status));
+}
+
+void File::publishUnderListLock() {
+  ActiveFilesLock lock = list_ ? list_->lock() : ActiveFilesLock();
+  publishStatus();
+}
+
+const FileExtras& File::extras() const {
+  static const FileExtras none;
+  const FileExtras* made = extras_.load(std::memory_order_acquire);
+  return made ? *made : none;
+}
+
+FileExtras& File::editExtras() {
+  FileExtras* made = extras_.load(std::memory_order_acquire);
+  if (made) return *made;
+  auto fresh = std::make_unique<FileExtras>();
+  // Two first writers on two threads: one part is kept, the other dropped, so
+  // neither leaks nor replaces what the other wrote.
+  if (extras_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return *fresh.release();
+  }
+  return *made;
+}
+
+void File::setState(int state) {
+  if (list_) {
+    list_->stateChanging(*this, state);
+  } else {
+    state_ = state;
+  }
+  publishStatus();
+}
+
+void File::setCurrentAction(templateType* newTemplate, int newIndex) {
+  if (newTemplate == fileTemplate_ && newIndex == actionIndex_) return;
+  if (!list_) {
+    fileTemplate_ = newTemplate;
+    actionIndex_ = newIndex;
+    publishStatus();
+    return;
+  }
+  const ActiveFilesLock lock = list_->lock();
+  list_->actionChanging(*this, newTemplate, newIndex);
+  publishStatus();
+}
+
+void File::setFileTemplate(templateType* newTemplate) { setCurrentAction(newTemplate, actionIndex_); }
+
+void File::setActionIndex(int newIndex) { setCurrentAction(fileTemplate_, newIndex); }
+
+int File::actionCount() const {
+  if (!fileTemplate_) return 0;
+  int count = 0;
+  for (const FlowNode* child : fileTemplate_->children()) {
+    if (child->type == nodeTypeAction) ++count;
+  }
+  return count;
+}
+
+ActionNodeBase* File::getCurrentAction() const {
+  if (!fileTemplate_ || actionIndex_ < 0) return nullptr;
+  int index = 0;
+  for (FlowNode* child : fileTemplate_->children()) {
+    if (child->type != nodeTypeAction) continue;
+    if (index++ == actionIndex_) return static_cast<ActionNodeBase*>(child);
+  }
+  return nullptr;
+}
+
+void File::queueForWorker() {
+  const ActionNodeBase* action = getCurrentAction();
+  const int kind = action ? action->kind() : actionMoveCopyFolder;
+  const int subType = action ? action->convertType : 0;
+  FileQueue queue = FileQueue::performAction;
+  int next = fileReady;
+  if (kind == actionImport && (subType == importInDesignDocument || subType == importInDesignLanguageId)) {
+    next = fileInDesignQueue;
+    queue = FileQueue::inDesign;
+  } else if (kind == actionConvert) {
+    switch (subType) {
+      case convertPdfFromInDesign: next = fileInDesignQueue; queue = FileQueue::inDesign; break;
+      case convertPhotoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
+      case convertPitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
+      default: next = fileConvertQueue; queue = FileQueue::convert; break;
+    }
+  }
+  setState(next);
+  // The action worker takes its next file itself.
+  if (queue == FileQueue::performAction && runsOnQueueThread(FileQueue::performAction)) return;
+  wakeFileQueue(*this, queue);
+}
+
+void File::setTimer(std::uint64_t delayMs, bool restart, int type) {
+  waitType = type;
+  const std::uint64_t now = platform::tickCount();
+  if (restart) waitStart = now;
+  const std::uint64_t tick = delayMs >= noActivation - now ? noActivation - 1 : now + delayMs;
+  setActivationTick(tick);
+}
+
+void File::setActivationTick(std::uint64_t tick) {
+  if (list_) {
+    list_->timerChanging(*this, tick);
+  } else {
+    activationTick_ = tick;
+  }
+  publishStatus();
+}
+
+std::uint32_t File::secondsToActivation() const {
+  return ::secondsToActivation(activationTick_, list_ ? list_->lastTimerPass() : platform::tickCount());
+}
+
+void File::activateFromTimer() {
+  setActivationTick(noActivation);
+  timerActivated = true;
+  waitType = waitNone;
+  const ActionNodeBase* action = getCurrentAction();
+  if (state_ != fileWaiting || !action || action->kind() != actionUploadQuorvane) {
+    queueForWorker();
+    return;
+  }
+  const FolderNode* target = action->folderLinks().destination;
+  if (list_) {
+    for (const auto& record : list_->records()) {
+      File& other = *record;
+      if (&other == this || other.waitType != waitNone || !other.fileTemplate_) continue;
+      const ActionNodeBase* otherAction = other.getCurrentAction();
+      if (!otherAction || otherAction->kind() != actionUploadQuorvane ||
+          otherAction->folderLinks().destination != target || !other.matchesUpload(*this)) {
+        continue;
+      }
+      debugLog("moved a waiting file %s%s (move/copy to Quorvane) from timer queue to file queue %x", other.folder,
+               other.name, reinterpret_cast<std::uintptr_t>(&other));
+      break;
+    }
+  }
+  waitType = waitSimilarUploadTimedOut;
+  setState(fileReady);
+  debugLog("timeout on a waiting file %s%s (move/copy to Quorvane) %x", folder, name,
+           reinterpret_cast<std::uintptr_t>(this));
+  if (action->setTimeoutMessage) {
+    const QString path = target ? target->path() : QString();
+    logError(true, action->timeoutMessageText.toUtf8().constData(), projectCode, itemCode, path, 1);
+  }
+  wakeFileQueue(*this, FileQueue::performAction);
+}
+
+void File::chooseFailNode() {
+  FlowNode* node = nullptr;
+  const ActionNodeBase* action = getCurrentAction();
+  if (action && action->getFlow()) {
+    const int kind = action->kind();
+    if (kind == actionUploadQuorvane || kind == actionPublish || kind == actionXmlToQuorvane) {
+      node = const_cast<ActionNodeBase*>(action);
+    } else if (hotFolder) {
+      node = hotFolder;
+    } else {
+      node = action->folderLinks().destination;
+    }
+  }
+  if (node || extras().failNode) editExtras().failNode = node;
+}
+
+void File::setText(const QString& text, bool detach) {
+  if (detach) {
+    chooseFailNode();
+    setFileTemplate(nullptr);
+  }
+  const QString cut = text.left(maxMessage);
+  // A file that never had a message gets no extras for an empty one.
+  if (!cut.isEmpty() || !extras().message.isEmpty()) editExtras().message = cut;
+  publishUnderListLock();
+}
+
+void File::sanitizeMessage() {
+  if (extras().message.isEmpty()) return;
+  for (QChar& c : editExtras().message) {
+    if (c == QLatin1Char('"')) {
+      c = QLatin1Char('\'');
+    } else if (c.unicode() < 32) {
+      c = QLatin1Char(' ');
+    }
+  }
+  publishUnderListLock();
+}
+
+bool File::matchesUpload(const File& other) const {
+  return other.fileTemplate_ && sameText(projectCode, other.projectCode) && sameText(itemCode, other.itemCode) &&
+         sameText(extensionOf(name), extensionOf(other.name));
+}
+
+bool File::isSameUpload(const File& other, int keyKind, bool sameTemplate) const {
+  if (&other == this || (sameTemplate && fileTemplate_ != other.fileTemplate_)) return false;
+  switch (keyKind) {
+    case 0: return sameText(itemCode, other.itemCode);
+    case 1: return sameText(projectCode, other.projectCode);
+    case 2: return sameText(itemCode, other.itemCode) && sameText(projectCode, other.projectCode);
+    case 3: return sameText(withoutExtension(name), withoutExtension(other.name));
+    default: return false;
+  }
+}
+
+bool File::hasActionsLeft() const {
+  if (!fileTemplate_) return false;
+  const QByteArray& actionsDone = extras().actionsDone;
+  if (actionsDone.isEmpty()) {
+    const ActionNodeBase* action = getCurrentAction();
+    return action && !action->copies();
+  }
+  const std::vector<ActionNodeBase*> actions = fileTemplate_->actions();
+  const auto notDone = std::count(actionsDone.begin(), actionsDone.end(), '\0');
+  if (notDone != 1 || actions.empty()) return false;
+  return !actions.back()->copies();
+}
+
+bool File::isWritable() const {
+  return state_ != fileDownloading && (!fileTemplate_ || actionIndex_ < actionCount());
+}

@@ -1,0 +1,324 @@
+// A file in work: one record per file that a hot folder handed to the system,
+// from intake until it leaves. The active-files list (ActiveFiles.h) owns the
+// records; a FoundFile owns the record made from it in mirror folders.
+//
+// `state()` says which worker queue holds the file; it is read and changed
+// only under the active-files lock (setState keeps the list's per-state index
+// current). The template and the action index decide the file's current
+// action, and with it its priority in the job pickers: they change only
+// through their setters, which keep the list's index current. The other
+// fields belong to whichever worker holds the file. What other threads (the
+// window above all) read is published as an immutable record
+// (model/files/FileStatus.h): the setters of the state, the action, the timer and
+// the message publish it; code that changes another field the record holds
+// (the wait type, the names) calls publishStatus itself.
+#pragma once
+
+#include "app/Guid.h"
+#include "model/files/FileHash.h"
+#include "model/files/FilePath.h"
+#include "model/files/FileStatus.h"
+#include "model/files/FileText.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class ActionGroup;
+class ActionNodeBase;
+class ActiveFiles;
+class CSave;
+class FlowNode;
+class FolderNode;
+class ProjectType;
+class XmlAttributes;
+class serverFolderType;
+class templateType;
+class File;
+struct WaitFile;
+template <class T>
+class lockedPtrList;
+
+// The states of a file in work: the queue it is in.
+enum FileState : int {
+  fileReady = 0,              // CPerformAction queue
+  fileProcessing = 1,
+  fileCalculatingHash = 2,    // CCalcHashThread queue
+  fileUploading = 3,
+  fileDownloading = 4,
+  fileDownloadInterrupted = 5,
+  filePackageReady = 6,       // to be reported to Quorvane
+  fileWaiting = 7,            // see FileWaitType
+  fileUploadQueue = 8,
+  fileAwaitingReceipt = 9,
+  fileRetryWait = 10,
+  fileConvertQueue = 11,
+  fileConverting = 12,
+  fileInDesignQueue = 13,
+  fileInDesignProcessing = 14,
+  filePhotoshopQueue = 15,
+  filePhotoshopProcessing = 16,
+  filePitstopQueue = 17,
+  filePitstopProcessing = 18,
+  fileSendMailQueue = 19,
+  fileSendingMail = 20,
+  fileStateCount = 21,
+};
+
+// Why a file in state 7 waits.
+enum FileWaitType : int {
+  waitNone = 0,
+  waitTimed = 1,                // indefinite when no activation tick is set
+  waitSimilarUploadTimedOut = 2,
+  waitSimilarUpload = 3,
+  waitUploadConfirmation = 4,
+  waitProjectCode = 5,
+  waitRenameRuleData = 6,
+  waitInternalStatus = 7,
+  waitRemainingPages = 8,
+  waitOwnText = 9,
+  waitCustomProject = 10,
+};
+
+// Convert types and import types that go to their own workers.
+enum : int {
+  importInDesignDocument = 3,
+  importInDesignLanguageId = 7,
+  convertPdfFromInDesign = 13,
+  convertPhotoshopAction = 17,
+  convertPitstopPreflight = 18,
+};
+
+// The head of a monitor-list item (a waiting file's).
+struct MonitorItemHead {
+  explicit MonitorItemHead(int type) : type(type) {}
+  int type;
+  bool rowCurrent = true;  // the row's texts are current
+  const QString* groupKey = nullptr;
+};
+
+// What only some files carry (Quorvane packages, posts and status changes,
+// uploads and downloads, distribution, mail, retries and failures, single
+// workers' marks): a file in work pays one pointer for it until one of them
+// is written.
+struct FileExtras {
+  // Empty until the file fails or waits with a reason; at most 1,024
+  // characters (File::setText).
+  QString message;
+  QString projectGroupCode;
+  QString uploadName;
+  // The folder a distribution sent the file to (list texts); empty: none.
+  QString alternativeTargetPath;
+  // The folder the queued upload (kinds 1 and 2) delivers to: the action's
+  // destination, or the folder a distribution chose. Set when the upload is
+  // queued; null: the action's destination.
+  FolderNode* uploadTarget = nullptr;
+  QString packageName;
+  QString uploadStatus;
+  QByteArray statusCodeChange;  // one byte per action; empty: none
+  QByteArray postData;          // empty: none
+  std::vector<QString> replacements;
+  // One byte per action, 1 done; empty: all before the action index done.
+  QByteArray actionsDone;
+  CGuid waitGuid;
+  SystemTime firstFailure;
+  // Set with projectGroupCode: the group's server folder.
+  serverFolderType* projectGroup = nullptr;
+  // The node whose fail folder a failed file goes to (File::chooseFailNode).
+  FlowNode* failNode = nullptr;
+  // The entry of a waiting-file list that stands for the file; null: none.
+  WaitFile* waitFile = nullptr;
+  std::uint64_t resumeOffset = 0;
+  // A file of an in-place hot folder: the device and inode its name held
+  // when it was taken in (0 and 0: not known, as after a restart).
+  std::uint64_t inPlaceDevice = 0;
+  std::uint64_t inPlaceInode = 0;
+  // The list of interrupted transfers that holds the file (FlowModel::resumeFiles); null: none.
+  lockedPtrList<File>* resumeList = nullptr;
+  std::uint32_t postDataLength = 0;
+  std::uint32_t retryCount = 0;
+  // Working marks of single workers, 0 at creation.
+  int convertCounter = 0;
+  bool statusPackage = false;
+  bool emailSent = false;
+  bool metaPosted = false;
+  bool xmlLogged = false;
+  bool addProjectFlag = false;
+  bool compareVersionFlag = false;
+};
+
+class File {
+  // First: bytesDone below refers into it.
+  const std::shared_ptr<PublishedFile> published_;
+
+ public:
+  static constexpr std::uint64_t noActivation = FileStatus::noActivation;
+  static constexpr qsizetype maxMessage = 1024;
+
+  File();
+  // Posts the removal of its monitor row (GUI code 7, by id) when it has one.
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // --- what other threads read ---
+  FileId id() const { return published_->id(); }
+  // The published side, which the window's rows share.
+  const std::shared_ptr<PublishedFile>& published() const { return published_; }
+  // The last record published.
+  std::shared_ptr<const FileStatus> status() const { return published_->status(); }
+  // Publishes a new record of the file's fields; under the active-files lock
+  // while the file is on the list.
+  void publishStatus();
+
+  // --- state (under the active-files lock) ---
+  int state() const { return state_; }
+  void setState(int state);
+  // The list that owns the record, or null.
+  ActiveFiles* list() const { return list_; }
+
+  // --- actions ---
+  // The template that recognised the file; null: a failed file.
+  templateType* fileTemplate() const { return fileTemplate_; }
+  // The index of the current action in the template's action list.
+  int actionIndex() const { return actionIndex_; }
+  // These two take the active-files lock while the file is on a list (the
+  // list orders its files by their current action): never call them while
+  // holding a lock that comes after it (log, list or CSave lock).
+  void setFileTemplate(templateType* fileTemplate);
+  void setActionIndex(int actionIndex);
+  // The template's action at actionIndex; null without template or past the end.
+  ActionNodeBase* getCurrentAction() const;
+  // Number of actions of the template; 0 without template.
+  int actionCount() const;
+  // Sets the state for the current action and wakes the worker that serves it
+  // (under the active-files lock).
+  void queueForWorker();
+
+  // --- timers (64-bit ticks) ---
+  std::uint64_t activationTick() const { return activationTick_; }
+  // Sets the wait type and the activation tick `delayMs` from now; the caller
+  // sets the state (7, or 10 for a retry).
+  void setTimer(std::uint64_t delayMs, bool restart, int waitType);
+  // Restores an activation tick as it was (noActivation = none).
+  void setActivationTick(std::uint64_t tick);
+  // Whole seconds until the activation; 0 when none or already due at the
+  // timer queue's last pass (secondsToActivation of FileStatus.h).
+  std::uint32_t secondsToActivation() const;
+  // A timed file whose time has come leaves the timer queue.
+  void activateFromTimer();
+
+  // --- messages ---
+  // Copies at most 1,024 characters into the extras' `message` and publishes
+  // it (taking the active-files lock while the file is on the list); with
+  // `detach` the file first loses its template (a failed file) and its
+  // failure is attributed.
+  void setText(const QString& text, bool detach);
+  template <class... Args>
+  void logError(bool detach, const char* format, const Args&... args);
+  // The extras' `message` with double quotes as single quotes and controls as blanks.
+  void sanitizeMessage();
+
+  // Replaces %WW, the date conversions (with `formatDate`) and the $ variables;
+  // with `escape` the values are escaped for a regular expression.
+  QString expandVariables(const QString& text, bool formatDate, bool escape) const;
+
+  // --- comparisons ---
+  bool matchesUpload(const File& other) const;
+  bool isSameUpload(const File& other, int keyKind, bool sameTemplate) const;
+  bool hasActionsLeft() const;
+
+  // --- files.xml ---
+  // True when the file is to be written (not downloading, an action left).
+  bool isWritable() const;
+  void writeXML(CSave& out) const;
+  // A new record from a `file` element; "templateid" counts in `templates`
+  // (the template nodes of the model in tree order). A template number that
+  // names no template gives a failed file.
+  static std::unique_ptr<File> readXML(const XmlAttributes& element, const std::vector<templateType*>& templates);
+
+  // The rarely used fields: extras() reads them (empty ones while the file
+  // has none), editExtras() makes them on the first write. The part is made
+  // once and lives as long as the file; like the plain fields below, it
+  // belongs to the worker that holds the file.
+  const FileExtras& extras() const;
+  FileExtras& editExtras();
+
+  // Ordered by size so that the record carries no padding. The texts give
+  // back spare room and keep buffers they share (FileText); the two paths
+  // keep their folder and name apart (FilePath).
+  FileText name;
+  FileText folder;  // ends with a separator
+  FileText projectCode;
+  FileText itemCode;
+  FileText guid;
+  FilePath tempName;
+  FilePath failFile;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970
+  ProjectType* project;  // never null: a placeholder when there is no project
+  FolderNode* hotFolder = nullptr;
+  std::atomic<std::uint64_t>& bytesDone = published_->bytesDone;  // written by the worker that moves the file, read by the views
+  std::uint64_t waitStart = 0;
+  SystemTime created;
+  int waitType = waitNone;
+  int itemCodeStart = 0;
+  int itemCodeEnd = 0;
+  std::uint32_t crc32 = 0;
+  std::int16_t icon = 0;
+  std::int16_t hashFinishedType = 0;  // a state
+  std::int16_t uploadKind = 0;
+  FileHash hash;  // 32 hexadecimal digits as 16 bytes; empty until hashed
+  bool mayTryOtherAction = true;
+  bool activated = false;
+  bool movedToFail = false;
+  bool timerActivated = false;
+  // Set when the window may show the file (intake after its code 4, the
+  // monitor when it lists the files in work); read by the destructor, which
+  // posts the removal of the row only then.
+  std::atomic<bool> hasRow = false;
+  std::atomic<bool> abort{false};  // set when a newer file replaces this one while a worker holds it
+
+ private:
+  friend class ActionGroup;
+  friend class ActiveFiles;
+  // The links of the list's action group that holds the file (ActionGroup.h).
+  struct GroupLinks {
+    File* left = nullptr;
+    File* right = nullptr;
+  };
+
+  void chooseFailNode();
+  // publishStatus, under the active-files lock while the file is on the list.
+  void publishUnderListLock();
+  void setCurrentAction(templateType* fileTemplate, int actionIndex);
+
+  templateType* fileTemplate_ = nullptr;
+  std::uint64_t activationTick_ = noActivation;
+  ActiveFiles* list_ = nullptr;
+  std::uint64_t listSequence_ = 0;  // order on the list
+  // Published with release once made, so a reader on another thread sees it whole.
+  std::atomic<FileExtras*> extras_{nullptr};
+  GroupLinks groupLinks_;
+  int state_ = fileReady;
+  int actionIndex_ = 0;
+};
+
+// The monitor views' image number of a file type, by the name's extension;
+// the window installs the look-up (0 until then).
+using FileTypeImageLookup = int (*)(QStringView extension);
+void setFileTypeImageLookup(FileTypeImageLookup lookup);
+int fileTypeIconIndex(const QString& name);
+
+#include "platform/Format.h"
+
+template <class... Args>
+void File::logError(bool detach, const char* format, const Args&... args) {
+  setText(platform::formatText(format, args...).left(10'000), detach);
+}

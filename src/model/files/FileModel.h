@@ -1,0 +1,17 @@
+// The flow model a file in work belongs to, found through its template (or,
+// before it has one, its hot folder): the way to what the model owns (item
+// codes, status codes, run flags, processing settings) for code that holds a
+// file but no model.
+#pragma once
+
+#include "model/files/ProcessingSettings.h"
+
+class File;
+class FlowModel;
+
+// Null when the file belongs to no flow of any model.
+FlowModel* flowModelOf(const File& file);
+// As flowModelOf; throws CWException when the file belongs to no model.
+FlowModel& ownModelOf(const File& file);
+// The processing settings of the file's engine (the defaults without one).
+ProcessingSettings processingSettingsOf(const File& file);

@@ -1,0 +1,106 @@
+// What other threads read of a file in work, published by the file: its
+// state, wait, current action, timer and message, the texts its monitor row
+// shows, and its progress. Whoever changes one of these publishes a new
+// record (File::publishStatus), under the active-files lock while the file
+// is on the list; a record never changes once published, so a reader needs
+// no lock to read it.
+//
+// The window knows a file by its id and holds its PublishedFile: a row may
+// outlive the file (the removal of its row travels by id, posted), and reads
+// the last record until the removal arrives.
+#pragma once
+
+#include "model/files/FilePath.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+class ActionNodeBase;
+class FolderNode;
+class templateType;
+
+// A file's identity in the process: never 0, never given twice.
+using FileId = std::uint64_t;
+
+// A local date and time in the Windows SYSTEMTIME layout; files.xml stores
+// its 16 bytes (eight little-endian 16-bit fields) in Base64.
+struct SystemTime {
+  std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0;
+  std::uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
+
+  static SystemTime nowLocal();
+  QByteArray toBytes() const;
+  // Nothing read (all zero) when `bytes` holds fewer than 16 bytes.
+  static SystemTime fromBytes(const QByteArray& bytes);
+  friend bool operator==(const SystemTime&, const SystemTime&) = default;
+};
+
+struct FileStatus {
+  static constexpr std::uint64_t noActivation = std::numeric_limits<std::uint64_t>::max();
+
+  FileId id = 0;
+  int state = 0;
+  int waitType = 0;
+  // The template (null: a failed file) and its action at the file's action
+  // index (null: none): nodes of the flow model, which outlive the files.
+  const templateType* fileTemplate = nullptr;
+  const ActionNodeBase* action = nullptr;
+  std::uint64_t activationTick = noActivation;
+  std::uint64_t size = 0;
+  QString message;
+  QString name;
+  QString folder;
+  QString projectCode;
+  QString projectName;
+  FilePath tempName;
+  FilePath failFile;
+  const FolderNode* hotFolder = nullptr;
+  SystemTime created;
+  bool hasPostData = false;
+};
+
+class PublishedFile {
+ public:
+  explicit PublishedFile(FileId id) : id_(id), status_(firstStatus(id)) {}
+  PublishedFile(const PublishedFile&) = delete;
+  PublishedFile& operator=(const PublishedFile&) = delete;
+
+  FileId id() const { return id_; }
+  // The last record published; never null.
+  std::shared_ptr<const FileStatus> status() const {
+    const std::lock_guard hold(statusLock_);
+    return status_;
+  }
+  void publish(std::shared_ptr<const FileStatus> status) {
+    const std::lock_guard hold(statusLock_);
+    // The record replaced goes with `status`, after the lock is let go.
+    status_.swap(status);
+  }
+
+  // Written by the worker that moves the file after every block, read by the views.
+  std::atomic<std::uint64_t> bytesDone{0};
+
+ private:
+  static std::shared_ptr<const FileStatus> firstStatus(FileId id) {
+    auto status = std::make_shared<FileStatus>();
+    status->id = id;
+    return status;
+  }
+
+  const FileId id_;
+  // A plain lock, held for a pointer copy only: the library's
+  // atomic<shared_ptr> of GCC 12 locks by a bit of its own that
+  // ThreadSanitizer cannot see, so every reader would be reported.
+  mutable std::mutex statusLock_;
+  std::shared_ptr<const FileStatus> status_;
+};
+
+// Whole seconds from `lastPass` (the timer queue's last pass) to
+// `activationTick`; 0 when there is none or it was due by then.
+std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t lastPass);

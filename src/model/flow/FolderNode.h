@@ -1,0 +1,289 @@
+// A hot folder: a local folder, a folder on a mounted network drive or a
+// folder on an FTP server. The folder list of the model owns every folder;
+// flows refer to it (a folder may stand in several flows, with a position per
+// flow). Its children are its template nodes (it owns them): a folder with
+// at least one is a source folder. It also owns its virtual actions (links to
+// other folders), its monitor files and the root of its sub folder tree.
+//
+// Threads: folders are changed on the main thread while processing is
+// stopped. While it runs, workers, the target-folder monitor and intake
+// share the run-time state: the counters and the error kind are atomic, the
+// error text is guarded by the folder's error lock and the monitor files by
+// its monitor lock (both leaf locks: nothing else is taken under them but the
+// log lock).
+#pragma once
+
+#include "model/xml/ElementWriting.h"
+#include "model/flow/FolderAlert.h"
+#include "model/flow/FlowNode.h"
+#include "model/xml/ProxyType.h"
+#include "model/flow/Statistics.h"
+#include "model/scan/SubFolder.h"
+#include "model/xml/XmlAttributes.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class virtualAction;
+class templateType;
+
+// `mirror` of a hot folder: what intake does with its files (the table in
+// docs/ftp-hot-folders.md). Any other number read from a file counts as a mirror.
+enum MirrorMode : int {
+  mirrorOff = 0,        // moved into the temporary folder
+  mirrorNormal = 1,     // copied; files written into the folder count as handled
+  mirrorLeaveFile = 2,  // copied; the original stays
+  mirrorInPlace = 3,    // processed where it lies, not copied
+};
+
+// `replaceexisting` of a hot folder: what a new file replaces among the files
+// already in work (and waiting).
+enum ReplaceMode : int {
+  replaceNone = 0,          // "Process all files completely": nothing is replaced
+  replaceSameName = 1,      // "Replace files with identical filenames"
+  replaceSameItemCode = 2,  // "Replace files that matches just project code and item code"
+};
+
+// The settings the folder dialogs copy from folder to folder (and new folders
+// copy from the default folder node). Defaults are those of a new folder.
+struct FolderSettings {
+  bool movefail = false;
+  bool recursive = false;
+  bool writethrough = false;
+  bool ftpsizecheck = false;
+  bool recursivescanonce = false;
+  bool deactivated = false;
+  bool readhiddensystem = false;
+  ReplaceMode replaceexisting = replaceNone;
+  MirrorMode mirror = mirrorOff;
+  int maxsize = 0;  // MB
+  int maxage = 0;   // days
+  bool cleanuprecursive = false;
+  int vandrelmaxage = 0;  // days
+  bool maxagedelete = false;
+  QString description;  // the display text; the path unless set
+
+  QString ftphostname;
+  QString ftpusername;
+  QString ftppassword;  // in clear in memory only
+  QString ftpfolder = QStringLiteral("/");
+  QChar separator = QLatin1Char('/');
+  bool passiveftp = false;
+  std::uint16_t ftpport = 21;
+  bool remote = false;     // set by an `ftpfolder` attribute
+  bool ftpServer = false;  // own FTP server settings (set by `ftpport`)
+
+  int maxuploadthreads = 0;
+  int ftpbusy = 2000;   // ms
+  int checkchange = 0;  // seconds a file must stay unchanged
+  int tcpwindow = 0;
+  int ftpdownloadthreads = 0;
+  int folderProjectCodeFlag = 0;  // legacy `nopccheck`: 0 unset, 1 "1", 2 other
+
+  bool fullimage = false;
+  bool mirrortimestamp = false;
+  bool nomove = false;
+  bool monitor = false;
+  bool monitorrecursive = false;
+  bool monitortarget = false;
+  bool extractfonts = false;
+  bool enableactivation = false;
+  int monitortime = 10;        // minutes
+  int monitortargettime = 10;  // minutes (see docs/model.md)
+  int macinfoconvert = 0;
+  bool resetstoredstatuscodes = false;
+  bool resetstoredstatuscodespc = false;
+  std::uint64_t maxtempsize = 0;  // bytes; 0 no limit
+};
+
+// A file that must reach the destinations of the folder's need-file links.
+struct monitorFile {
+  QString name;  // without extension
+  std::array<bool, 32> seen{};  // per virtual action of the folder
+  std::uint64_t tick = 0;
+};
+
+// The entry of a synchronised folder that stands for an entry of a source
+// folder, with the lock of the sub folder that holds it (held while the
+// result lives).
+struct MatchingFile {
+  subFolderType* sub = nullptr;
+  FoundFile* entry = nullptr;
+  std::unique_lock<std::recursive_mutex> lock;
+};
+
+// The folder's position in a flow other than the one its own flowx/flowy serve.
+struct FlowPoint {
+  FlowGroup* flow = nullptr;
+  int x = 0;
+  int y = 0;
+};
+
+// What the folder reader needs from the settings reader.
+struct FolderReadContext {
+  FolderNode* noFolder = nullptr;  // the destination of legacy links until resolved
+  // The clear text of a stored ("c2") password; nothing when it is damaged.
+  PasswordDecoder decodePassword;
+  QString importFolder;  // set during a flow import: replaces "?basepath?"
+  int offsetX = 0;       // the import's position offset
+  int offsetY = 0;
+};
+
+class FolderNode : public FlowNode {
+ public:
+  static constexpr std::size_t maxVirtualActions = 32;
+  static constexpr qsizetype maxErrorText = 3000;
+  // A damaged file cannot make the reader allocate without bound.
+  static constexpr int maxFlowPoints = 10000;
+
+  FolderNode();
+  ~FolderNode() override;
+
+  // A copy of the folder's settings (description, icon and position included),
+  // without its lists, templates and run-time state.
+  std::unique_ptr<FolderNode> copySettings() const;
+
+  bool isSourceFolder() const { return hasChildren(); }
+  bool isFtp() const { return settings.ftpServer; }
+  // The path that identifies the folder: the FTP folder path for FTP folders.
+  const QString& path() const { return isFtp() ? settings.ftpfolder : name; }
+  QString description() const { return settings.description.isEmpty() ? name : settings.description; }
+
+  NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
+  QString getInfoText() const override;
+  // The folder's options, its mail fetch and synchronize folders, its links.
+  void check(CErrorCheck& check) override;
+
+  // The full `folder` element (flow null) or the flow form inside a `group`.
+  void writeXML(QString& text, const ElementWriteContext& context, const FlowGroup* flow = nullptr) const;
+  // Reads the full form. Ids (legacy virtual destinations, synchronize
+  // folders, flow points) are returned for the settings reader to resolve.
+  struct ReadIds {
+    std::vector<std::pair<int, virtualAction*>> virtualDestinations;
+    std::vector<int> synchronizeFolders;
+    std::vector<std::pair<int, std::size_t>> flowPoints;  // flow id, index into flowPoints
+    int id = 0;
+  };
+  ReadIds readXML(const XmlAttributes& element, const FolderReadContext& context);
+
+  // Raises the role level (never lowers it); a flow given becomes the flow link.
+  void setStatusLevel(int level, FlowGroup* flow);
+  // The separator of the folder's path: "\" only for FTP paths holding one.
+  void updateSeparator();
+
+  // True when the two folders are on one server (and, unless serverOnly, are the same folder).
+  bool isSameRemoteServer(const FolderNode& other, bool serverOnly) const;
+  // The folder's point in `currentFlow`, appended when missing, set to flowx/flowy.
+  FlowPoint& getFlowPoint(FlowGroup* currentFlow);
+  bool hasTempRoom(std::uint64_t bytesInTemp) const { return settings.maxtempsize == 0 || bytesInTemp < settings.maxtempsize; }
+  void resetReadState();
+
+  // Monitor files of the need-file links.
+  void replaceMonitorFile(const QString& fileFolder, const QString& fileName);
+  bool removeMonitorFile(const QString& fileFolder, const QString& fileName);
+  // Takes a link out of the folder's list without deleting it.
+  std::unique_ptr<virtualAction> removeLink(virtualAction* link);
+  virtualAction& addVirtualAction(std::unique_ptr<virtualAction> link);
+  const std::vector<std::unique_ptr<virtualAction>>& virtualActions() const { return virtualActions_; }
+  // Deletes the links drawn in `flow` (every link when flow is null).
+  void deleteVirtualActions(const FlowGroup* flow);
+
+  // The folder error: passed on to the error receiver when one is set (the
+  // clear too). Its begin resets the alerts; every call raises them (each
+  // alert decides whether it is due), and its end clears them and
+  // recomputes the flow's alert flag. With a window, each call posts the
+  // start (code 10) or, at the end, the stop (code 12) of the box's alert.
+  void setFolderError(const QString& text, int errorType, FlowNode* concerning = nullptr);
+  void clearFolderError();
+  // The monitoring check of the target-folder monitor; returns the problems found.
+  int checkMonitorAlertFiles();
+  // Records a file processed from this folder (the tooltip shows the last five).
+  void addLastFile(const QString& fileName);
+
+  // --- scanning (FolderScan.cpp) ---
+  // One scan: the priority sub folders first, then the tree from the root.
+  void process(const ScanHooks& hooks);
+  // Asks for a scan soon, of `sub` first when given (any thread).
+  void pollNow(subFolderType* sub = nullptr);
+  // Wakes the scanner of local folders; installed by the folder monitor.
+  static void setLocalPollWake(std::function<void()> wake);
+  // Wakes the download worker of a folder that has one (`downloadThread`
+  // not -1); installed by the download workers.
+  static void setRemotePollWake(std::function<void(FolderNode&)> wake);
+  // The sub folder of this tree that stands for `directory` (a path inside
+  // this folder); created when missing and `create` is set; null otherwise.
+  subFolderType* findTargetFolder(const QString& directory, bool create);
+
+  // --- mirroring (MirrorSync.cpp) ---
+  // Guards the structure of the sub folder tree: sub folders and entries are
+  // removed (and download workers claim entries) only under it.
+  std::recursive_mutex& treeLock() const { return treeLock_; }
+  // The sub folder of this tree that stands for `other` (a sub folder of a
+  // folder this one is synchronised with), following pending renames; null
+  // when there is none.
+  subFolderType* findMatchingSubFolder(const subFolderType& other);
+  // The entry of this tree that stands for `otherEntry` of `otherSub`.
+  MatchingFile findMatchingFile(const subFolderType& otherSub, const FoundFile& otherEntry);
+  // The sub folder `gone` of a source folder vanished: its counterpart here
+  // and the counterparts of its files are marked for deletion.
+  void subFolderDeleted(const subFolderType& gone);
+
+  // --- folder databases (FolderDatabase.cpp) ---
+  // Reads "<number>.files.dat" (written at the last clean close) into the
+  // tree; false when the archive files must be read instead.
+  bool loadFolderDB(CSave& in, const QString& dbFolder, int folderNumber);
+
+  FolderSettings settings;
+  // In kind order: e-mail, SMS, sound, URL call.
+  std::array<folderAlertStruct, 4> alerts;
+
+  // Run-time state.
+  bool scanned = false;
+  int downloadThread = -1;
+  int id = 0;
+  int inUse = 0;
+  int roleLevel = 0;
+  bool pureSource = false;
+  FlowGroup* flowLink = nullptr;
+  // The model whose folder list holds the folder (its two placeholder
+  // folders too); null while no list does.
+  FlowModel* listModel = nullptr;
+  QString monitorPattern;
+  std::atomic<int> filesPassed{0};
+  std::atomic<int> filesThisScan{0};  // counted by every worker that takes files from the folder
+  std::atomic<int> filesShown{0};
+  std::atomic<int> errorType{0};
+  // The folder's error message (empty without an error).
+  QString errorText() const;
+  std::atomic<std::uint64_t> errorStartTick{0};
+  FolderNode* errorReceiver = nullptr;
+  statsType stats;                 // the files read from the folder
+
+  std::vector<FlowPoint> flowPoints;
+  // Under monitorLock().
+  std::vector<monitorFile> monitorFiles;
+  std::mutex& monitorLock() const { return monitorLock_; }
+  std::vector<FolderNode*> virtualSources;
+  std::vector<FolderNode*> synchronizeFolders;
+  subFolderType rootSubFolder{this};
+  // Sub folders to scan before the others; changed under rootSubFolder.lock().
+  std::vector<subFolderType*> priorityFolders;
+  // A Convert action of type "ZIP files or folders" reads this folder.
+  bool feedsZip = false;
+
+ private:
+  mutable std::recursive_mutex treeLock_;
+  mutable std::mutex monitorLock_;
+  mutable std::mutex errorLock_;
+  QString errorText_;  // under errorLock_
+  std::array<QString, 5> lastFiles_;
+  std::size_t lastFileCount_ = 0;
+  std::vector<std::unique_ptr<virtualAction>> virtualActions_;
+};

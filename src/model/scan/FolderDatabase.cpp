@@ -1,0 +1,470 @@
+#include "model/scan/FolderDatabase.h"
+
+#include "app/Logs.h"
+#include "app/cipher/Md5Crc.h"
+#include "app/ProgramPaths.h"
+#include "model/xml/CSave.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr qsizetype maxArchiveKey = 120;
+// Room made ahead for the entries a file announces; more grow as they are
+// read (the count is outside input and may say anything).
+constexpr quint64 maxReservedEntries = 1'000'000;
+
+
+QString backupMirrorFolder(const QString& backupFolder) {
+  return platform::withTrailingSeparator(platform::joinPath(
+      backupFolder, QString::fromUtf8(dbFilesFolderName) + QLatin1Char('/') + QString::fromUtf8(mirrorFilesFolderName)));
+}
+
+// The key of an archive name: where the sub folder lies, as a file name.
+QString archiveKey(const subFolderType& sub) {
+  const FolderNode* owner = sub.owner;
+  QString key;
+  if (owner && owner->isFtp()) {
+    key = owner->settings.ftphostname + QLatin1Char('_') + sub.owner->rootSubFolder.pathText() +
+          sub.namesFromRoot().join(QLatin1Char('_'));
+  } else {
+    const QString root = platform::withoutTrailingSeparator(owner ? owner->path() : QString());
+    const QString last = root.mid(root.lastIndexOf(QLatin1Char('/')) + 1);
+    QStringList parts{last};
+    parts += sub.namesFromRoot();
+    key = QStringLiteral("local_") + parts.join(QLatin1Char('_')) + QLatin1Char('_');
+  }
+  for (QChar& c : key) {
+    if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-')) c = QLatin1Char('_');
+  }
+  return key.left(maxArchiveKey);
+}
+
+QString md5Text(const std::array<std::uint8_t, 16>& digest) { return md5ToHex(digest).toUpper(); }
+
+// A found-file line: time, name, CRC-32, size, state, md5, then the sub folder
+// number (numbered files only) and a pending new name.
+void formatRecord(const FoundFile& entry, CSave& out, int subFolderNumber) {
+  const int state = entry.scanState == scanDownloading ? scanReady : entry.scanState;
+  out.add("%lli\t%s\t%lu\t%llu\t%i\t%s", static_cast<long long>(entry.time), entry.name,
+          static_cast<unsigned long>(entry.crc32), static_cast<unsigned long long>(entry.size), state,
+          md5Text(entry.md5));
+  if (subFolderNumber >= 0) out.add("\t%i", subFolderNumber);
+  if (!entry.renameTo.isEmpty()) out.add("\t%s", entry.renameTo);
+  out.addLine();
+}
+
+// Reads the current line; null for a line that cannot be an entry.
+std::unique_ptr<FoundFile> readRecord(const CSave& in, bool numbered, int* subFolderNumber) {
+  if (in.fieldCount() < 2) return nullptr;
+  const QString name = in.field(1).toString();
+  if (!isStorableName(name)) return nullptr;
+  auto entry = std::make_unique<FoundFile>();
+  entry->name = name;
+  entry->time = in.fieldInt(0);
+  entry->crc32 = static_cast<std::uint32_t>(in.fieldUInt64(2));
+  entry->size = in.fieldUInt64(3);
+  const qint64 state = in.fieldInt(4);
+  entry->scanState = state >= scanReady && state < scanDownloading ? int(state) : scanReady;
+  if (const auto digest = hexToMd5(in.field(5))) entry->md5 = *digest;
+  entry->seen = 0;
+  entry->firstSeenTick = platform::tickCount();
+  int next = 6;
+  if (numbered) {
+    if (in.fieldCount() < 7) return nullptr;
+    *subFolderNumber = int(in.fieldInt(6));
+    next = 7;
+  }
+  const QString renameTo = in.field(next).toString();
+  if (isStorableName(renameTo)) entry->renameTo = renameTo;
+  return entry;
+}
+
+void sortEntries(subFolderType& sub) {
+  std::stable_sort(sub.files.begin(), sub.files.end(), [](const auto& a, const auto& b) {
+    if (a->time != b->time) return a->time < b->time;
+    return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+  });
+}
+
+// Used mirror folders with the numbers the settings writer gives them.
+std::vector<std::pair<FolderNode*, int>> mirrorFoldersInUse(FlowModel& model) {
+  std::vector<std::pair<FolderNode*, int>> list;
+  std::lock_guard guard(model.foldersLock);
+  int number = 0;
+  for (const auto& folder : model.folders()) {
+    if (folder->inUse == 0) continue;
+    ++number;
+    if (folder->settings.mirror != mirrorOff) list.emplace_back(folder.get(), number);
+  }
+  return list;
+}
+
+void status(const std::function<void(const QString&)>& show, const QString& text) {
+  if (show) show(text);
+}
+
+// Calls `visit` for `top` and every sub folder below it, parents before their
+// children in list order (the order findByNumber searches in), without
+// recursion: a tree from a broken file may be thousands of levels deep.
+template <class Visit>
+void forEachInTree(subFolderType& top, Visit visit) {
+  std::vector<subFolderType*> pending{&top};
+  while (!pending.empty()) {
+    subFolderType* sub = pending.back();
+    pending.pop_back();
+    visit(*sub);
+    for (auto child = sub->children.rbegin(); child != sub->children.rend(); ++child) pending.push_back(child->get());
+  }
+}
+
+// The sub folders of the folders by number while subfolders.dat is read, so
+// that each line finds its parent at once instead of searching the tree
+// (quadratic in a deep tree). Sub folder numbers are unique within a folder;
+// the root's number changes with each root line and is looked at apart, as
+// findByNumber finds the root first.
+class SubFolderNumbers {
+ public:
+  explicit SubFolderNumbers(const std::vector<FolderNode*>& folders) {
+    for (FolderNode* folder : folders) {
+      forEachInTree(folder->rootSubFolder, [&](subFolderType& sub) {
+        if (sub.parent) byNumber_.emplace(std::pair{folder, sub.number}, &sub);
+      });
+    }
+  }
+  subFolderType* find(FolderNode& folder, int number) const {
+    if (folder.rootSubFolder.number == number) return &folder.rootSubFolder;
+    const auto it = byNumber_.find({&folder, number});
+    return it == byNumber_.end() ? nullptr : it->second;
+  }
+  void add(FolderNode& folder, int number, subFolderType& sub) { byNumber_.emplace(std::pair{&folder, number}, &sub); }
+
+ private:
+  std::map<std::pair<const FolderNode*, int>, subFolderType*> byNumber_;
+};
+
+// The sub folder a subfolders.dat line stands for (the root, or a new child
+// of a sub folder read before); null for a line that cannot come from the writer.
+subFolderType* subFolderOfLine(const CSave& in, FolderNode& folder, SubFolderNumbers& numbers) {
+  const qint64 parentNumber = in.fieldInt(9);
+  const int number = int(in.fieldInt(1));
+  if (parentNumber == -1) return &folder.rootSubFolder;
+  subFolderType* parent = numbers.find(folder, int(parentNumber));
+  if (!parent || parentNumber <= 0 || number <= 0 || numbers.find(folder, number)) return nullptr;
+  QString name = in.field(0).toString();
+  if (!folder.isFtp()) {
+    name = platform::withoutTrailingSeparator(platform::fromWindowsPath(name));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  }
+  if (!isStorableName(name) || parent->findChild(name)) return nullptr;
+  std::lock_guard guard(parent->lock());
+  parent->children.push_back(std::make_unique<subFolderType>(&folder, parent, name, false));
+  numbers.add(folder, number, *parent->children.back());
+  return parent->children.back().get();
+}
+
+void readSubFolderLine(const CSave& in, subFolderType& sub, int& archives) {
+  sub.number = int(in.fieldInt(1));
+  sub.time = in.fieldInt(2);
+  const QString archive = in.field(3).toString();
+  sub.archiveName = isStorableName(archive) ? archive : QString();
+  sub.changed = sub.archiveName.isEmpty();
+  if (!sub.archiveName.isEmpty()) ++archives;
+  sub.firstScan = !in.field(4).startsWith(QLatin1Char('0'));
+  sub.create = !in.field(5).startsWith(QLatin1Char('0'));
+  sub.renameFromNumber = int(in.fieldInt(6));
+  sub.renameToNumber = int(in.fieldInt(7));
+  sub.guid.parse(in.field(10));
+  if (in.fieldCount() > 11) {
+    const quint64 count = std::min(in.fieldUInt64(11), maxReservedEntries);
+    sub.files.reserve(count < 10 ? count : count < 100 ? count + 50 : count + 300);
+  }
+}
+
+}  // namespace
+
+QString mirrorFilesFolder(const QString& dbFolder) {
+  return platform::withTrailingSeparator(platform::joinPath(dbFolder, QString::fromUtf8(mirrorFilesFolderName)));
+}
+
+void FolderDatabaseState::setPaths(const FolderDatabasePaths& paths) {
+  std::lock_guard guard(mutex_);
+  paths_ = paths;
+}
+
+FolderDatabasePaths FolderDatabaseState::paths() const {
+  std::lock_guard guard(mutex_);
+  return paths_;
+}
+
+QString FolderDatabaseState::makeArchiveName(const QString& key, const QString& folder) {
+  std::lock_guard guard(mutex_);
+  for (;;) {
+    const QString name = QStringLiteral("%1.files.%2.dat").arg(key).arg(nextArchive_++);
+    if (archivesGiven_.contains(name) || QFileInfo::exists(folder + name)) continue;
+    archivesGiven_.insert(name);
+    return name;
+  }
+}
+
+void subFolderType::resetMirrorDatabase() {
+  {
+    std::lock_guard guard(lock());
+    if (!archiveName.isEmpty()) {
+      const FlowModel* model = owner ? owner->flowModel() : nullptr;
+      const FolderDatabasePaths paths = model ? model->folderDatabases.paths() : FolderDatabasePaths();
+      if (!paths.dbFolder.isEmpty()) QFile::remove(mirrorFilesFolder(paths.dbFolder) + archiveName);
+      if (!paths.backupFolder.isEmpty()) QFile::remove(backupMirrorFolder(paths.backupFolder) + archiveName);
+      archiveName.clear();
+    }
+    // Written anew at the next save.
+    changed = true;
+  }
+  for (auto& child : children) child->resetMirrorDatabase();
+}
+
+void subFolderType::numberSubFolders(int& counter) {
+  std::lock_guard guard(lock());
+  number = counter++;
+  for (std::size_t i = children.size(); i-- > 0;) children[i]->numberSubFolders(counter);
+}
+
+void subFolderType::resolveRenameNumbers() {
+  // One index of the tree (the first sub folder of each number, as
+  // findByNumber finds it), then one walk: linear also in a deep tree.
+  subFolderType& root = owner ? owner->rootSubFolder : *this;
+  std::map<int, subFolderType*> byNumber;
+  forEachInTree(root, [&](subFolderType& sub) { byNumber.emplace(sub.number, &sub); });
+  const auto find = [&](int wanted) -> subFolderType* {
+    const auto it = byNumber.find(wanted);
+    return it == byNumber.end() ? nullptr : it->second;
+  };
+  forEachInTree(*this, [&](subFolderType& sub) {
+    if (sub.renameFromNumber > 0) sub.renameFrom = find(sub.renameFromNumber);
+    if (sub.renameToNumber > 0) sub.renameTo = find(sub.renameToNumber);
+    if (sub.renameFrom == &sub) sub.renameFrom = nullptr;
+    if (sub.renameTo == &sub) sub.renameTo = nullptr;
+  });
+}
+
+void subFolderType::formatDBLine(CSave& out, int folderNumber) const {
+  std::lock_guard guard(lock());
+  // A sub folder made after the numbering of this save is written next time.
+  if (number <= 0) return;
+  const bool ftp = owner && owner->isFtp();
+  out.addLine("%s\t%i\t%lli\t%s\t%i\t%i\t%i\t%i\t%i\t%i\t%s\t%u", isRoot() || !ftp ? pathText() : name, number,
+              static_cast<long long>(time), archiveName, firstScan ? 1 : 0, create ? 1 : 0,
+              renameFrom ? renameFrom->number : -1, renameTo ? renameTo->number : -1, folderNumber,
+              parent ? parent->number : -1, guid.toString(), static_cast<unsigned>(files.size()));
+  for (const auto& child : children) child->formatDBLine(out, folderNumber);
+}
+
+void subFolderType::formatFileLines(CSave& out) const {
+  std::lock_guard guard(lock());
+  if (number <= 0) return;
+  for (const auto& entry : files) formatRecord(*entry, out, number);
+  for (const auto& child : children) child->formatFileLines(out);
+}
+
+void subFolderType::save(CSave& out, FolderDatabaseState& state) {
+  const FolderDatabasePaths paths = state.paths();
+  if (changed) {
+    std::lock_guard guard(lock());
+    const QString folder = mirrorFilesFolder(paths.dbFolder);
+    const QString backup = paths.backupFolder.isEmpty() ? QString() : backupMirrorFolder(paths.backupFolder);
+    bool ok = true;
+    if (files.empty()) {
+      if (!archiveName.isEmpty()) {
+        QFile::remove(folder + archiveName);
+        if (!backup.isEmpty()) QFile::remove(backup + archiveName);
+        debugLog("subFolderType::save() deletting archivefile  %s because there are no files", archiveName);
+        archiveName.clear();
+      }
+    } else {
+      if (archiveName.isEmpty()) archiveName = state.makeArchiveName(archiveKey(*this), folder);
+      std::lock_guard writer(out.mutex());
+      out.reset(qsizetype(200 * files.size()));
+      for (const auto& entry : files) formatRecord(*entry, out, -1);
+      if (out.saveFile(CSave::noBackup, folder + archiveName)) {
+        debugLog("subFolderType::save() %u files written to %s enterW %lu", static_cast<unsigned>(files.size()),
+                 archiveName, 0ul);
+      } else {
+        ok = false;
+        debugLog("subFolderType::save() could not open file to write files for copy/mirror function %s", archiveName);
+      }
+      if (!backup.isEmpty() && !out.saveFile(CSave::alwaysBackup, backup + archiveName)) {
+        ok = false;
+        debugLog("subFolderType::save() could not open file to write backup for files for copy/mirror function %s",
+                 archiveName);
+      }
+    }
+    changed = !ok;
+  }
+  std::vector<subFolderType*> walk;
+  {
+    std::lock_guard guard(lock());
+    for (auto& child : children) walk.push_back(child.get());
+  }
+  for (subFolderType* child : walk) child->save(out, state);
+}
+
+void subFolderType::loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total) {
+  if (!archiveName.isEmpty()) {
+    ++counter;
+    const QString path = mirrorFilesFolder(dbFolder) + archiveName;
+    std::lock_guard reader(in.mutex());
+    if (QFileInfo::exists(path) && in.loadFile(path)) {
+      const quint64 announced = quint64(std::max(in.entryCount(), 0));
+      files.reserve(files.size() + std::size_t(std::min(announced, maxReservedEntries)) + 50);
+      if (counter == 1 || counter % 25 == 0) {
+        debugLog("Loading subfolder db %i/%i %s (%i files)", counter, total, pathText(), in.entryCount());
+      }
+      std::size_t read = 0;
+      while (in.readLine()) {
+        if (auto entry = readRecord(in, false, nullptr)) {
+          files.push_back(std::move(entry));
+          ++read;
+        }
+      }
+      sortEntries(*this);
+      debugLog("read %u files from %s", static_cast<unsigned>(read), archiveName);
+    } else {
+      debugLog("Could not find db file %s", archiveName);
+    }
+  }
+  for (std::size_t i = children.size(); i-- > 0;) children[i]->loadMirrorDB(in, dbFolder, counter, total);
+}
+
+bool FolderNode::loadFolderDB(CSave& in, const QString& dbFolder, int folderNumber) {
+  if (settings.mirror == mirrorOff) return true;
+  const QString path = platform::formatText("%s%i.files.dat", dbFolder, folderNumber);
+  if (!QFileInfo::exists(path)) return false;
+  std::lock_guard reader(in.mutex());
+  if (!in.loadFile(path)) return false;
+  // Once read the file is kept aside, so that a later start after a crash
+  // reads the newer archive files instead of this older picture.
+  const QString old = path + QStringLiteral(".OLD");
+  struct KeepAside {
+    QString path, old;
+    ~KeepAside() {
+      QFile::remove(old);
+      QFile::rename(path, old);
+    }
+  } keepAside{path, old};
+  if (rootSubFolder.children.empty()) return false;
+
+  std::map<int, subFolderType*> byNumber;
+  std::function<void(subFolderType&)> collect = [&](subFolderType& sub) {
+    byNumber[sub.number] = &sub;
+    for (auto& child : sub.children) collect(*child);
+  };
+  collect(rootSubFolder);
+  const int count = in.entryCount();
+  int line = 0;
+  while (in.readLine()) {
+    if (line++ % 1000 == 0) debugLog("Loading files for %s %i/%i", this->path(), line, count);
+    int number = 0;
+    std::unique_ptr<FoundFile> entry = readRecord(in, true, &number);
+    const auto it = entry ? byNumber.find(number) : byNumber.end();
+    if (it == byNumber.end()) continue;
+    it->second->files.push_back(std::move(entry));
+  }
+  for (auto& [number, sub] : byNumber) sortEntries(*sub);
+  return true;
+}
+
+bool saveFolderDatabases(FlowModel& model, CSave& out, const FolderDatabasePaths& paths, bool closing) {
+  model.folderDatabases.setPaths(paths);
+  // The builder's lock first, as the settings save takes it: then the trees.
+  std::lock_guard writer(out.mutex());
+  QDir().mkpath(mirrorFilesFolder(paths.dbFolder));
+  if (!paths.backupFolder.isEmpty()) QDir().mkpath(backupMirrorFolder(paths.backupFolder));
+  const auto folders = mirrorFoldersInUse(model);
+  debugLog("saving subfolders.db");
+  debugLog("saving subfolders inddividual files");
+  CSave lines;
+  lines.reset(qsizetype(200 * (folders.size() + 1)));
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    FolderNode& folder = *it->first;
+    std::lock_guard tree(folder.treeLock());
+    int counter = 1;
+    folder.rootSubFolder.numberSubFolders(counter);
+    folder.rootSubFolder.save(out, model.folderDatabases);
+    folder.rootSubFolder.formatDBLine(lines, it->second);
+  }
+  debugLog("saving subfolders individual finish");
+  bool ok = lines.saveFile(CSave::backupUnlessSameSize, paths.dbFolder + QStringLiteral("subfolders.dat"));
+  debugLog("saving subfolders.db finish");
+  if (!closing) return ok;
+
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    FolderNode& folder = *it->first;
+    std::lock_guard tree(folder.treeLock());
+    std::uint64_t bytes = 0, count = 0, waitingBytes = 0, waitingCount = 0;
+    folder.rootSubFolder.countFiles(bytes, count, waitingBytes, waitingCount);
+    out.reset(qsizetype(200 * count));
+    debugLog("saving subfiles for %s id %i %i files", folder.path(), it->second, static_cast<int>(count));
+    folder.rootSubFolder.formatFileLines(out);
+    ok = out.save(CSave::noBackup, "%s%i.files.dat", paths.dbFolder, it->second) && ok;
+    debugLog("saving subfiles finished for %s id %i", folder.path(), it->second);
+  }
+  debugLog("saving subfiles finished");
+  return ok;
+}
+
+void loadFolderDatabases(FlowModel& model, CSave& in, const FolderDatabasePaths& paths,
+                         const std::function<void(const QString&)>& show) {
+  model.folderDatabases.setPaths(paths);
+  std::vector<FolderNode*> folders;
+  {
+    std::lock_guard guard(model.foldersLock);
+    for (const auto& folder : model.folders()) folders.push_back(folder.get());
+  }
+  if (folders.empty()) return;
+  const QString path = paths.dbFolder + QStringLiteral("subfolders.dat");
+  int archives = 0;
+  {
+    std::lock_guard reader(in.mutex());
+    if (!QFileInfo::exists(path) || !in.loadFile(path)) return;
+    const int count = in.entryCount();
+    status(show, QStringLiteral("Loading %1 mirror subfolders").arg(count));
+    SubFolderNumbers numbers(folders);
+    int line = 0;
+    while (in.readLine()) {
+      ++line;
+      if (line % 999 == 1) status(show, QStringLiteral("Loading %1/%2 mirror subfolders").arg(line).arg(count));
+      const qint64 folderNumber = in.fieldInt(8);
+      if (in.fieldCount() < 10 || folderNumber < 1 || folderNumber > qint64(folders.size())) {
+        debugLog("subfolders.dat line %i ignored", line);
+        continue;
+      }
+      FolderNode& folder = *folders[std::size_t(folderNumber - 1)];
+      subFolderType* sub = folder.settings.mirror != mirrorOff ? subFolderOfLine(in, folder, numbers) : nullptr;
+      if (!sub) {
+        debugLog("subfolders.dat line %i ignored", line);
+        continue;
+      }
+      readSubFolderLine(in, *sub, archives);
+    }
+  }
+  int counter = 0;
+  for (std::size_t i = folders.size(); i-- > 0;) {
+    FolderNode& folder = *folders[i];
+    if (folder.settings.mirror == mirrorOff) continue;
+    if (!folder.loadFolderDB(in, paths.dbFolder, int(i + 1))) {
+      folder.rootSubFolder.loadMirrorDB(in, paths.dbFolder, counter, archives);
+    }
+    folder.rootSubFolder.resolveRenameNumbers();
+  }
+}

@@ -1,0 +1,92 @@
+#include "app/Logs.h"
+#include "model/flow/FolderNode.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex wakeMutex;
+std::function<void()>& localPollWake() {
+  static std::function<void()> wake;
+  return wake;
+}
+std::function<void(FolderNode&)>& remotePollWake() {
+  static std::function<void(FolderNode&)> wake;
+  return wake;
+}
+
+}  // namespace
+
+void FolderNode::setLocalPollWake(std::function<void()> wake) {
+  std::lock_guard guard(wakeMutex);
+  localPollWake() = std::move(wake);
+}
+
+void FolderNode::setRemotePollWake(std::function<void(FolderNode&)> wake) {
+  std::lock_guard guard(wakeMutex);
+  remotePollWake() = std::move(wake);
+}
+
+void FolderNode::pollNow(subFolderType* sub) {
+  if (sub) {
+    std::lock_guard guard(rootSubFolder.lock());
+    if (std::find(priorityFolders.begin(), priorityFolders.end(), sub) == priorityFolders.end()) {
+      debugLog("FolderNode::pollNow adding %s to priority folders", sub->pathText());
+      priorityFolders.push_back(sub);
+    }
+  }
+  std::lock_guard guard(wakeMutex);
+  if (downloadThread >= 0) {
+    if (remotePollWake()) remotePollWake()(*this);
+  } else if (localPollWake()) {
+    localPollWake()();
+  }
+}
+
+void FolderNode::process(const ScanHooks& hooks) {
+  filesThisScan = 0;
+  if (!settings.deactivated) {
+    while (hooks.isRunning()) {
+      subFolderType* first = nullptr;
+      {
+        std::lock_guard guard(rootSubFolder.lock());
+        if (priorityFolders.empty()) break;
+        first = priorityFolders.front();
+      }
+      debugLog("FolderNode::process priority sub %s %x", first->pathText(), reinterpret_cast<std::uintptr_t>(first));
+      debugLog("FolderNode::process processing priority folder %s", first->pathText());
+      first->process(hooks);
+      std::lock_guard guard(rootSubFolder.lock());
+      if (!priorityFolders.empty() && priorityFolders.front() == first) priorityFolders.erase(priorityFolders.begin());
+    }
+    rootSubFolder.process(hooks);
+  }
+  scanned = true;
+  if (hooks.folderLogging) {
+    debugLog("folderupdated, dir %s  remote=%i end connect %s", path(), isFtp() ? 1 : 0,
+             hooks.isRunning() ? "true" : "false");
+  }
+}
+
+subFolderType* FolderNode::findTargetFolder(const QString& directory, bool create) {
+  QString root = rootSubFolder.pathText();
+  QString wanted = directory;
+  if (!wanted.endsWith(QLatin1Char('/'))) wanted += QLatin1Char('/');
+  if (!wanted.startsWith(root)) return nullptr;
+  const QStringList parts = wanted.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  subFolderType* at = &rootSubFolder;
+  for (const QString& part : parts) {
+    subFolderType* child = at->findChild(part);
+    if (!child) {
+      if (!create) return nullptr;
+      std::lock_guard guard(at->lock());
+      at->children.push_back(std::make_unique<subFolderType>(this, at, part, false));
+      child = at->children.back().get();
+    }
+    at = child;
+  }
+  return at;
+}

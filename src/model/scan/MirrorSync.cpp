@@ -1,0 +1,559 @@
+// Mirror folders and their synchronised folders: directory identities,
+// renames, creations and deletions carried from a source tree into the trees
+// of its synchronised folders, and then onto their storage.
+//
+// Another folder's tree is only ever added to or flagged from here (children
+// created with `create`, rename links, entries marked); what is removed from
+// a tree is removed by the thread that scans that folder.
+#include "app/Logs.h"
+#include "model/files/ActiveFiles.h"
+#include "model/scan/FolderAccess.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/scan/SubFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<subFolderType*> childrenOf(const subFolderType& sub) {
+  std::lock_guard guard(sub.lock());
+  std::vector<subFolderType*> list;
+  for (const auto& child : sub.children) list.push_back(child.get());
+  return list;
+}
+
+bool holdsChild(const subFolderType& sub, const subFolderType* child) {
+  std::lock_guard guard(sub.lock());
+  return std::any_of(sub.children.begin(), sub.children.end(), [&](const auto& c) { return c.get() == child; });
+}
+
+subFolderType* matchBelow(subFolderType& at, const QStringList& names, qsizetype index) {
+  if (index == names.size()) return &at;
+  for (subFolderType* child : childrenOf(at)) {
+    if (child->name.compare(names[index], Qt::CaseInsensitive) != 0) continue;
+    if (subFolderType* found = matchBelow(*child, names, index + 1)) return found;
+    if (child->renameFrom) {
+      if (subFolderType* found = matchBelow(*child->renameFrom, names, index + 1)) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool isNullDigest(const std::array<std::uint8_t, 16>& digest) { return digest == std::array<std::uint8_t, 16>{}; }
+
+// The same content under another name: size, then the strongest check both
+// entries can answer.
+bool sameContent(const FoundFile& a, const FoundFile& b) {
+  if (a.size != b.size) return false;
+  if (!isNullDigest(a.md5) && !isNullDigest(b.md5)) return a.md5 == b.md5;
+  if (a.crc32 != 0 && b.crc32 != 0) return a.crc32 == b.crc32;
+  return a.time == b.time;
+}
+
+// Marks the counterpart of `gone` and its files, and so on down both trees.
+void markForDeletion(subFolderType& counterpart, const subFolderType& gone) {
+  std::scoped_lock both(counterpart.lock(), gone.lock());
+  for (const auto& entry : gone.files) {
+    FoundFile* match = nullptr;
+    for (auto& candidate : counterpart.files) {
+      if (candidate->name.compare(entry->name, Qt::CaseInsensitive) == 0) match = candidate.get();
+    }
+    if (match) {
+      match->scanState = scanToDelete;
+      debugLog("FolderNode::subFolderDeleted file %s set to delete", entry->name);
+    } else {
+      debugLog("FolderNode::subFolderDeleted file %s not found", entry->name);
+    }
+  }
+  counterpart.toDelete = true;
+  counterpart.changed = true;
+  for (const auto& child : gone.children) {
+    for (const auto& candidate : counterpart.children) {
+      if (candidate->name.compare(child->name, Qt::CaseInsensitive) == 0) markForDeletion(*candidate, *child);
+    }
+  }
+}
+
+// Diagnostic for a failed creation: which directories on the way are missing.
+void checkParentFolderExists(QString path) {
+  while (!path.isEmpty()) {
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    if (cut <= 0) break;
+    path = path.left(cut);
+    if (QFileInfo(path).isDir()) {
+      debugLog("checkParentFolderExists %s exists", path);
+      return;
+    }
+    debugLog("checkParentFolderExists %s does not exist", path);
+  }
+}
+
+}  // namespace
+
+subFolderType* FolderNode::findMatchingSubFolder(const subFolderType& other) {
+  return matchBelow(rootSubFolder, other.namesFromRoot(), 0);
+}
+
+MatchingFile FolderNode::findMatchingFile(const subFolderType& otherSub, const FoundFile& otherEntry) {
+  MatchingFile result;
+  const QString otherPath = otherSub.owner ? otherSub.owner->path() : QString();
+  result.sub = findMatchingSubFolder(otherSub);
+  if (!result.sub) {
+    debugLog("FolderNode::findMatchingFile matching folder not found this folder %s other folder %s filename %s subfolder %s  %x %x",
+             path(), otherPath, otherEntry.name, otherSub.pathText(), traceAddress(this), traceAddress(&otherSub));
+    return result;
+  }
+  result.lock = std::unique_lock(result.sub->lock());
+  for (auto it = result.sub->files.rbegin(); it != result.sub->files.rend(); ++it) {
+    if ((*it)->name.compare(otherEntry.name, Qt::CaseInsensitive) == 0) {
+      result.entry = it->get();
+      break;
+    }
+  }
+  if (!result.entry) {
+    debugLog("FolderNode::findMatchingFile matching folder found but file not found in subfolder this folder %s other folder %s filename %s subfolder %s  %x %x",
+             path(), otherPath, otherEntry.name, result.sub->pathText(), traceAddress(this), traceAddress(&otherSub));
+    return result;
+  }
+  const FoundFile& e = *result.entry;
+  debugLog("FolderNode::findMatchingFile matching found file folder %s other folder %s filename %s (this %llu %lu %lli) (other %llu %lu %lli %i)  subfolder %s  %x %x",
+           path(), otherPath, otherEntry.name, e.size, e.crc32, e.time, otherEntry.size, otherEntry.crc32,
+           otherEntry.time, otherEntry.scanState, result.sub->pathText(), traceAddress(this), traceAddress(&otherSub));
+  return result;
+}
+
+void FolderNode::subFolderDeleted(const subFolderType& gone) {
+  subFolderType* counterpart = findMatchingSubFolder(gone);
+  if (!counterpart) {
+    if (!gone.toDelete) {
+      debugLog("FolderNode::subFolderDeleted matching folder not found this folder %s other subfolder %s  %x", path(),
+               gone.pathText(), traceAddress(&gone));
+    }
+    return;
+  }
+  if (counterpart->toDelete) {
+    debugLog("FolderNode::subFolderDeleted other : %s matching allready set to delete : %s", gone.pathText(),
+             counterpart->pathText());
+    return;
+  }
+  debugLog("FolderNode::subFolderDeleted other : %s will delete : %s", gone.pathText(), counterpart->pathText());
+  markForDeletion(*counterpart, gone);
+}
+
+void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
+  if (read == guid) return;
+  subFolderType* old = owner ? owner->rootSubFolder.findByGuid(read) : nullptr;
+  if (old && old != this) {
+    if (access.readFolderGUID(*old)) {
+      // The directory was copied: the original keeps its place under a new identity.
+      const CGuid fresh = CGuid::create();
+      if (access.writeFolderGUID(fresh, *old)) old->guid = fresh;
+    } else {
+      // The directory was moved here: its synchronised copies move along.
+      if (!read.isNull() && !owner->synchronizeFolders.empty() && !old->renameTo) {
+        for (std::size_t i = owner->synchronizeFolders.size(); i-- > 0;) {
+          FolderNode& other = *owner->synchronizeFolders[i];
+          subFolderType* counterpart = other.findMatchingSubFolder(*old);
+          if (!counterpart) {
+            writelog("Synchronize: Could not find matching subfolder to rename while synchronizing %s in %s for %s while synchronizing",
+                     pathText(), other.path(), old->pathText());
+            continue;
+          }
+          if (counterpart->create) {
+            writelog("Synchronize: subFolderType::checkGUID %s has been renamed to %s, matching subfolder %s set to create has been removed",
+                     old->pathText(), pathText(), counterpart->pathText());
+            // Dropped by the next listing of its parent (that folder's own thread).
+            std::lock_guard guard(counterpart->lock());
+            counterpart->create = false;
+            counterpart->missedScans = 2;
+            continue;
+          }
+          subFolderType* parentCounterpart = other.findMatchingSubFolder(*parent);
+          if (!parentCounterpart) {
+            // Its place does not exist there (yet): the copy stays where it
+            // is; the new directory gets its counterpart created instead.
+            writelog("Synchronize: Could not find matching subfolder in %s in which to move %s to match %s",
+                     other.path(), counterpart->pathText(), pathText());
+            continue;
+          }
+          counterpart->changed = true;
+          subFolderType& target = parentCounterpart->checkExists(name);
+          target.firstScan = firstScan;
+          debugLog("Synchronize: subFolderType::checkGUID %i rename %x  to %x", int(i), traceAddress(counterpart),
+                   traceAddress(&target));
+          debugLog("Synchronize: subFolderType::checkGUID %i rename %s  to %s", int(i), counterpart->pathText(),
+                   target.pathText());
+          target.linkRename(*counterpart);
+        }
+      }
+      synchronize(*old, false, nullptr);
+    }
+  }
+  resetMirrorDatabase();
+  guid = read;
+}
+
+void subFolderType::linkRename(subFolderType& old) {
+  const std::vector<subFolderType*> oldChildren = childrenOf(old);
+  for (std::size_t i = oldChildren.size(); i-- > 0;) {
+    checkExists(oldChildren[i]->name).linkRename(*oldChildren[i]);
+  }
+  std::scoped_lock both(lock(), old.lock());
+  renameFrom = &old;
+  create = true;
+  old.renameTo = this;
+}
+
+subFolderType& subFolderType::checkExists(const QString& childName) {
+  std::lock_guard guard(lock());
+  for (const auto& child : children) {
+    if (child->name.compare(childName, Qt::CaseInsensitive) == 0) return *child;
+  }
+  children.push_back(std::make_unique<subFolderType>(owner, this, childName, firstScan));
+  subFolderType& created = *children.back();
+  created.create = true;
+  debugLog("Synchronize: subFolderType::checkExists create %s  in %s", childName, pathText());
+  return created;
+}
+
+void subFolderType::createCounterparts() {
+  if (renameTo || toDelete || !owner || isRoot()) return;
+  for (FolderNode* other : owner->synchronizeFolders) {
+    if (!other || other->rootSubFolder.firstScan) continue;
+    subFolderType* parentCounterpart = other->findMatchingSubFolder(*parent);
+    if (!parentCounterpart) {
+      writelog("Synchronize: Could not find matching subfolder in %s in which to create new folder to match %s",
+               other->path(), pathText());
+      continue;
+    }
+    parentCounterpart->checkExists(name);
+  }
+}
+
+void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* access) {
+  std::lock_guard tree(owner ? owner->treeLock() : lock());
+  const bool remote = access && access->isRemote();
+  const QString fromPath = access ? access->directoryOf(from) : from.pathText();
+  const QString toPath = access ? access->directoryOf(*this) : pathText();
+  bool individually = false;
+  if (onDisk && access) {
+    AccessResult result = access->renamePath(fromPath, toPath);
+    // A target that was made by the creation of counterparts (and is still
+    // empty) gives way to the directory that is renamed into its place.
+    if (!result.ok && (result.alreadyExists || (remote && !create))) {
+      access->removeKeptItems(toPath);
+      if (access->removeDirectory(toPath).ok) result = access->renamePath(fromPath, toPath);
+    }
+    if (!result.ok) {
+      individually = true;
+      if (remote) {
+        writelog("Synchronize: Error renaming %s to %s because of synchronize (%lu %s)", fromPath, toPath,
+                 static_cast<unsigned long>(result.code), result.text);
+      } else {
+        logSystemError(nullptr, true, result.code, "Synchronize: Error renaming %s to %s because of synchronize",
+                       fromPath, toPath);
+      }
+      if (remote || !result.alreadyExists) {
+        const AccessResult made = access->makeDirectory(toPath);
+        if (made.ok || made.alreadyExists) {
+          debugLog("Synchronize: Created %s files will be moved individually", toPath);
+        } else if (remote) {
+          debugLog("Synchronize: Created %s FAILED (%lu %s) files will be moved individually", toPath,
+                   static_cast<unsigned long>(made.code), made.text);
+        } else {
+          logSystemError(nullptr, true, made.code, "Synchronize: Created %s FAILED files will be moved individually",
+                         toPath);
+        }
+      }
+    } else {
+      writelog("Synchronize: Folder renamed from %s to %s", fromPath, toPath);
+    }
+  }
+  folderSeen();
+
+  {
+    // Files in work that came from the moved directory point at its new place.
+    const QString oldFolder = from.pathText();
+    const QString newFolder = pathText();
+    // A folder outside every model has no files in work.
+    if (FlowModel* model = owner ? owner->flowModel() : nullptr) {
+      const ActiveFilesLock files = model->activeFiles().lock();
+      for (const auto& record : model->activeFiles().records()) {
+        if (record->folder.compare(oldFolder, Qt::CaseInsensitive) == 0) record->folder = newFolder;
+      }
+    }
+  }
+
+  const bool moveOnDisk = individually && onDisk && access;
+  std::vector<subFolderType*> placeholders;
+  {
+    std::scoped_lock both(from.lock(), lock());
+    for (std::size_t i = from.children.size(); i-- > 0;) {
+      subFolderType* child = from.children[i].get();
+      if (moveOnDisk) {
+        const QString a = fromPath + QLatin1Char('/') + child->name;
+        const QString b = toPath + QLatin1Char('/') + child->name;
+        const AccessResult result = access->renamePath(a, b);
+        if (!result.ok) {
+          if (remote) {
+            writelog("Synchronize: Error renaming subfolder when moving individually %s to %s because of synchronize (%lu %s)",
+                     a, b, static_cast<unsigned long>(result.code), result.text);
+          } else {
+            logSystemError(nullptr, true, result.code, "Synchronize: Error renaming subfolder %s to %s because of synchronize",
+                           a, b);
+          }
+          continue;
+        }
+        debugLog("Synchronize: renaming subfolder when moving individually %s to %s because of synchronize", a, b);
+      }
+      // The placeholder made for this child by linkRename is not needed: the child itself arrives.
+      if (child->renameTo && child->renameTo->parent == this &&
+          child->renameTo->name.compare(child->name, Qt::CaseInsensitive) == 0) {
+        placeholders.push_back(child->renameTo);
+        child->renameTo = nullptr;
+      }
+      std::unique_ptr<subFolderType> moved = std::move(from.children[i]);
+      from.children.erase(from.children.begin() + std::ptrdiff_t(i));
+      moved->parent = this;
+      children.push_back(std::move(moved));
+    }
+    for (std::size_t i = from.files.size(); i-- > 0;) {
+      FoundFile& entry = *from.files[i];
+      // A file a download worker holds stays with its sub folder (which then
+      // stays too) until the worker gives it back.
+      if (entry.scanState == scanDownloading) continue;
+      if (moveOnDisk) {
+        const QString a = fromPath + QLatin1Char('/') + entry.name;
+        const QString b = toPath + QLatin1Char('/') + entry.name;
+        const AccessResult result = access->renamePath(a, b);
+        if (result.ok) {
+          access->setFileTime(b, entry.time);
+          debugLog("Synchronize: renaming file when moving individually %s to %s because of synchronize", a, b);
+        } else if (!remote) {
+          logSystemError(nullptr, true, result.code, "Synchronize: Error renaming file %s to %s because of synchronize", a, b);
+          continue;  // a local file that stayed keeps its entry where it is
+        }
+      }
+      files.push_back(std::move(from.files[i]));
+      from.files.erase(from.files.begin() + std::ptrdiff_t(i));
+    }
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+      if (a->time != b->time) return a->time < b->time;
+      return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    changed = true;
+    from.changed = true;
+  }
+  for (subFolderType* placeholder : placeholders) removeChild(placeholder);
+
+  bool empty = false;
+  {
+    std::lock_guard guard(from.lock());
+    empty = from.files.empty() && from.children.empty();
+  }
+  if (!empty || !from.parent) return;
+  if (moveOnDisk) {
+    access->moveKeptItemsAlong(fromPath, toPath);
+    const AccessResult result = access->removeDirectory(fromPath);
+    if (!result.ok) {
+      if (remote) {
+        writelog("Synchronize: Error deleting folder after all items have been moved individually %s because of synchronize (%lu %s)",
+                 fromPath, static_cast<unsigned long>(result.code), result.text);
+      } else {
+        logSystemError(nullptr, true, result.code,
+                       "Synchronize: Error deleting folder after all items have been moved individually %s", fromPath);
+      }
+      return;
+    }
+    debugLog("Synchronize: deleting folder after all items have been moved individually %s", fromPath);
+  }
+  if (renameFrom == &from) renameFrom = nullptr;
+  from.resetMirrorDatabase();
+  from.parent->removeChild(&from);
+}
+
+void subFolderType::renameCreateSubfolders(FolderAccess& access) {
+  std::lock_guard tree(owner ? owner->treeLock() : lock());
+  const std::vector<subFolderType*> walk = childrenOf(*this);
+  for (std::size_t i = walk.size(); i-- > 0;) {
+    subFolderType* child = walk[i];
+    if (!holdsChild(*this, child)) continue;  // moved or removed by an earlier step
+    if (child->renameTo) {
+      child->renameTo->synchronize(*child, true, &access);
+    } else if (child->renameFrom) {
+      child->synchronize(*child->renameFrom, true, &access);
+    } else if (child->create) {
+      const QString path = access.directoryOf(*child);
+      const AccessResult result = access.makeDirectory(path);
+      bool created = result.ok;
+      if (!result.ok) {
+        if (access.isRemote()) {
+          writelog("Synchronize: failed to create folder %s in %s because of synchronize (err %lu %s)", child->name,
+                   getPathText(), static_cast<unsigned long>(result.code), result.text);
+        } else if (result.alreadyExists) {
+          debugLog("subFolderType::renameCreateSubfolders synchronize : folder exists %s", path);
+          created = true;
+        } else if (result.parentMissing) {
+          checkParentFolderExists(path);
+        } else {
+          logSystemError(nullptr, true, result.code, "Synchronize: Could not create folder %s", path);
+        }
+      }
+      if (created) {
+        writelog("Synchronize: Created folder %s because of synchronize", path);
+        child->folderSeen();
+      }
+    }
+  }
+}
+
+void subFolderType::subFolderGone() {
+  if (owner) {
+    for (FolderNode* other : owner->synchronizeFolders) {
+      if (other) other->subFolderDeleted(*this);
+    }
+  }
+  resetMirrorDatabase();
+}
+
+void subFolderType::propagateVanishedFile(const FoundFile& gone) {
+  FoundFile* renamed = nullptr;
+  for (std::size_t j = files.size(); j-- > 0;) {
+    FoundFile& candidate = *files[j];
+    if (&candidate == &gone || candidate.seen == 0) continue;
+    const int state = candidate.scanState;
+    if (state != scanReady && state != scanUnstable && state != scanOfferedAgain) continue;
+    bool same = false;
+    if (candidate.size == gone.size && !isNullDigest(gone.md5) && isNullDigest(candidate.md5) && owner &&
+        !owner->settings.remote) {
+      // A local file's content is at hand: it decides rather than the times.
+      FoundFile probe(candidate.name, candidate.size, candidate.time);
+      same = computeFileDigest(pathText() + candidate.name, probe) && probe.md5 == gone.md5;
+    } else {
+      same = sameContent(gone, candidate);
+    }
+    if (same) {
+      renamed = &candidate;
+      break;
+    }
+  }
+  if (renamed) {
+    debugLog("%s file %s has been renamed to %s", archiveName, gone.name, renamed->name);
+    renamed->scanState = scanHandled;
+    if (!isNullDigest(gone.md5)) renamed->md5 = gone.md5;
+    if (gone.crc32 != 0) renamed->crc32 = gone.crc32;
+  }
+  for (FolderNode* other : owner->synchronizeFolders) {
+    if (!other) continue;
+    MatchingFile match = other->findMatchingFile(*this, gone);
+    if (!match.entry) continue;
+    if (renamed) {
+      match.entry->renameTo = renamed->name;
+    } else {
+      match.entry->scanState = scanToDelete;
+    }
+    match.sub->changed = true;
+  }
+}
+
+bool subFolderType::setDeleteFile(const QString& fileName) {
+  std::lock_guard guard(lock());
+  bool found = false;
+  for (auto& entry : files) {
+    if (entry->name.compare(fileName, Qt::CaseInsensitive) == 0) {
+      entry->scanState = scanToDelete;
+      found = true;
+    }
+  }
+  debugLog("subFolderType::setDeleteFile %s name %s %s", pathText(), fileName, found ? "found" : "not found");
+  return found;
+}
+
+bool subFolderType::isAllFilesCopied(const QString* childName) const {
+  std::lock_guard guard(lock());
+  if (childName) {
+    for (const auto& child : children) {
+      if (child->name.compare(*childName, Qt::CaseInsensitive) == 0) return child->isAllFilesCopied(nullptr);
+    }
+    return true;
+  }
+  bool all = true;
+  for (const auto& entry : files) {
+    if (entry->scanState == scanHandled || entry->scanState == scanToDelete) continue;
+    debugLog("subFolderType::isAllFilesCopied %s %s %i", pathText(), entry->name, entry->scanState);
+    all = false;
+  }
+  for (const auto& child : children) all = child->isAllFilesCopied(nullptr) && all;
+  return all;
+}
+
+bool subFolderType::canPhysicallyDeleteFolder() const {
+  std::lock_guard guard(lock());
+  bool can = true;
+  for (const auto& entry : files) {
+    debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a file : %s", pathText(),
+             entry->name);
+    can = false;
+  }
+  for (const auto& child : children) {
+    if (child->missedScans < 2) {
+      debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a folder : %s missed %i",
+               pathText(), child->pathText(), child->missedScans);
+      can = false;
+    }
+  }
+  return can;
+}
+
+subFolderType* subFolderType::deleteAllSubfolders(const QString* childName) {
+  std::lock_guard guard(lock());
+  if (childName) {
+    for (auto& child : children) {
+      if (child->missedScans < 2 && child->name.compare(*childName, Qt::CaseInsensitive) == 0) {
+        child->deleteAllSubfolders(nullptr);
+        debugLog("subFolderType::deleteAllSubfolders %s - root - activeZipping %x", child->pathText(), 0);
+        return child.get();
+      }
+    }
+    return nullptr;
+  }
+  debugLog("subFolderType::deleteAllSubfolders %s", pathText());
+  toDelete = true;
+  for (auto& child : children) child->deleteAllSubfolders(nullptr);
+  return this;
+}
+
+subFolderType* subFolderType::findByGuid(const CGuid& id) {
+  if (id.isNull()) return nullptr;
+  if (guid == id) return this;
+  for (subFolderType* child : childrenOf(*this)) {
+    if (subFolderType* found = child->findByGuid(id)) return found;
+  }
+  return nullptr;
+}
+
+subFolderType* subFolderType::findByNumber(int wanted) {
+  if (number == wanted) return this;
+  for (subFolderType* child : childrenOf(*this)) {
+    if (subFolderType* found = child->findByNumber(wanted)) return found;
+  }
+  return nullptr;
+}
+
+void subFolderType::countFiles(std::uint64_t& bytes, std::uint64_t& count, std::uint64_t& waitingBytes,
+                               std::uint64_t& waitingCount) const {
+  std::lock_guard guard(lock());
+  for (const auto& entry : files) {
+    bytes += entry->size;
+    ++count;
+    if (entry->scanState == scanReady || entry->scanState == scanUnstable || entry->scanState == scanOfferedAgain) {
+      waitingBytes += entry->size;
+      ++waitingCount;
+    }
+  }
+  for (const auto& child : children) child->countFiles(bytes, count, waitingBytes, waitingCount);
+}

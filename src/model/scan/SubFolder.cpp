@@ -1,0 +1,722 @@
+#include "model/scan/SubFolder.h"
+
+#include "app/bytes/BytePump.h"
+#include "app/Logs.h"
+#include "app/cipher/Md5Crc.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/flow/FlowModel.h"
+#include "model/scan/FolderAccess.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
+#include "platform/Clock.h"
+#include "platform/Owned.h"
+#include "platform/Paths.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int compareEntries(const FoundFile& a, const FoundFile& b) {
+  if (a.time != b.time) return a.time < b.time ? -1 : 1;
+  return a.name.compare(b.name, Qt::CaseInsensitive);
+}
+
+bool isInside(const subFolderType* node, const subFolderType* ancestor) {
+  for (; node; node = node->parent) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+// Clears every link of `node`'s tree that points into the subtree of `gone`.
+void clearLinksInto(subFolderType& node, const subFolderType& gone) {
+  std::lock_guard guard(node.lock());
+  if (node.renameTo && isInside(node.renameTo, &gone)) {
+    debugLog("subFolderType::subFolderDeleted %s renameTo %s deleted", node.pathText(), node.renameTo->pathText());
+    node.renameTo = nullptr;
+  }
+  if (node.renameFrom && isInside(node.renameFrom, &gone)) {
+    debugLog("subFolderType::subFolderDeleted %s renameFrom %s deleted", node.pathText(), node.renameFrom->pathText());
+    node.renameFrom = nullptr;
+  }
+  for (auto& child : node.children) {
+    if (child.get() != &gone) clearLinksInto(*child, gone);
+  }
+}
+
+std::recursive_mutex& treeLockOf(FolderNode* owner) {
+  static std::recursive_mutex ownerless;
+  return owner ? owner->treeLock() : ownerless;
+}
+
+}  // namespace
+
+bool computeFileDigest(const QString& path, FoundFile& entry) {
+  const platform::UniqueFd file = platform::openForReading(path);
+  if (!file.valid()) {
+    writelog("Could not calculate crc32 checksum for %s", path);
+    return false;
+  }
+  Md5Crc hash;
+  PumpControl control;
+  control.blockSize = 64'000;
+  const PumpOutcome outcome = pumpBytes(file.get(), hash, control);
+  if (!outcome.complete()) {
+    writelog("Error while calculating cdc32 for file %s error : %s", path,
+             QString::fromLocal8Bit(std::strerror(outcome.error)));
+    return false;
+  }
+  entry.md5 = hash.final();
+  entry.crc32 = hash.crc();
+  return true;
+}
+
+// The index of the folder's first template whose name rule matches; -1 when none.
+int matchingTemplate(const FolderNode& folder, const QString& name) {
+  int index = 0;
+  for (const FlowNode* child : folder.children()) {
+    const auto* node = dynamic_cast<const templateType*>(child);
+    if (!node) continue;
+    if (node->filenameTemplate && node->filenameTemplate->matchFileName(name)) return index;
+    ++index;
+  }
+  return -1;
+}
+
+bool isIgnoredFileName(const QString& name, bool readHidden) {
+  if (!name.startsWith(QLatin1Char('.'))) return false;
+  if (name.endsWith(QLatin1String(".vdtmp"))) return true;  // our own copies in progress
+  return !readHidden;
+}
+
+bool isBackupFolderName(const QString& name) {
+  return name.compare(QLatin1String(".VandrelBackup"), Qt::CaseInsensitive) == 0;
+}
+
+bool isStorableName(const QString& name) {
+  if (!platform::isPlainFileName(name)) return false;
+  return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+subFolderType::subFolderType(FolderNode* owner) : TypedObject(nodeTypeSubFolder), owner(owner) {
+  files.reserve(100);
+}
+
+subFolderType::subFolderType(FolderNode* owner, subFolderType* parent, const QString& name, bool firstScan)
+    : TypedObject(nodeTypeSubFolder), owner(owner), parent(parent), name(name), firstScan(firstScan) {
+  files.reserve(100);
+}
+
+subFolderType::~subFolderType() {
+  // The path is built only for a trace line that is written: tearing down a
+  // deep tree would otherwise build every sub folder's path.
+  if (parent && Logs::instance().traceOn()) {
+    debugLog("subFolderType::~subFolderType %x %s del %i", traceAddress(this), pathText(), toDelete ? 1 : 0);
+  }
+}
+
+QString subFolderType::pathText() const {
+  std::vector<const subFolderType*> fromHere;
+  const subFolderType* root = this;
+  for (; root->parent; root = root->parent) fromHere.push_back(root);
+  QString text = root->owner ? root->owner->path() : QString();
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+  for (auto sub = fromHere.rbegin(); sub != fromHere.rend(); ++sub) {
+    text += (*sub)->name;
+    text += QLatin1Char('/');
+  }
+  return text;
+}
+
+QString subFolderType::getPathText() const {
+  if (owner && owner->isFtp()) return owner->settings.ftphostname + QLatin1Char(' ') + pathText();
+  return pathText();
+}
+
+QStringList subFolderType::namesFromRoot() const {
+  QStringList names;
+  for (const subFolderType* s = this; s->parent; s = s->parent) names.prepend(s->name);
+  return names;
+}
+
+bool subFolderType::findPosition(const FoundFile& entry, std::size_t& position) const {
+  const auto it = std::lower_bound(files.begin(), files.end(), entry,
+                                   [](const std::unique_ptr<FoundFile>& stored, const FoundFile& wanted) {
+                                     return compareEntries(*stored, wanted) < 0;
+                                   });
+  position = std::size_t(it - files.begin());
+  return it != files.end() && compareEntries(**it, entry) == 0;
+}
+
+FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool insert) {
+  std::lock_guard guard(lock_);
+  std::size_t position = 0;
+  FoundFile* result = nullptr;
+  const bool mirrors = owner && owner->settings.mirror != mirrorOff;
+  if (findPosition(*scanned, position)) {
+    FoundFile& stored = *files[position];
+    if (stored.size == scanned->size || stored.size == 0) {
+      if (stored.size == 0) stored.size = scanned->size;
+      result = &stored;
+    } else {
+      const bool beingWritten = std::any_of(writeFiles.begin(), writeFiles.end(), [&](const auto& w) {
+        return w->name.compare(scanned->name, Qt::CaseInsensitive) == 0;
+      });
+      if (beingWritten || stored.scanState == scanDownloading) {
+        result = &stored;
+      } else {
+        // Another program is still writing the file: the usual state of a
+        // copy in progress, nothing for the user log.
+        debugLog("file %s %s is still being written by another program: its size changed from %llu to %llu",
+                 pathText(), scanned->name, stored.size, scanned->size);
+        // The changed file becomes a new entry (its stability clock starts
+        // again); the old one is dropped at the end of the listing.
+        stored.seen = 0;
+      }
+    }
+  }
+  if (!result && mirrors && scanned->scanState != scanWritten) {
+    // A file rewritten in a mirror folder: the new entry takes the old one's
+    // place and, with the same size and content, its state (it is not
+    // offered again unless `mirrortimestamp` asks for it).
+    raiseChangeStamp(scanned->firstSeenTick);
+    for (std::size_t i = files.size(); i-- > 0;) {
+      FoundFile& stored = *files[i];
+      if (stored.name != scanned->name) continue;
+      if (stored.scanState == scanDownloading || stored.scanState == scanBeingWritten) break;
+      debugLog("subFolderType::findFile time changed %s %s old %llu ,%llu size new %llu ,%llu size", pathText(),
+               scanned->name, stored.time, stored.size, scanned->time, scanned->size);
+      std::unique_ptr<FoundFile> old = std::move(files[i]);
+      files.erase(files.begin() + std::ptrdiff_t(i));
+      if (old->size == scanned->size && !owner->settings.mirrortimestamp) {
+        static constexpr std::array<std::uint8_t, 16> none{};
+        if (scanned->md5 == none) scanned->md5 = old->md5;
+        if (scanned->md5 == old->md5) scanned->scanState = old->scanState;
+      }
+      scanned->firstSeenTick = old->firstSeenTick;
+      scanned->seen = 1;
+      findPosition(*scanned, position);
+      files.insert(files.begin() + std::ptrdiff_t(position), std::move(scanned));
+      result = files[position].get();
+      scanned = std::move(old);  // the caller drops the old entry
+      changed = true;
+      return result;
+    }
+  }
+  if (result) {
+    result->seen = 1;
+    result->templateIndex = scanned->templateIndex;
+    const int checkchange = owner ? owner->settings.checkchange : 0;
+    if (result->scanState == scanUnstable &&
+        (scanned->firstSeenTick - result->firstSeenTick) / 1000 >= std::uint64_t(std::max(0, checkchange))) {
+      result->scanState = scanReady;
+    }
+    return result;
+  }
+  if (insert) {
+    findPosition(*scanned, position);
+    if (files.empty()) {
+      debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %llu ,%llu size subFiles list is empty",
+               pathText(), scanned->name, scanned->time, scanned->size);
+    } else {
+      debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %llu ,%llu size insert at %i/%lu entry 0 : %s time %llu ,%llu",
+               pathText(), scanned->name, scanned->time, scanned->size, int(position), files.size(), files[0]->name,
+               files[0]->time, files[0]->size);
+    }
+    files.insert(files.begin() + std::ptrdiff_t(position), std::move(scanned));
+  }
+  return nullptr;
+}
+
+void subFolderType::beginScan() {
+  std::lock_guard guard(lock_);
+  for (auto& child : children) ++child->missedScans;
+  for (auto& entry : files) entry->seen = 0;
+}
+
+void subFolderType::folderSeen() {
+  missedScans = 0;
+  create = false;
+}
+
+void subFolderType::newFileSeen() {
+  toDelete = false;
+  changed = true;
+  changeTick = platform::tickCount();
+}
+
+void subFolderType::raiseChangeStamp(std::uint64_t tick) {
+  for (subFolderType* s = this; s; s = s->parent) {
+    std::uint64_t seen = s->changeTick.load(std::memory_order_relaxed);
+    while (seen < tick && !s->changeTick.compare_exchange_weak(seen, tick, std::memory_order_relaxed)) {
+    }
+  }
+}
+
+void subFolderType::clearNotFound() {
+  std::lock_guard tree(treeLockOf(owner));
+  std::lock_guard guard(lock_);
+  const bool synchronised = owner && !owner->synchronizeFolders.empty();
+  // The trace names every namesake of a vanished entry. The entries of a
+  // name are grouped once per listing: comparing every vanished entry with
+  // every other one cost a pass over thousands of just taken-in files the
+  // whole of its time.
+  std::unordered_map<QString, std::vector<const FoundFile*>> byName;
+  const auto namesakes = [&]() -> const auto& {
+    if (byName.empty()) {
+      for (const auto& other : files) byName[other->name.toCaseFolded()].push_back(other.get());
+    }
+    return byName;
+  };
+  std::vector<bool> gone(files.size(), false);
+  for (std::size_t i = files.size(); i-- > 0;) {
+    FoundFile& entry = *files[i];
+    if (entry.seen != 0 || entry.scanState == scanBeingWritten || entry.scanState == scanDownloading) {
+      if (entry.scanState == scanWritten) entry.scanState = scanHandled;
+      continue;
+    }
+    changed = true;
+    if (debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size,
+                 entry.crc32)) {
+      const auto group = namesakes().find(entry.name.toCaseFolded());
+      for (const FoundFile* other : group->second) {
+        if (other != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
+          debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
+                   other->crc32);
+        }
+      }
+    }
+    if (synchronised) propagateVanishedFile(entry);
+    gone[i] = true;
+  }
+  // One sweep instead of an erase per entry (each of which moved the rest).
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!gone[i]) files[kept++] = std::move(files[i]);
+  }
+  files.resize(kept);
+}
+
+FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
+  std::lock_guard guard(lock_);
+  auto entry = std::make_unique<FoundFile>(fileName, file.size, file.modified);
+  entry->scanState = scanBeingWritten;
+  entry->sourceFile = &file;
+  debugLog("addwritefile %x %s%s (%s) to %s", traceAddress(this), file.folder, owner ? owner->path() : QString(), fileName,
+           pathText());
+  writeFiles.push_back(std::move(entry));
+  return writeFiles.back().get();
+}
+
+void subFolderType::deleteWriteFile(const FoundFile* entry) {
+  std::lock_guard guard(lock_);
+  const auto it = std::find_if(writeFiles.begin(), writeFiles.end(), [&](const auto& w) { return w.get() == entry; });
+  if (it == writeFiles.end()) {
+    debugLog("deletewritefile NOT found %x %s%s %x", traceAddress(this), pathText(), entry ? entry->name : QString(),
+             traceAddress(entry));
+    return;
+  }
+  debugLog("deletewritefile %x %s%s %x", traceAddress(this), pathText(), (*it)->name, traceAddress(entry));
+  writeFiles.erase(it);
+}
+
+void subFolderType::insertWriteFiles(bool recursive) {
+  std::lock_guard tree(treeLockOf(owner));
+  std::lock_guard guard(lock_);
+  if (!writeFiles.empty()) debugLog("subFolderType::insertWriteFiles %s %i files", pathText(), int(writeFiles.size()));
+  const int state = owner && owner->settings.mirror == mirrorNormal ? scanHandled : scanReady;
+  for (std::size_t i = writeFiles.size(); i-- > 0;) {
+    if (writeFiles[i]->scanState != scanWritten) continue;  // still being written
+    const QString written = writeFiles[i]->name;
+    std::erase_if(files, [&](const auto& e) {
+      return e->scanState != scanDownloading && e->name.compare(written, Qt::CaseInsensitive) == 0;
+    });
+    std::unique_ptr<FoundFile> entry = std::move(writeFiles[i]);
+    writeFiles.erase(writeFiles.begin() + std::ptrdiff_t(i));
+    entry->scanState = state;
+    entry->seen = 1;
+    FoundFile* stored = findFile(entry, true);
+    if (stored) stored->scanState = state;
+    changed = true;
+  }
+  if (recursive) {
+    for (auto& child : children) child->insertWriteFiles(true);
+  }
+}
+
+void subFolderType::deleteFolder() {
+  missedScans = 2;
+  writelog("deleting folder %s", pathText());
+}
+
+subFolderType* subFolderType::findChild(const QString& childName) const {
+  std::lock_guard guard(lock_);
+  for (const auto& child : children) {
+    if (child->name == childName) return child.get();
+  }
+  return nullptr;
+}
+
+subFolderType* subFolderType::findChildIgnoringCase(const QString& childName) const {
+  std::lock_guard guard(lock_);
+  for (const auto& child : children) {
+    if (child->name.compare(childName, Qt::CaseInsensitive) == 0) return child.get();
+  }
+  return nullptr;
+}
+
+bool subFolderType::isBeingWritten(const QString& fileName) const {
+  std::lock_guard guard(lock_);
+  return std::any_of(writeFiles.begin(), writeFiles.end(), [&](const auto& w) {
+    return w->scanState == scanBeingWritten && w->name.compare(fileName, Qt::CaseInsensitive) == 0;
+  });
+}
+
+FoundFile* subFolderType::findByName(const QString& fileName) const {
+  std::lock_guard guard(lock_);
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    if ((*it)->name.compare(fileName, Qt::CaseInsensitive) == 0) return it->get();
+  }
+  return nullptr;
+}
+
+bool subFolderType::holdsClaimedEntries() const {
+  std::lock_guard guard(lock_);
+  if (std::any_of(files.begin(), files.end(), [](const auto& e) { return e->scanState == scanDownloading; })) {
+    return true;
+  }
+  return std::any_of(children.begin(), children.end(), [](const auto& c) { return c->holdsClaimedEntries(); });
+}
+
+subFolderType* subFolderType::findEntryOwner(const FoundFile* entry) {
+  std::lock_guard guard(lock_);
+  if (std::any_of(files.begin(), files.end(), [&](const auto& e) { return e.get() == entry; })) return this;
+  for (auto& child : children) {
+    if (subFolderType* found = child->findEntryOwner(entry)) return found;
+  }
+  return nullptr;
+}
+
+void subFolderType::removeChild(subFolderType* child) {
+  std::lock_guard tree(treeLockOf(owner));
+  std::unique_ptr<subFolderType> removed;
+  {
+    std::lock_guard guard(lock_);
+    const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == children.end()) return;
+    removed = std::move(*it);
+    children.erase(it);
+  }
+  if (owner) {
+    clearLinksInto(owner->rootSubFolder, *removed);
+    std::lock_guard guard(owner->rootSubFolder.lock());
+    std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
+  }
+}
+
+void subFolderType::readDir(const ScanHooks& hooks) {
+  if (hooks.folderLogging) debugLog("subFolderType::readDir %s", pathText());
+  accessFailures = 0;
+  readEntries(hooks);
+  finishListing(hooks);
+}
+
+void subFolderType::identifyDirectory(FolderAccess& access) {
+  if (!owner || owner->settings.mirror == mirrorOff || isRoot()) return;
+  std::optional<CGuid> read;
+  if (!firstScan) read = access.readFolderGUID(*this);
+  if (!read || read->isNull()) {
+    // A directory without identity gets one; a known sub folder keeps its own.
+    const CGuid identity = guid.isNull() ? CGuid::create() : guid;
+    if (access.writeFolderGUID(identity, *this)) guid = identity;
+  } else {
+    checkGUID(*read, access);
+  }
+  createCounterparts();
+}
+
+subFolderType& subFolderType::listedDirectory(const QString& childName, std::int64_t modified) {
+  subFolderType* child = findChild(childName);
+  if (!child) {
+    std::lock_guard guard(lock_);
+    children.push_back(std::make_unique<subFolderType>(owner, this, childName, firstScan));
+    child = children.back().get();
+    if (owner && owner->isFtp()) {
+      debugLog("new subfolder ftp in %s %s", pathText(), childName);
+    } else {
+      debugLog("new subfolder %s", child->pathText());
+    }
+  }
+  child->folderSeen();
+  child->previousTime = child->time;
+  child->time = modified;
+  return *child;
+}
+
+int subFolderType::templateForListedFile(const QString& fileName, bool& handledOnly) const {
+  handledOnly = false;
+  const int index = owner ? matchingTemplate(*owner, fileName) : -1;
+  if (index >= 0) return index;
+  if (owner && owner->settings.mirror != mirrorOff) {
+    handledOnly = true;
+    return 0;
+  }
+  return -1;
+}
+
+bool subFolderType::isKnownEntry(const FoundFile& scanned) const {
+  std::lock_guard guard(lock_);
+  std::size_t position = 0;
+  return findPosition(scanned, position) && files[position]->size == scanned.size;
+}
+
+bool subFolderType::mergeListedFile(std::unique_ptr<FoundFile> scanned) {
+  if (findFile(scanned, true)) return false;
+  newFileSeen();
+  return true;
+}
+
+void subFolderType::readEntries(const ScanHooks& hooks) {
+  entriesSeen = 0;
+  const QString path = pathText();
+  const QByteArray native = QFile::encodeName(path);
+  DIR* dir = ::opendir(native.constData());
+  if (!dir) {
+    const int error = errno;
+    // A vanished sub folder is dropped by its parent's next listings; the
+    // root (or an unreadable directory) is a folder error.
+    if (error == ENOENT && parent) {
+      debugLog("subFolderType non-ftp ERROR_PATH_NOT_FOUND %s %x", path, traceAddress(parent));
+      return;
+    }
+    logSystemError(nullptr, true, error, "Could not access folder %s", owner ? owner->path() : path);
+    if (owner) owner->setFolderError(QStringLiteral("Could not access folder ( %1 )").arg(path), 1);
+    return;
+  }
+  const Owned<DIR, ::closedir> closer(dir);
+  if (owner && owner->errorType == 1) owner->clearFolderError();
+  beginScan();
+  const bool mirrors = owner && owner->settings.mirror != mirrorOff;
+  if (mirrors) {
+    LocalFolderAccess access;
+    identifyDirectory(access);
+  }
+  const bool recursive = owner && owner->settings.recursive;
+  const bool readHidden = owner && owner->settings.readhiddensystem;
+  const bool activationOnly = owner && owner->settings.enableactivation;
+  const int checkchange = owner ? owner->settings.checkchange : 0;
+  const int fd = ::dirfd(dir);
+  while (hooks.isRunning()) {
+    errno = 0;
+    const dirent* item = ::readdir(dir);
+    if (!item) break;
+    const QString entryName = QFile::decodeName(item->d_name);
+    if (entryName == QLatin1String(".") || entryName == QLatin1String("..")) continue;
+    ++entriesSeen;
+    struct stat st{};
+    if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    // Mirror folders store names in their databases and in other folders.
+    if (mirrors && !isStorableName(entryName)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (!recursive || isBackupFolderName(entryName)) continue;
+      listedDirectory(entryName, std::int64_t(st.st_mtim.tv_sec));
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    if (isIgnoredFileName(entryName, readHidden)) continue;
+    if (activationOnly && !entryName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) continue;
+    if (isBeingWritten(entryName)) continue;
+    bool handledOnly = false;
+    const int templateIndex = templateForListedFile(entryName, handledOnly);
+    if (templateIndex < 0) continue;
+    auto scanned = std::make_unique<FoundFile>(entryName, std::uint64_t(st.st_size),
+                                               std::int64_t(std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec)));
+    scanned->templateIndex = std::uint32_t(templateIndex);
+    // A file of size 0 may be one whose writer has not written yet: it is
+    // kept as listed (never taken, never deleted) until it has content.
+    if (firstScan || handledOnly) {
+      scanned->scanState = scanHandled;
+    } else {
+      scanned->scanState = checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady;
+    }
+    if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
+    mergeListedFile(std::move(scanned));
+  }
+}
+
+void subFolderType::finishListing(const ScanHooks& hooks) {
+  firstScan = false;
+  // The tree lock only: removing a child walks the whole tree's links, which
+  // must not happen while this sub folder's own lock is held.
+  std::lock_guard tree(treeLockOf(owner));
+  insertWriteFiles(false);
+  if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == mirrorOff) {
+    owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")
+                              .arg(entriesSeen)
+                              .arg(pathText()),
+                          7);
+  }
+  if (hooks.isRunning()) {
+    dropGoneChildren();
+    clearNotFound();
+  }
+}
+
+void subFolderType::dropGoneChildren() {
+  std::vector<subFolderType*> gone;
+  {
+    std::lock_guard guard(lock_);
+    for (auto& child : children) {
+      if (child->missedScans > 1 && !child->create && !child->holdsClaimedEntries()) gone.push_back(child.get());
+    }
+  }
+  for (subFolderType* child : gone) {
+    child->subFolderGone();
+    removeChild(child);
+  }
+}
+
+void subFolderType::process(const ScanHooks& hooks) {
+  if (!hooks.isRunning()) return;
+  if (hooks.folderLogging) debugLog("folderupdated, dir %s  remote=%i start", pathText(), 0);
+  const std::uint64_t started = platform::tickCount();
+  readDir(hooks);
+  const std::uint64_t took = platform::tickCount() - started;
+  if (took > 20'000) writelog("reading folder contents %s took %lu ms", pathText(), took);
+  {
+    LocalFolderAccess access;
+    renameCreateSubfolders(access);
+  }
+
+  if (renameTo) {
+    debugLog("subFolderType::process %s renameTo %s - no files copied", pathText(), renameTo->pathText());
+  } else {
+    processEntries(hooks);
+  }
+
+  if (!(owner && owner->settings.recursive)) return;
+  std::vector<subFolderType*> walk;
+  {
+    std::lock_guard guard(lock_);
+    for (auto& child : children) walk.push_back(child.get());
+  }
+  auto stillChild = [this](const subFolderType* child) {
+    std::lock_guard guard(lock_);
+    return std::any_of(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+  };
+  for (std::size_t i = walk.size(); i-- > 0 && hooks.isRunning();) {
+    subFolderType* child = walk[i];
+    // A sub folder synchronisation moved away is no longer ours to walk.
+    if (!stillChild(child)) continue;
+    if (child->missedScans == 0 && !child->create) {
+      child->process(hooks);
+      if (stillChild(child) && child->toDelete && child->canPhysicallyDeleteFolder()) removeEmptyChild(*child);
+    } else {
+      time = previousTime - 1;
+    }
+  }
+}
+
+void subFolderType::processEntries(const ScanHooks& hooks) {
+  LocalFolderAccess access;
+  const QString folderPath = pathText();
+  const int checkchange = owner ? owner->settings.checkchange : 0;
+  bool slept = false;
+  bool renamed = false;
+  for (std::size_t index = 0; hooks.isRunning(); ++index) {
+    FoundFile* entry = nullptr;
+    {
+      std::lock_guard guard(lock_);
+      if (index >= files.size()) break;
+      entry = files[index].get();
+    }
+    if (!entry->renameTo.isEmpty()) {
+      std::lock_guard guard(lock_);
+      const QString from = folderPath + entry->name;
+      const QString to = folderPath + entry->renameTo;
+      const AccessResult result = isStorableName(entry->renameTo)
+                                      ? access.renamePath(from, to)
+                                      : AccessResult::refused(EINVAL, QStringLiteral("not a plain name"));
+      if (result.ok) {
+        writelog("Renamed %s to %s because of synchronization", from, to);
+        entry->name = entry->renameTo;
+        entry->renameTo.clear();
+        changed = true;
+        renamed = true;
+      } else {
+        logSystemError(nullptr, true, result.code, "Renamed failed (%lu) %s to %s because of synchronization",
+                       static_cast<unsigned long>(result.code), from, to);
+      }
+      continue;
+    }
+    if (entry->scanState == scanToDelete) {
+      std::lock_guard tree(treeLockOf(owner));
+      std::lock_guard guard(lock_);
+      const QString path = folderPath + entry->name;
+      const AccessResult result = access.deleteFile(path);
+      if (result.ok || result.code == ENOENT) {
+        debugLog("mirror DELETE %s time %llu size %llu crc %lu", path, entry->time, entry->size, entry->crc32);
+        files.erase(files.begin() + std::ptrdiff_t(index));
+        --index;
+        changed = true;
+      } else {
+        debugLog("mirror DELETE could not delete %lu %s time %llu size %llu crc %lu err %i",
+                 static_cast<unsigned long>(result.code), path, entry->time, entry->size, entry->crc32, result.code);
+      }
+      continue;
+    }
+    if (entry->scanState == scanUnstable && entry->size > 0 && checkchange > 0 && hooks.dueAt) {
+      hooks.dueAt(entry->firstSeenTick + std::uint64_t(checkchange) * 1000);
+    }
+    if (entry->scanState != scanReady && entry->scanState != scanOfferedAgain) continue;
+    if (entry->size == 0) {
+      // Nothing written yet: the file stays until it has content. Said once
+      // per file, so that an empty file left there is not a silent mystery.
+      FlowModel* model = owner ? owner->flowModel() : nullptr;
+      const QString key = folderPath + entry->name + u'\t' + QString::number(entry->time);
+      if (model && model->rejectedFilesLogged.first(key)) {
+        writelog("File %s%s is empty: it stays in the hot folder until it has content", folderPath, entry->name);
+      }
+      continue;
+    }
+    if (hooks.tempHasRoom && !hooks.tempHasRoom()) break;
+    if (!slept) {
+      if (hooks.sleep) hooks.sleep(hooks.discAccessMs + 10);
+      slept = true;
+    }
+    if (hooks.offer) hooks.offer(*entry, *this);
+  }
+  if (renamed) {
+    // New names may change the order of the list.
+    std::lock_guard guard(lock_);
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return compareEntries(*a, *b) < 0; });
+  }
+}
+
+void subFolderType::removeEmptyChild(subFolderType& child) {
+  const QString path = platform::withoutTrailingSeparator(child.pathText());
+  if (::rmdir(QFile::encodeName(path).constData()) == 0) {
+    child.deleteFolder();
+    return;
+  }
+  const int error = errno;
+  if (error == ENOTEMPTY || error == EEXIST) {
+    writelog("could not delete %s because folder is not empty", path);
+    child.toDelete = false;
+  } else {
+    writelog("could not delete %s error %lu", path, static_cast<unsigned long>(error));
+  }
+}

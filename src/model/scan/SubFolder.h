@@ -1,0 +1,243 @@
+// A folder or sub folder of a hot folder's tree: the sorted list of the files
+// the last scans saw in its directory, the files the program is writing into
+// it, and its sub folders. The root is held inside its FolderNode; every
+// other sub folder is owned by its parent.
+//
+// Folders that mirror (`mirror` not 0) also give every sub folder an identity
+// (`guid`, stored in the directory itself), keep its scan state in the folder
+// databases and keep the trees of their synchronised folders in step (renames,
+// creations, deletions; MirrorSync.cpp).
+//
+// Threads: `files`, `writeFiles`, the child list and the flags are changed
+// under `lock()` (a recursive mutex every sub folder has). Entries and sub
+// folders are removed only under the owning folder's tree lock as well
+// (FolderNode::treeLock), which is also where download workers claim entries:
+// an entry in scanState 7 belongs to the worker that claimed it and is never
+// removed or moved by anyone else, and a sub folder that holds such an entry
+// is never dropped. Lock order: the folder's tree lock, its sub folder locks (parent
+// before child), the sub folder locks of synchronised folders, then the
+// active-files lock.
+#pragma once
+
+#include "app/Guid.h"
+#include "model/scan/FoundFile.h"
+#include "model/files/TypedObject.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class CSave;
+class FolderDatabaseState;
+class FolderAccess;
+class FolderNode;
+class File;
+class subFolderType;
+
+// What a scan needs from the engine: whether processing runs, how a complete
+// file is handed to intake, and whether the temporary folder has room.
+struct ScanHooks {
+  std::function<bool()> running;
+  // Hands a complete entry (scanState 0 or 6) to intake.
+  std::function<void(FoundFile& entry, subFolderType& where)> offer;
+  // False while the folder's limit on bytes in work is reached.
+  std::function<bool()> tempHasRoom;
+  std::uint32_t discAccessMs = 150;
+  bool folderLogging = false;  // -folderlogging
+  // The sleep before the first intake of a pass (writers get a moment to finish).
+  std::function<void(std::uint32_t ms)> sleep;
+  // Told, for every listed file still waiting out `checkchange`, the tick at
+  // which it becomes due, so the caller can list the folder again at once then.
+  std::function<void(std::uint64_t tick)> dueAt;
+
+  bool isRunning() const { return !running || running(); }
+};
+
+class subFolderType : public TypedObject {
+ public:
+  // More entries than this in a folder that does not mirror raise a warning.
+  static constexpr int crowdedFolderEntries = 6000;
+
+  // The root of `owner`'s tree: its path is the folder's path.
+  explicit subFolderType(FolderNode* owner);
+  // A sub folder named `name` below `parent`.
+  subFolderType(FolderNode* owner, subFolderType* parent, const QString& name, bool firstScan);
+  ~subFolderType() override;
+  subFolderType(const subFolderType&) = delete;
+  subFolderType& operator=(const subFolderType&) = delete;
+
+  // Renews the display text from the owning folder's path.
+  void renewDisplayText();
+
+  // The directory with a trailing separator (for FTP folders the remote path).
+  QString pathText() const;
+  // The path as the logs show it: "<host> <remote path>" for FTP folders.
+  QString getPathText() const;
+  // The names from the root down to this one (empty for the root).
+  QStringList namesFromRoot() const;
+  bool isRoot() const { return parent == nullptr; }
+  std::recursive_mutex& lock() const { return lock_; }
+
+  // --- scanning (SubFolder.cpp) ---
+  // Lists the directory and merges the listing into `files` (local folders).
+  void readDir(const ScanHooks& hooks);
+  // The parts of a listing any listing (local or FTP) shares: the begin
+  // (entries unseen, children missed once more), the directory's identity in
+  // mirror folders, one listed directory or file, and the common end.
+  void beginScan();
+  void identifyDirectory(FolderAccess& access);
+  subFolderType& listedDirectory(const QString& name, std::int64_t modified);
+  // The index of the template a listed file is kept with: -1 when it is not
+  // kept at all. Mirror folders keep files no template matches as handled
+  // (`handledOnly`), so that their deletions and renames can be mirrored.
+  int templateForListedFile(const QString& name, bool& handledOnly) const;
+  // The list holds an entry of the same time, name and size.
+  bool isKnownEntry(const FoundFile& scanned) const;
+  // Merges a listed file; true when it is new to the list.
+  bool mergeListedFile(std::unique_ptr<FoundFile> scanned);
+  void finishListing(const ScanHooks& hooks);
+
+  // Merges one scanned entry. Returns the stored entry it matches (the
+  // scanned one is then dropped), or null when the scanned entry is new and,
+  // with `insert`, now belongs to the list.
+  FoundFile* findFile(std::unique_ptr<FoundFile>& scanned, bool insert);
+  // The binary search of findFile: the first entry not below (time, name).
+  bool findPosition(const FoundFile& entry, std::size_t& position) const;
+  // One scan of this directory and, for recursive folders, of its sub folders.
+  void process(const ScanHooks& hooks);
+
+  void folderSeen();
+  void newFileSeen();
+  void raiseChangeStamp(std::uint64_t tick);
+  // The end of every listing: entries the listing did not see are dropped;
+  // in folders with synchronised folders a vanished file is looked for as a
+  // renamed one, and the copies in the synchronised folders are renamed or
+  // marked for deletion.
+  void clearNotFound();
+  // The program writes `name` into this folder for `file`: the scan must not
+  // take it as a new file until the write is finished.
+  FoundFile* addWriteFile(File& file, const QString& name);
+  void deleteWriteFile(const FoundFile* entry);
+  // Finished writes replace the listed entries of their name.
+  void insertWriteFiles(bool recursive);
+  // The directory was removed: the next listing of the parent drops it.
+  void deleteFolder();
+  // The child whose directory name is `name`, or null.
+  subFolderType* findChild(const QString& name) const;
+  // The same, ignoring case.
+  subFolderType* findChildIgnoringCase(const QString& name) const;
+  // The program is writing a file of that name into this folder.
+  bool isBeingWritten(const QString& name) const;
+  // The entry of that name, or null (under the lock).
+  FoundFile* findByName(const QString& name) const;
+  // True when this sub folder or one below it holds an entry a download
+  // worker has claimed (scanState 7).
+  bool holdsClaimedEntries() const;
+  // The sub folder of this tree (this one or below) whose list holds `entry`.
+  subFolderType* findEntryOwner(const FoundFile* entry);
+  // Takes `child` out of the tree and deletes it (under the tree lock): the
+  // links of the tree to it are cleared and it leaves the priority list.
+  void removeChild(subFolderType* child);
+
+  // --- mirroring and synchronised folders (MirrorSync.cpp) ---
+  // The stored GUID of the directory was read by a listing.
+  void checkGUID(const CGuid& read, FolderAccess& access);
+  // Prepares a rename from `old` to this sub folder (recursively for children).
+  void linkRename(subFolderType& old);
+  // Moves the directory `from` and its content to this sub folder's place.
+  void synchronize(subFolderType& from, bool onDisk, FolderAccess* access);
+  // Carries out the renames and creations the children wait for.
+  void renameCreateSubfolders(FolderAccess& access);
+  // Makes sure this sub folder exists in every synchronised folder.
+  void createCounterparts();
+  // The child of that name (ignoring case); created with `create` set when missing.
+  subFolderType& checkExists(const QString& name);
+  // The directory vanished from a source folder: the synchronised folders
+  // mark their counterparts for deletion, the database file is dropped.
+  void subFolderGone();
+  bool setDeleteFile(const QString& name);
+  bool isAllFilesCopied(const QString* name) const;
+  bool canPhysicallyDeleteFolder() const;
+  // Marks the child of that name (or, without a name, this one) and every
+  // descendant for removal; returns the marked child.
+  subFolderType* deleteAllSubfolders(const QString* name);
+  subFolderType* findByGuid(const CGuid& id);
+  subFolderType* findByNumber(int wanted);
+  // Deletes the database file of this sub folder and of its descendants.
+  void resetMirrorDatabase();
+  // Sizes and counts of all entries and of those still waiting (0, 1, 6).
+  void countFiles(std::uint64_t& bytes, std::uint64_t& count, std::uint64_t& waitingBytes,
+                  std::uint64_t& waitingCount) const;
+
+  // --- folder databases (FolderDatabase.cpp) ---
+  // Numbers this sub folder and its descendants depth first (children from the last).
+  void numberSubFolders(int& counter);
+  void resolveRenameNumbers();
+  // Appends the sub folder line of this one and of its descendants.
+  void formatDBLine(CSave& out, int folderNumber) const;
+  // Appends the found-file lines, with sub folder numbers, of this one and of its descendants.
+  void formatFileLines(CSave& out) const;
+  // Writes the archive file of every changed sub folder of this tree through
+  // the model's data-file writer, under the model's folder-database paths.
+  void save(CSave& out, FolderDatabaseState& state);
+  // Reads the archive files (in `dbFolder`) of this sub folder and of its descendants.
+  void loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total);
+
+  FolderNode* owner;
+  QString displayText;
+  subFolderType* parent = nullptr;
+  QString name;  // own directory name; empty for the root
+  std::vector<std::unique_ptr<subFolderType>> children;
+  std::vector<std::unique_ptr<FoundFile>> files;       // sorted by time, then name ignoring case
+  std::vector<std::unique_ptr<FoundFile>> writeFiles;  // being written by the program
+  std::int64_t time = 0;
+  std::int64_t previousTime = 0;
+  // Raised by intake outside the tree's locks, read by workers that wait
+  // for a sub folder to rest (zip after a delay).
+  std::atomic<std::uint64_t> changeTick{0};
+  int missedScans = 0;
+  int accessFailures = 0;  // FTP: failed attempts to enter the directory
+  bool toDelete = false;
+  bool create = false;     // to be created (synchronised folders)
+  bool changed = false;    // the database of this sub folder must be saved
+  bool firstScan = false;
+  int entriesSeen = 0;  // directory entries of the last listing
+
+  CGuid guid;             // identity among synchronised folders
+  int number = 0;         // in the folder databases
+  QString archiveName;    // its file in the "Mirror files" folder; empty: none
+  subFolderType* renameFrom = nullptr;
+  subFolderType* renameTo = nullptr;
+  int renameFromNumber = -1;  // the links as read from the database
+  int renameToNumber = -1;
+
+ private:
+  void readEntries(const ScanHooks& hooks);
+  void dropGoneChildren();
+  void processEntries(const ScanHooks& hooks);
+  void removeEmptyChild(subFolderType& child);
+  void propagateVanishedFile(const FoundFile& gone);
+
+  mutable std::recursive_mutex lock_;
+};
+
+// Names a scan never takes: the copy engine's temporary targets
+// ".<name>.<random>.vdtmp" and, without `readHidden`, every hidden (dot) file.
+bool isIgnoredFileName(const QString& name, bool readHidden);
+// The index of the folder's first template whose name rule matches; -1 when none.
+int matchingTemplate(const FolderNode& folder, const QString& name);
+// The reserved directory of backups inside hot folders.
+bool isBackupFolderName(const QString& name);
+// Reads the file once for its md5 and CRC-32 (into the entry); false, with a
+// user-log line, when it cannot be read.
+bool computeFileDigest(const QString& path, FoundFile& entry);
+// A name from a listing that may become a local file or directory name and a
+// field of the data files: a plain name without control characters.
+bool isStorableName(const QString& name);

@@ -1,0 +1,28 @@
+// files.xml: the files in work as the settings save writes them and the
+// loader reads them back.
+#pragma once
+
+#include "model/files/File.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ActiveFiles;
+class CSave;
+class templateType;
+
+// Appends the whole document (declaration, `files`, one `file` line per
+// writable file in list order). The caller holds the active-files lock and
+// then the CSave lock.
+void writeFilesXml(CSave& out, const ActiveFiles& files);
+
+// The records of a files.xml document, in document order, with the template
+// list that "templateid" counts in. What cannot be read (a truncated or broken
+// document) ends the reading at that point: the records before it are kept,
+// and the user log says where it stopped and why. A second element for the
+// same file (same temporary copy and entry time) is dropped and logged.
+std::vector<std::unique_ptr<File>> readFilesXml(const QByteArray& document, const QString& sourceName,
+                                                const std::vector<templateType*>& templates);

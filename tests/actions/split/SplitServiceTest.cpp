@@ -1,0 +1,220 @@
+// The real program in service mode splits PDFs dropped into hot folders: each
+// engine writes one checked file per page, named from the item code; broken
+// and refused files go to the fail folder with the action's numbered errors,
+// whole and alone.
+#include "actions/CheckCases.h"
+
+#include "pdf/PdfWriter.h"
+#include "support/PdfChecks.h"
+#include "support/PdfFixture.h"
+#include "support/TestSupport.h"
+#include "support/VandrelProcess.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using testsupport::eventually;
+using testsupport::filesIn;
+using testsupport::makePdf;
+using testsupport::VandrelProcess;
+
+using testsupport::serviceArguments;
+
+// The item code stands between "_" and the extension.
+const QByteArray itemCodeTemplate = "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"0\" pnfrom=\"_\" pnto=\".\"";
+const QByteArray projectTemplate =
+    "extension=\"*.PDF\" pcfrom=\"0\" pcto=\"2\" nopccheck=\"0\" pnall=\"0\" pnfrom=\"_\" pnto=\".\"";
+
+QByteArray splitAction(int splitter, const QByteArray& extra = {}) {
+  return "<action type=\"SplitFile\" destinationfolderid=\"1\" pageseparator=\"-\" replacepagenumber=\"1\" splitter=\"" +
+         QByteArray::number(splitter) + "\" " + extra + "/>";
+}
+
+const CheckCase internalFlow{"Internal", itemCodeTemplate, "", splitAction(0), {}};
+const CheckCase acrobatFlow{"Acrobat", itemCodeTemplate, "", splitAction(1), {}};
+const CheckCase toolkitFlow{"Toolkit", itemCodeTemplate, "", splitAction(2), {}};
+const CheckCase insertFlow{"Insert", itemCodeTemplate, "",
+                           "<action type=\"SplitFile\" destinationfolderid=\"1\" replacepagenumber=\"0\" pnto=\"XYZ\"/>",
+                           {}};
+const CheckCase projectFlow{"Project", projectTemplate, "nopccheck=\"0\"", splitAction(0, "multipageall=\"0\""), {}};
+
+// The guide's template: the whole name is the item code.
+const CheckCase wholeNameFlow{"Whole", "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"1\"", "", splitAction(0), {}};
+
+const CheckCase singleFlow{"Single", itemCodeTemplate, "", splitAction(0, "renamesingle=\"0\""), {}};
+const CheckCase renameFlow{"Rename", itemCodeTemplate, "", splitAction(0, "renamesingle=\"1\""), {}};
+const CheckCase unknownEngineFlow{"Unknown", itemCodeTemplate, "", splitAction(3), {}};
+const CheckCase keepFlow{"Keep", itemCodeTemplate, "", splitAction(0, "overwrite=\"0\""), {}};
+
+// Spring has no pages; Autumn has pages 1 to 8.
+const QByteArray projects =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Quorvane authenticated=\"1\" type=\"Quorvane_UPDATE\">\n"
+    " <PROJECTGROUP name=\"Magazines\" id=\"7\"/>\n"
+    " <PROJECT name=\"Spring\" filename_text=\"SPR\" id=\"11\" project_group_id=\"7\"/>\n"
+    " <PROJECT name=\"Autumn\" filename_text=\"AUT\" id=\"12\" project_group_id=\"7\"/>\n"
+    " <PAGE pagefrom=\"1\" pageto=\"8\"/>\n"
+    "</Quorvane>\n";
+
+class SplitService : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return home_.file(name); }
+  QString userLog() const { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("Vandrel.log")))); }
+
+  void start(const std::vector<const CheckCase*>& cases) {
+    for (const char* folder : {"out", "notify", "fail", "TEMP", "staging"}) QDir().mkpath(path(QLatin1String(folder)));
+    for (const CheckCase* c : cases) QDir().mkpath(path(QStringLiteral("in-") + QLatin1String(c->flow)));
+    testsupport::writeFile(path(QStringLiteral("Projects.XML")), projects);
+    testsupport::writeFile(path(QStringLiteral("Vandrel.XML")),
+                           actiontest::checkSettingsFile(home_.path(), cases, "itemcodeunique=\"0\""));
+    vandrel_ = std::make_unique<VandrelProcess>(home_.path(), serviceArguments);
+  }
+  void TearDown() override {
+    if (!vandrel_) return;
+    vandrel_->terminate();
+    EXPECT_EQ(vandrel_->waitForExit(), 0);
+  }
+  // Files appear whole: written beside the hot folder, then renamed into it.
+  void drop(const char* flow, const QString& name, const QByteArray& content) const {
+    const QString staged = path(QStringLiteral("staging/") + name);
+    testsupport::writeFile(staged, content);
+    ASSERT_TRUE(QFile::rename(staged, path(QStringLiteral("in-%1/%2").arg(QLatin1String(flow), name))));
+  }
+  QString encryptedPdf() const {
+    const QString plain = path(QStringLiteral("staging/plain.pdf"));
+    const QString locked = path(QStringLiteral("staging/locked.pdf"));
+    testsupport::writeFile(plain, makePdf(4));
+    pdf::encryptFile(plain, locked, pdf::Encryption{"secret", "owner", {}});
+    QFile::remove(plain);
+    return locked;
+  }
+
+  testsupport::ProgramFolder home_;
+  std::unique_ptr<VandrelProcess> vandrel_;
+};
+
+TEST_F(SplitService, EveryEngineSplitsAnItemCodeRangeIntoCheckedPages) {
+  start({&internalFlow, &acrobatFlow, &toolkitFlow});
+  const QByteArray fourPages = makePdf(4);
+  for (const char* flow : {"Internal", "Acrobat", "Toolkit"}) {
+    drop(flow, QStringLiteral("%1_12-15.pdf").arg(QLatin1String(flow)), fourPages);
+  }
+  QStringList expected;
+  for (const char* flow : {"Acrobat", "Internal", "Toolkit"}) {
+    for (int page = 12; page <= 15; ++page) expected << QStringLiteral("%1_00%2.pdf").arg(QLatin1String(flow)).arg(page);
+  }
+  ASSERT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("out"))) == expected; }))
+      << filesIn(path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  for (const QString& name : expected) {
+    const QString file = path(QStringLiteral("out/") + name);
+    EXPECT_EQ(testsupport::qpdfCheckFailure(file), QString()) << name.toStdString();
+    const int page = name.mid(name.size() - 6, 2).toInt() - 11;
+    EXPECT_EQ(testsupport::pdfPageText(file, 1), QStringLiteral("Page %1").arg(page)) << name.toStdString();
+    EXPECT_EQ(pdf::PdfDocument::open(file).pageCount(), 1);
+  }
+  // The split file is gone from work; nothing failed.
+  EXPECT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("TEMP"))).isEmpty(); }));
+  EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+}
+
+TEST_F(SplitService, TheRangeIsReadBesideItsSeparatorWhereverTheItemCodeStarts) {
+  start({&wholeNameFlow, &internalFlow});
+  drop("Whole", QStringLiteral("job_1-3.pdf"), makePdf(3));
+  drop("Internal", QStringLiteral("my-job_2-4.pdf"), makePdf(3));
+  // The whole name gives way to each page number.
+  const QStringList expected{"0001", "0002", "0003", "my-job_0002.pdf", "my-job_0003.pdf", "my-job_0004.pdf"};
+  ASSERT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("out"))) == expected; }))
+      << filesIn(path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  EXPECT_EQ(testsupport::pdfPageText(path(QStringLiteral("out/0003")), 1), QStringLiteral("Page 3"));
+  EXPECT_EQ(testsupport::pdfPageText(path(QStringLiteral("out/my-job_0002.pdf")), 1), QStringLiteral("Page 1"));
+  EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+}
+
+struct Refused {
+  const char* flow;
+  const char* name;
+  std::function<QByteArray()> content;
+  const char* message;
+};
+
+TEST_F(SplitService, RefusedFilesGoWholeToTheFailFolderWithTheirErrors) {
+  start({&internalFlow, &insertFlow, &projectFlow});
+  const QByteArray four = makePdf(4);
+  const std::vector<Refused> cases{
+      {"Internal", "cut_1-4.pdf", [&] { return four.left(four.size() / 3); },
+       "Error 100: PDF file is probably corrupt could not open the pdf file"},
+      {"Internal", "text_1-4.pdf", [] { return QByteArray("not a PDF at all\n"); },
+       "Error 100: PDF file is probably corrupt could not open the pdf file"},
+      {"Internal", "locked_1-4.pdf", [this] { return testsupport::readFile(encryptedPdf()); },
+       "Error 100: PDF file is probably corrupt could not open the pdf file"},
+      {"Internal", "none_1-2.pdf", [] { return makePdf(0); },
+       "Error 101: Could not read number of pages in pdf"},
+      {"Project", "SPR_1-2.pdf", [] { return makePdf(2); },
+       "Error 102: Only singlepage PDF files are allowed in projects without any pages"},
+      {"Insert", "plain_1.pdf", [] { return makePdf(2); }, "Error 103: Could not insert page number"},
+      {"Internal", "few_12-15.pdf", [] { return makePdf(3); },
+       "Error 104: PDF file contains 3 pages and cannot be split to more pages, pagetext : 12-15"},
+      {"Project", "AUT_8-9.pdf", [] { return makePdf(2); },
+       "Error 105: page number 9 is not valid in this project"},
+      {"Internal", "back_15-12.pdf", [] { return makePdf(4); },
+       "Error 108: (itemcode 15-12) Page number before separator (15) cannot be greater than number after separator "
+       "(12) and only positive numbers are allowed"},
+      // One page named for a PDF of several: the file is the only copy of its pages.
+      {"Internal", "one_5-5.pdf", [] { return makePdf(3); },
+       "PDF file contains 3 pages but the page text 5-5 names only one page"},
+  };
+  std::map<QString, QByteArray> dropped;
+  for (const auto& c : cases) {
+    const QString name = QLatin1String(c.name);
+    dropped[name] = c.content();
+    drop(c.flow, name, dropped[name]);
+  }
+  const auto failed = [&] { return filesIn(path(QStringLiteral("fail"))).size() == qsizetype(cases.size()); };
+  ASSERT_TRUE(eventually(failed)) << filesIn(path(QStringLiteral("fail"))).join(u' ').toStdString() << "\n"
+                                  << userLog().toStdString();
+  const QString log = userLog();
+  for (const auto& c : cases) {
+    const QString name = QLatin1String(c.name);
+    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("fail/") + name)), dropped[name]) << c.name;
+    EXPECT_TRUE(log.contains(QStringLiteral("%1 because:%2").arg(name, QLatin1String(c.message)))) << c.name;
+  }
+  EXPECT_TRUE(filesIn(path(QStringLiteral("out"))).isEmpty());
+}
+
+TEST_F(SplitService, SinglePagesMoveAndEngineOrTargetFailuresStopTheSplitBeforeAnyPage) {
+  qputenv("VANDREL_STANDIN_FAULTS", "activepdf.load,acrobat.create");
+  start({&singleFlow, &renameFlow, &keepFlow, &toolkitFlow, &acrobatFlow, &unknownEngineFlow});
+  qunsetenv("VANDREL_STANDIN_FAULTS");
+  testsupport::writeFile(path(QStringLiteral("out/keep_0002.pdf")), "older");
+  const QByteArray one = makePdf(1);
+  drop("Single", QStringLiteral("one_7.pdf"), one);
+  drop("Rename", QStringLiteral("solo_7.pdf"), one);
+  drop("Keep", QStringLiteral("keep_1-2.pdf"), makePdf(2));
+  drop("Toolkit", QStringLiteral("tool_1-2.pdf"), makePdf(2));
+  drop("Acrobat", QStringLiteral("acro_1-2.pdf"), makePdf(2));
+  drop("Unknown", QStringLiteral("odd_1-2.pdf"), makePdf(2));
+  const QStringList delivered{"keep_0002.pdf", "one_7.pdf", "solo_0007.pdf"};
+  const QStringList failed{"acro_1-2.pdf", "keep_1-2.pdf", "odd_1-2.pdf", "tool_1-2.pdf"};
+  ASSERT_TRUE(eventually([&] {
+    return filesIn(path(QStringLiteral("out"))) == delivered && filesIn(path(QStringLiteral("fail"))) == failed;
+  })) << userLog().toStdString();
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("out/one_7.pdf"))), one);
+  EXPECT_EQ(testsupport::readFile(path(QStringLiteral("out/keep_0002.pdf"))), "older");
+  const QString log = userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("keep_1-2.pdf because:Error 20: Could not write file because target file exist "
+                                          "and overwrite is false")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("tool_1-2.pdf because:ActivePDF splitter not loaded please select a diffent "
+                                          "splitter in split action")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("acro_1-2.pdf because:Could initialize Acrobat interface Class not registered")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("odd_1-2.pdf because:Splitter method not supported"))) << log.toStdString();
+}
+
+}  // namespace

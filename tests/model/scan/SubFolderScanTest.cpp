@@ -1,0 +1,195 @@
+#include "model/SampleFlow.h"
+
+#include "app/Logs.h"
+#include "model/scan/SubFolder.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScanFixture {
+  ScanFixture() {
+    path = program.path() + QStringLiteral("/hot/");
+    QDir().mkpath(path);
+    folder = &s.folder(path);
+    filenameTemplateType& pdf = s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF;*.XML"));
+    pdf.compile();
+    s.templateNode(*folder, pdf);
+    // Taken as intake takes it: the entry is handled.
+    hooks.offer = [this](FoundFile& entry, subFolderType& where) {
+      offered << where.pathText() + entry.name;
+      entry.scanState = scanHandled;
+    };
+  }
+
+  void write(const QString& name, const QByteArray& content = "content") {
+    QDir().mkpath(QFileInfo(path + name).path());
+    testsupport::writeFile(path + name, content);
+  }
+  QStringList scan() {
+    offered.clear();
+    folder->process(hooks);
+    return offered;
+  }
+  const FoundFile* entry(const QString& name) { return folder->rootSubFolder.findByName(name); }
+
+  testsupport::ProgramFolder program;
+  SampleFlow s;
+  QString path;
+  FolderNode* folder = nullptr;
+  ScanHooks hooks;
+  QStringList offered;
+};
+
+}  // namespace
+
+TEST(SubFolderScan, WithoutCheckchangeAFileIsOfferedInTheFirstPass) {
+  ScanFixture f;
+  f.write(QStringLiteral("a.pdf"));
+  f.write(QStringLiteral("b.txt"));  // no template matches: never listed
+  EXPECT_EQ(f.scan(), QStringList{f.path + QStringLiteral("a.pdf")});
+  EXPECT_EQ(f.entry(QStringLiteral("b.txt")), nullptr);
+}
+
+TEST(SubFolderScan, CheckchangeWaitsUntilTheFileStayedUnchangedAndARewriteStartsAgain) {
+  ScanFixture f;
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  f.folder->settings.checkchange = 10;
+  f.write(QStringLiteral("a.pdf"));
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(9'000);
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(1'000);
+  EXPECT_EQ(f.scan().size(), 1);
+
+  f.write(QStringLiteral("b.pdf"), "one");
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(6'000);
+  f.write(QStringLiteral("b.pdf"), "longer content");  // rewritten: a new size (and time)
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(6'000);
+  EXPECT_FALSE(f.scan().contains(f.path + QStringLiteral("b.pdf")));
+  clock.advance(4'000);
+  EXPECT_TRUE(f.scan().contains(f.path + QStringLiteral("b.pdf")));
+}
+
+TEST(SubFolderScan, AFileGrowingUnderTheSameTimeIsStillBeingWrittenNotAnAlarm) {
+  ScanFixture f;
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  f.folder->settings.checkchange = 10;
+  const QDateTime time = QDateTime::currentDateTime().addSecs(-60);
+  const auto writeAt = [&](const QByteArray& content) {
+    f.write(QStringLiteral("a.pdf"), content);
+    QFile file(f.path + QStringLiteral("a.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  };
+  writeAt("one");
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(6'000);
+  writeAt("one two");
+  EXPECT_TRUE(f.scan().isEmpty());
+  clock.advance(6'000);
+  EXPECT_TRUE(f.scan().isEmpty()) << "the stability wait starts again with the new size";
+  clock.advance(4'000);
+  EXPECT_EQ(f.scan().size(), 1);
+  Logs::instance().close();
+  EXPECT_FALSE(testsupport::readFile(f.program.file(QStringLiteral("Vandrel.log"))).contains("outside program"));
+}
+
+TEST(SubFolderScan, HiddenFilesOurTemporaryCopiesAndTheBackupFolderAreNeverTaken) {
+  ScanFixture f;
+  f.folder->settings.recursive = true;
+  f.write(QStringLiteral(".hidden.pdf"));
+  f.write(QStringLiteral(".a.pdf.Xy12.vdtmp"));
+  f.write(QStringLiteral(".VandrelBackup/old.pdf"));
+  f.write(QStringLiteral("sub/deep.pdf"));
+  EXPECT_EQ(f.scan(), QStringList{f.path + QStringLiteral("sub/deep.pdf")});
+
+  f.folder->settings.readhiddensystem = true;
+  EXPECT_TRUE(f.scan().contains(f.path + QStringLiteral(".hidden.pdf")));
+  EXPECT_FALSE(f.scan().join(' ').contains(QStringLiteral("vdtmp")));
+  EXPECT_FALSE(f.scan().join(' ').contains(QStringLiteral("VandrelBackup")));
+}
+
+TEST(SubFolderScan, ActivationFoldersSeeOnlyXmlFiles) {
+  ScanFixture f;
+  f.folder->settings.enableactivation = true;
+  f.write(QStringLiteral("a.pdf"));
+  f.write(QStringLiteral("b.xml"));
+  EXPECT_EQ(f.scan(), QStringList{f.path + QStringLiteral("b.xml")});
+}
+
+TEST(SubFolderScan, AnEmptyFileIsKeptUntilItHasContentAndNeverDeleted) {
+  ScanFixture f;
+  f.folder->feedsZip = true;
+  f.write(QStringLiteral("empty.pdf"), QByteArray());
+  EXPECT_TRUE(f.scan().isEmpty());
+  EXPECT_TRUE(f.scan().isEmpty());
+  EXPECT_TRUE(QFile::exists(f.path + QStringLiteral("empty.pdf")));
+  ASSERT_NE(f.entry(QStringLiteral("empty.pdf")), nullptr);
+  f.write(QStringLiteral("empty.pdf"), "now complete");
+  EXPECT_EQ(f.scan(), QStringList{f.path + QStringLiteral("empty.pdf")});
+}
+
+TEST(SubFolderScan, DeletedAndRenamedFilesLeaveTheList) {
+  ScanFixture f;
+  f.write(QStringLiteral("a.pdf"));
+  f.scan();
+  ASSERT_NE(f.entry(QStringLiteral("a.pdf")), nullptr);
+  ASSERT_TRUE(QFile::rename(f.path + QStringLiteral("a.pdf"), f.path + QStringLiteral("b.pdf")));
+  f.scan();
+  EXPECT_EQ(f.entry(QStringLiteral("a.pdf")), nullptr);
+  EXPECT_NE(f.entry(QStringLiteral("b.pdf")), nullptr);
+  QFile::remove(f.path + QStringLiteral("b.pdf"));
+  f.scan();
+  EXPECT_TRUE(f.folder->rootSubFolder.files.empty());
+}
+
+TEST(SubFolderScan, AVanishedSubFolderIsDroppedAtTheSecondListingWithoutIt) {
+  ScanFixture f;
+  f.folder->settings.recursive = true;
+  f.write(QStringLiteral("sub/a.pdf"));
+  f.scan();
+  ASSERT_NE(f.folder->rootSubFolder.findChild(QStringLiteral("sub")), nullptr);
+  QDir(f.path + QStringLiteral("sub")).removeRecursively();
+  f.scan();
+  EXPECT_NE(f.folder->rootSubFolder.findChild(QStringLiteral("sub")), nullptr);
+  f.scan();
+  EXPECT_EQ(f.folder->rootSubFolder.findChild(QStringLiteral("sub")), nullptr);
+}
+
+TEST(SubFolderScan, AFileTheProgramWritesIsNotOfferedUntilItsWriteIsFinished) {
+  ScanFixture f;
+  File source;
+  source.size = 7;
+  FoundFile* writing = f.folder->rootSubFolder.addWriteFile(source, QStringLiteral("w.pdf"));
+  f.write(QStringLiteral("w.pdf"));
+  EXPECT_TRUE(f.scan().isEmpty());
+  const QString written = f.path + QStringLiteral("w.pdf");
+  writing->copyFinished(&written);
+  EXPECT_EQ(f.scan(), QStringList{f.path + QStringLiteral("w.pdf")});
+}
+
+TEST(SubFolderScan, APriorityFolderIsReadFirst) {
+  ScanFixture f;
+  f.folder->settings.recursive = true;
+  f.write(QStringLiteral("a/1.pdf"));
+  f.write(QStringLiteral("b/2.pdf"));
+  f.scan();
+  f.write(QStringLiteral("a/3.pdf"));
+  f.write(QStringLiteral("b/4.pdf"));
+  f.folder->pollNow(f.folder->rootSubFolder.findChild(QStringLiteral("b")));
+  const QStringList order = f.scan();
+  ASSERT_FALSE(order.isEmpty());
+  EXPECT_EQ(order.first(), f.path + QStringLiteral("b/4.pdf"));
+  EXPECT_TRUE(f.folder->priorityFolders.empty());
+}

@@ -1,0 +1,241 @@
+#include "model/settings/FlowImport.h"
+
+#include "app/CWException.h"
+#include "model/settings/FlowExport.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/TemplateNode.h"
+#include "model/FlowFiles.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The configuration that exports flow "Print" with its base folder "jobs".
+QByteArray printFlowFile() {
+  Configuration source;
+  source.load(QString::fromUtf8(printSettings()));
+  source.quorvaneLists({{5, "Approved"}, {6, "Kept"}, {7, "Waiting"}}, {{8, "Magazines"}, {9, "Books"}});
+  return flowFileBytes(source.file, *source.flow(QStringLiteral("Print")),
+                       flowBaseFolders(source.path(QStringLiteral("jobs"))));
+}
+
+// The importing configuration: its own flow, a folder where the flow's
+// target folder lands, the same PDF template, other ids for the same names.
+const char* targetSettings() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<vandrel type="vandrel_setup" gridsize="32">
+<templatelist>
+<template name="Images" id="1" extension="*.JPG" pnall="1" nopccheck="1"/>
+<template name="PDF" id="2" extension="*.PDF" pnall="1" nopccheck="1"/>
+</templatelist>
+<folders>
+<folder id="1" name="@/mine/in/" flowx="48" flowy="48"/>
+<folder id="2" name="@/target/out/" flowx="176" flowy="48"/>
+</folders>
+<groups>
+<group id="1" name="Mine"><folders>
+<folder orgid="1"><templates>
+<template orgid="1" expanded="1">
+<actions>
+<action type="MoveCopyFolder" displaynam="Keep" destinationfolderid="2"/>
+</actions>
+</template>
+</templates>
+</folder>
+<folder orgid="2"><templates>
+</templates>
+</folder>
+</folders></group>
+</groups>
+</vandrel>
+)";
+}
+
+struct Importing : Configuration {
+  explicit Importing(const char* settings = targetSettings()) {
+    load(QString::fromUtf8(settings));
+    quorvaneLists({{40, "Rejected"}, {50, "Approved"}, {70, "waiting"}}, {{80, "Magazines"}, {90, "Books"}, {95, "Other"}});
+  }
+  FlowImportOptions options() const {
+    FlowImportOptions options;
+    options.importFolder = path(QStringLiteral("target"));
+    return options;
+  }
+  // The message a failing import gives; empty when it succeeded.
+  QString importError(const QByteArray& bytes, const FlowImportOptions& chosen) {
+    try {
+      FlowImport import(file, bytes, chosen);
+      import.finish();
+    } catch (const CWException& e) {
+      return e.message();
+    }
+    return {};
+  }
+  QString text() { return document().replace(folder.path(), QStringLiteral("@")); }
+};
+
+QString between(const QString& text, const QString& from, const QString& to) {
+  const qsizetype start = text.indexOf(from);
+  return start < 0 ? QString() : text.mid(start, text.indexOf(to, start) + to.size() - start);
+}
+
+}  // namespace
+
+TEST(FlowImport, ExportedFlowComesBackWithTheIdsOfThisConfiguration) {
+  const QByteArray flowFile = printFlowFile();
+  Importing c;
+  FlowImport import(c.file, flowFile, c.options());
+  ASSERT_EQ(import.folders().size(), 3u);
+  EXPECT_EQ(import.folders()[0].existing, nullptr);
+  EXPECT_EQ(import.folders()[1].existing, c.model.folders()[1].get()) << "same path: the existing folder is used";
+  EXPECT_TRUE(import.allMatched()) << "names are compared ignoring case";
+  EXPECT_TRUE(import.validate());
+  FlowGroup& flow = import.finish();
+
+  EXPECT_EQ(c.model.currentFlow, &flow);
+  EXPECT_EQ(c.model.flows().size(), 2u);
+  ASSERT_EQ(c.model.folders().size(), 4u);
+  EXPECT_EQ(c.model.filenameTemplates().size(), 2u) << "the equal PDF definition is shared";
+  EXPECT_TRUE(QFileInfo::exists(c.path(QStringLiteral("target/in"))));
+  EXPECT_TRUE(QFileInfo::exists(c.path(QStringLiteral("target/fail"))));
+
+  const QString text = c.text();
+  EXPECT_EQ(between(text, QStringLiteral("<group id=\"2\""), QStringLiteral("</group>")).toStdString(),
+            std::string(R"(<group id="2" name="Print"  link=""  linkname=""  basepath="@/target/"  active="1"  description="Prints &amp; proofs"  background="" ><folders>
+<folder orgid="3"><templates>
+<template orgid="2" expanded="1" flowx="50" flowy="91" itemdescription=""  failfolder="@/target/fail/"  statusid="70" >
+<actions>
+<action displaynam="To out" type="MoveCopyFolder" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  flowx="176" flowy="80" itemdescription=""  statusid="50"  move="1"  destinationfolderid="2"  overwrite="0"  overwriteversion="-$version"  altdestinationfolderid="4"  setstatus="1"  uploadmetadata="0" >
+</action>
+<action displaynam="Project" type="AddProject" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  statusid="70"  checkprojectgroup="1"  pagerange="0"  customviewid="0"  areaid="0"  maxpage="100"  waittime="1"  setprojectgroup="1"  projectgroup_id="80"  destinationfolderid="0"  overwrite="0"  overwriteversion="-$version"  setstatus="0"  uploadmetadata="0" >
+<prefixes useprefix="1" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="B" source="0" regexp="0" prefixfolder="90" lookupid="0" />
+</prefixes>
+</action>
+</actions>
+</template>
+</templates>
+</folder>
+</folders></group>)"));
+  EXPECT_TRUE(text.contains(QStringLiteral("<folder id=\"3\" name=\"@/target/in/\"")));
+  EXPECT_TRUE(text.contains(QStringLiteral(" description=\"Incoming\"")));
+  // The existing folder keeps its own settings and its place in its own flow.
+  EXPECT_TRUE(text.contains(QStringLiteral("<folder id=\"2\" name=\"@/target/out/\"")));
+  EXPECT_EQ(c.model.folders()[1]->parent, c.flow(QStringLiteral("Mine")));
+}
+
+TEST(FlowImport, BadFlowFilesAreRefusedAndChangeNothing) {
+  const QByteArray good = printFlowFile();
+  const auto edited = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* message;
+  } cases[] = {
+      {"not xml", "this is no flow", "Could not parse xml file"},
+      {"other root", "<vandrel type=\"vandrel_setup\"/>", "XML file is not a Vandrel flow"},
+      {"entities", "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><vandrel_flow>&e;</vandrel_flow>",
+       "Could not parse xml file"},
+      {"escaping base path", edited("?basepath?in/", "?basepath?../../etc/"), "leads out of the import folder"},
+      {"rooted base path", edited("?basepath?in/", "?basepath?/etc/"), "leads out of the import folder"},
+      {"dot dot", edited("?basepath?in/", "/srv/../etc/"), "leads out of its folder"},
+      {"relative path", edited("?basepath?in/", "in/"), "is not an absolute path"},
+      {"control character", edited("?basepath?in/", "?basepath?i&#x7f;n/"), "leads out of the import folder"},
+      {"folder twice", edited("?basepath?out/", "?basepath?in/"), "holds the folder"},
+      {"two flows", edited("</vandrel_flow>", "<group name=\"x\"/></vandrel_flow>"), "holds 2 flows"},
+      {"no flow", QByteArray(good).replace("<group ", "<flow ").replace("</group>", "</flow>"), "holds 0 flows"},
+      {"control character outside", edited("?basepath?in/", "/srv/i&#x7f;n/"), "holds control characters"},
+  };
+  for (const auto& c : cases) {
+    Importing target;
+    const QString before = target.text();
+    EXPECT_TRUE(target.importError(c.bytes, target.options()).contains(QString::fromUtf8(c.message)))
+        << c.name << ": " << target.importError(c.bytes, target.options()).toStdString();
+    EXPECT_EQ(target.text(), before) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(target.path(QStringLiteral("target/in")))) << c.name;
+  }
+}
+
+TEST(FlowImport, RelativePathsNeedAnImportFolder) {
+  Importing c;
+  FlowImportOptions options = c.options();
+  options.importFolder.clear();
+  EXPECT_EQ(c.importError(printFlowFile(), options),
+            QStringLiteral("Flow uses relative paths, please select flow import folder in options->temp"));
+  // A flow exported on Windows separates the rest of its paths with backslashes.
+  options.importFolder = c.path(QStringLiteral("target/"));
+  FlowImport windows(c.file, QByteArray(printFlowFile()).replace("?basepath?in/", "?basepath?in\\sub\\"), options);
+  EXPECT_EQ(windows.folders().front().imported->name, c.path(QStringLiteral("target/in/sub")));
+  options.importFolder = QStringLiteral("relative/folder");
+  EXPECT_TRUE(c.importError(printFlowFile(), options).contains(QStringLiteral("must be an absolute path")));
+}
+
+TEST(FlowImport, ExistingSourceFoldersAreNeverTakenOverSilently) {
+  const QByteArray flowFile = printFlowFile();
+  Importing c;
+  ASSERT_EQ(c.importError(flowFile, c.options()), QString());
+  const QString once = c.text();
+  // The same flow again into the same folders: its source folder exists.
+  const QString error = c.importError(flowFile, c.options());
+  EXPECT_TRUE(error.contains(QStringLiteral("target/in/: Both new and existing folder are source folders"))) << error.toStdString();
+  EXPECT_EQ(c.text(), once);
+}
+
+TEST(FlowImport, ExistingTargetFolderTakesTheTemplatesOnlyWhenAsked) {
+  const QByteArray flowFile = printFlowFile();
+  QByteArray settings(targetSettings());
+  settings.replace("@/target/out/", "@/target/in/");
+  Importing c(settings.constData());
+  EXPECT_TRUE(c.importError(flowFile, c.options()).contains(QStringLiteral("filename templates would be added")));
+
+  FlowImportOptions options = c.options();
+  options.joinSourceFolders = true;
+  FlowImport import(c.file, flowFile, options);
+  FlowGroup& flow = import.finish();
+  FolderNode& joined = *c.model.folders()[1];
+  ASSERT_EQ(joined.children().size(), 1u);
+  EXPECT_EQ(static_cast<templateType*>(joined.children().front())->filenameTemplate, c.model.filenameTemplates()[1].get());
+  // Shown in the imported flow at the imported folder's place, owned by its first flow.
+  EXPECT_NE(std::find(flow.children().begin(), flow.children().end(), &joined), flow.children().end());
+  EXPECT_EQ(joined.parent, c.flow(QStringLiteral("Mine")));
+  ASSERT_EQ(joined.flowPoints.size(), 1u);
+  EXPECT_EQ(joined.flowPoints.front().flow, &flow);
+  EXPECT_EQ(joined.flowPoints.front().x, 48);
+}
+
+TEST(FlowImport, UnmatchedNamesTakeTheFirstRecordAndMissingListsAreRefused) {
+  const QByteArray flowFile = printFlowFile();
+  Importing c;
+  c.quorvaneLists({{40, "Rejected"}, {50, "Approved"}}, {{80, "Magazines"}, {90, "Books"}});
+  FlowImport import(c.file, flowFile, c.options());
+  EXPECT_FALSE(import.allMatched());
+  ASSERT_EQ(import.statusCodes().size(), 2u);
+  EXPECT_EQ(import.statusCodes()[1].fileName, QStringLiteral("Waiting"));
+  EXPECT_EQ(import.statusCodes()[1].chosenId, 40);
+  EXPECT_FALSE(import.statusCodes()[1].sameName);
+
+  Importing empty;
+  empty.quorvaneLists({}, {{80, "Magazines"}});
+  EXPECT_EQ(empty.importError(flowFile, empty.options()),
+            QStringLiteral("Please create at least 1 statuscode in Quorvane (with permission for Vandrel)"));
+  empty.quorvaneLists({{50, "Approved"}}, {});
+  EXPECT_EQ(empty.importError(flowFile, empty.options()),
+            QStringLiteral("Please create at least 1 project group in Quorvane (with permission for Vandrel)"));
+}
+
+TEST(FlowImport, SmallerGridShiftsPositionsAndEmptyNewFlowGivesWay) {
+  QByteArray settings(targetSettings());
+  settings.replace("<groups>\n", "<groups>\n<group id=\"1\" name=\"New Flow\"/>\n");
+  Importing c(settings.constData());
+  ASSERT_EQ(c.model.flows().front()->name, QStringLiteral("New Flow"));
+  FlowImport import(c.file, QByteArray(printFlowFile()).replace("gridsize=\"32\"", "gridsize=\"16\""), c.options());
+  FlowGroup& flow = import.finish();
+  ASSERT_EQ(c.model.flows().size(), 2u);
+  EXPECT_EQ(c.model.flows().front()->name, QStringLiteral("Mine"));
+  auto* in = static_cast<FolderNode*>(flow.children().front());
+  auto* node = static_cast<templateType*>(in->children().front());
+  EXPECT_EQ(node->flowx, 58);
+  EXPECT_EQ(node->flowy, 99);
+}
