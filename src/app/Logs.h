@@ -3,7 +3,9 @@
 // and never interleave: the user and mail logs are written under one lock,
 // and each trace line is one write(2) to a descriptor opened for appending,
 // which the kernel never splits, so threads tracing files do not queue for
-// each other. Every user-log and mail-log line is echoed into the trace.
+// each other. Inside a TraceBatch (app/TraceBatch.h) a thread holds its
+// trace lines and writes them with one write(2) before the step's visible
+// effect. Every user-log and mail-log line is echoed into the trace.
 // Nothing here throws: a log that cannot be opened costs only its line.
 #pragma once
 
@@ -94,8 +96,9 @@ bool debugLog(const char* format, const Args&... args) {
   return Logs::instance().trace(platform::formatUtf8(format, args...));
 }
 
-// For places where the process may die next. Every trace line is in the
-// kernel when its call returns, so it is the same as debugLog.
+// For places where the process may die next. Outside a TraceBatch every
+// trace line is in the kernel when its call returns, so it is the same as
+// debugLog; inside one, call writeHeldTrace() first where it matters.
 template <class... Args>
 bool debugLogFlush(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
