@@ -267,7 +267,10 @@ TEST_P(UploadOverwriteTest, ExistingRemoteFile) {
   worker(1).processQueue();
 
   if (c.refusal != nullptr) {
-    EXPECT_EQ(stateOf(file), fileReady) << "fail-now flag: ready for the action worker again";
+    // Detached from its template, so the action worker fails it rather than
+    // running the refused upload again and again.
+    EXPECT_EQ(stateOf(file), fileReady);
+    EXPECT_EQ(file.fileTemplate(), nullptr);
     EXPECT_TRUE(file.extras().message.startsWith(QString::fromLatin1(c.refusal))) << file.extras().message.toStdString();
     EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("a.pdf"))), old);
     EXPECT_TRUE(retried_.empty());

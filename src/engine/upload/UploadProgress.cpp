@@ -163,7 +163,9 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     return true;
   } catch (const CWException& error) {
     auto lock = environment_->activeFiles->lock();
-    file.setText(error.message(), false);
+    // Failing now leaves the template, so the action worker fails the file
+    // instead of running the same upload again at once.
+    file.setText(error.message(), error.failNow() && !error.timedWait());
     if (error.timedWait()) {
       file.setTimer(copyRetryDelay, true, waitTimed);
       file.setState(fileWaiting);
@@ -425,7 +427,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
              target.settings.ftphostname, target.settings.ftpfolder, static_cast<int>(lastResult_), file.name, target.name,
              file.extras().uploadName, threadNumber());
     auto lock = environment_->activeFiles->lock();
-    file.setText(message, false);
+    file.setText(message, error.failNow());
     if (error.failNow()) {
       file.setState(fileReady);
       transferFile_ = nullptr;

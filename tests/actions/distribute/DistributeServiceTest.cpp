@@ -312,10 +312,14 @@ TEST(DistributeService, AQueuedUploadKeepsTheFolderTheDistributionChoseThroughAR
   EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("ftp/east/job2.pdf"))) == "%PDF-job2"; },
                          60'000))
       << home.userLog().toStdString();
-  // The upload the stop broke off left its part on the server: the file waits for its retry.
-  EXPECT_TRUE(home.userLogShows(QStringLiteral("in-Dist/job1.pdf waits for its retry"))) << home.userLog().toStdString();
+  // The upload the stop broke off left its part on the server, which the
+  // overwrite rule forbids replacing: the file fails once, whole, into its
+  // fail folder (it does not hammer the server with the same refused upload).
+  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))) == QStringList{QStringLiteral("job1.pdf")}; }))
+      << home.userLog().toStdString();
+  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("fail/job1.pdf"))), large);
+  EXPECT_EQ(home.userLog().count(QStringLiteral("error in upload")), 1) << home.userLog().toStdString();
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
-  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
 
