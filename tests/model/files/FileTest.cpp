@@ -161,18 +161,23 @@ TEST(File, TheMessageIsReadWhileTheWorkerWritesIt) {
     auto lock = list.lock();
     return list.append(std::make_unique<File>());
   }();
+  // The reader keeps reading while the worker writes (the thread checker
+  // sees both sides); how many writes one read overlaps is up to the
+  // scheduler, so only the published records themselves are checked.
+  std::atomic<bool> reading{false};
   std::atomic<bool> done{false};
   std::thread worker([&] {
+    while (!reading) std::this_thread::yield();
     for (int i = 0; i < 2'000; ++i) file.setText(QStringLiteral("attempt %1 failed").arg(i), false);
     done = true;
   });
-  qsizetype longest = 0;
   do {
-    longest = std::max(longest, file.status()->message.size());
+    const QString message = file.status()->message;
+    EXPECT_TRUE(message.isEmpty() || message.startsWith(QStringLiteral("attempt "))) << message.toStdString();
+    reading = true;
   } while (!done);
   worker.join();
   EXPECT_EQ(file.status()->message, QStringLiteral("attempt 1999 failed"));
-  EXPECT_GT(longest, 0);
   auto lock = list.lock();
   list.takeAll();
 }
