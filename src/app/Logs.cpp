@@ -128,12 +128,10 @@ namespace {
 // Lines beyond this are written at once: a step never holds much.
 constexpr std::size_t heldTraceLimit = 32 * 1024;
 
-// This thread's batch. `writing` asks trace() to write the held lines alone
-// (only the trace's own members may write to it).
+// This thread's batch.
 struct HeldTrace {
   int batches = 0;
   int straight = 0;
-  bool writing = false;
   std::string lines;
 };
 
@@ -160,8 +158,7 @@ TraceStraight::~TraceStraight() { --heldTrace().straight; }
 void writeHeldTrace() {
   HeldTrace& held = heldTrace();
   if (held.lines.empty()) return;
-  held.writing = true;
-  Logs::instance().trace({});
+  Logs::instance().writeTraceLines(std::exchange(held.lines, {}));
 }
 
 Logs& Logs::instance() {
@@ -233,37 +230,35 @@ void Logs::setSlowLogging(bool on) {
 bool Logs::slowLogging() const { return slowLogging_; }
 
 bool Logs::trace(std::string_view message) {
+  if (!traceOn_) return false;
+  std::string line = traceLine(platform::tickCount(), "", message);
   HeldTrace& held = heldTrace();
-  std::string line;
-  if (held.writing) {
-    held.writing = false;
-    line = std::exchange(held.lines, {});
-  } else {
-    if (!traceOn_) return false;
-    line = traceLine(platform::tickCount(), "", message);
-    if (held.batches != 0 && held.straight == 0 && !slowLogging_) {
-      held.lines.append(line);
-      if (held.lines.size() >= heldTraceLimit) writeHeldTrace();
-      return traceOn_;
-    }
+  if (held.batches != 0 && held.straight == 0 && !slowLogging_) {
+    held.lines.append(line);
+    if (held.lines.size() >= heldTraceLimit) writeHeldTrace();
+    return traceOn_;
   }
+  writeTraceLines(line);
+  return traceOn_;
+}
+
+void Logs::writeTraceLines(const std::string& lines) {
   {
     std::shared_lock writing(traceHandle_);
     if (trace_.valid()) {
-      appendLine(trace_.get(), line);
-      return traceOn_;
+      appendLine(trace_.get(), lines);
+      return;
     }
   }
   // Closed: slow logging, a log being trimmed or packed, or not opened yet.
   std::lock_guard lock(mutex_);
   if (trace_.valid()) {
-    appendLine(trace_.get(), line);
-    return traceOn_;
+    appendLine(trace_.get(), lines);
+    return;
   }
   platform::UniqueFd opened = openTrace(tracePath_);
-  if (opened.valid()) appendLine(opened.get(), line);
+  if (opened.valid()) appendLine(opened.get(), lines);
   if (!slowLogging_) setTrace(std::move(opened));
-  return traceOn_;
 }
 
 void Logs::traceExit(std::string_view message) {

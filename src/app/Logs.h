@@ -74,6 +74,9 @@ class Logs {
   void setTrace(platform::UniqueFd trace);
   // A dated line in the user or mail log, echoed into the trace.
   void writeEchoed(FileHandle& log, const QString& path, const QString& echoPrefix, const QString& message);
+  // Appends formatted trace lines with one write, opening the trace if needed.
+  void writeTraceLines(const std::string& lines);
+  friend void writeHeldTrace();
 
   std::recursive_mutex mutex_;
   QString tracePath_;
