@@ -15,31 +15,9 @@ int actionIndexIn(const templateType& fileTemplate, const ActionNodeBase& action
   return found == list.end() ? -1 : int(found - list.begin());
 }
 
-namespace actionshift {
-
-// The states in which a worker has the file in hand.
-bool heldByWorker(int state) {
-  switch (state) {
-    case fileProcessing:
-    case fileCalculatingHash:
-    case fileUploading:
-    case fileDownloading:
-    case fileConverting:
-    case fileInDesignProcessing:
-    case filePhotoshopProcessing:
-    case filePitstopProcessing:
-    case fileSendingMail:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace actionshift
-
 bool workerHoldsFileOf(const ActiveFiles& files, const templateType& fileTemplate) {
   return std::any_of(files.records().begin(), files.records().end(), [&](const auto& file) {
-    return file->fileTemplate() == &fileTemplate && actionshift::heldByWorker(file->state());
+    return file->fileTemplate() == &fileTemplate && fileHeldByWorker(file->state());
   });
 }
 

@@ -339,6 +339,8 @@ void XmlRun::itemStoredElsewhere(const QString& itemCode, const ProjectState& st
   }
   if (action_.options[AXMLQuorvane::moveWhenExists] && action_.oldDestFolder) {
     ActiveFiles& files = model_.activeFiles();
+    // Freed after the lock: the record's destructor posts to the window.
+    std::unique_ptr<File> leaving;
     ActiveFilesLock lock = files.lock();
     for (std::size_t i = files.size(); i-- > 0;) {
       File& other = files.at(i);
@@ -346,9 +348,15 @@ void XmlRun::itemStoredElsewhere(const QString& itemCode, const ProjectState& st
           other.projectCode.compare(stored, Qt::CaseInsensitive) != 0) {
         continue;
       }
+      // A worker reading or writing that file keeps it: moving it away and
+      // freeing its record under the worker would lose its work.
+      if (fileHeldByWorker(other.state())) {
+        debugLog("the file of the old project %s%s is in work: it is not moved", other.folder, other.name);
+        break;
+      }
       // A failed move is no error: the other file stays where it is.
       try {
-        if (doMC(action_, other, other.name, action_.oldDestFolder)) files.take(other);
+        if (doMC(action_, other, other.name, action_.oldDestFolder)) leaving = files.take(other);
       } catch (const CWException& e) {
         debugLog("moving the file of the old project failed: %s", e.message());
       }

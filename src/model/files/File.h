@@ -71,6 +71,25 @@ enum FileState : int {
   fileStateCount = 21,
 };
 
+// The states in which a worker has the file in hand (the hash thread keeps
+// state 2 while it reads): such a file must not leave the list under it.
+constexpr bool fileHeldByWorker(int state) {
+  switch (state) {
+    case fileProcessing:
+    case fileCalculatingHash:
+    case fileUploading:
+    case fileDownloading:
+    case fileConverting:
+    case fileInDesignProcessing:
+    case filePhotoshopProcessing:
+    case filePitstopProcessing:
+    case fileSendingMail:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Why a file in state 7 waits.
 enum FileWaitType : int {
   waitNone = 0,
