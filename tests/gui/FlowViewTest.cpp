@@ -118,7 +118,8 @@ TEST(FlowView, TheDemoFlowDrawsAndExportsToPngAndSvg) {
   const DiagramBox* in = view.boxOf(demo.model->folders().front().get());
   ASSERT_TRUE(in);
   EXPECT_EQ(in->bounds(), QRectF(48, 80, 64, 48));
-  EXPECT_EQ(view.boxOf(action->parent)->bounds(), QRectF(128, 80, 24, 24)) << "unplaced: one step after its folder";
+  EXPECT_EQ(view.boxOf(action->parent)->bounds(), QRectF(148, 80, 24, 24))
+      << "unplaced: one layout distance (100 without a setting) after its folder";
   EXPECT_EQ(&arrow->destination(), view.boxOf(demo.model->folders().back().get()));
 
   const QString png = folder.filePath(QStringLiteral("demo.png"));
