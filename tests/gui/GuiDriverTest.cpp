@@ -121,6 +121,20 @@ std::array<int, 2> paneSizes(platform::IniProfile& profile, const char* entry) {
   return numbers.size() == 2 ? std::array<int, 2>{numbers[0].toInt(), numbers[1].toInt()} : std::array<int, 2>{};
 }
 
+// Switches a loaded window to its configuration window (the trees) or back
+// to the diagram, once the pane to hide is hidden (the first layout hides
+// the trees); true when the view asked for shows.
+bool switchView(guitest::GuiDriver& driver, int mode) {
+  gui::CMainFrame& frame = driver.frame();
+  const controls::ST_SplitterWnd& panes = frame.middleSplitter();
+  const int hidden = panes.isPaneHidden(0) ? 0 : 1;
+  if (!guitest::eventuallyWithEvents([&] { return !panes.widget(hidden)->isVisible(); })) return false;
+  frame.doCommand(mode);
+  QWidget& shown = mode == gui::CMainFrame::configurationWindowMode ? static_cast<QWidget&>(frame.folderView())
+                                                                     : static_cast<QWidget&>(frame.flowView());
+  return guitest::eventuallyWithEvents([&] { return shown.isVisible(); });
+}
+
 // The trees are hidden before the window is first laid out; the sizes the
 // profile keeps are laid-out ones all the same, and the division of the two
 // trees comes back in the configuration window (which shows no diagram, so
@@ -132,15 +146,12 @@ TEST(GuiDriver, PaneSizesAreLaidOutOnesAndTheConfigurationWindowShowsTheTreesAtT
   {
     guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
     ASSERT_TRUE(driver.waitUntilLoaded());
-    controls::ST_SplitterWnd& splitter = driver.frame().middleSplitter();
-    ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return !splitter.widget(1)->isVisible(); }));
     // The operator looks at the trees and gives the folder tree more room.
-    driver.frame().doCommand(gui::CMainFrame::configurationWindowMode);
-    ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver.frame().folderView().isVisible(); }));
-    const int width = splitter.nested(1)->width() - splitter.nested(1)->handleWidth();
-    splitter.nested(1)->setSizes({width / 4, width - width / 4});
-    driver.frame().doCommand(gui::CMainFrame::flowWindowMode);
-    ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver.frame().flowView().isVisible(); }));
+    ASSERT_TRUE(switchView(driver, gui::CMainFrame::configurationWindowMode));
+    controls::ST_SplitterWnd& trees = *driver.frame().middleSplitter().nested(1);
+    const int width = trees.width() - trees.handleWidth();
+    trees.setSizes({width / 4, width - width / 4});
+    ASSERT_TRUE(switchView(driver, gui::CMainFrame::flowWindowMode));
     driver.play(QStringLiteral("close\n"));
     ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
     middle = paneSizes(driver.profile(), "Panes_1");
@@ -153,16 +164,13 @@ TEST(GuiDriver, PaneSizesAreLaidOutOnesAndTheConfigurationWindowShowsTheTreesAtT
   guitest::GuiDriver again(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(again.waitUntilLoaded());
   controls::ST_SplitterWnd& splitter = again.frame().middleSplitter();
-  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return !splitter.widget(1)->isVisible(); }));
-  again.frame().doCommand(gui::CMainFrame::configurationWindowMode);
-  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return again.frame().folderView().isVisible(); }));
+  ASSERT_TRUE(switchView(again, gui::CMainFrame::configurationWindowMode));
   EXPECT_TRUE(splitter.isPaneHidden(0));
   EXPECT_EQ(splitter.widget(1)->width(), splitter.width()) << "the trees fill the lower area";
   const QList<int> trees = splitter.nested(1)->sizes();
   ASSERT_EQ(trees.size(), 2);
   EXPECT_NEAR(double(trees[0]) / (trees[0] + trees[1]), double(inner[0]) / (inner[0] + inner[1]), 0.01);
-  again.frame().doCommand(gui::CMainFrame::flowWindowMode);
-  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return again.frame().flowView().isVisible(); }));
+  ASSERT_TRUE(switchView(again, gui::CMainFrame::flowWindowMode));
   EXPECT_TRUE(splitter.isPaneHidden(1));
   EXPECT_FALSE(again.frame().folderView().isVisible());
 }
