@@ -1,9 +1,11 @@
 #include "controls/DiagramControl.h"
 
 #include "controls/DiagramItems.h"
+#include "controls/DiagramLabels.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -26,6 +28,10 @@ constexpr int maximumZoom = 400;
 constexpr int zoomStep = 25;
 constexpr double handleReach = 6.0;
 constexpr double margin = 10.0;
+// A longer text is cut in its middle (a folder path keeps both ends).
+constexpr double widestLabel = 140.0;
+// Below an arrow's middle, clear of its picture.
+constexpr double arrowLabelDrop = 9.0;
 
 template <typename List, typename Item>
 void eraseItem(List& list, Item* item) {
@@ -171,6 +177,7 @@ DiagramControl::DiagramControl(QWidget* parent) : QWidget(parent), scene_(std::m
 
 DiagramControl::~DiagramControl() {
   listener_ = nullptr;
+  labelsPending_ = true;  // nothing to place any more
   clear();
 }
 
@@ -179,6 +186,7 @@ DiagramBox& DiagramControl::createBox(const QRectF& bounds) {
   scene_->scene.addItem(box);
   boxes_.push_back(box);
   growDocument();
+  labelsChanged();
   return *box;
 }
 
@@ -197,6 +205,7 @@ void DiagramControl::forget(DiagramArrow& arrow) {
 void DiagramControl::forget(DiagramBox& box) {
   diagramcontrol::eraseItem(boxes_, &box);
   delete &box;
+  labelsChanged();
 }
 
 void DiagramControl::deleteArrow(DiagramArrow& arrow) { forget(arrow); }
@@ -326,6 +335,7 @@ void DiagramControl::expand(DiagramBox& box) {
   box.update();
   std::set<DiagramBox*> seen;
   diagramcontrol::showFrom(box, seen);
+  labelsChanged();
   if (listener_) listener_->expanded(box);
 }
 
@@ -334,6 +344,7 @@ void DiagramControl::collapse(DiagramBox& box) {
   box.update();
   std::set<DiagramBox*> seen;
   diagramcontrol::hideFrom(box, seen);
+  labelsChanged();
   if (listener_) listener_->collapsed(box);
 }
 
@@ -345,7 +356,71 @@ void DiagramControl::setDocumentBounds(const QRectF& bounds) {
 void DiagramControl::growDocument() {
   QRectF extent = document_;
   for (const DiagramBox* box : boxes_) extent = extent.united(box->bounds().adjusted(0, 0, 84, 88));
+  for (const QRectF& label : labelRects()) extent = extent.united(label);
   scene_->scene.setSceneRect(extent);
+}
+
+QRectF DiagramControl::sceneRect() const { return scene_->scene.sceneRect(); }
+
+void DiagramControl::labelsChanged() {
+  if (labelsPending_) return;
+  labelsPending_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { if (labelsPending_) layOutLabels(); }, Qt::QueuedConnection);
+}
+
+void DiagramControl::layOutLabels() {
+  labelsPending_ = false;
+  const QFontMetricsF metrics(diagramLabelFont());
+  std::vector<LabelRequest> requests;
+  std::vector<QString> shown;
+  const auto request = [&](const QString& text, const QPointF& anchor, bool above) {
+    shown.push_back(metrics.elidedText(text, Qt::ElideMiddle, diagramcontrol::widestLabel));
+    requests.push_back({QSizeF(std::ceil(metrics.horizontalAdvance(shown.back())) + 2, std::ceil(metrics.height())),
+                        anchor, above});
+  };
+  std::vector<QRectF> shownBoxes;
+  for (const DiagramBox* box : boxes_) {
+    if (!box->isVisible()) continue;
+    const QRectF bounds = box->bounds();
+    shownBoxes.push_back(bounds);
+    if (!box->text().isEmpty()) request(box->text(), QPointF(bounds.center().x(), bounds.bottom() + 1), false);
+    if (!box->secondText().isEmpty()) request(box->secondText(), QPointF(bounds.center().x(), bounds.top() - 1), true);
+  }
+  for (const DiagramArrow* arrow : arrows_) {
+    if (arrow->isVisible() && !arrow->label().isEmpty()) {
+      request(arrow->label(), arrow->pointAt(0.5) + QPointF(0, diagramcontrol::arrowLabelDrop), false);
+    }
+  }
+  const std::vector<QRectF> places = placeLabels(requests, shownBoxes, document_.topLeft());
+  std::size_t next = 0;
+  // The labels in the order they were asked for, in the item's coordinates.
+  const auto take = [&](bool wanted, const QGraphicsItem& item) {
+    if (!wanted) return DiagramLabel{};
+    DiagramLabel label{shown[next], item.mapRectFromScene(places[next])};
+    ++next;
+    return label;
+  };
+  for (DiagramBox* box : boxes_) {
+    const bool visible = box->isVisible();
+    DiagramLabel text = take(visible && !box->text().isEmpty(), *box);
+    box->placeLabels(std::move(text), take(visible && !box->secondText().isEmpty(), *box));
+  }
+  for (DiagramArrow* arrow : arrows_) arrow->placeLabel(take(arrow->isVisible() && !arrow->label().isEmpty(), *arrow));
+  growDocument();
+}
+
+std::vector<QRectF> DiagramControl::labelRects() const {
+  std::vector<QRectF> rects;
+  const auto add = [&](const DiagramLabel& label, const QGraphicsItem& item) {
+    if (item.isVisible() && !label.place.isEmpty()) rects.push_back(item.mapRectToScene(label.place));
+  };
+  for (const DiagramBox* box : boxes_) {
+    add(box->textLabel(), *box);
+    add(box->secondTextLabel(), *box);
+  }
+  for (const DiagramArrow* arrow : arrows_) add(arrow->labelPlace(), *arrow);
+  return rects;
 }
 
 void DiagramControl::setZoomPercent(int percent) {
@@ -407,7 +482,8 @@ QRectF shownExtent(const std::vector<DiagramBox*>& boxes, const std::vector<Diag
 
 }  // namespace diagramcontrol
 
-QImage DiagramControl::render() const {
+QImage DiagramControl::render() {
+  if (labelsPending_) layOutLabels();
   const QRectF extent = diagramcontrol::shownExtent(boxes_, arrows_);
   QImage image(extent.size().toSize(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
@@ -417,7 +493,7 @@ QImage DiagramControl::render() const {
   return image;
 }
 
-bool DiagramControl::exportPng(const QString& path) const {
+bool DiagramControl::exportPng(const QString& path) {
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
@@ -425,7 +501,8 @@ bool DiagramControl::exportPng(const QString& path) const {
   return diagramcontrol::writeAside(path, data);
 }
 
-bool DiagramControl::exportSvg(const QString& path) const {
+bool DiagramControl::exportSvg(const QString& path) {
+  if (labelsPending_) layOutLabels();
   const QRectF extent = diagramcontrol::shownExtent(boxes_, arrows_);
   QByteArray data;
   QBuffer buffer(&data);

@@ -89,9 +89,19 @@ class DiagramControl : public QWidget {
   // no other shown incoming arrow, in turn.
   void collapse(DiagramBox& box);
 
+  // --- labels ---
+  // Places the texts of the shown boxes and arrows, in creation order, each
+  // where it covers no box and no text placed before it, inside the
+  // document. Runs by itself once the current event is done after any
+  // change; callers that read the places at once call it first.
+  void layOutLabels();
+  // The document rectangles of the placed texts of the shown items.
+  std::vector<QRectF> labelRects() const;
+
   // --- view ---
-  // The document extent (grows with the items).
+  // The document extent (grows with the items and their texts).
   void setDocumentBounds(const QRectF& bounds);
+  QRectF sceneRect() const;
   int zoomPercent() const { return zoomPercent_; }
   void setZoomPercent(int percent);
   void zoomIn();
@@ -110,14 +120,17 @@ class DiagramControl : public QWidget {
 
   // --- pictures ---
   // The whole diagram (every shown item) at 100 %.
-  QImage render() const;
+  QImage render();
   // Written aside and renamed; false (nothing left behind) on failure.
-  bool exportPng(const QString& path) const;
-  bool exportSvg(const QString& path) const;
+  bool exportPng(const QString& path);
+  bool exportSvg(const QString& path);
 
  private:
+  friend class DiagramArrow;
   friend class DiagramBox;
   class Canvas;
+  // An item's text, place or visibility changed: the labels are laid out again.
+  void labelsChanged();
   bool askBoxMoving(DiagramBox& box);
   QPointF aligned(const QPointF& point) const;
   void forget(DiagramArrow& arrow);
@@ -134,6 +147,7 @@ class DiagramControl : public QWidget {
   int zoomPercent_ = 100;
   bool editable_ = true;
   bool gridAlignment_ = false;
+  bool labelsPending_ = false;
   std::function<QPointF(const QPointF&)> snap_;
 };
 

@@ -11,10 +11,19 @@
 
 namespace controls {
 
+QFont diagramLabelFont() {
+  // Pixels, not points: the diagram is laid out in document pixels.
+  QFont font;
+  font.setPixelSize(10);
+  return font;
+}
+
 namespace diagramitems {
 
-constexpr double arrowHeadLength = 9.0;
-constexpr double textHeight = 14.0;
+constexpr double arrowHeadLength = 10.0;
+constexpr double arrowWidth = 2.0;
+// A colour this light gets a darker edge: it hardly shows on white.
+constexpr int lightLuminance = 170;
 
 // Where the line from the box's centre towards `towards` leaves the box.
 QPointF borderPoint(const QRectF& box, const QPointF& towards) {
@@ -29,6 +38,24 @@ QPointF borderPoint(const QRectF& box, const QPointF& towards) {
 
 void erase(std::vector<DiagramArrow*>& list, const DiagramArrow* arrow) {
   list.erase(std::remove(list.begin(), list.end(), arrow), list.end());
+}
+
+bool isLight(const QColor& colour) {
+  return 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue() > lightLuminance;
+}
+
+void drawLabel(QPainter& painter, const DiagramLabel& label) {
+  if (label.place.isEmpty()) return;
+  painter.setFont(diagramLabelFont());
+  painter.setPen(Qt::black);
+  painter.drawText(label.place, Qt::AlignHCenter | Qt::AlignVCenter, label.shown);
+}
+
+QRectF withLabels(QRectF own, const DiagramLabel& first, const DiagramLabel& second) {
+  for (const DiagramLabel* label : {&first, &second}) {
+    if (!label->place.isEmpty()) own = own.united(label->place);
+  }
+  return own;
 }
 
 }  // namespace diagramitems
@@ -46,13 +73,19 @@ DiagramBox::DiagramBox(DiagramControl& control, const QRectF& bounds) : control_
 DiagramBox::~DiagramBox() = default;
 
 void DiagramBox::setText(const QString& text) {
-  prepareGeometryChange();
   text_ = text;
+  control_.labelsChanged();
 }
 
 void DiagramBox::setSecondText(const QString& text) {
-  prepareGeometryChange();
   secondText_ = text;
+  control_.labelsChanged();
+}
+
+void DiagramBox::placeLabels(DiagramLabel text, DiagramLabel secondText) {
+  prepareGeometryChange();
+  textLabel_ = std::move(text);
+  secondTextLabel_ = std::move(secondText);
 }
 
 void DiagramBox::setPicture(const QImage& picture) {
@@ -75,13 +108,11 @@ void DiagramBox::moveTo(const QPointF& topLeft) {
 void DiagramBox::arrowsFollow() {
   for (DiagramArrow* arrow : incoming_) arrow->follow();
   for (DiagramArrow* arrow : outgoing_) arrow->follow();
+  control_.labelsChanged();
 }
 
 QRectF DiagramBox::boundingRect() const {
-  const double above = secondText_.isEmpty() ? 0 : diagramitems::textHeight;
-  const double below = text_.isEmpty() ? 0 : diagramitems::textHeight;
-  const double wide = text_.isEmpty() && secondText_.isEmpty() ? 0 : 80;
-  return QRectF(-wide - 2, -above - 2, size_.width() + 2 * wide + 4, size_.height() + above + below + 4);
+  return diagramitems::withLabels(QRectF(QPointF(0, 0), size_).adjusted(-2, -2, 2, 2), textLabel_, secondTextLabel_);
 }
 
 void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -113,18 +144,8 @@ void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
       painter->drawLine(QPointF(mark.center().x(), mark.top() + 2), QPointF(mark.center().x(), mark.bottom() - 2));
     }
   }
-  QFont font = painter->font();
-  font.setPointSizeF(7.5);
-  painter->setFont(font);
-  painter->setPen(Qt::black);
-  if (!text_.isEmpty()) {
-    painter->drawText(QRectF(-80, size_.height(), size_.width() + 160, diagramitems::textHeight),
-                      Qt::AlignHCenter | Qt::AlignTop, text_);
-  }
-  if (!secondText_.isEmpty()) {
-    painter->drawText(QRectF(-80, -diagramitems::textHeight, size_.width() + 160, diagramitems::textHeight),
-                      Qt::AlignHCenter | Qt::AlignBottom, secondText_);
-  }
+  diagramitems::drawLabel(*painter, textLabel_);
+  diagramitems::drawLabel(*painter, secondTextLabel_);
 }
 
 QVariant DiagramBox::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -180,8 +201,13 @@ void DiagramArrow::setColour(const QColor& colour) {
 }
 
 void DiagramArrow::setLabel(const QString& label) {
-  prepareGeometryChange();
   label_ = label;
+  origin_->control_.labelsChanged();
+}
+
+void DiagramArrow::placeLabel(DiagramLabel label) {
+  prepareGeometryChange();
+  labelPlace_ = std::move(label);
 }
 
 void DiagramArrow::setSecondText(const QString& text) {
@@ -214,6 +240,7 @@ void DiagramArrow::straighten() {
 
 void DiagramArrow::follow() {
   prepareGeometryChange();
+  origin_->control_.labelsChanged();
   const QRectF from = origin_->bounds();
   const QRectF to = destination_->bounds();
   // The ends aim at the neighbouring inner point when the shape is the
@@ -238,9 +265,7 @@ QPainterPath DiagramArrow::curve() const {
 }
 
 QRectF DiagramArrow::boundingRect() const {
-  QRectF r = curve().controlPointRect().adjusted(-12, -12, 12, 12);
-  if (!label_.isEmpty()) r = r.united(QRectF(pointAt(0.5) - QPointF(90, 20), QSizeF(180, 40)));
-  return r;
+  return diagramitems::withLabels(curve().controlPointRect().adjusted(-12, -12, 12, 12), labelPlace_, {});
 }
 
 QPainterPath DiagramArrow::shape() const {
@@ -251,9 +276,17 @@ QPainterPath DiagramArrow::shape() const {
 
 void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   painter->setRenderHint(QPainter::Antialiasing);
-  QPen pen(colour_, isSelected() ? 3 : 1.5, dashed_ ? Qt::DashLine : Qt::SolidLine);
-  painter->setPen(pen);
+  const double width = diagramitems::arrowWidth + (isSelected() ? 1 : 0);
+  const Qt::PenStyle style = dashed_ ? Qt::DashLine : Qt::SolidLine;
+  const bool light = diagramitems::isLight(colour_);
+  const QColor edge = light ? colour_.darker(170) : colour_;
   painter->setBrush(Qt::NoBrush);
+  if (light) {
+    // The edge under the line: a light line keeps its colour and still shows.
+    painter->setPen(QPen(edge, width + 2, style, Qt::RoundCap));
+    painter->drawPath(curve());
+  }
+  painter->setPen(QPen(colour_, width, style, Qt::RoundCap));
   painter->drawPath(curve());
   // The head points along the curve's last stretch.
   QPointF direction = points_[3] - points_[2];
@@ -264,19 +297,13 @@ void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     const QPointF normal(-unit.y(), unit.x());
     const QPointF tip = points_[3];
     const QPointF base = tip - unit * diagramitems::arrowHeadLength;
-    painter->setPen(QPen(colour_, 1));
+    painter->setPen(QPen(edge, 1));
     painter->setBrush(colour_);
-    painter->drawPolygon(QPolygonF({tip, base + normal * 4.0, base - normal * 4.0}));
+    painter->drawPolygon(QPolygonF({tip, base + normal * 5.0, base - normal * 5.0}));
   }
   const QPointF middle = pointAt(0.5);
   if (!picture_.isNull()) painter->drawImage(QRectF(middle - QPointF(8, 8), QSizeF(16, 16)), picture_);
-  if (!label_.isEmpty()) {
-    QFont font = painter->font();
-    font.setPointSizeF(7.5);
-    painter->setFont(font);
-    painter->setPen(Qt::black);
-    painter->drawText(QRectF(middle + QPointF(-90, 8), QSizeF(180, 14)), Qt::AlignHCenter | Qt::AlignTop, label_);
-  }
+  diagramitems::drawLabel(*painter, labelPlace_);
   if (isSelected()) {
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(Qt::white);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QString>
@@ -19,6 +20,17 @@ namespace controls {
 
 class DiagramArrow;
 class DiagramControl;
+
+// A text drawn beside an item, where the control placed it: the text as
+// shown (cut in the middle when too wide) and its rectangle in the item's
+// coordinates (empty while not placed).
+struct DiagramLabel {
+  QString shown;
+  QRectF place;
+};
+
+// The font of every label.
+QFont diagramLabelFont();
 
 class DiagramBox final : public QGraphicsItem {
  public:
@@ -45,6 +57,9 @@ class DiagramBox final : public QGraphicsItem {
 
   const std::vector<DiagramArrow*>& incoming() const { return incoming_; }
   const std::vector<DiagramArrow*>& outgoing() const { return outgoing_; }
+  // Where the text and the second text are drawn (see DiagramControl::layOutLabels).
+  const DiagramLabel& textLabel() const { return textLabel_; }
+  const DiagramLabel& secondTextLabel() const { return secondTextLabel_; }
 
   bool expandable = false;
   bool expanded = true;
@@ -60,11 +75,14 @@ class DiagramBox final : public QGraphicsItem {
   friend class DiagramArrow;
   friend class DiagramControl;
   void arrowsFollow();
+  void placeLabels(DiagramLabel text, DiagramLabel secondText);
 
   DiagramControl& control_;
   QSizeF size_;
   QString text_;
   QString secondText_;
+  DiagramLabel textLabel_;
+  DiagramLabel secondTextLabel_;
   QImage picture_;
   QColor frame_;
   std::vector<DiagramArrow*> incoming_;
@@ -90,6 +108,7 @@ class DiagramArrow final : public QGraphicsItem {
   const QColor& colour() const { return colour_; }
   void setLabel(const QString& label);
   const QString& label() const { return label_; }
+  const DiagramLabel& labelPlace() const { return labelPlace_; }
   void setSecondText(const QString& text);
   const QString& secondText() const { return secondText_; }
   void setPicture(const QImage& picture);
@@ -111,7 +130,9 @@ class DiagramArrow final : public QGraphicsItem {
 
  private:
   friend class DiagramBox;
+  friend class DiagramControl;
   void follow();
+  void placeLabel(DiagramLabel label);
   QPainterPath curve() const;
 
   DiagramBox* origin_;
@@ -120,6 +141,7 @@ class DiagramArrow final : public QGraphicsItem {
   bool ownShape_ = false;
   QColor colour_{Qt::black};
   QString label_;
+  DiagramLabel labelPlace_;
   QString secondText_;
   QImage picture_;
   bool dashed_ = false;

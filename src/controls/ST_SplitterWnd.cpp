@@ -3,9 +3,11 @@
 #include "platform/Format.h"
 #include "platform/IniProfile.h"
 
+#include <QResizeEvent>
 #include <QStackedWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace controls {
 namespace {
@@ -56,21 +58,43 @@ QWidget* ST_SplitterWnd::currentView(int pane) const {
 
 void ST_SplitterWnd::togglePane(int pane) {
   if (hidden_ == -1) {
-    rememberPaneSizes();
+    if (laidOut_) {
+      rememberPaneSizes();
+      panes_[pane]->hide();
+    } else {
+      // Before the first layout there are no sizes to remember yet.
+      hideWhenLaidOut_ = true;
+    }
     hidden_ = pane;
-    panes_[pane]->hide();
   } else if (hidden_ == pane) {
     hidden_ = -1;
+    if (std::exchange(hideWhenLaidOut_, false)) return;
     panes_[pane]->show();
     setSizes({sizes_[0], sizes_[1]});
   }
+}
+
+void ST_SplitterWnd::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  if (laidOut_ || event->size().isEmpty()) return;
+  laidOut_ = true;
+  // The pane goes once this layout has reached the nested splitters too.
+  if (hideWhenLaidOut_) QMetaObject::invokeMethod(this, [this] { hidePendingPane(); }, Qt::QueuedConnection);
+}
+
+void ST_SplitterWnd::hidePendingPane() {
+  if (!std::exchange(hideWhenLaidOut_, false)) return;
+  const int pane = std::exchange(hidden_, -1);
+  rememberPaneSizes();
+  hidden_ = pane;
+  panes_[pane]->hide();
 }
 
 void ST_SplitterWnd::rememberPaneSizes() {
   for (ST_SplitterWnd* splitter : nested_) {
     if (splitter) splitter->rememberPaneSizes();
   }
-  if (hidden_ != -1) return;
+  if (hidden_ != -1 || !laidOut_) return;
   const QList<int> current = sizes();
   if (current.size() == 2) sizes_ = {current[0], current[1]};
 }
@@ -94,7 +118,8 @@ void ST_SplitterWnd::restorePaneSizes() {
   const QByteArray text = profile_.getString(profileSection, entryName(), QStringLiteral("150 150")).toLatin1();
   int first = 150, second = 150;
   std::sscanf(text.constData(), "%d %d", &first, &second);
-  setSizes({std::max(first, minimumSize), std::max(second, minimumSize)});
+  sizes_ = {std::max(first, minimumSize), std::max(second, minimumSize)};
+  setSizes({sizes_[0], sizes_[1]});
   for (ST_SplitterWnd* splitter : nested_) {
     if (splitter) splitter->restorePaneSizes();
   }

@@ -6,7 +6,10 @@
 //
 // Destroying a splitter saves its sizes and those of its nested splitters
 // (which save once more when they go). While a pane is hidden the sizes
-// remembered just before hiding it stay, not the collapsed layout.
+// remembered just before hiding it stay, not the collapsed layout. Sizes are
+// remembered only from a layout: a pane hidden before the splitter was first
+// laid out goes right after that layout, so what is remembered (and saved)
+// are sizes the panes really had.
 // GUI thread only.
 #pragma once
 
@@ -48,13 +51,18 @@ class ST_SplitterWnd : public QSplitter {
   bool isPaneHidden(int pane) const { return hidden_ == pane; }
 
   void savePaneSizes();
-  // Reads "Panes_%d" (default "150 150"); a size below 10 becomes 10.
+  // Reads "Panes_%d" (default "150 150"); a size below 10 becomes 10. The
+  // sizes are remembered too (for a pane hidden before any layout).
   void restorePaneSizes();
   // The sizes the next save writes (remembered now unless a pane is hidden).
   std::array<int, 2> rememberedSizes();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void rememberPaneSizes();
+  void hidePendingPane();
   QString entryName() const;
 
   int number_;
@@ -64,6 +72,8 @@ class ST_SplitterWnd : public QSplitter {
   std::array<std::vector<QWidget*>, 2> views_;
   std::array<int, 2> current_{0, 0};
   int hidden_ = -1;
+  bool laidOut_ = false;
+  bool hideWhenLaidOut_ = false;
   std::array<int, 2> sizes_{defaultSize, defaultSize};
 };
 

@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "controls/ReportStyle.h"
 #include "engine/socket/SocketSendData.h"
+#include "gui/MonitorColumnWidths.h"
 #include "gui/MonitorTableModel.h"
 #include "gui/MonitorTexts.h"
 #include "io/AsideFile.h"
@@ -20,12 +21,14 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QUrl>
@@ -108,7 +111,7 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
     : QTableView(parent), backend_(backend), model_(new MonitorTableModel(list_, this)), hooks_(desktopHooks(this)) {
   setModel(model_);
   controls::applyReportStyle(*this);
-  horizontalHeader()->setStretchLastSection(false);
+  horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setSortIndicatorShown(true);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
@@ -866,12 +869,7 @@ void CFileLogWnd::copyToChosenFolder(const std::vector<std::pair<QString, QStrin
   hooks_.showStatus(copied == 0 ? QStringLiteral("No files copied") : platform::formatText("%u files copied", copied));
 }
 
-void CFileLogWnd::keepWidths() {
-  std::vector<int>& widths = widths_[std::size_t(list_.view())];
-  for (int column = 0; column < model_->columnCount() && column < int(widths.size()); ++column) {
-    widths[std::size_t(column)] = columnWidth(column);
-  }
-}
+void CFileLogWnd::keepWidths() { widths_ = columnWidths(); }
 
 void CFileLogWnd::applyMonitorSettings(const MonitorSettings& settings, const ColumnWidths& widths) {
   widths_ = widths;
@@ -889,10 +887,21 @@ MonitorSettings CFileLogWnd::monitorSettings() const {
 ColumnWidths CFileLogWnd::columnWidths() const {
   ColumnWidths widths = widths_;
   std::vector<int>& shown = widths[std::size_t(list_.view())];
-  for (int column = 0; column < model_->columnCount() && column < int(shown.size()); ++column) {
+  const int stretched = model_->columnCount() - 1;
+  for (int column = 0; column < stretched && column < int(shown.size()); ++column) {
     shown[std::size_t(column)] = columnWidth(column);
   }
   return widths;
+}
+
+ColumnWidths CFileLogWnd::fittedDefaultWidths() const {
+  const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  const int headingMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) +
+                            style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+  // A few pixels more: a text that only just fits looks cut.
+  constexpr int spare = 6;
+  return fittedDefaultColumnWidths(QFontMetrics(font()), QFontMetrics(horizontalHeader()->font()),
+                                   {cellMargin + spare, headingMargin + spare});
 }
 
 }  // namespace gui

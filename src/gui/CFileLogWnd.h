@@ -101,8 +101,11 @@ class CFileLogWnd : public QTableView {
 
   void applyMonitorSettings(const MonitorSettings& settings, const ColumnWidths& widths);
   MonitorSettings monitorSettings() const;
-  // The widths of every view, the shown one taken from the columns.
+  // The widths of every view, the shown one taken from the columns (but the
+  // last, which fills the header: it keeps the width it was given).
   ColumnWidths columnWidths() const;
+  // The default widths, widened to what the list's font needs.
+  ColumnWidths fittedDefaultWidths() const;
 
  protected:
   void timerEvent(QTimerEvent* event) override;

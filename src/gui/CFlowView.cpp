@@ -173,6 +173,9 @@ void CFlowView::rebuildTabs() {
     tabs_->setTabToolTip(int(i), flows[i]->getInfoText());
     if (flows[i] == m->currentFlow) tabs_->setCurrentIndex(int(i));
   }
+  // A tab bar not shown yet keeps the height it had without tabs (none)
+  // until its layout is told that its size changed.
+  tabs_->updateGeometry();
 }
 
 void CFlowView::secondTick() {
@@ -376,6 +379,12 @@ void CFlowView::Refresh(int mode) {
   } else {
     animationTimer_->stop();
   }
+  if (!secondTimer_->isActive()) secondTimer_->start();
+}
+
+void CFlowView::stopTimers() {
+  animationTimer_->stop();
+  secondTimer_->stop();
 }
 
 void CFlowView::addNode(FlowNode& node) {

@@ -136,6 +136,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The 90 ms step of every animating box; the 1 s step of the tabs.
   void animationTick();
   void secondTick();
+  // While the diagram is not shown: the next Refresh starts them again.
+  void stopTimers();
   // The frame a node's box shows (0: not animating), and how many it has.
   int frameIndex(const FlowNode* node) const;
   int frameCount(const FlowNode* node) const;

@@ -117,11 +117,13 @@ void CMainFrame::loadFinished() {
   }
   MainFrameProfile frameProfile(profile_);
   const WindowRect rect = frameProfile.windowRect();
-  monitor_->applyMonitorSettings(frameProfile.monitorSettings(), frameProfile.columnWidths());
+  monitor_->applyMonitorSettings(frameProfile.monitorSettings(),
+                                 frameProfile.columnWidths(monitor_->fittedDefaultWidths()));
   if (const auto number = frameProfile.mirrorArchiveFileNumber()) backend_.setMirrorArchiveFileNumber(*number);
   setConnectionState(stopped, false);
   setSplashText(loading_, "Drawing flow");
   refreshFlowView();
+  outer_->restorePaneSizes();
   middle_->togglePane(1);
   setGeometry(rect.toQRect());
   show();

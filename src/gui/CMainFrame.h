@@ -145,6 +145,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void runCommand(int id, FlowGroup* flow);
   // The commands that open dialogs (CMainFrameDialogs.cpp).
   bool runDialogCommand(int id, FlowGroup* flow);
+  // The switch between the flow and the configuration window (CMainFrameViews.cpp).
+  bool runViewCommand(int id);
+  void showConfigurationWindow();
+  void showFlowWindow();
   void lockGui();
   void toggleDiagramSetting(int id);
   void setFlowLink(FlowGroup& flow);

@@ -56,8 +56,8 @@ MonitorSettings MainFrameProfile::monitorSettings() const {
   return settings;
 }
 
-ColumnWidths MainFrameProfile::columnWidths() const {
-  ColumnWidths widths = defaultColumnWidths();
+ColumnWidths MainFrameProfile::columnWidths(const ColumnWidths& defaults) const {
+  ColumnWidths widths = defaults;
   for (const int view : entryOrder) {
     const QStringList numbers = profile_.getString(monitorSection, widthEntries[view]).split(QLatin1Char(' '));
     const std::size_t count = widths[view].size();

@@ -54,8 +54,9 @@ class MainFrameProfile {
   // Missing, short or negative: 10, 10, 1000 x 700.
   WindowRect windowRect() const;
   MonitorSettings monitorSettings() const;
-  // An entry that does not yield its view's full count gives that view its defaults.
-  ColumnWidths columnWidths() const;
+  // An entry that does not yield its view's full count gives that view its
+  // widths of `defaults`.
+  ColumnWidths columnWidths(const ColumnWidths& defaults = defaultColumnWidths()) const;
   // Present and not empty: the number the mirror archive continues from.
   std::optional<unsigned long> mirrorArchiveFileNumber() const;
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 using namespace controls;
@@ -144,6 +145,45 @@ TEST_F(Diagram, PicturesAreWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(svg.readAll().contains("</svg>"));
   EXPECT_FALSE(control_.exportSvg(folder.filePath(QStringLiteral("no/such/d.svg"))));
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("no/such/d.svg"))));
+}
+
+// A light arrow (the move colour on white) is drawn thick with a darker edge.
+TEST_F(Diagram, ALightArrowShowsADarkerEdge) {
+  const QColor light(0xF0, 0xE6, 0x8C);
+  ab_->setColour(light);
+  const QImage picture = control_.render();
+  int line = 0, edge = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      const bool yellowish = pixel.red() - pixel.blue() > 40 && pixel.green() - pixel.blue() > 40;
+      if (yellowish && std::abs(pixel.lightness() - light.lightness()) < 8) ++line;
+      if (yellowish && pixel.lightness() < light.lightness() - 40) ++edge;
+    }
+  }
+  EXPECT_GE(line, 150) << "the line in its own colour";
+  EXPECT_GE(edge, 150) << "an edge darker than the line along it";
+}
+
+// Texts are placed apart from each other and from boxes, and inside the
+// document even for a box at its left edge.
+TEST_F(Diagram, LabelsMeetNoOtherLabelNorBoxAndStayInsideTheScene) {
+  a_->setText(QStringLiteral("/a/very/long/folder/name/that/is/far/wider/than/its/box"));
+  b_->setText(QStringLiteral("/the/neighbour/with/a/long/name/as/well"));
+  b_->setSecondText(QStringLiteral("Quorvane"));
+  ab_->setLabel(QStringLiteral("Move to the neighbour"));
+  auto& d = control_.createBox(QRectF(70, 10, 64, 48));
+  d.setText(QStringLiteral("in between"));
+  control_.layOutLabels();
+  const std::vector<QRectF> labels = control_.labelRects();
+  ASSERT_EQ(labels.size(), 5u);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(control_.sceneRect().contains(labels[i])) << i;
+    for (const DiagramBox* box : control_.boxes()) EXPECT_FALSE(labels[i].intersects(box->bounds())) << i;
+    for (std::size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " " << j;
+  }
+  EXPECT_LE(labels[0].width(), 142) << "a long text is cut";
+  EXPECT_LT(labels[0].top(), a_->bounds().bottom() + 20) << "near its box";
 }
 
 TEST_F(Diagram, ZoomStaysWithinItsBounds) {

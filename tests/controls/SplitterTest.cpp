@@ -44,6 +44,25 @@ TEST_F(Splitter, AHiddenPaneSavesTheSizesRememberedBeforeHiding) {
   EXPECT_EQ(entry(QStringLiteral("Panes_0")), QStringLiteral("120 280"));
 }
 
+TEST_F(Splitter, APaneHiddenBeforeTheFirstLayoutSavesTheSizesOfThatLayout) {
+  auto* splitter = new ST_SplitterWnd(0, profile_, true);
+  splitter->addView(0, new QLabel(QStringLiteral("left")));
+  splitter->addView(1, new QLabel(QStringLiteral("right")));
+  splitter->togglePane(1);
+  EXPECT_TRUE(splitter->isPaneHidden(1));
+  splitter->resize(400 + splitter->handleWidth(), 200);
+  splitter->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(splitter->widget(1)->isVisible());
+  EXPECT_EQ(splitter->widget(0)->width(), 400 + splitter->handleWidth());
+  delete splitter;
+  const QStringList sizes = entry(QStringLiteral("Panes_0")).split(u' ');
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_GE(sizes[0].toInt(), 10);
+  EXPECT_GE(sizes[1].toInt(), 10);
+  EXPECT_EQ(sizes[0].toInt() + sizes[1].toInt(), 400) << "both panes as they were laid out";
+}
+
 TEST_F(Splitter, TogglingTheOtherPaneWhileOneIsHiddenChangesNothing) {
   const std::unique_ptr<ST_SplitterWnd> splitter(shownSplitter(400));
   splitter->togglePane(0);

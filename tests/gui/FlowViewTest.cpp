@@ -118,7 +118,8 @@ TEST(FlowView, TheDemoFlowDrawsAndExportsToPngAndSvg) {
   const DiagramBox* in = view.boxOf(demo.model->folders().front().get());
   ASSERT_TRUE(in);
   EXPECT_EQ(in->bounds(), QRectF(48, 80, 64, 48));
-  EXPECT_EQ(view.boxOf(action->parent)->bounds(), QRectF(128, 80, 24, 24)) << "unplaced: one step after its folder";
+  EXPECT_EQ(view.boxOf(action->parent)->bounds(), QRectF(148, 80, 24, 24))
+      << "unplaced: one layout distance (100 without a setting) after its folder";
   EXPECT_EQ(&arrow->destination(), view.boxOf(demo.model->folders().back().get()));
 
   const QString png = folder.filePath(QStringLiteral("demo.png"));
@@ -134,6 +135,30 @@ TEST(FlowView, TheDemoFlowDrawsAndExportsToPngAndSvg) {
   EXPECT_TRUE(svgText.contains("<svg")) << svgText.left(200).toStdString();
   EXPECT_FALSE(view.diagram().exportPng(folder.filePath(QStringLiteral("missing/dir/x.png"))));
   closeAndWait(*demo.driver);
+}
+
+// Every text of the 200-element flow is inside the scene, on no box and on
+// no other text, a box moved to the left edge included.
+TEST(FlowView, TextsOfALargeFlowStayInsideTheSceneAndNeverMeet) {
+  QTemporaryDir folder;
+  Opened large = open(guitest::largeFlowProgramFolder(folder, largePairs), QStringLiteral("large/In1"));
+  ASSERT_TRUE(large.view);
+  large.driver->backend().rootSettings()->showactionnames = true;
+  large.view->Refresh(gui::CFlowView::clearOrdinary);
+  controls::DiagramControl& diagram = large.view->diagram();
+  DiagramBox* edge = diagram.boxes().front();
+  ASSERT_TRUE(diagram.dragBox(*edge, QPointF(0, edge->top())));
+  ASSERT_LT(edge->left(), 20);
+  diagram.layOutLabels();
+  const std::vector<QRectF> labels = diagram.labelRects();
+  EXPECT_GE(labels.size(), std::size_t(3 * largePairs)) << "folder paths and action names";
+  const QRectF scene = diagram.sceneRect();
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(scene.contains(labels[i])) << i;
+    for (const DiagramBox* box : diagram.boxes()) ASSERT_FALSE(labels[i].intersects(box->bounds())) << i;
+    for (std::size_t j = i + 1; j < labels.size(); ++j) ASSERT_FALSE(labels[i].intersects(labels[j])) << i << " " << j;
+  }
+  closeAndWait(*large.driver);
 }
 
 TEST(FlowView, PlacesAndArrowShapesOfALargeFlowReloadEqual) {

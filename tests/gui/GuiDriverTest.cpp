@@ -4,7 +4,10 @@
 // picture is written for scripts/screenshots.
 #include "GuiDriver.h"
 
+#include "controls/ST_SplitterWnd.h"
+#include "gui/CFlowView.h"
 #include "gui/CMainFrame.h"
+#include "gui/FlowTrees.h"
 #include "gui/CStateStatusBar.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -12,10 +15,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QSet>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -68,6 +77,102 @@ TEST(GuiDriver, WritesThePictureOfTheMainWindow) {
   QSet<QRgb> colours;
   for (int x = 0; x < written.width(); ++x) colours.insert(written.pixel(x, 9));
   EXPECT_GT(colours.size(), 2) << "the header row shows its texts";
+  // The flow's tab above the diagram.
+  const QTabBar& tabs = driver.frame().flowView().tabs();
+  ASSERT_EQ(tabs.count(), 1);
+  EXPECT_TRUE(tabs.isVisible());
+  EXPECT_GT(tabs.tabRect(0).height(), 10);
+  EXPECT_GE(tabs.height(), tabs.tabRect(0).height());
+}
+
+// One picture per popup of the menu bar, open over the window as its items
+// stand after their update rules.
+TEST(GuiDriver, WritesThePicturesOfTheMenuBarsPopups) {
+  QTemporaryDir folder;
+  QTemporaryDir pictures;
+  guitest::GuiDriver driver(demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  gui::CMainFrame& frame = driver.frame();
+  const QString target = guitest::picturesFolder(pictures);
+  QDir().mkpath(target);
+  int written = 0;
+  for (QAction* popup : frame.menuBar()->actions()) {
+    QMenu* menu = popup->menu();
+    if (!menu) continue;
+    const QRect title = frame.menuBar()->actionGeometry(popup);
+    menu->popup(frame.menuBar()->mapToGlobal(title.bottomLeft()));
+    ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return menu->isVisible(); })) << popup->text().toStdString();
+    QImage picture = frame.grab().toImage();
+    const QPixmap opened = menu->grab();
+    {
+      QPainter painter(&picture);
+      painter.drawPixmap(menu->pos() - frame.mapToGlobal(QPoint(0, 0)), opened);
+    }
+    menu->hide();
+    const QString name = QStringLiteral("menu-%1-%2").arg(++written).arg(popup->text().remove(u'&').toLower());
+    ASSERT_TRUE(picture.save(QDir(target).filePath(name + QStringLiteral(".png"))));
+    EXPECT_GT(opened.height(), 20) << name.toStdString();
+  }
+  EXPECT_GE(written, 4) << "File, View, Monitor, Flow at least";
+}
+
+std::array<int, 2> paneSizes(platform::IniProfile& profile, const char* entry) {
+  const QStringList numbers = profile.getString(QStringLiteral("SplitterWnd"), QLatin1String(entry)).split(u' ');
+  return numbers.size() == 2 ? std::array<int, 2>{numbers[0].toInt(), numbers[1].toInt()} : std::array<int, 2>{};
+}
+
+// Switches a loaded window to its configuration window (the trees) or back
+// to the diagram, once the pane to hide is hidden (the first layout hides
+// the trees); true when the view asked for shows.
+bool switchView(guitest::GuiDriver& driver, int mode) {
+  gui::CMainFrame& frame = driver.frame();
+  const controls::ST_SplitterWnd& panes = frame.middleSplitter();
+  const int hidden = panes.isPaneHidden(0) ? 0 : 1;
+  if (!guitest::eventuallyWithEvents([&] { return !panes.widget(hidden)->isVisible(); })) return false;
+  frame.doCommand(mode);
+  QWidget& shown = mode == gui::CMainFrame::configurationWindowMode ? static_cast<QWidget&>(frame.folderView())
+                                                                     : static_cast<QWidget&>(frame.flowView());
+  return guitest::eventuallyWithEvents([&] { return shown.isVisible(); });
+}
+
+// The trees are hidden before the window is first laid out; the sizes the
+// profile keeps are laid-out ones all the same, and the division of the two
+// trees comes back in the configuration window (which shows no diagram, so
+// the trees fill the lower area).
+TEST(GuiDriver, PaneSizesAreLaidOutOnesAndTheConfigurationWindowShowsTheTreesAtThem) {
+  QTemporaryDir folder;
+  const QString home = demoHome(folder);
+  std::array<int, 2> middle{}, inner{};
+  {
+    guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+    ASSERT_TRUE(driver.waitUntilLoaded());
+    // The operator looks at the trees and gives the folder tree more room.
+    ASSERT_TRUE(switchView(driver, gui::CMainFrame::configurationWindowMode));
+    controls::ST_SplitterWnd& trees = *driver.frame().middleSplitter().nested(1);
+    const int width = trees.width() - trees.handleWidth();
+    trees.setSizes({width / 4, width - width / 4});
+    ASSERT_TRUE(switchView(driver, gui::CMainFrame::flowWindowMode));
+    driver.play(QStringLiteral("close\n"));
+    ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+    middle = paneSizes(driver.profile(), "Panes_1");
+    inner = paneSizes(driver.profile(), "Panes_2");
+  }
+  for (const int size : {middle[0], middle[1], inner[0], inner[1]}) EXPECT_GE(size, 10);
+  EXPECT_GT(middle[0] + middle[1], 900) << "the width of the window's lower area";
+  EXPECT_NEAR(inner[0] * 4, inner[0] + inner[1], 8) << "the trees as the operator left them";
+
+  guitest::GuiDriver again(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(again.waitUntilLoaded());
+  controls::ST_SplitterWnd& splitter = again.frame().middleSplitter();
+  ASSERT_TRUE(switchView(again, gui::CMainFrame::configurationWindowMode));
+  EXPECT_TRUE(splitter.isPaneHidden(0));
+  EXPECT_EQ(splitter.widget(1)->width(), splitter.width()) << "the trees fill the lower area";
+  const QList<int> trees = splitter.nested(1)->sizes();
+  ASSERT_EQ(trees.size(), 2);
+  EXPECT_NEAR(double(trees[0]) / (trees[0] + trees[1]), double(inner[0]) / (inner[0] + inner[1]), 0.01);
+  ASSERT_TRUE(switchView(again, gui::CMainFrame::flowWindowMode));
+  EXPECT_TRUE(splitter.isPaneHidden(1));
+  EXPECT_FALSE(again.frame().folderView().isVisible());
 }
 
 }  // namespace

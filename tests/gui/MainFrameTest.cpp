@@ -9,6 +9,8 @@
 #include "gui/CFileLogWnd.h"
 #include "gui/CMainFrame.h"
 #include "gui/CStateStatusBar.h"
+#include "gui/MonitorList.h"
+#include "gui/MonitorTexts.h"
 #include "gui/WindowMode.h"
 #include "model/files/File.h"
 #include "platform/GuiChannel.h"
@@ -16,6 +18,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -85,16 +89,21 @@ TEST_F(MainFrame, ExitWritesTheWindowAndMonitorEntriesInTheirFormats) {
   open();
   EXPECT_EQ(frame_->geometry(), QRect(40, 30, 900, 600));
   EXPECT_EQ(backend_.mirrorNumber, 77ul);
+  const gui::ColumnWidths defaults = frame_->monitorList().fittedDefaultWidths();
+  const auto written = [&](int view) {
+    QStringList numbers;
+    for (const int width : defaults[std::size_t(view)]) numbers << QString::number(width);
+    return numbers.join(u' ');
+  };
   closeAndWait();
 
   EXPECT_EQ(entry("ScreenCoordinates", "rect"), QStringLiteral("left=40 right=940 top=30 bottom=630"));
   EXPECT_EQ(entry("Monitor", "value"), QStringLiteral("SortAscending=0 SortCol=3 GroupByProject=1"));
-  EXPECT_EQ(entry("Monitor", "activeColumnWidth"), QStringLiteral("115 80 100 130 200 250"))
-      << "five numbers for six columns: the defaults";
+  EXPECT_EQ(entry("Monitor", "activeColumnWidth"), written(0)) << "five numbers for six columns: the defaults";
   EXPECT_EQ(entry("Monitor", "failedColumnWidth"), QStringLiteral("11 12 13 14 15 16"));
-  EXPECT_EQ(entry("Monitor", "finishedColumnWidth"), QStringLiteral("115 80 130 200 70 250 110"));
-  EXPECT_EQ(entry("Monitor", "waitingColumnWidth"), QStringLiteral("115 80 130 200 120"));
-  EXPECT_EQ(entry("Monitor", "searchColumnWidth"), QStringLiteral("115 80 130 200 70 250 110"));
+  EXPECT_EQ(entry("Monitor", "finishedColumnWidth"), written(1));
+  EXPECT_EQ(entry("Monitor", "waitingColumnWidth"), written(3));
+  EXPECT_EQ(entry("Monitor", "searchColumnWidth"), written(4));
   EXPECT_EQ(entry("Settings", "mirrorarchivefilenumber"), QStringLiteral("77"));
   EXPECT_EQ(entry("Autostart", "value"), QStringLiteral("0"));
   for (const char* panes : {"Panes_0", "Panes_1", "Panes_2"}) {
@@ -103,6 +112,32 @@ TEST_F(MainFrame, ExitWritesTheWindowAndMonitorEntriesInTheirFormats) {
   }
   EXPECT_EQ(backend_.ends, 1);
   EXPECT_EQ(backend_.saves, 1);
+}
+
+// Without widths in the profile the columns show a row's time and state
+// names whole in the list's font, and the last column fills the header.
+TEST_F(MainFrame, DefaultColumnsFitTheirTextsInTheListsFontAndTheLastFillsTheHeader) {
+  open();
+  gui::CFileLogWnd& list = frame_->monitorList();
+  const gui::ColumnWidths systems = gui::MainFrameProfile::defaultColumnWidths();
+  const gui::ColumnWidths fitted = list.fittedDefaultWidths();
+  for (std::size_t view = 0; view < systems.size(); ++view) {
+    ASSERT_EQ(fitted[view].size(), systems[view].size());
+    for (std::size_t column = 0; column < systems[view].size(); ++column) EXPECT_GE(fitted[view][column], systems[view][column]);
+  }
+  const QFontMetrics cells(list.font());
+  EXPECT_GT(list.columnWidth(0), cells.horizontalAdvance(QStringLiteral("2026 12/14 00:00:00")));
+  for (int state = 0; const QString* name = gui::monitorStateName(state); ++state) {
+    EXPECT_GT(list.columnWidth(2), cells.horizontalAdvance(*name)) << name->toStdString();
+  }
+  for (const int view : {gui::viewActive, gui::viewWaiting}) {
+    list.setView(view);
+    const int last = list.model()->columnCount() - 1;
+    EXPECT_TRUE(eventuallyWithEvents([&] {
+      return list.horizontalHeader()->sectionViewportPosition(last) + list.columnWidth(last) >= list.viewport()->width();
+    })) << "view " << view;
+  }
+  closeAndWait();
 }
 
 TEST_F(MainFrame, StopCompletesThroughCode9AndALaterTimer7DoesNothing) {

@@ -181,11 +181,12 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   if (uploadthreads == 0) uploadthreads = 1;
   present("rememberuploads", rememberuploads);
   present("discaccesstime", discaccesstime);
+  // A layout value the file lacks keeps its default (a 0 distance stacks boxes).
   if (get("flowdistance1")) {
-    flowdistance1 = always("flowdistance1");
-    flowdistance2 = always("flowdistance2");
-    flowiterations = always("flowiterations");
-    flowalgorithm = unsigned(always("flowalgorithm"));
+    present("flowdistance1", flowdistance1);
+    present("flowdistance2", flowdistance2);
+    present("flowiterations", flowiterations);
+    present("flowalgorithm", flowalgorithm);
   }
   present("zoomfactor", zoomfactor);
   tempfolder = text("tempfolder");

@@ -68,8 +68,8 @@ struct RootSettings {
   unsigned uploadthreads = 2;
   int rememberuploads = 60000;
   int discaccesstime = 150;
-  int flowdistance1 = 0, flowdistance2 = 0, flowiterations = 0;
-  unsigned flowalgorithm = 0;
+  int flowdistance1 = 100, flowdistance2 = 70, flowiterations = 200;
+  unsigned flowalgorithm = 1;
   std::int16_t zoomfactor = 0;
   QString tempfolder;
   bool flowanimation = true, flowshowtemplates = true, showitemdescription = true, showactionnames = true;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -360,6 +361,25 @@ TEST(SettingsFile, GridSizeSetsThePositionOffset) {
     Settings s;
     ASSERT_EQ(s.file.loadXMLData(QByteArray("<vandrel") + attribute + "/>"), settingsReadSettings);
     EXPECT_EQ(s.file.positionOffset(), offset) << attribute;
+  }
+}
+
+TEST(SettingsFile, LayoutValuesTheFileLacksKeepTheirDefaults) {
+  struct Case {
+    const char* attributes;
+    std::array<int, 4> layout;  // distance 1, distance 2, iterations, algorithm
+  };
+  const Case cases[] = {{"", {100, 70, 200, 1}},
+                        {" flowdistance1=\"50\"", {50, 70, 200, 1}},
+                        {" flowdistance2=\"9\" flowalgorithm=\"3\"", {100, 70, 200, 1}},
+                        {" flowdistance1=\"0\" flowiterations=\"7\" flowalgorithm=\"2\"", {0, 70, 7, 2}}};
+  for (const Case& c : cases) {
+    Settings s;
+    ASSERT_EQ(s.file.loadXMLData(QByteArray("<vandrel") + c.attributes + "/>"), settingsReadSettings);
+    const RootSettings& read = s.file.settings();
+    EXPECT_EQ((std::array<int, 4>{read.flowdistance1, read.flowdistance2, read.flowiterations, int(read.flowalgorithm)}),
+              c.layout)
+        << c.attributes;
   }
 }
 

@@ -1,0 +1,28 @@
+// Where the diagram's texts go: each label is put as near its item as it can
+// be without covering a label placed before it or any box. Geometry only.
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <vector>
+
+namespace controls {
+
+struct LabelRequest {
+  QSizeF size;
+  // The middle of the label's edge next to its item: its top edge for a
+  // label below the item, its bottom edge for one above it.
+  QPointF anchor;
+  bool above = false;
+};
+
+// One rectangle per request, in order. A label goes to the first free place
+// of: its own place, half its width to the left or right, then the same one
+// row further away (above: upwards while the document goes, then below the
+// anchor). No label starts left of or above `topLeft`.
+std::vector<QRectF> placeLabels(const std::vector<LabelRequest>& requests, const std::vector<QRectF>& boxes,
+                                const QPointF& topLeft);
+
+}  // namespace controls
