@@ -132,7 +132,8 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
     CrashRecovery recovery(paths_.programFolder, *profile_, *uploader, DumpServerSettings::fromSettings(platform::joinPath(paths_.programFolder, QStringLiteral("Vandrel.XML")), *profile_),
                            [](const QString& line) { debugLog("Crash recovery : %s", line); });
     // False: the crash limit was reached and the program ends.
-    if (!recovery.run()) {
+    const bool shown = !serviceMode_ && hooks_.runWindow && hooks_.runCrashRecovery;
+    if (!(shown ? hooks_.runCrashRecovery(recovery, switches_.regstart) : recovery.run())) {
       // Ends as "not started", so the crash counter keeps its count.
       instanceLock_.release();
       machineWideLock_.release();

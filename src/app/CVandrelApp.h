@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+class CrashRecovery;
+
 class CVandrelApp {
  public:
   static constexpr const char* mutexName = "Global\\Vandrel_REZ_f5bd31e9-5683-40a0-beea-0d2163b76ec4";
@@ -37,6 +39,9 @@ class CVandrelApp {
     // Window mode: opens the main window and serves until it closes, in
     // place of the headless loop (none: a start without -service runs headless).
     std::function<int()> runWindow;
+    // Window mode after a crash: runs the recovery in its dialog and gives
+    // its answer; may clear `regstart` (none: the recovery runs unseen).
+    std::function<bool(CrashRecovery& recovery, bool& regstart)> runCrashRecovery;
     // The zip and upload of a crash report (none: the dumps stay on disk).
     std::function<std::unique_ptr<CrashReportUploader>()> makeCrashReportUploader;
   };

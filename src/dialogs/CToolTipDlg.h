@@ -21,14 +21,24 @@ class CToolTipDlg : public ControlFields {
   void setCaption(QString caption) { caption_ = std::move(caption); }
   // Dialogs without an OK button (Enter does nothing) say so.
   virtual bool hasOkButton() const { return true; }
+  virtual bool hasCancelButton() const { return true; }
+  // Empty: "OK".
+  virtual QString okButtonText() const { return {}; }
+  // The root setting `alternativetooltips`: a tooltip also shows as a
+  // balloon titled "Vandrel" at its control (dialogs only, not pages).
+  bool alternativeTooltips() const { return alternativeTooltips_; }
+  void setAlternativeTooltips(bool on) { alternativeTooltips_ = on; }
 
   virtual void onInit() {}
   virtual void onOK() {}
+  // False: the OK just run leaves the dialog open (a worker ends it later).
+  virtual bool closesOnOk() const { return true; }
 
  private:
   int dialogId_;
   int helpId_;
   QString caption_;
+  bool alternativeTooltips_ = false;
 };
 
 }  // namespace dialogs

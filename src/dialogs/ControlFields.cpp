@@ -1,5 +1,7 @@
 #include "dialogs/ControlFields.h"
 
+#include "dialogs/TextPositionControls.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +23,6 @@ ControlState& ControlFields::control(int id) {
 
 const ControlState& ControlFields::control(int id) const { return const_cast<ControlFields*>(this)->control(id); }
 
-QString ControlFields::getToolTipText(int /*controlId*/) const { return {}; }
+QString ControlFields::getToolTipText(int controlId) const { return getFieldHelpText(controlId); }
 
 }  // namespace dialogs

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace dialogs {
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
-enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group };
+// colorList: a list whose items have their own colours; tree: items under
+// parents; link: a web link (text shown, `link` opened, checked once
+// visited); richText: a read-only text shown as HTML when it is HTML.
+enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText };
 
 struct ControlSpec {
   int id = 0;
@@ -28,7 +32,10 @@ struct ControlState {
   QString text;
   bool checked = false;
   QStringList items;
-  int current = -1;  // the selected item of a list or combo; -1: none
+  int current = -1;  // the selected item of a list, tree or combo; -1: none
+  std::vector<std::pair<int, int>> itemColors;  // colorList: background and text, 0x00BBGGRR
+  std::vector<int> itemParents;                 // tree: the parent item's index, -1 at the top
+  QString link;                                 // link: what a click opens
   bool enabled = true;
   bool shown = true;
 };
@@ -60,13 +67,35 @@ class ControlFields {
   virtual void updateRules() {}
   // A button of the table (not OK or Cancel) was pressed.
   virtual void onCommand(int /*id*/) {}
-  // The tooltip of a control; empty: none.
+  // What a presenter whose fields change by themselves (results of a
+  // worker) asks of its form: take what the operator did into the fields,
+  // show the fields again, or end the dialog with IDOK or IDCANCEL. Unset
+  // without a form.
+  struct FormHooks {
+    std::function<void()> pull;
+    std::function<void()> refresh;
+    std::function<void(int)> end;
+  };
+  void setFormHooks(FormHooks hooks) { formHooks_ = std::move(hooks); }
+  void pullForm() const {
+    if (formHooks_.pull) formHooks_.pull();
+  }
+  void refreshForm() const {
+    if (formHooks_.refresh) formHooks_.refresh();
+  }
+  void endForm(int result) const {
+    if (formHooks_.end) formHooks_.end(result);
+  }
+
+  // The tooltip of a control; empty: none. By default the position fields'
+  // shared texts.
   virtual QString getToolTipText(int controlId) const;
 
  private:
   std::vector<ControlSpec> controls_;
   std::map<int, ControlState> states_;
   int focus_ = 0;
+  FormHooks formHooks_;
 };
 
 }  // namespace dialogs

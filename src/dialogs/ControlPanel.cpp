@@ -1,6 +1,9 @@
 #include "dialogs/ControlPanel.h"
 
 #include "app/CWException.h"
+#include "controls/CColorListBox.h"
+#include "controls/CStaticLink.h"
+#include "controls/RichText.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
 #include "dialogs/Prompts.h"
@@ -15,11 +18,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QDialog>
 
 namespace dialogs {
 
 namespace {
+constexpr const char* tableLabelProperty = "tableLabel";
+
 QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
   switch (spec.kind) {
     case ControlKind::edit:
@@ -45,13 +53,48 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
       return new QPushButton(spec.label, parent);
     case ControlKind::group:
       return new QGroupBox(spec.label, parent);
+    case ControlKind::colorList:
+      return new controls::CColorListBox(parent);
+    case ControlKind::tree: {
+      auto* tree = new QTreeWidget(parent);
+      tree->setHeaderHidden(true);
+      return tree;
+    }
+    case ControlKind::link:
+      return new controls::CStaticLink(parent);
+    case ControlKind::richText: {
+      auto* text = new QTextEdit(parent);
+      text->setReadOnly(true);
+      return text;
+    }
   }
   return nullptr;
 }
 
 bool labelledBeside(ControlKind kind) {
   return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::multiLine ||
-         kind == ControlKind::combo || kind == ControlKind::list;
+         kind == ControlKind::combo || kind == ControlKind::list || kind == ControlKind::colorList ||
+         kind == ControlKind::tree;
+}
+
+void acceptDialogOf(QWidget* control) {
+  if (auto* dialog = qobject_cast<QDialog*>(control->window())) dialog->accept();
+}
+
+void fillTree(QTreeWidget& tree, const ControlState& state) {
+  tree.clear();
+  std::vector<QTreeWidgetItem*> items;
+  for (qsizetype index = 0; index < state.items.size(); ++index) {
+    const int parent = index < qsizetype(state.itemParents.size()) ? state.itemParents[std::size_t(index)] : -1;
+    // A parent comes before its children; anything else goes to the top.
+    QTreeWidgetItem* above = parent >= 0 && parent < index ? items[std::size_t(parent)] : nullptr;
+    auto* item = above ? new QTreeWidgetItem(above) : new QTreeWidgetItem(&tree);
+    item->setText(0, state.items[index]);
+    item->setData(0, Qt::UserRole, int(index));
+    items.push_back(item);
+  }
+  tree.expandAll();
+  if (state.current >= 0 && std::size_t(state.current) < items.size()) tree.setCurrentItem(items[std::size_t(state.current)]);
 }
 }  // namespace
 
@@ -62,6 +105,7 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     QWidget* widget = makeControl(spec, this);
     widget->setProperty(idProperty, spec.id);
     widget->setObjectName(QString::number(spec.id));
+    widget->setProperty(tableLabelProperty, spec.label);
     widget->setToolTip(fields_.getToolTipText(spec.id));
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
@@ -95,6 +139,18 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
       connect(combo, &QComboBox::currentIndexChanged, this, [this] { changed(); });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
       connect(list, &QListWidget::currentRowChanged, this, [this] { changed(); });
+      connect(list, &QListWidget::itemClicked, this, [this, id = spec.id] { command(id); });
+      if (spec.kind == ControlKind::colorList) {
+        connect(list, &QListWidget::itemDoubleClicked, this, [list] { acceptDialogOf(list); });
+      }
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+      connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] { changed(); });
+      connect(tree, &QTreeWidget::itemDoubleClicked, this, [tree] { acceptDialogOf(tree); });
+    } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
+      link->setOpener([this, id = spec.id](const QString&) {
+        command(id);
+        return fields_.checked(id);
+      });
     }
   }
   outer->addStretch();
@@ -113,8 +169,15 @@ void ControlPanel::push() {
       edit->setText(state.text);
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
       if (text->toPlainText() != state.text) text->setPlainText(state.text);
+    } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
+      link->setText(state.text);
+      link->setLink(state.link);
+      link->setVisited(state.checked);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-      if (!state.text.isEmpty()) label->setText(state.text);
+      // A label without a text of its own shows the one of its table entry.
+      label->setText(state.text.isEmpty() ? label->property(tableLabelProperty).toString() : state.text);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+      controls::setRichText(*rich, state.text);
     } else if (auto* box = qobject_cast<QAbstractButton*>(widget);
                box && !qobject_cast<QPushButton*>(widget)) {
       box->setChecked(state.checked);
@@ -122,10 +185,26 @@ void ControlPanel::push() {
       combo->clear();
       combo->addItems(state.items);
       combo->setCurrentIndex(state.current);
+    } else if (auto* colors = dynamic_cast<controls::CColorListBox*>(widget)) {
+      colors->clear();
+      for (qsizetype index = 0; index < state.items.size(); ++index) {
+        const auto [background, foreground] = index < qsizetype(state.itemColors.size())
+                                            ? state.itemColors[std::size_t(index)]
+                                            : std::pair{0xFFFFFF, 0};
+        colors->addItem(state.items[index], background, foreground);
+      }
+      colors->setCurrentRow(state.current);
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
-      list->clear();
-      list->addItems(state.items);
+      QStringList shown;
+      for (int row = 0; row < list->count(); ++row) shown << list->item(row)->text();
+      // An unchanged list keeps its items (and its scroll position).
+      if (shown != state.items) {
+        list->clear();
+        list->addItems(state.items);
+      }
       list->setCurrentRow(state.current);
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+      fillTree(*tree, state);
     }
   }
   pushing_ = false;
@@ -155,6 +234,11 @@ void ControlPanel::pull() {
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
       state.current = list->currentRow();
       state.text = list->currentItem() ? list->currentItem()->text() : QString();
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+      // The selected item: a tree that gets the focus has a current item, but none is chosen yet.
+      const QTreeWidgetItem* chosen = tree->selectedItems().value(0);
+      state.current = chosen ? chosen->data(0, Qt::UserRole).toInt() : -1;
+      state.text = chosen ? chosen->text(0) : QString();
     }
   }
 }
@@ -168,6 +252,19 @@ void ControlPanel::focusFirst() {
       return;
     }
   }
+}
+
+void ControlPanel::command(int id) {
+  pull();
+  fields_.onCommand(id);
+  pushing_ = true;
+  // The clicked list keeps its items: only the other fields and states follow.
+  for (const auto& [otherId, widget] : controls_) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(fields_.control(otherId).text);
+    if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) link->setVisited(fields_.control(otherId).checked);
+  }
+  pushing_ = false;
+  pushStates();
 }
 
 void ControlPanel::changed() {

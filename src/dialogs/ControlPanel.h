@@ -35,6 +35,8 @@ class ControlPanel final : public QWidget {
 
  private:
   void changed();
+  // A list click or a link: the presenter's onCommand.
+  void command(int id);
 
   ControlFields& fields_;
   std::map<int, QWidget*> controls_;

@@ -3,10 +3,12 @@
 #pragma once
 
 class QDialog;
+class QString;
 class QDialogButtonBox;
 
 namespace dialogs {
 
-QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk);
+// A dialog with OK only has no Cancel (Escape still closes it).
+QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCancel = true, const QString& okText = {});
 
 }  // namespace dialogs

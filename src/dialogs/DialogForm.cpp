@@ -5,8 +5,12 @@
 #include "dialogs/ControlPanel.h"
 #include "dialogs/DialogButtons.h"
 #include "dialogs/DialogRunner.h"
+#include "dialogs/HelpPages.h"
+#include "dialogs/Prompts.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace dialogs {
@@ -14,24 +18,66 @@ namespace dialogs {
 DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent)
     : QDialog(parent), presenter_(presenter), prompts_(prompts) {
   setObjectName(QStringLiteral("dialog%1").arg(presenter.dialogId()));
+  presenter_.setFormHooks({[this] { panel_->pull(); },
+                           [this] {
+                             presenter_.updateRules();
+                             panel_->push();
+                             enableOk();
+                           },
+                           [this](int result) { done(result == IDOK ? Accepted : Rejected); }});
   presenter_.onInit();
   setWindowTitle(presenter_.caption());
   auto* layout = new QVBoxLayout(this);
   panel_ = new ControlPanel(presenter_, this);
   layout->addWidget(panel_);
-  layout->addWidget(makeDialogButtons(this, presenter_.hasOkButton()));
+  layout->addWidget(makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(), presenter_.okButtonText()));
   balloon_ = new Balloon(this);
+  if (presenter_.alternativeTooltips()) {
+    for (const ControlSpec& spec : presenter_.controls()) {
+      if (QWidget* control = panel_->control(spec.id)) control->installEventFilter(this);
+    }
+  }
   presenter_.updateRules();
   panel_->push();
+  enableOk();
   panel_->focusFirst();
+}
+
+DialogForm::~DialogForm() { presenter_.setFormHooks({}); }
+
+void DialogForm::enableOk() {
+  for (auto* button : findChildren<QPushButton*>()) {
+    if (button->property(ControlPanel::idProperty).toInt() == IDOK && qobject_cast<QDialogButtonBox*>(button->parent())) {
+      button->setEnabled(presenter_.control(IDOK).enabled);
+    }
+  }
+}
+
+void DialogForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    prompts_.openFolder(helpPagePath(programHelpFolder(), presenter_.helpId()));
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool DialogForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* control = static_cast<QWidget*>(watched);
+    const int id = control->property(ControlPanel::idProperty).toInt();
+    const QString tip = presenter_.getToolTipText(id);
+    if (id != 0 && !tip.isEmpty()) balloon_->showAt(control, QStringLiteral("Vandrel"), tip);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void DialogForm::accept() {
   if (!presenter_.hasOkButton()) return;
+  if (!presenter_.control(IDOK).enabled) return;
   panel_->pull();
   const auto ok = [this] {
     presenter_.onOK();
-    return true;
+    return presenter_.closesOnOk();
   };
   if (validated(ok, *panel_, *balloon_, prompts_)) QDialog::accept();
 }

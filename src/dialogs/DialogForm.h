@@ -16,12 +16,21 @@ class Prompts;
 class DialogForm final : public QDialog {
  public:
   DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent);
+  ~DialogForm() override;
 
   ControlPanel& panel() const { return *panel_; }
   Balloon& balloon() const { return *balloon_; }
   void accept() override;
 
+ protected:
+  // F1 opens the dialog's help page.
+  void keyPressEvent(QKeyEvent* event) override;
+  // With alternative tooltips, a control's tooltip also shows as a balloon.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void enableOk();
+
   CToolTipDlg& presenter_;
   Prompts& prompts_;
   ControlPanel* panel_;

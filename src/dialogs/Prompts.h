@@ -19,6 +19,7 @@ class Prompts {
   virtual std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) = 0;
   // Only http and https addresses are opened (WebLink.h); the caller checks.
   virtual void openUrl(const QString& url) = 0;
+  // A local folder or file (a help page) with the desktop's opener.
   virtual void openFolder(const QString& path) = 0;
 };
 

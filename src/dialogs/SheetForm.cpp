@@ -6,8 +6,11 @@
 #include "dialogs/ControlPanel.h"
 #include "dialogs/DialogButtons.h"
 #include "dialogs/DialogRunner.h"
+#include "dialogs/HelpPages.h"
+#include "dialogs/Prompts.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +41,14 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     activePanel().focusFirst();
   }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
+}
+
+void SheetForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    prompts_.openFolder(helpPagePath(programHelpFolder(), sheet_.pages()[std::size_t(sheet_.activePage())]->helpId()));
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 ControlPanel& SheetForm::activePanel() const { return *panels_.at(std::size_t(sheet_.activePage())); }

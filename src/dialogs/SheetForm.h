@@ -26,6 +26,10 @@ class SheetForm final : public QDialog {
   Balloon& balloon() const { return *balloon_; }
   void accept() override;
 
+ protected:
+  // F1 opens the help page of the active page.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void tabChosen(int index);
 

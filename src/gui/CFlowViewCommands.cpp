@@ -4,6 +4,7 @@
 
 #include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
+#include "dialogs/FolderShell.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
@@ -142,7 +143,7 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
         }
         return false;
       case cmdLayoutFromHere: layoutFromNode(*folder); return false;
-      case cmdExplore: QDesktopServices::openUrl(QUrl::fromLocalFile(folder->path())); return false;
+      case cmdExplore: QDesktopServices::openUrl(dialogs::folderShellUrl(*folder)); return false;
       case cmdDeactivate: folder->settings.deactivated = !folder->settings.deactivated; return true;
       default: return false;
     }

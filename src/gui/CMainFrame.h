@@ -30,11 +30,14 @@ class ST_SplitterWnd;
 }
 
 namespace dialogs {
+class CToolTipDlg;
 class DialogRunner;
+class ModelessDialog;
 class Prompts;
 }  // namespace dialogs
 
 class FlowGroup;
+class FolderNode;
 
 namespace gui {
 
@@ -149,10 +152,16 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool runViewCommand(int id);
   void showConfigurationWindow();
   void showFlowWindow();
+  // Runs a modal dialog through the window's runner and prompts, with the
+  // tooltip setting of the configuration.
+  int runFrameDialog(dialogs::CToolTipDlg& dialog);
   void lockGui();
   void toggleDiagramSetting(int id);
   void setFlowLink(FlowGroup& flow);
   void gotoFlowLink(const FlowGroup& flow);
+  // The find-folder window (modeless, one at a time) and what a result shows.
+  void openFindFolder();
+  void showFoundFolder(FolderNode& folder);
   void stop();
   void checkInstallPath();
   bool saveForClose();
@@ -176,6 +185,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::unique_ptr<dialogs::DialogRunner> ownRunner_;
   dialogs::Prompts* prompts_;
   dialogs::DialogRunner* dialogRunner_;
+  std::unique_ptr<dialogs::ModelessDialog> findFolder_;
   ConnectionState connection_;
   std::thread loader_;
   std::atomic<bool> loadSucceeded_ = false;

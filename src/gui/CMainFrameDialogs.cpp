@@ -33,11 +33,14 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
     case mainAutoLayoutOptions:
       if (RootSettings* settings = backend_.rootSettings()) {
         dialogs::CAutoLayoutDlg dialog(*settings);
-        dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+        runFrameDialog(dialog);
       }
       return true;
     case mainUndoAutoLayout:
       flowView_->undoAutoLayout();
+      return true;
+    case mainFindFolder:
+      openFindFolder();
       return true;
     case mainShowActionNames:
     case mainUseAnimation:
@@ -48,6 +51,11 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
     default:
       return false;
   }
+}
+
+int CMainFrame::runFrameDialog(dialogs::CToolTipDlg& dialog) {
+  if (const RootSettings* settings = backend_.rootSettings()) dialog.setAlternativeTooltips(settings->alternativetooltips);
+  return dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
 }
 
 void CMainFrame::toggleDiagramSetting(int id) {
@@ -77,7 +85,7 @@ void CMainFrame::lockGui() {
   if (settings->guilockpassword.isEmpty()) throwW("Please enter a password under options, miscellaneous setting");
   const bool wasLocked = settings->guilocked;
   dialogs::CLockGuiDlg dialog(*settings);
-  dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+  runFrameDialog(dialog);
   // The diagram takes edits again, or refuses them, at once; a cancelled
   // dialog changes nothing (a rebuild would place unplaced boxes).
   if (settings->guilocked != wasLocked) flowView_->Refresh(0);
@@ -85,7 +93,7 @@ void CMainFrame::lockGui() {
 
 void CMainFrame::setFlowLink(FlowGroup& flow) {
   dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), flow.link);
-  if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK) {
+  if (runFrameDialog(dialog) == dialogs::IDOK) {
     flow.link = dialogs::storedLink(dialog.typed());
   }
 }

@@ -39,6 +39,8 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainUseAnimation, QStringLiteral("Use &animation"), QStringLiteral("Use animation in flow")},
         {mainShowItemDescriptions, QStringLiteral("Show item descriptions"),
          QStringLiteral("Display item description when mouse hovers over an item in flow")}}},
+      {QStringLiteral("&Tools"),
+       {{mainFindFolder, QStringLiteral("&Find Folder"), QStringLiteral("Search all flows to find a folder")}}},
   };
   return menu;
 }

@@ -36,6 +36,7 @@ enum MainCommand : int {
   mainSortByPosition = 32955,
   mainSetLink = 32956,
   mainGotoLink = 32957,
+  mainFindFolder = 32947,
 };
 
 struct MainMenuItem {

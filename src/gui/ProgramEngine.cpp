@@ -2,11 +2,16 @@
 
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
+#include "app/crash/CrashRecovery.h"
 #include "app/crash/MiniDumper.h"
 #include "app/Version.h"
 #include "convert/CConvert.h"
 #include "convert/StandinEngines.h"
 #include "convert/types/PitstopWorker.h"
+#include "dialogs/CCrashRecoveryDlg.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/DialogRunner.h"
+#include "dialogs/QtPrompts.h"
 #include "engine/CVandrelThread.h"
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
@@ -21,6 +26,8 @@
 #include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/settings/SettingsFile.h"
+
+#include <QGuiApplication>
 
 #include <optional>
 
@@ -113,6 +120,17 @@ void ProgramEngine::freeModel() {
 }
 
 void ProgramEngine::openWindowOnRun() {
+  app_.hooks().runCrashRecovery = [](CrashRecovery& recovery, bool& regstart) {
+    // Nobody sees a window on the offscreen platform, and after too many
+    // crashes the dialog would wait for ever: the recovery runs unseen.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return recovery.run();
+    dialogs::QtPrompts prompts(nullptr);
+    dialogs::ExecRunner runner;
+    dialogs::CCrashRecoveryDlg dialog(recovery, regstart ? std::function<void()>([&regstart] { regstart = false; })
+                                                         : std::function<void()>());
+    dialogs::runDialog(dialog, runner, prompts, nullptr);
+    return dialog.finish();
+  };
   app_.hooks().runWindow = [this] {
     window_ = std::make_unique<EngineBackend>(app_.hooks().loadConfiguration, [this] { return engine_.get(); },
                                               static_cast<int>(app_.autostartMode()));

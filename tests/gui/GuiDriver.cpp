@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,13 @@ void GuiDriver::play(const QString& script) {
   }
 }
 
+void GuiDriver::playWith(const QString& script, const std::function<void()>& open) {
+  if (script.contains(QLatin1String("samexml"))) settingsAtStart_ = savedSettings();
+  for (const QString& line : script.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) pending_.push_back(line);
+  open();
+  play({});
+}
+
 int GuiDriver::run(QDialog& dialog) {
   dialogs_.push_back(&dialog);
   dialog.show();
@@ -169,10 +177,20 @@ bool takeText(QStringList& texts, const QString& text) {
 }
 }  // namespace
 
+QDialog* GuiDriver::openDialog() const {
+  if (!dialogs_.empty()) return dialogs_.back();
+  // A window that stays open beside the main window.
+  for (QDialog* shown : frame_->findChildren<QDialog*>()) {
+    if (shown->isVisible() && !shown->isModal()) return shown;
+  }
+  return nullptr;
+}
+
 bool GuiDriver::runDialogCommand(const QStringList& command) {
   const QString& verb = command[0];
-  if (dialogs_.empty()) return false;
-  QDialog& dialog = *dialogs_.back();
+  QDialog* open = openDialog();
+  if (!open) return false;
+  QDialog& dialog = *open;
   const QString rest = command.mid(2).join(u' ');
   const auto control = [&]() -> QWidget& {
     QWidget* found = command.size() > 1 ? shownControl(dialog, command[1].toInt()) : nullptr;
@@ -201,7 +219,12 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     if (auto* combo = qobject_cast<QComboBox*>(&widget); combo && combo->findText(rest) >= 0) {
       combo->setCurrentIndex(combo->findText(rest));
     } else if (auto* list = qobject_cast<QListWidget*>(&widget); list && !list->findItems(rest, Qt::MatchExactly).isEmpty()) {
-      list->setCurrentItem(list->findItems(rest, Qt::MatchExactly).front());
+      QListWidgetItem* item = list->findItems(rest, Qt::MatchExactly).front();
+      list->setCurrentItem(item);
+      Q_EMIT list->itemClicked(item);
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(&widget);
+               tree && !tree->findItems(rest, Qt::MatchExactly | Qt::MatchRecursive).isEmpty()) {
+      tree->setCurrentItem(tree->findItems(rest, Qt::MatchExactly | Qt::MatchRecursive).front());
     } else {
       throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " offers no " + rest.toStdString());
     }
@@ -300,7 +323,8 @@ void GuiDriver::run(const QStringList& command) {
       throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + found.toStdString() + '"');
     }
   } else if (verb == QLatin1String("shot")) {
-    QWidget& shown = dialogs_.empty() ? static_cast<QWidget&>(*frame_) : *dialogs_.back();
+    QDialog* open = openDialog();
+    QWidget& shown = open ? static_cast<QWidget&>(*open) : static_cast<QWidget&>(*frame_);
     shot(shown, command.value(1), picturesFolder(pictures_));
   } else if (verb == QLatin1String("waitpane")) {
     const QString text = command.mid(2).join(u' ');

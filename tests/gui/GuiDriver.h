@@ -15,9 +15,11 @@
 //   samexml                                 saves; Vandrel.XML equals the file saved when the script began
 //   expectxml <element> <attribute> <value> saves; the first such element has that attribute value
 //   shot <name>                             the picture of the open dialog (else the window): shot()
-// While a dialog is open (the driver is the window's dialog runner), the
-// following lines go to it until it closes:
+// While a dialog is open (the driver is the window's dialog runner, or a
+// window that stays open beside the main window is shown), the following
+// lines go to it until it closes:
 //   set <id> <text> | check <id> 0|1 | choose <id> <text>   fill the control with that id
+//                                           (choose in a list is a click on the item)
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
 //   expectballoon <id> <text>               the balloon shows the text at that control
@@ -56,6 +58,9 @@ class GuiDriver final : public dialogs::DialogRunner {
   bool waitUntilLoaded();
   bool closed() const { return frame_->isHidden() && frame_->closing(); }
   void play(const QString& script);
+  // Plays `script` with `open` first: a dialog that `open` runs through this
+  // runner (a picker, a dialog no menu opens) takes the script's lines.
+  void playWith(const QString& script, const std::function<void()>& open);
   const QStringList& boxes() const { return boxes_; }
   testsupport::ScriptedPrompts& prompts() { return prompts_; }
 
@@ -65,6 +70,8 @@ class GuiDriver final : public dialogs::DialogRunner {
  private:
   void run(const QStringList& command);
   bool runDialogCommand(const QStringList& command);
+  // The dialog the script's lines go to; null when none is open.
+  QDialog* openDialog() const;
   bool load();
   QByteArray savedSettings();
 

@@ -30,6 +30,8 @@ class CrashRecovery {
   bool run(const QDateTime& now = QDateTime::currentDateTime());
 
   platform::Event& stopEvent() { return stop_; }
+  // Where the list lines go from now on (the recovery dialog's list).
+  void setListLine(CrashReportUploader::ListLine list) { list_ = std::move(list); }
 
  private:
   // The file to upload, or empty when there is none.

@@ -1,0 +1,60 @@
+// "Uploading dump file" (245), shown when the program starts again after a
+// crash: the recovery (zip, upload, crash count) runs on a thread of the
+// dialog and its lines fill the list. "Close (skip upload)" stops the
+// upload and the dialog ends when the thread has; the dialog also ends by
+// itself when the thread is done, unless the program crashed too often, in
+// which case it stays until it is closed. "Do not auto start flows" (only
+// for a start with -regstart) keeps the program from starting processing.
+#pragma once
+
+#include "dialogs/CToolTipDlg.h"
+#include "dialogs/QueuedDelivery.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CrashRecovery;
+
+namespace dialogs {
+
+class CCrashRecoveryDlg final : public CToolTipDlg {
+ public:
+  static constexpr int dialogIdCrashRecovery = 245;
+  static constexpr int progressList = 1027;
+  static constexpr int noAutoStartButton = 1393;
+
+  // `noAutoStart`: the button was pressed (null: the button is hidden).
+  CCrashRecoveryDlg(CrashRecovery& recovery, std::function<void()> noAutoStart);
+  ~CCrashRecoveryDlg() override;
+
+  bool hasCancelButton() const override { return false; }
+  QString okButtonText() const override { return QStringLiteral("Close (skip upload)"); }
+  void onInit() override;
+  void onOK() override;
+  bool closesOnOk() const override { return threadEnded_; }
+  void onCommand(int id) override;
+
+  // Waits for the recovery's thread (stopping its upload when the dialog
+  // closed early); the recovery's answer: false when the program ends.
+  bool finish();
+
+  // A list line: "hh:mm:ss - text".
+  static QString listLine(const QTime& time, const QString& text);
+
+ private:
+  void deliver();
+
+  CrashRecovery& recovery_;
+  std::function<void()> noAutoStart_;
+  std::mutex lock_;
+  QStringList lines_;
+  bool done_ = false;
+  std::atomic<bool> carryOn_ = true;
+  bool threadEnded_ = false;
+  QueuedDelivery delivery_{[this] { deliver(); }};
+  std::thread thread_;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,95 @@
+// The FTP folder picker against a real FTP server (pyftpdlib on 127.0.0.1):
+// the folder tree without ".rsrc" and ".VandrelBackup", OK setting the hot
+// folder's remote path, and a close during a slow scan that ends the scan
+// at once.
+#include "GuiDriver.h"
+
+#include "dialogs/CBrowseFtpFolderDlg.h"
+#include "dialogs/DialogForm.h"
+#include "engine/upload/FtpSession.h"
+#include "model/flow/FolderNode.h"
+#include "support/PeerProcess.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogs::CBrowseFtpFolderDlg;
+
+void makeFtpFolder(FolderNode& folder, int port, const QString& remotePath) {
+  folder.settings.ftpServer = true;
+  folder.settings.ftphostname = QStringLiteral("127.0.0.1");
+  folder.settings.ftpport = std::uint16_t(port);
+  folder.settings.ftpusername = QStringLiteral("vandrel");
+  folder.settings.ftppassword = QStringLiteral("secret");
+  folder.settings.passiveftp = true;
+  folder.settings.ftpfolder = remotePath;
+}
+
+TEST(FtpFolderPicker, ListsTheTreeWithoutResourceAndBackupFolders) {
+  QTemporaryDir root;
+  for (const char* path : {"jobs/in", "jobs/.rsrc", "jobs/in/.VandrelBackup", ".rsrc", ".VandrelBackup", "archive"}) {
+    ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(path)));
+  }
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root.path()});
+  FolderNode folder;
+  makeFtpFolder(folder, server.port(), QStringLiteral("/JOBS/IN/"));
+  testsupport::ScriptedPrompts prompts;
+  CBrowseFtpFolderDlg picker(folder, FtpRootSettings{}, prompts);
+  dialogs::DialogForm form(picker, prompts, nullptr);
+  form.show();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return !picker.scanning() && picker.paths().size() == 4; }))
+      << picker.paths().join(u' ').toStdString() << prompts.messages.join(u'|').toStdString();
+  EXPECT_EQ(picker.paths(), (QStringList{QStringLiteral("/"), QStringLiteral("/archive/"), QStringLiteral("/jobs/"),
+                                          QStringLiteral("/jobs/in/")}));
+  EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+  auto* tree = form.findChild<QTreeWidget*>();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("127.0.0.1 :"));
+  ASSERT_NE(tree->currentItem(), nullptr);
+  EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("in")) << "the folder's path is selected, case ignored";
+  QTemporaryDir pictures;
+  guitest::shot(form, QStringLiteral("ftp-folder-picker"), guitest::picturesFolder(pictures));
+
+  tree->setCurrentItem(tree->findItems(QStringLiteral("archive"), Qt::MatchExactly | Qt::MatchRecursive).front());
+  form.accept();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(folder.settings.ftpfolder, QStringLiteral("/archive/"));
+}
+
+TEST(FtpFolderPicker, ClosingDuringAScanEndsItAtOnce) {
+  QTemporaryDir root;
+  for (int top = 0; top < 2; ++top) {
+    for (int sub = 0; sub < 40; ++sub) {
+      ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("folder%1/sub%2").arg(top).arg(sub)));
+    }
+  }
+  // Listings arrive at 100 bytes a second: each sub folder's listing takes half a minute.
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
+                                  {QStringLiteral("--root"), root.path(), QStringLiteral("--slow"), QStringLiteral("100")});
+  FolderNode folder;
+  makeFtpFolder(folder, server.port(), QStringLiteral("/"));
+  testsupport::ScriptedPrompts prompts;
+  auto picker = std::make_unique<CBrowseFtpFolderDlg>(folder, FtpRootSettings{}, prompts);
+  auto form = std::make_unique<dialogs::DialogForm>(*picker, prompts, nullptr);
+  form->show();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return picker->paths().size() >= 2; }));
+  ASSERT_TRUE(picker->scanning());
+  QElapsedTimer closing;
+  closing.start();
+  form->reject();
+  form.reset();
+  picker.reset();
+  EXPECT_LT(closing.elapsed(), 5'000) << "the scan ends when the picker closes";
+  EXPECT_EQ(folder.settings.ftpfolder, QStringLiteral("/")) << "a cancelled picker changes nothing";
+  EXPECT_TRUE(prompts.messages.isEmpty()) << "a stopped scan reports no error: " << prompts.messages.join(u'|').toStdString();
+}
+
+}  // namespace
