@@ -323,7 +323,8 @@ class NotePeers {
 };
 
 // Puts a whole file into the program folder as a copy tool delivers it:
-// written aside, then renamed in; `minutesOld` back-dates it.
+// written aside, then renamed in; a fourth word back-dates it by that many
+// minutes.
 void drop(const QStringList& words, const QString& root) {
   const QString staging = root + QStringLiteral("/staging/");
   QDir().mkpath(staging);
