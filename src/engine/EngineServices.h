@@ -30,6 +30,9 @@ struct EngineServices : ModelServices {
   mailFetchList mailFetch;
   // The PitStop installation, found once before processing first starts.
   std::shared_ptr<const PitstopResources> pitstop = std::make_shared<PitstopResources>();
+  // The InDesign worker's own fonts folder, made with the worker; the
+  // configuration check warns when a flow needs InDesign and it is missing.
+  QString inDesignProgramFonts;
   // The Photoshop worker's enabled flag (CheckSettings::photoshopEnabled).
   std::shared_ptr<std::atomic<bool>> photoshopEnabled = std::make_shared<std::atomic<bool>>(false);
 };

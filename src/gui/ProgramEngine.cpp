@@ -92,9 +92,10 @@ bool ProgramEngine::loadConfiguration() {
   workers.preflight = registerPitstopWorker(registry, std::move(preflight));
   workers.photoshop = registerPhotoshopWorker(
       registry, photoshopEnvironmentFor(app_.paths().programFolder, app_.profile(), engine_->sharedServices()));
+  InDesignEnvironment inDesign = inDesignEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices());
+  engine_->sharedServices()->inDesignProgramFonts = inDesign.programFontsFolder;
   workers.inDesign =
-      registerInDesignWorker(registry, inDesignEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices()),
-                             [this] { return engine_ && engine_->inDesignNeeded(); });
+      registerInDesignWorker(registry, std::move(inDesign), [this] { return engine_ && engine_->inDesignNeeded(); });
   engine_->sharedServices()->importFont = fontImporter(workers.inDesign);
   if (SocketLink* link = engine_->socketLink()) {
     link->setInDesignHandler(inDesignSocketHandler(workers.inDesign, app_.paths(), engine_->sharedServices()));

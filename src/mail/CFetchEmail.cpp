@@ -317,6 +317,9 @@ bool CFetchEmail::writeParsedMail(const emailReceiveStruct& settings, Mail& mail
   mail.attachmentNames = names.join(QLatin1Char(';'));
 
   bool usable = !(settings.multipleOption == multipleNotAllowed && selected.size() >= 2);
+  // A rule on the attachment's name reads this mail's first part here, not
+  // a part of the mail before (nothing at all for the first mail).
+  mail.currentAttachmentName = selected.empty() ? QString() : selected.front().name;
   const QString value = cleanName(extractRuleValue(settings.filenameRule, mail));
   if (value.isEmpty()) {
     writelog("no match in regular expression for filename");

@@ -54,7 +54,7 @@ class CPDF {
   // Removes changes whose glyph positions meet an earlier change's.
   void checkOverlaps();
   // Writes the embedded fonts of `path` into the Fonts folder. Throws
-  // TextJobError "Dyna pdf could not open PDF %s" (fail now) when it cannot
+  // TextJobError "Could not open PDF %s: the file is damaged" (fail now) when it cannot
   // open the file, and StreamTooLarge when a stream decodes past its limit.
   void openInput(const QString& path);
   void clear();

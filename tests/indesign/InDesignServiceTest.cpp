@@ -4,6 +4,7 @@
 // document with warnings leaves its warnings log and is not exported; a profile InDesign does not know sends the file to its retry.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "support/InDesignDocument.h"
 #include "support/PdfChecks.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -29,21 +30,7 @@ QByteArray exportAction(const char* profile, const char* options = "") {
          "\" " + options + "/>";
 }
 
-// Two pages of text; `fonts` go before the pages (none: nothing can be missing).
-QByteArray document(const QByteArray& fonts = {}) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<indesign-document version="1">
-  <layer name="Text" visible="1"/>
-  )" + fonts + R"(
-  <page id="1" name="1" section="A" bounds="0 0 841.89 595.28">
-    <frame id="11" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page one</range></frame>
-  </page>
-  <page id="2" name="2" section="A" bounds="0 0 841.89 595.28">
-    <frame id="21" bounds="20 20 100 300" layer="Text" capacity="100"><range>Page two</range></frame>
-  </page>
-</indesign-document>
-)";
-}
+using testsupport::twoPageInDesignDocument;
 
 const QByteArray missingFont =
     R"(<font postscript="VandrelMissing-Bold" name="Vandrel Missing Bold" family="Vandrel Missing"/>)";
@@ -57,9 +44,9 @@ TEST(InDesignService, ExportsNamedPdfsAndRefusesDocumentsWithWarnings) {
                      "indesignfonts=\"" + home.path(QStringLiteral("fonts/")).toUtf8() +
                          "\" retrytime=\"300\" minretries=\"100\"");
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop(QStringLiteral("12-13.indd"), document(), "Export");
-  home.drop(QStringLiteral("20.indd"), document(missingFont), "Export");
-  home.drop(QStringLiteral("30.indd"), document(), "Unknown");
+  home.drop(QStringLiteral("12-13.indd"), twoPageInDesignDocument(), "Export");
+  home.drop(QStringLiteral("20.indd"), twoPageInDesignDocument(missingFont), "Export");
+  home.drop(QStringLiteral("30.indd"), twoPageInDesignDocument(), "Unknown");
 
   // Pages 12 and 13 of the item code: the PDF takes the first page's name.
   const QString out = home.path(QStringLiteral("out/"));
@@ -82,6 +69,9 @@ TEST(InDesignService, ExportsNamedPdfsAndRefusesDocumentsWithWarnings) {
   EXPECT_TRUE(home.userLogShows(QStringLiteral("30.indd waits for its retry: PDF profile No such profile not found")))
       << home.userLog().toStdString();
   actiontest::ServiceHome::stop(vandrel);
+  // The worker made its fonts folder, so the check has nothing to warn about.
+  EXPECT_FALSE(home.userLog().contains(QStringLiteral("Cannot find indesign/adobe common files font folder")))
+      << home.userLog().toStdString();
   EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("0012.pdf"), QStringLiteral("0020.log")}));
   EXPECT_EQ(filesIn(home.path(QStringLiteral("in-Export"))), (QStringList{QStringLiteral("12-13.indd"), QStringLiteral("20.indd")}));
 }
@@ -98,8 +88,8 @@ TEST(InDesignService, TheProfileOfAPrefixListEntryOrErrorSixtyWhenNoEntryMatches
   home.writeSettings({&listed}, "indesignfonts=\"" + home.path(QStringLiteral("fonts/")).toUtf8() +
                                     "\" retrytime=\"300\" minretries=\"100\"");
   VandrelProcess vandrel(home.folder(), serviceArguments);
-  home.drop(QStringLiteral("12.indd"), document(), "Listed");
-  home.drop(QStringLiteral("30.indd"), document(), "Listed");
+  home.drop(QStringLiteral("12.indd"), twoPageInDesignDocument(), "Listed");
+  home.drop(QStringLiteral("30.indd"), twoPageInDesignDocument(), "Listed");
   const QString out = home.path(QStringLiteral("out/"));
   EXPECT_TRUE(eventually([&] { return filesIn(out).contains(QStringLiteral("0012.pdf")); }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();

@@ -255,6 +255,7 @@ void VandrelEngine::createScheduler() {
       [services = services_, superdebug = switches_.superdebug] {
         CheckSettings checkSettings = checkSettingsFrom(currentSettings(services->settingsFile), superdebug, services->intake);
         checkSettings.pitstop = services->pitstop;
+        checkSettings.adobeFontsFolder = services->inDesignProgramFonts;
         checkSettings.photoshopEnabled = services->photoshopEnabled;
         return checkSettings;
       },
