@@ -21,6 +21,8 @@ class CToolTipDlg : public ControlFields {
   void setCaption(QString caption) { caption_ = std::move(caption); }
   // Dialogs without an OK button (Enter does nothing) say so.
   virtual bool hasOkButton() const { return true; }
+  // The OK button's text when it is not "OK" (empty: "OK").
+  virtual QString okText() const { return {}; }
 
   virtual void onInit() {}
   virtual void onOK() {}

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace dialogs {
@@ -58,6 +59,10 @@ class ControlFields {
 
   // The enable and show rules; the form runs them after each change.
   virtual void updateRules() {}
+  // A rule that changed texts, items or selections (not only enabled and
+  // shown) asks the form to copy every field into its widgets again.
+  void requestPush() { pushWanted_ = true; }
+  bool takePushRequest() { return std::exchange(pushWanted_, false); }
   // A button of the table (not OK or Cancel) was pressed.
   virtual void onCommand(int /*id*/) {}
   // The tooltip of a control; empty: none.
@@ -67,6 +72,7 @@ class ControlFields {
   std::vector<ControlSpec> controls_;
   std::map<int, ControlState> states_;
   int focus_ = 0;
+  bool pushWanted_ = false;
 };
 
 }  // namespace dialogs

@@ -7,6 +7,7 @@
 #include "dialogs/DialogRunner.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace dialogs {
@@ -19,7 +20,11 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
   auto* layout = new QVBoxLayout(this);
   panel_ = new ControlPanel(presenter_, this);
   layout->addWidget(panel_);
-  layout->addWidget(makeDialogButtons(this, presenter_.hasOkButton()));
+  QDialogButtonBox* buttons = makeDialogButtons(this, presenter_.hasOkButton());
+  if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok); ok && !presenter_.okText().isEmpty()) {
+    ok->setText(presenter_.okText());
+  }
+  layout->addWidget(buttons);
   balloon_ = new Balloon(this);
   presenter_.updateRules();
   panel_->push();
