@@ -1,14 +1,13 @@
 #include "dialogs/CImportFlowDlg.h"
 
 #include "app/CWException.h"
+#include "dialogs/Prompts.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/settings/FlowImport.h"
 #include "model/settings/SettingsFile.h"
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -17,16 +16,6 @@ namespace dialogs {
 namespace {
 
 constexpr int createChoice = 0;
-
-QByteArray readFlowFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
-  if (file.size() > FlowImport::maxFileBytes) throwW("Could not read from file %s", path);
-  const qint64 size = file.size();
-  const QByteArray bytes = file.read(size);
-  if (bytes.size() != size) throwW("Could not read from file %s", path);
-  return bytes;
-}
 
 template <class List>
 std::vector<std::pair<int, QString>> records(const List& list) {
@@ -37,14 +26,17 @@ std::vector<std::pair<int, QString>> records(const List& list) {
 
 }  // namespace
 
-CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const FlowImportOptions& options)
+CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const FlowImportOptions& options,
+                               Prompts& prompts, AskSearchReplace askSearchReplace)
     : CToolTipSheetPage(QStringLiteral("Import Flow"), pageIdImport,
                         {{nameText, ControlKind::label, {}},
                          {descriptionText, ControlKind::multiLine, QStringLiteral("Description")},
                          {linkText, ControlKind::label, QStringLiteral("More information on website")},
                          {folderList, ControlKind::list, QStringLiteral("Flow Folder")},
-                         {folderCombo, ControlKind::combo, QStringLiteral("Existing Folder")}}),
-      import_(std::make_unique<FlowImport>(target, readFlowFile(path), options)) {
+                         {folderCombo, ControlKind::combo, QStringLiteral("Existing Folder")},
+                         {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")}}),
+      import_(std::make_unique<FlowImport>(target, readFlowFile(path), options)), prompts_(prompts),
+      askSearchReplace_(std::move(askSearchReplace)) {
   setWizard(true);
   FlowModel& model = target.model();
   {
@@ -125,6 +117,19 @@ void CImportFlowDlg::chooseFolder(int row, int choice) {
   import_->validate();
   control(folderList).items = rowTexts();
   requestPush();
+}
+
+void CImportFlowDlg::onCommand(int id) {
+  if (id != searchReplaceButton || !askSearchReplace_) return;
+  const auto texts = askSearchReplace_(QStringLiteral("Search & replace in folder text (FTP folders are not affected)"));
+  if (!texts) return;
+  try {
+    import_->replaceInFolderPaths(texts->first, texts->second);
+  } catch (const CWException& error) {
+    prompts_.message(error.message());
+  }
+  import_->validate();
+  control(folderList).items = rowTexts();
 }
 
 CToolTipPage::OpeningBalloon CImportFlowDlg::openingBalloon() {

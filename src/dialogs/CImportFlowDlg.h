@@ -8,7 +8,9 @@
 #include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/ImportChoicePage.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class FlowGroup;
 class FlowImport;
@@ -17,6 +19,8 @@ class SettingsFile;
 struct FlowImportOptions;
 
 namespace dialogs {
+
+class Prompts;
 
 class CImportFlowDlg final : public CToolTipSheetPage {
  public:
@@ -27,13 +31,20 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   static constexpr int folderList = 1027;
   // The "Existing Folder" choice of the selected row.
   static constexpr int folderCombo = 1028;
+  static constexpr int searchReplaceButton = 1328;
+
+  // Asks for the search and the replace text of the folder paths (none: cancelled).
+  using AskSearchReplace = std::function<std::optional<std::pair<QString, QString>>(const QString& caption)>;
 
   // Reads the file; throws a CWException when it cannot be imported.
-  CImportFlowDlg(SettingsFile& target, const QString& path, const FlowImportOptions& options);
+  CImportFlowDlg(SettingsFile& target, const QString& path, const FlowImportOptions& options, Prompts& prompts,
+                 AskSearchReplace askSearchReplace);
   ~CImportFlowDlg() override;
 
   void onInit() override;
   void updateRules() override;
+  // "Search && Replace": the file's local folder paths.
+  void onCommand(int id) override;
   OpeningBalloon openingBalloon() override;
   // Invalid folder rows keep the wizard; otherwise the flow is adopted.
   void onOK() override;
@@ -47,6 +58,8 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   void chooseFolder(int row, int choice);
 
   std::unique_ptr<FlowImport> import_;
+  Prompts& prompts_;
+  AskSearchReplace askSearchReplace_;
   std::vector<FolderNode*> existing_;
   std::unique_ptr<ImportChoicePage> statusPage_;
   std::unique_ptr<ImportChoicePage> groupPage_;

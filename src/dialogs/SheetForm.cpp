@@ -48,6 +48,8 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
 
 void SheetForm::addWizardButtons(QDialogButtonBox& buttons) {
   tabs_->tabBar()->hide();
+  // A wizard's lists show paths side by side.
+  setMinimumWidth(640);
   const auto add = [&](int id, const QString& text) {
     QPushButton* button = buttons.addButton(text, QDialogButtonBox::ActionRole);
     button->setProperty(ControlPanel::idProperty, id);

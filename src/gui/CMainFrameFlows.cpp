@@ -12,6 +12,7 @@
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CImportFlowDlg.h"
 #include "dialogs/CSaveFlowDlg.h"
+#include "dialogs/CSearchReplaceDlg.h"
 #include "dialogs/CSupportInfoDlg.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
@@ -272,7 +273,12 @@ void CMainFrame::importFlow() {
   options.joinSourceFolders = true;
   // Read (and refused) before the wizard shows; the configuration is
   // touched only when it finishes.
-  auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, *path, options);
+  const auto askSearchReplace = [this](const QString& caption) -> std::optional<std::pair<QString, QString>> {
+    dialogs::CSearchReplaceDlg dialog(caption);
+    if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return std::nullopt;
+    return std::pair(dialog.search(), dialog.replace());
+  };
+  auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, *path, options, *prompts_, askSearchReplace);
   // A cancelled wizard changes nothing, not even the diagram's places.
   if (dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return;
   wizard.reset();

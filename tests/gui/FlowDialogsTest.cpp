@@ -92,6 +92,37 @@ TEST(FlowDialogs, ExportThenImportOfTheDemoFlowGivesAnEqualFlow) {
                              "waitstopped\n"));
 }
 
+TEST(FlowDialogs, AnImportMovesTheFilesFoldersBySearchAndReplace) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString exported = QDir(folder.path()).filePath(QStringLiteral("exported.xml"));
+  driver.play(QStringLiteral("menu 32926\n"
+                             "set 1324 %1\n"
+                             "ok\n")
+                  .arg(exported));
+  driver.prompts().answers.push_back(exported);
+  // The demo's own folders exist: its source folder cannot be taken twice.
+  driver.play(QStringLiteral("menu 32929\n"
+                             "press 12324\n"
+                             "press 12324\n"
+                             "ok\n"
+                             "expectbox Please edit folders marked in red, tooltip displays the error\n"
+                             "press 12323\n"
+                             "press 12323\n"
+                             "press 1328\n"
+                             "set 1175 DEMO/in\n"
+                             "set 1328 copy\n"
+                             "ok\n"
+                             "choose 1028 Create\n"
+                             "press 12324\n"
+                             "press 12324\n"
+                             "ok\n"));
+  ASSERT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Demo flow")}));
+  EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/copy/")).exists());
+  EXPECT_EQ(modelOf(driver).flows()[1]->children()[0]->name, folder.path() + QStringLiteral("/copy/"));
+}
+
 TEST(FlowDialogs, AFlowIsDuplicatedFromTheFlowTreesMenuAndCreatedAndSwitched) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));

@@ -26,6 +26,17 @@ struct Rule {
   const char* text;
 };
 
+template <std::size_t N>
+void expectRules(const Rule (&rules)[N]) {
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.what);
+    const MainMenuItemState shown = mainMenuItemState(item(rule.id), rule.state);
+    EXPECT_EQ(shown.enabled, rule.enabled);
+    EXPECT_EQ(shown.checked, rule.checked);
+    EXPECT_EQ(shown.text, QString::fromUtf8(rule.text));
+  }
+}
+
 TEST(MainMenu, ItemsFollowTheWindowsState) {
   MainMenuState running;
   running.schedulerRunning = true;
@@ -72,13 +83,7 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
       {"descriptions checked", mainShowItemDescriptions, switches, true, true, "Show item descriptions"},
       {"templates off", mainShowTemplatesWhenStarted, switches, true, false, "Show filename templates when started"},
   };
-  for (const Rule& rule : rules) {
-    SCOPED_TRACE(rule.what);
-    const MainMenuItemState shown = mainMenuItemState(item(rule.id), rule.state);
-    EXPECT_EQ(shown.enabled, rule.enabled);
-    EXPECT_EQ(shown.checked, rule.checked);
-    EXPECT_EQ(shown.text, QString::fromUtf8(rule.text));
-  }
+  expectRules(rules);
   EXPECT_EQ(item(mainShowWaiting).prompt,
             QStringLiteral("Show files waiting for statuscode change in vandrel.example in monitor list"));
 }
@@ -116,13 +121,7 @@ TEST(MainMenu, TheFlowPopupFollowsTheFlowsAndProcessing) {
       {"export when stopped", mainExportFlow, {}, true, false, "Export current flow"},
       {"support info always", mainSupportInfo, running, true, false, "Support info..."},
   };
-  for (const Rule& rule : rules) {
-    SCOPED_TRACE(rule.what);
-    const MainMenuItemState shown = mainMenuItemState(item(rule.id), rule.state);
-    EXPECT_EQ(shown.enabled, rule.enabled);
-    EXPECT_EQ(shown.checked, rule.checked);
-    EXPECT_EQ(shown.text, QString::fromUtf8(rule.text));
-  }
+  expectRules(rules);
 }
 
 TEST(MainMenu, TheWindowMenuListsTheFlowsAndChecksTheCurrentOne) {

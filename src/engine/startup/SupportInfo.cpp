@@ -10,8 +10,9 @@ namespace {
 
 constexpr int versionTimeoutMs = 3000;
 
-// The first line a program prints for its version option; empty when it is
-// missing, fails or takes too long.
+// The version a program prints for its version option (the first word of
+// its first line that starts with a digit); empty when it is missing, fails
+// or takes too long.
 QString programVersion(const QString& name, const QStringList& arguments) {
   const QString path = QStandardPaths::findExecutable(name);
   if (path.isEmpty()) return {};
@@ -24,7 +25,11 @@ QString programVersion(const QString& name, const QStringList& arguments) {
     return {};
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
-  return QString::fromLocal8Bit(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+  const QString line = QString::fromLocal8Bit(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+  for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (word.front().isDigit()) return word;
+  }
+  return line.trimmed();
 }
 
 QString versionLine(const QString& component, const QString& version) {
