@@ -23,6 +23,16 @@ class CToolTipPage : public ControlFields {
   virtual bool onKillActive() { return true; }
   virtual void onOK() {}
 
+  // A balloon the page shows when it becomes active, after `delayMs`
+  // (empty text: none). Asked at each activation.
+  struct OpeningBalloon {
+    int controlId = 0;
+    QString title;
+    QString text;
+    int delayMs = 0;
+  };
+  virtual OpeningBalloon openingBalloon() { return {}; }
+
  private:
   int pageId_;
   QString title_;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace dialogs {
@@ -65,6 +66,10 @@ class ControlFields {
 
   // The enable and show rules; the form runs them after each change.
   virtual void updateRules() {}
+  // A rule that changed texts, items or selections (not only enabled and
+  // shown) asks the form to copy every field into its widgets again.
+  void requestPush() { pushWanted_ = true; }
+  bool takePushRequest() { return std::exchange(pushWanted_, false); }
   // A button of the table (not OK or Cancel) was pressed.
   virtual void onCommand(int /*id*/) {}
   // What a presenter whose fields change by themselves (results of a
@@ -96,6 +101,7 @@ class ControlFields {
   std::map<int, ControlState> states_;
   int focus_ = 0;
   FormHooks formHooks_;
+  bool pushWanted_ = false;
 };
 
 }  // namespace dialogs

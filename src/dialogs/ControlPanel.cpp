@@ -271,7 +271,11 @@ void ControlPanel::changed() {
   if (pushing_) return;
   pull();
   fields_.updateRules();
-  pushStates();
+  if (fields_.takePushRequest()) {
+    push();
+  } else {
+    pushStates();
+  }
 }
 
 void showValidationError(const CWException& error, const ControlPanel& panel, Balloon& balloon, Prompts& prompts) {

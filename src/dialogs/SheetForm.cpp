@@ -11,6 +11,9 @@
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,7 +33,9 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
   }
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
-  layout->addWidget(makeDialogButtons(this, true));
+  QDialogButtonBox* buttons = makeDialogButtons(this, true);
+  if (sheet_.wizard()) addWizardButtons(*buttons);
+  layout->addWidget(buttons);
   balloon_ = new Balloon(this);
   if (!panels_.empty()) {
     reverting_ = true;
@@ -39,6 +44,7 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     sheet_.pages()[std::size_t(sheet_.activePage())]->updateRules();
     activePanel().push();
     activePanel().focusFirst();
+    pageShown();
   }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
 }
@@ -49,6 +55,47 @@ void SheetForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void SheetForm::addWizardButtons(QDialogButtonBox& buttons) {
+  tabs_->tabBar()->hide();
+  // A wizard's lists show paths side by side.
+  setMinimumWidth(640);
+  const auto add = [&](int id, const QString& text) {
+    QPushButton* button = buttons.addButton(text, QDialogButtonBox::ActionRole);
+    button->setProperty(ControlPanel::idProperty, id);
+    button->setObjectName(QString::number(id));
+    return button;
+  };
+  back_ = add(backButton, QStringLiteral("< &Back"));
+  next_ = add(nextButton, QStringLiteral("&Next >"));
+  connect(back_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(sheet_.activePage() - 1); });
+  connect(next_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(sheet_.activePage() + 1); });
+  finish_ = buttons.button(QDialogButtonBox::Ok);
+  finish_->setText(QStringLiteral("Finish"));
+}
+
+void SheetForm::pageShown() {
+  const int active = sheet_.activePage();
+  if (back_) {
+    const bool last = active + 1 == int(panels_.size());
+    back_->setEnabled(active > 0);
+    next_->setVisible(!last);
+    finish_->setVisible(last);
+    next_->setDefault(!last);
+    finish_->setDefault(last);
+  }
+  const CToolTipPage::OpeningBalloon shown = sheet_.pages()[std::size_t(active)]->openingBalloon();
+  if (shown.text.isEmpty()) return;
+  const auto show = [this, active, shown] {
+    QWidget* at = sheet_.activePage() == active ? activePanel().control(shown.controlId) : nullptr;
+    if (at && at->isVisible()) balloon_->showAt(at, shown.title, shown.text);
+  };
+  if (shown.delayMs > 0) {
+    QTimer::singleShot(shown.delayMs, this, show);
+  } else {
+    show();
+  }
 }
 
 ControlPanel& SheetForm::activePanel() const { return *panels_.at(std::size_t(sheet_.activePage())); }
@@ -74,6 +121,7 @@ void SheetForm::tabChosen(int index) {
   }
   sheet_.pages()[std::size_t(index)]->updateRules();
   activePanel().push();
+  pageShown();
 }
 
 void SheetForm::accept() {

@@ -1,12 +1,16 @@
 // The window of a property sheet: a tab per page of the sheet page, OK and
 // Cancel, no Apply. A tab change the active page vetoes puts the tab back;
-// a refused OK keeps the sheet open with what was typed.
+// a refused OK keeps the sheet open with what was typed. In wizard mode the
+// tabs are hidden and Back, Next (both change pages as a tab would) and, on
+// the last page, Finish (the sheet's OK) lead through the pages in order.
 #pragma once
 
 #include <QDialog>
 
 #include <vector>
 
+class QDialogButtonBox;
+class QPushButton;
 class QTabWidget;
 
 namespace dialogs {
@@ -26,18 +30,26 @@ class SheetForm final : public QDialog {
   Balloon& balloon() const { return *balloon_; }
   void accept() override;
 
+  // The wizard's buttons: Back and Next; Finish is the OK button (1).
+  static constexpr int backButton = 12323;
+  static constexpr int nextButton = 12324;
  protected:
   // F1 opens the help page of the active page.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void tabChosen(int index);
+  void pageShown();
+  void addWizardButtons(QDialogButtonBox& buttons);
 
   CToolTipSheetPage& sheet_;
   Prompts& prompts_;
   QTabWidget* tabs_;
   std::vector<ControlPanel*> panels_;
   Balloon* balloon_;
+  QPushButton* back_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* finish_ = nullptr;
   bool reverting_ = false;
 };
 

@@ -90,6 +90,13 @@ bool ConfigurationGate::ready() {
   return passed_;
 }
 
+std::unique_ptr<CErrorCheck> ConfigurationGate::checkForList() const {
+  auto check = std::make_unique<CErrorCheck>(model_, settings_ ? settings_() : CheckSettings{}, hooks_);
+  check->setLogLines(false);
+  check->Error(true);
+  return check;
+}
+
 void ConfigurationGate::reset() {
   std::lock_guard lock(mutex_);
   passed_ = false;

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CPolling;
@@ -61,6 +62,10 @@ class ConfigurationGate {
   QStringList lastMessages() const;
   // The last passed check found an action of the InDesign worker.
   bool inDesignNeeded() const;
+  // The window's own check (menu, start, the error list's Check Again): the
+  // gate's settings and hooks, its messages kept for the error list, none
+  // written to the user log. The gate itself is not opened or closed.
+  std::unique_ptr<CErrorCheck> checkForList() const;
 
  private:
   FlowModel& model_;

@@ -8,6 +8,7 @@
 #include "gui/CFlowView.h"
 #include "gui/CLoadingDlg.h"
 #include "gui/CStateStatusBar.h"
+#include "gui/ErrorListWindow.h"
 #include "gui/FlowTrees.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
@@ -97,6 +98,7 @@ void CMainFrame::OnCreate() {
   setStatusBar(statusBar_);
   statusBar_->showState(connection_.shown());
   buildMenu();
+  installFlowMenus();
   loader_ = std::thread([this] {
     loadSucceeded_ = backend_.load();
     channel_->post(platform::GuiMessage::loadFinished, nullptr);
@@ -124,6 +126,7 @@ void CMainFrame::loadFinished() {
   setSplashText(loading_, "Drawing flow");
   refreshFlowView();
   outer_->restorePaneSizes();
+  rebuildFlowsMenu();
   middle_->togglePane(1);
   setGeometry(rect.toQRect());
   show();
@@ -170,7 +173,8 @@ bool CMainFrame::GUIConnect() {
   setStatusText(QStringLiteral("Starting threads..."));
   // The start saves the settings: the places in the diagram go with them.
   flowView_->storePositions();
-  if (!backend_.startProcessing()) {
+  // Errors of the configuration keep processing off and show in the list.
+  if (showConfigurationCheck() || !backend_.startProcessing()) {
     connect_ = false;
     setStatusText(QStringLiteral("Vandrel stopped"));
     return false;
@@ -288,6 +292,8 @@ bool CMainFrame::saveForClose() {
   // The main-frame pointer goes null: workers' codes are dropped from here on.
   channel_->detach();
   backend_.endProcessing();
+  // "Exit without saving" of the error list.
+  if (!saveOnExit_) return true;
   if (backend_.saveSettings()) return true;
   setSplashText(loading_, "Error saving retrying in 2 seconds");
   QThread::msleep(saveRetryMs);
@@ -357,6 +363,9 @@ void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
 
 void CMainFrame::checkConfigurationAndRefresh() {
   backend_.checkConfiguration();
+  // While workers run the check is theirs to repeat (the gate before each
+  // pass): the window's check would change folder settings under them.
+  if (!backend_.schedulerRunning()) showConfigurationCheck();
   refreshFlowView();
 }
 
@@ -412,12 +421,11 @@ void CMainFrame::makeTopmost() {
   show();
 }
 
-// The first-run steps and dialog, and the Window menu of flows, belong to
-// the Install and first-run dialogs and the menu, which this window does not have yet.
+// The first-run steps and dialog belong to the Install and first-run
+// dialogs, which this window does not have yet.
 void CMainFrame::firstRunImport() { debugLog("first run: no sample flows to import"); }
 void CMainFrame::firstRunMoreImports() { debugLog("first run: no sample flows to import"); }
 void CMainFrame::showFirstRunDialog() { debugLog("first run: no first-run dialog"); }
-void CMainFrame::rebuildFlowsMenu() {}
 
 void CMainFrame::activateZipFile(FileId file) {
   debugLog("G_ACTIVATEZIPFILE");

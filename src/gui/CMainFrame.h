@@ -18,6 +18,7 @@
 #include <QMainWindow>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -38,6 +39,10 @@ class Prompts;
 
 class FlowGroup;
 class FolderNode;
+class FlowNode;
+class QDialog;
+class QMenu;
+class QTimer;
 
 namespace gui {
 
@@ -47,6 +52,7 @@ class CStateStatusBar;
 class CFlowView;
 class CFolderView;
 class CGroupView;
+class ErrorListWindow;
 class FrameBackend;
 
 struct FrameStart {
@@ -62,6 +68,10 @@ struct FrameStart {
   int disconnectTimeoutMs = 60'000;
   // The status bar's counters are read this often.
   int counterPeriodMs = 1000;
+  // The automatic switch to the next flow comes this often.
+  int autoSwitchPeriodMs = 20'000;
+  // Chooses a command of a flow menu (tree, tabs); 0: none (none: the menu pops up).
+  std::function<int(const std::vector<MainMenuItem>&)> chooseFlowCommand{};
   // Run the dialogs and ask the operator (none: the toolkit's).
   dialogs::DialogRunner* dialogRunner = nullptr;
   dialogs::Prompts* prompts = nullptr;
@@ -86,6 +96,12 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void doCommand(int id, FlowGroup* flow = nullptr);
   // What the menu's update rules look at.
   MainMenuState menuState() const;
+  // The whole configuration check; its lines (if any) replace the error
+  // list. True when it found an error that keeps processing off.
+  bool showConfigurationCheck();
+  // The open error list; null when none.
+  QDialog* errorList() const;
+  QTimer& autoSwitchTimer() const { return *autoSwitchTimer_; }
   bool GUIConnect();
   void OnTimer(int timerId);
   // The session ends (SIGTERM): the close goes through even with the GUI locked.
@@ -162,6 +178,22 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The find-folder window (modeless, one at a time) and what a result shows.
   void openFindFolder();
   void showFoundFolder(FolderNode& folder);
+  // The flows' commands, the Window menu and the flow menus (CMainFrameFlows.cpp).
+  bool runFlowCommand(int id, FlowGroup* flow);
+  void addFlowState(MainMenuState& state) const;
+  void installFlowMenus();
+  QMenu* windowMenu() const;
+  void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
+  void selectFlow(int index);
+  void autoSwitchStep();
+  void newFlow();
+  void deleteFlow(FlowGroup& flow);
+  void startStopFlow(FlowGroup& flow);
+  void duplicateFlow(FlowGroup& flow);
+  void exportFlow(FlowGroup& flow);
+  void importFlow();
+  void showSupportInfo();
+  void showErrorNode(FlowNode* node);
   void stop();
   void checkInstallPath();
   bool saveForClose();
@@ -197,6 +229,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool destroyed_ = false;
   int disconnectTimerId_ = 0;
   int counterTimerId_ = 0;
+  QTimer* autoSwitchTimer_ = nullptr;
+  bool autoSwitch_ = false;
+  bool saveOnExit_ = true;
+  std::unique_ptr<ErrorListWindow> errorList_;
 };
 
 }  // namespace gui

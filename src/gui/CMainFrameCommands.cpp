@@ -60,6 +60,7 @@ MainMenuState CMainFrame::menuState() const {
     state.showTemplatesWhenStarted = settings->flowshowtemplates;
     state.showItemDescriptions = settings->showitemdescription;
   }
+  addFlowState(state);
   return state;
 }
 
@@ -74,14 +75,15 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
 }
 
 void CMainFrame::runCommand(int id, FlowGroup* flow) {
-  if (runDialogCommand(id, flow) || runViewCommand(id)) return;
+  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow)) return;
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   switch (id) {
     case mainStartStop:
       startStop();
       break;
     case mainCheckErrors:
-      checkConfigurationAndRefresh();
+      // The check changes folder settings: not under running workers.
+      if (!backend_.schedulerRunning()) showConfigurationCheck();
       break;
     case mainExit:
       close();

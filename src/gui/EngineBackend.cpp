@@ -8,6 +8,7 @@
 #include "engine/startup/VandrelEngine.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/FileQueues.h"
+#include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowGroup.h"
 #include "model/quorvane/WaitFiles.h"
 #include "platform/Paths.h"
@@ -48,6 +49,10 @@ bool EngineBackend::schedulerRunning() const {
   return engine && engine->scheduler() && engine->scheduler()->isRunning();
 }
 
+void EngineBackend::wakeScheduler() {
+  if (VandrelEngine* engine = loadedEngine(); engine && engine->scheduler()) engine->scheduler()->wakeUp();
+}
+
 void EngineBackend::requestStop() {
   if (VandrelEngine* engine = loadedEngine()) engine->requestStop();
 }
@@ -75,6 +80,11 @@ void EngineBackend::freeTransferWorkers() {
 
 void EngineBackend::checkConfiguration() {
   if (VandrelEngine* engine = loadedEngine()) engine->recheckConfiguration();
+}
+
+std::shared_ptr<CErrorCheck> EngineBackend::checkConfigurationForList() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? std::shared_ptr<CErrorCheck>(engine->checkConfigurationForList()) : nullptr;
 }
 
 void EngineBackend::activateZipFile(FileId file) {
@@ -275,6 +285,21 @@ FlowModel* EngineBackend::flowModel() {
 RootSettings* EngineBackend::rootSettings() {
   VandrelEngine* engine = loadedEngine();
   return engine ? &engine->services().settingsFile.settings() : nullptr;
+}
+
+SettingsFile* EngineBackend::settingsFile() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? &engine->services().settingsFile : nullptr;
+}
+
+QString EngineBackend::flowsFolder() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->paths().flowsFolder : QString();
+}
+
+QString EngineBackend::supportInfo() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->supportInfo(true) : QString();
 }
 
 }  // namespace gui

@@ -21,12 +21,14 @@ class EngineBackend final : public FrameBackend {
   bool load() override;
   bool startProcessing() override;
   bool schedulerRunning() const override;
+  void wakeScheduler() override;
   void requestStop() override;
   void completeStop() override;
   bool saveSettings() override;
   void saveSettingsUnderLock() override;
   void freeTransferWorkers() override;
   void checkConfiguration() override;
+  std::shared_ptr<CErrorCheck> checkConfigurationForList() override;
   void activateZipFile(FileId file) override;
   std::optional<ProcessingCounts> counts() override;
   int connectionState() const override;
@@ -55,6 +57,9 @@ class EngineBackend final : public FrameBackend {
   // The flow view and the trees.
   FlowModel* flowModel() override;
   RootSettings* rootSettings() override;
+  SettingsFile* settingsFile() override;
+  QString flowsFolder() override;
+  QString supportInfo() override;
 
  private:
   // The engine once load() has returned true; null before.

@@ -10,14 +10,17 @@
 #include <vector>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 class ActiveFiles;
+class CErrorCheck;
 class File;
 class waitFilesType;
 struct WaitFile;
 class FlowModel;
+class SettingsFile;
 struct RootSettings;
 
 namespace gui {
@@ -39,6 +42,8 @@ class FrameBackend {
   // scheduler start. False: processing stays off.
   virtual bool startProcessing() = 0;
   virtual bool schedulerRunning() const = 0;
+  // A flow was started or stopped: the scheduler looks at once.
+  virtual void wakeScheduler() {}
   // Asks every worker and the scheduler to stop; does not wait.
   virtual void requestStop() = 0;
   // Waits for what is left of the scheduler's stop time-out.
@@ -50,6 +55,9 @@ class FrameBackend {
   virtual void freeTransferWorkers() = 0;
   // Code 6: the configuration check again.
   virtual void checkConfiguration() = 0;
+  // The whole check for the error list, its messages kept; null before
+  // loading. GUI thread, processing stopped.
+  virtual std::shared_ptr<CErrorCheck> checkConfigurationForList() { return {}; }
   // Code 30: the file goes to the convert queue when it is still in work.
   virtual void activateZipFile(FileId file) = 0;
   // Nothing when the lists are busy just now (never waits for their locks).
@@ -101,6 +109,12 @@ class FrameBackend {
   // The loaded flow model and its program-wide settings; null before loading.
   virtual FlowModel* flowModel() { return nullptr; }
   virtual RootSettings* rootSettings() { return nullptr; }
+  // The settings file (flow export and import); null before loading.
+  virtual SettingsFile* settingsFile() { return nullptr; }
+  // The program's "Flows" folder, where flow files are kept.
+  virtual QString flowsFolder() { return {}; }
+  // The Support Info text with the components' versions.
+  virtual QString supportInfo() { return {}; }
 };
 
 }  // namespace gui

@@ -8,7 +8,9 @@ const std::vector<MainMenuPopup>& mainMenu() {
        {{mainStartStop, QStringLiteral("&Start"), QStringLiteral("Start or stop Vandrel")},
         {mainCheckErrors, QStringLiteral("Check for errors"),
          QStringLiteral("Checks actions and folders for errors and highlights items with errors")},
-        {mainExit, QStringLiteral("E&xit"), QStringLiteral("Exit Vandrel and save settings")}}},
+        {mainExit, QStringLiteral("E&xit"), QStringLiteral("Exit Vandrel and save settings")},
+        {mainImportFlow, QStringLiteral("Import flow"), QStringLiteral("Import a new flow")},
+        {mainExportFlow, QStringLiteral("Export current flow"), QStringLiteral("Exports current flow")}}},
       {QStringLiteral("&View"),
        {{mainLockGui, QStringLiteral("Lock GUI"),
          QStringLiteral("Locks Vandrel, you have to enter a password to make any changes")}}},
@@ -28,7 +30,10 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainSortByPosition, QStringLiteral("Sort by position in active list"),
          QStringLiteral("Show files in the order they will be processed")}}},
       {QStringLiteral("Flo&w"),
-       {{mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
+       {{mainNewFlow, QStringLiteral("&New"), QStringLiteral("Create a new flow")},
+        {mainDeleteFlow, QStringLiteral("&Delete"), QStringLiteral("Delete current flow")},
+        {mainStopFlow, QStringLiteral("&Stop"), QStringLiteral("Start or stop current flow")},
+        {mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
         {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")},
         {mainAutoLayout, QStringLiteral("Auto Layout"), QStringLiteral("Rearrange nodes in current flow")},
         {mainAutoLayoutOptions, QStringLiteral("Auto Layout options"), QStringLiteral("Options for automatic layout")},
@@ -38,17 +43,37 @@ const std::vector<MainMenuPopup>& mainMenu() {
          QStringLiteral("Filename templates can be hidden when a flow is running")},
         {mainUseAnimation, QStringLiteral("Use &animation"), QStringLiteral("Use animation in flow")},
         {mainShowItemDescriptions, QStringLiteral("Show item descriptions"),
-         QStringLiteral("Display item description when mouse hovers over an item in flow")}}},
+         QStringLiteral("Display item description when mouse hovers over an item in flow")},
+        {mainAutoSwitch, QStringLiteral("Auto switch between all flows"),
+         QStringLiteral("Automatically jump to next flow every 20 seconds")}}},
       {QStringLiteral("&Tools"),
        {{mainFindFolder, QStringLiteral("&Find Folder"), QStringLiteral("Search all flows to find a folder")}}},
+      {windowPopupTitle, {}},
+      {QStringLiteral("&Help"),
+       {{mainSupportInfo, QStringLiteral("Support info..."),
+         QStringLiteral("Information for Quorvane support staff and list of recent changes")}}},
   };
   return menu;
+}
+
+std::vector<MainMenuItem> windowMenuItems(const QStringList& flowNames) {
+  std::vector<MainMenuItem> items;
+  for (qsizetype i = 0; i < flowNames.size() && mainFirstFlow + i <= mainLastFlow; ++i) {
+    items.push_back({mainFirstFlow + int(i), flowNames[i], {}});
+  }
+  return items;
 }
 
 MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuState& state) {
   MainMenuItemState shown{true, false, item.text};
   const bool stopped = !state.schedulerRunning;
+  if (item.id >= mainFirstFlow && item.id <= mainLastFlow) {
+    shown.checked = item.id - mainFirstFlow == state.currentFlowIndex;
+    return shown;
+  }
   switch (item.id) {
+    case mainImportFlow:
+    case mainExportFlow:
     case mainCheckErrors:
     case mainClear:
     case mainClearAll:
@@ -83,6 +108,17 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
       break;
     case mainGotoLink:
       shown.enabled = state.currentFlowHasLink;
+      break;
+    case mainNewFlow:
+    case mainDeleteFlow:
+      shown.enabled = stopped || state.currentFlowStopped;
+      break;
+    case mainStopFlow:
+      shown.text = state.currentFlowStopped ? QStringLiteral("Start") : QStringLiteral("Stop");
+      break;
+    case mainAutoSwitch:
+      shown.enabled = state.flowCount > 1;
+      shown.checked = state.autoSwitch;
       break;
     case mainAutoLayout:
     case mainAutoLayoutOptions:

@@ -7,13 +7,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 namespace gui {
 
 enum MainCommand : int {
+  // The Window menu: flow n of the root's list is 32700 + n.
+  mainFirstFlow = 32700,
+  mainLastFlow = 32774,
   mainExit = 32865,
+  mainSupportInfo = 32867,
   mainShowActive = 32873,
   mainShowFinished = 32874,
   mainShowFailed = 32875,
@@ -21,6 +26,8 @@ enum MainCommand : int {
   mainSearch = 32877,
   mainClear = 32878,
   mainStartStop = 32879,
+  mainNewFlow = 32880,
+  mainDeleteFlow = 32881,
   mainAutoLayout = 32882,
   mainAutoLayoutOptions = 32883,
   mainShowActionNames = 32885,
@@ -29,10 +36,15 @@ enum MainCommand : int {
   mainUndoAutoLayout = 32899,
   mainShowTemplatesWhenStarted = 32900,
   mainCheckErrors = 32901,
+  mainStopFlow = 32902,
+  mainDuplicateFlow = 32903,
   mainFilterBySelection = 32904,
+  mainAutoSwitch = 32909,
   mainLockGui = 32912,
   mainShowItemDescriptions = 32940,
   mainClearAll = 32922,
+  mainExportFlow = 32926,
+  mainImportFlow = 32929,
   mainSortByPosition = 32955,
   mainSetLink = 32956,
   mainGotoLink = 32957,
@@ -50,8 +62,12 @@ struct MainMenuPopup {
   std::vector<MainMenuItem> items;
 };
 
-// The popups in menu-bar order.
+// The popups in menu-bar order. The Window popup's items are the flows,
+// made at run time (windowMenuItems).
 const std::vector<MainMenuPopup>& mainMenu();
+inline const QString windowPopupTitle = QStringLiteral("&Window");
+// One item per flow name, in list order: 32700 + index.
+std::vector<MainMenuItem> windowMenuItems(const QStringList& flowNames);
 
 // What the update rules look at.
 struct MainMenuState {
@@ -70,6 +86,11 @@ struct MainMenuState {
   bool useAnimation = false;
   bool showTemplatesWhenStarted = false;
   bool showItemDescriptions = false;
+  // The flows: how many, which is current (-1: none), whether it is stopped.
+  int flowCount = 0;
+  int currentFlowIndex = -1;
+  bool currentFlowStopped = false;
+  bool autoSwitch = false;
 };
 
 struct MainMenuItemState {

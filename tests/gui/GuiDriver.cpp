@@ -9,6 +9,8 @@
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
 #include "dialogs/ControlPanel.h"
+#include "gui/CFlowView.h"
+#include "gui/FlowTrees.h"
 #include "gui/MainMenu.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -20,6 +22,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -51,6 +55,12 @@ GuiDriver::GuiDriver(QString programFolder, QString hotFolder, gui::FrameStart s
   start.programFolder = folder_;
   start.dialogRunner = this;
   start.prompts = &prompts_;
+  start.chooseFlowCommand = [this](const std::vector<gui::MainMenuItem>& items) {
+    for (const gui::MainMenuItem& item : items) {
+      if (item.id == nextFlowCommand_) return item.id;
+    }
+    throw std::runtime_error("GUI driver: the flow menu offers no " + std::to_string(nextFlowCommand_));
+  };
   start.answerBox = [this](const QString& text, int) {
     boxes_ << text;
     return platform::MessageBoxResult::ok;
@@ -256,6 +266,19 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
   return true;
 }
 
+void GuiDriver::openFlowMenu(const QString& where, int flow, int command) {
+  nextFlowCommand_ = command;
+  if (where == QLatin1String("tab")) {
+    QTabBar& tabs = frame_->flowView().tabs();
+    Q_EMIT tabs.customContextMenuRequested(tabs.tabRect(flow).center());
+    return;
+  }
+  gui::CGroupView& tree = frame_->groupView();
+  QTreeWidgetItem* item = tree.topLevelItem(0) ? tree.topLevelItem(0)->child(flow) : nullptr;
+  if (!item) throw std::runtime_error("GUI driver: the flow tree has no flow " + std::to_string(flow));
+  Q_EMIT tree.customContextMenuRequested(tree.visualItemRect(item).center());
+}
+
 void GuiDriver::run(const QStringList& command) {
   const QString& verb = command[0];
   const auto expect = [&command](bool done) {
@@ -289,11 +312,11 @@ void GuiDriver::run(const QStringList& command) {
   } else if (verb == QLatin1String("menu")) {
     const int id = command.value(1).toInt();
     bool listed = false;
-    for (const gui::MainMenuPopup& popup : gui::mainMenu()) {
-      for (const gui::MainMenuItem& item : popup.items) listed = listed || item.id == id;
-    }
+    for (const QAction* action : frame_->menuBar()->findChildren<QAction*>()) listed = listed || action->data() == id;
     expect(listed);
     frame_->doCommand(id);
+  } else if (verb == QLatin1String("flowmenu")) {
+    openFlowMenu(command.value(1), command.value(2).toInt(), command.value(3).toInt());
   } else if (verb == QLatin1String("expectbox")) {
     const QString text = command.mid(1).join(u' ');
     if (!takeText(boxes_, text) && !takeText(prompts_.messages, text)) {

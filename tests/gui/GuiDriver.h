@@ -11,6 +11,7 @@
 //   waitstopped                             until a stop of processing has completed
 //   waitpane <pane> <text>                  until a status bar pane shows the text
 //   menu <id>                               a command of the menu bar (absent items fail)
+//   flowmenu tree|tab <flow> <id>           the command of a flow's menu on the flow tree or tab strip
 //   expectbox <text>                        a message box with that text was shown
 //   samexml                                 saves; Vandrel.XML equals the file saved when the script began
 //   expectxml <element> <attribute> <value> saves; the first such element has that attribute value
@@ -72,6 +73,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   bool runDialogCommand(const QStringList& command);
   // The dialog the script's lines go to; null when none is open.
   QDialog* openDialog() const;
+  void openFlowMenu(const QString& where, int flow, int command);
   bool load();
   QByteArray savedSettings();
 
@@ -83,6 +85,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   QStringList boxes_;
   testsupport::ScriptedPrompts prompts_;
   std::deque<QString> pending_;
+  int nextFlowCommand_ = 0;
   std::vector<QDialog*> dialogs_;
   QByteArray settingsAtStart_;
   QTemporaryDir pictures_;

@@ -1,4 +1,5 @@
 // The main menu's update rules on a table of window states.
+#include "gui/FlowMenu.h"
 #include "gui/MainMenu.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,17 @@ struct Rule {
   bool checked;
   const char* text;
 };
+
+template <std::size_t N>
+void expectRules(const Rule (&rules)[N]) {
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.what);
+    const MainMenuItemState shown = mainMenuItemState(item(rule.id), rule.state);
+    EXPECT_EQ(shown.enabled, rule.enabled);
+    EXPECT_EQ(shown.checked, rule.checked);
+    EXPECT_EQ(shown.text, QString::fromUtf8(rule.text));
+  }
+}
 
 TEST(MainMenu, ItemsFollowTheWindowsState) {
   MainMenuState running;
@@ -71,13 +83,7 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
       {"descriptions checked", mainShowItemDescriptions, switches, true, true, "Show item descriptions"},
       {"templates off", mainShowTemplatesWhenStarted, switches, true, false, "Show filename templates when started"},
   };
-  for (const Rule& rule : rules) {
-    SCOPED_TRACE(rule.what);
-    const MainMenuItemState shown = mainMenuItemState(item(rule.id), rule.state);
-    EXPECT_EQ(shown.enabled, rule.enabled);
-    EXPECT_EQ(shown.checked, rule.checked);
-    EXPECT_EQ(shown.text, QString::fromUtf8(rule.text));
-  }
+  expectRules(rules);
   EXPECT_EQ(item(mainShowWaiting).prompt,
             QStringLiteral("Show files waiting for statuscode change in vandrel.example in monitor list"));
 }
@@ -88,6 +94,70 @@ TEST(MainMenu, ALockedGuiRunsOnlyTheLockCommand) {
   EXPECT_TRUE(mainCommandAllowed(mainLockGui, true));
   EXPECT_TRUE(mainCommandAllowed(mainShowFailed, false));
   EXPECT_FALSE(mainCommandAllowed(mainSetLink, true));
+}
+
+TEST(MainMenu, TheFlowPopupFollowsTheFlowsAndProcessing) {
+  MainMenuState running;
+  running.schedulerRunning = true;
+  MainMenuState runningStoppedFlow = running;
+  runningStoppedFlow.currentFlowStopped = true;
+  MainMenuState twoFlows;
+  twoFlows.flowCount = 2;
+  twoFlows.autoSwitch = true;
+  MainMenuState oneFlow;
+  oneFlow.flowCount = 1;
+  const Rule rules[] = {
+      {"new while stopped", mainNewFlow, {}, true, false, "&New"},
+      {"no new while the current flow runs", mainNewFlow, running, false, false, "&New"},
+      {"new beside a stopped flow", mainNewFlow, runningStoppedFlow, true, false, "&New"},
+      {"no delete while the current flow runs", mainDeleteFlow, running, false, false, "&Delete"},
+      {"delete a stopped flow", mainDeleteFlow, runningStoppedFlow, true, false, "&Delete"},
+      {"a running flow can be stopped", mainStopFlow, running, true, false, "Stop"},
+      {"a stopped flow can be started", mainStopFlow, runningStoppedFlow, true, false, "Start"},
+      {"auto switch needs two flows", mainAutoSwitch, oneFlow, false, false, "Auto switch between all flows"},
+      {"auto switch checked", mainAutoSwitch, twoFlows, true, true, "Auto switch between all flows"},
+      {"import only when stopped", mainImportFlow, running, false, false, "Import flow"},
+      {"export only when stopped", mainExportFlow, running, false, false, "Export current flow"},
+      {"export when stopped", mainExportFlow, {}, true, false, "Export current flow"},
+      {"support info always", mainSupportInfo, running, true, false, "Support info..."},
+  };
+  expectRules(rules);
+}
+
+TEST(MainMenu, TheWindowMenuListsTheFlowsAndChecksTheCurrentOne) {
+  const std::vector<MainMenuItem> items = windowMenuItems({QStringLiteral("Prepress"), QStringLiteral("Proofs")});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].id, 32700);
+  EXPECT_EQ(items[1].id, 32701);
+  EXPECT_EQ(items[1].text, QStringLiteral("Proofs"));
+  MainMenuState state;
+  state.currentFlowIndex = 1;
+  EXPECT_FALSE(mainMenuItemState(items[0], state).checked);
+  EXPECT_TRUE(mainMenuItemState(items[1], state).checked);
+  EXPECT_TRUE(mainMenuItemState(items[0], state).enabled);
+  // Ids end at 32774: the 76th flow has no item.
+  EXPECT_EQ(windowMenuItems(QStringList(80, QStringLiteral("flow"))).size(), 75u);
+  // A locked GUI cannot switch flows through it.
+  EXPECT_FALSE(mainCommandAllowed(items[0].id, true));
+  EXPECT_TRUE(mainCommandAllowed(items[0].id, false));
+}
+
+TEST(MainMenu, AFlowsContextMenuOffersItsCommandsAndOffAFlowOnlyNew) {
+  const auto ids = [](const std::vector<MainMenuItem>& items) {
+    std::vector<int> found;
+    for (const MainMenuItem& item : items) found.push_back(item.id);
+    return found;
+  };
+  EXPECT_EQ(ids(flowContextMenu({})), std::vector<int>{mainNewFlow});
+  const std::vector<MainMenuItem> stopped = flowContextMenu({true, true, false, false});
+  EXPECT_EQ(ids(stopped), (std::vector<int>{mainNewFlow, mainDeleteFlow, mainStopFlow, mainExportFlow,
+                                             mainDuplicateFlow, mainGotoLink}));
+  EXPECT_EQ(stopped[2].text, QStringLiteral("Start"));
+  // The tab strip drops "Goto link" for a flow without a link.
+  const std::vector<MainMenuItem> tab = flowContextMenu({true, false, false, true});
+  EXPECT_EQ(tab[2].text, QStringLiteral("Stop"));
+  EXPECT_EQ(ids(tab).back(), mainDuplicateFlow);
+  EXPECT_EQ(ids(flowContextMenu({true, false, true, true})).back(), mainGotoLink);
 }
 
 }  // namespace

@@ -147,16 +147,6 @@ int exportCommand(const FlowCommand& command, const ProgramPaths& paths, const S
   return 0;
 }
 
-QByteArray readFlowFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
-  if (file.size() > FlowImport::maxFileBytes) throwW("The flow file %s is too large", path);
-  const qint64 size = file.size();
-  const QByteArray bytes = file.read(size);
-  if (bytes.size() != size) throwW("Could not read from file %s", path);
-  return bytes;
-}
-
 QString chosenText(const FlowImportChoice& choice) {
   return QStringLiteral("\"%1\" (%2) -> \"%3\" (%4)")
       .arg(choice.fileName)

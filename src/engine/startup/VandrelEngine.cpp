@@ -8,6 +8,7 @@
 #include "engine/FolderAlertSender.h"
 #include "engine/download/DownloadSetup.h"
 #include "engine/intake/CMonitorFolders.h"
+#include "engine/startup/SupportInfo.h"
 #include "engine/intake/IntakeJournal.h"
 #include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/CheckFiles.h"
@@ -366,6 +367,21 @@ void VandrelEngine::finishStop() {
 
 void VandrelEngine::recheckConfiguration() {
   if (configurationGate_) configurationGate_->reset();
+}
+
+std::unique_ptr<CErrorCheck> VandrelEngine::checkConfigurationForList() const {
+  return configurationGate_ ? configurationGate_->checkForList() : nullptr;
+}
+
+QString VandrelEngine::supportInfo(bool withVersions) const {
+  SupportFacts facts{identity_.buildText, {}, {}, paths_.programFolder};
+  {
+    CStatistics& statistics = services_->flowModel.statistics;
+    std::lock_guard lock(statistics.counterLock());
+    facts.processed = CStatistics::summaryText(statistics.processed);
+    facts.read = CStatistics::summaryText(statistics.read);
+  }
+  return supportInfoText(facts, withVersions ? componentVersions() : QStringList());
 }
 
 void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CErrorCheck;
 class CMonitorFolders;
 struct EngineServices;
 class CPolling;
@@ -67,12 +68,18 @@ class VandrelEngine {
   void finishStop();
   // The configuration is checked again before workers next start.
   void recheckConfiguration();
+  // A check for the window's error list (ConfigurationGate::checkForList);
+  // null before loading.
+  std::unique_ptr<CErrorCheck> checkConfigurationForList() const;
+  // The Support Info text (with the components' versions when asked).
+  QString supportInfo(bool withVersions) const;
   // Saves the settings and the data files.
   void save();
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 
   CPolling* scheduler() const { return polling_.get(); }
+  const ProgramPaths& paths() const { return paths_; }
   EngineServices& services() const { return *services_; }
   // For workers of higher layers that keep the services as the engine's own do.
   std::shared_ptr<EngineServices> sharedServices() const { return services_; }

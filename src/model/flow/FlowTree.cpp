@@ -3,6 +3,7 @@
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
+#include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
@@ -68,14 +69,25 @@ bool liesWithin(const FlowNode* element, const FlowNode& root) {
 
 }  // namespace
 
-bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow) {
+QStringList filesInWorkLosing(FlowModel& model, const FlowNode& node, const FlowGroup* flow) {
+  QStringList names;
   // A folder leaving a flow that is not its parent keeps its templates.
-  if (node.type == nodeTypeFolder && flow && flow != node.parent) return false;
+  if (node.type == nodeTypeFolder && flow && flow != node.parent) return names;
   const ActiveFilesLock lock = model.activeFiles().lock();
   for (const auto& file : model.activeFiles().records()) {
-    if (liesWithin(file->fileTemplate(), node) || liesWithin(file->extras().failNode, node)) return true;
+    if (liesWithin(file->fileTemplate(), node) || liesWithin(file->extras().failNode, node)) names.append(file->name);
   }
-  return false;
+  return names;
+}
+
+bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow) {
+  return !filesInWorkLosing(model, node, flow).isEmpty();
+}
+
+void deleteFlow(FlowModel& model, FlowGroup& flow) {
+  removeFlowNode(model, flow, &flow, false);
+  if (model.flows().empty()) addFlowNode(model.root(), std::make_unique<FlowGroup>());
+  if (!model.currentFlow) model.currentFlow = model.flows().front();
 }
 
 FlowNode& addFlowNode(FlowNode& parent, std::unique_ptr<FlowNode> node, const QString* name) {

@@ -3,6 +3,8 @@
 
 #include "model/flow/FlowNode.h"
 
+#include <QStringList>
+
 class FlowModel;
 
 // Puts a node into `parent`'s children: an action at its place by the action
@@ -20,6 +22,13 @@ void removeFlowNode(FlowModel& model, FlowNode& node, FlowGroup* flow, bool remo
 // node, flow, ...) would delete: its template or its fail element. Takes the
 // files-in-work lock.
 bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow);
+// The names of those files (the same rule), in list order.
+QStringList filesInWorkLosing(FlowModel& model, const FlowNode& node, const FlowGroup* flow);
+
+// The Delete Flow command's model half: the flow leaves the root with its
+// children. The root always keeps a flow (a new empty one when this was the
+// last); when the current flow went, the first flow becomes current.
+void deleteFlow(FlowModel& model, FlowGroup& flow);
 
 // Copies `node` and its children under `newParent` (a flow copies only its
 // source folders). Returns the copy.

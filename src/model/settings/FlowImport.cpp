@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <libxml/tree.h>
 
@@ -275,6 +276,16 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
 
 FlowImport::~FlowImport() = default;
 
+QByteArray readFlowFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
+  if (file.size() > FlowImport::maxFileBytes) throwW("The flow file %s is too large", path);
+  const qint64 size = file.size();
+  const QByteArray bytes = file.read(size);
+  if (bytes.size() != size) throwW("Could not read from file %s", path);
+  return bytes;
+}
+
 void FlowImport::checkPaths() const {
   const auto& folders = scratch_->folders();
   for (const auto& folder : folders) {
@@ -328,6 +339,26 @@ bool FlowImport::allMatched() const {
     }
   }
   return true;
+}
+
+void FlowImport::replaceInFolderPaths(const QString& search, const QString& replace) {
+  if (search.isEmpty()) return;
+  QString replacement = replace;
+  for (const QChar c : {u'?', u'<', u'>', u'*', u'|', u'"'}) replacement.replace(c, QLatin1Char('_'));
+  std::vector<std::pair<FolderNode*, QString>> changes;
+  for (const FlowImportFolder& row : folders_) {
+    FolderNode& folder = *row.imported;
+    if (folder.isFtp()) continue;
+    const qsizetype at = folder.name.indexOf(search, 0, Qt::CaseInsensitive);
+    if (at < 0) continue;
+    const QString path = platform::withTrailingSeparator(QString(folder.name).replace(at, search.size(), replacement));
+    if (const QString problem = localPathProblem(path); !problem.isEmpty()) throwW("The folder path %s %s", path, problem);
+    changes.emplace_back(&folder, path);
+  }
+  for (const auto& [folder, path] : changes) {
+    if (folder->settings.description.compare(folder->name, Qt::CaseInsensitive) == 0) folder->settings.description = path;
+    folder->name = path;
+  }
 }
 
 bool FlowImport::validate() {

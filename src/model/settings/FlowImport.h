@@ -62,6 +62,11 @@ struct FlowImportChoice {
   bool sameName = false;  // the choice has the file's name (else the first record was taken)
 };
 
+// The bytes of a flow file. Throws a CWException: "Could not open %s",
+// "The flow file %s is too large" (past FlowImport::maxFileBytes),
+// "Could not read from file %s".
+QByteArray readFlowFile(const QString& path);
+
 class FlowImport {
  public:
   // Upper bound of a flow file.
@@ -84,6 +89,12 @@ class FlowImport {
   // True when every status code and project group found one of its name.
   bool allMatched() const;
 
+  // Search and replace in the paths of the file's local folders: the first
+  // occurrence of `search` (any case) becomes `replace`, in which ? < > * |
+  // and " become "_"; the path keeps a final "/", and a description that
+  // was the old path follows it. A path that would no longer be absolute
+  // or would lead out with ".." is refused (CWException) and nothing changes.
+  void replaceInFolderPaths(const QString& search, const QString& replace);
   // Sets each row's error; true when every row is valid.
   bool validate();
   // Adopts the flow into the configuration and returns it. Throws when a row

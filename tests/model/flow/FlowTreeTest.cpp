@@ -356,3 +356,48 @@ TEST(FlowTree, RemovingATemplateAFileInWorkUsesIsReportedBeforeItIsDeleted) {
   EXPECT_FALSE(filesInWorkLose(s.model, spare, &flow));
   EXPECT_FALSE(filesInWorkLose(s.model, other, &other));
 }
+
+TEST(FlowTree, DeletingTheOnlyFlowLeavesOneEmptyFlowThatIsCurrent) {
+  SampleFlow s;
+  FlowGroup& only = s.flow(QStringLiteral("Only"));
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  addFlowNode(only, in);
+  s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  s.model.currentFlow = &only;
+  deleteFlow(s.model, only);
+  ASSERT_EQ(s.model.flows().size(), 1u);
+  FlowGroup* left = s.model.flows().front();
+  EXPECT_EQ(left->name, QStringLiteral("New Flow"));
+  EXPECT_TRUE(left->children().empty());
+  EXPECT_EQ(s.model.currentFlow, left);
+  EXPECT_EQ(s.model.folders().size(), 1u);  // the folder list keeps the folder
+}
+
+TEST(FlowTree, DeletingTheCurrentFlowMakesTheFirstCurrentAndAnotherKeepsIt) {
+  SampleFlow s;
+  FlowGroup& first = s.flow(QStringLiteral("First"));
+  FlowGroup& second = s.flow(QStringLiteral("Second"));
+  FlowGroup& third = s.flow(QStringLiteral("Third"));
+  s.model.currentFlow = &third;
+  deleteFlow(s.model, second);
+  EXPECT_EQ(s.model.currentFlow, &third);
+  deleteFlow(s.model, third);
+  EXPECT_EQ(s.model.currentFlow, &first);
+  EXPECT_EQ(s.model.flows(), std::vector<FlowGroup*>{&first});
+}
+
+TEST(FlowTree, TheFilesInWorkAFlowsRemovalWouldLeaveAreNamed) {
+  SampleFlow s;
+  FlowGroup& flow = s.flow(QStringLiteral("Prepress"));
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  addFlowNode(flow, in);
+  templateType& used = s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  auto file = std::make_unique<File>();
+  file->setFileTemplate(&used);
+  file->name = QStringLiteral("job.pdf");
+  {
+    const ActiveFilesLock lock = s.model.activeFiles().lock();
+    s.model.activeFiles().append(std::move(file));
+  }
+  EXPECT_EQ(filesInWorkLosing(s.model, flow, &flow), QStringList{QStringLiteral("job.pdf")});
+}

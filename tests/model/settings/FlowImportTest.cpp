@@ -239,3 +239,26 @@ TEST(FlowImport, SmallerGridShiftsPositionsAndEmptyNewFlowGivesWay) {
   EXPECT_EQ(node->flowx, 58);
   EXPECT_EQ(node->flowy, 99);
 }
+
+TEST(FlowImport, SearchAndReplaceMovesTheLocalFoldersOfTheFileOnly) {
+  const QByteArray flowFile = printFlowFile();
+  Importing c;
+  ASSERT_EQ(c.importError(flowFile, c.options()), QString());
+  FlowImport import(c.file, flowFile, c.options());
+  ASSERT_FALSE(import.validate()) << "the same folders exist";
+  const QString before = import.folders()[0].imported->name;
+  // A path that would lead out is refused and nothing changes.
+  EXPECT_THROW(import.replaceInFolderPaths(QStringLiteral("TARGET/"), QStringLiteral("../x")), CWException);
+  EXPECT_EQ(import.folders()[0].imported->name, before);
+  import.replaceInFolderPaths(QStringLiteral("TARGET/"), QStringLiteral("copy?/"));
+  int moved = 0;
+  for (FlowImportFolder& row : import.folders()) {
+    EXPECT_TRUE(row.imported->name.endsWith(QLatin1Char('/')));
+    if (!row.imported->name.contains(QStringLiteral("/copy_/"))) continue;
+    ++moved;
+    row.existing = nullptr;  // a new folder at the new place
+  }
+  EXPECT_EQ(moved, 2);
+  EXPECT_TRUE(import.validate());
+  import.finish();
+}

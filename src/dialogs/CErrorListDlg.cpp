@@ -1,0 +1,82 @@
+#include "dialogs/CErrorListDlg.h"
+
+#include "dialogs/Prompts.h"
+#include "platform/Format.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace dialogs {
+
+namespace {
+// Makes `path` with every missing parent; 0 or the errno of the step that failed.
+int makeFolders(const QString& path) {
+  QString made;
+  for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'))) {
+    made += part + QLatin1Char('/');
+    if (part.isEmpty()) continue;
+    if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST) return errno;
+  }
+  return QDir(path).exists() ? 0 : ENOTDIR;
+}
+}  // namespace
+
+CErrorListDlg::CErrorListDlg(std::vector<ErrorLine> lines, QStringList missingFolders, Prompts& prompts,
+                             Requests requests)
+    : CToolTipDlg(dialogIdErrors, true, QStringLiteral("Errors, click to highligt error"),
+                  {{errorList, ControlKind::list, {}},
+                   {createFoldersButton, ControlKind::button, QStringLiteral("Create Folders")},
+                   {checkAgainButton, ControlKind::button, QStringLiteral("Check Again")},
+                   {exitWithoutSavingButton, ControlKind::button, QStringLiteral("Exit without saving")}}),
+      lines_(std::move(lines)), missingFolders_(std::move(missingFolders)), prompts_(prompts),
+      requests_(std::move(requests)) {
+  setFocusControl(errorList);
+}
+
+void CErrorListDlg::onInit() {
+  QStringList texts;
+  for (const ErrorLine& line : lines_) texts << line.text;
+  control(errorList).items = texts;
+  setShown(createFoldersButton, !missingFolders_.isEmpty());
+}
+
+void CErrorListDlg::updateRules() {
+  const int line = control(errorList).current;
+  if (line == shownLine_) return;
+  shownLine_ = line;
+  if (line < 0 || std::size_t(line) >= lines_.size()) return;
+  if (FlowNode* node = lines_[std::size_t(line)].node; node && requests_.showNode) requests_.showNode(node);
+}
+
+void CErrorListDlg::onCommand(int id) {
+  switch (id) {
+    case createFoldersButton:
+      createFolders();
+      break;
+    case checkAgainButton:
+      if (requests_.checkAgain) requests_.checkAgain();
+      break;
+    case exitWithoutSavingButton:
+      if (prompts_.askYesNo(QStringLiteral("Really exit without saving")) && requests_.exitWithoutSaving) {
+        requests_.exitWithoutSaving();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CErrorListDlg::createFolders() {
+  for (const QString& path : missingFolders_) {
+    if (const int error = makeFolders(path); error != 0) {
+      prompts_.message(platform::formatText("Could not create %s (error %lu)", path, static_cast<unsigned long>(error)));
+    }
+  }
+  missingFolders_.clear();
+  setShown(createFoldersButton, false);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,71 @@
+// The import wizard ("Import Flow"): its first page (434) shows the flow of
+// the file and pairs each of the file's folders with a new folder
+// ("Create") or an existing one; the two pages after it pair the status
+// codes and the project groups. Finish checks the folder rows and adopts
+// the flow (FlowImport); until then the configuration is not touched.
+#pragma once
+
+#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/ImportChoicePage.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FlowGroup;
+class FlowImport;
+class FolderNode;
+class SettingsFile;
+struct FlowImportOptions;
+
+namespace dialogs {
+
+class Prompts;
+
+class CImportFlowDlg final : public CToolTipSheetPage {
+ public:
+  static constexpr int pageIdImport = 434;
+  static constexpr int nameText = 1235;
+  static constexpr int descriptionText = 1310;
+  static constexpr int linkText = 1409;
+  static constexpr int folderList = 1027;
+  // The "Existing Folder" choice of the selected row.
+  static constexpr int folderCombo = 1028;
+  static constexpr int searchReplaceButton = 1328;
+
+  // Asks for the search and the replace text of the folder paths (none: cancelled).
+  using AskSearchReplace = std::function<std::optional<std::pair<QString, QString>>(const QString& caption)>;
+
+  // Reads the file; throws a CWException when it cannot be imported.
+  CImportFlowDlg(SettingsFile& target, const QString& path, const FlowImportOptions& options, Prompts& prompts,
+                 AskSearchReplace askSearchReplace);
+  ~CImportFlowDlg() override;
+
+  void onInit() override;
+  void updateRules() override;
+  // "Search && Replace": the file's local folder paths.
+  void onCommand(int id) override;
+  OpeningBalloon openingBalloon() override;
+  // Invalid folder rows keep the wizard; otherwise the flow is adopted.
+  void onOK() override;
+
+  FlowImport& import() { return *import_; }
+  // After Finish: the adopted flow.
+  FlowGroup* imported() const { return imported_; }
+
+ private:
+  QStringList rowTexts() const;
+  void chooseFolder(int row, int choice);
+
+  std::unique_ptr<FlowImport> import_;
+  Prompts& prompts_;
+  AskSearchReplace askSearchReplace_;
+  std::vector<FolderNode*> existing_;
+  std::unique_ptr<ImportChoicePage> statusPage_;
+  std::unique_ptr<ImportChoicePage> groupPage_;
+  FlowGroup* imported_ = nullptr;
+  int row_ = -1;
+  bool balloonShown_ = false;
+};
+
+}  // namespace dialogs

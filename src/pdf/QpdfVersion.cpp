@@ -1,0 +1,7 @@
+#include "pdf/QpdfVersion.h"
+
+#include <qpdf/QPDF.hh>
+
+namespace pdf {
+QString qpdfVersion() { return QString::fromStdString(QPDF::QPDFVersion()); }
+}  // namespace pdf

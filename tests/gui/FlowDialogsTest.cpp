@@ -1,0 +1,277 @@
+// The flow commands and flow dialogs in the real window over the real
+// engine, played by the GUI driver: export and import, duplicate, delete,
+// the Window menu and the automatic switch, the error list, Support Info.
+#include "GuiDriver.h"
+
+#include "dialogs/CErrorListDlg.h"
+#include "gui/CFlowView.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/TemplateNode.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FlowModel& modelOf(guitest::GuiDriver& driver) { return *driver.backend().flowModel(); }
+
+QStringList flowNames(guitest::GuiDriver& driver) {
+  QStringList names;
+  for (const FlowGroup* flow : modelOf(driver).flows()) names << flow->name;
+  return names;
+}
+
+// Changes the demo configuration before the window reads it.
+QString demoWith(const QTemporaryDir& folder, const QByteArray& from, const QByteArray& to) {
+  const QString home = guitest::demoHome(folder);
+  const QString file = QDir(home).filePath(QStringLiteral("Vandrel.XML"));
+  QByteArray settings = testsupport::readFile(file);
+  settings.replace(from, to);
+  testsupport::writeFile(file, settings);
+  return home;
+}
+
+TEST(FlowDialogs, ExportThenImportOfTheDemoFlowGivesAnEqualFlow) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString exported = QDir(folder.path()).filePath(QStringLiteral("exported.xml"));
+  const QString again = QDir(folder.path()).filePath(QStringLiteral("again.xml"));
+  driver.play(QStringLiteral("menu 32926\n"
+                             "set 1324 %1\n"
+                             "cancel\n"
+                             "samexml\n"
+                             "menu 32926\n"
+                             "set 1324 %1\n"
+                             "shot export\n"
+                             "ok\n")
+                  .arg(exported));
+  ASSERT_TRUE(QFile::exists(exported));
+  driver.prompts().answers.push_back(exported);
+  driver.play(QStringLiteral("menu 32929\n"
+                             "cancel\n"
+                             "samexml\n"
+                             "menu 32881\n"
+                             "expectbox Delete flow : \"Demo flow\"\n"));
+  EXPECT_EQ(flowNames(driver), QStringList{QStringLiteral("New Flow")}) << "the only flow leaves an empty one";
+  driver.prompts().answers.push_back(exported);
+  driver.play(QStringLiteral("menu 32929\n"
+                             "shot import\n"
+                             "press 12324\n"
+                             "expectballoon 1027 Choose statuscodes\n"
+                             "press 12324\n"
+                             "ok\n"));
+  ASSERT_EQ(flowNames(driver), (QStringList{QStringLiteral("New Flow"), QStringLiteral("Demo flow")}));
+  EXPECT_EQ(modelOf(driver).currentFlow, modelOf(driver).flows()[1]);
+  // The empty flow goes, so that the imported one is numbered as the original
+  // was at the next save.
+  driver.frame().doCommand(32881, modelOf(driver).flows()[0]);
+  driver.play(QStringLiteral("expectxml group name Demo flow\n"
+                             "menu 32926\n"
+                             "set 1324 %1\n"
+                             "ok\n")
+                  .arg(again));
+  EXPECT_EQ(testsupport::readFile(again), testsupport::readFile(exported));
+  // The imported flow works: a dropped file is moved.
+  driver.play(QStringLiteral("start\n"
+                             "drop job.pdf content\n"
+                             "waitfile demo/Out/job.pdf\n"
+                             "stop\n"
+                             "waitstopped\n"));
+}
+
+TEST(FlowDialogs, AnImportMovesTheFilesFoldersBySearchAndReplace) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString exported = QDir(folder.path()).filePath(QStringLiteral("exported.xml"));
+  driver.play(QStringLiteral("menu 32926\n"
+                             "set 1324 %1\n"
+                             "ok\n")
+                  .arg(exported));
+  driver.prompts().answers.push_back(exported);
+  // The demo's own folders exist: its source folder cannot be taken twice.
+  driver.play(QStringLiteral("menu 32929\n"
+                             "press 12324\n"
+                             "press 12324\n"
+                             "ok\n"
+                             "expectbox Please edit folders marked in red, tooltip displays the error\n"
+                             "press 12323\n"
+                             "press 12323\n"
+                             "press 1328\n"
+                             "set 1175 DEMO/in\n"
+                             "set 1328 copy\n"
+                             "ok\n"
+                             "choose 1028 Create\n"
+                             "press 12324\n"
+                             "press 12324\n"
+                             "ok\n"));
+  ASSERT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Demo flow")}));
+  EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/copy/")).exists());
+  EXPECT_EQ(modelOf(driver).flows()[1]->children()[0]->name, folder.path() + QStringLiteral("/copy/"));
+}
+
+TEST(FlowDialogs, AFlowIsDuplicatedFromTheFlowTreesMenuAndCreatedAndSwitched) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("flowmenu tab 0 32903\n"
+                             "check 1372 1\n"
+                             "cancel\n"
+                             "samexml\n"
+                             "flowmenu tab 0 32903\n"
+                             "shot duplicate-flow\n"
+                             "ok\n"
+                             "expectballoon 1371 Please select an option\n"
+                             "check 1371 1\n"
+                             "ok\n"));
+  EXPECT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Duplicate of Demo flow")}));
+  driver.play(QStringLiteral("menu 32880\n"
+                             "set 1011 Proofs\n"
+                             "ok\n"));
+  ASSERT_EQ(flowNames(driver).size(), 3);
+  EXPECT_EQ(modelOf(driver).currentFlow->name, QStringLiteral("Proofs"));
+  // The Window menu lists the flows and switches to one.
+  const QList<QAction*> actions = driver.frame().menuBar()->findChildren<QAction*>();
+  QAction* first = nullptr;
+  for (QAction* action : actions) {
+    if (action->data().toInt() == 32700) first = action;
+  }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text(), QStringLiteral("Demo flow"));
+  driver.play(QStringLiteral("menu 32702\n"
+                             "menu 32700\n"));
+  EXPECT_EQ(modelOf(driver).currentFlow, modelOf(driver).flows()[0]);
+  // A stopped flow with a fatal error is not started; stopping works.
+  FlowGroup& demo = *modelOf(driver).flows()[0];
+  demo.stopped = true;
+  demo.hasError = true;
+  driver.play(QStringLiteral("flowmenu tree 0 32902\n"
+                             "expectbox Flow Demo flow has fatal error and cannot be started\n"));
+  EXPECT_TRUE(demo.stopped);
+  demo.hasError = false;
+  driver.play(QStringLiteral("menu 32902\n"));
+  EXPECT_FALSE(demo.stopped);
+}
+
+TEST(FlowDialogs, ALockedGuiCannotSwitchFlowsThroughTheWindowMenu) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(
+      demoWith(folder, "<vandrel type=", "<vandrel guilockpassword=\"Secret\" type="), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32880\n"
+                             "ok\n"
+                             "menu 32912\n"
+                             "set 1004 Secret\n"
+                             "ok\n"
+                             "menu 32700\n"));
+  EXPECT_EQ(modelOf(driver).currentFlow, modelOf(driver).flows()[1]);
+  driver.play(QStringLiteral("menu 32912\n"
+                             "set 1004 Secret\n"
+                             "ok\n"
+                             "menu 32700\n"));
+  EXPECT_EQ(modelOf(driver).currentFlow, modelOf(driver).flows()[0]);
+}
+
+TEST(FlowDialogs, TheAutomaticSwitchCyclesTheFlowsWhileProcessingRuns) {
+  QTemporaryDir folder;
+  gui::FrameStart start;
+  start.autoSwitchPeriodMs = 20;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32880\n"
+                             "ok\n"
+                             "menu 32909\n"));
+  const FlowGroup* second = modelOf(driver).flows()[1];
+  ASSERT_EQ(modelOf(driver).currentFlow, second);
+  driver.play(QStringLiteral("start\n"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return modelOf(driver).currentFlow != second; }));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return modelOf(driver).currentFlow == second; }));
+  driver.play(QStringLiteral("stop\n"
+                             "waitstopped\n"));
+  const FlowGroup* stoppedAt = modelOf(driver).currentFlow;
+  // Ticks while processing is off change nothing.
+  QSignalSpy ticks(&driver.frame().autoSwitchTimer(), &QTimer::timeout);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return ticks.count() >= 3; }));
+  EXPECT_EQ(modelOf(driver).currentFlow, stoppedAt);
+}
+
+TEST(FlowDialogs, TheErrorListSelectsTheNodeOfAnErrorAndARefusedStartShowsIt) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(
+      demoWith(folder,
+               "<actions>\n<action displaynam=\"Move to Out\" type=\"MoveCopyFolder\" priority=\"1\" move=\"1\" "
+               "destinationfolderid=\"2\" overwrite=\"1\"/>\n</actions>",
+               "<actions>\n</actions>"),
+      QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  ASSERT_TRUE(QDir(folder.path() + QStringLiteral("/demo/In")).removeRecursively());
+  driver.play(QStringLiteral("start\n"));
+  EXPECT_FALSE(driver.frame().connected()) << "errors keep processing off";
+  QDialog* list = driver.frame().errorList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->windowTitle(), QStringLiteral("Errors, click to highligt error"));
+  auto* lines = list->findChild<QListWidget*>(QStringLiteral("1027"));
+  ASSERT_NE(lines, nullptr);
+  QTemporaryDir pictures;
+  guitest::shot(*list, QStringLiteral("error-list"), guitest::picturesFolder(pictures));
+
+  FlowGroup& demo = *modelOf(driver).flows()[0];
+  FlowNode* node = demo.children()[0]->children()[0];
+  ASSERT_NE(dynamic_cast<templateType*>(node), nullptr);
+  const QList<QListWidgetItem*> found = lines->findItems(QStringLiteral("You must add some actions"), Qt::MatchStartsWith);
+  ASSERT_EQ(found.size(), 1);
+  driver.frame().flowView().diagram().selectOnly(nullptr);
+  // The list may open with its first line current: another line first.
+  lines->setCurrentRow(lines->row(found.front()) == 0 ? 1 : 0);
+  driver.frame().flowView().diagram().selectOnly(nullptr);
+  lines->setCurrentItem(found.front());
+  EXPECT_EQ(driver.frame().flowView().diagram().selectedBoxes(),
+            std::vector<controls::DiagramBox*>{driver.frame().flowView().boxOf(node)});
+
+  // The missing folder is made by its button, which then hides.
+  auto* create = list->findChild<QAbstractButton*>(QStringLiteral("1"));
+  ASSERT_NE(create, nullptr);
+  ASSERT_TRUE(create->isVisible());
+  create->click();
+  EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/demo/In")).exists());
+  EXPECT_FALSE(create->isVisible());
+  // Check Again replaces the list.
+  list->findChild<QAbstractButton*>(QStringLiteral("1074"))->click();
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.frame().errorList() != list; }));
+  ASSERT_NE(driver.frame().errorList(), nullptr);
+  EXPECT_FALSE(driver.frame().errorList()->findChild<QAbstractButton*>(QStringLiteral("1"))->isVisible());
+}
+
+TEST(FlowDialogs, SupportInfoNamesTheComponentsAndOpensTheProgramFolder) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32867\n"
+                             "shot support-info\n"
+                             "press 1277\n"
+                             "cancel\n"
+                             "samexml\n"));
+  EXPECT_EQ(driver.prompts().opened, QStringList{folder.path()});
+  const QString text = driver.backend().supportInfo();
+  for (const char* line : {"Vandrel support info\n", "Qt version : ", "qpdf version : ", "Ghostscript version : ",
+                           "ImageMagick version : ", "Graphviz version : ", "Platforminfo :  "}) {
+    EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << " in " << text.toStdString();
+  }
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Vandrel path : %1\n").arg(folder.path()))) << text.toStdString();
+}
+
+}  // namespace
