@@ -535,6 +535,36 @@ TEST(CopyEngine, ARenameOfAnOpenedFileRefusesWhatWasSwappedInAtItsName) {
   EXPECT_EQ(testsupport::readFile(target), "the file");
 }
 
+// A file in work leaves the temporary folder without a look-up before the
+// rename when its target name is free; what was swapped in at its name is
+// still refused, and never replaces a file the rule lets it replace.
+TEST(CopyEngine, AFileInWorkSwappedForALinkOrFifoNeverReachesOrReplacesItsTarget) {
+  SwapAtTheSource swap;
+  const QString& source = swap.source;
+  const QString& target = swap.target;
+  for (const SwapAtTheSource::Kind& kind : swap.kinds) {
+    for (const bool targetThere : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + (targetThere ? " over a delivered file" : " to a free name"));
+      QFile::remove(target);
+      if (targetThere) testsupport::writeFile(target, "delivered before");
+      ASSERT_TRUE(kind.make());
+      errno = 0;
+      EXPECT_FALSE(renameFileInWork(source, target, true));
+      EXPECT_TRUE(errno == ELOOP || errno == platform::notRegularFileError) << errno;
+      if (targetThere) {
+        EXPECT_EQ(testsupport::readFile(target), "delivered before");
+      } else {
+        EXPECT_FALSE(QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+      }
+      QFile::remove(source);
+    }
+  }
+  EXPECT_EQ(testsupport::readFile(swap.secret), "root only");
+  testsupport::writeFile(source, "the file");
+  EXPECT_TRUE(renameFileInWork(source, target, true));
+  EXPECT_EQ(testsupport::readFile(target), "the file");
+}
+
 // Every way a copy can fail midway: its numbered error, and no file in the target folder.
 TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
   Folders f;
