@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <utility>
 #include <malloc.h>
@@ -125,19 +126,51 @@ QString oldName(const QString& path) {
 
 namespace {
 
-// Lines beyond this are written at once: a step never holds much.
+// A step never holds more than this: a line that does not fit writes the
+// held ones first.
 constexpr std::size_t heldTraceLimit = 32 * 1024;
+
+// The held lines sit in a buffer allocated once per thread, and their length
+// is published only when a line is complete: the crash handler, running on
+// the crashing thread, writes whole lines from it.
+struct HeldLines {
+  char bytes[heldTraceLimit];
+  std::atomic<std::size_t> length{0};
+};
+
+// Constant-initialised, so the crash handler reads it without running any
+// thread-local initialisation.
+constinit thread_local HeldLines* heldForCrash = nullptr;
 
 // This thread's batch.
 struct HeldTrace {
   int batches = 0;
   int straight = 0;
-  std::string lines;
+  std::unique_ptr<HeldLines> lines;
+  ~HeldTrace() { heldForCrash = nullptr; }
+
+  HeldLines& buffer() {
+    if (!lines) {
+      lines = std::make_unique<HeldLines>();
+      heldForCrash = lines.get();
+    }
+    return *lines;
+  }
 };
 
 HeldTrace& heldTrace() {
   thread_local HeldTrace held;
   return held;
+}
+
+// False when the line does not fit beside the held ones.
+bool holdLine(HeldTrace& held, std::string_view line) {
+  HeldLines& buffer = held.buffer();
+  const std::size_t length = buffer.length.load(std::memory_order_relaxed);
+  if (line.size() > heldTraceLimit - length) return false;
+  std::memcpy(buffer.bytes + length, line.data(), line.size());
+  buffer.length.store(length + line.size(), std::memory_order_release);
+  return true;
 }
 
 }  // namespace
@@ -156,9 +189,23 @@ TraceStraight::TraceStraight() {
 TraceStraight::~TraceStraight() { --heldTrace().straight; }
 
 void writeHeldTrace() {
-  HeldTrace& held = heldTrace();
-  if (held.lines.empty()) return;
-  Logs::instance().writeTraceLines(std::exchange(held.lines, {}));
+  HeldLines* buffer = heldTrace().lines.get();
+  if (!buffer) return;
+  const std::size_t length = buffer->length.load(std::memory_order_relaxed);
+  if (length == 0) return;
+  // Copied into a text kept by the thread: no allocation once it has grown.
+  thread_local std::string lines;
+  lines.assign(buffer->bytes, length);
+  Logs::instance().writeTraceLines(lines);
+  buffer->length.store(0, std::memory_order_release);
+}
+
+std::string_view takeHeldTraceForCrash() {
+  HeldLines* buffer = heldForCrash;
+  if (!buffer) return {};
+  // Taken: a second fault in the handler does not write them again.
+  const std::size_t length = buffer->length.exchange(0, std::memory_order_acquire);
+  return {buffer->bytes, length};
 }
 
 Logs& Logs::instance() {
@@ -234,9 +281,9 @@ bool Logs::trace(std::string_view message) {
   std::string line = traceLine(platform::tickCount(), "", message);
   HeldTrace& held = heldTrace();
   if (held.batches != 0 && held.straight == 0 && !slowLogging_) {
-    held.lines.append(line);
-    if (held.lines.size() >= heldTraceLimit) writeHeldTrace();
-    return traceOn_;
+    if (holdLine(held, line)) return traceOn_;
+    writeHeldTrace();
+    if (holdLine(held, line)) return traceOn_;
   }
   writeTraceLines(line);
   return traceOn_;

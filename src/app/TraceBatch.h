@@ -6,6 +6,8 @@
 // copy, a pause for writers) writes the held lines first.
 #pragma once
 
+#include <string_view>
+
 // Holds this thread's trace lines while it lives (nested batches are one);
 // writes them when the outermost one ends.
 class TraceBatch {
@@ -28,3 +30,7 @@ class TraceStraight {
 
 // Writes this thread's held lines: before a step's visible effect.
 void writeHeldTrace();
+
+// The crash handler's, on the crashing thread (async-signal-safe): the whole
+// lines this thread holds, which no longer count as held.
+std::string_view takeHeldTraceForCrash();

@@ -1,6 +1,7 @@
 #include "app/WorkerCrash.h"
 
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "app/crash/MiniDumper.h"
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 void crashInWorker() {
   std::thread worker([] {
     const CrashAltStack altStack;
+    // Held as a worker's step holds its lines: the crash handler writes them.
+    const TraceBatch step;
     debugLog("-testcrash: worker dereferences null");
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;

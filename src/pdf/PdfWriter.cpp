@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace pdf {
 namespace {
@@ -16,19 +17,39 @@ namespace {
 QString writeErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // qpdf's output goes into a file written beside the target, renamed over it
-// only when complete.
+// only when complete. qpdf hands over the file in pieces of a few bytes (a
+// number, a keyword): they go to the file in blocks, not one write(2) each.
 class AsideFilePipeline : public Pipeline {
  public:
-  explicit AsideFilePipeline(io::AsideFile& file) : Pipeline("aside file", nullptr), file_(file) {}
+  explicit AsideFilePipeline(io::AsideFile& file) : Pipeline("aside file", nullptr), file_(file) {
+    buffer_.reserve(blockSize);
+  }
   void write(unsigned char const* data, size_t length) override {
-    if (!file_.write(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(length)))) {
+    if (buffer_.size() + length > blockSize) writeBuffered();
+    if (length >= blockSize) {
+      writeOut(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(length)));
+      return;
+    }
+    buffer_.append(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override { writeBuffered(); }
+
+ private:
+  static constexpr std::size_t blockSize = 64 * 1024;
+
+  void writeBuffered() {
+    if (buffer_.empty()) return;
+    writeOut(QByteArrayView(buffer_.data(), qsizetype(buffer_.size())));
+    buffer_.clear();
+  }
+  void writeOut(QByteArrayView bytes) {
+    if (!file_.write(bytes)) {
       throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot write %1: %2").arg(file_.target(), writeErrorText()));
     }
   }
-  void finish() override {}
 
- private:
   io::AsideFile& file_;
+  std::string buffer_;
 };
 
 void applyEncryption(QPDFWriter& writer, const Encryption& e) {
@@ -56,6 +77,7 @@ void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, con
     writer.setLinearization(false);
     if (options.encryption) applyEncryption(writer, *options.encryption);
     writer.write();
+    output.finish();
   } catch (const PdfError&) {
     PdfDocument::Impl::passWarningsOf(qpdf, warnings);
     throw;

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -513,26 +514,49 @@ TEST(CopyEngine, SymlinkOrFifoAtTheSourceIsRefusedAndNothingDelivered) {
   EXPECT_EQ(testsupport::readFile(secret), "root only");
 }
 
-// Intake renames a file it holds open and found regular without looking its
-// name up again: what is swapped in at the name after that check is taken
-// out of the target again and refused; the file itself is renamed.
-TEST(CopyEngine, ARenameOfAnOpenedFileRefusesWhatWasSwappedInAtItsName) {
-  SwapAtTheSource swap;
-  const QString& source = swap.source;
-  const QString& target = swap.target;
-  for (const SwapAtTheSource::Kind& kind : swap.kinds) {
-    SCOPED_TRACE(kind.name);
-    ASSERT_TRUE(kind.make());
-    errno = 0;
-    EXPECT_FALSE(renameOpenedRegularFile(source, target, false));
-    EXPECT_TRUE(errno == ELOOP || errno == platform::notRegularFileError) << errno;
-    EXPECT_FALSE(QFileInfo::exists(target) || QFileInfo(target).isSymLink());
-    QFile::remove(source);
+// Two renames make no look-up of the name before them: intake's of a file it
+// holds open and found regular, and a file in work's leaving the temporary
+// folder for a free name. What is swapped in at the name after the check is
+// taken out of the target again and refused, and never replaces a file the
+// rule lets the file in work replace; the file itself is renamed.
+TEST(CopyEngine, ARenameWithoutALookUpBeforeItRefusesWhatWasSwappedInAtItsName) {
+  struct Way {
+    const char* name;
+    std::function<bool(const QString&, const QString&)> rename;
+    std::vector<bool> targetThere;
+  };
+  const Way ways[] = {
+      {"opened file", [](const QString& from, const QString& to) { return renameOpenedRegularFile(from, to, false); },
+       {false}},
+      {"file in work", [](const QString& from, const QString& to) { return renameFileInWork(from, to, true); },
+       {false, true}},
+  };
+  for (const Way& way : ways) {
+    SwapAtTheSource swap;
+    const QString& source = swap.source;
+    const QString& target = swap.target;
+    for (const SwapAtTheSource::Kind& kind : swap.kinds) {
+      for (const bool there : way.targetThere) {
+        SCOPED_TRACE(std::string(way.name) + ", " + kind.name + (there ? " over a delivered file" : " to a free name"));
+        QFile::remove(target);
+        if (there) testsupport::writeFile(target, "delivered before");
+        ASSERT_TRUE(kind.make());
+        errno = 0;
+        EXPECT_FALSE(way.rename(source, target));
+        EXPECT_TRUE(errno == ELOOP || errno == platform::notRegularFileError) << errno;
+        if (there) {
+          EXPECT_EQ(testsupport::readFile(target), "delivered before");
+        } else {
+          EXPECT_FALSE(QFileInfo::exists(target) || QFileInfo(target).isSymLink());
+        }
+        QFile::remove(source);
+      }
+    }
+    EXPECT_EQ(testsupport::readFile(swap.secret), "root only");
+    testsupport::writeFile(source, "the file");
+    EXPECT_TRUE(way.rename(source, target));
+    EXPECT_EQ(testsupport::readFile(target), "the file");
   }
-  EXPECT_EQ(testsupport::readFile(swap.secret), "root only");
-  testsupport::writeFile(source, "the file");
-  EXPECT_TRUE(renameOpenedRegularFile(source, target, false));
-  EXPECT_EQ(testsupport::readFile(target), "the file");
 }
 
 // Every way a copy can fail midway: its numbered error, and no file in the target folder.

@@ -20,6 +20,7 @@
 #include "app/CWException.h"
 #include "app/crash/CrashDump.h"
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "app/crash/SignalSafeText.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -109,6 +110,13 @@ bool haveFirstContext = false;
 
 pid_t currentThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
+void appendToTrace(const char* bytes, std::size_t size) {
+  const int fd = ::open(prepared->tracePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  crash_detail::FdWriter(fd).bytes(bytes, size);
+  ::close(fd);
+}
+
 // One trace line written with write(2): "hh:mm:ss tick dd/mm tTID : text".
 void safeTrace(const char* text, const char* detail = nullptr) {
   if (!prepared || !Logs::instance().traceOn()) return;
@@ -128,10 +136,14 @@ void safeTrace(const char* text, const char* detail = nullptr) {
   line.append(" t").appendDecimal(static_cast<std::uint64_t>(currentThread())).append(" : ").append(text);
   if (detail) line.append(detail);
   line.append('\n');
-  const int fd = ::open(prepared->tracePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  crash_detail::FdWriter(fd).bytes(line.c_str(), line.size());
-  ::close(fd);
+  appendToTrace(line.c_str(), line.size());
+}
+
+// The lines the crashing thread held for its step in progress: they led up
+// to the crash, so they come before the handler's own.
+void writeHeldTraceOfCrashingThread() {
+  const std::string_view held = takeHeldTraceForCrash();
+  if (prepared && !held.empty()) appendToTrace(held.data(), held.size());
 }
 
 void safeTraceNumber(const char* text, std::uint64_t number) {
@@ -292,6 +304,7 @@ void writeCrashNote(const char* reason) {
   if (context) std::memcpy(&firstContext, context, sizeof firstContext);
   haveFirstContext = true;
   ::alarm(prepared->handlerTimeLimitSeconds);
+  writeHeldTraceOfCrashingThread();
 
   buildDumpBase();
   const Path savedSettings = pathWithSuffix("xml");

@@ -143,7 +143,9 @@ QString sourceErrorText(int error) {
 // on another file system (EXDEV, nothing changed), so no device is looked up
 // for a file that moves. Nothing when the block copy must move it.
 std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
-  if (!renameRegularFile(request.source, request.target, request.replaceExisting)) {
+  const bool renamed = request.fromTempFolder ? renameFileInWork(request.source, request.target, request.replaceExisting)
+                                              : renameRegularFile(request.source, request.target, request.replaceExisting);
+  if (!renamed) {
     const int error = errno;
     if (error == EXDEV) return std::nullopt;
     // A missing target folder on another file system is the block copy's
@@ -414,6 +416,12 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace) {
     return false;
   }
   return renameOpenedRegularFile(from, to, replace);
+}
+
+bool renameFileInWork(const QString& from, const QString& to, bool replace) {
+  if (renameOpenedRegularFile(from, to, false)) return true;
+  if (errno != EEXIST || !replace) return false;
+  return renameRegularFile(from, to, true);
 }
 
 bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace) {

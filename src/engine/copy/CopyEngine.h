@@ -94,6 +94,11 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace);
 // through its descriptor: the name is not looked up again before the rename,
 // and a swap after the caller's check is caught at `to` as above.
 bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace);
+// The same for a file in work leaving the temporary folder: a free name at
+// `to` takes the rename without a look-up before it (the check after it
+// catches a swap); a file the rename would replace waits for the check of
+// `from`, so a link swapped in never replaces it.
+bool renameFileInWork(const QString& from, const QString& to, bool replace);
 
 // Deletes a file with 21 attempts 100 ms apart; the last errno on failure.
 bool deleteWithRetries(const QString& path, int* error = nullptr);

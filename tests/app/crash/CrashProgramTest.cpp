@@ -102,6 +102,18 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   ASSERT_EQ(starts.size(), 2);
   EXPECT_TRUE(starts[0].endsWith(QStringLiteral("Command line : -testcrash -multivandrel")));
   EXPECT_TRUE(starts[1].endsWith(QStringLiteral("Command line : -crash -multivandrel"))) << starts[1].toStdString();
+  // The crashing worker's line was held for its step: the handler wrote it
+  // before its own lines.
+  const auto firstLineWith = [&trace](const QString& text) {
+    for (qsizetype i = 0; i < trace.size(); ++i) {
+      if (trace[i].contains(text)) return i;
+    }
+    return qsizetype(-1);
+  };
+  const qsizetype held = firstLineWith(QStringLiteral("-testcrash: worker dereferences null"));
+  const qsizetype handling = firstLineWith(QStringLiteral("MiniDumper crashed preparing to write dump"));
+  ASSERT_GE(held, 0);
+  EXPECT_LT(held, handling);
   EXPECT_EQ(linesContaining(trace, QStringLiteral("restarting Vandrel with commandline")).size(), 1);
   EXPECT_EQ(linesContaining(trace, QStringLiteral("starting Vandrel after crash")).size(), 1);
   EXPECT_TRUE(trace.back().endsWith(QStringLiteral("Vandrel Stopped")));
