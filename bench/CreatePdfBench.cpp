@@ -6,7 +6,7 @@
 // BM_CreatePdf/1: drawn at the action's 72 dpi (the default); /0:
 // downsampling off (a colour JPEG then goes into the PDF as it is).
 // peak_rss_mb is the process's peak resident memory after our conversions.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"

@@ -3,7 +3,7 @@
 // CRedirect, the time limit and the stop event) with one run, and with the
 // pages split into ranges on several cores. With one run the renderer should
 // reach at least 0.95 of the speed of `gs` itself (speed_vs_gs).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
 #include "convert/types/PageRenders.h"

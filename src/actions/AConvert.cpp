@@ -1,13 +1,14 @@
+#include "actions/AConvert.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/CommandWords.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "model/files/FileListLock.h"
-#include "model/xml/CSave.h"
 #include "model/flow/FlowModel.h"
+#include "model/xml/CSave.h"
 
 namespace actions {
 namespace {
@@ -17,15 +18,6 @@ const char* const convertTypeNames[AConvert::convertTypeCount] = {
     "Insert preview in EPSF", "Correct CMYK equivalence", "Acrobat save as", "Merge PDFs", "ZIP files or folders",
     "Insert watermark in PDF", "Create PDF from InDesign document", "Compare earlier version",
     "Render SWF (flash movie)", "Execute Script", "Execute Photoshop Action", "Pitstop Preflight", "Encrypt PDF"};
-
-enum ConvertType {
-  createPdf = 0, distiller = 1, render = 3, splitPdf = 4, compareImage = 5, createXml = 6, epsPreview = 7,
-  acrobatSaveAs = 9, mergePdfs = 10, zipFiles = 11, watermark = 12, indesignPdf = 13, renderSwf = 15,
-  executeScript = 16, photoshopAction = 17, pitstopPreflight = 18,
-};
-
-bool isLanguageIdPosition(const QString& name) { return name.startsWith(QLatin1String("indlngid")); }
-
 }  // namespace
 
 AConvert::AConvert() : ActionNode(kindInfo(actionConvert), false) {}
@@ -42,7 +34,7 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   dpi = a.number(QStringLiteral("dpi"));
   newExtension = a.text(QStringLiteral("newextension"));
   filePath = a.text(QStringLiteral("filepath"));
-  if (convertType == distiller && filePath.contains(QLatin1Char('\\'))) {
+  if (convertType == distillerType && filePath.contains(QLatin1Char('\\'))) {
     // Older files stored the full path of the job options; only their name is kept.
     filePath = filePath.mid(filePath.lastIndexOf(QLatin1Char('\\')) + 1);
     filePath.remove(QStringLiteral(".joboptions"));
@@ -51,46 +43,20 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   commandArguments = splitCommandLine(commandLine);
   saveWarningLog = a.isOne(QStringLiteral("savewarninglog"));
   zipDelay = a.number(QStringLiteral("zipdelay"));
-  useClippingPath = a.isOne(QStringLiteral("useclippingpath"));
-  useBackground = a.isOne(QStringLiteral("usebackground"));
-  writeMetadata = a.isOne(QStringLiteral("writemetadata"));
-  renderType = a.number(QStringLiteral("rendertype"));
-  renderTo = a.number(QStringLiteral("renderto"));
-  splitType = a.number(QStringLiteral("splittype"));
-  compareType = a.number(QStringLiteral("comparetype"));
-  compareCopyType = a.number(QStringLiteral("comparecopytype"));
-  imCmpThreshold = a.number(QStringLiteral("imcmpthreshold"));
-  imCmpArea = a.number(QStringLiteral("imcmparea"));
-  imCmpPercent = a.number(QStringLiteral("imcmppercent"));
-  imCmpMarkupMode = a.number(QStringLiteral("imcmpmarkupmode"));
-  imCmpOpacity = a.number(QStringLiteral("imcmpopacity"));
-  xmlType = a.number(QStringLiteral("xmltype"));
-  enableStyling = a.isOne(QStringLiteral("enablestyling"));
-  alwaysRenderEps = a.isOne(QStringLiteral("alwaysrendereps"));
-  acrobatSaveAsType = a.number(QStringLiteral("acrobatsaveastype"));
-  maxSize = a.number(QStringLiteral("maxsize"));
-  convertAltSpace = a.isOne(QStringLiteral("convertaltspace"));
-  mergeType = a.number(QStringLiteral("mergetype"));
-  mergeUseWholeFileName = a.isOne(QStringLiteral("mergeusewholefilename"));
-  zipFolders = a.isOne(QStringLiteral("zipfolders"));
-  bypassZip = a.isOne(QStringLiteral("bypasszip"));
-  insertOnTop = a.isOne(QStringLiteral("insertontop"));
-  stretch = a.isOne(QStringLiteral("stretch"));
-  insertPosition = a.number(QStringLiteral("insertposition"));
-  indesignItemCode = a.number(QStringLiteral("indesignitemcode"));
-  // Absent (actions saved before the setting existed) keeps the four digits of a new action.
-  if (a.has(QStringLiteral("indesignpagenumlength"))) indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
-  enableMultiLanguage = a.isOne(QStringLiteral("enablemultilanguage"));
-  languageIdPosition = a.takeWhere(isLanguageIdPosition);
-  pdfProfile = a.text(QStringLiteral("pdfprofile"));
-  errorOutput = a.isOne(QStringLiteral("erroroutput"));
-  zoom = a.number(QStringLiteral("zoom"));
-  framePct = a.number(QStringLiteral("framepct"));
-  singleFrameDelay = a.number(QStringLiteral("singleframedelay"));
-  scriptType = a.number(QStringLiteral("scripttype"));
-  script = a.text(QStringLiteral("script"));
-  usePsAction = a.isOne(QStringLiteral("usepsaction"));
-  if (const auto v = a.take(QStringLiteral("pssaveformat"))) psSaveFormat = leadingNumber(*v);
+  createPdf.read(a);
+  render.read(a);
+  split.read(a);
+  compareImage.read(a);
+  createXml.read(a);
+  epsPreview.read(a);
+  acrobatSaveAs.read(a);
+  merge.read(a);
+  zip.read(a);
+  watermark.read(a);
+  indesignPdf.read(a);
+  swf.read(a);
+  script.read(a);
+  photoshop.read(a);
   pitstop.readXML(a.takeWhere(pitstopSettingsType::isAttribute));
 }
 
@@ -105,78 +71,22 @@ unsigned AConvert::writeAttributes(CSave& out) const {
   out.addBoolAttribute(QStringLiteral("savewarninglog"), saveWarningLog);
   addIntAttribute(out, "zipdelay", zipDelay);
   switch (convertType) {
-    case createPdf:
-      out.addBoolAttribute(QStringLiteral("useclippingpath"), useClippingPath);
-      out.addBoolAttribute(QStringLiteral("usebackground"), useBackground);
-      out.addBoolAttribute(QStringLiteral("writemetadata"), writeMetadata);
-      break;
-    case render:
-      addIntAttribute(out, "rendertype", renderType);
-      addIntAttribute(out, "renderto", renderTo);
-      break;
-    case splitPdf:
-      addIntAttribute(out, "splittype", splitType);
-      break;
-    case compareImage:
-      addIntAttribute(out, "comparetype", compareType);
-      addIntAttribute(out, "comparecopytype", compareCopyType);
-      addIntAttribute(out, "imcmpthreshold", imCmpThreshold);
-      addIntAttribute(out, "imcmparea", imCmpArea);
-      addIntAttribute(out, "imcmppercent", imCmpPercent);
-      addIntAttribute(out, "imcmpmarkupmode", imCmpMarkupMode);
-      addIntAttribute(out, "imcmpopacity", imCmpOpacity);
-      break;
-    case createXml:
-      addIntAttribute(out, "xmltype", xmlType);
-      out.addBoolAttribute(QStringLiteral("enablestyling"), enableStyling);
-      break;
-    case epsPreview:
-      out.addBoolAttribute(QStringLiteral("alwaysrendereps"), alwaysRenderEps);
-      break;
-    case acrobatSaveAs:
-      addIntAttribute(out, "acrobatsaveastype", acrobatSaveAsType);
-      addIntAttribute(out, "maxsize", maxSize);
-      out.addBoolAttribute(QStringLiteral("convertaltspace"), convertAltSpace);
-      break;
-    case mergePdfs:
-      addIntAttribute(out, "mergetype", mergeType);
-      out.addBoolAttribute(QStringLiteral("mergeusewholefilename"), mergeUseWholeFileName);
-      break;
-    case zipFiles:
-      out.addBoolAttribute(QStringLiteral("zipfolders"), zipFolders);
-      out.addBoolAttribute(QStringLiteral("bypasszip"), bypassZip);
-      break;
-    case watermark:
-      out.addBoolAttribute(QStringLiteral("insertontop"), insertOnTop);
-      out.addBoolAttribute(QStringLiteral("stretch"), stretch);
-      addIntAttribute(out, "insertposition", insertPosition);
-      break;
-    case indesignPdf:
-      addIntAttribute(out, "indesignitemcode", indesignItemCode);
-      addIntAttribute(out, "indesignpagenumlength", indesignPageNumLength);
-      out.addBoolAttribute(QStringLiteral("enablemultilanguage"), enableMultiLanguage);
-      actions::writeAttributes(out, languageIdPosition);
-      out.addAttribute(QStringLiteral("pdfprofile"), pdfProfile);
-      out.addBoolAttribute(QStringLiteral("erroroutput"), errorOutput);
-      break;
-    case renderSwf:
-      addIntAttribute(out, "zoom", zoom);
-      addIntAttribute(out, "framepct", framePct);
-      addIntAttribute(out, "singleframedelay", singleFrameDelay);
-      break;
-    case executeScript:
-      addIntAttribute(out, "scripttype", scriptType);
-      out.addAttribute(QStringLiteral("script"), script);
-      break;
-    case photoshopAction:
-      out.addBoolAttribute(QStringLiteral("usepsaction"), usePsAction);
-      addIntAttribute(out, "pssaveformat", psSaveFormat);
-      break;
-    case pitstopPreflight:
-      pitstop.writeXML(out);
-      break;
-    default:
-      break;
+    case createPdfType: createPdf.write(out); break;
+    case renderType: render.write(out); break;
+    case splitPdfType: split.write(out); break;
+    case compareImageType: compareImage.write(out); break;
+    case createXmlType: createXml.write(out); break;
+    case epsPreviewType: epsPreview.write(out); break;
+    case acrobatSaveAsType: acrobatSaveAs.write(out); break;
+    case mergePdfsType: merge.write(out); break;
+    case zipFilesType: zip.write(out); break;
+    case watermarkType: watermark.write(out); break;
+    case indesignPdfType: indesignPdf.write(out); break;
+    case renderSwfType: swf.write(out); break;
+    case executeScriptType: script.write(out); break;
+    case photoshopActionType: photoshop.write(out); break;
+    case pitstopPreflightType: pitstop.writeXML(out); break;
+    default: break;
   }
   return 0;
 }

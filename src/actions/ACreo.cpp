@@ -1,5 +1,6 @@
+#include "actions/ACreo.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
 #include "model/files/File.h"

@@ -1,13 +1,15 @@
+#include "actions/AMoveCopyFolder.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/MoveCopyFolder.h"
 #include "actions/rename/RenameRules.h"
 #include "app/cipher/PasswordCipher.h"
 #include "engine/quorvane/QueuedPackages.h"
-#include "model/xml/CSave.h"
-#include "model/settings/MailSettings.h"
+#include "model/flow/ActionEnvironment.h"
 #include "model/flow/ModelLookups.h"
+#include "model/settings/MailSettings.h"
 #include "model/settings/ModelServices.h"
+#include "model/xml/CSave.h"
 
 #include <QStringList>
 

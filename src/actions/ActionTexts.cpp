@@ -229,7 +229,7 @@ QString AConvert::getListText(const File& file) const {
     return platform::formatText("Convert : %s\t%s (distiller profile %s)", type, folderName(destinationFolder),
                                 distillerProfileFor(file));
   }
-  if (convertType == 11) return platform::formatText("Convert : %s\t%s", type, lastZipName);
+  if (convertType == zipFilesType) return platform::formatText("Convert : %s\t%s", type, lastZipName);
   return platform::formatText("Convert : %s\t%s", type, folderName(destinationFolder));
 }
 

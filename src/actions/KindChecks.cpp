@@ -1,6 +1,8 @@
 // Each action kind's additions to the base check (ActionChecks.cpp).
 #include "actions/ActionKinds.h"
 #include "actions/CheckContext.h"
+#include "actions/StyleSheet.h"
+#include "actions/korvenda/KorvendaSettings.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/flow/CErrorCheck.h"
@@ -215,28 +217,26 @@ void APrefix::check(CErrorCheck& check) {
 }
 
 void AConvert::check(CErrorCheck& check) {
-  enum Type { createPdf = 0, distillerType = 1, program = 2, renderType3 = 3, split = 4, compare = 5, eps = 7, merge = 10, zip = 11,
-              watermarkType = 12, indesign = 13, earlierVersion = 14, photoshop = 17, pitstopType = 18 };
   ActionNode::check(check);
   const CheckContext context(*this);
   const bool extractsPc = context.extractsProjectCode();
   const bool last = context.isLast(*this);
   if (isFtp(destinationFolder)) check.error(this, "Target folder can't be FTP");
-  if ((convertType == program || convertType == eps || useBackground) && !QFileInfo::exists(filePath)) {
+  if ((convertType == programType || convertType == epsPreviewType || createPdf.useBackground) && !QFileInfo::exists(filePath)) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
   switch (convertType) {
-    case createPdf:
+    case createPdfType:
       // 0 is a real JPEG quality, the lowest: said, since the PDF shows it only as blocks.
       if (quality <= 0) {
         check.warning(this, false, "Convert - Create PDF JPEG quality %i gives the lowest quality, 85 is usual", quality);
       }
       break;
-    case photoshop:
+    case photoshopActionType:
       // The Photoshop worker runs while the configuration holds such an action.
       if (check.settings().photoshopEnabled) *check.settings().photoshopEnabled = true;
       break;
-    case pitstopType: {
+    case pitstopPreflightType: {
       const PitstopResources resources = check.settings().pitstop ? *check.settings().pitstop : PitstopResources{};
       if (!destinationListInUse()) {
         pitstop.check(check, this, QString(), resources);
@@ -251,13 +251,13 @@ void AConvert::check(CErrorCheck& check) {
       }
       break;
     }
-    case renderType3:
-      if (renderType == 4 && renderTo == 0) {
+    case renderType:
+      if (render.type == 4 && render.to == 0) {
         check.error(this, "PDF output not supported for separations, setup new action to convert to pdf");
       }
       break;
-    case split:
-      if (splitType != 1) break;
+    case splitPdfType:
+      if (split.type != 1) break;
       [[fallthrough]];
     case distillerType: {
       const auto profileExists = [&check](const QString& name) {
@@ -278,25 +278,25 @@ void AConvert::check(CErrorCheck& check) {
       }
       break;
     }
-    case compare:
+    case compareImageType:
       if (!altDestinationFolder) check.error(this, "Compare folder not valid");
-      if (compareType == 0 && !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
+      if (compareImage.type == 0 && !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
         check.error(this, "Filename template must be bmp if you use bmp compare");
       }
       break;
-    case merge:
-      if (mergeType != 0 && !extractsPc) check.error(this, "Merge type requires the filename template extracts project code");
-      if (mergeType == 0 && (zipDelay < 60000 || zipDelay > 7200000)) {
+    case mergePdfsType:
+      if (merge.type != 0 && !extractsPc) check.error(this, "Merge type requires the filename template extracts project code");
+      if (merge.type == 0 && (zipDelay < 60000 || zipDelay > 7200000)) {
         check.error(this, "Wait time must be between 1 minute and 120 minutes");
       }
       if (!last) check.error(this, "Convert - merge PDF must be last action on filename template");
       break;
-    case zip:
+    case zipFilesType:
       if (context.source) context.source->feedsZip = true;
       // Without a name every file would fail with "Could not create zipfile ".
       if (filePath.trimmed().isEmpty()) check.error(this, "Convert - zip needs the name of the zip file");
       if (!last) check.error(this, "Convert - zip must be last action on filename template");
-      if (zipFolders && context.source) {
+      if (zip.folders && context.source) {
         const FolderSettings& s = context.source->settings;
         if (s.mirror != mirrorLeaveFile) {
           check.error(this, "Convert - zip when zip folders is enabled mirror type (mirror tab in folder options) on "
@@ -315,9 +315,9 @@ void AConvert::check(CErrorCheck& check) {
     case watermarkType:
       if (!QFileInfo::exists(filePath)) check.error(this, "Convert - Insert Watermark watermark file %s not found", filePath);
       break;
-    case indesign:
+    case indesignPdfType:
       check.indesignNeeded = true;
-      if (context.fieldsCanOverlap() && indesignItemCode != 2) {
+      if (context.fieldsCanOverlap() && indesignPdf.pageNames.itemCode != 2) {
         check.error(this, "Convert: make pdf from indesign document requires that filename template option fields can "
                           "overlap is off if actions is to insert pagenumber or name in filename");
       }
@@ -325,7 +325,7 @@ void AConvert::check(CErrorCheck& check) {
         check.error(this, "Convert - Indesign to PDF: Folder mirror type must be Leave file and do not copy");
       }
       break;
-    case earlierVersion:
+    case earlierVersionType:
       if (!check.settings().ghostscriptInstalled) {
         check.error(this, "Convert - Compare earlier version requires ghostscript is installed");
       }

@@ -1,12 +1,13 @@
 #include "actions/PackageEntries.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AMoveCopyFolder.h"
+#include "actions/quorvane/AMoveCopyQuorvane.h"
 #include "app/Guid.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
-#include "model/settings/ModelServices.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/quorvane/WaitFiles.h"
+#include "model/settings/ModelServices.h"
 #include "model/xml/XmlText.h"
 #include "platform/Clock.h"
 

@@ -1,9 +1,9 @@
 #include "convert/CConvert.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
-#include "app/ProgramPaths.h"
 #include "app/Logs.h"
+#include "app/ProgramPaths.h"
 #include "convert/ConvertTypes.h"
 #include "convert/QueuedFiles.h"
 #include "engine/EngineServices.h"
@@ -14,8 +14,8 @@
 #include "model/files/ActiveFiles.h"
 #include "model/files/FileNameText.h"
 #include "model/files/FileQueues.h"
-#include "model/flow/FolderNode.h"
 #include "model/files/InPlaceFile.h"
+#include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -92,6 +92,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   job.imageMagickProgram = environment_.imageMagickProgram;
   job.registry = environment_.registry.get();
+  job.firstConversion = convertedActions_.insert(&action).second;
   try {
     // A failed metadata post put the file on its retry path.
     if (!action.uploadMetaData(file, 0)) return;
@@ -105,7 +106,6 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
     entry->body(job);
   } catch (const CWException& e) {
     clearfile();
-    action.firstConversion = false;
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), traceAddress(&file));
     file.setText(e.message(), e.failNow());
     {
@@ -123,14 +123,12 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
     return;
   }
   clearfile();
-  action.firstConversion = false;
   finish(file, action);
   engines_.releaseEngines(false);
 }
 
 void CConvert::componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat) {
   clearfile();
-  action.firstConversion = false;
   const QString text = what.left(999);
   if (acrobat) {
     const bool retry = engines_.handleAcrobatCrash(text, "go", file);

@@ -14,6 +14,7 @@
 #include "convert/QueueWorker.h"
 
 #include <memory>
+#include <unordered_set>
 
 struct EngineServices;
 class FlowModel;
@@ -54,6 +55,8 @@ class CConvert : public QueueWorker {
 
   const ConvertEnvironment environment_;
   ConvertEngines engines_;
+  // The actions this worker has converted a file of (worker thread only).
+  std::unordered_set<const actions::AConvert*> convertedActions_;
 };
 
 // True when no later action needs the file's temporary copy: without

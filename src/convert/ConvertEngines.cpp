@@ -1,6 +1,6 @@
 #include "convert/ConvertEngines.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/files/File.h"
@@ -22,19 +22,19 @@ struct SetUpStep {
 
 // The set-up order of initEngines.
 const SetUpStep setUpSteps[] = {
-    {EngineSlot::pdfToolkit35, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.splitType == 2; },
+    {EngineSlot::pdfToolkit35, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.split.type == 2; },
      "Could not load APTOOLKIT.OCX 3.5.2 SP6 (5208)"},
-    {EngineSlot::pdfToolkit4, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.splitType == 3; },
+    {EngineSlot::pdfToolkit4, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.split.type == 3; },
      "Could not load APTK4S.dll"},
     {EngineSlot::pdfLibrary,
      [](const actions::AConvert& a) {
        return a.convertType == encryptPdfType || a.convertType == mergePdfsType ||
-              (a.convertType == splitPdfType && a.splitType == 0);
+              (a.convertType == splitPdfType && a.split.type == 0);
      },
      "Could not init dynapdf"},
     {EngineSlot::acrobatDocument,
      [](const actions::AConvert& a) {
-       return (a.convertType == renderType && a.renderType == 0) || (a.convertType == splitPdfType && a.splitType == 1);
+       return (a.convertType == renderType && a.render.type == 0) || (a.convertType == splitPdfType && a.split.type == 1);
      },
      "Could not Init AcroExch.PDDoc %s"},
     {EngineSlot::acrobatApplication, [](const actions::AConvert& a) { return a.convertType == acrobatSaveAsType; },
@@ -42,7 +42,7 @@ const SetUpStep setUpSteps[] = {
     {EngineSlot::acrobatView, [](const actions::AConvert& a) { return a.convertType == acrobatSaveAsType; },
      "Could not Init AcroExch.AVDoc %s"},
     {EngineSlot::imageCompare,
-     [](const actions::AConvert& a) { return a.convertType == compareImageType && a.compareType == 1; },
+     [](const actions::AConvert& a) { return a.convertType == compareImageType && a.compareImage.type == 1; },
      "Could not init ImageCompare.dll"},
     {EngineSlot::distiller, [](const actions::AConvert& a) { return a.convertType == distillerType; },
      "Could not initialize distiller"},

@@ -38,7 +38,7 @@ struct ConvertJob {
   // The conversion temporary folder, emptied before every conversion.
   const QString& tempFolder;
   // The output path of the type's own extension in the action's destination
-  // folder (5.101's rule); only types that write there use it.
+  // folder (the type's output naming rule); only types that write there use it.
   QString outputPath;
   const ConvertLimits& limits;
   ConvertEngines& engines;
@@ -53,4 +53,7 @@ struct ConvertJob {
   QString imageMagickProgram{};
   // The stand-ins' registry (registry.ini); null in tests without one.
   platform::IniProfile* registry = nullptr;
+  // The worker has not converted a file of this action before (the Render
+  // type sets Acrobat's display preferences then).
+  bool firstConversion = false;
 };

@@ -1,6 +1,6 @@
 #include "convert/ConvertTypes.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ QString convertOutputExtension(const actions::AConvert& action) {
   const ConvertTypeEntry* entry = convertTypeEntry(action.convertType);
   if (entry && entry->outputExtension[0] != '\0') return QString::fromLatin1(entry->outputExtension);
   if (action.convertType == externalProgramType) return action.newExtension;
-  const int renderTo = action.renderTo;
+  const int renderTo = action.render.to;
   if (renderTo < 0 || renderTo >= int(std::size(renderOutputExtensions))) return {};
   return QString::fromLatin1(renderOutputExtensions[renderTo]);
 }

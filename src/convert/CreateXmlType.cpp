@@ -1,6 +1,6 @@
 // The body of the Create XML convert type (ConvertTypes.h): the action's
 // settings handed to the Fix and Split XML writers.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "actions/StyleSheet.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
@@ -20,8 +20,8 @@ void createXml(ConvertJob& job) {
   xml.fileName = job.file.name;
   xml.destinationFolder = action.destinationFolder ? action.destinationFolder->path() : QString();
   if (!xml.destinationFolder.endsWith(u'/')) xml.destinationFolder += u'/';
-  xml.xmlType = action.xmlType;
-  xml.enableStyling = action.enableStyling;
+  xml.xmlType = action.createXml.type;
+  xml.enableStyling = action.createXml.enableStyling;
   xml.elementName = action.commandLine;
   // The processor is made anew for every conversion that styles, so an
   // edited style sheet takes effect with the next file.

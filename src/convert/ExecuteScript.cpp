@@ -1,5 +1,5 @@
 // The body of the Execute Script convert type (ConvertTypes.h).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/CScript.h"
@@ -49,8 +49,8 @@ std::vector<CScript::Variable> fileVariables(const ConvertJob& job, const QStrin
 }  // namespace
 
 void executeScript(ConvertJob& job) {
-  const QString text = expandDateCodes(job.action.script);
-  CScript script(job.action.scriptType, text, job.limits.scriptMs);
+  const QString text = expandDateCodes(job.action.script.text);
+  CScript script(job.action.script.type, text, job.limits.scriptMs);
   script.startEngine();
   if (script.runScript(fileVariables(job, text))) return;
   if (script.timedOut()) {

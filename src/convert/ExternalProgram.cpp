@@ -1,6 +1,6 @@
 #include "convert/ExternalProgram.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
@@ -8,8 +8,8 @@
 #include "engine/copy/CopyEngine.h"
 #include "model/files/File.h"
 #include "model/files/FileNameText.h"
-#include "model/flow/FolderNode.h"
 #include "model/files/InPlaceFile.h"
+#include "model/flow/FolderNode.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
 

@@ -1,6 +1,6 @@
 #include "convert/QueuedFiles.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "convert/CConvert.h"
 #include "engine/processing/FilesInWork.h"

@@ -1,17 +1,18 @@
 #include "indesign/CInDesign.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
+#include "actions/import/AImport.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/CConvert.h"
 #include "convert/QueuedFiles.h"
 #include "engine/EngineServices.h"
 #include "engine/processing/LogFinishedFile.h"
+#include "engine/socket/StatusText.h"
 #include "indesign/InDesignImport.h"
 #include "indesign/InDesignPdfExport.h"
 #include "model/files/File.h"
 #include "model/files/FileQueues.h"
-#include "engine/socket/StatusText.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>

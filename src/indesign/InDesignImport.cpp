@@ -1,6 +1,6 @@
 #include "indesign/InDesignImport.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/import/AImport.h"
 #include "actions/import/ImportActivation.h"
 #include "app/CWException.h"
 #include "app/Logs.h"

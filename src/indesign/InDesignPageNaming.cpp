@@ -1,14 +1,15 @@
 #include "indesign/InDesignPageNaming.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
+#include "actions/import/AImport.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/LanguageLayer.h"
 #include "model/files/File.h"
-#include "model/xml/KeptXml.h"
 #include "model/flow/QuorvaneRecords.h"
+#include "model/xml/KeptXml.h"
 #include "model/xml/XmlText.h"
 
 #include <algorithm>
@@ -34,14 +35,13 @@ bool madeOfZeroes(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
-template <class Action>
-PageNaming namingOf(const Action& action) {
+PageNaming namingOf(const actions::InDesignPageNames& names) {
   PageNaming naming;
-  naming.mode = action.indesignItemCode;
-  naming.digits = action.indesignPageNumLength;
-  naming.multiLanguage = action.enableMultiLanguage;
+  naming.mode = names.itemCode;
+  naming.digits = names.pageNumLength;
+  naming.multiLanguage = names.multiLanguage;
   XmlAttributeMap attributes;
-  for (const KeptAttribute& kept : action.languageIdPosition) attributes.set(kept.name, kept.value);
+  for (const KeptAttribute& kept : names.languageIdPosition) attributes.set(kept.name, kept.value);
   naming.languageRule.readXML(attributes);
   return naming;
 }
@@ -105,10 +105,10 @@ void namePagesFromDocument(CInDesignDoc& document) {
 
 }  // namespace idnaming
 
-PageNaming pageNamingOf(const actions::AConvert& action) { return idnaming::namingOf(action); }
+PageNaming pageNamingOf(const actions::AConvert& action) { return idnaming::namingOf(action.indesignPdf.pageNames); }
 
 PageNaming pageNamingOf(const actions::AImport& action) {
-  PageNaming naming = idnaming::namingOf(action);
+  PageNaming naming = idnaming::namingOf(action.pageNames);
   XmlAttributeMap attributes;
   for (const KeptAttribute& kept : action.insertPosition) attributes.set(kept.name, kept.value);
   // A new rule: position unset, forward and insert-left on.

@@ -1,13 +1,13 @@
 #include "indesign/InDesignPdfExport.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "indesign/CInDesign.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/InDesignExportFile.h"
-#include "indesign/InDesignPageNaming.h"
 #include "indesign/InDesignItemMetadata.h"
+#include "indesign/InDesignPageNaming.h"
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
 #include "model/flow/FlowModel.h"
@@ -29,7 +29,7 @@ QString withSeparator(QString folder) {
 // The profile: the matching prefix entry's text when the prefix list is in
 // use; a file that no entry matches fails with the list's own error.
 QString profileFor(const actions::AConvert& action, const File& file) {
-  if (!action.destinationListInUse()) return action.pdfProfile;
+  if (!action.destinationListInUse()) return action.indesignPdf.pdfProfile;
   return action.destinationPrefixes->findMatch(file, nullptr, true, nullptr)->text;
 }
 
@@ -84,7 +84,7 @@ void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& 
     // The log keeps the warnings' text as UTF-8 (the original: the ANSI code page).
     if (!platform::writeDelivery(logName, document.warnings.toUtf8())) writelog("Could not open pdf log file %s", logName);
   }
-  if (!document.warnings.isEmpty() && !action.errorOutput) throwFail("there are warnings : %s", document.warnings);
+  if (!document.warnings.isEmpty() && !action.indesignPdf.errorOutput) throwFail("there are warnings : %s", document.warnings);
 
   document.lastDispatch = QStringLiteral("CInDesignDoc::exportPDF export");
   preferences.set("pcty", pageRange);

@@ -1,6 +1,6 @@
 #include "indesign/PhotoshopAction.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "indesign/CPhotoShop.h"
@@ -53,7 +53,7 @@ struct EventObjects {
 
 void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) {
   debugLog("AConvert::photoshopAction %s%s %x", file.folder, file.name, traceAddress(&file));
-  const auto format = static_cast<std::uint32_t>(action.psSaveFormat);
+  const auto format = static_cast<std::uint32_t>(action.photoshop.saveFormat);
   const int index = photoshopFormatIndex(format);
   // Only a hand-edited settings file holds another code.
   if (index < 0) throwFail("Unknown Photoshop save format %lu", static_cast<unsigned long>(format));
@@ -78,7 +78,7 @@ void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) 
     }
     objects.documentOpen = true;
 
-    if (action.usePsAction) {
+    if (action.photoshop.usePsAction) {
       QString name = action.filePath;
       if (action.destinationListInUse()) name = action.destinationPrefixes->findMatch(file, nullptr, true, nullptr)->text;
       ActionReference reference = application->makeReference();

@@ -1,6 +1,6 @@
 #include "indesign/PhotoshopPage.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/Logs.h"
 #include "indesign/CPhotoShop.h"
 #include "indesign/PhotoshopFormats.h"
@@ -58,10 +58,10 @@ void PhotoshopPage::fillLists() {
         message = QStringLiteral("Profile not found %1").arg(working_->filePath);
       }
     }
-    applyActionMode(byPrefix ? playPrefixAction : working_->usePsAction ? playNamedAction : playNoAction);
+    applyActionMode(byPrefix ? playPrefixAction : working_->photoshop.usePsAction ? playNamedAction : playNoAction);
     controls_.formatNames.clear();
     for (const PhotoshopSaveFormat& format : photoshopSaveFormats) controls_.formatNames << QLatin1String(format.name);
-    controls_.selectedFormat = std::max(photoshopFormatIndex(std::uint32_t(working_->psSaveFormat)), 0);
+    controls_.selectedFormat = std::max(photoshopFormatIndex(std::uint32_t(working_->photoshop.saveFormat)), 0);
     filled = controls_;
   }
   if (!message.isEmpty()) {
@@ -73,7 +73,7 @@ void PhotoshopPage::fillLists() {
 
 void PhotoshopPage::applyActionMode(int controlId) {
   if (working_->destinationPrefixes) working_->destinationPrefixes->usePrefix = controlId == playPrefixAction;
-  working_->usePsAction = controlId != playNoAction;
+  working_->photoshop.usePsAction = controlId != playNoAction;
   controls_.actionMode = controlId;
   controls_.prefixesEnabled = controlId == playPrefixAction;
   controls_.actionListEnabled = controlId != playPrefixAction;
@@ -95,7 +95,7 @@ void PhotoshopPage::OnOK(int selectedAction, int selectedFormat) {
     working_->filePath = controls_.actionNames.at(selectedAction);
   }
   if (selectedFormat >= 0 && std::size_t(selectedFormat) < photoshopSaveFormats.size()) {
-    working_->psSaveFormat = int(photoshopFormatCode(photoshopSaveFormats[std::size_t(selectedFormat)]));
+    working_->photoshop.saveFormat = int(photoshopFormatCode(photoshopSaveFormats[std::size_t(selectedFormat)]));
   }
   action_.copy(*working_);
 }

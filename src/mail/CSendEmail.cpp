@@ -1,6 +1,6 @@
 #include "mail/CSendEmail.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AMoveCopyFolder.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/EngineServices.h"
@@ -9,9 +9,9 @@
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
 #include "model/files/FileQueues.h"
+#include "model/files/StoredItemCodes.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/MailSettings.h"
-#include "model/files/StoredItemCodes.h"
 #include "model/xml/XmlAttributes.h"
 
 CSendEmail::CSendEmail(MailEnvironment environment, std::shared_ptr<QueuedAlertMails> alerts)

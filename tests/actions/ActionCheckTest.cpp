@@ -3,18 +3,19 @@
 // check resolves indexes, decides the copy flag and loads style sheets.
 #include "ActionTestSupport.h"
 #include "CheckCases.h"
+#include "actions/StyleSheet.h"
 
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
+#include "actions/quorvane/AXMLQuorvane.h"
 #include "model/flow/CErrorCheck.h"
-#include "model/xml/CSave.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
-#include "model/settings/MetaFields.h"
 #include "model/flow/QuorvaneRecords.h"
-#include "model/xml/SchemaCollection.h"
-#include "model/settings/SettingsFile.h"
 #include "model/flow/TemplateNode.h"
+#include "model/settings/MetaFields.h"
+#include "model/settings/SettingsFile.h"
+#include "model/xml/CSave.h"
+#include "model/xml/SchemaCollection.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -172,15 +172,15 @@ TEST(ActionKinds, KindSpecificDefaults) {
   EXPECT_EQ(prefix.duplicateFrom, -1);
   AConvert convert;
   EXPECT_EQ(convert.zipDelay, 300000);
-  EXPECT_EQ(convert.splitType, 2);
-  EXPECT_EQ(convert.insertPosition, 4);
-  EXPECT_EQ(convert.psSaveFormat, 1246774599);
-  EXPECT_TRUE(convert.zipFolders);
-  EXPECT_EQ(convert.singleFrameDelay, 3000);
+  EXPECT_EQ(convert.split.type, 2);
+  EXPECT_EQ(convert.watermark.position, 4);
+  EXPECT_EQ(convert.photoshop.saveFormat, 1246774599);
+  EXPECT_TRUE(convert.zip.folders);
+  EXPECT_EQ(convert.swf.singleFrameDelay, 3000);
   AImport import;
   EXPECT_EQ(import.storeId, -1);
   EXPECT_TRUE(import.findFile);
-  EXPECT_EQ(import.indesignPageNumLength, 4);
+  EXPECT_EQ(import.pageNames.pageNumLength, 4);
 }
 
 TEST(ActionKinds, MoveVariantsNameAndCommand) {

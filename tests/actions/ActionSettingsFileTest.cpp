@@ -2,14 +2,13 @@
 // model's folders, status codes and project groups, written back with the
 // folder numbers of the save.
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "app/cipher/PasswordCipher.h"
-#include "model/xml/CSave.h"
 #include "model/flow/FlowModel.h"
-#include "model/settings/MetaFields.h"
 #include "model/flow/QuorvaneRecords.h"
-#include "model/settings/SettingsFile.h"
 #include "model/flow/TemplateNode.h"
+#include "model/settings/MetaFields.h"
+#include "model/settings/SettingsFile.h"
+#include "model/xml/CSave.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

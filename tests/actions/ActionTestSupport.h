@@ -3,8 +3,8 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
-#include "model/xml/CSave.h"
 #include "model/settings/SettingsFile.h"
+#include "model/xml/CSave.h"
 
 #include <libxml/parser.h>
 

@@ -1,7 +1,7 @@
 // The argument text of an external program becomes its arguments once, when
 // the settings are read: blanks separate, double quotes group, nothing else
 // is special.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "actions/CommandWords.h"
 #include "model/settings/SettingsFile.h"
 

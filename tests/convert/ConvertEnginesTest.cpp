@@ -3,7 +3,7 @@
 // retries a file once.
 #include "convert/ConvertEngines.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "model/files/File.h"
 
@@ -22,7 +22,7 @@ struct CountingEngine : ConvertEngine {
 actions::AConvert actionOfType(int type, int splitType = 0) {
   actions::AConvert action;
   action.convertType = type;
-  action.splitType = splitType;
+  action.split.type = splitType;
   return action;
 }
 

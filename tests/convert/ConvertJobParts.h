@@ -3,7 +3,7 @@
 // engines, stop event and run flags (processing runs).
 #pragma once
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
 #include "model/files/File.h"

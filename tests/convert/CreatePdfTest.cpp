@@ -3,7 +3,6 @@
 // transparency over white or a tiled background, the IFF reader and
 // ImageMagick's convert program as other ways of reading, and damaged or
 // oversized files that fail with a clear reason.
-#include "actions/ActionKinds.h"
 #include "app/CWException.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
@@ -103,7 +102,7 @@ TEST_F(CreatePdfTest, AWideImageBecomesTheGoldenDocument) {
 }
 
 TEST_F(CreatePdfTest, MetadataGoesIntoThePdfAndTheSidecar) {
-  action_.writeMetadata = true;
+  action_.createPdf.writeMetadata = true;
   arrive(QStringLiteral("scan"), readFile(fixture("photo300.jpg")));
   ConvertJob running = job();
   createPdf(running);
@@ -116,7 +115,7 @@ TEST_F(CreatePdfTest, MetadataGoesIntoThePdfAndTheSidecar) {
 }
 
 TEST_F(CreatePdfTest, AnOutputThatCannotBeCreatedFailsAndASidecarThatCannotIsOnlyLogged) {
-  action_.writeMetadata = true;
+  action_.createPdf.writeMetadata = true;
   // A folder where the sidecar would go.
   QDir().mkpath(out("scan.XML"));
   arrive(QStringLiteral("scan.jpg"), readFile(fixture("photo300.jpg")));
@@ -175,7 +174,7 @@ TEST_F(CreatePdfTest, TransparencyShowsWhiteOrTheTiledBackground) {
   const ReadImage white = read("alpha.png", readFile(fixture("alpha.png")));
   EXPECT_EQ(rgbAt(white.bitmap, 0, 0), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(rgbAt(white.bitmap, 20, 20), (std::array<int, 3>{255, 0, 0}));
-  action_.useBackground = true;
+  action_.createPdf.useBackground = true;
   action_.filePath = fixture("bg.png");
   const ReadImage tiled = read("alpha.png", readFile(fixture("alpha.png")));
   EXPECT_EQ(rgbAt(tiled.bitmap, 0, 0), (std::array<int, 3>{0, 0, 255}));
@@ -248,7 +247,7 @@ QByteArray jpegWithClippingPath() {
 TEST_F(CreatePdfTest, AClippingPathMakesTheOutsideShowWhite) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "no convert";
   action_.downsampleType = 0;
-  action_.useClippingPath = true;
+  action_.createPdf.useClippingPath = true;
   const ReadImage image = read("clipped.jpg", jpegWithClippingPath());
   ASSERT_EQ(image.bitmap.width, 40);
   const auto outside = rgbAt(image.bitmap, 2, 2);
@@ -257,7 +256,7 @@ TEST_F(CreatePdfTest, AClippingPathMakesTheOutsideShowWhite) {
   EXPECT_GT(inside[0], 240);
   EXPECT_LT(inside[1], 15);
   // Without the setting the path is not used: the JPEG goes in as it is.
-  action_.useClippingPath = false;
+  action_.createPdf.useClippingPath = false;
   EXPECT_FALSE(read("clipped.jpg", jpegWithClippingPath()).storedJpeg.isEmpty());
 }
 

@@ -2,16 +2,16 @@
 // built: hot folder -> template -> move-or-copy action -> target folder.
 #include "IntakeFixture.h"
 
+#include "actions/AMoveCopyFolder.h"
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "engine/EngineServices.h"
 #include "engine/intake/Intake.h"
 #include "engine/processing/CPerformAction.h"
-#include "model/xml/CSave.h"
+#include "model/files/ProcessingSettings.h"
 #include "model/flow/FolderRoles.h"
 #include "model/settings/MetaFields.h"
-#include "model/files/ProcessingSettings.h"
 #include "model/settings/SettingsFile.h"
+#include "model/xml/CSave.h"
 
 #include <gtest/gtest.h>
 

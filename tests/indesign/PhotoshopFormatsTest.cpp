@@ -1,7 +1,7 @@
 // The 22 save formats: the action's table (name, class code, extension) and
 // what the stand-in application writes for each class, or that it refuses
 // the class with its message.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "indesign/PhotoshopFormats.h"
 #include "standins/PhotoshopDescriptor.h"
 #include "standins/PhotoshopServer.h"
@@ -61,7 +61,7 @@ TEST(PhotoshopFormats, TheTableListsTheClassesInPageOrder) {
     EXPECT_STREQ(format.extension, c.extension);
     EXPECT_EQ(photoshopFormatIndex(photoshopFormatCode(format)), int(index)) << c.name;
   }
-  EXPECT_EQ(photoshopFormatIndex(actions::AConvert::jpegSaveFormat), 1);
+  EXPECT_EQ(photoshopFormatIndex(actions::PhotoshopActionSettings::jpegSaveFormat), 1);
   EXPECT_EQ(photoshopFormatIndex(charId("JPG ")), -1);
   EXPECT_EQ(photoshopFormatIndex(0), -1);
 }

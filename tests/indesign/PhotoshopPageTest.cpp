@@ -2,7 +2,7 @@
 // page starts the worker, waits for its ready event in the background, and
 // fills the action names and formats; the radio buttons and OK edit the
 // action. A Photoshop that cannot start leaves an empty list and says so.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "engine/EngineServices.h"
 #include "indesign/CPhotoShop.h"
 #include "indesign/PhotoshopPage.h"
@@ -59,9 +59,9 @@ TEST_F(PhotoshopPageTest, TheListsComeFromTheRunningApplication) {
     page.OnActionMode(PhotoshopPage::playNamedAction);
     page.OnOK(1, 3);
   }
-  EXPECT_TRUE(action.usePsAction);
+  EXPECT_TRUE(action.photoshop.usePsAction);
   EXPECT_EQ(action.filePath, QStringLiteral("Print"));
-  EXPECT_EQ(action.psSaveFormat, 1347307334);  // "PNGF"
+  EXPECT_EQ(action.photoshop.saveFormat, 1347307334);  // "PNGF"
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'|').toStdString();
 
   // Opened again while Photoshop runs: an action it no longer has is named.
@@ -73,7 +73,7 @@ TEST_F(PhotoshopPageTest, TheListsComeFromTheRunningApplication) {
     page.OnOK(-1, 1);
   }
   EXPECT_EQ(messages_, QStringList{QStringLiteral("Profile not found Gone")});
-  EXPECT_FALSE(action.usePsAction);
+  EXPECT_FALSE(action.photoshop.usePsAction);
   EXPECT_EQ(action.filePath, QStringLiteral("Gone"));
   photoshop->stop(true);
 }

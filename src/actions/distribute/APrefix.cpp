@@ -1,5 +1,6 @@
+#include "actions/distribute/APrefix.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/distribute/DistributeSubFolder.h"
 #include "model/xml/CSave.h"
 

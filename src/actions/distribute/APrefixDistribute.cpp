@@ -2,10 +2,10 @@
 // list (or the destination folder, or the next folder in turn), a sub folder
 // from the file by the distribution type, then delivery, copies under
 // several names, or the archive unpacked into the target.
-#include "actions/ActionKinds.h"
+#include "actions/UnpackArchive.h"
+#include "actions/distribute/APrefix.h"
 #include "actions/distribute/DistributeSubFolder.h"
 #include "actions/rename/RenameRules.h"
-#include "actions/UnpackArchive.h"
 
 #include "app/CWException.h"
 #include "app/FolderChain.h"

@@ -1,12 +1,12 @@
 // What the configuration check and the texts read of an action's prefix
 // lists and rename rules, and the lists' own check (the `.lst` reload).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "actions/ActionXml.h"
 #include "actions/CheckContext.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
-#include "model/settings/MetaFields.h"
 #include "model/flow/ModelLookups.h"
+#include "model/settings/MetaFields.h"
 #include "platform/Format.h"
 
 namespace actions {

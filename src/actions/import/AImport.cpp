@@ -1,9 +1,11 @@
+#include "actions/import/AImport.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/import/ImportActivation.h"
 #include "actions/import/ImportMedienet.h"
 #include "actions/import/ImportOrderList.h"
 #include "actions/import/ImportStoreLink.h"
+#include "model/flow/ActionEnvironment.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -79,11 +81,7 @@ void AImport::readKindAttributes(ElementAttributes& a, const ActionElementContex
   outputOriginal = a.isOne(QStringLiteral("outputoriginal"));
   separator = a.text(QStringLiteral("separator"));
   onlyList = a.isOne(QStringLiteral("onlylist"));
-  indesignItemCode = a.number(QStringLiteral("indesignitemcode"));
-  // Absent (actions saved before the setting existed) keeps the four digits of a new action.
-  if (a.has(QStringLiteral("indesignpagenumlength"))) indesignPageNumLength = a.number(QStringLiteral("indesignpagenumlength"));
-  enableMultiLanguage = a.isOne(QStringLiteral("enablemultilanguage"));
-  languageIdPosition = a.takeWhere([](const QString& name) { return name.startsWith(QLatin1String("indlngid")); });
+  pageNames.read(a);
   insertPosition = a.takeWhere(isInsertRule);
 }
 
@@ -103,10 +101,7 @@ unsigned AImport::writeAttributes(CSave& out) const {
   out.addBoolAttribute(QStringLiteral("outputoriginal"), outputOriginal);
   out.addAttribute(QStringLiteral("separator"), separator);
   out.addBoolAttribute(QStringLiteral("onlylist"), onlyList);
-  addIntAttribute(out, "indesignitemcode", indesignItemCode);
-  addIntAttribute(out, "indesignpagenumlength", indesignPageNumLength);
-  out.addBoolAttribute(QStringLiteral("enablemultilanguage"), enableMultiLanguage);
-  actions::writeAttributes(out, languageIdPosition);
+  pageNames.write(out);
   actions::writeAttributes(out, insertPosition);
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "actions/import/ImportActivation.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/XmlDocument.h"
+#include "actions/import/AImport.h"
 #include "actions/import/ActivationDocument.h"
 #include "actions/import/ImportDelivery.h"
 #include "actions/import/ImportFileSearch.h"
 #include "actions/split/SplitPageList.h"
-#include "actions/XmlDocument.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"

@@ -1,9 +1,9 @@
 #include "actions/import/ImportMedienet.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/XmlDocument.h"
+#include "actions/import/AImport.h"
 #include "actions/import/ImportDelivery.h"
 #include "actions/import/MedienetHeader.h"
-#include "actions/XmlDocument.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"

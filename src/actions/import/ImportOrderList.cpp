@@ -1,8 +1,8 @@
 #include "actions/import/ImportOrderList.h"
 
-#include "actions/ActionKinds.h"
-#include "actions/import/ImportDelivery.h"
 #include "actions/XmlDocument.h"
+#include "actions/import/AImport.h"
+#include "actions/import/ImportDelivery.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"

@@ -1,6 +1,6 @@
 #include "actions/import/ImportStoreLink.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/import/AImport.h"
 #include "actions/import/ImportFileSearch.h"
 #include "actions/import/QuorvaneImportDocument.h"
 

@@ -1,5 +1,6 @@
+#include "actions/korvenda/AKorvendaPublish.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/korvenda/KorvendaPublication.h"
 #include "actions/korvenda/KorvendaSettings.h"
 #include "app/CWException.h"
@@ -7,11 +8,11 @@
 #include "engine/processing/Retry.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/files/ActiveFiles.h"
-#include "model/xml/CSave.h"
 #include "model/files/File.h"
 #include "model/files/FileListLock.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/QuorvaneRecords.h"
+#include "model/xml/CSave.h"
 #include "platform/Paths.h"
 
 #include <QFile>

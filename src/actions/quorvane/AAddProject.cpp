@@ -1,5 +1,6 @@
+#include "actions/quorvane/AAddProject.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/import/QuorvaneImportDocument.h"
 #include "actions/rename/RenameRules.h"
 #include "app/CWException.h"
@@ -8,13 +9,14 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/files/ActiveFiles.h"
-#include "model/xml/CSave.h"
 #include "model/files/File.h"
 #include "model/files/FileListLock.h"
 #include "model/files/FileQueues.h"
+#include "model/flow/ActionEnvironment.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/ModelLookups.h"
 #include "model/flow/QuorvaneRecords.h"
+#include "model/xml/CSave.h"
 #include "pdf/PageInfo.h"
 #include "pdf/PdfError.h"
 

@@ -1,12 +1,13 @@
+#include "actions/quorvane/AMoveCopyQuorvane.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "app/Logs.h"
 #include "engine/upload/SimilarUpload.h"
 #include "model/files/ActiveFiles.h"
-#include "model/xml/CSave.h"
 #include "model/files/File.h"
 #include "model/files/FileListLock.h"
 #include "model/flow/FlowModel.h"
+#include "model/xml/CSave.h"
 
 #include <algorithm>
 

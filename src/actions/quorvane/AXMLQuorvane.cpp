@@ -1,5 +1,6 @@
+#include "actions/quorvane/AXMLQuorvane.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "model/xml/CSave.h"
 
 namespace actions {

@@ -1,6 +1,6 @@
 #include "actions/quorvane/QuorvaneStatus.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AMoveCopyFolder.h"
 #include "actions/PackageEntries.h"
 #include "actions/quorvane/StatusForwarding.h"
 #include "app/CWException.h"
@@ -9,9 +9,9 @@
 #include "model/files/FileListLock.h"
 #include "model/files/FileModel.h"
 #include "model/files/FileQueues.h"
+#include "model/files/StoredItemCodes.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/QuorvaneRecords.h"
-#include "model/files/StoredItemCodes.h"
 #include "model/quorvane/WaitFiles.h"
 #include "model/xml/XmlText.h"
 

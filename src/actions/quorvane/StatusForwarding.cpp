@@ -8,16 +8,16 @@
 // delivered (MoveCopyFolder).
 #include "actions/quorvane/StatusForwarding.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AMoveCopyFolder.h"
 #include "actions/import/QuorvaneImportDocument.h"
 #include "app/Logs.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
-#include "model/settings/ModelServices.h"
-#include "model/settings/SettingsFile.h"
 #include "model/flow/TemplateNode.h"
 #include "model/quorvane/WaitFiles.h"
+#include "model/settings/ModelServices.h"
+#include "model/settings/SettingsFile.h"
 
 #include <QFile>
 

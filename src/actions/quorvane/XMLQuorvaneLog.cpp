@@ -1,4 +1,4 @@
-#include "actions/ActionKinds.h"
+#include "actions/quorvane/AXMLQuorvane.h"
 
 #include "app/Logs.h"
 #include "model/files/File.h"

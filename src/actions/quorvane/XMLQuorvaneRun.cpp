@@ -1,8 +1,9 @@
 // The XML to Quorvane action's processing: transform, complete and check
 // every project group, project and item of the document, validate it
 // against the settings' schemas, log it to xml.log and post it.
-#include "actions/ActionKinds.h"
+#include "actions/StyleSheet.h"
 #include "actions/XmlDocument.h"
+#include "actions/quorvane/AXMLQuorvane.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -11,6 +12,7 @@
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "model/files/FileQueues.h"
+#include "model/flow/ActionEnvironment.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/ModelServices.h"
 #include "model/flow/ModelLookups.h"

@@ -1,5 +1,6 @@
+#include "actions/split/ASplit.h"
+
 #include "actions/ActionFactory.h"
-#include "actions/ActionKinds.h"
 #include "actions/split/SplitEngines.h"
 #include "actions/split/SplitPageList.h"
 #include "app/CWException.h"
@@ -9,13 +10,13 @@
 #include "engine/MoveCopy.h"
 #include "engine/copy/TargetPreparation.h"
 #include "io/DeferredSync.h"
-#include "model/xml/CSave.h"
 #include "model/files/File.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/flow/TemplateNode.h"
+#include "model/xml/CSave.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 

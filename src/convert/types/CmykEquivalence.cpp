@@ -2,7 +2,7 @@
 // two PDFs of one name, the file in work and its namesake in the action's
 // second folder, are made to agree on the CMYK values of their spot colours
 // and both delivered into the destination folder.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"

@@ -2,9 +2,9 @@
 // file is rendered at 72 dpi, the md5 of the rendering compared with the one
 // stored for its item; an unchanged file is skipped, any other passed on as
 // the move or copy action passes it, and its digest stored.
-#include "actions/ActionKinds.h"
-#include "app/bytes/BytePump.h"
+#include "actions/AConvert.h"
 #include "app/Logs.h"
+#include "app/bytes/BytePump.h"
 #include "app/cipher/Md5Crc.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
@@ -14,8 +14,8 @@
 #include "engine/processing/FilesInWork.h"
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
-#include "model/flow/FlowModel.h"
 #include "model/files/StoredItemCodes.h"
+#include "model/flow/FlowModel.h"
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>

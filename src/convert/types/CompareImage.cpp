@@ -2,7 +2,7 @@
 // image against the file of the same name in the action's other folder, by
 // pixels (CBmpFile) or with the ImageCompare component; the result decides
 // what is delivered.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertEngines.h"
@@ -37,12 +37,12 @@ bool compareWithComponent(ConvertJob& job, const QString& match) {
   auto& engine = static_cast<ImageCompareEngine&>(job.engines.get(EngineSlot::imageCompare, "Could not init ImageCompare.dll"));
   ImageCompare& component = engine.component();
   try {
-    component.setOption(ImageCompare::percent, std::uint32_t(action.imCmpPercent));
-    component.setOption(ImageCompare::area, std::uint32_t(action.imCmpArea));
-    component.setOption(ImageCompare::threshold, std::uint32_t(action.imCmpThreshold));
-    component.setOption(ImageCompare::markupMode, std::uint32_t(action.imCmpMarkupMode));
-    component.setOption(ImageCompare::markupColour, action.imCmpMarkupMode != 0 ? 0xFFFFFFFFu : 0x00FF00FFu);
-    component.setOption(ImageCompare::opacity, std::uint32_t(action.imCmpOpacity));
+    component.setOption(ImageCompare::percent, std::uint32_t(action.compareImage.percent));
+    component.setOption(ImageCompare::area, std::uint32_t(action.compareImage.area));
+    component.setOption(ImageCompare::threshold, std::uint32_t(action.compareImage.threshold));
+    component.setOption(ImageCompare::markupMode, std::uint32_t(action.compareImage.markupMode));
+    component.setOption(ImageCompare::markupColour, action.compareImage.markupMode != 0 ? 0xFFFFFFFFu : 0x00FF00FFu);
+    component.setOption(ImageCompare::opacity, std::uint32_t(action.compareImage.opacity));
     if (component.load(job.file.tempName, match) != 0) {
       throwFail("ImageCompare could not load bmps %s and %s", match, job.file.tempName);
     }
@@ -75,14 +75,14 @@ void compareImage(ConvertJob& job) {
   bool different = false;
   std::exception_ptr heldBack;
   try {
-    if (action.compareType == 0) {
+    if (action.compareImage.type == 0) {
       CBmpFile bmp;
       if (bmp.compare(file.tempName, match, maxPixelDifference) == 0) {
         throwFail("BMPcompare error comparison could not be finished : %s", bmp.message());
       }
       writelog("compare (org %s: match : %s): %s", file.name, match, bmp.message());
       different = bmp.errorKind() != 0;
-    } else if (action.compareType == 1) {
+    } else if (action.compareImage.type == 1) {
       different = compareWithComponent(job, match);
     }
   } catch (const CWException&) {
@@ -90,7 +90,7 @@ void compareImage(ConvertJob& job) {
   }
   // Every comparison starts with a fresh component.
   job.engines.drop(EngineSlot::imageCompare);
-  const int copyType = action.compareCopyType;
+  const int copyType = action.compareImage.copyType;
   if (copyType == always || (copyType == onlyIfDifferent && different)) {
     const QString original = render::insertBeforeExtension(file.name, QStringLiteral("original"));
     if (action.copies()) {

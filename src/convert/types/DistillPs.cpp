@@ -1,5 +1,5 @@
 // The body of the Acrobat Distiller convert type (ConvertTypes.h).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"

@@ -3,7 +3,7 @@
 // TIFF by ImageMagick, or the one it already has) in the action's destination
 // folder, with Finder type "EPSF" and a PICT preview in its resource fork for
 // Mac programs.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/MacResources.h"
@@ -92,7 +92,7 @@ void insertEpsPreview(ConvertJob& job) {
   finderInfo.setFileType("EPSF");
 
   QString preview = previewTiff;
-  if (eps.kind() == epsFileType::withPreview && !job.action.alwaysRenderEps) {
+  if (eps.kind() == epsFileType::withPreview && !job.action.epsPreview.alwaysRender) {
     debugLog("%s%s allready contains TIFF preview", file.name, file.folder);
     eps.extractPreview(previewTiff);
     // The worker deletes the copy in work after the last action.

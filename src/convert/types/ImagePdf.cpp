@@ -1,6 +1,6 @@
 #include "convert/types/ImagePdf.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
@@ -58,7 +58,7 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   t2p->tiff_yres = float(image.bitmap.yDpi);
   image.bitmap = {};
   QByteArray xmp;
-  if (image.meta && job.action.writeMetadata) {
+  if (image.meta && job.action.createPdf.writeMetadata) {
     xmp = image.meta->serialize(true);
     t2p->pdf_xmp = &xmp;
     writeSidecar(outputPath, xmp);

@@ -1,6 +1,6 @@
 #include "convert/types/ImageRead.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/PathFailures.h"
@@ -131,7 +131,7 @@ image::DecodeOptions decodeOptionsFor(const ConvertJob& job) {
 // its size, opaque (no Photoshop layers), no clipping path to look for.
 std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray& bytes) {
   const actions::AConvert& action = job.action;
-  if (action.downsampleType != 0 || action.useClippingPath) return std::nullopt;
+  if (action.downsampleType != 0 || action.createPdf.useClippingPath) return std::nullopt;
   const std::optional<image::StoredJpeg> stored = image::storedJpeg(bytes, decodeOptionsFor(job));
   if (!stored || image::hasPhotoshopLayers(bytes)) return std::nullopt;
   ReadImage read;
@@ -150,7 +150,7 @@ ReadImage readImage(ConvertJob& job) {
   const actions::AConvert& action = job.action;
   const File& file = job.file;
   std::optional<image::DecodedImage> background;
-  if (action.useBackground) background = loadBackground(job);
+  if (action.createPdf.useBackground) background = loadBackground(job);
 
   QByteArray bytes = readWholeFile(file.tempName);
   if (std::optional<ReadImage> stored = storedJpegImage(job, bytes)) return std::move(*stored);
@@ -176,7 +176,7 @@ ReadImage readImage(ConvertJob& job) {
   }
 
   bool clippingPath = false;
-  if (action.useClippingPath && !transparent) {
+  if (action.createPdf.useClippingPath && !transparent) {
     const image::MagickProbe probe = image::probeWithMagick(bytes, job.limits.maxImagePixels);
     if (probe.read) {
       cmyk = cmyk || probe.cmyk;

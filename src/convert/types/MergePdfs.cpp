@@ -4,7 +4,7 @@
 // `mergetype` says when a group is complete: 0 when no member arrived for
 // `zipdelay` ms, 1 when it holds as many files as the project has stored
 // item codes, 2 when it holds as many as the project has pages.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/PathFailures.h"
@@ -15,16 +15,16 @@
 #include "model/files/FileModel.h"
 #include "model/files/FileNameText.h"
 #include "model/files/FileQueues.h"
+#include "model/files/StoredItemCodes.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
-#include "model/files/StoredItemCodes.h"
 #include "model/flow/TemplateNode.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfError.h"
-#include "platform/Format.h"
 #include "pdf/PdfWriter.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -92,12 +92,12 @@ std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const act
         other.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0) {
       continue;
     }
-    if (action.mergeUseWholeFileName && mergeKey(other) != key) continue;
+    if (action.merge.useWholeFileName && mergeKey(other) != key) continue;
     if (!isFree(other)) {
       busy = busy || other.state() == fileProcessing;
       continue;
     }
-    if (action.mergeType != byTime) {
+    if (action.merge.type != byTime) {
       if (other.state() != fileWaiting || other.waitType != waitRemainingPages) continue;
       if (other.name.compare(file.name, Qt::CaseInsensitive) == 0) {
         // Replaced by a newer file of its name: it fails (the action worker
@@ -117,7 +117,7 @@ std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const act
 
 // Under the active-files lock: the group waits, or is complete (true).
 bool groupComplete(File& file, const actions::AConvert& action, const std::vector<File*>& group, qint64 oldest) {
-  if (action.mergeType == byTime) {
+  if (action.merge.type == byTime) {
     const qint64 elapsedMs = std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - oldest) * 1000;
     if (action.zipDelay < elapsedMs) return true;
     debugLog("CConvert::mergePDFs %s%s %i files wait %lli ms before merging files", file.folder, file.name,
@@ -130,7 +130,7 @@ bool groupComplete(File& file, const actions::AConvert& action, const std::vecto
     }
     return false;
   }
-  const int expected = action.mergeType == byItemCodes
+  const int expected = action.merge.type == byItemCodes
                            ? ownModelOf(file).itemCodeList().count(file.projectCode)
                            : file.project->countPages();
   if (int(group.size()) >= expected) return true;
@@ -154,7 +154,7 @@ void mergePdfs(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
   ActiveFiles& active = action.ownModel().activeFiles();
-  if (action.mergeType == byPages && file.project->countPages() <= 0) {
+  if (action.merge.type == byPages && file.project->countPages() <= 0) {
     throwFail("Merge type project only supports projects with pagenumbers");
   }
   const FolderNode* destination = action.destinationFolder;

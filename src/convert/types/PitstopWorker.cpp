@@ -1,6 +1,6 @@
 #include "convert/types/PitstopWorker.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/CConvert.h"

@@ -2,7 +2,7 @@
 // then the common tail.
 #include "convert/types/Render.h"
 
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertEngines.h"
@@ -26,17 +26,17 @@ enum Engine : int { acrobat = 0, console = 1, library = 2, acrobatWindow = 3, se
 void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths) {
   const actions::AConvert& action = job.action;
   if (!QFileInfo::exists(rendered)) throwFail("Gdiplus could not read image");
-  if (action.renderTo == toPdf) {
+  if (action.render.to == toPdf) {
     imageToPdf(job, [&] { return renderedImage(rendered, action.dpi); });
     return;
   }
   // Already in the output's format: delivered as it is.
-  if (QFileInfo(rendered).fileName() == paths.targetName || action.renderTo == toBmp) {
+  if (QFileInfo(rendered).fileName() == paths.targetName || action.render.to == toBmp) {
     moveToDestination(job, rendered, paths.targetName);
     return;
   }
   const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + paths.targetName);
-  saveImage(rendered, encoded, action.renderTo, action.dpi);
+  saveImage(rendered, encoded, action.render.to, action.dpi);
   moveToDestination(job, encoded, paths.targetName);
 }
 
@@ -59,16 +59,16 @@ void renderPdf(ConvertJob& job) {
   const File& file = job.file;
   debugLog("CConvert::renderPDF %s%s %x", file.folder, file.name, traceAddress(&file));
   job.engines.initEngines(action);
-  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFail("Could not load codec for image");
+  if (action.render.to < 0 || action.render.to >= outputCount) throwFail("Could not load codec for image");
   RenderPaths paths;
   paths.target = job.outputPath;
   paths.targetName = QFileInfo(job.outputPath).fileName();
-  const bool toSeparations = action.renderType == separations;
+  const bool toSeparations = action.render.type == separations;
   paths.image = platform::joinPath(job.tempFolder,
                                    changeExtension(file.name, toSeparations ? QStringLiteral("tif") : QStringLiteral("bmp"), true));
   paths.log = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("log"), true));
   QString rendered = paths.image;
-  switch (action.renderType) {
+  switch (action.render.type) {
     case console:
       rendered = renderWithConsole(job, paths);
       break;

@@ -1,10 +1,10 @@
 // The Ghostscript engines of the Render convert type (Render.h).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
-#include "convert/StandinEngines.h"
 #include "convert/ExternalProgram.h"
+#include "convert/StandinEngines.h"
 #include "convert/types/CAcrobatRenderWnd.h"
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/Render.h"
@@ -77,7 +77,7 @@ QString fileNameSafe(QString name) {
 }  // namespace
 
 QString renderWithConsole(ConvertJob& job, const RenderPaths& paths) {
-  const std::optional<DirectDevice> direct = directDevice(job.action.renderTo);
+  const std::optional<DirectDevice> direct = directDevice(job.action.render.to);
   const QString output = direct ? platform::joinPath(job.tempFolder, paths.targetName) : paths.image;
   runGhostscript(job, consoleCommand(job, direct ? direct->device : "bmp16m", direct ? direct->settings : QStringList(),
                                      output),
@@ -122,7 +122,7 @@ void renderWithAcrobatWindow(ConvertJob& job, const QString& bmpPath) {
       },
       libraryHelper(), job.tempFolder, [&job] { return !job.stopEvent.isSet(); });
   window.setResolution(action.dpi);
-  if (action.firstConversion) window.setDisplaySettings();
+  if (job.firstConversion) window.setDisplaySettings();
   window.initAcrobat();
   window.render(job.file.tempName, bmpPath);
   if (!job.runState.processingRunning.load() || job.stopEvent.isSet()) throwW("User pressed disconnect");
@@ -154,12 +154,12 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
   }
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (!QFileInfo::exists(it->source)) throwFail("Gdiplus could not read image %s", it->source);
-    if (action.renderTo == toTiff) {
+    if (action.render.to == toTiff) {
       moveToDestination(job, it->source, it->targetName);
       continue;
     }
     const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + it->targetName);
-    saveImage(it->source, encoded, action.renderTo, action.dpi);
+    saveImage(it->source, encoded, action.render.to, action.dpi);
     moveToDestination(job, encoded, it->targetName);
   }
 }

@@ -1,6 +1,6 @@
 // The body of the Acrobat save-as convert type (ConvertTypes.h) and the
 // look-up of Acrobat's settings key for a conversion.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
@@ -104,7 +104,7 @@ void acrobatSaveAs(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
   debugLog("AConvert::acrobatSaveAs %s%s %x", file.folder, file.name, traceAddress(&file));
-  const int row = action.acrobatSaveAsType;
+  const int row = action.acrobatSaveAs.type;
   if (row < 0 || row >= int(std::size(acrobatSaveAsTypes))) throwFail("Unknown Acrobat save as type %i", row);
   const SaveAsType& type = acrobatSaveAsTypes[row];
   const QString conversionId = type.conversionId ? QString::fromLatin1(type.conversionId) : QString();
@@ -123,7 +123,7 @@ void acrobatSaveAs(ConvertJob& job) {
   const QString savedFolder = platform::joinPath(job.tempFolder, QStringLiteral("saveas"));
   QDir(savedFolder).removeRecursively();
   if (!QDir().mkpath(savedFolder)) throwW("Could not create folder %s", savedFolder);
-  const unsigned maxSize = unsigned(std::max(action.maxSize, 0));
+  const unsigned maxSize = unsigned(std::max(action.acrobatSaveAs.maxSize, 0));
   std::uint64_t started = 0;
   for (;;) {
     started = platform::tickCount();
@@ -131,7 +131,7 @@ void acrobatSaveAs(ConvertJob& job) {
     auto& view = static_cast<AcrobatViewEngine&>(*job.engines.held(EngineSlot::acrobatView));
     platform::standin::AcrobatAVDoc& document = view.document();
     QString input = file.tempName;
-    if (action.convertAltSpace) {
+    if (action.acrobatSaveAs.convertAltSpace) {
       // A copy that converts its spot colours when Acrobat opens it.
       const QString converted = platform::joinPath(job.tempFolder, file.name);
       if (pdftools::addColorConvertScript(input, converted) == 2) input = converted;

@@ -3,7 +3,7 @@
 // after the file with "_001", "_002", ... before the extension. The action's
 // `splittype` chooses the engine: 0 the PDF layer, 1 Acrobat, 2 and 3 the
 // ActivePDF Toolkit 3.5 and 4 (the engines of the Split action).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "actions/split/SplitEngines.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -68,7 +68,7 @@ std::unique_ptr<actions::SplitEngine> makeEngine(const EngineTexts& texts) {
 void splitToPdf(ConvertJob& job) {
   File& file = job.file;
   debugLog("AConvert::splitToPDF %s%s %x", file.folder, file.name, traceAddress(&file));
-  const int splitType = job.action.splitType;
+  const int splitType = job.action.split.type;
   if (splitType < 0 || splitType >= int(engineTexts.size())) throwFail("Splitter method not supported");
   const FolderNode* destination = job.action.destinationFolder;
   if (!destination) throwFail("The action has no destination folder");

@@ -2,7 +2,7 @@
 // recorded into an AVI file by the SWFToVideo component, one frame is taken
 // out of it and saved in the action's output format or made into a
 // one-page PDF by the image PDF writer.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "convert/ConvertEngines.h"
@@ -79,9 +79,9 @@ void record(ConvertJob& job, SwfToVideo& component, const QString& aviPath, int&
     const int height = component.movieHeight();
     component.setVideoHeight(height);
     component.setVideoWidth(width);
-    component.setCaptureDelay(action.singleFrameDelay);
+    component.setCaptureDelay(action.swf.singleFrameDelay);
     movieFrames = component.frameCount();
-    component.setCaptureDelay(movieFrames == 1 ? action.singleFrameDelay + 100 : 0);
+    component.setCaptureDelay(movieFrames == 1 ? action.swf.singleFrameDelay + 100 : 0);
     component.setPlaySpeed(1.0f);
     recordMovie(job, component);
   } catch (const AutomationError& e) {
@@ -138,10 +138,10 @@ void saveFrame(ConvertJob& job, Magick::Image& image, const QString& targetName)
   Magick::Blob encoded;
   try {
     image.quality(std::size_t(std::clamp(action.quality, 1, 100)));
-    if (action.renderTo == toTiff) image.compressType(MagickCore::LZWCompression);
+    if (action.render.to == toTiff) image.compressType(MagickCore::LZWCompression);
     // A 24-bit picture, as the frame is, whatever few colours it holds.
     image.type(Magick::TrueColorType);
-    image.magick(encoders[action.renderTo]);
+    image.magick(encoders[action.render.to]);
     image.write(&encoded);
   } catch (const Magick::Exception&) {
     throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
@@ -163,7 +163,7 @@ void renderSWF(ConvertJob& job) {
   job.engines.initEngines(action);
   std::unique_ptr<SwfToVideo> component = SwfToVideo::create();
   if (!component) throwFail("Could not load SWFToVideo.DLL (%lu %x)", classNotRegistered, classNotRegistered);
-  if (action.renderTo < 0 || action.renderTo >= outputCount) throwFail("Could not load codec for image");
+  if (action.render.to < 0 || action.render.to >= outputCount) throwFail("Could not load codec for image");
   const QString aviPath = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("avi"), true));
   int movieFrames = 0;
   record(job, *component, aviPath, movieFrames);
@@ -184,7 +184,7 @@ void renderSWF(ConvertJob& job) {
   const auto frames = stream->openFrames();
   if (!frames) throwFail("Error getting frame from stream %s", aviPath);
   // Mended: 100 percent takes the last frame (the stream's length is one past it).
-  long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * action.framePct / 100);
+  long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * action.swf.framePct / 100);
   take = std::clamp(take, 0L, std::max(0L, length - 1));
   const std::optional<QByteArray> dib = frames->frame(first + take);
   if (!dib) {
@@ -193,7 +193,7 @@ void renderSWF(ConvertJob& job) {
     throwFail("Error getting dib from frame %s", aviPath);
   }
   image::RgbBitmap frame = bitmapOfFrame(*dib);
-  if (action.renderTo == toPdf) {
+  if (action.render.to == toPdf) {
     imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false, {}}; });
     return;
   }

@@ -1,5 +1,5 @@
 // The body of the Insert watermark in PDF convert type (ConvertTypes.h).
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
@@ -14,7 +14,7 @@ void watermarkPdf(ConvertJob& job) {
   // Written in the temporary folder, then delivered under the file's own
   // name with the action's overwrite rule.
   const QString written = platform::joinPath(job.tempFolder, job.file.name);
-  pdftools::insertWatermark(job.file.tempName, written, action.filePath, action.insertPosition, action.insertOnTop,
-                            action.stretch);
+  pdftools::insertWatermark(job.file.tempName, written, action.filePath, action.watermark.position, action.watermark.onTop,
+                            action.watermark.stretch);
   moveToDestination(job, written, job.file.name);
 }

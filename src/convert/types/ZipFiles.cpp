@@ -3,7 +3,7 @@
 // `zipfolders`, all files that arrived in one sub folder of the hot folder
 // are packed together once that sub folder has been quiet for `zipdelay` ms
 // and has been removed from the hot folder.
-#include "actions/ActionKinds.h"
+#include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/PathFailures.h"
@@ -18,9 +18,10 @@
 #include "model/files/FileQueues.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
-#include "model/scan/FoundFile.h"
 #include "model/flow/RunState.h"
+#include "model/scan/FoundFile.h"
 #include "platform/Clock.h"
+#include "platform/Event.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -186,7 +187,7 @@ void zipFile(ConvertJob& job) {
   if (!destination) throwFail("The action has no destination folder");
   const QString below = folderBelowHotFolder(file);
   const QString sub = below.section(u'/', 0, 0);
-  const bool folderMode = action.zipFolders && !sub.isEmpty() && file.hotFolder;
+  const bool folderMode = action.zip.folders && !sub.isEmpty() && file.hotFolder;
 
   std::vector<File*> group{&file};
   if (folderMode) {
@@ -245,7 +246,7 @@ void zipFile(ConvertJob& job) {
     // name in the destination folder. Checked inside: the group is claimed.
     if (!platform::isPlainFileName(archiveName)) throwFail("Could not create zipfile %s", archiveName);
     archivePath = platform::joinPath(destination->path(), archiveName);
-    if (action.bypassZip && !folderMode && isZipName(file.name)) {
+    if (action.zip.bypass && !folderMode && isZipName(file.name)) {
       copyengine::copyFile2(file.tempName, archivePath, {action.overwriteRule, action.versionSuffix}, !action.copies(),
                             destination->settings.writethrough);
       if (!action.copies()) setDeleteFile(file);

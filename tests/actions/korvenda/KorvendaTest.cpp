@@ -1,7 +1,7 @@
 // Publishing to Korvenda: the settings record and its check, the points in
 // time, the publication worked out for a file, the document (golden file)
 // and publishkorvenda.log.
-#include "actions/ActionKinds.h"
+#include "actions/korvenda/AKorvendaPublish.h"
 #include "actions/korvenda/KorvendaPublication.h"
 #include "actions/korvenda/KorvendaSettings.h"
 #include "app/CWException.h"

@@ -3,6 +3,7 @@
 // fixture per error. Without a Quorvane client the finished document stays
 // on the file (File::postData) and the post fails, which lets the tests read it.
 #include "actions/ActionTestSupport.h"
+#include "actions/StyleSheet.h"
 #include "app/CWException.h"
 #include "model/files/File.h"
 #include "model/flow/ActionEnvironment.h"

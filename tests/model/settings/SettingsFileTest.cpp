@@ -25,8 +25,8 @@
 
 namespace {
 
-QByteArray fixture() {
-  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/model/fixtures/Vandrel.XML"));
+QByteArray fixture(const char* name = "Vandrel.XML") {
+  return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/model/fixtures/") + QLatin1String(name));
 }
 
 // A settings file over a model and field list of its own, in a fresh program folder.
@@ -49,8 +49,8 @@ struct Settings {
 };
 
 // The fixture with its password placeholders filled with real stored passwords.
-QByteArray goldenText() {
-  QByteArray text = fixture();
+QByteArray goldenText(const char* name = "Vandrel.XML") {
+  QByteArray text = fixture(name);
   return text.replace("\"C2\"", "\"" + encodePassword(QStringLiteral("secret")).toUtf8() + "\"");
 }
 
@@ -96,6 +96,20 @@ TEST(SettingsFile, HandMadeSettingsLoadAndSaveByteIdentical) {
   const auto* node = static_cast<const templateType*>(s.model.folders()[0]->children().front());
   EXPECT_EQ(node->actions().size(), 10u);
   EXPECT_EQ(node->statusid, 7);
+}
+
+// The fixture adds an action of every convert type, each with settings of
+// its own type that differ from a new action's.
+TEST(SettingsFile, EveryConvertTypeLoadsAndSavesByteIdentical) {
+  Settings s;
+  const QByteArray golden = goldenText("ConvertTypes.XML");
+  ASSERT_EQ(s.file.loadXMLData(golden), settingsReadSettings);
+  const QByteArray saved = s.file.documentBytes();
+  if (saved != golden) testsupport::writeFile(testsupport::binaryDir() + QStringLiteral("/convert-types-roundtrip.XML"), saved);
+  EXPECT_EQ(saved, golden);
+  const auto* node = static_cast<const templateType*>(s.model.folders()[0]->children()[1]);
+  ASSERT_EQ(node->actions().size(), 20u);
+  for (int type = 0; type < 20; ++type) EXPECT_EQ(node->actions()[std::size_t(type)]->convertType, type);
 }
 
 TEST(SettingsFile, UnchangedModelIsNotRewrittenChangedOneRotates) {

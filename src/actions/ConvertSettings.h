@@ -1,0 +1,167 @@
+// The settings of the convert types that have their own, one record per type
+// (or family): an AConvert holds one of each, reads every record from its
+// <action> element and writes only the record of its convert type.
+// The defaults are those of a new action; an attribute absent from a stored
+// action reads as 0 or false unless the record says otherwise.
+#pragma once
+
+#include "model/xml/KeptXml.h"
+
+#include <QString>
+
+class CSave;
+
+namespace actions {
+
+class ElementAttributes;
+
+// Create PDF.
+struct CreatePdfSettings {
+  bool useClippingPath = false;
+  bool useBackground = false;
+  bool writeMetadata = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Render: the engine and what the pages become.
+struct RenderSettings {
+  int type = 0;
+  int to = 0;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Split PDF.
+struct SplitPdfSettings {
+  int type = 2;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Compare image: the comparison, what is copied, and the image compare's
+// threshold, area, percentage, mark-up mode and opacity.
+struct CompareImageSettings {
+  int type = 0;
+  int copyType = 0;
+  int threshold = 10;
+  int area = 10;
+  int percent = 10;
+  int markupMode = 3;
+  int opacity = 50;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Create XML.
+struct CreateXmlSettings {
+  int type = 0;
+  bool enableStyling = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Insert preview in EPSF.
+struct EpsPreviewSettings {
+  bool alwaysRender = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Acrobat save as.
+struct AcrobatSaveAsSettings {
+  int type = 0;
+  int maxSize = 5000;
+  bool convertAltSpace = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Merge PDFs.
+struct MergePdfsSettings {
+  int type = 0;
+  bool useWholeFileName = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// ZIP files or folders (the delay is stored for every type: AConvert::zipDelay).
+struct ZipSettings {
+  bool folders = true;
+  bool bypass = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Insert watermark in PDF.
+struct WatermarkSettings {
+  bool onTop = false;
+  bool stretch = false;
+  int position = 4;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// How InDesign pages are named from the item code: shared by the InDesign
+// conversion and the InDesign import.
+struct InDesignPageNames {
+  int itemCode = 0;
+  int pageNumLength = 4;
+  bool multiLanguage = false;
+  KeptAttributes languageIdPosition;  // the "indlngid" text position, as read
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Create PDF from InDesign document.
+struct InDesignPdfSettings {
+  InDesignPageNames pageNames;
+  QString pdfProfile;
+  bool errorOutput = false;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Render SWF (flash movie).
+struct SwfRenderSettings {
+  int zoom = 100;
+  int framePct = 90;
+  int singleFrameDelay = 3000;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Execute Script.
+struct ScriptSettings {
+  int type = 0;
+  QString text;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+// Execute Photoshop Action.
+struct PhotoshopActionSettings {
+  static constexpr int jpegSaveFormat = 1246774599;  // the four-character code "JPEG"
+
+  bool usePsAction = false;
+  int saveFormat = jpegSaveFormat;
+
+  void read(ElementAttributes& a);
+  void write(CSave& out) const;
+};
+
+}  // namespace actions
