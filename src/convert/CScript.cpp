@@ -39,7 +39,7 @@ QString errorMessage(duk_context* context) { return QString::fromUtf8(duk_safe_t
 }  // namespace
 
 extern "C" int vandrel_duktape_timed_out(void* udata) {
-  return udata != nullptr && static_cast<CScript*>(udata)->pastDeadline() ? 1 : 0;
+  return udata != nullptr && static_cast<CScript*>(udata)->mustEnd() ? 1 : 0;
 }
 
 CScript::CScript(int engineKind, QString text, std::uint32_t timeLimitMs)
@@ -66,13 +66,19 @@ void CScript::startEngine() {
   }
 }
 
-bool CScript::pastDeadline() {
-  if (!timedOut_ && platform::tickCount() >= deadline_) timedOut_ = true;
-  return timedOut_;
+bool CScript::mustEnd() {
+  if (!timedOut_ && !outOfMemory_ && platform::tickCount() >= deadline_) timedOut_ = true;
+  return timedOut_ || outOfMemory_;
+}
+
+bool CScript::mayGrowBy(std::size_t more) {
+  if (!outOfMemory_ && more <= memoryLimit - allocated_) return true;
+  outOfMemory_ = true;
+  return false;
 }
 
 void* CScript::allocate(std::size_t size) {
-  if (size > memoryLimit - allocated_) return nullptr;
+  if (!mayGrowBy(size)) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(header + size));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -89,7 +95,7 @@ void* CScript::reallocate(void* data, std::size_t size) {
   auto* block = static_cast<unsigned char*>(data) - header;
   std::size_t old = 0;
   std::memcpy(&old, block, sizeof old);
-  if (size > old && size - old > memoryLimit - allocated_) return nullptr;
+  if (size > old && !mayGrowBy(size - old)) return nullptr;
   auto* moved = static_cast<unsigned char*>(std::realloc(block, header + size));
   if (!moved) return nullptr;
   std::memcpy(moved, &size, sizeof size);
@@ -147,8 +153,9 @@ bool CScript::runScript(const std::vector<Variable>& variables) {
       duk_pop(context);
     }
     const QString description =
-        timedOut_ ? platform::formatText("the script did not end within %u seconds", timeLimitMs_ / 1000)
-                  : errorMessage(context);
+        outOfMemory_ ? platform::formatText("the script needed more than %u MB of memory", unsigned(memoryLimit >> 20))
+        : timedOut_  ? platform::formatText("the script did not end within %u seconds", timeLimitMs_ / 1000)
+                     : errorMessage(context);
     errorText_ = platform::formatText("Script error : script line %lu %s (exception %x (%lu) occured in %s : %s)",
                                       static_cast<unsigned long>(line), sourceLine(line),
                                       static_cast<unsigned>(exceptionOccurred), exceptionOccurred,

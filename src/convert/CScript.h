@@ -6,7 +6,12 @@
 // The script gets the file's values as global variables named as the file
 // variables ("$tempfile", "$filename", ...): they are data, never spliced into
 // the source. It runs under a time limit and a memory limit; past either it
-// is interrupted and the run fails.
+// is interrupted and the run fails. Memory is not given back to a script
+// that reached its limit: the engine would collect and retry its
+// allocations over and over inside one native call (Array.prototype.join on
+// a heap filled with strings ran thirty times past a one-second limit), so
+// every later allocation is refused at once and the script ends at its next
+// instruction.
 //
 // One thread uses an object.
 #pragma once
@@ -43,9 +48,10 @@ class CScript {
   bool runScript(const std::vector<Variable>& variables);
   const QString& errorText() const { return errorText_; }
   bool timedOut() const { return timedOut_; }
+  bool outOfMemory() const { return outOfMemory_; }
 
-  // Called by the engine between instructions.
-  bool pastDeadline();
+  // Called by the engine between instructions: true ends the script.
+  bool mustEnd();
   // Memory accounting of the engine's allocator.
   void* allocate(std::size_t size);
   void* reallocate(void* block, std::size_t size);
@@ -53,6 +59,8 @@ class CScript {
 
  private:
   QString sourceLine(long line) const;
+  // False (and the script ends) when `more` bytes would pass the limit.
+  bool mayGrowBy(std::size_t more);
 
   const int engineKind_;
   const QString text_;
@@ -60,6 +68,7 @@ class CScript {
   duk_hthread* engine_ = nullptr;
   std::uint64_t deadline_ = 0;
   bool timedOut_ = false;
+  bool outOfMemory_ = false;
   std::size_t allocated_ = 0;
   QString errorText_;
 };

@@ -56,6 +56,9 @@ void executeScript(ConvertJob& job) {
   if (script.timedOut()) {
     writelog("Script for %s%s did not end within %u seconds and was interrupted", job.file.folder, job.file.name,
              job.limits.scriptMs / 1000);
+  } else if (script.outOfMemory()) {
+    writelog("Script for %s%s needed more than %u MB of memory and was ended", job.file.folder, job.file.name,
+             unsigned(CScript::memoryLimit >> 20));
   }
   throwW("%s", script.errorText());
 }

@@ -25,6 +25,16 @@ endif()
 string(REPLACE "${duktape_step_check}"
   "\t\tif ((re_ctx->steps_count & 0xffffUL) == 0 && DUK_USE_EXEC_TIMEOUT_CHECK(re_ctx->thr->heap->heap_udata)) {\n\t\t\tre_ctx->thr->interrupt_init = 0;\n\t\t\tre_ctx->thr->interrupt_counter = 0;\n\t\t\tDUK_ERROR_RANGE(re_ctx->thr, \"execution timeout\");\n\t\t}\n${duktape_step_check}"
   duktape_code "${duktape_code}")
+# The executor checks the time-out once per 256 Ki instructions; a loop of a
+# few instructions around one slow native call (Array.prototype.join over a
+# sparse array takes tens of milliseconds) then checked it once in minutes.
+# Once per 1 Ki instructions costs a clock read per about a microsecond.
+set(duktape_interrupt_period "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)")
+string(FIND "${duktape_code}" "${duktape_interrupt_period}" duktape_period_at)
+if(duktape_period_at EQUAL -1)
+  message(FATAL_ERROR "Duktape's interrupt period was not found: the time-out would be checked too rarely")
+endif()
+string(REPLACE "${duktape_interrupt_period}" "#define DUK_HTHREAD_INTCTR_DEFAULT 1024L" duktape_code "${duktape_code}")
 file(WRITE ${duktape_build}/duktape.cpp.new "${duktape_code}")
 configure_file(${duktape_build}/duktape.cpp.new ${duktape_build}/duktape.cpp COPYONLY)
 add_library(vandrel_duktape STATIC ${duktape_build}/duktape.cpp)

@@ -12,6 +12,7 @@
 #include "support/VandrelProcess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,17 @@ TEST_F(PdfTextService, APageContentBombFailsTheTextChange) {
       [&] { return userLog().contains(QLatin1String("is not read: a stream decodes to more than 268435456 bytes")); },
       60'000))
       << userLog().toStdString();
+  // Released from its wait, the file still knows its fail folder: the copy
+  // goes there instead of staying in the temporary folder.
+  const QString failed = path(QStringLiteral("demo/Failed/SPR12345.pdf"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(failed) && userLog().contains(QLatin1String("moved to Failfolder")); },
+                         30'000))
+      << userLog().toStdString();
   stop();
+  EXPECT_FALSE(userLog().contains(QLatin1String("has no fail folder"))) << userLog().toStdString();
+  EXPECT_EQ(testsupport::readFile(failed), decompressionBomb("page-content-flate-bomb.pdf"));
+  QDirIterator temporary(path(QStringLiteral("TEMP")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  EXPECT_FALSE(temporary.hasNext()) << temporary.next().toStdString();
   EXPECT_TRUE(filesIn(out()).isEmpty());
 }
 

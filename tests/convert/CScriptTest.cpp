@@ -5,6 +5,8 @@
 #include "app/CWException.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,12 +86,39 @@ TEST(ScriptHost, AScriptPastItsTimeInsideOneRegularExpressionIsInterrupted) {
   }
 }
 
-TEST(ScriptHost, AScriptThatHoardsMemoryFails) {
-  CScript script(1, QStringLiteral("var a = []; for (;;) a.push(new Uint8Array(1 << 20));"), 60'000);
+// Scripts that fill their memory end with the memory message, also when
+// they catch the error and would loop on: the engine is not given memory
+// back for another round of collections and retries.
+class MemoryHoard : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MemoryHoard, EndsTheScriptWithTheMemoryMessage) {
+  CScript script(1, QString::fromUtf8(GetParam()), 120'000);
   script.startEngine();
   EXPECT_FALSE(script.runScript({}));
   EXPECT_FALSE(script.timedOut());
-  EXPECT_TRUE(script.errorText().startsWith(QStringLiteral("Script error : script line 1"))) << script.errorText().toStdString();
+  EXPECT_TRUE(script.outOfMemory());
+  // The engine has no memory left for an error object with its line.
+  EXPECT_TRUE(script.errorText().startsWith(QStringLiteral("Script error : script line "))) << script.errorText().toStdString();
+  EXPECT_TRUE(script.errorText().contains(QStringLiteral("the script needed more than 256 MB of memory")))
+      << script.errorText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptHost, MemoryHoard,
+                         ::testing::Values("var a = []; for (;;) a.push(new Uint8Array(1 << 20));",
+                                           "var a = []; try { for (;;) a.push(new Uint8Array(1 << 20)); } "
+                                           "catch (e) { a = null; for (;;) {} }"));
+
+TEST(ScriptHost, ALoopAroundSlowNativeCallsIsInterruptedOnTime) {
+  // Each join walks 65,536 missing elements: a few instructions per
+  // iteration, so a check every 256 Ki instructions came minutes late.
+  CScript script(1, QStringLiteral("var a = []; for (;;) a.push(new Array(1 << 16).join('x'));"), 1000);
+  script.startEngine();
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(script.runScript({}));
+  EXPECT_LT(clock.elapsed(), 20'000);
+  EXPECT_TRUE(script.timedOut());
+  EXPECT_TRUE(script.errorText().contains(QStringLiteral("the script did not end within 1 seconds"))) << script.errorText().toStdString();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -90,11 +91,42 @@ TEST(ConvertService, AnExternalProgramConvertsEachFileAndNamesStayData) {
 }
 
 // How the name of an in-place file is swapped while an action runs.
+enum class SwapBy {
+  link,        // a symlink to the secret
+  otherFile,   // another regular file renamed over the name
+  swapAndBack  // the file renamed away, a link to the secret put in its place and the file renamed back
+};
 struct InPlaceSwap {
   const char* name;
   const char* failure;
-  bool byLink;  // a symlink to the secret; else another regular file renamed over the name
+  SwapBy by;
 };
+
+// Swaps the name `inHotFolder` as `by` says; `home` holds the spare files.
+void swapInPlaceFile(const actiontest::ServiceHome& home, const QString& inHotFolder, SwapBy by) {
+  const QString secret = home.path(QStringLiteral("secret"));
+  const QString kept = home.path(QStringLiteral("staging/kept"));
+  switch (by) {
+    case SwapBy::link:
+      ASSERT_TRUE(QFile::remove(inHotFolder));
+      ASSERT_TRUE(QFile::link(secret, inHotFolder));
+      break;
+    case SwapBy::otherFile: {
+      // Same name, same size, another inode: only the file's identity tells.
+      const QString other = home.path(QStringLiteral("other"));
+      testsupport::writeFile(other, "PROOF");
+      ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(inHotFolder).constData()), 0);
+      break;
+    }
+    case SwapBy::swapAndBack:
+      // Same name, same device and inode at the end: only the inode's change time tells.
+      ASSERT_TRUE(QFile::rename(inHotFolder, kept));
+      ASSERT_TRUE(QFile::link(secret, inHotFolder));
+      ASSERT_TRUE(QFile::remove(inHotFolder));
+      ASSERT_TRUE(QFile::rename(kept, inHotFolder));
+      break;
+  }
+}
 
 class InPlaceSwapped : public ::testing::TestWithParam<InPlaceSwap> {};
 
@@ -120,20 +152,12 @@ TEST_P(InPlaceSwapped, TheFileFailsAndNothingIsReadThroughTheSwappedName) {
   home.drop(QStringLiteral("job.pdf"), "proof", "InPlace");
   ASSERT_TRUE(eventually([&] { return QFile::exists(gate + QStringLiteral(".started")); }, 60'000)) << home.trace().toStdString();
   const QString inHotFolder = home.path(QStringLiteral("in-InPlace/job.pdf"));
-  if (swap.byLink) {
-    ASSERT_TRUE(QFile::remove(inHotFolder));
-    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(inHotFolder).constData()), 0);
-  } else {
-    // Same name, same size, another inode: only the file's identity tells.
-    const QString other = home.path(QStringLiteral("other"));
-    testsupport::writeFile(other, "PROOF");
-    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(inHotFolder).constData()), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(swapInPlaceFile(home, inHotFolder, swap.by));
   testsupport::writeFile(gate + QStringLiteral(".swapped"), {});
   EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(swap.failure)); })) << home.userLog().toStdString();
   stop(vandrel);
   // A regular file renamed in may be taken in afresh as a file of its own.
-  if (swap.byLink) {
+  if (swap.by != SwapBy::otherFile) {
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
   }
   for (const QString& name : filesIn(home.path(QStringLiteral("out")))) {
@@ -142,11 +166,70 @@ TEST_P(InPlaceSwapped, TheFileFailsAndNothingIsReadThroughTheSwappedName) {
 }
 
 const InPlaceSwap inPlaceSwaps[] = {
-    {"Link", "was replaced by a link or another kind of file since it was taken in", true},
-    {"OtherFile", "was replaced by another file since it was taken in", false},
+    {"Link", "was replaced by a link or another kind of file since it was taken in", SwapBy::link},
+    {"OtherFile", "was replaced by another file since it was taken in", SwapBy::otherFile},
+    {"SwapAndBack", "was renamed or changed since it was taken in", SwapBy::swapAndBack},
 };
 INSTANTIATE_TEST_SUITE_P(ConvertService, InPlaceSwapped, ::testing::ValuesIn(inPlaceSwaps),
                          [](const ::testing::TestParamInfo<InPlaceSwap>& swap) { return std::string(swap.param.name); });
+
+// An in-place file still in work when the program stops keeps its identity
+// in files.xml: after the restart it is checked as in the run that took it in.
+struct SwapDuringStop {
+  const char* name;
+  std::optional<SwapBy> by;  // none: left alone
+  const char* failure;
+};
+
+class InPlaceAcrossARestart : public ::testing::TestWithParam<SwapDuringStop> {};
+
+TEST_P(InPlaceAcrossARestart, ASwapWhileTheProgramIsStoppedIsSeen) {
+  const SwapDuringStop& swap = GetParam();
+  ConvertHome home;
+  const CheckCase inPlace{"InPlace", actiontest::noProjectCode, "mirror=\"3\"",
+                          "<action type=\"Convert\" converttype=\"2\" filepath=\"HOME/hold\" commandline=\"$in $out\" "
+                          "newextension=\"txt\" destinationfolderid=\"1\"/>",
+                          {}};
+  home.write({&inPlace});
+  // The first run holds the file in work until the stop; later runs convert.
+  const QString hold = home.path(QStringLiteral("hold"));
+  testsupport::writeFile(hold, "#!/bin/sh\nif [ -e \"$0.held\" ]; then tr a-z A-Z < \"$1\" > \"$2\"; exit 0; fi\n"
+                               "touch \"$0.held\"\nexec sleep 1000\n");
+  QFile::setPermissions(hold, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  testsupport::writeFile(home.path(QStringLiteral("secret")), "the service account's secret");
+  {
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    home.drop(QStringLiteral("job.pdf"), "proof", "InPlace");
+    ASSERT_TRUE(eventually([&] { return QFile::exists(hold + QStringLiteral(".held")); }, 60'000)) << home.trace().toStdString();
+    stop(vandrel);
+  }
+  ASSERT_TRUE(readFile(home.path(QStringLiteral("DB files/files.xml"))).contains("inplaceinode=\""))
+      << readFile(home.path(QStringLiteral("DB files/files.xml"))).toStdString();
+  if (swap.by) {
+    ASSERT_NO_FATAL_FAILURE(swapInPlaceFile(home, home.path(QStringLiteral("in-InPlace/job.pdf")), *swap.by));
+  }
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  if (swap.by) {
+    EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(swap.failure)); }, 60'000))
+        << home.userLog().toStdString();
+  } else {
+    EXPECT_TRUE(eventually([&] { return readFile(home.path(QStringLiteral("out/job.txt"))) == "PROOF"; }, 60'000))
+        << home.userLog().toStdString();
+    EXPECT_FALSE(home.userLog().contains(QLatin1String("since it was taken in"))) << home.userLog().toStdString();
+  }
+  stop(vandrel);
+  for (const QString& name : filesIn(home.path(QStringLiteral("out")))) {
+    EXPECT_FALSE(readFile(home.path(QStringLiteral("out/")) + name).contains("SECRET")) << name.toStdString();
+  }
+}
+
+const SwapDuringStop swapsDuringStop[] = {
+    {"Untouched", std::nullopt, ""},
+    {"OtherFile", SwapBy::otherFile, "was replaced by another file since it was taken in"},
+    {"SwapAndBack", SwapBy::swapAndBack, "was renamed or changed since it was taken in"},
+};
+INSTANTIATE_TEST_SUITE_P(ConvertService, InPlaceAcrossARestart, ::testing::ValuesIn(swapsDuringStop),
+                         [](const ::testing::TestParamInfo<SwapDuringStop>& swap) { return std::string(swap.param.name); });
 
 TEST(ConvertService, AProgramThatNeverEndsIsStoppedOnTimeRetriedAndAtLastFailed) {
   ConvertHome home;

@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace actions {
@@ -80,7 +81,9 @@ int creoRule(const renameRuleStruct& rule, QString& name, File& file) {
     writelog("%s Error 81: Illegal creo code : %s", file.name, code);
     return renameFailed;
   }
-  const int page = leadingNumber(file.itemCode) + creo - 1;
+  // Both numbers come from outside (the name and the code): their sum may pass an int.
+  const qint64 sum = qint64(leadingNumber(file.itemCode)) + creo - 1;
+  const int page = int(std::clamp<qint64>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   if (file.project && !FlowModel::isPlaceholder(*file.project)) {
     const ProjectType& project = *file.project;
     bool inRange = false;

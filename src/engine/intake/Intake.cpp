@@ -234,9 +234,7 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
     file.tempName = source;
     if (lease->fd() >= 0) {
       // Every action checks that the name still holds this very file.
-      FileExtras& extras = file.editExtras();
-      extras.inPlaceDevice = std::uint64_t(lease->status().st_dev);
-      extras.inPlaceInode = std::uint64_t(lease->status().st_ino);
+      file.editExtras().inPlace = InPlaceIdentity::of(lease->status());
       file.size = std::uint64_t(lease->status().st_size);
     } else {
       file.size = std::uint64_t(QFileInfo(file.tempName).size());
@@ -312,7 +310,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     file.projectCode.clear();
     if (!file.extras().projectGroupCode.isEmpty()) file.editExtras().projectGroupCode.clear();
     file.name = fullName.left(500);
-    file.failFile = (node.failfolder + file.name).left(499);
+    file.failFile = node.failFileFor(file.name);
     if (fullName.size() > maxFileNameLength) throwW("Maximum filename length in Vandrel is %i", maxFileNameLength);
     if (file.folder.isEmpty()) {
       const auto* hot = dynamic_cast<FolderNode*>(node.parent);

@@ -19,6 +19,7 @@
 #include "model/files/FilePath.h"
 #include "model/files/FileStatus.h"
 #include "model/files/FileText.h"
+#include "model/files/InPlaceIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -154,10 +155,8 @@ struct FileExtras {
   // The entry of a waiting-file list that stands for the file; null: none.
   WaitFile* waitFile = nullptr;
   std::uint64_t resumeOffset = 0;
-  // A file of an in-place hot folder: the device and inode its name held
-  // when it was taken in (0 and 0: not known, as after a restart).
-  std::uint64_t inPlaceDevice = 0;
-  std::uint64_t inPlaceInode = 0;
+  // A file of an in-place hot folder: what its name held when it was taken in.
+  InPlaceIdentity inPlace;
   // The list of interrupted transfers that holds the file (FlowModel::resumeFiles); null: none.
   lockedPtrList<File>* resumeList = nullptr;
   std::uint32_t postDataLength = 0;

@@ -16,9 +16,15 @@ void checkInPlaceFile(const File& file) {
   if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
     throwAt(path, "File %s was replaced by a link or another kind of file since it was taken in, not processed", path);
   }
-  const FileExtras& extras = file.extras();
-  if (extras.inPlaceInode == 0) return;
-  if (std::uint64_t(status.st_dev) != extras.inPlaceDevice || std::uint64_t(status.st_ino) != extras.inPlaceInode) {
+  const InPlaceIdentity& takenIn = file.extras().inPlace;
+  if (!takenIn.known()) return;
+  const InPlaceIdentity now = InPlaceIdentity::of(status);
+  if (now.device != takenIn.device || now.inode != takenIn.inode) {
     throwAt(path, "File %s was replaced by another file since it was taken in, not processed", path);
+  }
+  // Renamed away and back, linked, or its owner or mode changed: what stood
+  // under the name meanwhile may have been read by an earlier step.
+  if (now.changeTimeNs != takenIn.changeTimeNs) {
+    throwAt(path, "File %s was renamed or changed since it was taken in, not processed", path);
   }
 }

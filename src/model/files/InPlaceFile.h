@@ -3,9 +3,10 @@
 // in under that name after intake, and every action that reads by name
 // (external programs, qpdf, ImageMagick, Ghostscript) would read it instead.
 // Intake took the file in only as a regular file opened without following
-// links and noted its device and inode; each action first checks that the
-// name still holds that file, and an external program's output is passed on
-// only when the name still holds it after the program ended.
+// links and noted its identity (InPlaceIdentity); each action first checks
+// that the name still holds that file, untouched by any rename, and an
+// external program's output is passed on only when the name still holds it
+// after the program ended.
 #pragma once
 
 class File;

@@ -20,6 +20,8 @@ class templateType : public FlowNode {
 
   // The actions in execution order.
   std::vector<ActionNodeBase*> actions() const;
+  // Where a file of this template named `name` goes when it fails.
+  QString failFileFor(const QString& name) const { return (failfolder + name).left(499); }
 
   filenameTemplateType* filenameTemplate = nullptr;  // owned by the filename template list
   int orderNumber = 0;  // renumbered 1, 2, ... across all flows before every save

@@ -267,6 +267,9 @@ File* WaitFile::activate(const QString* reason, bool keepWaiting) {
       return nullptr;
     }
     file->setFileTemplate(accepted);
+    // A failure in the actions after the wait sends the copy to the
+    // template's fail folder; without it the copy stayed in the temporary folder.
+    file->failFile = accepted->failFileFor(name);
     // Where the item code stands in the name, for a later rename by Quorvane.
     const qsizetype at = itemCode.isEmpty() ? -1 : name.indexOf(itemCode);
     file->itemCodeStart = int(at);

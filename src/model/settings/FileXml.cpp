@@ -137,6 +137,12 @@ void File::writeXML(CSave& out) const {
   if (!extras().postData.isEmpty()) {
     out.add(" postdatalen=\"%u\" postdata=\"%s\"", extras().postDataLength, base64::encode(extras().postData));
   }
+  // Read by this version only; older ones pass over the attributes.
+  if (const InPlaceIdentity& inPlace = extras().inPlace; inPlace.known()) {
+    out.add(" inplacedevice=\"%llu\" inplaceinode=\"%llu\" inplacectime=\"%lli\"",
+            static_cast<unsigned long long>(inPlace.device), static_cast<unsigned long long>(inPlace.inode),
+            static_cast<long long>(inPlace.changeTimeNs));
+  }
   out.addLine("/>");
 }
 
@@ -189,6 +195,13 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     FileExtras& rare = file->editExtras();
     rare.postData = base64::decodeExact(data->toLatin1());
     rare.postDataLength = std::uint32_t(unsignedValue(text(element, "postdatalen")));
+  }
+
+  // Missing in a file written by an older version: the file is then checked
+  // only for being a regular file.
+  if (const std::uint64_t inode = unsignedValue(text(element, "inplaceinode")); inode != 0) {
+    file->editExtras().inPlace = {unsignedValue(text(element, "inplacedevice")), inode,
+                                  leadingDecimal(text(element, "inplacectime"))};
   }
 
   if (flag(element, "fail")) {

@@ -290,6 +290,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   ready->created = SystemTime{2024, 2, 4, 29, 23, 59, 58, 999};
   ready->editExtras().postData = QByteArray("\x00\x01post", 6);
   ready->editExtras().postDataLength = 6;
+  ready->editExtras().inPlace = {18'446'744'073'709'551'557ull, 4'000'000'000ull, 1'797'364'322'444'844'263ll};
   list.append(std::move(ready)).queueForWorker();
 
   auto waiting = f.file(QStringLiteral("w.pdf"), &f.node);
@@ -319,6 +320,11 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(back.name, QStringLiteral("a&b \"1\".pdf"));
   EXPECT_EQ(back.extras().actionsDone, QByteArray("\x01\x00\x00", 3));
   EXPECT_EQ(back.created, (SystemTime{2024, 2, 4, 29, 23, 59, 58, 999}));
+  EXPECT_EQ(back.extras().inPlace,
+            (InPlaceIdentity{18'446'744'073'709'551'557ull, 4'000'000'000ull, 1'797'364'322'444'844'263ll}));
+  // Only files of in-place folders carry an identity; a file without one reads back without one.
+  EXPECT_EQ(first.count(QStringLiteral("inplaceinode=")), 1);
+  EXPECT_FALSE(again.at(1).extras().inPlace.known());
   EXPECT_EQ(again.at(1).state(), fileWaiting);
   EXPECT_EQ(again.at(1).waitType, waitInternalStatus);
   EXPECT_EQ(again.at(2).hashFinishedType, 8);

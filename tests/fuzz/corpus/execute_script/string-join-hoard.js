@@ -1,0 +1,1 @@
+var a = []; for (;;) a.push(new Array(1 << 16).join('x'));
