@@ -381,6 +381,17 @@ void runExample(const QString& example, const QStringList& note) {
   EXPECT_EQ(vandrel.waitForExit(), 0);
 }
 
+// The numbers (from 1, in guide order) of the examples with a run note. Each
+// runs as a test of its own so that ctest spreads them over its jobs.
+std::vector<std::size_t> runnableExamples() {
+  const std::vector<Example> examples = guideExamples();
+  std::vector<std::size_t> numbers;
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    if (!examples[i].note.isEmpty()) numbers.push_back(i + 1);
+  }
+  return numbers;
+}
+
 }  // namespace
 
 TEST(UserGuide, EveryExampleLoadsWithoutConfigurationErrors) {
@@ -394,14 +405,17 @@ TEST(UserGuide, EveryExampleLoadsWithoutConfigurationErrors) {
   }
 }
 
-TEST(UserGuide, EveryExampleWithARunNoteRunsInTheService) {
-  const std::vector<Example> examples = guideExamples();
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < examples.size(); ++i) {
-    if (examples[i].note.isEmpty()) continue;
-    SCOPED_TRACE(testing::Message() << "example " << i + 1 << ":\n" << examples[i].text.toStdString());
-    runExample(examples[i].text, examples[i].note);
-    ++run;
-  }
-  EXPECT_GE(run, 33u);
+TEST(UserGuide, EveryTopicHasAnExampleThatRuns) { EXPECT_GE(runnableExamples().size(), 33u); }
+
+class UserGuideRun : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(UserGuideRun, RunsInTheService) {
+  const Example example = guideExamples().at(GetParam() - 1);
+  SCOPED_TRACE(testing::Message() << "example " << GetParam() << ":\n" << example.text.toStdString());
+  runExample(example.text, example.note);
 }
+
+INSTANTIATE_TEST_SUITE_P(Guide, UserGuideRun, testing::ValuesIn(runnableExamples()),
+                         [](const testing::TestParamInfo<std::size_t>& example) {
+                           return "Example" + std::to_string(example.param);
+                         });
