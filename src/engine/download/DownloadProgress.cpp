@@ -257,8 +257,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
 
   if (cleanUp && (folder.settings.maxage != 0 || folder.settings.maxsize != 0) &&
       connection().changeDirectory(remote) == ftp::FtpResult::Ok) {
-    FtpCleanUp cleaner(folderCleanUpRecord(folder), sub.isRoot(), false);
-    cleanUp = cleaner.cleanUpFTPFolder(connection());
+    cleanUp = FtpCleanUp::ofFolder(folder, sub.isRoot()).cleanUpFTPFolder(connection());
   }
 
   if (!folder.settings.recursive) return;

@@ -5,28 +5,14 @@
 #include "model/flow/FolderNode.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace {
 constexpr qint64 secondsPerDay = 24 * 3600;
 }
 
-void cleanUpSettings::takeFolderLimits(const FolderSettings& folder) {
-  maxSize = static_cast<std::uint64_t>(std::max(folder.maxsize, 0)) * 1'000'000;
-  maxAge = static_cast<std::uint32_t>(std::max(folder.maxage, 0));
-  recursive = folder.cleanuprecursive;
-}
-
-cleanUpSettings& folderCleanUpRecord(const FolderNode& folder) {
-  static std::mutex mutex;
-  static std::map<const FolderNode*, std::unique_ptr<cleanUpSettings>> records;
-  std::lock_guard guard(mutex);
-  auto& record = records[&folder];
-  if (!record) record = std::make_unique<cleanUpSettings>();
-  record->takeFolderLimits(folder.settings);
-  return *record;
+CleanUpLimits CleanUpLimits::ofFolder(const FolderSettings& folder) {
+  return {static_cast<std::uint64_t>(std::max(folder.maxsize, 0)) * 1'000'000,
+          static_cast<std::uint32_t>(std::max(folder.maxage, 0)), folder.cleanuprecursive};
 }
 
 std::vector<CleanUpEntry> overSizeEntries(std::vector<CleanUpEntry> entries, std::uint64_t maxSize) {
@@ -43,8 +29,14 @@ std::vector<CleanUpEntry> overSizeEntries(std::vector<CleanUpEntry> entries, std
   return {first, entries.end()};
 }
 
-FtpCleanUp::FtpCleanUp(cleanUpSettings& settings, bool oncePerDay, bool nameTimeStamps, QDateTime now)
-    : settings_(settings), oncePerDay_(oncePerDay), nameTimeStamps_(nameTimeStamps), now_(std::move(now)) {}
+FtpCleanUp::FtpCleanUp(const CleanUpLimits& limits, std::atomic<qint64>& lastRun, bool oncePerDay,
+                       bool nameTimeStamps, QDateTime now)
+    : limits_(limits), lastRun_(lastRun), oncePerDay_(oncePerDay), nameTimeStamps_(nameTimeStamps),
+      now_(std::move(now)) {}
+
+FtpCleanUp FtpCleanUp::ofFolder(FolderNode& folder, bool oncePerDay) {
+  return {CleanUpLimits::ofFolder(folder.settings), folder.ftpCleanUpLastRun, oncePerDay, false};
+}
 
 qint64 FtpCleanUp::fileTime(const ftp::FtpListEntry& entry) const {
   QDateTime stamped;
@@ -53,10 +45,10 @@ qint64 FtpCleanUp::fileTime(const ftp::FtpListEntry& entry) const {
 }
 
 bool FtpCleanUp::cleanUpFTPFolder(ftp::FtpClient& connection) {
-  if (settings_.maxSize == 0 && settings_.maxAge == 0) return false;
+  if (limits_.maxSize == 0 && limits_.maxAge == 0) return false;
   const qint64 start = now_.toSecsSinceEpoch();
-  if (oncePerDay_ && settings_.maxAge != 0 && start - settings_.lastRun.load() < secondsPerDay) return false;
-  settings_.lastRun = start;
+  if (oncePerDay_ && limits_.maxAge != 0 && start - lastRun_.load() < secondsPerDay) return false;
+  lastRun_ = start;
   debugLog("cleanUpFTPFolder ");
   if (connection.readDirectory() != ftp::FtpResult::Ok) return false;
   const std::vector<ftp::FtpListEntry> listing = connection.listing();
@@ -67,16 +59,16 @@ bool FtpCleanUp::cleanUpFTPFolder(ftp::FtpClient& connection) {
     if (entry->type != ftp::FtpListEntry::File) continue;
     const qint64 time = fileTime(*entry);
     const qint64 days = start > time ? (start - time) / secondsPerDay : 0;
-    if (settings_.maxAge != 0 && days > settings_.maxAge) {
+    if (limits_.maxAge != 0 && days > limits_.maxAge) {
       writelog("cleanup: deleting file %s because it is to old (%lu days)", entry->name, static_cast<unsigned long>(days));
       connection.deleteFile(entry->name);
-    } else if (settings_.maxSize != 0) {
+    } else if (limits_.maxSize != 0) {
       candidates.push_back({entry->name, time, entry->size});
       total += entry->size;
     }
   }
-  if (settings_.maxSize != 0 && total > settings_.maxSize) {
-    for (const CleanUpEntry& doomed : overSizeEntries(std::move(candidates), settings_.maxSize)) {
+  if (limits_.maxSize != 0 && total > limits_.maxSize) {
+    for (const CleanUpEntry& doomed : overSizeEntries(std::move(candidates), limits_.maxSize)) {
       writelog("cleanup: deleting file %s because maxsize in folder has been exceeded file size %llu", doomed.name,
                static_cast<unsigned long long>(doomed.size));
       connection.deleteFile(doomed.name);

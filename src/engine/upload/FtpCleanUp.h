@@ -17,24 +17,26 @@
 class FolderNode;
 struct FolderSettings;
 
-// A clean-up settings record: one per hot folder, one for all fail folders,
-// one for all backup folders. Only `lastRun` changes between passes (written
-// without a lock; a race costs at most one extra pass).
-struct cleanUpSettings {
+// What a clean-up pass removes: files over `maxAge` days, then the oldest
+// until the rest fits `maxSize`.
+struct CleanUpLimits {
   std::uint64_t maxSize = 0;  // bytes; 0 = no size limit
   std::uint32_t maxAge = 0;   // days; 0 = no age limit
-  std::atomic<qint64> lastRun{0};  // seconds since 1970 of the last pass begun
   bool recursive = false;
 
-  cleanUpSettings() = default;
-  cleanUpSettings(std::uint64_t maxSize, std::uint32_t maxAge) : maxSize(maxSize), maxAge(maxAge) {}
-  // A folder's record: `maxsize` is kept in megabytes, the record counts bytes.
-  void takeFolderLimits(const FolderSettings& folder);
+  // A folder's limits: `maxsize` is kept in megabytes, the limits count bytes.
+  static CleanUpLimits ofFolder(const FolderSettings& folder);
 };
 
-// The clean-up record of an FTP hot folder, with the folder's current limits.
-// Process-wide, one per folder, so that the once-a-day rule holds across passes.
-cleanUpSettings& folderCleanUpRecord(const FolderNode& folder);
+// A clean-up record of its own: one for all fail folders, one for all backup
+// folders (an FTP hot folder keeps its `lastRun` in the folder record). Only
+// `lastRun` changes between passes (a race costs at most one extra pass).
+struct cleanUpSettings : CleanUpLimits {
+  std::atomic<qint64> lastRun{0};  // seconds since 1970 of the last pass begun
+
+  cleanUpSettings() = default;
+  cleanUpSettings(std::uint64_t maxSize, std::uint32_t maxAge) : CleanUpLimits{maxSize, maxAge} {}
+};
 
 // One candidate of the size limit.
 struct CleanUpEntry {
@@ -53,8 +55,15 @@ class FtpCleanUp {
   // `oncePerDay`: with a maximum age, skip the pass when the last one began
   // less than a day ago. `nameTimeStamps`: a backup name's time stamp
   // (".yyMMdd_hhmmss") stands for the file's time.
-  FtpCleanUp(cleanUpSettings& settings, bool oncePerDay, bool nameTimeStamps,
+  // `lastRun`: seconds since 1970 of the last pass begun, shared by every
+  // pass over the same folder.
+  FtpCleanUp(const CleanUpLimits& limits, std::atomic<qint64>& lastRun, bool oncePerDay, bool nameTimeStamps,
              QDateTime now = QDateTime::currentDateTime());
+  FtpCleanUp(cleanUpSettings& settings, bool oncePerDay, bool nameTimeStamps,
+             QDateTime now = QDateTime::currentDateTime())
+      : FtpCleanUp(settings, settings.lastRun, oncePerDay, nameTimeStamps, std::move(now)) {}
+  // An FTP hot folder's pass, with the folder's current limits.
+  static FtpCleanUp ofFolder(FolderNode& folder, bool oncePerDay);
 
   // One pass over the connection's current folder; false when the record asks
   // for nothing, the pass was skipped or the folder cannot be listed.
@@ -63,7 +72,8 @@ class FtpCleanUp {
  private:
   qint64 fileTime(const ftp::FtpListEntry& entry) const;
 
-  cleanUpSettings& settings_;
+  const CleanUpLimits limits_;
+  std::atomic<qint64>& lastRun_;
   const bool oncePerDay_;
   const bool nameTimeStamps_;
   const QDateTime now_;

@@ -412,8 +412,7 @@ void uploadProgress::afterUpload(File& file, FolderNode& target) {
   }
   stampAlive(&target, false);
   if (!target.isSourceFolder()) {
-    cleanUpSettings& record = folderCleanUpRecord(target);
-    FtpCleanUp(record, true, false).cleanUpFTPFolder(connection());
+    FtpCleanUp::ofFolder(target, true).cleanUpFTPFolder(connection());
   }
 }
 

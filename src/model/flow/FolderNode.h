@@ -263,6 +263,9 @@ class FolderNode : public FlowNode {
   // The folder's error message (empty without an error).
   QString errorText() const;
   std::atomic<std::uint64_t> errorStartTick{0};
+  // Seconds since 1970 of the last clean-up pass begun on the FTP folder:
+  // the once-a-day rule holds across passes.
+  std::atomic<qint64> ftpCleanUpLastRun{0};
   FolderNode* errorReceiver = nullptr;
   statsType stats;                 // the files read from the folder
 
