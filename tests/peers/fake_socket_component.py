@@ -27,7 +27,9 @@ import struct
 import sys
 import time
 
-TIMEOUT = 30.0
+# Sanitized builds run the program several times slower; the tests' own
+# deadlines stretch by the same factor.
+TIMEOUT = 30.0 * max(1, int(os.environ.get("VANDREL_TEST_TIME_SCALE") or 1))
 
 
 def frame(header, port, payload):

@@ -268,8 +268,10 @@ TEST(DistributeService, AFileIsCopiedOncePerProjectOfItsItemCode) {
   home.drop(QStringLiteral("0007.pdf"), "%PDF-0007", "Waits");
   home.drop(QStringLiteral("0009.pdf"), "%PDF-0009", "Waits");
   home.drop(QStringLiteral("0010.pdf"), "%PDF-0010", "Diverts");
-  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 2; })) << home.userLog().toStdString();
-  EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), (QStringList{QStringLiteral("0007_PAG.pdf"), QStringLiteral("0007_SPR.pdf")}));
+  // The copies' temporary names count as files until they are renamed.
+  const QStringList copies{QStringLiteral("0007_PAG.pdf"), QStringLiteral("0007_SPR.pdf")};
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))) == copies; }))
+      << filesIn(home.path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << home.userLog().toStdString();
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("out/0007_SPR.pdf"))), "%PDF-0007");
   EXPECT_TRUE(home.arrives(QStringLiteral("notify/0010.pdf"))) << home.userLog().toStdString();
   EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("APrefix::doaction itemcode 0009 not found in db")); }));

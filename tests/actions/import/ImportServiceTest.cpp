@@ -104,7 +104,7 @@ TEST(ImportService, OrderListsJobAdsAndActivationsThroughTheProgram) {
   EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("archive/78/12345678")))) << "copied, not moved";
   ASSERT_TRUE(home.failed(QStringLiteral("orders.txt"))) << home.userLog().toStdString();
   EXPECT_EQ(readFile(home.path(QStringLiteral("fail/orders.txt"))), QByteArray("bad line\n"));
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Position 9 should contain semicolon")));
+  EXPECT_TRUE(eventually([&] { return home.userLog().contains(QStringLiteral("Position 9 should contain semicolon")); }));
   EXPECT_TRUE(eventually([&] { return home.logText("failed.log").contains("99999999"); }))
       << home.logText("failed.log").constData();
   EXPECT_EQ(home.logText("finished.log").count("Imported ZI Zavevazo\torders.txt"), 2);
@@ -148,10 +148,11 @@ TEST(ImportService, OrderListsJobAdsAndActivationsThroughTheProgram) {
   home.drop(QStringLiteral("linked.xml"), "<activate path=\"link.pdf\"/>", "Activate");
   ASSERT_TRUE(home.failed(QStringLiteral("hostile.xml")));
   ASSERT_TRUE(home.failed(QStringLiteral("linked.xml")));
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Activation path ") + home.path(QStringLiteral("secret/passwd.pdf")) +
-                                      QStringLiteral(" lies outside every hot folder and search folder")))
-      << home.userLog().toStdString();
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Activation path link.pdf lies outside every hot folder")));
+  const QString outside = QStringLiteral("Activation path ") + home.path(QStringLiteral("secret/passwd.pdf")) +
+                          QStringLiteral(" lies outside every hot folder and search folder");
+  EXPECT_TRUE(eventually([&] { return home.userLog().contains(outside); })) << home.userLog().toStdString();
+  EXPECT_TRUE(eventually(
+      [&] { return home.userLog().contains(QStringLiteral("Activation path link.pdf lies outside every hot folder")); }));
   EXPECT_EQ(readFile(home.path(QStringLiteral("secret/passwd.pdf"))), QByteArray("secret"));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("out/passwd.pdf"))));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("out/link.pdf"))));
@@ -245,8 +246,11 @@ TEST(ImportService, JobAdOriginalsAndHostileNames) {
 
   ASSERT_TRUE(home.failed(QStringLiteral("AD7.pdf.txt")));
   ASSERT_TRUE(home.failed(QStringLiteral("AD6.pdf.txt")));
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("AD7.pdf.txt contains no orders (BureauOrdrenummer)")));
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Illegal target file name 'ad_../../evil.xml'")))
+  // The log lines report the moves, so they may follow the files' arrival.
+  EXPECT_TRUE(eventually(
+      [&] { return home.userLog().contains(QStringLiteral("AD7.pdf.txt contains no orders (BureauOrdrenummer)")); }));
+  EXPECT_TRUE(eventually(
+      [&] { return home.userLog().contains(QStringLiteral("Illegal target file name 'ad_../../evil.xml'")); }))
       << home.userLog().toStdString();
   EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("adsource/AD7.pdf")))) << "a failed import deletes nothing";
   EXPECT_EQ(filesIn(home.path(QStringLiteral("adout"))),

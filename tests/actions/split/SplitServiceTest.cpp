@@ -177,11 +177,12 @@ TEST_F(SplitService, RefusedFilesGoWholeToTheFailFolderWithTheirErrors) {
   const auto failed = [&] { return filesIn(path(QStringLiteral("fail"))).size() == qsizetype(cases.size()); };
   ASSERT_TRUE(eventually(failed)) << filesIn(path(QStringLiteral("fail"))).join(u' ').toStdString() << "\n"
                                   << userLog().toStdString();
-  const QString log = userLog();
   for (const auto& c : cases) {
     const QString name = QLatin1String(c.name);
     EXPECT_EQ(testsupport::readFile(path(QStringLiteral("fail/") + name)), dropped[name]) << c.name;
-    EXPECT_TRUE(log.contains(QStringLiteral("%1 because:%2").arg(name, QLatin1String(c.message)))) << c.name;
+    // The log line reports the move, so it follows the file's arrival.
+    const QString line = QStringLiteral("%1 because:%2").arg(name, QLatin1String(c.message));
+    EXPECT_TRUE(eventually([&] { return userLog().contains(line); })) << c.name;
   }
   EXPECT_TRUE(filesIn(path(QStringLiteral("out"))).isEmpty());
 }
@@ -205,16 +206,18 @@ TEST_F(SplitService, SinglePagesMoveAndEngineOrTargetFailuresStopTheSplitBeforeA
   })) << userLog().toStdString();
   EXPECT_EQ(testsupport::readFile(path(QStringLiteral("out/one_7.pdf"))), one);
   EXPECT_EQ(testsupport::readFile(path(QStringLiteral("out/keep_0002.pdf"))), "older");
-  const QString log = userLog();
-  EXPECT_TRUE(log.contains(QStringLiteral("keep_1-2.pdf because:Error 20: Could not write file because target file exist "
-                                          "and overwrite is false")))
-      << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("tool_1-2.pdf because:ActivePDF splitter not loaded please select a diffent "
-                                          "splitter in split action")))
-      << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("acro_1-2.pdf because:Could initialize Acrobat interface Class not registered")))
-      << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("odd_1-2.pdf because:Splitter method not supported"))) << log.toStdString();
+  // The log lines report the moves, so they may follow the files' arrival.
+  const QStringList lines{
+      QStringLiteral("keep_1-2.pdf because:Error 20: Could not write file because target file exist and overwrite is "
+                     "false"),
+      QStringLiteral("tool_1-2.pdf because:ActivePDF splitter not loaded please select a diffent splitter in split "
+                     "action"),
+      QStringLiteral("acro_1-2.pdf because:Could initialize Acrobat interface Class not registered"),
+      QStringLiteral("odd_1-2.pdf because:Splitter method not supported")};
+  for (const QString& line : lines) {
+    EXPECT_TRUE(eventually([&] { return userLog().contains(line); })) << line.toStdString() << "\n"
+                                                                      << userLog().toStdString();
+  }
 }
 
 }  // namespace
