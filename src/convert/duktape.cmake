@@ -35,6 +35,18 @@ if(duktape_period_at EQUAL -1)
   message(FATAL_ERROR "Duktape's interrupt period was not found: the time-out would be checked too rarely")
 endif()
 string(REPLACE "${duktape_interrupt_period}" "#define DUK_HTHREAD_INTCTR_DEFAULT 1024L" duktape_code "${duktape_code}")
+# Array.prototype.join is one instruction however long the array: over a
+# sparse array of a few hundred thousand elements it runs for a second or
+# more, so a loop around it passed its time limit many times over. The join
+# checks the time-out every 4096 elements, as the matcher does.
+set(duktape_join_step "\t\tduk_get_prop_index(thr, 1, (duk_uarridx_t) idx);")
+string(FIND "${duktape_code}" "${duktape_join_step}" duktape_join_at)
+if(duktape_join_at EQUAL -1)
+  message(FATAL_ERROR "Duktape's join loop was not found: the time-out cannot reach it")
+endif()
+string(REPLACE "${duktape_join_step}"
+  "\t\tif ((idx & 0xfffUL) == 0 && DUK_USE_EXEC_TIMEOUT_CHECK(thr->heap->heap_udata)) {\n\t\t\tthr->interrupt_init = 0;\n\t\t\tthr->interrupt_counter = 0;\n\t\t\tDUK_ERROR_RANGE(thr, \"execution timeout\");\n\t\t}\n${duktape_join_step}"
+  duktape_code "${duktape_code}")
 file(WRITE ${duktape_build}/duktape.cpp.new "${duktape_code}")
 configure_file(${duktape_build}/duktape.cpp.new ${duktape_build}/duktape.cpp COPYONLY)
 add_library(vandrel_duktape STATIC ${duktape_build}/duktape.cpp)

@@ -108,10 +108,12 @@ INSTANTIATE_TEST_SUITE_P(ScriptHost, MemoryHoard,
                                            "var a = []; try { for (;;) a.push(new Uint8Array(1 << 20)); } "
                                            "catch (e) { a = null; for (;;) {} }"));
 
-TEST(ScriptHost, ALoopAroundSlowNativeCallsIsInterruptedOnTime) {
-  // Each join walks 65,536 missing elements: a few instructions per
-  // iteration, so a check every 256 Ki instructions came minutes late.
-  CScript script(1, QStringLiteral("var a = []; for (;;) a.push(new Array(1 << 16).join('x'));"), 1000);
+// Slow native calls: each join of a sparse array walks its missing elements
+// inside one instruction.
+class SlowNativeCalls : public testing::TestWithParam<const char*> {};
+
+TEST_P(SlowNativeCalls, AreInterruptedOnTime) {
+  CScript script(1, QString::fromLatin1(GetParam()), 1000);
   script.startEngine();
   QElapsedTimer clock;
   clock.start();
@@ -120,5 +122,12 @@ TEST(ScriptHost, ALoopAroundSlowNativeCallsIsInterruptedOnTime) {
   EXPECT_TRUE(script.timedOut());
   EXPECT_TRUE(script.errorText().contains(QStringLiteral("the script did not end within 1 seconds"))) << script.errorText().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(ScriptHost, SlowNativeCalls,
+                         testing::Values(
+                             // A loop of a few instructions around the calls.
+                             "var a = []; for (;;) a.push(new Array(1 << 16).join('x'));",
+                             // One call of a billion elements: minutes long.
+                             "new Array(1 << 30).join('');"));
 
 }  // namespace

@@ -96,7 +96,9 @@ TEST(RenderService, AnAcrobatThatCannotRenderFailsTheFile) {
       << home.userLog().toStdString();
   for (const char* failure : {"window.pdf because:Acrobat could not open file", "clip.pdf because:Acrobat could not open file",
                               "junk.pdf because:Acrobat could not open PDF"}) {
-    EXPECT_TRUE(home.userLog().contains(QLatin1String(failure))) << failure << home.userLog().toStdString();
+    // The log line reports the move, so it may follow the file's arrival.
+    EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(failure)); }))
+        << failure << home.userLog().toStdString();
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
