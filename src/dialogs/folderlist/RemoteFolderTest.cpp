@@ -5,6 +5,7 @@
 #include "engine/ftp/FtpClient.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/MoveFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,10 +27,6 @@ QString timeParts(const QDateTime& t) {
 QString timeLine(const char* what, const QDateTime& t) {
   return QString::asprintf("%s %02d %02d : %02d(%02d) %02d/%02d %4d", what, t.time().hour(), t.time().minute(),
                            t.time().second(), t.time().msec(), t.date().day(), t.date().month(), t.date().year());
-}
-
-QString displayPath(const FolderNode& folder) {
-  return folder.isFtp() ? QStringLiteral("%1:%2").arg(folder.settings.ftphostname, folder.settings.ftpfolder) : folder.path();
 }
 
 }  // namespace
@@ -87,7 +84,7 @@ void RemoteFolderTest::run() {
 void RemoteFolderTest::testFtpFolder(const FolderNode& folder) {
   const FolderSettings& s = folder.settings;
   line(QStringLiteral("testing : %1 (%2@%3:%4%5)%6")
-           .arg(displayPath(folder), s.ftpusername, s.ftphostname)
+           .arg(folderDisplayPath(folder), s.ftpusername, s.ftphostname)
            .arg(s.ftpport)
            .arg(s.ftpfolder, s.passiveftp ? QStringLiteral(" passive connection") : QString()));
   ftp::FtpClient client;
@@ -132,7 +129,7 @@ void RemoteFolderTest::ftpSteps(ftp::FtpClient& client, const FolderNode& folder
   const QString& remote = folder.settings.ftpfolder;
   if (!remote.isEmpty()) {
     if (client.changeDirectory(remote) != FtpResult::Ok) {
-      line(QStringLiteral("Could not access remote directory %1 on FTP server %2").arg(displayPath(folder), remote), true);
+      line(QStringLiteral("Could not access remote directory %1 on FTP server %2").arg(folderDisplayPath(folder), remote), true);
     } else {
       line(QStringLiteral("Acces to remote folder %1 OK").arg(remote));
     }
@@ -209,7 +206,7 @@ void RemoteFolderTest::ftpSteps(ftp::FtpClient& client, const FolderNode& folder
 
 void RemoteFolderTest::testNetworkFolder(const FolderNode& folder) {
   const QString path = folder.path();
-  line(QStringLiteral("testing : %1 (%2)").arg(displayPath(folder), path));
+  line(QStringLiteral("testing : %1 (%2)").arg(folderDisplayPath(folder), path));
   // An absolute path instead of the process's current folder, which every thread shares.
   if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
     line(QStringLiteral("Could not access remote folder"));
