@@ -67,6 +67,8 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
       table->setRootIsDecorated(false);
       table->setHeaderLabels(spec.label.split(QLatin1Char('\t')));
       table->setProperty(tableKindProperty, true);
+      // Room for a few rows of paths: the panel stacks its controls.
+      table->setMinimumSize(640, 200);
       return table;
     }
     case ControlKind::link:
@@ -102,6 +104,7 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
       }
     }
   }
+  for (int column = 0; column < table.columnCount(); ++column) table.resizeColumnToContents(column);
   if (state.current >= 0 && state.current < table.topLevelItemCount()) {
     table.setCurrentItem(table.topLevelItem(state.current));
     table.scrollToItem(table.currentItem());

@@ -28,6 +28,8 @@ class CRemoteFolderCheckDlg final : public CToolTipDlg {
   bool finished() const { return finished_; }
   const QStringList& lines() const { return control(resultList).items; }
 
+  // Only OK: closing the window is how the operator stops the test early.
+  bool hasCancelButton() const override { return false; }
   void onInit() override;
   void updateRules() override { setEnabled(IDOK, finished_); }
 
