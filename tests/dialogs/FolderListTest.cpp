@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "dialogs/folderlist/CMoveFoldersDlg.h"
 #include "dialogs/folderlist/CSelectFolderDlg.h"
+#include "dialogs/folderlist/CVirtualActionDlg.h"
 #include "model/SampleFlow.h"
 #include "support/ScriptedPrompts.h"
 
@@ -198,6 +199,35 @@ TEST(SelectFolderDlg, MoveFoldersRebuildsTheRowsAfterOk) {
   const ControlState& table = dialog.control(CSelectFolderDlg::folderTable);
   EXPECT_EQ(table.items[2], QStringLiteral("Local\tNone\t/kept/\t/kept/"));
   EXPECT_EQ(table.current, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The virtual-action dialog: "Need file" only for a source folder that
+// monitors its target; OK makes the link, named, in the current flow.
+TEST(VirtualActionDlg, NeedFileFollowsTheMonitorSettingAndOkMakesTheNamedLink) {
+  FolderList list;
+  for (const bool monitors : {false, true}) {
+    list.spare.settings.monitortarget = monitors;
+    CVirtualActionDlg dialog(list.model, list.prompts, list.spare, nullptr, &list.target, {});
+    dialog.onInit();
+    EXPECT_EQ(dialog.control(CVirtualActionDlg::needFileCheck).enabled, monitors);
+    EXPECT_EQ(dialog.getToolTipText(CVirtualActionDlg::needFileCheck).isEmpty(), monitors);
+    EXPECT_EQ(dialog.text(CVirtualActionDlg::destinationText), QStringLiteral("/jobs/out/"));
+  }
+  CVirtualActionDlg dialog(list.model, list.prompts, list.spare, nullptr, &list.target, {});
+  dialog.onInit();
+  dialog.setText(CVirtualActionDlg::nameEdit, QString(600, u'n'));
+  dialog.setChecked(CVirtualActionDlg::needFileCheck, true);
+  dialog.onOK();
+  ASSERT_EQ(list.spare.virtualActions().size(), 1U);
+  const virtualAction& link = *list.spare.virtualActions().front();
+  EXPECT_EQ(link.name.size(), 499);
+  EXPECT_TRUE(link.needfile);
+  EXPECT_EQ(link.destination, &list.target);
+  EXPECT_EQ(list.spare.getFlow(), list.model.currentFlow) << "a folder of no flow joins the current one";
 }
 
 }  // namespace

@@ -138,6 +138,15 @@ TEST_F(FolderListDriver, MoveFoldersFromTheFolderListMovesTheTargetFolder) {
   EXPECT_EQ(moved->path(), QDir(home_).filePath(QStringLiteral("demo/Moved/")));
 }
 
+TEST_F(FolderListDriver, CancelOfTheFolderListAndOfMoveFoldersChangesNothing) {
+  ActionNodeBase* move = demoTemplate().actions().front();
+  FolderNode* destination = move->folderLinks().destination;
+  EXPECT_FALSE(nodeCommand(*move, gui::cmdNewDestinationFolder,
+                           QStringLiteral("press 1277\nset 1175 demo/\nset 1328 other/\npress 1005\ncancel\ncancel\nsamexml\n")));
+  EXPECT_EQ(move->folderLinks().destination, destination);
+  EXPECT_EQ(destination->path(), QDir(home_).filePath(QStringLiteral("demo/Out/")));
+}
+
 TEST_F(FolderListDriver, ADrawnVirtualActionGetsItsNameInTheDialog) {
   FolderNode& out = folderAt("demo/Out/");
   FolderNode& in = folderAt("demo/In/");
