@@ -6,6 +6,7 @@
 
 #include "dialogs/DialogForm.h"
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
+#include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "support/PeerProcess.h"
 #include "support/ScriptedPrompts.h"
@@ -120,6 +121,15 @@ TEST(RemoteFolderTest, ANetworkFolderIsWrittenReadBackAndCleaned) {
   EXPECT_EQ(lines, (QStringList{QStringLiteral("testing : %1 (%1)").arg(missing.name), QStringLiteral("Could not access remote folder"),
                                 QStringLiteral("testing : %1 (%1)").arg(folder.name), QStringLiteral("Remote folder OK!")}));
   EXPECT_TRUE(QDir(share.path()).entryList(QDir::Files).isEmpty());
+
+  // "Every remote folder": the network and FTP folders of the list, as copies.
+  FlowModel model;
+  model.newFolder(program.path() + QLatin1Char('/'));
+  model.newFolder(folder.name).settings.remote = true;
+  const auto remote = dialogs::RemoteFolderTest::remoteFolders(model);
+  ASSERT_EQ(remote.size(), 1U);
+  EXPECT_EQ(remote.front()->path(), folder.name);
+  EXPECT_NE(remote.front().get(), model.folders().back().get());
 }
 
 TEST(RemoteFolderTest, ClosingDuringASlowTransferEndsTheTestAtOnce) {
