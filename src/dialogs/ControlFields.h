@@ -20,8 +20,11 @@ inline constexpr int IDCANCEL = 2;
 
 // colorList: a list whose items have their own colours; tree: items under
 // parents; link: a web link (text shown, `link` opened, checked once
-// visited); richText: a read-only text shown as HTML when it is HTML.
-enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText };
+// visited); richText: a read-only text shown as HTML when it is HTML;
+// table: a list of rows in columns (the label holds the column titles and
+// each item the cells of a row, both separated by tabs; itemColors colour
+// whole rows).
+enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText, table };
 
 struct ControlSpec {
   int id = 0;
@@ -34,7 +37,7 @@ struct ControlState {
   bool checked = false;
   QStringList items;
   int current = -1;  // the selected item of a list, tree or combo; -1: none
-  std::vector<std::pair<int, int>> itemColors;  // colorList: background and text, 0x00BBGGRR
+  std::vector<std::pair<int, int>> itemColors;  // colorList, table: background and text, 0x00BBGGRR
   std::vector<int> itemParents;                 // tree: the parent item's index, -1 at the top
   QString link;                                 // link: what a click opens
   bool enabled = true;

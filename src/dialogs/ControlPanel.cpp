@@ -9,6 +9,7 @@
 #include "dialogs/Prompts.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,6 +28,7 @@ namespace dialogs {
 
 namespace {
 constexpr const char* tableLabelProperty = "tableLabel";
+constexpr const char* tableKindProperty = "tableKind";
 
 QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
   switch (spec.kind) {
@@ -60,6 +62,15 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
       tree->setHeaderHidden(true);
       return tree;
     }
+    case ControlKind::table: {
+      auto* table = new QTreeWidget(parent);
+      table->setRootIsDecorated(false);
+      table->setHeaderLabels(spec.label.split(QLatin1Char('\t')));
+      table->setProperty(tableKindProperty, true);
+      // Room for a few rows of paths: the panel stacks its controls.
+      table->setMinimumSize(640, 200);
+      return table;
+    }
     case ControlKind::link:
       return new controls::CStaticLink(parent);
     case ControlKind::richText: {
@@ -75,6 +86,29 @@ bool labelledBeside(ControlKind kind) {
   return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::multiLine ||
          kind == ControlKind::combo || kind == ControlKind::list || kind == ControlKind::colorList ||
          kind == ControlKind::tree;
+}
+
+QColor colorOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// A table's rows keep their cells, colours and the selected row.
+void fillTable(QTreeWidget& table, const ControlState& state) {
+  table.clear();
+  for (qsizetype index = 0; index < state.items.size(); ++index) {
+    auto* row = new QTreeWidgetItem(&table, state.items[index].split(QLatin1Char('\t')));
+    row->setData(0, Qt::UserRole, int(index));
+    if (index < qsizetype(state.itemColors.size())) {
+      const auto [background, foreground] = state.itemColors[std::size_t(index)];
+      for (int column = 0; column < table.columnCount(); ++column) {
+        row->setBackground(column, colorOf(background));
+        row->setForeground(column, colorOf(foreground));
+      }
+    }
+  }
+  for (int column = 0; column < table.columnCount(); ++column) table.resizeColumnToContents(column);
+  if (state.current >= 0 && state.current < table.topLevelItemCount()) {
+    table.setCurrentItem(table.topLevelItem(state.current));
+    table.scrollToItem(table.currentItem());
+  }
 }
 
 void acceptDialogOf(QWidget* control) {
@@ -145,6 +179,9 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
       }
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
       connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] { changed(); });
+      if (spec.kind == ControlKind::table) {
+        connect(tree, &QTreeWidget::itemClicked, this, [this, id = spec.id] { command(id); });
+      }
       connect(tree, &QTreeWidget::itemDoubleClicked, this, [tree] { acceptDialogOf(tree); });
     } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
       link->setOpener([this, id = spec.id](const QString&) {
@@ -204,7 +241,11 @@ void ControlPanel::push() {
       }
       list->setCurrentRow(state.current);
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
-      fillTree(*tree, state);
+      if (tree->property(tableKindProperty).toBool()) {
+        fillTable(*tree, state);
+      } else {
+        fillTree(*tree, state);
+      }
     }
   }
   pushing_ = false;

@@ -30,6 +30,7 @@
 #include <vector>
 
 class ActionNodeBase;
+struct AffectedFiles;
 class FlowGroup;
 class FlowModel;
 class FlowNode;
@@ -38,6 +39,7 @@ class QTabBar;
 class QTimer;
 class filenameTemplateType;
 class templateType;
+class virtualAction;
 struct RootSettings;
 
 namespace gui {
@@ -59,6 +61,14 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     std::function<int(const NodeMenu&)> chooseCommand;
     // The selection of folder boxes changed (or the diagram was emptied).
     std::function<void()> foldersSelected;
+    // The file list dialog on the files in work a removal would leave
+    // without their element; its answer (unset: the removal is cancelled).
+    std::function<int(const QString& question, const AffectedFiles& files, bool keepPossible)> fileList;
+    // The virtual-action dialog on a new link from `source` to `destination`
+    // (edited null) or on `edited`; true on OK (unset: nothing changes).
+    std::function<bool(FolderNode& source, virtualAction* edited, FolderNode* destination)> editVirtualAction;
+    // The folder list on `current`; the chosen folder, null when cancelled.
+    std::function<FolderNode*(FolderNode* current)> chooseFolder;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -171,6 +181,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
   bool moveToFlow(FlowNode& node, FlowGroup& target);
   bool deleteNode(FlowNode& node);
+  // "Virtual action" of a folder's menu: a new link to `destination` through the virtual-action dialog.
+  bool newVirtualAction(FolderNode& folder, FolderNode* destination);
+  // "New Folder" of the destination popups: the folder list on the current destination.
+  bool chooseDestination(FlowNode& node);
+  // The files in work the removal would leave: listed, answered and acted on; true when it may go on.
+  bool confirmRemoval(const QString& question, FlowNode& node);
   void layoutFromNode(FlowNode& node);
   void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
 

@@ -5,10 +5,14 @@
 #include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
 #include "dialogs/FolderShell.h"
+#include "gui/ActionShift.h"
+#include "gui/FileListAnswer.h"
 #include "gui/FrameBackend.h"
+#include "model/flow/AffectedFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/settings/RootSettings.h"
+#include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
 
 #include <QCursor>
@@ -108,11 +112,11 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
     if (auto* action = dynamic_cast<actions::ActionNode*>(node)) {
       action->destinationFolder = chosen;
     } else if (auto* folder = dynamic_cast<FolderNode*>(node)) {
-      if (folder->virtualActions().size() >= FolderNode::maxVirtualActions) return false;
-      folder->addVirtualAction(std::make_unique<virtualAction>(*folder, chosen, m->currentFlow));
+      return newVirtualAction(*folder, chosen);
     }
     return true;
   }
+  if (command == cmdNewDestinationFolder && node) return chooseDestination(*node);
   switch (command) {
     case cmdZoomIn: diagram_->zoomIn(); break;
     case cmdZoomOut: diagram_->zoomOut(); break;
@@ -125,6 +129,10 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
     return false;
   }
   if (command == cmdDelete && node) return deleteNode(*node);
+  if (auto* link = dynamic_cast<virtualAction*>(node); link && command == cmdEdit) {
+    FolderNode* source = link->source();
+    return source && reporting_.editVirtualAction && reporting_.editVirtualAction(*source, link, nullptr);
+  }
   if (auto* folder = dynamic_cast<FolderNode*>(node)) {
     switch (command) {
       case cmdAddTemplate:
@@ -231,14 +239,7 @@ bool CFlowView::deleteNode(FlowNode& node) {
                    .arg(folder->path(), linked ? QStringLiteral(" All actions and virtual actions connected to folder will be deleted")
                                                : QString());
   }
-  // Without the dialog that lets the operator fail, delete or keep them,
-  // files in work must not be left pointing at a deleted template.
-  if (!dynamic_cast<ActionNodeBase*>(&node) && !dynamic_cast<virtualAction*>(&node) &&
-      filesInWorkLose(*m, node, m->currentFlow)) {
-    report(QStringLiteral("Files in work still use \"%1\": delete them or let them finish first").arg(name));
-    return false;
-  }
-  if (reporting_.confirm && !reporting_.confirm(question)) return false;
+  if (!confirmRemoval(question, node)) return false;
   if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) return deleteAction(*action);
   Clear(clearOrdinary, false);
   if (auto* link = dynamic_cast<virtualAction*>(&node)) {
@@ -248,6 +249,48 @@ bool CFlowView::deleteNode(FlowNode& node) {
   }
   diagram_->clear();
   return true;
+}
+
+bool CFlowView::newVirtualAction(FolderNode& folder, FolderNode* destination) {
+  if (folder.virtualActions().size() >= FolderNode::maxVirtualActions) return false;
+  return reporting_.editVirtualAction && reporting_.editVirtualAction(folder, nullptr, destination);
+}
+
+bool CFlowView::chooseDestination(FlowNode& node) {
+  auto* action = dynamic_cast<actions::ActionNode*>(&node);
+  auto* folder = dynamic_cast<FolderNode*>(&node);
+  if (!reporting_.chooseFolder || (!action && !folder)) return false;
+  FolderNode* chosen = reporting_.chooseFolder(action ? action->destinationFolder : nullptr);
+  if (!chosen) return false;
+  // A folder has no destination of its own: the chosen folder becomes the end of a new virtual action.
+  if (folder) return newVirtualAction(*folder, chosen);
+  action->destinationFolder = chosen;
+  return true;
+}
+
+bool CFlowView::confirmRemoval(const QString& question, FlowNode& node) {
+  FlowModel* m = model();
+  AffectedFiles affected;
+  bool keepPossible = false;
+  if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) {
+    auto* fileTemplate = dynamic_cast<templateType*>(action->parent);
+    // Asked before the files are touched: the delete would refuse later.
+    if (!fileTemplate || actionsInUse(*fileTemplate)) return false;
+    const int index = actionIndexIn(*fileTemplate, *action);
+    if (index < 0) return false;
+    affected = listActionFiles(*m, *fileTemplate, index);
+    // Behind another action the files can go on with the next one.
+    keepPossible = index + 1 < int(fileTemplate->actions().size());
+  } else if (!dynamic_cast<virtualAction*>(&node)) {
+    affected = listAffectedFiles(*m, node, m->currentFlow);
+  }
+  if (affected.heldByWorker) {
+    report(QStringLiteral("Files of \"%1\" are being processed: delete it when they are done").arg(node.name));
+    return false;
+  }
+  if (affected.files.empty()) return !reporting_.confirm || reporting_.confirm(question);
+  const int answer = reporting_.fileList ? reporting_.fileList(question, affected, keepPossible) : 0;
+  return removalMayGoOn(answer, affected, node, *m, backend_);
 }
 
 void CFlowView::layoutFromNode(FlowNode& node) {

@@ -104,17 +104,12 @@ void CFlowView::arrowDrawn(controls::DiagramBox& originBox, controls::DiagramBox
   }
   auto* folder = dynamic_cast<FolderNode*>(origin);
   if (!folder || !target || folder->type != nodeTypeFolder) return;
-  FlowModel* m = model();
   for (const auto& link : folder->virtualActions()) {
     if (link->destination == target) return;
   }
   if (folder->virtualActions().size() >= FolderNode::maxVirtualActions) return;
-  folder->addVirtualAction(std::make_unique<virtualAction>(*folder, target, m->currentFlow));
-  if (!folder->getFlow() && m->currentFlow) {
-    folder->flowLink = m->currentFlow;
-    if (!isInFlow(*m->currentFlow, *folder)) addFlowNode(*m->currentFlow, *folder);
-  }
-  postRefresh();
+  // The dialog names the link and puts a folder of no flow into the current one.
+  if (reporting_.editVirtualAction && reporting_.editVirtualAction(*folder, nullptr, target)) postRefresh();
 }
 
 bool CFlowView::actionsInUse(const templateType& fileTemplate) {

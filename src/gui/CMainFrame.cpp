@@ -77,7 +77,14 @@ void CMainFrame::OnCreateClient() {
                                                  platform::MessageBoxResult::yes;
                                         },
                                         {},
-                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); }});
+                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); },
+                                        [this](const QString& question, const AffectedFiles& files, bool keepPossible) {
+                                          return runFileList(question, files, keepPossible);
+                                        },
+                                        [this](FolderNode& source, virtualAction* edited, FolderNode* destination) {
+                                          return editVirtualAction(source, edited, destination);
+                                        },
+                                        [this](FolderNode* current) { return chooseFolder(current); }});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new CGroupView(backend_, [this](FlowGroup*) {

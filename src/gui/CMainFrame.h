@@ -38,6 +38,8 @@ class Prompts;
 }  // namespace dialogs
 
 class FlowGroup;
+struct AffectedFiles;
+class virtualAction;
 class FolderNode;
 class FlowNode;
 class QDialog;
@@ -188,6 +190,11 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void autoSwitchStep();
   void newFlow();
   void deleteFlow(FlowGroup& flow);
+  // The file list dialog (CMainFrameFileList.cpp); its answer.
+  int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
+  // The folder list and the virtual-action dialog (CMainFrameFolderList.cpp).
+  FolderNode* chooseFolder(FolderNode* current);
+  bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
   void startStopFlow(FlowGroup& flow);
   void duplicateFlow(FlowGroup& flow);
   void exportFlow(FlowGroup& flow);

@@ -19,9 +19,11 @@
 #include "dialogs/SheetForm.h"
 #include "gui/CFlowView.h"
 #include "gui/ErrorListWindow.h"
+#include "gui/FileListAnswer.h"
 #include "gui/FlowMenu.h"
 #include "gui/FlowTrees.h"
 #include "gui/FrameBackend.h"
+#include "model/flow/AffectedFiles.h"
 #include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
@@ -215,14 +217,13 @@ void CMainFrame::newFlow() {
 void CMainFrame::deleteFlow(FlowGroup& flow) {
   FlowModel* model = backend_.flowModel();
   if (!model) return;
-  // Files in work would lose their template with the flow; without the
-  // dialog that fails or deletes them they must finish first.
-  const QStringList files = filesInWorkLosing(*model, flow, &flow);
-  if (!files.isEmpty()) {
-    throwW("Files in work still use the flow \"%s\": delete them or let them finish first (%s)", flow.name,
-           files.join(QStringLiteral(", ")));
+  const QString question = QStringLiteral("Delete flow : \"%1\"").arg(flow.name);
+  const AffectedFiles files = listAffectedFiles(*model, flow, &flow);
+  if (files.heldByWorker) throwW("Files of \"%s\" are being processed: delete it when they are done", flow.name);
+  if (files.files.empty() ? !prompts_->askYesNo(question)
+                          : !removalMayGoOn(runFileList(question, files, false), files, flow, *model, backend_)) {
+    return;
   }
-  if (!prompts_->askYesNo(QStringLiteral("Delete flow : \"%1\"").arg(flow.name))) return;
   if (viewMode_ == flowWindowMode) {
     flowView_->Clear(CFlowView::clearOrdinary, true);
   } else {

@@ -173,6 +173,16 @@ int GuiDriver::run(QDialog& dialog) {
 }
 
 namespace {
+// The first item of the tree (or table) with a cell of that text; null when none.
+QTreeWidgetItem* treeItem(QTreeWidget* tree, const QString& text) {
+  if (!tree) return nullptr;
+  for (int column = 0; column < tree->columnCount(); ++column) {
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive, column);
+    if (!found.isEmpty()) return found.front();
+  }
+  return nullptr;
+}
+
 // The control with that id the operator sees (a sheet's other pages are hidden).
 QWidget* shownControl(QDialog& dialog, int id) {
   for (QWidget* widget : dialog.findChildren<QWidget*>()) {
@@ -232,9 +242,10 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       QListWidgetItem* item = list->findItems(rest, Qt::MatchExactly).front();
       list->setCurrentItem(item);
       Q_EMIT list->itemClicked(item);
-    } else if (auto* tree = qobject_cast<QTreeWidget*>(&widget);
-               tree && !tree->findItems(rest, Qt::MatchExactly | Qt::MatchRecursive).isEmpty()) {
-      tree->setCurrentItem(tree->findItems(rest, Qt::MatchExactly | Qt::MatchRecursive).front());
+    } else if (QTreeWidgetItem* item = treeItem(qobject_cast<QTreeWidget*>(&widget), rest)) {
+      // A table's row is found by any of its cells; its click reaches the presenter.
+      item->treeWidget()->setCurrentItem(item);
+      Q_EMIT item->treeWidget()->itemClicked(item, 0);
     } else {
       throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " offers no " + rest.toStdString());
     }

@@ -20,7 +20,8 @@
 // window that stays open beside the main window is shown), the following
 // lines go to it until it closes:
 //   set <id> <text> | check <id> 0|1 | choose <id> <text>   fill the control with that id
-//                                           (choose in a list is a click on the item)
+//                                           (choose in a list is a click on the item; in a table,
+//                                           on the first row with a cell of that text)
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
 //   expectballoon <id> <text>               the balloon shows the text at that control

@@ -5,6 +5,7 @@ it listens; runs until killed.
 
   --drop-after N   close the data connection after N bytes (426), both ways
   --refuse-rest    no REST command (and none in FEAT)
+  --refuse-mdtm    no MDTM and MFMT commands (file times; none in FEAT)
   --disk-full N    answer 452 after N uploaded bytes
   --slow BPS       throttle data connections to BPS bytes per second
 """
@@ -32,6 +33,7 @@ def parse_arguments():
     parser.add_argument("--key")
     parser.add_argument("--drop-after", type=int, default=0)
     parser.add_argument("--refuse-rest", action="store_true")
+    parser.add_argument("--refuse-mdtm", action="store_true")
     parser.add_argument("--disk-full", type=int, default=0)
     parser.add_argument("--slow", type=int, default=0)
     return parser.parse_args()
@@ -73,6 +75,9 @@ def checksum_handler(base, options):
         proto_cmds["XCRC"] = dict(perm="r", auth=True, arg=True, help="Syntax: XCRC <SP> file-name")
         if options.refuse_rest:
             del proto_cmds["REST"]
+        if options.refuse_mdtm:
+            for name in ("MDTM", "MFMT"):
+                proto_cmds.pop(name, None)
 
         def __init__(self, *args, **kwargs):
             super().__init__(*args, **kwargs)

@@ -1,8 +1,6 @@
 #include "model/flow/FlowTree.h"
 
 #include "model/flow/ActionNodeBase.h"
-#include "model/files/ActiveFiles.h"
-#include "model/files/File.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"
@@ -60,29 +58,7 @@ void removeLinksTo(FlowModel& model, FolderNode& folder, bool removeLinks) {
   }
 }
 
-bool liesWithin(const FlowNode* element, const FlowNode& root) {
-  for (; element; element = element->parent) {
-    if (element == &root) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-QStringList filesInWorkLosing(FlowModel& model, const FlowNode& node, const FlowGroup* flow) {
-  QStringList names;
-  // A folder leaving a flow that is not its parent keeps its templates.
-  if (node.type == nodeTypeFolder && flow && flow != node.parent) return names;
-  const ActiveFilesLock lock = model.activeFiles().lock();
-  for (const auto& file : model.activeFiles().records()) {
-    if (liesWithin(file->fileTemplate(), node) || liesWithin(file->extras().failNode, node)) names.append(file->name);
-  }
-  return names;
-}
-
-bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow) {
-  return !filesInWorkLosing(model, node, flow).isEmpty();
-}
 
 void deleteFlow(FlowModel& model, FlowGroup& flow) {
   removeFlowNode(model, flow, &flow, false);

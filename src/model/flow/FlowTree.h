@@ -18,13 +18,6 @@ FlowNode& addFlowNode(FlowNode& parent, FlowNode& node, const QString* name = nu
 // out of the flow (the folder list keeps it); other nodes are deleted. With
 // `removeLinks` the links that end at a removed folder in the current flow go too.
 void removeFlowNode(FlowModel& model, FlowNode& node, FlowGroup* flow, bool removeLinks);
-// True when a file in work points at an element that removeFlowNode(model,
-// node, flow, ...) would delete: its template or its fail element. Takes the
-// files-in-work lock.
-bool filesInWorkLose(FlowModel& model, const FlowNode& node, const FlowGroup* flow);
-// The names of those files (the same rule), in list order.
-QStringList filesInWorkLosing(FlowModel& model, const FlowNode& node, const FlowGroup* flow);
-
 // The Delete Flow command's model half: the flow leaves the root with its
 // children. The root always keeps a flow (a new empty one when this was the
 // last); when the current flow went, the first flow becomes current.

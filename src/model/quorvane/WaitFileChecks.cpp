@@ -6,6 +6,7 @@
 
 #include "app/Logs.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/FolderRoles.h"
+#include "model/flow/LocalPathRule.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "model/flow/VirtualAction.h"
@@ -45,16 +46,6 @@ void forEachElement(xmlNode* node, const Visit& visit) {
     visit(child);
     forEachElement(child, visit);
   }
-}
-
-// Why a local path of the file may not be used; empty when it may.
-QString localPathProblem(const QString& path) {
-  if (!path.startsWith(QLatin1Char('/'))) return QStringLiteral("is not an absolute path");
-  for (const QChar c : path) {
-    if (c.unicode() < 32 || c.unicode() == 127) return QStringLiteral("holds control characters");
-  }
-  if (path.split(QLatin1Char('/')).contains(QStringLiteral(".."))) return QStringLiteral("leads out of its folder (\"..\")");
-  return {};
 }
 
 bool hasControlCharacters(const QString& text) {

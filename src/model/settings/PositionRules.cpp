@@ -15,7 +15,7 @@ void readPosition(const XmlAttributes& element, const QString& name, qint32& pos
 }
 
 bool isTrueUnlessZero(const std::optional<QString>& value) { return value && *value != QLatin1String("0"); }
-bool isOne(const std::optional<QString>& value) { return value == QLatin1String("1"); }
+bool isOneFlag(const std::optional<QString>& value) { return value == QLatin1String("1"); }
 
 }  // namespace
 
@@ -24,8 +24,8 @@ void forwardType::readXML(const XmlAttributes& element) {
   readPosition(element, prefix + QLatin1String("to"), to, toText);
   const auto forwardValue = element.attribute(prefix + QLatin1String("forward"));
   if (forwardValue) forward = isTrueUnlessZero(forwardValue);
-  numberForwards = isOne(element.attribute(prefix + QLatin1String("numberforwards")));
-  relativeTo = isOne(element.attribute(prefix + QLatin1String("relativeto")));
+  numberForwards = isOneFlag(element.attribute(prefix + QLatin1String("numberforwards")));
+  relativeTo = isOneFlag(element.attribute(prefix + QLatin1String("relativeto")));
 }
 
 void forwardType::writeXML(QString& text) const {
@@ -69,7 +69,7 @@ void insertType::readXML(const XmlAttributes& element) {
   readPosition(element, prefix + QLatin1String("at"), at, atText);
   const auto forwardValue = element.attribute(prefix + QLatin1String("forward"));
   if (forwardValue) forward = isTrueUnlessZero(forwardValue);
-  insertLeft = isOne(element.attribute(prefix + QLatin1String("insertleft")));
+  insertLeft = isOneFlag(element.attribute(prefix + QLatin1String("insertleft")));
 }
 
 void insertType::writeXML(QString& text) const {

@@ -41,11 +41,11 @@ using DocPtr = std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)>;
 
 DocPtr noDocument() { return DocPtr(nullptr, xmlFreeDoc); }
 
-QString nameOf(const xmlNode* node) { return QString::fromUtf8(reinterpret_cast<const char*>(node->name)); }
+QString elementNameOf(const xmlNode* node) { return QString::fromUtf8(reinterpret_cast<const char*>(node->name)); }
 // The name as written ("xs:schema"): the parser keeps the prefix apart.
 QString qualifiedNameOf(const xmlNode* node) {
-  if (!node->ns || !node->ns->prefix) return nameOf(node);
-  return QString::fromUtf8(reinterpret_cast<const char*>(node->ns->prefix)) + u':' + nameOf(node);
+  if (!node->ns || !node->ns->prefix) return elementNameOf(node);
+  return QString::fromUtf8(reinterpret_cast<const char*>(node->ns->prefix)) + u':' + elementNameOf(node);
 }
 
 // One parse without network access and without entity substitution. A
@@ -215,7 +215,7 @@ int SettingsFile::loadXMLData(const QByteArray& bytes, FlowNode* parent) {
   }
   const xmlNode* root = xmlDocGetRootElement(document.get());
   if (root == nullptr) return settingsReadFailed;
-  const int rootCode = nodeTypeOf(nameOf(root));
+  const int rootCode = nodeTypeOf(elementNameOf(root));
   if (model_.importFlow && rootCode != settingsReadFlowFile) return settingsReadNotAFlowFile;
   ReadLinks links;
   readStartTick_ = platform::tickCount();
@@ -241,7 +241,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
     writelog("no more errors will be logged while processing this xml file");
     setUserLogMuted(true);
   }
-  const QString name = nameOf(element);
+  const QString name = elementNameOf(element);
   const SettingsElement code = nodeTypeOf(qualifiedNameOf(element));
   LibXmlAttributes attributes(element);
   switch (code) {
@@ -332,7 +332,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       // Validation schemas of the XML action; kept so that a save keeps them.
       model_.schemas.add(element);
       if (element->parent && element->parent->type == XML_ELEMENT_NODE &&
-          nodeTypeOf(nameOf(element->parent)) == elementVandrel) {
+          nodeTypeOf(elementNameOf(element->parent)) == elementVandrel) {
         keptElements_.push_back(KeptElement::fromNode(element));
       }
       return code;
@@ -346,7 +346,7 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       break;
   }
   const bool underRoot = element->parent && element->parent->type == XML_ELEMENT_NODE &&
-                         nodeTypeOf(nameOf(element->parent)) == elementVandrel;
+                         nodeTypeOf(elementNameOf(element->parent)) == elementVandrel;
   if (isQuorvaneCode(code) || (code == elementUnknown && underRoot && !isWrapper(name))) {
     // Not part of the settings this program reads: kept as it stands.
     keptElements_.push_back(KeptElement::fromNode(element));

@@ -1,5 +1,6 @@
 #include "model/SampleFlow.h"
 
+#include "model/flow/AffectedFiles.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "support/TestSupport.h"
@@ -347,14 +348,21 @@ TEST(FlowTree, RemovingATemplateAFileInWorkUsesIsReportedBeforeItIsDeleted) {
     const ActiveFilesLock lock = s.model.activeFiles().lock();
     s.model.activeFiles().append(std::move(file));
   }
-  EXPECT_TRUE(filesInWorkLose(s.model, used, &flow));
-  EXPECT_TRUE(filesInWorkLose(s.model, in, &flow));
-  EXPECT_TRUE(filesInWorkLose(s.model, flow, &flow));
+  const auto reasons = [&](const FlowNode& node, const FlowGroup& from) {
+    QStringList texts;
+    for (const AffectedFile& file : listAffectedFiles(s.model, node, &from).files) texts << file.reason;
+    return texts;
+  };
+  EXPECT_EQ(reasons(used, flow), QStringList{QStringLiteral("Error 30: The file's template has been removed from folder")});
+  EXPECT_EQ(reasons(in, flow), QStringList{QStringLiteral("Error 31: The file's folder has been removed")});
+  EXPECT_EQ(reasons(flow, flow), QStringList{QStringLiteral("Error 31: The file's folder has been removed")});
   // Leaving a flow that does not own it, a folder keeps its templates.
-  EXPECT_FALSE(filesInWorkLose(s.model, in, &other));
-  EXPECT_FALSE(filesInWorkLose(s.model, unused, &flow));
-  EXPECT_FALSE(filesInWorkLose(s.model, spare, &flow));
-  EXPECT_FALSE(filesInWorkLose(s.model, other, &other));
+  EXPECT_TRUE(reasons(in, other).isEmpty());
+  EXPECT_TRUE(reasons(unused, flow).isEmpty());
+  EXPECT_TRUE(reasons(spare, flow).isEmpty());
+  EXPECT_TRUE(reasons(other, other).isEmpty());
+  EXPECT_EQ(listTemplateUsers(s.model, *used.filenameTemplate).files.size(), 1U);
+  EXPECT_TRUE(listTemplateUsers(s.model, *unused.filenameTemplate).files.empty());
 }
 
 TEST(FlowTree, DeletingTheOnlyFlowLeavesOneEmptyFlowThatIsCurrent) {
@@ -386,7 +394,7 @@ TEST(FlowTree, DeletingTheCurrentFlowMakesTheFirstCurrentAndAnotherKeepsIt) {
   EXPECT_EQ(s.model.flows(), std::vector<FlowGroup*>{&first});
 }
 
-TEST(FlowTree, TheFilesInWorkAFlowsRemovalWouldLeaveAreNamed) {
+TEST(FlowTree, TheFilesInWorkAFlowsRemovalWouldLeaveAreNamedAndSentToFail) {
   SampleFlow s;
   FlowGroup& flow = s.flow(QStringLiteral("Prepress"));
   FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
@@ -399,5 +407,14 @@ TEST(FlowTree, TheFilesInWorkAFlowsRemovalWouldLeaveAreNamed) {
     const ActiveFilesLock lock = s.model.activeFiles().lock();
     s.model.activeFiles().append(std::move(file));
   }
-  EXPECT_EQ(filesInWorkLosing(s.model, flow, &flow), QStringList{QStringLiteral("job.pdf")});
+  const AffectedFiles listed = listAffectedFiles(s.model, flow, &flow);
+  ASSERT_EQ(listed.files.size(), 1U);
+  EXPECT_EQ(listed.files.front().shownName, QStringLiteral("job.pdf"));
+  EXPECT_FALSE(listed.heldByWorker);
+  EXPECT_EQ(failAffectedFiles(s.model, listed, &flow), 1);
+  const ActiveFilesLock lock = s.model.activeFiles().lock();
+  const File& failed = *s.model.activeFiles().records().front();
+  EXPECT_EQ(failed.fileTemplate(), nullptr);
+  EXPECT_EQ(failed.extras().message, QStringLiteral("Error 31: The file's folder has been removed"));
+  EXPECT_EQ(failed.extras().failNode, nullptr) << "a fail element inside the removed flow is dropped";
 }

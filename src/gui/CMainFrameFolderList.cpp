@@ -1,0 +1,29 @@
+// The folder list (picking a folder, managing the list) and the
+// virtual-action dialog, opened from the node commands.
+#include "gui/CMainFrame.h"
+
+#include "dialogs/folderlist/CSelectFolderDlg.h"
+#include "dialogs/folderlist/CVirtualActionDlg.h"
+#include "gui/FrameBackend.h"
+
+namespace gui {
+
+FolderNode* CMainFrame::chooseFolder(FolderNode* current) {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return nullptr;
+  const auto run = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
+  dialogs::CSelectFolderDlg dialog(*model, *prompts_, current, dialogs::CSelectFolderDlg::allFolders,
+                                   backend_.schedulerRunning(), {run, {}, [this] { refreshFlowView(); }});
+  if (runFrameDialog(dialog) != dialogs::IDOK) return nullptr;
+  return dialog.currentFolder();
+}
+
+bool CMainFrame::editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination) {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return false;
+  dialogs::CVirtualActionDlg dialog(*model, *prompts_, source, edited, destination,
+                                    [this](dialogs::CToolTipDlg& nested) { return runFrameDialog(nested); });
+  return runFrameDialog(dialog) == dialogs::IDOK;
+}
+
+}  // namespace gui
