@@ -77,8 +77,11 @@ void CMainFrame::OnCreateClient() {
                                                  platform::MessageBoxResult::yes;
                                         },
                                         {},
-                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); }});
+                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); },
+                                        {},
+                                        {}});
   middle_->addView(0, flowView_);
+  connectTemplateDialogs();
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
     flowView_->Refresh(CFlowView::clearOrdinary);

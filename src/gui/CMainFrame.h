@@ -39,6 +39,7 @@ class Prompts;
 
 class FlowGroup;
 class FolderNode;
+class templateType;
 class FlowNode;
 class QDialog;
 class QMenu;
@@ -178,6 +179,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The find-folder window (modeless, one at a time) and what a result shows.
   void openFindFolder();
   void showFoundFolder(FolderNode& folder);
+  // The filename-template dialogs the diagram opens (CMainFrameTemplates.cpp).
+  void connectTemplateDialogs();
+  bool selectFilenameTemplate(FolderNode& folder, templateType* node);
+  bool orderFilenameTemplates(FolderNode& folder);
   // The flows' commands, the Window menu and the flow menus (CMainFrameFlows.cpp).
   bool runFlowCommand(int id, FlowGroup* flow);
   void addFlowState(MainMenuState& state) const;
