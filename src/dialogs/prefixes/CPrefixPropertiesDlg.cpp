@@ -5,8 +5,6 @@
 #include "app/CWException.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/prefixes/PrefixTargets.h"
-#include "model/flow/FlowModel.h"
-#include "model/settings/MetaFields.h"
 
 namespace dialogs {
 
@@ -41,7 +39,7 @@ CPrefixPropertiesDlg::CPrefixPropertiesDlg(const actions::ActionNode& action, ac
                    {prefixEdit, ControlKind::edit, QStringLiteral("Prefix")},
                    {regexpCheck, ControlKind::check, QStringLiteral("Prefix text is a regular expression")}}),
       action_(action), list_(list), edited_(edited), allowed_(allowed), onlyList_(onlyList), dialogs_(dialogs),
-      work_(list.entryType) {
+      work_(list.entryType), metaFields_(*this, metaFieldCombo) {
   if (edited_) {
     work_ = *edited_;
   } else {
@@ -53,8 +51,7 @@ CPrefixPropertiesDlg::CPrefixPropertiesDlg(const actions::ActionNode& action, ac
 }
 
 void CPrefixPropertiesDlg::onInit() {
-  control(directionCombo).items = {QStringLiteral("Backwards"), QStringLiteral("Forward")};
-  control(directionCombo).current = work_.forward ? 1 : 0;
+  fillDirection(control(directionCombo), work_.forward);
   setText(fromEdit, work_.fromText.left(positionFieldLength));
   setText(toEdit, work_.toText.left(positionFieldLength));
   for (const int id : {fromName, fromContent, fromLookup}) setChecked(id, id - fromName == work_.source);
@@ -78,19 +75,7 @@ void CPrefixPropertiesDlg::onInit() {
     setShown(allowedCombo, false);
     setText(targetText, prefixTargetText(action_, work_));
   }
-  ControlState& fields = control(metaFieldCombo);
-  fields.items.clear();
-  metaIds_.clear();
-  const FlowModel* model = action_.flowModel();
-  if (model && model->metaFields) {
-    for (const metaFieldType& field : model->metaFields->fields()) {
-      fields.items << field.name;
-      metaIds_.push_back(field.id);
-    }
-  }
-  const auto found = std::find(metaIds_.begin(), metaIds_.end(), work_.lookupId);
-  fields.current = found == metaIds_.end() ? -1 : int(found - metaIds_.begin());
-  shownField_ = fields.current;
+  metaFields_.fill(action_.flowModel(), work_.lookupId);
 }
 
 void CPrefixPropertiesDlg::updateRules() {
@@ -108,12 +93,10 @@ void CPrefixPropertiesDlg::updateRules() {
   setEnabled(lookupIdEdit, source == actions::prefixFromMetadata);
   setEnabled(metaFieldCombo, source == actions::prefixFromMetadata);
   // A field chosen in the combo writes its id into the ID field.
-  const int field = control(metaFieldCombo).current;
-  if (field != shownField_ && field >= 0 && std::size_t(field) < metaIds_.size()) {
-    setText(lookupIdEdit, QString::number(metaIds_[std::size_t(field)]));
+  if (const int id = metaFields_.takeChosenId(); id != -1) {
+    setText(lookupIdEdit, QString::number(id));
     requestPush();
   }
-  shownField_ = field;
 }
 
 void CPrefixPropertiesDlg::onCommand(int id) {

@@ -7,9 +7,9 @@
 
 #include "actions/distribute/PrefixEntry.h"
 #include "dialogs/CToolTipDlg.h"
+#include "dialogs/MetaFieldCombo.h"
 
 #include <optional>
-#include <vector>
 
 namespace actions {
 class ActionNode;
@@ -50,8 +50,7 @@ class CPrefixPropertiesDlg final : public CToolTipDlg {
   bool onlyList_;
   SubDialogs& dialogs_;
   actions::prefixStruct work_;
-  std::vector<int> metaIds_;
-  int shownField_ = -1;
+  MetaFieldCombo metaFields_;
   std::optional<actions::prefixStruct> created_;
 };
 

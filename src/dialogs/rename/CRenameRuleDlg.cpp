@@ -7,7 +7,6 @@
 #include "dialogs/rename/RenamePropertyDlgs.h"
 #include "dialogs/rename/RenameEdit.h"
 #include "model/flow/FlowModel.h"
-#include "model/settings/MetaFields.h"
 
 namespace dialogs {
 
@@ -88,7 +87,7 @@ void readPosition(const ControlFields& page, int id, const QString& name, int& p
 CRenameRuleDlg::CRenameRuleDlg(const actions::ActionNode& action, RenameEdit& edit, renameRuleStruct* edited,
                                SubDialogs& dialogs)
     : CToolTipDlg(dialogIdRenameRule, true, QStringLiteral("Rename Rule"), ruleControls()),
-      action_(action), edit_(edit), edited_(edited), dialogs_(dialogs) {
+      action_(action), edit_(edit), edited_(edited), dialogs_(dialogs), metaFields_(*this, metaFieldCombo) {
   if (edited_) work_ = *edited_;
   chosenFolder_ = edit_.altDestinationFolder;
   moveFlag_ = edit_.moveInsertProjectCode;
@@ -106,10 +105,8 @@ int CRenameRuleDlg::type() const {
 }
 
 void CRenameRuleDlg::onInit() {
-  for (const auto& [combo, forward] : {std::pair{directionCombo, work_.direction}, {atDirectionCombo, work_.atDirection}}) {
-    control(combo).items = {QStringLiteral("Backwards"), QStringLiteral("Forward")};
-    control(combo).current = forward ? 1 : 0;
-  }
+  fillDirection(control(directionCombo), work_.direction);
+  fillDirection(control(atDirectionCombo), work_.atDirection);
   for (int type = 0; type < actions::renameRuleTypeCount; ++type) setChecked(firstTypeRadio + type, type == work_.type);
   setText(fromEdit, work_.fromText.left(positionFieldLength));
   setText(toEdit, work_.toText.left(positionFieldLength));
@@ -129,18 +126,7 @@ void CRenameRuleDlg::onInit() {
   setEnabled(firstTypeRadio + actions::renameCompleteItemCode, unique && !noProjectCode_);
   setEnabled(firstTypeRadio + actions::renameInsertMetadata, moveCopy);
   setEnabled(firstTypeRadio + actions::renameInsertCounter, moveCopy);
-  ControlState& fields = control(metaFieldCombo);
-  fields.items.clear();
-  metaIds_.clear();
-  if (model && model->metaFields) {
-    for (const metaFieldType& field : model->metaFields->fields()) {
-      fields.items << field.name;
-      metaIds_.push_back(field.id);
-    }
-  }
-  const auto found = std::find(metaIds_.begin(), metaIds_.end(), work_.insert.toInt());
-  fields.current = found == metaIds_.end() ? -1 : int(found - metaIds_.begin());
-  shownField_ = fields.current;
+  metaFields_.fill(model, work_.insert.toInt());
 }
 
 void CRenameRuleDlg::updateRules() {
@@ -166,12 +152,10 @@ void CRenameRuleDlg::updateRules() {
   setEnabled(atLeftRadio, atText);
   setEnabled(atRightRadio, atText);
   setEnabled(propertiesButton, controls.properties);
-  const int field = control(metaFieldCombo).current;
-  if (field != shownField_ && field >= 0 && std::size_t(field) < metaIds_.size()) {
-    setText(insertEdit, QString::number(metaIds_[std::size_t(field)]));
+  if (const int id = metaFields_.takeChosenId(); id != -1) {
+    setText(insertEdit, QString::number(id));
     requestPush();
   }
-  shownField_ = field;
 }
 
 void CRenameRuleDlg::onCommand(int id) {

@@ -7,9 +7,9 @@
 
 #include "actions/rename/RenameRule.h"
 #include "dialogs/CToolTipDlg.h"
+#include "dialogs/MetaFieldCombo.h"
 
 #include <optional>
-#include <vector>
 
 class FolderNode;
 
@@ -53,8 +53,7 @@ class CRenameRuleDlg final : public CToolTipDlg {
   bool moveFlag_ = false;
   FolderNode* chosenFolder_ = nullptr;
   bool noProjectCode_ = false;
-  std::vector<int> metaIds_;
-  int shownField_ = -1;
+  MetaFieldCombo metaFields_;
   std::optional<actions::renameRuleStruct> created_;
 };
 

@@ -39,8 +39,7 @@ bool CProjectGroupPage::groupExists(int id) const { return findServerFolderIndex
 
 void CProjectGroupPage::onInit() {
   const FilenameTemplateSettings& s = copy_.settings;
-  control(groupDirection).items = {QStringLiteral("Backwards"), QStringLiteral("Forward")};
-  control(groupDirection).current = s.pgforward ? 1 : 0;
+  fillDirection(control(groupDirection), s.pgforward);
   setText(groupFrom, positionFieldText(s.pgfrom));
   setText(groupTo, positionFieldText(s.pgto));
   setText(partFrom, positionFieldText(s.pgpartfrom));

@@ -7,10 +7,6 @@
 
 namespace dialogs {
 
-namespace {
-const QStringList templateDirections = {QStringLiteral("Backwards"), QStringLiteral("Forward")};
-}
-
 CProjectItemCodePage::CProjectItemCodePage(filenameTemplateType& copy)
     : CToolTipPage(pageIdProjectItemCode, QStringLiteral("Project and Item code"),
                    {{0, ControlKind::group, QStringLiteral("Project Code")},
@@ -38,10 +34,8 @@ CProjectItemCodePage::CProjectItemCodePage(filenameTemplateType& copy)
 
 void CProjectItemCodePage::onInit() {
   const FilenameTemplateSettings& s = copy_.settings;
-  for (const auto& [combo, forward] : {std::pair{projectDirection, s.pcforward}, {directionCombo, s.pnforward}}) {
-    control(combo).items = templateDirections;
-    control(combo).current = forward ? 1 : 0;
-  }
+  fillDirection(control(projectDirection), s.pcforward);
+  fillDirection(control(directionCombo), s.pnforward);
   setText(projectFrom, positionFieldText(s.pcfrom));
   setText(projectTo, positionFieldText(s.pcto));
   setText(fromEdit, positionFieldText(s.pnfrom));
