@@ -22,12 +22,12 @@ int leadingNumber(const QString& text) {
   }
   return int(negative ? -value : value);
 }
+}  // namespace
 
 void fillDirection(ControlState& combo, bool forward) {
   combo.items = positionDirections;
   combo.current = forward ? 1 : 0;
 }
-}  // namespace
 
 QChar findIllegalFieldChar(const QString& text) {
   for (qsizetype at = text.size(); at-- > 0;) {

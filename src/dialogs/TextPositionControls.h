@@ -10,6 +10,7 @@
 namespace dialogs {
 
 class ControlFields;
+struct ControlState;
 
 // The control ids of both groups.
 inline constexpr int fromEdit = 1066, toEdit = 1067, directionCombo = 1081, leftRadio = 1105, rightRadio = 1106,
@@ -50,6 +51,8 @@ QString checkFromTo(const QString& propertyName, int from, int to);
 // and page; empty for other ids.
 QString getFieldHelpText(int controlId);
 
+// A direction combo: "Backwards", "Forward", the one of `forward` chosen.
+void fillDirection(ControlState& combo, bool forward);
 // A field counts as numeric when it holds only the digits 0-9 and is not empty.
 bool isNumericField(const QString& text);
 // Left/Right show for "Backwards" with a numeric To or From; `toDependent`

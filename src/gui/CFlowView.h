@@ -69,6 +69,11 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     std::function<bool(FolderNode& source, virtualAction* edited, FolderNode* destination)> editVirtualAction;
     // The folder list on `current`; the chosen folder, null when cancelled.
     std::function<FolderNode*(FolderNode* current)> chooseFolder;
+    // "Select filename template" on a folder: for a new template node (none)
+    // or the one whose filename template changes. True when it ended with OK.
+    std::function<bool(FolderNode&, templateType*)> selectTemplate;
+    // "Template order" of a folder; true when it ended with OK.
+    std::function<bool(FolderNode&)> orderTemplates;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -177,6 +182,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void selectionChanged() override;
   void backgroundClicked(Qt::MouseButton button, const QPointF& point) override;
   void boxClicked(controls::DiagramBox& box, Qt::MouseButton button, const QPointF& point) override;
+  void boxDoubleClicked(controls::DiagramBox& box) override;
   void arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF& point) override;
   int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
   bool moveToFlow(FlowNode& node, FlowGroup& target);

@@ -70,6 +70,13 @@ void CFlowView::boxClicked(controls::DiagramBox& box, Qt::MouseButton button, co
   if (doNodeCommand(QCursor::pos(), nodeOf(box))) postRefresh();
 }
 
+void CFlowView::boxDoubleClicked(controls::DiagramBox& box) {
+  auto* t = dynamic_cast<templateType*>(nodeOf(box));
+  auto* folder = t ? dynamic_cast<FolderNode*>(t->parent) : nullptr;
+  if (!folder || !editable() || !reporting_.selectTemplate) return;
+  if (reporting_.selectTemplate(*folder, t)) postRefresh();
+}
+
 void CFlowView::arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF&) {
   if (button != Qt::RightButton || !arrow.tag) return;
   if (!editable()) {
@@ -140,8 +147,10 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
           if (reporting_.messageBox) {
             reporting_.messageBox(QStringLiteral("Folder belongs to flow %1, you must add templates there").arg(folder->getFlow()->name));
           }
+          return false;
         }
-        return false;
+        return reporting_.selectTemplate && reporting_.selectTemplate(*folder, nullptr);
+      case cmdTemplateOrder: return reporting_.orderTemplates && reporting_.orderTemplates(*folder);
       case cmdStraightenArrows:
         if (controls::DiagramBox* box = boxOf(folder)) {
           for (controls::DiagramArrow* arrow : box->incoming()) arrow->straighten();
@@ -164,7 +173,10 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
         }
         return false;
       case cmdExploreFailFolder: QDesktopServices::openUrl(QUrl::fromLocalFile(t->failfolder)); return false;
-      case cmdEdit:
+      case cmdEdit: {
+        auto* folder = dynamic_cast<FolderNode*>(t->parent);
+        return folder && reporting_.selectTemplate && reporting_.selectTemplate(*folder, t);
+      }
       case cmdSelectFailFolder:
       case cmdSetDescription: return false;
       default: return createFlowNode(command, *t, target);

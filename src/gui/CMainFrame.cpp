@@ -84,8 +84,11 @@ void CMainFrame::OnCreateClient() {
                                         [this](FolderNode& source, virtualAction* edited, FolderNode* destination) {
                                           return editVirtualAction(source, edited, destination);
                                         },
-                                        [this](FolderNode* current) { return chooseFolder(current); }});
+                                        [this](FolderNode* current) { return chooseFolder(current); },
+                                        {},
+                                        {}});
   middle_->addView(0, flowView_);
+  connectTemplateDialogs();
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
     flowView_->Refresh(CFlowView::clearOrdinary);

@@ -41,6 +41,7 @@ class FlowGroup;
 struct AffectedFiles;
 class virtualAction;
 class FolderNode;
+class templateType;
 class FlowNode;
 class QDialog;
 class QMenu;
@@ -180,6 +181,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The find-folder window (modeless, one at a time) and what a result shows.
   void openFindFolder();
   void showFoundFolder(FolderNode& folder);
+  // The filename-template dialogs the diagram opens (CMainFrameTemplates.cpp).
+  void connectTemplateDialogs();
+  bool selectFilenameTemplate(FolderNode& folder, templateType* node);
+  bool orderFilenameTemplates(FolderNode& folder);
   // The flows' commands, the Window menu and the flow menus (CMainFrameFlows.cpp).
   bool runFlowCommand(int id, FlowGroup* flow);
   void addFlowState(MainMenuState& state) const;

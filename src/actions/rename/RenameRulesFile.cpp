@@ -31,8 +31,10 @@ QByteArray renameRulesFileText(const std::vector<renameRuleStruct>& rules) {
   CSave out;
   out.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<renamerules>\n");
   for (const renameRuleStruct& rule : rules) rule.writeXML(out);
-  out.add("</renamerules>\n");
-  return out.text().toUtf8();
+  out.add("</renamerules>");
+  // Lines end as the file has always ended them: CR LF, none after the last.
+  QString text = out.text();
+  return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toUtf8();
 }
 
 std::optional<std::vector<renameRuleStruct>> parseRenameRulesFile(const QByteArray& bytes, int* dropped) {

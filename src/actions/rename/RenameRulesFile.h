@@ -1,7 +1,8 @@
 // renamerules.xml: one action's rename rules exported to a file of their own
 // and imported back (the import replaces the action's whole list).
 //
-// The file is declared UTF-8 and written as UTF-8. Files written one byte
+// The file is declared UTF-8 and written as UTF-8, its lines ending in CR LF
+// and no line end after the closing tag. Files written one byte
 // per character (older exports) are read too: text that is not valid UTF-8
 // is read as 8-bit text.
 #pragma once

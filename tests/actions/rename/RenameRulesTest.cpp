@@ -243,9 +243,9 @@ TEST(RenameRules, RuleFilesRoundTripByteExactWithNonAsciiNames) {
                                          rule(QStringLiteral(R"(type="12" xpath="/a" xmldocument="/srv/x.xml" at="1")")),
                                          rule(QStringLiteral(R"(type="13" insert="2" at="1" mustmatch="0")"))};
   const QByteArray text = renameRulesFileText(rules);
-  EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<renamerules>\n<renamerule type=\"2\" "));
+  EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<renamerules>\r\n<renamerule type=\"2\" "));
   EXPECT_TRUE(text.contains("search=\"\xc3\xb8\""));
-  EXPECT_TRUE(text.endsWith("</renamerules>\n"));
+  EXPECT_TRUE(text.endsWith("\r\n</renamerules>"));
   const auto back = parseRenameRulesFile(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, rules);

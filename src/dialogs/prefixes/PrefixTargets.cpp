@@ -1,0 +1,68 @@
+#include "dialogs/prefixes/PrefixTargets.h"
+
+#include "actions/ActionNode.h"
+#include "dialogs/CEditActionNameDlg.h"
+#include "dialogs/CSelectProjectGroupDlg.h"
+#include "dialogs/CSelectStatusDlg.h"
+#include "dialogs/SubDialogs.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/ModelLookups.h"
+
+namespace dialogs {
+
+using actions::prefixStruct;
+
+QString prefixKindCaption(int kind) {
+  static const char* const captions[] = {"Folder", "Projectgroup", "Status", "Path", "Text",
+                                         "PDF profile with action list", "Publish to Korvenda"};
+  return kind >= 0 && kind < int(std::size(captions)) ? QString::fromUtf8(captions[kind]) : QString();
+}
+
+QString prefixTargetText(const actions::ActionNode& action, const prefixStruct& entry) {
+  return action.targetText({entry.prefix, entry.text, entry.folder, entry.prefixFolder, false}, entry.type);
+}
+
+bool prefixHasTarget(FlowModel* model, const prefixStruct& entry) {
+  switch (entry.type) {
+    case actions::prefixEntryFolder: return entry.folder != nullptr;
+    case actions::prefixEntryProjectGroup: return model && findServerFolderIndex(*model, entry.prefixFolder) >= 0;
+    case actions::prefixEntryStatus: return model && findStatusCodeIndex(*model, entry.prefixFolder) >= 0;
+    case actions::prefixEntryText2: return !entry.text.isEmpty();
+    case actions::prefixEntryKorvenda: return !entry.targetSettings.empty();
+    default: return true;
+  }
+}
+
+std::optional<QString> chooseTarget(const actions::ActionNode& action, prefixStruct& entry, SubDialogs& dialogs) {
+  FlowModel* model = action.flowModel();
+  switch (entry.type) {
+    case actions::prefixEntryProjectGroup: {
+      if (!model) return std::nullopt;
+      CSelectProjectGroupDlg picker(*model, entry.prefixFolder);
+      if (dialogs.run(picker) != IDOK) return std::nullopt;
+      entry.prefixFolder = picker.selectedId();
+      entry.targetIndex = picker.selectedIndex();
+      return prefixTargetText(action, entry);
+    }
+    case actions::prefixEntryStatus: {
+      if (!model) return std::nullopt;
+      CSelectStatusDlg picker(*model, findStatusCodeIndex(*model, entry.prefixFolder));
+      if (dialogs.run(picker) != IDOK || picker.statusIndex() < 0) return std::nullopt;
+      entry.prefixFolder = picker.statusId(picker.statusIndex());
+      entry.targetIndex = picker.statusIndex();
+      return picker.statusName(picker.statusIndex());
+    }
+    case actions::prefixEntryText2: {
+      CEditActionNameDlg text(0, nullptr, QStringLiteral("Text"), entry.text);
+      if (dialogs.run(text) != IDOK) return std::nullopt;
+      entry.text = text.typed().left(99);
+      return entry.text;
+    }
+    default:
+      // Folders are chosen in the folder list's picker and Korvenda targets
+      // in the publication sheet: both are wired where those dialogs live.
+      return std::nullopt;
+  }
+}
+
+}  // namespace dialogs

@@ -1,0 +1,60 @@
+// The nested dialogs of presenter tests: each dialog a presenter opens is
+// initialised and handed to the next step the test queued, which fills it
+// and answers IDOK or IDCANCEL (Cancel when no step is left). Questions and
+// messages go to scripted prompts.
+#pragma once
+
+#include "dialogs/CToolTipDlg.h"
+#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/SubDialogs.h"
+#include "app/CWException.h"
+#include "support/ScriptedPrompts.h"
+
+#include <deque>
+#include <functional>
+
+namespace testsupport {
+
+class ScriptedSubDialogs final : public dialogs::SubDialogs {
+ public:
+  using Step = std::function<int(dialogs::ControlFields&)>;
+
+  ScriptedPrompts scripted;
+  QStringList opened;  // captions, in order
+  std::deque<Step> steps;
+
+  int run(dialogs::CToolTipDlg& dialog) override {
+    opened << dialog.caption();
+    dialog.onInit();
+    dialog.updateRules();
+    return next(dialog);
+  }
+  int run(dialogs::CToolTipSheetPage& sheet) override {
+    opened << sheet.caption();
+    sheet.begin();
+    return next(sheet);
+  }
+  dialogs::Prompts& prompts() override { return scripted; }
+
+ private:
+  int next(dialogs::ControlFields& fields) {
+    if (steps.empty()) return dialogs::IDCANCEL;
+    const Step step = std::move(steps.front());
+    steps.pop_front();
+    return step(fields);
+  }
+};
+
+// The message of the CWException `step` throws (its code into `code`);
+// empty when it throws none.
+inline QString refusal(const std::function<void()>& step, int* code = nullptr) {
+  try {
+    step();
+  } catch (const CWException& refused) {
+    if (code) *code = refused.code();
+    return refused.message();
+  }
+  return {};
+}
+
+}  // namespace testsupport

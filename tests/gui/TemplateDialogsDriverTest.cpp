@@ -1,0 +1,146 @@
+// The filename-template, prefix-list and rename dialogs in the real window
+// over the real engine, filled and confirmed by the GUI driver's script:
+// "Add filename template" puts a new template into Vandrel.XML; Cancel of
+// each dialog leaves Vandrel.XML as it was.
+#include "GuiDriver.h"
+
+#include "actions/ActionNode.h"
+#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/SheetForm.h"
+#include "dialogs/SubDialogs.h"
+#include "dialogs/prefixes/CPrefixListDlg.h"
+#include "dialogs/rename/CRenameRulesPage.h"
+#include "gui/CFlowView.h"
+#include "gui/NodeMenus.h"
+#include "model/flow/FlowModel.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FolderNode& folderNamed(gui::CFlowView& view, const QString& end) {
+  for (const auto& folder : view.model()->folders()) {
+    if (folder->path().endsWith(end)) return *folder;
+  }
+  throw std::runtime_error("no folder " + end.toStdString());
+}
+
+// Runs a node command of the folder's context menu.
+std::function<void()> folderCommand(guitest::GuiDriver& driver, const QString& folder, int command) {
+  return [&driver, folder, command] {
+    gui::CFlowView& view = driver.frame().flowView();
+    view.reporting().chooseCommand = [command](const gui::NodeMenu&) { return command; };
+    if (view.doNodeCommand(QPoint(), &folderNamed(view, folder))) view.postRefresh();
+    view.reporting().chooseCommand = {};
+  };
+}
+
+TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  // Cancel of the properties sheet and of the select dialog changes nothing.
+  driver.playWith(QStringLiteral("press 1026\n"
+                                 "set 1071 TIFF files\n"
+                                 "cancel\n"
+                                 "cancel\n"
+                                 "samexml\n"),
+                  folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
+  driver.playWith(QStringLiteral("shot select-template\n"
+                                 "press 1026\n"
+                                 "set 1071 TIFF files\n"
+                                 "set 1168 TIF\n"
+                                 "page Project and Item code\n"
+                                 "expectbox Extension must contain a '.' unless search pattern is '*'\n"
+                                 "set 1168 *.TIF\n"
+                                 "press 1005\n"
+                                 "set 1125 cover.tif\n"
+                                 "press 1005\n"
+                                 "shot template-test\n"
+                                 "ok\n"
+                                 "shot template-properties\n"
+                                 "ok\n"
+                                 "ok\n"),
+                  folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
+  const QByteArray settings = testsupport::readFile(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
+  EXPECT_TRUE(settings.contains("<template name=\"TIFF files\" id=\"2\" extension=\"*.TIF\"")) << settings.toStdString();
+  FolderNode& out = folderNamed(driver.frame().flowView(), QStringLiteral("/demo/Out/"));
+  ASSERT_EQ(out.children().size(), 1u);
+  EXPECT_EQ(out.children().front()->name, QStringLiteral("TIFF files"));
+  EXPECT_TRUE(driver.boxes().isEmpty()) << driver.boxes().join(u'\n').toStdString();
+
+  // The order dialog of a folder with templates; Cancel keeps the order.
+  driver.playWith(QStringLiteral("choose 1027 1. : All files (*.*)\n"
+                                 "set 1176 a.pdf\n"
+                                 "press 1005\n"
+                                 "shot template-order\n"
+                                 "cancel\n"
+                                 "samexml\n"),
+                  folderCommand(driver, QStringLiteral("/demo/In/"), gui::cmdTemplateOrder));
+}
+
+TEST(TemplateDialogs, PrefixAndRenameDialogsCancelWithoutAChange) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  FolderNode& in = folderNamed(driver.frame().flowView(), QStringLiteral("/demo/In/"));
+  auto& action = static_cast<actions::ActionNode&>(*in.children().front()->children().front());
+  dialogs::RunnerSubDialogs sub(driver, driver.prompts(), &driver.frame());
+  driver.playWith(QStringLiteral("shot prefix-list\n"
+                                 "press 32840\n"
+                                 "press 1373\n"
+                                 "set 1185 AB\n"
+                                 "shot prefix-entry\n"
+                                 "ok\n"
+                                 "expectbox Please make a selection\n"
+                                 "cancel\n"
+                                 "cancel\n"
+                                 "samexml\n"),
+                  [&] {
+                    dialogs::CPrefixListDlg dialog(action, action.statusPrefixes, nullptr, false, sub);
+                    sub.run(dialog);
+                  });
+  std::unique_ptr<actions::ActionNode> working = action.create();
+  working->copy(action);
+  driver.playWith(QStringLiteral("shot rename-page\n"
+                                 "press 32840\n"
+                                 "check 1379 1\n"
+                                 "set 1068 1\n"
+                                 "shot rename-rule\n"
+                                 "press 1241\n"
+                                 "shot counter-properties\n"
+                                 "cancel\n"
+                                 "check 1371 1\n"
+                                 "press 1241\n"
+                                 "shot delete-options\n"
+                                 "cancel\n"
+                                 "check 1376 1\n"
+                                 "press 1241\n"
+                                 "shot insert-projectcode\n"
+                                 "ok\n"
+                                 "check 1383 1\n"
+                                 "press 1241\n"
+                                 "shot insert-from-list\n"
+                                 "cancel\n"
+                                 "cancel\n"
+                                 "press 1005\n"
+                                 "set 1176 page.pdf\n"
+                                 "press 1005\n"
+                                 "shot test-rename-rules\n"
+                                 "ok\n"
+                                 "cancel\n"
+                                 "samexml\n"),
+                  [&] {
+                    dialogs::CRenameRulesPage page(*working, sub);
+                    dialogs::CToolTipSheetPage sheet(QStringLiteral("Action"), 0, {}, true);
+                    sheet.addPage(page);
+                    sub.run(sheet);
+                  });
+}
+
+}  // namespace
