@@ -59,6 +59,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     std::function<int(const NodeMenu&)> chooseCommand;
     // The selection of folder boxes changed (or the diagram was emptied).
     std::function<void()> foldersSelected;
+    // The folder options sheet for a folder (none: a new box); the folder
+    // the box stands for after OK, null when cancelled or refused.
+    std::function<FolderNode*(FolderNode*)> folderOptions;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -171,6 +174,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
   bool moveToFlow(FlowNode& node, FlowGroup& target);
   bool deleteNode(FlowNode& node);
+  // New folder and Edit of a folder: the folder options sheet.
+  bool editFolder(FolderNode* folder);
   void layoutFromNode(FlowNode& node);
   void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
 

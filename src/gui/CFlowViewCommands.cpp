@@ -125,6 +125,8 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
     return false;
   }
   if (command == cmdDelete && node) return deleteNode(*node);
+  if (command == cmdNewFolder && !node) return editFolder(nullptr);
+  if (command == cmdEdit && node && node->type == nodeTypeFolder) return editFolder(static_cast<FolderNode*>(node));
   if (auto* folder = dynamic_cast<FolderNode*>(node)) {
     switch (command) {
       case cmdAddTemplate:
