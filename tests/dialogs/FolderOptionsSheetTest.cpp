@@ -194,6 +194,28 @@ TEST_F(FolderOptionsSheet, PagesStoringOnOkChangeNothingOnCancelWhileLeftPagesHa
   EXPECT_EQ(target_->settings.replaceexisting, replaceSameName);
 }
 
+TEST_F(FolderOptionsSheet, TheDuplicateCheckIsOnlyForReplacingBySameCodes) {
+  int checks = 0;
+  hooks_.checkDuplicates = [&](FolderNode&) { ++checks; };
+  CFolderOptionsPage sheet(hooks_, source_, flow_, false);
+  sheet.begin();
+  const int advancedIndex = pageIndex(sheet, dialogs::CFolderAdvancedPage::pageIdAdvanced);
+  ASSERT_TRUE(sheet.activate(advancedIndex));
+  auto& advanced = *sheet.pages()[std::size_t(advancedIndex)];
+  EXPECT_FALSE(advanced.control(dialogs::CFolderAdvancedPage::checkButton).shown) << "no action waits for a status";
+  try {
+    advanced.onCommand(dialogs::CFolderAdvancedPage::checkButton);
+    FAIL() << "the check needs the same-codes option";
+  } catch (const CWException& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Option is only valid for repalce files with same itemcode and projectcode"));
+  }
+  advanced.setChecked(dialogs::CFolderAdvancedPage::processAllRadio, false);
+  advanced.setChecked(dialogs::CFolderAdvancedPage::replaceSameCodesRadio, true);
+  ASSERT_TRUE(sheet.confirm());
+  EXPECT_EQ(source_->settings.replaceexisting, replaceSameItemCode);
+  EXPECT_EQ(checks, 1) << "a change to the same-codes option runs the check";
+}
+
 TEST_F(FolderOptionsSheet, TheMonitorPageKeepsTheVirtualActionsOverTwoLeavesAndShowsWhatTheFolderHolds) {
   auto& first = target_->addVirtualAction(std::make_unique<virtualAction>(*target_, spare_, flow_));
   first.name = QStringLiteral("to spare");

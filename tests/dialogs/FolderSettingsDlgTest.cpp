@@ -5,6 +5,7 @@
 #include "dialogs/folders/CFolderSettingsDlg.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "model/flow/FlowModel.h"
+#include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,25 @@ TEST(FolderSettingsDlg, CopyMakesANewFolderWithTheLocationOnlyAndCancelChangesNo
   EXPECT_TRUE(made.settings.remote);
   EXPECT_FALSE(made.settings.monitor) << "the other pages' options start at their defaults";
   EXPECT_EQ(original.name, QStringLiteral("/jobs/in/"));
+}
+
+TEST(FolderSettingsDlg, BrowseTakesTheChosenFolderAndRemembersIt) {
+  FlowModel model;
+  testsupport::ScriptedPrompts prompts;
+  QString lastFolder = QStringLiteral("/earlier/");
+  dialogs::FolderDialogHooks hooks = hooksFor(model);
+  hooks.prompts = &prompts;
+  hooks.lastFolder = &lastFolder;
+  CFolderSettingsDlg dialog(hooks, nullptr, false, false);
+  dialog.onInit();
+  prompts.answers.push_back(QStringLiteral("/jobs/picked"));
+  dialog.onCommand(field::browse);
+  EXPECT_EQ(dialog.text(field::folder), QStringLiteral("/jobs/picked"));
+  EXPECT_EQ(lastFolder, QStringLiteral("/jobs/picked"));
+  dialog.onCommand(field::browse);  // cancelled: nothing changes
+  EXPECT_EQ(dialog.text(field::folder), QStringLiteral("/jobs/picked"));
+  dialog.onOK();
+  EXPECT_EQ(dialog.folder().name, QStringLiteral("/jobs/picked/"));
 }
 
 TEST(FolderSettingsDlg, SimpleModeHidesTheTransferFields) {

@@ -4,18 +4,7 @@
 #include "dialogs/folders/FolderRecordLock.h"
 #include "model/flow/FolderNode.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace dialogs {
-
-namespace cleanuppage {
-
-int count(const ControlFields& fields, int id) {
-  return int(std::clamp<qint64>(fieldNumber(fields, id), 0, std::numeric_limits<int>::max()));
-}
-
-}  // namespace cleanuppage
 
 CCleanUpPage::CCleanUpPage(FolderNode* const& folder)
     : CToolTipPage(pageIdCleanUp, QStringLiteral("Clean Up"),
@@ -45,10 +34,10 @@ bool CCleanUpPage::onKillActive() {
   {
     const FolderRecordLock hold(folder);
     FolderSettings& s = folder.settings;
-    s.maxsize = cleanuppage::count(*this, maxSizeEdit);
-    s.maxage = cleanuppage::count(*this, maxAgeEdit);
+    s.maxsize = fieldCount(*this, maxSizeEdit);
+    s.maxage = fieldCount(*this, maxAgeEdit);
     s.cleanuprecursive = checked(recursiveCheck);
-    s.vandrelmaxage = cleanuppage::count(*this, vandrelMaxAgeEdit);
+    s.vandrelmaxage = fieldCount(*this, vandrelMaxAgeEdit);
     s.maxagedelete = checked(deleteRadio);
   }
   if (folder.isFtp()) {

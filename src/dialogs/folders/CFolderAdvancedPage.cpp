@@ -109,9 +109,9 @@ void CFolderAdvancedPage::onOK() {
     const FolderRecordLock hold(folder);
     FolderSettings& s = folder.settings;
     for (const auto& field : advancedpage::flagFields) s.*field.flag = checked(field.id);
-    s.maxuploadthreads = int(std::clamp<qint64>(fieldNumber(*this, uploadThreadsEdit), 0, std::numeric_limits<int>::max()));
+    s.maxuploadthreads = fieldCount(*this, uploadThreadsEdit);
     s.macinfoconvert = std::max(control(macInfoCombo).current, 0);
-    s.checkchange = int(std::clamp<qint64>(fieldNumber(*this, checkChangeEdit), 0, std::numeric_limits<int>::max()));
+    s.checkchange = fieldCount(*this, checkChangeEdit);
     const qint64 megabytes = std::clamp<qint64>(fieldNumber(*this, tempSizeEdit), 0, std::numeric_limits<qint64>::max() / 1'000'000);
     s.maxtempsize = std::uint64_t(megabytes) * advancedpage::megabyte;
     replaceChanged = int(s.replaceexisting) != replace;

@@ -7,17 +7,8 @@
 #include "model/flow/VirtualAction.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace dialogs {
-
-namespace monitorpage {
-
-int minutes(const ControlFields& fields, int id) {
-  return int(std::clamp<qint64>(fieldNumber(fields, id), 0, std::numeric_limits<int>::max()));
-}
-
-}  // namespace monitorpage
 
 CMonitorPage::CMonitorPage(FolderNode* const& folder, FlowGroup* flow, FolderDialogHooks hooks)
     : CToolTipPage(pageIdMonitor, QStringLiteral("Monitor"),
@@ -115,8 +106,8 @@ void CMonitorPage::storeLinks(FolderNode& folder) {
 
 bool CMonitorPage::onKillActive() {
   FolderNode& folder = *folder_;
-  const int monitorTime = monitorpage::minutes(*this, monitorTimeEdit);
-  const int targetTime = monitorpage::minutes(*this, targetTimeEdit);
+  const int monitorTime = fieldCount(*this, monitorTimeEdit);
+  const int targetTime = fieldCount(*this, targetTimeEdit);
   {
     const FolderRecordLock hold(folder);
     folder.settings.monitortime = monitorTime;

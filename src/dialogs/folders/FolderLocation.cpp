@@ -12,6 +12,10 @@ namespace dialogs {
 
 qint64 fieldNumber(const ControlFields& fields, int id) { return leadingDecimal(fields.text(id)); }
 
+int fieldCount(const ControlFields& fields, int id) {
+  return int(std::clamp<qint64>(fieldNumber(fields, id), 0, std::numeric_limits<int>::max()));
+}
+
 namespace folderlocation {
 
 QString limited(const ControlFields& dialog, int id, int most) {

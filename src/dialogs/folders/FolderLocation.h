@@ -25,6 +25,8 @@ inline constexpr int maxHostName = 49, maxUserName = 39, maxPassword = 39, maxFo
 
 // A number field as the C library reads it: the leading digits, 0 for none.
 qint64 fieldNumber(const ControlFields& fields, int id);
+// The same as a stored count (minutes, days, threads): 0 to the largest int.
+int fieldCount(const ControlFields& fields, int id);
 
 // Typed download threads (1 to 5) into the stored count - 1 (0 to 4).
 int storedDownloadThreads(int typed);
