@@ -7,6 +7,7 @@
 #include "dialogs/folders/CCleanUpPage.h"
 #include "dialogs/folders/CFolderAdvancedPage.h"
 #include "dialogs/folders/CFolderOptionsPage.h"
+#include "dialogs/folders/CMirrorPage.h"
 #include "dialogs/folders/CMonitorPage.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowGroup.h"
@@ -192,6 +193,30 @@ TEST_F(FolderOptionsSheet, PagesStoringOnOkChangeNothingOnCancelWhileLeftPagesHa
   EXPECT_EQ(target_->settings.maxtempsize, 5'000'000'000ULL) << "MB into bytes, past 32 bits";
   EXPECT_TRUE(target_->settings.recursive);
   EXPECT_EQ(target_->settings.replaceexisting, replaceSameName);
+}
+
+TEST_F(FolderOptionsSheet, TheMirrorPageStoresItsTypeAndTheSynchronisedFoldersOnOk) {
+  target_->synchronizeFolders = {source_, spare_};
+  hooks_.selectFolder = [this](FolderNode*, int mode) {
+    EXPECT_EQ(mode, dialogs::selectMirrorTarget);
+    return spare_;
+  };
+  CFolderOptionsPage sheet(hooks_, target_, flow_, false);
+  sheet.begin();
+  const int mirrorIndex = pageIndex(sheet, dialogs::CMirrorPage::pageIdMirror);
+  ASSERT_TRUE(sheet.activate(mirrorIndex));
+  auto& mirror = static_cast<dialogs::CMirrorPage&>(*sheet.pages()[std::size_t(mirrorIndex)]);
+  EXPECT_EQ(mirror.control(dialogs::CMirrorPage::syncList).items, QStringList({"/in/", "/spare/"}));
+  mirror.control(dialogs::CMirrorPage::syncList).current = 1;
+  mirror.onCommand(dialogs::CMirrorPage::removeButton);
+  mirror.onCommand(dialogs::CMirrorPage::addButton);
+  mirror.onCommand(dialogs::CMirrorPage::addButton);
+  EXPECT_EQ(mirror.control(dialogs::CMirrorPage::syncList).items, QStringList({"/in/", "/spare/"})) << "listed once";
+  mirror.control(dialogs::CMirrorPage::typeCombo).current = 2;
+  EXPECT_EQ(target_->synchronizeFolders.size(), 2u) << "nothing before OK";
+  ASSERT_TRUE(sheet.confirm());
+  EXPECT_EQ(target_->synchronizeFolders, (std::vector<FolderNode*>{source_, spare_}));
+  EXPECT_EQ(target_->settings.mirror, mirrorLeaveFile);
 }
 
 TEST_F(FolderOptionsSheet, TheDuplicateCheckIsOnlyForReplacingBySameCodes) {
