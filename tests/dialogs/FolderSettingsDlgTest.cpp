@@ -136,6 +136,7 @@ TEST(FolderSettingsDlg, AnFtpFolderIsStoredWithItsLoginAndUnits) {
   dialog.setChecked(field::ftpRadio, true);
   dialog.updateRules();
   EXPECT_TRUE(dialog.control(field::hostname).enabled);
+  EXPECT_EQ(dialog.text(field::port), QStringLiteral("21")) << "a folder switched to FTP starts at the default port";
   dialog.setText(field::hostname, QStringLiteral("ftp.example"));
   dialog.setText(field::username, QStringLiteral("press"));
   dialog.setText(field::password, QStringLiteral("secret"));

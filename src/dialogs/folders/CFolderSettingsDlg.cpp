@@ -68,6 +68,12 @@ void CFolderSettingsDlg::onInit() {
   const FolderSettings& s = shown.settings;
   nameFollowsPath_ = shown.description().compare(shown.name, Qt::CaseInsensitive) == 0;
   setText(displayText, shown.description());
+  // The numbers show for every folder, so that a folder switched to FTP
+  // starts with the defaults (port 21), not with empty fields read as 0.
+  setText(port, QString::number(s.ftpport));
+  setText(busyTime, QString::number(s.ftpbusy / 1000));
+  setText(tcpWindow, QString::number(s.tcpwindow / 1000));
+  setText(downloadThreads, QString::number(s.ftpdownloadthreads + 1));
   int kind = localRadio;
   if (shown.isFtp()) {
     kind = ftpRadio;
@@ -75,10 +81,6 @@ void CFolderSettingsDlg::onInit() {
     setText(username, s.ftpusername);
     setText(password, s.ftppassword);
     setText(folderfield::folder, s.ftpfolder);
-    setText(port, QString::number(s.ftpport));
-    setText(busyTime, QString::number(s.ftpbusy / 1000));
-    setText(tcpWindow, QString::number(s.tcpwindow / 1000));
-    setText(downloadThreads, QString::number(s.ftpdownloadthreads + 1));
     setChecked(passive, s.passiveftp);
   } else {
     if (s.remote) kind = networkRadio;
