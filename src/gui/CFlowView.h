@@ -74,6 +74,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     std::function<bool(FolderNode&, templateType*)> selectTemplate;
     // "Template order" of a folder; true when it ended with OK.
     std::function<bool(FolderNode&)> orderTemplates;
+    // The folder options sheet for a folder (none: a new box); the folder
+    // the box stands for after OK, null when cancelled or refused.
+    std::function<FolderNode*(FolderNode*)> folderOptions;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -193,6 +196,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   bool chooseDestination(FlowNode& node);
   // The files in work the removal would leave: listed, answered and acted on; true when it may go on.
   bool confirmRemoval(const QString& question, FlowNode& node);
+  // New folder and Edit of a folder: the folder options sheet.
+  bool editFolder(FolderNode* folder);
   void layoutFromNode(FlowNode& node);
   void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
 

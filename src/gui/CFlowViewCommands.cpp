@@ -136,6 +136,8 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
     return false;
   }
   if (command == cmdDelete && node) return deleteNode(*node);
+  if (command == cmdNewFolder && !node) return editFolder(nullptr);
+  if (command == cmdEdit && node && node->type == nodeTypeFolder) return editFolder(static_cast<FolderNode*>(node));
   if (auto* link = dynamic_cast<virtualAction*>(node); link && command == cmdEdit) {
     FolderNode* source = link->source();
     return source && reporting_.editVirtualAction && reporting_.editVirtualAction(*source, link, nullptr);

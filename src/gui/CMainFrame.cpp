@@ -86,7 +86,9 @@ void CMainFrame::OnCreateClient() {
                                         },
                                         [this](FolderNode* current) { return chooseFolder(current); },
                                         {},
-                                        {}});
+                                        {},
+                                        [this](FolderNode* folder) { return runFolderOptions(folder); }});
+
   middle_->addView(0, flowView_);
   connectTemplateDialogs();
   inner_ = middle_->addSubDivision(1, true);

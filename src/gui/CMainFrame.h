@@ -33,6 +33,7 @@ class ST_SplitterWnd;
 namespace dialogs {
 class CToolTipDlg;
 class DialogRunner;
+struct FolderDialogHooks;
 class ModelessDialog;
 class Prompts;
 }  // namespace dialogs
@@ -175,6 +176,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
   void lockGui();
+  // The folder options sheet of a folder box (none: a new box) and what its
+  // dialogs need of the window (CMainFrameFolders.cpp).
+  FolderNode* runFolderOptions(FolderNode* folder);
+  void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
   void toggleDiagramSetting(int id);
   void setFlowLink(FlowGroup& flow);
   void gotoFlowLink(const FlowGroup& flow);

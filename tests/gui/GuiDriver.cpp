@@ -290,6 +290,31 @@ void GuiDriver::openFlowMenu(const QString& where, int flow, int command) {
   Q_EMIT tree.customContextMenuRequested(tree.visualItemRect(item).center());
 }
 
+void GuiDriver::openDiagramMenu(const QPointF& point, int command) {
+  gui::CFlowView& view = frame_->flowView();
+  bool offered = false;
+  view.reporting().chooseCommand = [command, &offered](const gui::NodeMenu& menu) {
+    offered = gui::findEntry(menu.entries, command) != nullptr;
+    return offered ? command : 0;
+  };
+  // The click the diagram hands its listener (a mouse event would carry a
+  // failed script line through Qt's event dispatch).
+  controls::DiagramControl& diagram = view.diagram();
+  controls::DiagramBox* clicked = nullptr;
+  for (controls::DiagramBox* box : diagram.boxes()) {
+    if (box->bounds().contains(point)) clicked = box;
+  }
+  try {
+    if (clicked) diagram.listener()->boxClicked(*clicked, Qt::RightButton, point);
+    else diagram.listener()->backgroundClicked(Qt::RightButton, point);
+  } catch (...) {
+    view.reporting().chooseCommand = {};
+    throw;
+  }
+  view.reporting().chooseCommand = {};
+  if (!offered) throw std::runtime_error("GUI driver: the diagram's menu offers no " + std::to_string(command));
+}
+
 void GuiDriver::run(const QStringList& command) {
   const QString& verb = command[0];
   const auto expect = [&command](bool done) {
@@ -326,6 +351,8 @@ void GuiDriver::run(const QStringList& command) {
     for (const QAction* action : frame_->menuBar()->findChildren<QAction*>()) listed = listed || action->data() == id;
     expect(listed);
     frame_->doCommand(id);
+  } else if (verb == QLatin1String("diagrammenu")) {
+    openDiagramMenu(QPointF(command.value(1).toDouble(), command.value(2).toDouble()), command.value(3).toInt());
   } else if (verb == QLatin1String("flowmenu")) {
     openFlowMenu(command.value(1), command.value(2).toInt(), command.value(3).toInt());
   } else if (verb == QLatin1String("expectbox")) {

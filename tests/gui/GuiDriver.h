@@ -12,6 +12,7 @@
 //   waitpane <pane> <text>                  until a status bar pane shows the text
 //   menu <id>                               a command of the menu bar (absent items fail)
 //   flowmenu tree|tab <flow> <id>           the command of a flow's menu on the flow tree or tab strip
+//   diagrammenu <x> <y> <id>                a right click at that point of the diagram, then the command
 //   expectbox <text>                        a message box with that text was shown
 //   samexml                                 saves; Vandrel.XML equals the file saved when the script began
 //   expectxml <element> <attribute> <value> saves; the first such element has that attribute value
@@ -75,6 +76,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   // The dialog the script's lines go to; null when none is open.
   QDialog* openDialog() const;
   void openFlowMenu(const QString& where, int flow, int command);
+  void openDiagramMenu(const QPointF& point, int command);
   bool load();
   QByteArray savedSettings();
 
