@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -147,6 +149,7 @@ struct HeldTrace {
   int batches = 0;
   int straight = 0;
   std::unique_ptr<HeldLines> lines;
+  std::vector<HeldLog*> logs;
   ~HeldTrace() { heldForCrash = nullptr; }
 
   HeldLines& buffer() {
@@ -163,6 +166,26 @@ HeldTrace& heldTrace() {
   return held;
 }
 
+// Lines handed over by a thread (handOverHeldTrace), written by the next
+// trace write of any thread. A part of the one trace log, which lives as
+// long as the process: appended and taken under the mutex (taken after the
+// log's own locks); the length is published when lines are whole, for the
+// crash handler.
+struct HandedLines {
+  static constexpr std::size_t limit = 64 * 1024;
+  std::mutex mutex;
+  char bytes[limit];
+  std::atomic<std::size_t> length{0};
+};
+
+HandedLines& handedLines() {
+  static HandedLines* const handed = new HandedLines;
+  return *handed;
+}
+
+// The lines handed over, then `lines`, in one write to `fd`.
+void writeAfterHanded(int fd, std::string_view lines);
+
 // False when the line does not fit beside the held ones.
 bool holdLine(HeldTrace& held, std::string_view line) {
   HeldLines& buffer = held.buffer();
@@ -175,29 +198,75 @@ bool holdLine(HeldTrace& held, std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+// The trace's lines first: they led to what the other logs report.
+void writeHeldLines() {
+  writeHeldTrace();
+  std::vector<HeldLog*> logs;
+  logs.swap(heldTrace().logs);
+  for (HeldLog* log : logs) log->writeHeld();
+}
+
+}  // namespace
+
 TraceBatch::TraceBatch() { ++heldTrace().batches; }
 
 TraceBatch::~TraceBatch() {
-  if (--heldTrace().batches == 0) writeHeldTrace();
+  if (--heldTrace().batches == 0) writeHeldLines();
 }
 
 TraceStraight::TraceStraight() {
-  writeHeldTrace();
+  writeHeldLines();
   ++heldTrace().straight;
+}
+
+bool traceHeld() {
+  const HeldTrace& held = heldTrace();
+  return held.batches != 0 && held.straight == 0 && !Logs::instance().slowLogging();
+}
+
+void writeWhenHeldLinesEnd(HeldLog& log) {
+  std::vector<HeldLog*>& logs = heldTrace().logs;
+  if (std::find(logs.begin(), logs.end(), &log) == logs.end()) logs.push_back(&log);
 }
 
 TraceStraight::~TraceStraight() { --heldTrace().straight; }
 
 void writeHeldTrace() {
   HeldLines* buffer = heldTrace().lines.get();
-  if (!buffer) return;
-  const std::size_t length = buffer->length.load(std::memory_order_relaxed);
-  if (length == 0) return;
+  const std::size_t length = buffer ? buffer->length.load(std::memory_order_relaxed) : 0;
   // Copied into a text kept by the thread: no allocation once it has grown.
   thread_local std::string lines;
-  lines.assign(buffer->bytes, length);
+  lines.assign(buffer ? buffer->bytes : "", length);
+  // Lines handed over by other threads go out too: they may have led here.
   Logs::instance().writeTraceLines(lines);
-  buffer->length.store(0, std::memory_order_release);
+  if (buffer) buffer->length.store(0, std::memory_order_release);
+}
+
+void handOverHeldTrace() {
+  HeldLines* buffer = heldTrace().lines.get();
+  const std::size_t length = buffer ? buffer->length.load(std::memory_order_relaxed) : 0;
+  if (length == 0) return;
+  HandedLines& handed = handedLines();
+  {
+    std::lock_guard lock(handed.mutex);
+    const std::size_t handedLength = handed.length.load(std::memory_order_relaxed);
+    if (length <= HandedLines::limit - handedLength) {
+      std::memcpy(handed.bytes + handedLength, buffer->bytes, length);
+      handed.length.store(handedLength + length, std::memory_order_release);
+      buffer->length.store(0, std::memory_order_release);
+      return;
+    }
+  }
+  // No room: written now, after those handed over before.
+  writeHeldTrace();
+}
+
+std::string_view takeHandedTraceForCrash() {
+  HandedLines& handed = handedLines();
+  const std::size_t length = handed.length.exchange(0, std::memory_order_acquire);
+  return {handed.bytes, length};
 }
 
 std::string_view takeHeldTraceForCrash() {
@@ -280,7 +349,7 @@ bool Logs::trace(std::string_view message) {
   if (!traceOn_) return false;
   std::string line = traceLine(platform::tickCount(), "", message);
   HeldTrace& held = heldTrace();
-  if (held.batches != 0 && held.straight == 0 && !slowLogging_) {
+  if (traceHeld()) {
     if (holdLine(held, line)) return traceOn_;
     writeHeldTrace();
     if (holdLine(held, line)) return traceOn_;
@@ -290,23 +359,44 @@ bool Logs::trace(std::string_view message) {
 }
 
 void Logs::writeTraceLines(const std::string& lines) {
+  if (lines.empty() && handedLines().length.load(std::memory_order_acquire) == 0) return;
   {
     std::shared_lock writing(traceHandle_);
     if (trace_.valid()) {
-      appendLine(trace_.get(), lines);
+      writeAfterHanded(trace_.get(), lines);
       return;
     }
   }
   // Closed: slow logging, a log being trimmed or packed, or not opened yet.
   std::lock_guard lock(mutex_);
   if (trace_.valid()) {
-    appendLine(trace_.get(), lines);
+    writeAfterHanded(trace_.get(), lines);
     return;
   }
   platform::UniqueFd opened = openTrace(tracePath_);
-  if (opened.valid()) appendLine(opened.get(), lines);
+  if (opened.valid()) writeAfterHanded(opened.get(), lines);
   if (!slowLogging_) setTrace(std::move(opened));
 }
+
+namespace {
+
+void writeAfterHanded(int fd, std::string_view lines) {
+  HandedLines& handed = handedLines();
+  if (handed.length.load(std::memory_order_acquire) == 0) {
+    if (!lines.empty()) appendLine(fd, QByteArrayView(lines.data(), qsizetype(lines.size())));
+    return;
+  }
+  // Under the lock until written: lines that follow the handed ones in
+  // another thread wait for them.
+  std::lock_guard lock(handed.mutex);
+  thread_local std::string joined;
+  joined.assign(handed.bytes, handed.length.load(std::memory_order_relaxed));
+  joined.append(lines);
+  if (!joined.empty()) appendLine(fd, QByteArrayView(joined.data(), qsizetype(joined.size())));
+  handed.length.store(0, std::memory_order_release);
+}
+
+}  // namespace
 
 void Logs::traceExit(std::string_view message) {
   writeHeldTrace();

@@ -146,6 +146,32 @@ TEST(Logs, ABatchHoldsItsLinesUntilTheStepsEffectAndKeepsTheirOrder) {
                                    QStringLiteral("six")}));
 }
 
+// A file handed to another thread: the lines that led there are written
+// with the next line of whichever thread writes first, so the other
+// thread's lines about the file follow them.
+TEST(Logs, HandedOverLinesGoOutBeforeTheNextLineOfAnyThread) {
+  testsupport::ProgramFolder folder;
+  const QString trace = folder.file(QStringLiteral("debugLog.txt"));
+  {
+    const TraceBatch batch;
+    debugLog("rename ok");
+    debugLog("added");
+    handOverHeldTrace();
+    EXPECT_TRUE(traceMessages(trace).isEmpty());
+    std::thread([] {
+      const TraceBatch worker;
+      debugLog("worker takes it");
+      writeHeldTrace();
+    }).join();
+    EXPECT_EQ(traceMessages(trace), (QStringList{QStringLiteral("rename ok"), QStringLiteral("added"),
+                                                 QStringLiteral("worker takes it")}));
+    debugLog("next file added");
+    handOverHeldTrace();
+  }
+  EXPECT_EQ(traceMessages(trace).size(), 4) << "the batch's end writes what it handed over";
+  Logs::instance().close();
+}
+
 TEST(Logs, SlowLoggingKeepsNoFileOpenBetweenLines) {
   testsupport::ProgramFolder folder;
   Logs::instance().setSlowLogging(true);

@@ -2,6 +2,7 @@
 // too long for an attribute): along with a rename, beside a copy on another
 // file system, and a companion of a file it replaces goes.
 #include "engine/copy/CopyEngine.h"
+#include "platform/streams/AppleDouble.h"
 #include "platform/streams/StreamStore.h"
 #include "support/TestSupport.h"
 
@@ -50,6 +51,26 @@ TEST_P(CopyEngineCompanion, TheCompanionTravelsAndAReplacedOneGoes) {
   copyengine::copyFile(request);
   EXPECT_FALSE(streams::hasCompanion(target));
   EXPECT_EQ(testsupport::readFile(target), QByteArray("other"));
+}
+
+// A file in work renamed to a free name looks no companion up there: one
+// lying at that name without its file belonged to no file it replaces, and
+// stays.
+TEST(CopyEngineCompanion, AMoveToAFreeNameLeavesAStrayCompanionThere) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  const QString target = work.filePath(QStringLiteral("delivered.pdf"));
+  testsupport::writeFile(streams::companionPath(target), "stray");
+  const QString source = work.filePath(QStringLiteral("in-work.pdf"));
+  testsupport::writeFile(source, "new");
+
+  copyengine::CopyRequest request;
+  request.source = source;
+  request.target = target;
+  request.move = true;
+  copyengine::copyFile(request);
+  EXPECT_EQ(testsupport::readFile(target), QByteArray("new"));
+  EXPECT_EQ(testsupport::readFile(streams::companionPath(target)), QByteArray("stray"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyEngineCompanion,

@@ -1,5 +1,7 @@
 #include "engine/processing/FileLogs.h"
 
+#include "app/TraceBatch.h"
+
 #include "EngineTestWorkers.h"
 #include "platform/Paths.h"
 
@@ -145,4 +147,40 @@ TEST_F(FileLogsTest, TheNextLineGoesUnderTheNameAfterTheLogWasMovedDeletedTrimme
   add("five");
   EXPECT_EQ(testsupport::readFile(path), line("five"));
   EXPECT_EQ(logs.ring(FileLogs::finished).inOrder().size(), 1u);
+}
+
+// In a burst of moves the lines wait for the worker's trace batch and are
+// appended together; a long step or many waiting lines let them out early,
+// and the ring has every line at once.
+TEST_F(FileLogsTest, InsideATraceBatchLinesWaitUntilTheBatchEndsALongStepBeginsOrManyWait) {
+  // Slow logging holds nothing.
+  Logs::instance().setSlowLogging(false);
+  const QString path = logs.path(FileLogs::finished);
+  int added = 0;
+  const auto add = [&] {
+    logs.addLine(FileLogs::finished, QStringLiteral("2026 03/04 05:06:07\tP\tf%1.pdf\t/hot/\tA\tS").arg(++added), false);
+  };
+  const auto written = [&] { return testsupport::readLines(path).size(); };
+  {
+    const TraceBatch batch;
+    add();
+    add();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(logs.ring(FileLogs::finished).inOrder().size(), 2u);
+    { const TraceStraight longStep; }
+    EXPECT_EQ(written(), 2);
+    add();
+    EXPECT_EQ(written(), 2);
+  }
+  EXPECT_EQ(written(), 3);
+  {
+    const TraceBatch batch;
+    for (int i = 0; i < 63; ++i) add();
+    EXPECT_EQ(written(), 3);
+    add();
+    EXPECT_EQ(written(), 67);
+  }
+  const QStringList lines = testsupport::readLines(path);
+  EXPECT_EQ(lines.last().section(QLatin1Char('\t'), 2, 2), QStringLiteral("f67.pdf"));
+  Logs::instance().setSlowLogging(true);
 }

@@ -139,11 +139,13 @@ void safeTrace(const char* text, const char* detail = nullptr) {
   appendToTrace(line.c_str(), line.size());
 }
 
-// The lines the crashing thread held for its step in progress: they led up
-// to the crash, so they come before the handler's own.
+// The lines handed over by any thread and those the crashing thread held
+// for its step in progress: they led up to the crash, so they come before
+// the handler's own.
 void writeHeldTraceOfCrashingThread() {
-  const std::string_view held = takeHeldTraceForCrash();
-  if (prepared && !held.empty()) appendToTrace(held.data(), held.size());
+  for (const std::string_view held : {takeHandedTraceForCrash(), takeHeldTraceForCrash()}) {
+    if (prepared && !held.empty()) appendToTrace(held.data(), held.size());
+  }
 }
 
 void safeTraceNumber(const char* text, std::uint64_t number) {

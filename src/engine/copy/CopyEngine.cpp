@@ -143,8 +143,10 @@ QString sourceErrorText(int error) {
 // on another file system (EXDEV, nothing changed), so no device is looked up
 // for a file that moves. Nothing when the block copy must move it.
 std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
-  const bool renamed = request.fromTempFolder ? renameFileInWork(request.source, request.target, request.replaceExisting)
-                                              : renameRegularFile(request.source, request.target, request.replaceExisting);
+  bool replaced = request.replaceExisting;
+  const bool renamed = request.fromTempFolder
+                           ? renameFileInWork(request.source, request.target, request.replaceExisting, &replaced)
+                           : renameRegularFile(request.source, request.target, request.replaceExisting);
   if (!renamed) {
     const int error = errno;
     if (error == EXDEV) return std::nullopt;
@@ -165,9 +167,17 @@ std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
   if (!setTargetFileTime(request.target, request.modified, &found)) {
     debugLog("copyfile : rename error %s %s %i", request.source, request.target, errno);
   }
-  // A file in work keeps the streams that did not fit an attribute in its companion.
-  if (request.fromTempFolder && !platform::streams::moveCompanion(request.source, request.target)) {
-    writelog("Could not move the resource fork of %s to %s Error %s", request.source, request.target, platform::systemErrorText(errno));
+  // A file in work keeps the streams that did not fit an attribute in its
+  // companion, which follows it; a file without one takes away the companion
+  // of the file it replaced. At a free name nothing is looked up: what lies
+  // there without its file is no replaced file's.
+  if (request.fromTempFolder && platform::streams::hasCompanion(request.source)) {
+    if (!platform::streams::moveCompanion(request.source, request.target)) {
+      writelog("Could not move the resource fork of %s to %s Error %s", request.source, request.target,
+               platform::systemErrorText(errno));
+    }
+  } else if (request.fromTempFolder && replaced) {
+    platform::streams::removeCompanion(request.target);
   }
   debugLog("copymove rename completed %s to %s", request.source, request.target);
   CopyResult result;
@@ -401,9 +411,10 @@ QString diagnoseCopyError(const QString& source, const QString& target) {
 
 namespace {
 
-int regularFileError(const QString& path) {
+int regularFileError(const QString& path, struct stat* found = nullptr) {
   struct stat status {};
   if (::lstat(encoded(path).constData(), &status) != 0) return errno;
+  if (found) *found = status;
   if (S_ISREG(status.st_mode)) return 0;
   return S_ISLNK(status.st_mode) ? ELOOP : platform::notRegularFileError;
 }
@@ -418,20 +429,23 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace) {
   return renameOpenedRegularFile(from, to, replace);
 }
 
-bool renameFileInWork(const QString& from, const QString& to, bool replace) {
+bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced) {
+  if (replaced) *replaced = false;
   if (renameOpenedRegularFile(from, to, false)) return true;
   if (errno != EEXIST || !replace) return false;
-  return renameRegularFile(from, to, true);
+  if (!renameRegularFile(from, to, true)) return false;
+  if (replaced) *replaced = true;
+  return true;
 }
 
-bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace) {
+bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace, struct stat* arrived) {
   // The lines that led to the rename are in the trace before it.
   writeHeldTrace();
   const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : io::renameNoReplace(from, to);
   if (!ok) return false;
   // A rename takes whatever the name holds at that moment: something swapped
   // in since the check is taken out of the target again.
-  if (const int error = regularFileError(to); error != 0 && error != ENOENT) {
+  if (const int error = regularFileError(to, arrived); error != 0 && error != ENOENT) {
     ::unlink(encoded(to).constData());
     errno = error;
     return false;

@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -91,14 +93,17 @@ QString diagnoseCopyError(const QString& source, const QString& target);
 // rename's own errno (EEXIST without `replace`).
 bool renameRegularFile(const QString& from, const QString& to, bool replace);
 // The same for a source the caller holds open (O_NOFOLLOW) and found regular
-// through its descriptor: the name is not looked up again before the rename,
-// and a swap after the caller's check is caught at `to` as above.
-bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace);
+// through its descriptor (or under a read lease, which the kernel grants on
+// regular files only): the name is not looked up again before the rename,
+// and a swap after the caller's check is caught at `to` as above. `arrived`,
+// when given, receives the status of the regular file now at `to`.
+bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace, struct stat* arrived = nullptr);
 // The same for a file in work leaving the temporary folder: a free name at
 // `to` takes the rename without a look-up before it (the check after it
 // catches a swap); a file the rename would replace waits for the check of
-// `from`, so a link swapped in never replaces it.
-bool renameFileInWork(const QString& from, const QString& to, bool replace);
+// `from`, so a link swapped in never replaces it. `replaced` says whether
+// the rename replaced a file at `to`.
+bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced = nullptr);
 
 // Deletes a file with 21 attempts 100 ms apart; the last errno on failure.
 bool deleteWithRetries(const QString& path, int* error = nullptr);

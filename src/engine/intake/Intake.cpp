@@ -70,8 +70,8 @@ bool anyAction(const templateType& node, const std::function<bool(const ActionNo
 
 // Holds a read lease on a file for as long as it lives: while it is held no
 // other process has the file open for writing, and a writer that opens it
-// meanwhile waits until the lease is released. The descriptor also gives the
-// file's status once, so intake reads nothing more by name.
+// meanwhile waits until the lease is released. The descriptor gives the
+// file's status when it is asked for, so intake reads nothing more by name.
 class ReadLease {
  public:
   explicit ReadLease(const QString& path) {
@@ -94,15 +94,18 @@ class ReadLease {
     }
     leased_ = ::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
     const int leaseError = errno;
-    // Taken after the lease: with no writer left, size and mode are final.
-    if (::fstat(fd_, &status_) != 0) {
+    if (leased_) {
+      // The kernel leases regular files only (EINVAL for anything else), and
+      // only when no writer is left: nothing more to ask before the move.
+      result_ = WriteCheck::free;
+      return;
+    }
+    if (!readStatus()) {
       error_ = errno;
       result_ = WriteCheck::unknown;
     } else if (!S_ISREG(status_.st_mode)) {
       error_ = platform::notRegularFileError;
       result_ = WriteCheck::notRegular;
-    } else if (leased_) {
-      result_ = WriteCheck::free;
     } else {
       result_ = leaseError == EAGAIN ? WriteCheck::busy : WriteCheck::unknown;
     }
@@ -115,15 +118,28 @@ class ReadLease {
   ReadLease& operator=(const ReadLease&) = delete;
   WriteCheck result() const { return result_; }
   int error() const { return error_; }
-  // The open file (-1 when it could not be opened) and its status at the lease.
+  // The open file (-1 when it could not be opened).
   int fd() const { return fd_; }
-  const struct stat& status() const { return status_; }
+  // The open file's status, read when first asked (after the lease, so with
+  // no writer left size and mode are final); zero when it cannot be read.
+  const struct stat& status() {
+    if (!statusRead_) readStatus();
+    return status_;
+  }
   bool leased() const { return leased_; }
 
  private:
+  bool readStatus() {
+    statusRead_ = true;
+    if (::fstat(fd_, &status_) == 0) return true;
+    status_ = {};
+    return false;
+  }
+
   int fd_ = -1;
   int error_ = 0;
   bool leased_ = false;
+  bool statusRead_ = false;
   struct stat status_ {};
   WriteCheck result_ = WriteCheck::unknown;
 };
@@ -171,8 +187,8 @@ void replaceOlderFiles(const File& file, const FolderNode& folder) {
 
 // The file's owner may always read and write its copy in work (one call on
 // the open file, and only when a bit is missing).
-void grantOwnerAccess(const ReadLease& lease) {
-  const mode_t mode = lease.status().st_mode & 07777;
+void grantOwnerAccess(const ReadLease& lease, mode_t found) {
+  const mode_t mode = found & 07777;
   if ((mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) ::fchmod(lease.fd(), mode | S_IRUSR | S_IWUSR);
 }
 
@@ -185,11 +201,14 @@ QString freeTempName(IntakeServices& intake, const File& file) {
 // name. The name is not looked up first: the rename refuses to replace, and
 // only a clash takes a name that was checked to be free. Each name is
 // journaled before its rename. A source the lease holds open as a regular
-// file is not looked up again by name.
-bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source, bool sourceOpenAndRegular) {
+// file is not looked up again by name; `arrived` receives the status of the
+// file at its temporary name (st_mode 0 when that could not be read).
+bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source, bool sourceOpenAndRegular,
+                    struct stat& arrived) {
   for (int attempt = 0;; ++attempt) {
     intake.journal.record(file.tempName, source);
-    const bool renamed = sourceOpenAndRegular ? copyengine::renameOpenedRegularFile(source, file.tempName, false)
+    arrived = {};
+    const bool renamed = sourceOpenAndRegular ? copyengine::renameOpenedRegularFile(source, file.tempName, false, &arrived)
                                               : copyengine::renameRegularFile(source, file.tempName, false);
     if (renamed) return true;
     const int error = errno;
@@ -206,6 +225,25 @@ bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source, b
     errno = error;
     return false;
   }
+}
+
+// The size (and the owner's access) of a file renamed into the temporary
+// folder: under a lease from the check after the rename, which read the file
+// at its temporary name; otherwise from the descriptor, read again after the
+// rename, as a writer may still have added to it.
+void keepRenamedSize(File& file, ReadLease& lease, const struct stat& arrived) {
+  if (lease.fd() < 0) {
+    // Not even open for reading (the owner lacks the read bit): by name.
+    QFile::setPermissions(file.tempName, QFile::permissions(file.tempName) | QFile::ReadOwner | QFile::WriteOwner);
+    file.size = std::uint64_t(QFileInfo(file.tempName).size());
+    return;
+  }
+  const bool arrivedRegular = lease.leased() && S_ISREG(arrived.st_mode);
+  const struct stat& found = arrivedRegular ? arrived : lease.status();
+  grantOwnerAccess(lease, found.st_mode);
+  struct stat moved {};
+  const bool reread = !lease.leased() && ::fstat(lease.fd(), &moved) == 0;
+  file.size = std::uint64_t(reread ? moved.st_size : found.st_size);
 }
 
 // Moves (or copies) the source into the temporary folder and sets the file's
@@ -242,56 +280,54 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
     return true;
   }
   const long long tempDevice = intake.tempFolder.readyDeviceFor(file.tempName);
-  const bool sameVolume = lease->fd() >= 0 && tempDevice >= 0 ? static_cast<long long>(lease->status().st_dev) == tempDevice
-                                                              : platform::sameVolume(source, file.tempName);
-  if (mirror != mirrorOff || !sameVolume) {
-    if (mirror == mirrorOff) {
-      // The numbered name was not looked up (a rename checks it itself).
-      if (QFileInfo::exists(file.tempName) || QFileInfo(file.tempName).isSymLink()) file.tempName = freeTempName(intake, file);
-      // Only this temporary copy will be left once the hot folder's file is moved.
-      intake.journal.record(file.tempName, source);
+  // Under a lease the file's device is not asked for: the rename itself
+  // says whether it is on another file system (EXDEV, nothing changed).
+  const bool sameVolume = lease->leased()                     ? true
+                          : lease->fd() >= 0 && tempDevice >= 0 ? static_cast<long long>(lease->status().st_dev) == tempDevice
+                                                                : platform::sameVolume(source, file.tempName);
+  if (mirror == mirrorOff && sameVolume) {
+    struct stat arrived {};
+    const bool openAndRegular = lease->fd() >= 0 && (lease->leased() || S_ISREG(lease->status().st_mode));
+    if (renameIntoTemp(intake, file, source, openAndRegular, arrived)) {
+      keepRenamedSize(file, *lease, arrived);
+      debugLog("RENAME OK file %s to tempfolder %s", source, file.tempName);
+      return true;
     }
-    copyengine::CopyRequest request;
-    request.source = source;
-    request.target = file.tempName;
-    request.replaceExisting = false;
-    request.move = mirror == mirrorOff;
-    request.fromTempFolder = false;
-    request.modified = file.modified;
-    try {
-      const copyengine::CopyResult done = copyengine::copyFile(request);
-      if (!done.md5.isEmpty() && file.hash.isEmpty()) {
-        file.hash = done.md5;
-        file.crc32 = done.crc32;
-      }
-    } catch (const CWException& e) {
-      file.setText(e.message(), false);
-      file.abort = true;
+    const int error = errno;
+    if (error != EXDEV) {
+      writelog("Could not move file %s%s to temporary folder Error (%i) : %s", folder.path(), file.tempName, error,
+               platform::openRegularFileErrorText(error));
       return false;
     }
-    intake.tempFolder.bytesInWork += file.size;
-    file.size = std::uint64_t(QFileInfo(file.tempName).size());
-    debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
-    return true;
+    // On another file system: copied.
   }
-  if (!renameIntoTemp(intake, file, source, lease->fd() >= 0 && S_ISREG(lease->status().st_mode))) {
-    const int error = errno;
-    writelog("Could not move file %s%s to temporary folder Error (%i) : %s", folder.path(), file.tempName, error,
-             platform::openRegularFileErrorText(error));
+  if (mirror == mirrorOff) {
+    // The numbered name was not looked up (a rename checks it itself).
+    if (QFileInfo::exists(file.tempName) || QFileInfo(file.tempName).isSymLink()) file.tempName = freeTempName(intake, file);
+    // Only this temporary copy will be left once the hot folder's file is moved.
+    intake.journal.record(file.tempName, source);
+  }
+  copyengine::CopyRequest request;
+  request.source = source;
+  request.target = file.tempName;
+  request.replaceExisting = false;
+  request.move = mirror == mirrorOff;
+  request.fromTempFolder = false;
+  request.modified = file.modified;
+  try {
+    const copyengine::CopyResult done = copyengine::copyFile(request);
+    if (!done.md5.isEmpty() && file.hash.isEmpty()) {
+      file.hash = done.md5;
+      file.crc32 = done.crc32;
+    }
+  } catch (const CWException& e) {
+    file.setText(e.message(), false);
+    file.abort = true;
     return false;
   }
-  if (lease->fd() < 0) {
-    // Not even open for reading (the owner lacks the read bit): by name.
-    QFile::setPermissions(file.tempName, QFile::permissions(file.tempName) | QFile::ReadOwner | QFile::WriteOwner);
-    file.size = std::uint64_t(QFileInfo(file.tempName).size());
-  } else {
-    grantOwnerAccess(*lease);
-    // Without a lease a writer may still have added to it: read it again.
-    struct stat moved {};
-    const bool reread = !lease->leased() && ::fstat(lease->fd(), &moved) == 0;
-    file.size = std::uint64_t(reread ? moved.st_size : lease->status().st_size);
-  }
-  debugLog("RENAME OK file %s to tempfolder %s", source, file.tempName);
+  intake.tempFolder.bytesInWork += file.size;
+  file.size = std::uint64_t(QFileInfo(file.tempName).size());
+  debugLog("copy local mirror OK file to tempfolder %s", file.tempName);
   return true;
 }
 
@@ -425,8 +461,9 @@ bool checkProject(File& file) {
 
 File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow) {
   debugLog("G_ADD_FILE from addFile %s%s  %x", file->folder, file->name, traceAddress(file.get()));
-  // The workers trace on from here: the lines that led here come first.
-  writeHeldTrace();
+  // The workers trace on from here: the lines that led here come before
+  // theirs, in the next write of any thread.
+  handOverHeldTrace();
   if (addRow && platform::guiChannel().hasWindow()) {
     file->publishStatus();
     platform::guiChannel().send(platform::GuiMessage::addFile, platform::GuiObject::file(file->id(), file->published()));

@@ -34,9 +34,16 @@ void CPerformAction::go() {
   debugLog("setupAction Starting");
   const FileQueueThread marker(FileQueue::performAction);
   workEvent().set();
+  // The lines of a round (the wake, the ready files' moves, the next wait)
+  // are held with the files' own and go out before the worker sleeps: in a
+  // burst a round costs no writes of its own.
+  const TraceBatch rounds;
   for (;;) {
     debugLog("setupactionthread, wait for event");
+    std::optional<TraceStraight> sleeping;
+    if (!workEvent().isSet()) sleeping.emplace();
     const int woken = waitStopOrWork(tryAgainSoon_ ? readyAgainDelay : platform::Event::infinite);
+    sleeping.reset();
     debugLog("setupactionthread, activation %lu", static_cast<unsigned long>(woken));
     if (woken == 0) break;
     processReadyFiles();

@@ -91,6 +91,8 @@ std::vector<const logLineType*> FileLogRing::inOrder() const {
 }
 
 void FileLogs::configure(const QString& folder, std::size_t ringSize) {
+  // Lines still waiting go to the folder they were written for.
+  writeHeld();
   std::lock_guard guard(mutex_);
   folder_ = folder;
   finished_.reset(ringSize);
@@ -197,6 +199,8 @@ void FileLogs::clear(Kind kind) {
   std::lock_guard guard(mutex_);
   {
     std::lock_guard files(fileMutex_);
+    // Lines not yet appended belong to the log being cleared.
+    waiting_[kind] = {};
     files_[kind].close();
     QFile::remove(logPath);
   }
@@ -204,13 +208,46 @@ void FileLogs::clear(Kind kind) {
   target.reset(target.capacity());
 }
 
+namespace {
+
+// A burst holds no more than this many lines (or bytes) of a log before
+// they are appended.
+constexpr int maxWaitingLines = 64;
+constexpr qsizetype maxWaitingBytes = 16 * 1024;
+
+}  // namespace
+
+FileLogs::~FileLogs() { writeHeld(); }
+
 void FileLogs::appendToFile(Kind kind, const QString& line) {
   // UTF-8: a Linux file name of any script fits.
   const QByteArray bytes = line.toUtf8() + "\r\n";
   const QString logPath = path(kind);
   std::lock_guard guard(fileMutex_);
+  Waiting& waiting = waiting_[kind];
+  waiting.bytes += bytes;
+  ++waiting.lines;
+  if (traceHeld() && waiting.lines < maxWaitingLines && waiting.bytes.size() < maxWaitingBytes) {
+    writeWhenHeldLinesEnd(*this);
+    return;
+  }
+  appendWaiting(kind, logPath);
+}
+
+void FileLogs::writeHeld() {
+  const QString logPaths[2] = {path(finished), path(failed)};
+  std::lock_guard guard(fileMutex_);
+  for (Kind kind : {finished, failed}) {
+    if (waiting_[kind].lines != 0) appendWaiting(kind, logPaths[kind]);
+  }
+}
+
+void FileLogs::appendWaiting(Kind kind, const QString& logPath) {
+  Waiting& waiting = waiting_[kind];
   platform::NamedAppendFile& file = files_[kind];
-  if (!file.append(logPath, bytes)) {
+  const bool written = file.append(logPath, waiting.bytes);
+  waiting = {};
+  if (!written) {
     file.close();
     writelog("Could not open log %s", logPath);
     return;

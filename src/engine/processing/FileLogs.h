@@ -16,6 +16,7 @@
 // deleted, cleared); the file lock guards them and is held for the append.
 #pragma once
 
+#include "app/TraceBatch.h"
 #include "platform/NamedAppendFile.h"
 
 #include <QDateTime>
@@ -84,8 +85,17 @@ class FileLogRing {
   std::size_t next_ = 0;
 };
 
-class FileLogs {
+// Inside a thread's trace batch (a burst of moves) the lines wait and are
+// appended together when the batch ends, a long step begins or many wait
+// (app/TraceBatch.h); elsewhere each line is appended at once.
+class FileLogs : private HeldLog {
  public:
+  FileLogs() = default;
+  // Appends the lines still waiting.
+  ~FileLogs();
+  FileLogs(const FileLogs&) = delete;
+  FileLogs& operator=(const FileLogs&) = delete;
+
   enum Kind { finished = 0, failed = 1 };
 
   // The folder of the two logs and the ring size (setting "filelogentries",
@@ -113,11 +123,21 @@ class FileLogs {
   static QString formatLine(const QDateTime& localTime, const QStringList& fields);
 
  private:
+  // The lines of one log not appended yet, oldest first.
+  struct Waiting {
+    QByteArray bytes;
+    int lines = 0;
+  };
+
   void appendToFile(Kind kind, const QString& line);
+  void writeHeld() override;
+  // Appends the kind's waiting lines; the caller holds fileMutex_.
+  void appendWaiting(Kind kind, const QString& logPath);
 
   mutable std::recursive_mutex mutex_;  // the finished-log lock
-  std::mutex fileMutex_;                // the file lock: guards files_
+  std::mutex fileMutex_;                // the file lock: guards files_ and waiting_
   platform::NamedAppendFile files_[2];  // by Kind
+  Waiting waiting_[2];                  // by Kind
   QString folder_;
   FileLogRing finished_;
   FileLogRing failed_;
