@@ -203,7 +203,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The file list dialog (CMainFrameFileList.cpp); its answer.
   int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
   // The folder list and the virtual-action dialog (CMainFrameFolderList.cpp).
-  FolderNode* chooseFolder(FolderNode* current);
+  // The folder list in a selection mode (`CSelectFolderDlg::SelectionMode`).
+  FolderNode* chooseFolder(FolderNode* current, int mode = 0);
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
   void startStopFlow(FlowGroup& flow);
   void duplicateFlow(FlowGroup& flow);

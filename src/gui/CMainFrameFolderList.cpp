@@ -4,16 +4,25 @@
 
 #include "dialogs/folderlist/CSelectFolderDlg.h"
 #include "dialogs/folderlist/CVirtualActionDlg.h"
+#include "dialogs/folders/CFolderSettingsDlg.h"
+#include "dialogs/folders/FolderDialogHooks.h"
 #include "gui/FrameBackend.h"
 
 namespace gui {
 
-FolderNode* CMainFrame::chooseFolder(FolderNode* current) {
+FolderNode* CMainFrame::chooseFolder(FolderNode* current, int mode) {
   FlowModel* model = backend_.flowModel();
   if (!model) return nullptr;
   const auto run = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
-  dialogs::CSelectFolderDlg dialog(*model, *prompts_, current, dialogs::CSelectFolderDlg::allFolders,
-                                   backend_.schedulerRunning(), {run, {}, [this] { refreshFlowView(); }});
+  // New, Edit and Copy of the list: the folder settings dialog.
+  const auto editFolder = [this](FolderNode* folder, bool copy) -> FolderNode* {
+    dialogs::FolderDialogHooks hooks;
+    fillFolderHooks(hooks);
+    dialogs::CFolderSettingsDlg settings(hooks, folder, copy, backend_.simpleMode());
+    return runFrameDialog(settings) == dialogs::IDOK ? &settings.folder() : nullptr;
+  };
+  dialogs::CSelectFolderDlg dialog(*model, *prompts_, current, mode, backend_.schedulerRunning(),
+                                   {run, editFolder, [this] { refreshFlowView(); }});
   if (runFrameDialog(dialog) != dialogs::IDOK) return nullptr;
   return dialog.currentFolder();
 }

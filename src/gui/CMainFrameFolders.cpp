@@ -9,11 +9,16 @@
 #include "dialogs/SheetForm.h"
 #include "dialogs/folders/CFolderOptionsPage.h"
 #include "dialogs/folders/CFolderSettingsDlg.h"
+#include "dialogs/folderlist/CFolderCompare.h"
+#include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/CFlowView.h"
+#include "gui/FileListAnswer.h"
 #include "gui/FrameBackend.h"
+#include "model/flow/AffectedFiles.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/VirtualAction.h"
 #include "model/quorvane/WaitFiles.h"
 #include "model/settings/RootSettings.h"
 #include "platform/IniProfile.h"
@@ -32,11 +37,33 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
     const QString program = QDir(start_.programFolder).filePath(QStringLiteral("vandrel"));
     return ftpRootSettingsFrom(*settings, ProgramPaths::forFolder(start_.programFolder, program), CommandLineSwitches{});
   };
-  // Until the folder list is wired in, Browse makes a new folder, as the
-  // list's New would.
-  hooks.selectFolder = [this, hooks](FolderNode*, int) -> FolderNode* {
-    dialogs::CFolderSettingsDlg dialog(hooks, nullptr, false, backend_.simpleMode());
-    return runFrameDialog(dialog) == dialogs::IDOK ? &dialog.folder() : nullptr;
+  hooks.selectFolder = [this](FolderNode* preselected, int mode) { return chooseFolder(preselected, mode); };
+  hooks.testFolder = [this, ftpRoot = hooks.ftpRoot](FolderNode& typed) {
+    std::vector<std::unique_ptr<FolderNode>> folders;
+    folders.push_back(typed.copySettings());
+    dialogs::CRemoteFolderCheckDlg test(std::move(folders), ftpRoot(), start_.programFolder);
+    runFrameDialog(test);
+  };
+  hooks.editVirtualAction = [this](FolderNode& source, virtualAction& link) {
+    return editVirtualAction(source, &link, link.destination);
+  };
+  hooks.compareFolders = [this](FolderNode& folder) {
+    FlowModel* model = backend_.flowModel();
+    if (!model) return;
+    dialogs::CFolderCompare compare(*model, *prompts_, folder,
+                                    [this](dialogs::CToolTipDlg& nested) { return runFrameDialog(nested); });
+    runFrameDialog(compare);
+  };
+  hooks.listAffectedFiles = [this](const QString& question, FolderNode& folder) {
+    FlowModel* model = backend_.flowModel();
+    if (!model) return false;
+    const AffectedFiles files = listAffectedFiles(*model, folder, model->currentFlow);
+    if (files.heldByWorker) {
+      prompts_->message(QStringLiteral("Files of \"%1\" are being processed: change it when they are done").arg(folder.name));
+      return false;
+    }
+    if (files.files.empty()) return prompts_->askYesNo(question);
+    return removalMayGoOn(runFileList(question, files, false), files, folder, *model, backend_);
   };
   hooks.checkDuplicates = [this](FolderNode& folder) {
     waitFilesType* waiting = backend_.waitingFiles();

@@ -51,12 +51,15 @@ class FolderDialogs : public testing::Test {
 TEST_F(FolderDialogs, NewFolderFromTheDiagramsMenuPlacesItsBoxAtTheClickPoint) {
   const QString jobs = QDir(home_).filePath(QStringLiteral("jobs"));
   ASSERT_TRUE(QDir().mkpath(jobs));
+  // Browse opens the folder list; its New, the folder settings dialog.
   driver_->play(QStringLiteral("diagrammenu 600 400 32840\n"
                                "press 1023\n"
+                               "press 32840\n"
                                "set 1005 %1/a:b\n"
                                "ok\n"
                                "expectballoon 1005 Illegal character in folder: :(colon)\n"
                                "set 1005 %1\n"
+                               "ok\n"
                                "ok\n"
                                "ok\n")
                     .arg(jobs));
@@ -72,7 +75,7 @@ TEST_F(FolderDialogs, NewFolderFromTheDiagramsMenuPlacesItsBoxAtTheClickPoint) {
   // virtual action from Out to the second folder its menu offers.
   FolderNode* out = folderNamed(QDir(home_).filePath(QStringLiteral("demo/Out/")));
   ASSERT_TRUE(out);
-  driver_->play(boxMenu(*out, 102));
+  driver_->play(boxMenu(*out, 102) + QStringLiteral("ok\n"));
   ASSERT_EQ(out->virtualActions().size(), 1u);
   EXPECT_EQ(out->virtualActions().front()->destination, made);
   const QByteArray xml = savedXml();
@@ -85,7 +88,9 @@ TEST_F(FolderDialogs, CancelOfTheSettingsDialogAndOfTheSheetChangesNothing) {
   ASSERT_TRUE(out);
   driver_->play(QStringLiteral("diagrammenu 600 400 32840\n"
                                "press 1023\n"
+                               "press 32840\n"
                                "set 1005 /tmp/never\n"
+                               "cancel\n"
                                "cancel\n"
                                "cancel\n") +
                 boxMenu(*out, 32841) +
