@@ -125,6 +125,7 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
     return false;
   }
   if (command == cmdDelete && node) return deleteNode(*node);
+  if (bool changed = false; node && runNodeDialog(*node, command, changed)) return changed;
   if (auto* folder = dynamic_cast<FolderNode*>(node)) {
     switch (command) {
       case cmdAddTemplate:
@@ -156,9 +157,7 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
         }
         return false;
       case cmdExploreFailFolder: QDesktopServices::openUrl(QUrl::fromLocalFile(t->failfolder)); return false;
-      case cmdEdit:
-      case cmdSelectFailFolder:
-      case cmdSetDescription: return false;
+      case cmdEdit: return false;
       default: return createFlowNode(command, *t, target);
     }
   }

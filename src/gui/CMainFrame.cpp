@@ -77,7 +77,8 @@ void CMainFrame::OnCreateClient() {
                                                  platform::MessageBoxResult::yes;
                                         },
                                         {},
-                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); }});
+                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); },
+                                        [this] { return nodeDialogHost(); }});
   middle_->addView(0, flowView_);
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
