@@ -84,8 +84,8 @@ TEST(ActionSheetDriver, AddNewActionFillsTheMovePageAndOkStoresItWhileFilesKeepT
   const int before = o.settingsFile().count("<action ");
   o.driver->prompts().answers.push_back(o.out->path());
   o.command(*o.fileTemplate, gui::cmdCopyFolder,
-            QStringLiteral("shot copy-to-folder\n"
-                           "press 1031\n"
+            QStringLiteral("press 1031\n"
+                           "shot copy-to-folder\n"
                            "page Overwrite\n"
                            "check 1375 1\n"
                            "set 1185 -v$version\n"
