@@ -27,6 +27,23 @@ notificationStruct notificationStruct::of(const KeptAttributes& attributes, Fold
   return n;
 }
 
+void notificationStruct::storeInto(KeptAttributes& attributes, FolderNode*& folderLink) const {
+  const notificationStruct stored = of(attributes, folderLink);
+  auto store = [&](const char* name, const QString& value, const QString& was) {
+    if (value != was) setKeptValue(attributes, QString::fromLatin1(name), value);
+  };
+  store("notificationfilename", fileName, stored.fileName);
+  store("smsmessage", smsText, stored.smsText);
+  store("smsto", smsTo, stored.smsTo);
+  if (smsEnabled != stored.smsEnabled) {
+    setKeptValue(attributes, QStringLiteral("enablesmsnotification"), smsEnabled ? QStringLiteral("1") : QStringLiteral("0"));
+  }
+  // The id of a new folder is written from the link at the save.
+  if (!folder && stored.folderHeld) setKeptValue(attributes, QStringLiteral("notificationfolderid"), QStringLiteral("0"));
+  if (folder && !stored.folderHeld) setKeptValue(attributes, QStringLiteral("notificationfolderid"), QStringLiteral("0"));
+  folderLink = folder;
+}
+
 QStringList notificationStruct::recipients() const {
   static const QRegularExpression separators(QStringLiteral("[,;]"));
   return smsTo.split(separators, Qt::SkipEmptyParts);

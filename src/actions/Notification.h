@@ -34,6 +34,10 @@ struct notificationStruct {
   QString smsText;   // file variables
   QString smsTo;     // recipients separated by "," or ";"
 
+  // Writes the record back into the attributes it was read from, changing
+  // only what differs (an untouched record leaves them as read); the
+  // folder goes to `folderLink`.
+  void storeInto(KeptAttributes& attributes, FolderNode*& folderLink) const;
   // The recipients, empty parts skipped ("a;b,,c" gives a, b and c).
   QStringList recipients() const;
   // After the action finished the file: the notification file and the SMS

@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,6 +116,24 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
 
 void acceptDialogOf(QWidget* control) {
   if (auto* dialog = qobject_cast<QDialog*>(control->window())) dialog->accept();
+}
+
+// Pictures of list items, read with a decoding limit (they are files of
+// the operator's); a list with pictures shows them as icons.
+void showPictures(QListWidget& list, const QStringList& pictures) {
+  if (pictures.isEmpty()) return;
+  constexpr int iconSize = 32;
+  list.setViewMode(QListView::IconMode);
+  list.setIconSize(QSize(iconSize, iconSize));
+  list.setResizeMode(QListView::Adjust);
+  for (int row = 0; row < list.count() && row < pictures.size(); ++row) {
+    QImageReader reader(pictures[row]);
+    reader.setAllocationLimit(64);
+    const QImage picture = reader.read();
+    if (picture.isNull()) continue;
+    list.item(row)->setIcon(
+        QIcon(QPixmap::fromImage(picture.scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+  }
 }
 
 void fillTree(QTreeWidget& tree, const ControlState& state) {
@@ -238,6 +259,7 @@ void ControlPanel::push() {
       if (shown != state.items) {
         list->clear();
         list->addItems(state.items);
+        showPictures(*list, state.itemPictures);
       }
       list->setCurrentRow(state.current);
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "controls/DiagramControl.h"
+#include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/DiagramAnimation.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/NodeMenus.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +79,10 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     // The folder options sheet for a folder (none: a new box); the folder
     // the box stands for after OK, null when cancelled or refused.
     std::function<FolderNode*(FolderNode*)> folderOptions;
+    // What the dialogs of the node commands need of the window (none: the
+    // commands that open them do nothing, and a new action gets its kind's
+    // defaults without its sheet).
+    std::function<std::optional<dialogs::ActionSheetHost>()> dialogHost;
   };
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
@@ -226,6 +232,11 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // the template (processing runs and its flow was stopped meanwhile): its
   // actions do not change until the worker lets the file go.
   bool actionsInUse(const templateType& fileTemplate);
+  // The commands of a node that open a dialog (CFlowViewDialogs.cpp): true
+  // when `command` is one of them for the node; `changed` says whether the
+  // model changed.
+  bool runNodeDialog(FlowNode& node, int command, bool& changed);
+  bool selectFailFolder(templateType& fileTemplate, dialogs::ActionSheetHost& host);
   void remember(FlowNode& node, controls::DiagramBox& box);
   void collectPositions(FlowNode& node, std::vector<QPoint>& into);
   void restorePositions(FlowNode& node, std::vector<QPoint>& from);
@@ -251,6 +262,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   QTimer* animationTimer_ = nullptr;
   QTimer* secondTimer_ = nullptr;
   QString lastValidationMessage_;
+  // Where Select Fail Folder starts for a template without a fail folder.
+  QString lastFailFolder_;
   QPointF lastClick_;
   bool templatesShown_ = true;
   bool refreshPosted_ = false;

@@ -142,6 +142,7 @@ bool CFlowView::doNodeCommand(const QPoint& screenPoint, FlowNode* node, int sub
     FolderNode* source = link->source();
     return source && reporting_.editVirtualAction && reporting_.editVirtualAction(*source, link, nullptr);
   }
+  if (bool changed = false; node && runNodeDialog(*node, command, changed)) return changed;
   if (auto* folder = dynamic_cast<FolderNode*>(node)) {
     switch (command) {
       case cmdAddTemplate:

@@ -9,7 +9,8 @@
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
 #include "engine/copy/CopyEngine.h"
-#include "gui/ActionShift.h"
+#include "dialogs/actionsheet/MoveCopyPages.h"
+#include "model/flow/ActionShift.h"
 #include "gui/FrameBackend.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FilenameTemplate.h"
@@ -59,7 +60,7 @@ const CommandKind* commandKind(int command) {
   return nullptr;
 }
 
-}  // namespace flowediting
+}  // namespace guiing
 
 void CFlowView::arrowDragging(controls::DiagramArrow* arrow, controls::DiagramBox& origin, const QPointF& point,
                               int handle, bool& allow) {
@@ -129,6 +130,17 @@ bool CFlowView::actionsInUse(const templateType& fileTemplate) {
 bool CFlowView::createFlowNode(int commandId, templateType& node, FolderNode* destination) {
   const flowediting::CommandKind* entry = flowediting::commandKind(commandId);
   if (!entry || actionsInUse(node)) return false;
+  if (std::optional<dialogs::ActionSheetHost> host = reporting_.dialogHost ? reporting_.dialogHost() : std::nullopt) {
+    // The new action's sheet: the action joins the template only on OK.
+    std::unique_ptr<dialogs::CActionPage> sheet = dialogs::newActionSheet(
+        {entry->kind, entry->copies, entry->waits, QString::fromUtf8(entry->text)}, node, *host);
+    if (!sheet) return false;
+    actions::ActionNode& work = sheet->work();
+    if (destination && (work.flags & actions::capDestinationFolder)) work.destinationFolder = destination;
+    // A distribution drawn to a folder sends every file there.
+    if (destination && commandId == cmdDistribute && work.destinationPrefixes) work.destinationPrefixes->usePrefix = false;
+    return sheet->DoModal() == dialogs::IDOK;
+  }
   std::unique_ptr<actions::ActionNode> action = actions::createAction(entry->kind);
   if (!action) return false;
   action->isCopy = entry->copies;

@@ -87,7 +87,8 @@ void CMainFrame::OnCreateClient() {
                                         [this](FolderNode* current) { return chooseFolder(current); },
                                         {},
                                         {},
-                                        [this](FolderNode* folder) { return runFolderOptions(folder); }});
+                                        [this](FolderNode* folder) { return runFolderOptions(folder); },
+                                        [this] { return nodeDialogHost(); }});
 
   middle_->addView(0, flowView_);
   connectTemplateDialogs();

@@ -10,6 +10,7 @@
 // engine's run flag, which the engine's stop clears.
 #pragma once
 
+#include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/ConnectionState.h"
 #include "gui/GuiProtocol.h"
 #include "gui/MainMenu.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -212,6 +214,11 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void importFlow();
   void showSupportInfo();
   void showErrorNode(FlowNode* node);
+  // What the node commands' dialogs need of the window; none before loading
+  // (CMainFrameNodeDialogs.cpp).
+  std::optional<dialogs::ActionSheetHost> nodeDialogHost();
+  // "Set description" of a flow's menu.
+  void describeFlow(FlowGroup& flow);
   void stop();
   void checkInstallPath();
   bool saveForClose();

@@ -27,6 +27,9 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
     case mainGotoLink:
       if (flow) gotoFlowLink(*flow);
       return true;
+    case mainSetDescription:
+      if (flow) describeFlow(*flow);
+      return true;
     case mainAutoLayout:
       flowView_->autoLayout();
       return true;

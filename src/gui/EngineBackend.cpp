@@ -1,5 +1,6 @@
 #include "gui/EngineBackend.h"
 
+#include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/CPolling.h"
 #include "engine/EngineServices.h"
@@ -300,6 +301,19 @@ QString EngineBackend::flowsFolder() {
 QString EngineBackend::supportInfo() {
   VandrelEngine* engine = loadedEngine();
   return engine ? engine->supportInfo(true) : QString();
+}
+
+QString EngineBackend::userIconsFolder() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->paths().userIconsFolder : QString();
+}
+
+void EngineBackend::sendTestSms(const QStringList& recipients, const QString& text) {
+  VandrelEngine* engine = loadedEngine();
+  QuorvaneClient* client = engine ? engine->quorvane() : nullptr;
+  if (!client) throwW("The SMS gateway is not available");
+  for (const QString& recipient : recipients) client->sms().queueSMS({text, recipient});
+  client->sms().sendSMS(true);
 }
 
 }  // namespace gui

@@ -60,6 +60,8 @@ class EngineBackend final : public FrameBackend {
   SettingsFile* settingsFile() override;
   QString flowsFolder() override;
   QString supportInfo() override;
+  QString userIconsFolder() override;
+  void sendTestSms(const QStringList& recipients, const QString& text) override;
 
  private:
   // The engine once load() has returned true; null before.

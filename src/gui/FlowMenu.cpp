@@ -8,6 +8,7 @@ std::vector<MainMenuItem> flowContextMenu(const FlowMenuState& state) {
   items.push_back({mainDeleteFlow, QStringLiteral("Delete"), {}});
   items.push_back({mainStopFlow, state.flowStopped ? QStringLiteral("Start") : QStringLiteral("Stop"), {}});
   items.push_back({mainExportFlow, QStringLiteral("Export"), {}});
+  items.push_back({mainSetDescription, QStringLiteral("Set description"), {}});
   items.push_back({mainDuplicateFlow, QStringLiteral("Duplicate"), {}});
   if (state.flowHasLink || !state.gotoNeedsLink) items.push_back({mainGotoLink, QStringLiteral("Goto link"), {}});
   return items;

@@ -115,6 +115,11 @@ class FrameBackend {
   virtual QString flowsFolder() { return {}; }
   // The Support Info text with the components' versions.
   virtual QString supportInfo() { return {}; }
+  // The program's icon collection ("usericons/").
+  virtual QString userIconsFolder() { return {}; }
+  // Sends one SMS with `text` to each recipient now, through the SMS gateway
+  // of the Quorvane account; throws a CWException when it fails.
+  virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}
 };
 
 }  // namespace gui

@@ -49,6 +49,7 @@ enum MainCommand : int {
   mainSetLink = 32956,
   mainGotoLink = 32957,
   mainFindFolder = 32947,
+  mainSetDescription = 32936,
 };
 
 struct MainMenuItem {

@@ -29,6 +29,8 @@ TEST(FlowTrees, TheFolderTreeGroupsActionsAndKeepsWhatWasOpen) {
   guitest::GuiDriver driver(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   gui::CFlowView& view = driver.frame().flowView();
+  // New actions without their sheets.
+  view.reporting().dialogHost = {};
   gui::CFolderView& tree = driver.frame().folderView();
   FlowModel& model = *view.model();
   FolderNode* in = model.folders().front().get();

@@ -44,6 +44,9 @@ Opened open(const QString& home, const QString& hot) {
   opened.driver = std::make_unique<guitest::GuiDriver>(home, hot);
   if (!opened.driver->waitUntilLoaded()) return opened;
   opened.view = &opened.driver->frame().flowView();
+  // The diagram's edits alone: new actions get their kind's defaults without
+  // their sheet (the sheets have tests of their own).
+  opened.view->reporting().dialogHost = {};
   opened.model = opened.view->model();
   return opened;
 }

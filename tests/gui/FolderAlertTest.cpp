@@ -25,6 +25,8 @@ TEST(FolderAlert, AFolderErrorOfAWorkerAlertsItsBoxAndTabUntilCleared) {
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   gui::CFlowView& view = driver.frame().flowView();
+  // New actions without their sheets.
+  view.reporting().dialogHost = {};
   FlowModel& model = *view.model();
   FolderNode* in = model.folders().front().get();
   FlowGroup* flow = in->getFlow();
@@ -70,6 +72,8 @@ TEST(FolderAlert, AnActionsUploadErrorAlertsItsQuorvaneBoxUntilCleared) {
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   gui::CFlowView& view = driver.frame().flowView();
+  // New actions without their sheets.
+  view.reporting().dialogHost = {};
   FlowModel& model = *view.model();
   FolderNode* in = model.folders().front().get();
   ASSERT_FALSE(in->children().empty());

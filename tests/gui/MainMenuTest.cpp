@@ -151,7 +151,7 @@ TEST(MainMenu, AFlowsContextMenuOffersItsCommandsAndOffAFlowOnlyNew) {
   EXPECT_EQ(ids(flowContextMenu({})), std::vector<int>{mainNewFlow});
   const std::vector<MainMenuItem> stopped = flowContextMenu({true, true, false, false});
   EXPECT_EQ(ids(stopped), (std::vector<int>{mainNewFlow, mainDeleteFlow, mainStopFlow, mainExportFlow,
-                                             mainDuplicateFlow, mainGotoLink}));
+                                             mainSetDescription, mainDuplicateFlow, mainGotoLink}));
   EXPECT_EQ(stopped[2].text, QStringLiteral("Start"));
   // The tab strip drops "Goto link" for a flow without a link.
   const std::vector<MainMenuItem> tab = flowContextMenu({true, false, false, true});

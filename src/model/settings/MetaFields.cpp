@@ -105,6 +105,12 @@ void MetaFieldList::append(metaFieldType field) {
   fields_.push_back(std::move(field));
 }
 
+void MetaFieldList::replaceCustom(const std::vector<metaFieldType>& custom) {
+  std::lock_guard lock(mutex_);
+  if (fields_.size() > builtInCount) fields_.erase(fields_.begin() + builtInCount, fields_.end());
+  fields_.insert(fields_.end(), custom.begin(), custom.end());
+}
+
 void MetaFieldList::registerId(int id) {
   std::lock_guard lock(mutex_);
   for (const metaFieldType& field : fields_) {

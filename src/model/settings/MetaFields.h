@@ -41,6 +41,8 @@ class MetaFieldList {
   std::optional<metaFieldType> find(int id) const;
   bool contains(int id) const { return find(id).has_value(); }
   void append(metaFieldType field);
+  // The custom fields (positions 54 on) become `custom`.
+  void replaceCustom(const std::vector<metaFieldType>& custom);
   // A field id an action refers to that the list lacks becomes a custom
   // field named "Please Enter Text".
   void registerId(int id);

@@ -151,6 +151,8 @@ class SettingsFile {
   // The data-file writer the save orders its data files with.
   CSave& dataFileWriter() const { return writer_; }
   FlowModel& model() { return model_; }
+  // The metadata field list the settings' custom fields go into.
+  MetaFieldList& metaFields() { return fields_; }
 
   // The root settings. Copy them out under settingsLock() from other threads.
   RootSettings& settings() { return settings_; }

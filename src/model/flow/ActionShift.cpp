@@ -1,4 +1,4 @@
-#include "gui/ActionShift.h"
+#include "model/flow/ActionShift.h"
 
 #include "app/Logs.h"
 #include "model/files/ActiveFiles.h"
@@ -6,8 +6,6 @@
 #include "model/flow/TemplateNode.h"
 
 #include <algorithm>
-
-namespace gui {
 
 int actionIndexIn(const templateType& fileTemplate, const ActionNodeBase& action) {
   const std::vector<ActionNodeBase*> list = fileTemplate.actions();
@@ -53,4 +51,12 @@ void actionEntered(ActiveFiles& files, const templateType& fileTemplate, int ind
   }
 }
 
-}  // namespace gui
+
+void waitingActionEntered(ActiveFiles& files, const templateType& fileTemplate, int index) {
+  for (const auto& file : files.records()) {
+    if (file->fileTemplate() != &fileTemplate) continue;
+    if (!file->extras().actionsDone.isEmpty()) file->editExtras().actionsDone.clear();
+    file->setState(filePackageReady);
+    if (file->actionIndex() >= index) file->setActionIndex(file->actionIndex() + 1);
+  }
+}

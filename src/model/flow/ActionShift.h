@@ -13,8 +13,6 @@ class ActionNodeBase;
 class ActiveFiles;
 class templateType;
 
-namespace gui {
-
 // Where `action` stands in the template's action list; -1 when not there.
 int actionIndexIn(const templateType& fileTemplate, const ActionNodeBase& action);
 
@@ -35,4 +33,9 @@ void actionLeaving(ActiveFiles& files, const templateType& fileTemplate, int ind
 // `index`.
 void actionEntered(ActiveFiles& files, const templateType& fileTemplate, int index);
 
-}  // namespace gui
+
+// A new move/copy-to-folder action that waits for a status now stands at
+// `index`: every file in work of the template is reported to Quorvane again
+// (state 6) with no done flags, so that it comes back through the wait;
+// files at or behind it move one action on.
+void waitingActionEntered(ActiveFiles& files, const templateType& fileTemplate, int index);

@@ -1,0 +1,51 @@
+// What the pages of an action sheet need of the window: the model they
+// edit, the program-wide lists, the runner and prompts their dialogs run
+// through, and the window's own steps (folder choice, saving, the check,
+// SMS sending). The window fills it; tests fill it with their own steps.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class FlowModel;
+class FlowNode;
+class FolderNode;
+class MetaFieldList;
+class QWidget;
+struct RootSettings;
+
+namespace dialogs {
+
+class DialogRunner;
+class Prompts;
+
+struct ActionSheetHost {
+  ActionSheetHost(FlowModel& model, MetaFieldList& metaFields, RootSettings& settings, DialogRunner& runner,
+                  Prompts& prompts, QWidget* parent = nullptr)
+      : model(model), metaFields(metaFields), settings(settings), runner(runner), prompts(prompts), parent(parent) {}
+
+  FlowModel& model;
+  MetaFieldList& metaFields;
+  RootSettings& settings;
+  DialogRunner& runner;
+  Prompts& prompts;
+  QWidget* parent = nullptr;
+  // The window's simple mode (fewer pages and choices).
+  bool simpleMode = false;
+  // Processing runs (the SMS test is greyed then).
+  bool processingOn = false;
+  // Picks a folder of the folder list, starting at `current`; null when cancelled.
+  std::function<FolderNode*(FolderNode* current, const QString& caption)> chooseFolder;
+  // After a committed sheet: the configuration check of the node, and the save.
+  std::function<void(FlowNode&)> recheck;
+  std::function<void()> saveSettings;
+  // Sends one SMS with `text` to each recipient now; throws a CWException
+  // when sending fails.
+  std::function<void(const QStringList&, const QString&)> sendSms;
+  // The program's icon collection (the description sheet's User Icons page).
+  QString userIconsFolder;
+};
+
+}  // namespace dialogs

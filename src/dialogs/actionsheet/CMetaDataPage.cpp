@@ -1,0 +1,199 @@
+#include "actions/ActionNode.h"
+#include "actions/MetaIdUsage.h"
+#include "actions/quorvane/AXMLQuorvane.h"
+#include "app/CWException.h"
+#include "dialogs/Prompts.h"
+#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionsheet/CommonPages.h"
+#include "model/flow/FlowModel.h"
+#include "model/settings/MetaFields.h"
+
+#include <algorithm>
+#include <set>
+
+namespace dialogs {
+
+namespace {
+
+// The XML-to-Quorvane action's choices per field: bit 1 store, bit 2 upload.
+const QStringList& xmlChoices() {
+  static const QStringList choices{QStringLiteral("Disable"), QStringLiteral("Store"), QStringLiteral("Upload"),
+                                   QStringLiteral("Store & Upload"), QStringLiteral("Upload from DB")};
+  return choices;
+}
+constexpr int uploadFromDb = 4;
+
+bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+bool isXmlKind(const actions::ActionNode& work) { return work.kind() == actionXmlToQuorvane; }
+
+std::vector<ControlSpec> metaDataControls(bool xmlKind) {
+  return {{0, ControlKind::group, QStringLiteral("Synchronize with Quorvane")},
+          {CMetaDataPage::disableRadio, ControlKind::radio, QStringLiteral("Disable")},
+          {CMetaDataPage::putRadio, ControlKind::radio, QStringLiteral("Put")},
+          {CMetaDataPage::getRadio, ControlKind::radio, QStringLiteral("Get")},
+          {CMetaDataPage::emptyFieldsCheck, ControlKind::check, QStringLiteral("Upload empty fields to Quorvane")},
+          {0, ControlKind::group, QStringLiteral("ID's")},
+          {CMetaDataPage::fieldList, ControlKind::list, {}},
+          {CMetaDataPage::rowEnable, xmlKind ? ControlKind::combo : ControlKind::check, QStringLiteral("Enable")},
+          {CMetaDataPage::rowId, ControlKind::edit, QStringLiteral("ID")},
+          {CMetaDataPage::rowName, ControlKind::edit, QStringLiteral("Metadata type")},
+          {CMetaDataPage::addButton, ControlKind::button, QStringLiteral("Add Custom")},
+          {CMetaDataPage::deleteButton, ControlKind::button, QStringLiteral("Delete Custom")}};
+}
+
+}  // namespace
+
+CMetaDataPage::CMetaDataPage(CActionPage& sheet)
+    : CToolTipPage(pageIdMetaData, QStringLiteral("Meta Data"), metaDataControls(isXmlKind(sheet.work()))),
+      sheet_(sheet) {}
+
+void CMetaDataPage::onInit() {
+  actions::ActionNode& work = sheet_.work();
+  const auto* xml = dynamic_cast<const actions::AXMLQuorvane*>(&work);
+  rows_.clear();
+  for (const metaFieldType& field : sheet_.host().metaFields.fields()) {
+    Row row{0, QString::number(field.id), field.name};
+    if (xml) {
+      row.choice = contains(work.metaIds, field.id) ? uploadFromDb
+                                                     : int(contains(xml->storeIds, field.id)) + 2 * contains(xml->uploadIds, field.id);
+    } else {
+      row.choice = contains(work.metaIds, field.id) ? 1 : 0;
+    }
+    rows_.push_back(row);
+  }
+  if (xml) {
+    work.metadataMode = 1;
+    control(rowEnable).items = xmlChoices();
+    for (int radio = disableRadio; radio <= getRadio; ++radio) setEnabled(radio, false);
+    setShown(emptyFieldsCheck, false);
+  }
+  const int mode = std::clamp(work.metadataMode, 0, 2);
+  for (int radio = disableRadio; radio <= getRadio; ++radio) setChecked(radio, radio == disableRadio + mode);
+  setChecked(emptyFieldsCheck, work.uploadEmptyMeta);
+  shownRow_ = -1;
+  control(fieldList).current = rows_.empty() ? -1 : 0;
+  showRows();
+  updateRules();
+}
+
+QString CMetaDataPage::rowText(const Row& row) const {
+  const QString state = isXmlKind(sheet_.work()) ? xmlChoices().value(row.choice) + QLatin1Char(' ')
+                                                 : QString::fromLatin1(row.choice ? "[x] " : "[ ] ");
+  return state + row.id + QLatin1Char(' ') + row.name;
+}
+
+void CMetaDataPage::showRows() {
+  QStringList texts;
+  for (const Row& row : rows_) texts << rowText(row);
+  control(fieldList).items = texts;
+  requestPush();
+}
+
+void CMetaDataPage::updateRules() {
+  for (int radio = disableRadio; radio <= getRadio; ++radio) {
+    if (checked(radio) && control(radio).enabled) sheet_.work().metadataMode = radio - disableRadio;
+  }
+  const int current = control(fieldList).current;
+  const bool rowChosen = current >= 0 && std::size_t(current) < rows_.size();
+  const bool custom = rowChosen && current >= MetaFieldList::builtInCount;
+  setEnabled(rowEnable, rowChosen);
+  setEnabled(rowId, custom);
+  setEnabled(rowName, custom);
+  setEnabled(deleteButton, custom);
+  if (!rowChosen) return;
+  Row& row = rows_[std::size_t(current)];
+  if (current != shownRow_) {
+    // Another row: its cells go into the editors.
+    shownRow_ = current;
+    if (isXmlKind(sheet_.work())) control(rowEnable).current = row.choice;
+    else setChecked(rowEnable, row.choice != 0);
+    setText(rowId, row.id);
+    setText(rowName, row.name);
+    requestPush();
+    return;
+  }
+  const Row edited{isXmlKind(sheet_.work()) ? std::max(0, control(rowEnable).current) : int(checked(rowEnable)),
+                   custom ? text(rowId) : row.id, custom ? text(rowName) : row.name};
+  if (edited.choice == row.choice && edited.id == row.id && edited.name == row.name) return;
+  row = edited;
+  showRows();
+}
+
+void CMetaDataPage::onCommand(int id) {
+  if (id == addButton) {
+    rows_.push_back(Row{0, QStringLiteral("100"), QStringLiteral("Enter name of ID here")});
+    control(fieldList).current = int(rows_.size()) - 1;
+    shownRow_ = -1;
+    showRows();
+    updateRules();
+  } else if (id == deleteButton) {
+    deleteCustom();
+  }
+}
+
+void CMetaDataPage::deleteCustom() {
+  const int current = control(fieldList).current;
+  if (current < MetaFieldList::builtInCount || std::size_t(current) >= rows_.size()) return;
+  const Row row = rows_[std::size_t(current)];
+  const int fieldId = row.id.toInt();
+  // Uses elsewhere: this action's own list does not count.
+  int uses = actions::metaIdUsage(sheet_.host().model.root(), fieldId, false);
+  if (const actions::ActionNode* target = sheet_.target(); target && contains(target->metaIds, fieldId)) --uses;
+  if (uses > 0 &&
+      !sheet_.host().prompts.askYesNo(
+          QStringLiteral("ID %1 (%2) is used in %3 other actions - delete ID? All rename rules and prefixes using this id "
+                         "will be deleted and the id will removed fromm all actions")
+              .arg(fieldId)
+              .arg(row.name)
+              .arg(uses))) {
+    return;
+  }
+  rows_.erase(rows_.begin() + current);
+  // Carried out when the sheet ends with OK.
+  sheet_.pending().removedMetaIds.push_back(fieldId);
+  control(fieldList).current = std::min(current, int(rows_.size()) - 1);
+  shownRow_ = -1;
+  showRows();
+  updateRules();
+}
+
+bool CMetaDataPage::onKillActive() {
+  std::set<int> seen;
+  for (const Row& row : rows_) {
+    if (!seen.insert(row.id.toInt()).second) throwCode(fieldList, "ID %i is more than once in list", row.id.toInt());
+  }
+  actions::ActionNode& work = sheet_.work();
+  std::vector<int> metaIds, storeIds, uploadIds;
+  for (const Row& row : rows_) {
+    const int fieldId = row.id.toInt();
+    if (isXmlKind(work)) {
+      if (row.choice == uploadFromDb) metaIds.push_back(fieldId);
+      else if (row.choice & 1) storeIds.push_back(fieldId);
+      if (row.choice != uploadFromDb && (row.choice & 2)) uploadIds.push_back(fieldId);
+    } else if (row.choice) {
+      metaIds.push_back(fieldId);
+    }
+  }
+  if (!isXmlKind(work) && metaIds.empty() && work.metadataMode != 0) {
+    throwCode(fieldList, "Please enter a custom id or select at least one entry from listbox");
+  }
+  for (const auto* list : {&metaIds, &storeIds, &uploadIds}) {
+    if (list->size() > actions::maxIdListLength) throwCode(fieldList, "At most %i ids can be chosen", int(actions::maxIdListLength));
+  }
+  work.metaIds = std::move(metaIds);
+  if (auto* xml = dynamic_cast<actions::AXMLQuorvane*>(&work)) {
+    xml->storeIds = std::move(storeIds);
+    xml->uploadIds = std::move(uploadIds);
+  }
+  std::vector<metaFieldType> custom;
+  for (std::size_t index = MetaFieldList::builtInCount; index < rows_.size(); ++index) {
+    custom.emplace_back(rows_[index].id.toInt(), rows_[index].name);
+  }
+  sheet_.pending().customFields = std::move(custom);
+  work.uploadEmptyMeta = checked(emptyFieldsCheck);
+  return true;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,48 @@
+#include "actions/ActionNode.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionsheet/CSmsNotificationDlg.h"
+#include "dialogs/actionsheet/CommonPages.h"
+#include "model/flow/FolderNode.h"
+
+namespace dialogs {
+
+CNotificationPage::CNotificationPage(CActionPage& sheet)
+    : CToolTipPage(pageIdNotification, QStringLiteral("Notification"),
+                   {{createCheck, ControlKind::check, QStringLiteral("Create notification file in folder")},
+                    {browseButton, ControlKind::button, QStringLiteral("Browse")},
+                    {folderName, ControlKind::label, {}},
+                    {0, ControlKind::group, QStringLiteral("Filename")},
+                    {fileNameEdit, ControlKind::edit, {}},
+                    {smsButton, ControlKind::button, QStringLiteral("SMS")}}),
+      sheet_(sheet), record_(sheet.work().notificationSettings()) {}
+
+void CNotificationPage::onInit() {
+  setText(fileNameEdit, record_.fileName);
+  setText(folderName, record_.folder ? record_.folder->path() : QString());
+  setChecked(createCheck, record_.folder != nullptr);
+}
+
+void CNotificationPage::onCommand(int id) {
+  ActionSheetHost& host = sheet_.host();
+  if (id == browseButton && host.chooseFolder) {
+    if (FolderNode* folder = host.chooseFolder(record_.folder, QStringLiteral("Select folder"))) {
+      record_.folder = folder;
+      setText(folderName, folder->path());
+    }
+  } else if (id == smsButton) {
+    CSmsNotificationDlg dialog(record_, host);
+    runDialog(dialog, host.runner, host.prompts, host.parent);
+  }
+}
+
+bool CNotificationPage::onKillActive() {
+  record_.fileName = text(fileNameEdit).left(maxFileNameLength);
+  if (!checked(createCheck)) record_.folder = nullptr;
+  actions::ActionNode& work = sheet_.work();
+  record_.storeInto(work.notification, work.notificationFolder);
+  return true;
+}
+
+}  // namespace dialogs
