@@ -4,8 +4,9 @@
 
 namespace dialogs {
 
-CToolTipSheetPage::CToolTipSheetPage(QString caption, int pageId, std::vector<ControlSpec> controls, bool hideSelf)
-    : CToolTipPage(pageId, {}, std::move(controls)), caption_(std::move(caption)), hideSelf_(hideSelf) {
+CToolTipSheetPage::CToolTipSheetPage(QString caption, int pageId, std::vector<ControlSpec> controls, bool hideSelf,
+                                     QString title)
+    : CToolTipPage(pageId, std::move(title), std::move(controls)), caption_(std::move(caption)), hideSelf_(hideSelf) {
   if (!hideSelf_) pages_.push_back(this);
 }
 

@@ -19,7 +19,9 @@ class CToolTipSheetPage : public CToolTipPage {
  public:
   static constexpr std::size_t maxExtraPages = 11;
 
-  CToolTipSheetPage(QString caption, int pageId, std::vector<ControlSpec> controls, bool hideSelf = false);
+  // `title`: the tab of the sheet's own page ("General" when empty).
+  CToolTipSheetPage(QString caption, int pageId, std::vector<ControlSpec> controls, bool hideSelf = false,
+                    QString title = {});
 
   const QString& caption() const { return caption_; }
   // More than eleven extra pages is a fault of the dialog: std::length_error.

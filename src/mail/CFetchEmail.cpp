@@ -98,8 +98,12 @@ void CFetchEmail::check() {
 QString CFetchEmail::test(FetchMode mode, const QStringList& files) {
   const auto settings = folderSettings();
   if (!settings) return platform::formatText("The folder %s does not fetch mail", folder_.path());
+  return test(*settings, mode, files);
+}
+
+QString CFetchEmail::test(const emailReceiveStruct& settings, FetchMode mode, const QStringList& files) {
   connection_.clearAbort();
-  return fetchMail(*settings, mode, files);
+  return fetchMail(settings, mode, files);
 }
 
 QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mode, const QStringList& files) {

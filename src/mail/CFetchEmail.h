@@ -53,6 +53,8 @@ class CFetchEmail : public CVandrelThread {
   // are the mails of `FetchMode::openEml`. The failure for the dialog to
   // show; empty when there was none.
   QString test(FetchMode mode, const QStringList& files = {});
+  // The same with the settings a dialog edits, before they are the folder's.
+  QString test(const emailReceiveStruct& settings, FetchMode mode, const QStringList& files = {});
 
  protected:
   void go() override;

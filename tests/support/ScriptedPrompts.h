@@ -16,10 +16,14 @@ class ScriptedPrompts final : public dialogs::Prompts {
   QStringList messages;
   QStringList opened;
   std::deque<QString> answers;  // file, folder and text answers in order
+  std::deque<bool> yesNo;       // answers to the questions in order
 
   bool askYesNo(const QString& text) override {
     messages << text;
-    return true;
+    if (yesNo.empty()) return true;
+    const bool answer = yesNo.front();
+    yesNo.pop_front();
+    return answer;
   }
   void message(const QString& text) override { messages << text; }
   std::optional<QString> chooseFile(const QString&, const QString&, bool) override { return next(); }

@@ -1,5 +1,7 @@
 #include "model/flow/FolderAlert.h"
 
+#include "model/flow/AlertRecipients.h"
+
 #include "app/Logs.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -72,53 +74,59 @@ void folderAlertStruct::addRecipients(QStringList& list, const AlertDefaults& de
 }
 
 void folderAlertStruct::raise(FolderNode* folder, const QString& leadingText) {
-  const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(folder);
-  if (!services) return;
-  std::lock_guard guard(lock());
-  const AlertDefaults defaults = services->defaults();
-  const int effectiveDelay = testFlag(optionOwnDelay) ? delay : defaults.alertdelay;
+  if (const std::shared_ptr<FolderAlertServices> services = FolderAlertServices::of(folder)) {
+    raiseAlertWith(*this, *services, folder, leadingText);
+  }
+}
+
+void raiseAlertWith(folderAlertStruct& record, FolderAlertServices& services, FolderNode* folder,
+                    const QString& leadingText) {
+  std::lock_guard guard(folderAlertStruct::lock());
+  const AlertDefaults defaults = services.defaults();
+  const int effectiveDelay = record.testFlag(folderAlertStruct::optionOwnDelay) ? record.delay : defaults.alertdelay;
   const std::uint64_t now = platform::tickCount();
   const bool clearing = !leadingText.isEmpty();
   if (!clearing) {
-    if (!testFlag(optionEnabled)) return;
-    if (lastSent != 0) {
-      const bool repeats = kind == alertSound && testFlag(optionOwnDelay) && delay >= 1 &&
-                           now - lastSent >= std::uint64_t(effectiveDelay) * 1000;
+    if (!record.testFlag(folderAlertStruct::optionEnabled)) return;
+    if (record.lastSent != 0) {
+      const bool repeats = record.kind == alertSound && record.testFlag(folderAlertStruct::optionOwnDelay) &&
+                           record.delay >= 1 && now - record.lastSent >= std::uint64_t(effectiveDelay) * 1000;
       if (!repeats) return;
     }
-    if ((kind == alertEmail || kind == alertSms) && folder) {
+    if ((record.kind == alertEmail || record.kind == alertSms) && folder) {
       const std::uint64_t waitMs = std::uint64_t(std::max(effectiveDelay, 0)) * 60'000;
       if (folder->errorStartTick == 0 || now - folder->errorStartTick < waitMs) return;
     }
   }
-  QString message = testFlag(optionOwnText) ? text : kind == alertSms ? defaults.alertsmstext : defaults.alertemailtext;
+  QString message = record.testFlag(folderAlertStruct::optionOwnText) ? record.text
+                    : record.kind == alertSms ? defaults.alertsmstext : defaults.alertemailtext;
   // Without a text of the operator's the mail or SMS still says what happened.
-  if (message.trimmed().isEmpty() && (kind == alertEmail || kind == alertSms) && folder) {
+  if (message.trimmed().isEmpty() && (record.kind == alertEmail || record.kind == alertSms) && folder) {
     message = QStringLiteral("Vandrel: the folder $description ($path) is in error since $time: ") + folder->errorText();
   }
-  if (folder) message = replaceVariables(message, *folder);
-  if (folder && !clearing) writelog("Folder alert %s raised for %s: %s", prefix, folder->path(), folder->errorText());
-  raised = 1;
+  if (folder) message = folderAlertStruct::replaceVariables(message, *folder);
+  if (folder && !clearing) writelog("Folder alert %s raised for %s: %s", record.prefix, folder->path(), folder->errorText());
+  record.raised = 1;
   QStringList recipients;
-  addRecipients(recipients, defaults);
+  record.addRecipients(recipients, defaults);
   message = leadingText + message;
-  switch (kind) {
+  switch (record.kind) {
     case alertEmail:
-      if (!recipients.isEmpty()) services->sendAlertMail(recipients, message);
+      if (!recipients.isEmpty()) services.sendAlertMail(recipients, message);
       break;
     case alertSms:
-      for (const QString& recipient : recipients) services->queueSms(recipient, message);
+      for (const QString& recipient : recipients) services.queueSms(recipient, message);
       break;
     case alertSound:
-      services->playSound(text);
+      services.playSound(record.text);
       break;
     case alertUrl:
       // The address is called as the operator entered it.
-      if (!text.isEmpty()) services->callUrl(text);
+      if (!record.text.isEmpty()) services.callUrl(record.text);
       break;
   }
   // Never 0 while sent: 0 means "not sent since the error began".
-  lastSent = clearing ? 0 : std::max<std::uint64_t>(now, 1);
+  record.lastSent = clearing ? 0 : std::max<std::uint64_t>(now, 1);
 }
 
 void folderAlertStruct::clear(FolderNode& folder) {

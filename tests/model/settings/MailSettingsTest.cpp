@@ -4,6 +4,7 @@
 #include "app/CWException.h"
 #include "app/cipher/PasswordCipher.h"
 #include "model/flow/CErrorCheck.h"
+#include "model/settings/MailFetchAttributes.h"
 #include "model/settings/MailSettings.h"
 #include "support/TestSupport.h"
 
@@ -105,6 +106,51 @@ TEST(MailSettings, RuleCheckNamesTheFirstFault) {
   EXPECT_EQ(fault({0, QStringLiteral(".*"), 0}, false), QStringLiteral("ID must be larger than 0"));
   EXPECT_EQ(fault(record.metaRules[0], false), QStringLiteral("ID has allready be used in list"));
   EXPECT_EQ(fault({0, QStringLiteral(".*"), 0}, true), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MailSettings, ReceiveRecordWritesItsGroupBackInPlace) {
+  KeptAttributes folder = attributes({{"extractfonts", QStringLiteral("1")},
+                                      {"emailget", QStringLiteral("1")},
+                                      {"emailserver", QStringLiteral("old.example.com")},
+                                      {"emailpassword", QStringLiteral("plain")},
+                                      {"metalen", QStringLiteral("2")},
+                                      {"meta0id", QStringLiteral("90")},
+                                      {"meta1id", QStringLiteral("91")},
+                                      {"emailenablebackup", QStringLiteral("1")},
+                                      {"emailbackupfolderid", QStringLiteral("3")},
+                                      {"zipfolder", QStringLiteral("1")}});
+  emailReceiveStruct record;
+  record.readXML(folder);
+  record.server = QStringLiteral("pop.example.com");
+  record.metaRules.resize(1);
+  record.enableBackup = false;
+  record.enableAttachmentsFolder = true;
+  record.attachmentsFolderId = 4;
+  writeFetchAttributes(record, folder);
+  EXPECT_EQ(folder[0].name, QStringLiteral("extractfonts"));
+  EXPECT_EQ(folder[2], (KeptAttribute{QStringLiteral("emailserver"), QStringLiteral("pop.example.com")}))
+      << "an attribute present keeps its place";
+  EXPECT_FALSE(keptValue(folder, u"emailpassword")) << "the password is kept only in its stored form";
+  EXPECT_FALSE(keptValue(folder, u"meta1id"));
+  EXPECT_FALSE(keptValue(folder, u"emailenablebackup"));
+  EXPECT_EQ(keptValue(folder, u"attachmentsfolderid"), QStringLiteral("4"));
+  EXPECT_EQ(keptValue(folder, u"zipfolder"), QStringLiteral("1"));
+  emailReceiveStruct again;
+  again.readXML(folder);
+  EXPECT_EQ(again.password, QStringLiteral("plain"));
+  EXPECT_EQ(again.metaRules.size(), 1U);
+  EXPECT_EQ(again.metaRules[0].id, 90);
+  EXPECT_TRUE(again.enableAttachmentsFolder);
+  const QString stored = *keptValue(folder, u"emailpasswordc2");
+  writeFetchAttributes(again, folder);
+  EXPECT_EQ(keptValue(folder, u"emailpasswordc2"), stored) << "an unchanged password keeps its stored form";
+
+  removeFetchAttributes(folder);
+  EXPECT_EQ(folder, attributes({{"extractfonts", QStringLiteral("1")}, {"zipfolder", QStringLiteral("1")}}));
 }
 
 }  // namespace

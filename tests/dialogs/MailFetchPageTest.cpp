@@ -1,0 +1,159 @@
+// The Fetch Mail page and the Email page's test mail against real peers and
+// real files: the page stores the working copy into the folder when it is
+// left (and takes it out after asking), "Open EML files" processes the
+// chosen mails into the folder, a failing mailbox test is shown, and the
+// test mail reaches aiosmtpd.
+#include "app/CWException.h"
+#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/mail/CFetchMailPage.h"
+#include "dialogs/mail/SendTestMail.h"
+#include "engine/EngineServices.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "support/PeerProcess.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogs::CFetchMailPage;
+
+const QByteArray orderMail =
+    "From: anna@example.com\r\nTo: in@example.com\r\nSubject: Order 1\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+    "--b\r\nContent-Type: text/plain\r\n\r\nFirst\r\n"
+    "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\nJVBERi1maXJzdA==\r\n--b--\r\n";
+
+class FetchMailPage : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.name = home_.file(QStringLiteral("in/"));
+    QDir().mkpath(folder_.name);
+    environment_.services = services_;
+    environment_.model = &services_->flowModel;
+  }
+  dialogs::FetchMailServices pageServices() {
+    dialogs::FetchMailServices s;
+    s.model = &services_->flowModel;
+    s.mail = environment_;
+    s.runSheet = [this](dialogs::CToolTipSheetPage& sheet) { editSheet(sheet); };
+    s.chooseEmlFiles = [this](const QString& start) {
+      EXPECT_EQ(start, folder_.name);
+      return chosenFiles_;
+    };
+    return s;
+  }
+  // The operator's Get Email sheet: a closed port, attachments named by the subject.
+  void editSheet(dialogs::CToolTipSheetPage& sheet) {
+    sheet.begin();
+    sheet.setText(1212, QStringLiteral("127.0.0.1"));
+    sheet.setText(1088, QStringLiteral("1"));
+    sheet.setText(1003, QStringLiteral("in"));
+    sheet.setText(1004, QStringLiteral("pop-secret"));
+    ASSERT_TRUE(sheet.activate(1));
+    sheet.pages()[1]->setText(1125, QStringLiteral(".*"));
+    ASSERT_TRUE(sheet.confirm());
+  }
+
+  testsupport::ProgramFolder home_;
+  std::shared_ptr<EngineServices> services_ = std::make_shared<EngineServices>();
+  MailEnvironment environment_;
+  FolderNode folder_;
+  testsupport::ScriptedPrompts prompts_;
+  QStringList chosenFiles_;
+};
+
+TEST_F(FetchMailPage, LeavingStoresTheSettingsAndUncheckingTakesThemOutAfterAsking) {
+  {
+    CFetchMailPage page(folder_, prompts_, pageServices());
+    page.onInit();
+    EXPECT_FALSE(page.checked(CFetchMailPage::enableCheck));
+    page.onCommand(CFetchMailPage::settingsButton);
+    EXPECT_TRUE(folder_.keptAttributes.empty()) << "the sheet edits the page's copy";
+    page.setChecked(CFetchMailPage::enableCheck, true);
+    ASSERT_TRUE(page.onKillActive());
+  }
+  ASSERT_TRUE(emailReceiveStruct::isPresentIn(folder_.keptAttributes));
+  emailReceiveStruct stored;
+  stored.readXML(folder_.keptAttributes);
+  EXPECT_EQ(stored.server, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(stored.password, QStringLiteral("pop-secret"));
+  EXPECT_FALSE(keptValue(folder_.keptAttributes, u"emailpasswordc2")->contains(QStringLiteral("pop-secret")));
+
+  CFetchMailPage page(folder_, prompts_, pageServices());
+  page.onInit();
+  EXPECT_TRUE(page.checked(CFetchMailPage::enableCheck));
+  EXPECT_EQ(page.workingCopy().userName, QStringLiteral("in"));
+  page.setChecked(CFetchMailPage::enableCheck, false);
+  prompts_.yesNo = {false, true};
+  EXPECT_FALSE(page.onKillActive()) << "Cancel keeps the page";
+  EXPECT_TRUE(emailReceiveStruct::isPresentIn(folder_.keptAttributes));
+  EXPECT_TRUE(page.onKillActive());
+  EXPECT_TRUE(folder_.keptAttributes.empty());
+  EXPECT_EQ(prompts_.messages.value(0), QStringLiteral("Email settings will be deleted if email is not enabled"));
+}
+
+TEST_F(FetchMailPage, AnFtpFolderCannotFetchMail) {
+  folder_.settings.ftpServer = true;
+  CFetchMailPage page(folder_, prompts_, pageServices());
+  page.onInit();
+  page.setChecked(CFetchMailPage::enableCheck, true);
+  try {
+    page.onKillActive();
+    FAIL() << "an FTP folder is refused";
+  } catch (const CWException& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Mail function is not available for ftp folders"));
+  }
+  EXPECT_TRUE(folder_.keptAttributes.empty());
+}
+
+TEST_F(FetchMailPage, OpenEmlProcessesTheChosenFilesIntoTheFolderAndTestShowsAFailure) {
+  CFetchMailPage page(folder_, prompts_, pageServices());
+  page.onInit();
+  page.onCommand(CFetchMailPage::settingsButton);
+  const QString chosen = home_.file(QStringLiteral("order.eml"));
+  testsupport::writeFile(chosen, orderMail);
+  chosenFiles_ = {chosen};
+  page.onCommand(CFetchMailPage::openEmlButton);
+  EXPECT_EQ(QDir(folder_.name).entryList(QDir::Files), QStringList{QStringLiteral("Order 1.pdf")})
+      << prompts_.messages.join(u'\n').toStdString();
+  EXPECT_EQ(testsupport::readFile(folder_.name + QStringLiteral("Order 1.pdf")), QByteArray("%PDF-first"));
+  EXPECT_TRUE(prompts_.messages.isEmpty());
+  page.onCommand(CFetchMailPage::testButton);
+  ASSERT_EQ(prompts_.messages.size(), 1) << "nothing listens on port 1";
+  EXPECT_TRUE(folder_.keptAttributes.empty()) << "the tests use the page's copy";
+}
+
+TEST(SendTestMail, ReachesTheSmtpServerOrSaysWhyNot) {
+  testsupport::ProgramFolder home;
+  const QString out = home.file(QStringLiteral("out"));
+  QDir().mkpath(out);
+  testsupport::PeerProcess smtp(QStringLiteral("smtp_peer.py"),
+                                {QStringLiteral("--out"), out, QStringLiteral("--mechanisms"), {}});
+  emailSendStruct record;
+  record.server = QStringLiteral("127.0.0.1");
+  record.port = std::uint16_t(smtp.port());
+  record.from = QStringLiteral("vandrel@example.com");
+  record.to = QStringLiteral("anna");
+  record.subject = QStringLiteral("Proof");
+  record.text = QStringLiteral("The proof is ready");
+  record.attach = true;
+  MailEnvironment environment;
+  testsupport::ScriptedPrompts prompts;
+  EXPECT_FALSE(dialogs::sendTestMail(record, environment, prompts));
+  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please enter a valid email address in to field for this test")});
+  record.to = QStringLiteral("anna@example.com");
+  ASSERT_TRUE(dialogs::sendTestMail(record, environment, prompts)) << prompts.messages.join(u'\n').toStdString();
+  ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
+  const QByteArray mail = testsupport::readFile(out + QStringLiteral("/1.eml"));
+  EXPECT_TRUE(mail.contains("Vandrel test email sent : ")) << mail.toStdString();
+  EXPECT_TRUE(mail.contains("The proof is ready"));
+  EXPECT_FALSE(QDir(out).entryList({QStringLiteral("2.eml")}, QDir::Files).size());
+}
+
+}  // namespace
