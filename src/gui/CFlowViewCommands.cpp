@@ -5,7 +5,7 @@
 #include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
 #include "dialogs/FolderShell.h"
-#include "gui/ActionShift.h"
+#include "model/flow/ActionShift.h"
 #include "gui/FileListAnswer.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/AffectedFiles.h"

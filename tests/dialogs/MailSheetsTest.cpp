@@ -8,6 +8,8 @@
 #include "model/flow/FolderNode.h"
 #include "model/settings/MailSettings.h"
 
+#include "ScriptedSubDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,16 +24,7 @@ using dialogs::CMailMetaDataPage;
 using dialogs::CMailNamingPage;
 using dialogs::CSendEmailPage;
 
-// The message of the CWException `leave` throws; empty when it throws none.
-QString refusal(const std::function<void()>& leave, int* code = nullptr) {
-  try {
-    leave();
-  } catch (const CWException& e) {
-    if (code) *code = e.code();
-    return e.message();
-  }
-  return {};
-}
+using testsupport::refusal;
 
 TEST(MailSheets, SendEmailPagesAreServerEmailAndAttachFileAndMaskThePassword) {
   emailSendStruct record;

@@ -3,6 +3,7 @@
 #include "actions/ActionFactory.h"
 #include "app/CommandLine.h"
 #include "app/ProgramPaths.h"
+#include "controls/DiagramItems.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/CStateStatusBar.h"
