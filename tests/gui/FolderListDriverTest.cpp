@@ -104,7 +104,9 @@ TEST_F(FolderListDriver, DeleteTemporaryFilesDeletesThem) {
 
 TEST_F(FolderListDriver, KeepFilesLetsAFileGoOnWithTheNextAction) {
   templateType& t = demoTemplate();
-  // A copy before the move: a file at the copy may go on with the move.
+  // A copy before the move: a file at the copy may go on with the move. The
+  // copy keeps its kind's defaults: no action sheet.
+  view().reporting().dialogHost = {};
   ASSERT_TRUE(view().createFlowNode(gui::cmdCopyFolder, t, &folderAt("demo/Out/")));
   ASSERT_EQ(t.actions().size(), 2U);
   ActionNodeBase* first = t.actions().front();
