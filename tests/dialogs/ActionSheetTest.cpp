@@ -108,11 +108,11 @@ TEST(ActionSheet, PagesFollowTheKindAndTheMode) {
       {{actionUploadQuorvane, true, false, {}}, true, {P::kind, P::setStatus}, {151, 490}},
       {{actionMoveCopyFolder, true, false, {}}, false,
        {P::kind, P::setStatus, P::overwrite, P::rename, P::folderWait, P::email, P::notification, P::metaData, P::priority},
-       {148, 490, 514, 364, 384, 412, 482, 299}},
-      {{actionMoveCopyFolder, false, true, {}}, true, {P::kind, P::setStatus, P::overwrite, P::rename}, {303, 490, 514}},
+       {148, 490, 514, 246, 364, 384, 412, 482, 299}},
+      {{actionMoveCopyFolder, false, true, {}}, true, {P::kind, P::setStatus, P::overwrite, P::rename}, {303, 490, 514, 246}},
       {{actionPublish, true, false, {}}, false, {P::setStatus, P::notification, P::metaData, P::priority}, {490, 412, 482, 299}},
       {{actionCreo, true, false, {}}, true, {P::kind, P::setStatus, P::overwrite}, {0, 490, 514}},
-      {{actionPrefix, true, false, {}}, true, {P::setStatus, P::overwrite, P::rename}, {490, 514}},
+      {{actionPrefix, true, false, {}}, true, {P::setStatus, P::overwrite, P::rename}, {490, 514, 246}},
   };
   for (const Case& c : cases) {
     Fixture f;

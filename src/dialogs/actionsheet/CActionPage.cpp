@@ -7,6 +7,8 @@
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/SheetForm.h"
+#include "dialogs/SubDialogs.h"
+#include "dialogs/rename/CRenameRulesPage.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/actionsheet/CommonPages.h"
@@ -106,6 +108,9 @@ std::unique_ptr<CToolTipPage> CActionPage::makePage(ActionSheetPage page) {
       return std::make_unique<CSetStatusPage>(*this);
     case ActionSheetPage::overwrite:
       return std::make_unique<COverwritePage>(*work_);
+    case ActionSheetPage::rename:
+      if (!subDialogs_) subDialogs_ = std::make_unique<RunnerSubDialogs>(host_.runner, host_.prompts, host_.parent);
+      return std::make_unique<CRenameRulesPage>(*work_, *subDialogs_, target_ == nullptr);
     case ActionSheetPage::notification:
       return std::make_unique<CNotificationPage>(*this);
     case ActionSheetPage::metaData:

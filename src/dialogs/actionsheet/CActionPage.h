@@ -28,6 +28,7 @@ class ActionNode;
 namespace dialogs {
 
 struct ActionSheetHost;
+class RunnerSubDialogs;
 
 // What a page asked for that reaches beyond the work copy; carried out only
 // when the sheet ends with OK, so Cancel leaves the model as it was.
@@ -100,6 +101,8 @@ class CActionPage : public CToolTipSheetPage {
   std::vector<ActionSheetPage> order_;
   std::vector<std::pair<ActionSheetPage, std::unique_ptr<CToolTipPage>>> pages_;
   ActionSheetPending pending_;
+  // The dialogs the Rename page opens run through the window's runner.
+  std::unique_ptr<RunnerSubDialogs> subDialogs_;
   bool built_ = false;
 };
 
