@@ -35,6 +35,12 @@ bool CToolTipSheetPage::activate(int index) {
   return true;
 }
 
+void CToolTipSheetPage::resetOtherPages() {
+  for (std::size_t i = 0; i < shownPages_.size(); ++i) {
+    if (int(i) != active_) shownPages_[i] = false;
+  }
+}
+
 bool CToolTipSheetPage::confirm() {
   if (active_ >= 0 && !pages_[std::size_t(active_)]->onKillActive()) return false;
   for (std::size_t i = 0; i < pages_.size(); ++i) {

@@ -39,6 +39,10 @@ class CToolTipSheetPage : public CToolTipPage {
   bool activate(int index);
   // The OK of the sheet (see above); false: the active page stays.
   bool confirm();
+  // What the other pages show changed (the sheet edits another record):
+  // each is initialised again when next shown, and a page not shown again
+  // stores nothing on OK.
+  void resetOtherPages();
 
  private:
   QString caption_;

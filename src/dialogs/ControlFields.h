@@ -39,6 +39,7 @@ struct ControlState {
   int current = -1;  // the selected item of a list, tree or combo; -1: none
   std::vector<std::pair<int, int>> itemColors;  // colorList, table: background and text, 0x00BBGGRR
   std::vector<int> itemParents;                 // tree: the parent item's index, -1 at the top
+  std::vector<bool> itemChecks;                 // tree: a check box per item when not empty
   QStringList itemPictures;                     // list: a picture file per item (empty: none)
   QString link;                                 // link: what a click opens
   bool enabled = true;

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <QDialog>
 
@@ -146,6 +147,10 @@ void fillTree(QTreeWidget& tree, const ControlState& state) {
     auto* item = above ? new QTreeWidgetItem(above) : new QTreeWidgetItem(&tree);
     item->setText(0, state.items[index]);
     item->setData(0, Qt::UserRole, int(index));
+    if (std::size_t(index) < state.itemChecks.size()) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(0, state.itemChecks[std::size_t(index)] ? Qt::Checked : Qt::Unchecked);
+    }
     items.push_back(item);
   }
   tree.expandAll();
@@ -302,6 +307,10 @@ void ControlPanel::pull() {
       const QTreeWidgetItem* chosen = tree->selectedItems().value(0);
       state.current = chosen ? chosen->data(0, Qt::UserRole).toInt() : -1;
       state.text = chosen ? chosen->text(0) : QString();
+      for (QTreeWidgetItemIterator item(tree); *item; ++item) {
+        const auto index = std::size_t((*item)->data(0, Qt::UserRole).toInt());
+        if (index < state.itemChecks.size()) state.itemChecks[index] = (*item)->checkState(0) == Qt::Checked;
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,12 @@ class Prompts {
   virtual void message(const QString& text) = 0;
   // None: the operator cancelled.
   virtual std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) = 0;
+  // Files to open, several at once, starting in `start`; empty: the
+  // operator cancelled. By default the one file of chooseFile.
+  virtual QStringList chooseFiles(const QString& caption, const QString& filter, const QString& /*start*/) {
+    const std::optional<QString> file = chooseFile(caption, filter, false);
+    return file ? QStringList{*file} : QStringList{};
+  }
   virtual std::optional<QString> chooseFolder(const QString& caption, const QString& start) = 0;
   virtual std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) = 0;
   // Only http and https addresses are opened (WebLink.h); the caller checks.

@@ -28,6 +28,10 @@ std::optional<QString> QtPrompts::chooseFile(const QString& caption, const QStri
                      : QFileDialog::getOpenFileName(parent_, caption, {}, filter));
 }
 
+QStringList QtPrompts::chooseFiles(const QString& caption, const QString& filter, const QString& start) {
+  return QFileDialog::getOpenFileNames(parent_, caption, start, filter);
+}
+
 std::optional<QString> QtPrompts::chooseFolder(const QString& caption, const QString& start) {
   return chosen(QFileDialog::getExistingDirectory(parent_, caption, start));
 }

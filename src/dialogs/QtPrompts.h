@@ -15,6 +15,7 @@ class QtPrompts final : public Prompts {
   bool askYesNo(const QString& text) override;
   void message(const QString& text) override;
   std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) override;
+  QStringList chooseFiles(const QString& caption, const QString& filter, const QString& start) override;
   std::optional<QString> chooseFolder(const QString& caption, const QString& start) override;
   std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) override;
   void openUrl(const QString& url) override;

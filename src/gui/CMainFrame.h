@@ -182,6 +182,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // dialogs need of the window (CMainFrameFolders.cpp).
   FolderNode* runFolderOptions(FolderNode* folder);
   void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
+  // The Alert and Fetch Mail pages' services (CMainFrameFolderMail.cpp).
+  void fillFolderMailHooks(dialogs::FolderDialogHooks& hooks);
   void toggleDiagramSetting(int id);
   void setFlowLink(FlowGroup& flow);
   void gotoFlowLink(const FlowGroup& flow);

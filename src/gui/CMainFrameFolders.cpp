@@ -11,6 +11,8 @@
 #include "dialogs/folders/CFolderSettingsDlg.h"
 #include "dialogs/folderlist/CFolderCompare.h"
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
+#include "dialogs/folderlist/CSubfoldersDlg.h"
+#include "dialogs/description/CDescriptionPage.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/CFlowView.h"
@@ -54,6 +56,10 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
                                     [this](dialogs::CToolTipDlg& nested) { return runFrameDialog(nested); });
     runFrameDialog(compare);
   };
+  hooks.subfolders = [this](FolderNode& folder) {
+    dialogs::CSubfoldersDlg subfolders(folder);
+    runFrameDialog(subfolders);
+  };
   hooks.listAffectedFiles = [this](const QString& question, FolderNode& folder) {
     FlowModel* model = backend_.flowModel();
     if (!model) return false;
@@ -74,6 +80,10 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
       return false;
     });
   };
+  hooks.describeFolder = [this](FolderNode& folder) {
+    if (std::optional<dialogs::ActionSheetHost> host = nodeDialogHost()) dialogs::describeElement(folder, *host);
+  };
+  fillFolderMailHooks(hooks);
   hooks.saveSettings = [this] { backend_.saveSettings(); };
   hooks.processingRuns = [this] { return backend_.schedulerRunning(); };
   hooks.diagramShown = viewMode_ == flowWindowMode;

@@ -50,6 +50,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
     backend_.saveSettings();
   };
   host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
+  host.mail = backend_.mailEnvironment();
   host.userIconsFolder = backend_.userIconsFolder();
   return host;
 }

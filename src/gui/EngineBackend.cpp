@@ -7,6 +7,7 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/startup/VandrelEngine.h"
+#include "mail/MailEnvironment.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/FileQueues.h"
 #include "model/flow/CErrorCheck.h"
@@ -314,6 +315,25 @@ void EngineBackend::sendTestSms(const QStringList& recipients, const QString& te
   if (!client) throwW("The SMS gateway is not available");
   for (const QString& recipient : recipients) client->sms().queueSMS({text, recipient});
   client->sms().sendSMS(true);
+}
+
+int EngineBackend::sendQueuedSms() {
+  VandrelEngine* engine = loadedEngine();
+  QuorvaneClient* client = engine ? engine->quorvane() : nullptr;
+  if (!client) throwW("The SMS gateway is not available");
+  return client->sms().sendSMS(true);
+}
+
+std::shared_ptr<MailEnvironment> EngineBackend::mailEnvironment() {
+  VandrelEngine* engine = loadedEngine();
+  if (!engine) return {};
+  return std::make_shared<MailEnvironment>(
+      mailEnvironmentFor(engine->profile(), engine->switches(), engine->sharedServices()));
+}
+
+std::shared_ptr<AlertSoundPlayer> EngineBackend::soundPlayer() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->soundPlayer() : nullptr;
 }
 
 }  // namespace gui

@@ -62,6 +62,9 @@ class EngineBackend final : public FrameBackend {
   QString supportInfo() override;
   QString userIconsFolder() override;
   void sendTestSms(const QStringList& recipients, const QString& text) override;
+  int sendQueuedSms() override;
+  std::shared_ptr<MailEnvironment> mailEnvironment() override;
+  std::shared_ptr<AlertSoundPlayer> soundPlayer() override;
 
  private:
   // The engine once load() has returned true; null before.

@@ -15,12 +15,14 @@
 #include <optional>
 
 class ActiveFiles;
+class AlertSoundPlayer;
 class CErrorCheck;
 class File;
 class waitFilesType;
 struct WaitFile;
 class FlowModel;
 class SettingsFile;
+struct MailEnvironment;
 struct RootSettings;
 
 namespace gui {
@@ -120,6 +122,14 @@ class FrameBackend {
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
   // of the Quorvane account; throws a CWException when it fails.
   virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}
+  // Sends the SMS queued so far now (the alert page's SMS Test); the number
+  // sent; throws a CWException when sending fails.
+  virtual int sendQueuedSms() { return 0; }
+  // What the mail workers share (the folder's Fetch Mail page and the
+  // action's test mail); null before loading.
+  virtual std::shared_ptr<MailEnvironment> mailEnvironment() { return {}; }
+  // The desktop's audio output for sound alerts; null: none.
+  virtual std::shared_ptr<AlertSoundPlayer> soundPlayer() { return {}; }
 };
 
 }  // namespace gui

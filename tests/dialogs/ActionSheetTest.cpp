@@ -6,6 +6,7 @@
 #include "actions/MetaIdUsage.h"
 #include "actions/quorvane/AMoveCopyQuorvane.h"
 #include "app/CWException.h"
+#include "app/cipher/PasswordCipher.h"
 #include "dialogs/DialogRunner.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
@@ -24,6 +25,8 @@
 #include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -359,6 +362,45 @@ TEST(ActionSheet, TheNotificationRecordChangesOnlyWhatWasEdited) {
   page.setText(CNotificationPage::fileNameEdit, QStringLiteral("done.txt"));
   page.onKillActive();
   EXPECT_EQ(keptValue(sheet->work().notification, u"notificationfilename"), QStringLiteral("done.txt"));
+}
+
+TEST(ActionSheet, TheEmailPageStoresChangedMailSettingsIntoTheWorkingCopyOnly) {
+  Fixture f;
+  auto& action = static_cast<actions::AMoveCopyFolder&>(f.addAction(actionMoveCopyFolder));
+  action.destinationFolder = f.out;
+  // As an older file has them: out of order, the password in clear.
+  action.email = {{QStringLiteral("emailto"), QStringLiteral("anna@example.com")},
+                  {QStringLiteral("enableemail"), QStringLiteral("0")},
+                  {QStringLiteral("emailpassword"), QStringLiteral("plain")}};
+  const KeptAttributes asRead = action.email;
+  std::unique_ptr<CActionPage> sheet = editActionSheet(action, f.host);
+  sheet->buildPages();
+  sheet->begin();
+  const std::vector<int> ids = pageIds(*sheet);
+  const int emailIndex = int(std::find(ids.begin(), ids.end(), CEmailActionPage::pageIdEmail) - ids.begin());
+  ASSERT_LT(emailIndex, int(ids.size()));
+  CToolTipPage& page = *sheet->pages()[std::size_t(emailIndex)];
+  const auto work = [&] { return static_cast<actions::AMoveCopyFolder&>(sheet->work()).email; };
+
+  ASSERT_TRUE(sheet->activate(emailIndex));
+  EXPECT_FALSE(page.checked(CEmailActionPage::enableCheck));
+  EXPECT_FALSE(page.control(CEmailActionPage::testButton).enabled) << "no mail environment";
+  page.onCommand(CEmailActionPage::settingsButton);  // cancelled
+  ASSERT_TRUE(sheet->activate(0));
+  EXPECT_EQ(work(), asRead) << "unchanged settings keep their attributes";
+
+  ASSERT_TRUE(sheet->activate(emailIndex));
+  page.setChecked(CEmailActionPage::enableCheck, true);
+  ASSERT_TRUE(sheet->activate(0));
+  QStringList names;
+  for (const KeptAttribute& attribute : work()) names << attribute.name;
+  EXPECT_EQ(names, QStringList({"enableemail", "emailserver", "emailusername", "emailpasswordc2", "emailport",
+                                "emailssl", "enableemailcollectfiles", "emailcollectfiles", "emailcollectwait",
+                                "emailto", "emailfrom", "emailsubject", "emailattach", "emailtext"}));
+  EXPECT_EQ(keptValue(work(), u"enableemail"), QStringLiteral("1"));
+  EXPECT_EQ(keptValue(work(), u"emailto"), QStringLiteral("anna@example.com"));
+  EXPECT_EQ(decodePassword(keptValue(work(), u"emailpasswordc2").value_or(QString())), QStringLiteral("plain"));
+  EXPECT_EQ(action.email, asRead) << "the action changes on OK only";
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 #include "dialogs/folders/CFolderOptionsPage.h"
 #include "dialogs/folders/CMirrorPage.h"
 #include "dialogs/folders/CMonitorPage.h"
+#include "dialogs/mail/CAlertPage.h"
+#include "dialogs/mail/CFetchMailPage.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
+#include "model/scan/FoundFile.h"
+#include "model/scan/SubFolder.h"
 #include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +154,7 @@ TEST_F(FolderOptionsSheet, SimpleModeShowsTheGeneralPageOnlyAndARunningFlowRefus
   CFolderOptionsPage full(hooks_, target_, flow_, false);
   QStringList titles;
   for (const dialogs::CToolTipPage* page : full.pages()) titles << page->title();
-  EXPECT_EQ(titles, QStringList({"General", "Advanced", "Mirror", "Monitor", "Clean Up"}));
+  EXPECT_EQ(titles, QStringList({"General", "Advanced", "Mirror", "Monitor", "Alert", "Clean Up", "Fetch Mail"}));
   EXPECT_TRUE(CFolderOptionsPage::refusal(target_, false).isEmpty());
   flow_->stopped = false;
   EXPECT_EQ(CFolderOptionsPage::refusal(target_, true), QStringLiteral("You must disconnect or stop the flow to edit it"));
@@ -165,8 +169,9 @@ TEST_F(FolderOptionsSheet, PagesStoringOnOkChangeNothingOnCancelWhileLeftPagesHa
     auto& advanced = *cancelled.pages()[std::size_t(pageIndex(cancelled, dialogs::CFolderAdvancedPage::pageIdAdvanced))];
     ASSERT_TRUE(cancelled.activate(pageIndex(cancelled, dialogs::CFolderAdvancedPage::pageIdAdvanced)));
     advanced.setChecked(dialogs::CFolderAdvancedPage::recursiveCheck, true);
-    ASSERT_TRUE(cancelled.activate(pageIndex(cancelled, dialogs::CCleanUpPage::pageIdCleanUp)));
-    auto& cleanUp = *cancelled.pages().back();
+    const int cleanUpIndex = pageIndex(cancelled, dialogs::CCleanUpPage::pageIdCleanUp);
+    ASSERT_TRUE(cancelled.activate(cleanUpIndex));
+    auto& cleanUp = *cancelled.pages()[std::size_t(cleanUpIndex)];
     cleanUp.setText(dialogs::CCleanUpPage::maxSizeEdit, QStringLiteral("250"));
     cleanUp.setText(dialogs::CCleanUpPage::maxAgeEdit, QStringLiteral("7"));
     cleanUp.setChecked(dialogs::CCleanUpPage::deleteRadio, true);
@@ -304,3 +309,83 @@ TEST_F(FolderOptionsSheet, MonitoringWithZeroMinutesCannotBeLeftAndTheEnableBoxe
 }
 
 }  // namespace
+
+TEST_F(FolderOptionsSheet, AlertAndFetchMailEditTheFolderChosenOnTheGeneralPage) {
+  using dialogs::CAlertPage;
+  using dialogs::CFetchMailPage;
+  for (FolderNode* folder : {target_, spare_}) {
+    for (int kind = 0; kind < 4; ++kind) folder->alerts[std::size_t(kind)].init(kind);
+  }
+  target_->alerts[alertUrl].text = QStringLiteral("http://127.0.0.1/target");
+  spare_->alerts[alertUrl].text = QStringLiteral("http://127.0.0.1/spare");
+  hooks_.selectFolder = [this](FolderNode*, int) { return spare_; };
+  CFolderOptionsPage sheet(hooks_, target_, flow_, false);
+  sheet.begin();
+  const int alertIndex = pageIndex(sheet, CAlertPage::pageIdAlert);
+  const int mailIndex = pageIndex(sheet, CFetchMailPage::pageIdFetchMail);
+  auto& alert = *sheet.pages()[std::size_t(alertIndex)];
+  ASSERT_TRUE(sheet.activate(alertIndex));
+  EXPECT_EQ(alert.text(CAlertPage::urlStart), QStringLiteral("http://127.0.0.1/target"));
+  alert.setText(CAlertPage::urlStop, QStringLiteral("http://127.0.0.1/target-ok"));
+  ASSERT_TRUE(sheet.activate(mailIndex));
+  EXPECT_EQ(target_->alerts[alertUrl].to, QStringLiteral("http://127.0.0.1/target-ok")) << "stored on leaving";
+  ASSERT_TRUE(sheet.activate(0));
+  // Another folder: the pages show and store that one, not what they showed before.
+  sheet.onCommand(CFolderOptionsPage::browseButton);
+  ASSERT_TRUE(sheet.activate(alertIndex));
+  EXPECT_EQ(alert.text(CAlertPage::urlStart), QStringLiteral("http://127.0.0.1/spare"));
+  auto& mail = *sheet.pages()[std::size_t(mailIndex)];
+  ASSERT_TRUE(sheet.activate(mailIndex));
+  mail.setChecked(CFetchMailPage::enableCheck, true);
+  ASSERT_TRUE(sheet.activate(0));
+  EXPECT_EQ(spare_->alerts[alertUrl].to, QString());
+  EXPECT_TRUE(emailReceiveStruct::isPresentIn(spare_->keptAttributes));
+  EXPECT_FALSE(emailReceiveStruct::isPresentIn(target_->keptAttributes));
+}
+
+TEST_F(FolderOptionsSheet, SetDescriptionDescribesTheChosenFolder) {
+  CFolderOptionsPage withoutHook(hooks_, target_, flow_, true);
+  withoutHook.begin();
+  EXPECT_FALSE(withoutHook.control(CFolderOptionsPage::describeButton).shown);
+  FolderNode* described = nullptr;
+  hooks_.describeFolder = [&described](FolderNode& folder) { described = &folder; };
+  CFolderOptionsPage newBox(hooks_, nullptr, flow_, true);
+  newBox.begin();
+  EXPECT_FALSE(newBox.control(CFolderOptionsPage::describeButton).enabled) << "no folder yet";
+  CFolderOptionsPage sheet(hooks_, target_, flow_, true);
+  sheet.begin();
+  ASSERT_TRUE(sheet.control(CFolderOptionsPage::describeButton).shown);
+  sheet.onCommand(CFolderOptionsPage::describeButton);
+  EXPECT_EQ(described, target_);
+}
+
+TEST_F(FolderOptionsSheet, RescanForgetsTheMirrorDatabaseAfterAskingButKeepsWhatAWorkerHolds) {
+  subFolderType& root = target_->rootSubFolder;
+  const auto addSub = [this](subFolderType& parent, const QString& name) -> subFolderType& {
+    return *parent.children.emplace_back(std::make_unique<subFolderType>(target_, &parent, name, false));
+  };
+  subFolderType& done = addSub(root, QStringLiteral("done"));
+  subFolderType& busy = addSub(root, QStringLiteral("busy"));
+  root.files.push_back(std::make_unique<FoundFile>(QStringLiteral("a.pdf"), 1, 1));
+  done.files.push_back(std::make_unique<FoundFile>(QStringLiteral("b.pdf"), 1, 1));
+  busy.files.push_back(std::make_unique<FoundFile>(QStringLiteral("c.pdf"), 1, 1));
+  busy.files.push_back(std::make_unique<FoundFile>(QStringLiteral("d.pdf"), 1, 1));
+  busy.files.back()->scanState = scanDownloading;
+  done.archiveName = QStringLiteral("7.dat");
+  prompts_.yesNo = {false, true};
+  CFolderOptionsPage sheet(hooks_, target_, flow_, false);
+  sheet.begin();
+  const int mirrorIndex = pageIndex(sheet, dialogs::CMirrorPage::pageIdMirror);
+  ASSERT_TRUE(sheet.activate(mirrorIndex));
+  auto& mirror = *sheet.pages()[std::size_t(mirrorIndex)];
+  mirror.onCommand(dialogs::CMirrorPage::rescanButton);
+  EXPECT_EQ(root.children.size(), 2u) << "No keeps the database";
+  EXPECT_EQ(done.archiveName, QStringLiteral("7.dat"));
+  mirror.onCommand(dialogs::CMirrorPage::rescanButton);
+  EXPECT_EQ(prompts_.messages.last(), QStringLiteral("Really delete database all files will be copied again?"));
+  EXPECT_TRUE(root.files.empty());
+  ASSERT_EQ(root.children.size(), 1u) << "the sub folder a worker holds a file of stays";
+  EXPECT_EQ(root.children.front().get(), &busy);
+  ASSERT_EQ(busy.files.size(), 1u);
+  EXPECT_EQ(busy.files.front()->name, QStringLiteral("d.pdf"));
+}

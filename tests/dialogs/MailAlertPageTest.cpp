@@ -61,6 +61,7 @@ class AlertPage : public testing::Test {
   folderAlertStruct& sms() { return folder_.alerts[alertSms]; }
 
   FolderNode folder_;
+  FolderNode* slot_ = &folder_;  // the sheet's folder slot
   testsupport::ScriptedPrompts prompts_;
   std::shared_ptr<RecordingPlayer> player_ = std::make_shared<RecordingPlayer>();
 };
@@ -85,7 +86,7 @@ TEST_F(AlertPage, SmsNumbersAreStoredWithoutTheirPlusAndShownWithIt) {
     SCOPED_TRACE(c.typed);
     sms().to.clear();
     sms().options = 0;
-    CAlertPage page(folder_, prompts_, services());
+    CAlertPage page(slot_, prompts_, services());
     page.onInit();
     typeNumbers(page, QLatin1String(c.typed));
     QString refused;
@@ -98,7 +99,7 @@ TEST_F(AlertPage, SmsNumbersAreStoredWithoutTheirPlusAndShownWithIt) {
     if (refused.isEmpty()) {
       EXPECT_EQ(sms().to, QLatin1String(c.stored));
       EXPECT_EQ(sms().options, 5U);
-      CAlertPage again(folder_, prompts_, services());
+      CAlertPage again(slot_, prompts_, services());
       again.onInit();
       EXPECT_EQ(again.text(CAlertPage::smsTo), QLatin1String(c.shownAgain));
     } else {
@@ -108,7 +109,7 @@ TEST_F(AlertPage, SmsNumbersAreStoredWithoutTheirPlusAndShownWithIt) {
 }
 
 TEST_F(AlertPage, AModeWithoutCustomFieldsShowsTheDefaultsGreyed) {
-  CAlertPage page(folder_, prompts_, services());
+  CAlertPage page(slot_, prompts_, services());
   page.onInit();
   EXPECT_EQ(page.control(CAlertPage::smsMode).items.size(), 9);
   page.control(CAlertPage::smsMode).current = 2;  // "Custom text"
@@ -134,7 +135,7 @@ TEST_F(AlertPage, AModeWithoutCustomFieldsShowsTheDefaultsGreyed) {
 TEST_F(AlertPage, KindsNotSetUpInTheOptionsAreSwitchedOff) {
   sms().options = 5;
   sms().to = QStringLiteral("4512345678");
-  CAlertPage page(folder_, prompts_, services(false));
+  CAlertPage page(slot_, prompts_, services(false));
   page.onInit();
   EXPECT_EQ(page.control(CAlertPage::smsMode).items, QStringList{QStringLiteral("Goto options->alert")});
   EXPECT_FALSE(page.control(CAlertPage::smsMode).enabled);
@@ -146,13 +147,13 @@ TEST_F(AlertPage, KindsNotSetUpInTheOptionsAreSwitchedOff) {
 TEST_F(AlertPage, AStoredModeWithoutEntryShowsOffAndIsKeptUntilChanged) {
   folder_.alerts[alertEmail].options = 6;  // custom text and to, but not on: no entry
   {
-    CAlertPage page(folder_, prompts_, services());
+    CAlertPage page(slot_, prompts_, services());
     page.onInit();
     EXPECT_EQ(page.control(CAlertPage::mailMode).current, 0);
     ASSERT_TRUE(page.onKillActive());
   }
   EXPECT_EQ(folder_.alerts[alertEmail].options, 6U);
-  CAlertPage page(folder_, prompts_, services());
+  CAlertPage page(slot_, prompts_, services());
   page.onInit();
   page.control(CAlertPage::mailMode).current = 1;  // "Default settings"
   page.updateRules();
@@ -162,7 +163,7 @@ TEST_F(AlertPage, AStoredModeWithoutEntryShowsOffAndIsKeptUntilChanged) {
 
 TEST_F(AlertPage, SoundAndUrlAreSwitchedByTheirFields) {
   prompts_.answers = {QStringLiteral("/usr/share/sounds/alarm.wav")};
-  CAlertPage page(folder_, prompts_, services());
+  CAlertPage page(slot_, prompts_, services());
   page.onInit();
   EXPECT_FALSE(page.control(CAlertPage::soundBrowse).enabled);
   page.setChecked(CAlertPage::soundCheck, true);
@@ -224,7 +225,7 @@ TEST_F(AlertPage, TestButtonsSendThroughTheAlertServices) {
   dialogs::AlertPageServices s = services();
   s.alerts = std::make_shared<FolderAlertSender>(model, defaults(), outbox, &gateway, 5);
   s.sendQueuedSms = [&gateway] { return gateway.sendSMS(true); };
-  CAlertPage page(folder_, prompts_, s);
+  CAlertPage page(slot_, prompts_, s);
   page.onInit();
   typeNumbers(page, QStringLiteral("+4512345678"));
   page.control(CAlertPage::smsMode).current = 7;  // "Custom text, to & delay"

@@ -64,13 +64,14 @@ class FetchMailPage : public testing::Test {
   std::shared_ptr<EngineServices> services_ = std::make_shared<EngineServices>();
   MailEnvironment environment_;
   FolderNode folder_;
+  FolderNode* slot_ = &folder_;  // the sheet's folder slot
   testsupport::ScriptedPrompts prompts_;
   QStringList chosenFiles_;
 };
 
 TEST_F(FetchMailPage, LeavingStoresTheSettingsAndUncheckingTakesThemOutAfterAsking) {
   {
-    CFetchMailPage page(folder_, prompts_, pageServices());
+    CFetchMailPage page(slot_, prompts_, pageServices());
     page.onInit();
     EXPECT_FALSE(page.checked(CFetchMailPage::enableCheck));
     page.onCommand(CFetchMailPage::settingsButton);
@@ -85,7 +86,7 @@ TEST_F(FetchMailPage, LeavingStoresTheSettingsAndUncheckingTakesThemOutAfterAski
   EXPECT_EQ(stored.password, QStringLiteral("pop-secret"));
   EXPECT_FALSE(keptValue(folder_.keptAttributes, u"emailpasswordc2")->contains(QStringLiteral("pop-secret")));
 
-  CFetchMailPage page(folder_, prompts_, pageServices());
+  CFetchMailPage page(slot_, prompts_, pageServices());
   page.onInit();
   EXPECT_TRUE(page.checked(CFetchMailPage::enableCheck));
   EXPECT_EQ(page.workingCopy().userName, QStringLiteral("in"));
@@ -100,7 +101,7 @@ TEST_F(FetchMailPage, LeavingStoresTheSettingsAndUncheckingTakesThemOutAfterAski
 
 TEST_F(FetchMailPage, AnFtpFolderCannotFetchMail) {
   folder_.settings.ftpServer = true;
-  CFetchMailPage page(folder_, prompts_, pageServices());
+  CFetchMailPage page(slot_, prompts_, pageServices());
   page.onInit();
   page.setChecked(CFetchMailPage::enableCheck, true);
   try {
@@ -113,7 +114,7 @@ TEST_F(FetchMailPage, AnFtpFolderCannotFetchMail) {
 }
 
 TEST_F(FetchMailPage, OpenEmlProcessesTheChosenFilesIntoTheFolderAndTestShowsAFailure) {
-  CFetchMailPage page(folder_, prompts_, pageServices());
+  CFetchMailPage page(slot_, prompts_, pageServices());
   page.onInit();
   page.onCommand(CFetchMailPage::settingsButton);
   const QString chosen = home_.file(QStringLiteral("order.eml"));

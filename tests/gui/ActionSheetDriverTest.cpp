@@ -14,6 +14,7 @@
 #include "model/flow/TemplateNode.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
+#include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "FlowFixture.h"
 
@@ -166,6 +167,44 @@ TEST(ActionSheetDriver, EditOfAnActionOpensItsSheetAndTheDescriptionSheetSetsAnI
   EXPECT_EQ(o.out->itemdescription, QStringLiteral("Proofs for the customer"));
   EXPECT_EQ(o.out->settings.description, QStringLiteral("Proofs"));
   EXPECT_EQ(o.out->iconpath, QStringLiteral("press.png"));
+}
+
+TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReachesTheServer) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate);
+  auto* move = static_cast<actions::ActionNode*>(o.fileTemplate->actions().front());
+  o.command(*move, gui::cmdEdit,
+            QStringLiteral("page Email\n"
+                           "check 1227 1\n"
+                           "press 1241\n"
+                           "set 1212 smtp.example.com\n"
+                           "ok\n"
+                           "cancel\n"
+                           "samexml"));
+  const QString out = QDir(o.folder.path()).filePath(QStringLiteral("mails"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  testsupport::PeerProcess smtp(QStringLiteral("smtp_peer.py"),
+                                {QStringLiteral("--out"), out, QStringLiteral("--mechanisms"), {}});
+  o.command(*move, gui::cmdEdit,
+            QStringLiteral("page Email\n"
+                           "check 1227 1\n"
+                           "press 1241\n"
+                           "set 1212 127.0.0.1\n"
+                           "set 1088 %1\n"
+                           "page Email\n"
+                           "set 1188 anna@example.com\n"
+                           "set 1189 vandrel@example.com\n"
+                           "ok\n"
+                           "press 1005\n"
+                           "ok")
+                .arg(smtp.port()));
+  EXPECT_TRUE(o.driver->prompts().messages.isEmpty()) << o.driver->prompts().messages.join(u'\n').toStdString();
+  ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
+  EXPECT_TRUE(testsupport::readFile(out + QStringLiteral("/1.eml")).contains("Vandrel test email sent : "));
+  const QByteArray saved = o.settingsFile();
+  EXPECT_TRUE(saved.contains("enableemail=\"1\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("emailto=\"anna@example.com\""));
+  EXPECT_TRUE(saved.contains(QStringLiteral("emailport=\"%1\"").arg(smtp.port()).toUtf8()));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The folder dialogs in the real window over the real engine: New folder
 // from the diagram's menu through the folder settings dialog to a box at the
 // click point, Cancel of both leaving Vandrel.XML as it was, the Monitor
-// page left twice keeping the virtual actions, and their pictures.
+// page left twice keeping the virtual actions, the sub folders dialog and
+// the description sheet from the sheet, and their pictures.
 #include "GuiDriver.h"
 
 #include "gui/CFlowView.h"
@@ -10,6 +11,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/VirtualAction.h"
+#include "model/scan/SubFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -132,6 +134,26 @@ TEST_F(FolderDialogs, LeavingTheMonitorPageTwiceThenOkKeepsTheVirtualActions) {
   EXPECT_EQ(out->virtualActions().front()->destination, in);
   EXPECT_TRUE(savedXml().contains("back to in"));
   EXPECT_TRUE(driver_->frame().flowView().arrowOf(out->virtualActions().front().get())) << "the diagram shows it";
+}
+
+TEST_F(FolderDialogs, OnlyScanMarksSubFoldersAndSetDescriptionDescribesTheFolder) {
+  FolderNode* out = folderNamed(QDir(home_).filePath(QStringLiteral("demo/Out/")));
+  ASSERT_TRUE(out);
+  subFolderType& proofs = *out->rootSubFolder.children.emplace_back(
+      std::make_unique<subFolderType>(out, &out->rootSubFolder, QStringLiteral("proofs"), false));
+  driver_->play(boxMenu(*out, 32841) +
+                QStringLiteral("press 1098\n"
+                               "set 1310 Proofs for the customer\n"
+                               "ok\n"
+                               "page Mirror\n"
+                               "press 1191\n"
+                               "press 1277\n"
+                               "shot subfolders\n"
+                               "ok\n"
+                               "cancel\n"));
+  EXPECT_TRUE(out->rootSubFolder.firstScan);
+  EXPECT_TRUE(proofs.firstScan);
+  EXPECT_EQ(out->itemdescription, QStringLiteral("Proofs for the customer"));
 }
 
 // With VANDREL_SCREENSHOTS set (scripts/screenshots), the pictures go there.

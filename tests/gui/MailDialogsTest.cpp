@@ -1,41 +1,28 @@
-// The mail sheets and the folder's Fetch Mail and Alert pages in real
-// windows over the real engine, filled and confirmed by the GUI driver:
-// the refusals show at their controls, OK stores into the folder and
-// Vandrel.XML, Cancel changes nothing, and each page's picture is taken.
+// The mail sheets, and the Fetch Mail and Alert pages of the window's
+// folder options sheet, over the real engine, filled and confirmed by the
+// GUI driver: the refusals show at their controls, OK stores into the
+// folder and Vandrel.XML, Cancel changes nothing, Open EML files processes
+// real mails into the folder, and the sheets' pictures are taken.
 #include "GuiDriver.h"
 
 #include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/SheetForm.h"
-#include "dialogs/mail/CAlertPage.h"
-#include "dialogs/mail/CFetchMailPage.h"
 #include "dialogs/mail/CGetEmailPage.h"
 #include "dialogs/mail/CSendEmailPage.h"
+#include "gui/CFlowView.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/settings/MailSettings.h"
+#include "model/settings/RootSettings.h"
+#include "support/TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The two pages inside a sheet of the test's own, as the folder options
-// sheet holds them.
-class FolderMailSheet final : public dialogs::CToolTipSheetPage {
- public:
-  FolderMailSheet(FolderNode& folder, dialogs::Prompts& prompts, dialogs::FetchMailServices fetch,
-                  dialogs::AlertPageServices alerts)
-      : CToolTipSheetPage(QStringLiteral("Folder options"), 0, {}, true),
-        fetchMail_(folder, prompts, std::move(fetch)), alert_(folder, prompts, std::move(alerts)) {
-    addPage(fetchMail_);
-    addPage(alert_);
-  }
-
- private:
-  dialogs::CFetchMailPage fetchMail_;
-  dialogs::CAlertPage alert_;
-};
 
 class MailDialogs : public testing::Test {
  protected:
@@ -48,15 +35,12 @@ class MailDialogs : public testing::Test {
   int runSheet(dialogs::CToolTipSheetPage& sheet) {
     return dialogs::runSheet(sheet, *driver_, driver_->prompts(), &driver_->frame());
   }
+  // The window's folder options sheet of the first folder's box.
   void playFolderSheet(const QString& script) {
-    dialogs::FetchMailServices fetch;
-    fetch.model = &model();
-    fetch.runSheet = [this](dialogs::CToolTipSheetPage& sheet) { runSheet(sheet); };
-    dialogs::AlertPageServices alerts;
-    alerts.mailAvailable = true;
-    alerts.smsAvailable = true;
-    FolderMailSheet sheet(firstFolder(), driver_->prompts(), std::move(fetch), std::move(alerts));
-    driver_->playWith(script, [&] { result_ = runSheet(sheet); });
+    const controls::DiagramBox* box = driver_->frame().flowView().boxOf(&firstFolder());
+    ASSERT_TRUE(box);
+    const QPointF at = box->bounds().center();
+    driver_->play(QStringLiteral("diagrammenu %1 %2 32841\n").arg(at.x()).arg(at.y()) + script);
   }
 
   QTemporaryDir folder_;
@@ -101,9 +85,10 @@ TEST_F(MailDialogs, CancelledMailSheetsLeaveTheirRecordsAndTheSettingsAlone) {
 }
 
 TEST_F(MailDialogs, FetchMailStoresTheGetEmailSettingsIntoTheFolder) {
-  playFolderSheet(QStringLiteral("shot folder-mail\ncancel\nsamexml\n"));
-  EXPECT_EQ(result_, dialogs::IDCANCEL);
-  playFolderSheet(QStringLiteral("check 1227 1\n"
+  playFolderSheet(QStringLiteral("page Fetch Mail\ncheck 1227 1\ncancel\nsamexml\n"));
+  EXPECT_FALSE(emailReceiveStruct::isPresentIn(firstFolder().keptAttributes)) << "Cancel on the page stores nothing";
+  playFolderSheet(QStringLiteral("page Fetch Mail\n"
+                                 "check 1227 1\n"
                                  "press 1007\n"
                                  "set 1212 pop.example.com\n"
                                  "set 1003 in\n"
@@ -114,11 +99,40 @@ TEST_F(MailDialogs, FetchMailStoresTheGetEmailSettingsIntoTheFolder) {
                                  "ok\n"
                                  "expectxml folder emailserver pop.example.com\n"
                                  "expectxml folder filenameregex {.*}\n"));
-  EXPECT_EQ(result_, dialogs::IDOK);
   EXPECT_EQ(keptValue(firstFolder().keptAttributes, u"emailusername"), QStringLiteral("in"));
 }
 
+TEST_F(MailDialogs, OpenEmlFilesProcessesTheChosenMailsIntoTheFolder) {
+  const QString mails = QDir(folder_.path()).filePath(QStringLiteral("mails"));
+  ASSERT_TRUE(QDir().mkpath(mails));
+  const QStringList chosen = {mails + QStringLiteral("/one.eml"), mails + QStringLiteral("/two.eml")};
+  for (int i = 0; i < 2; ++i) {
+    testsupport::writeFile(chosen[i], QByteArray("From: anna@example.com\r\nSubject: Order ") + QByteArray::number(i + 1) +
+                                          "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                                          "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
+                                          "Content-Disposition: attachment; filename=\"a.pdf\"\r\n"
+                                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi1maXJzdA==\r\n--b--\r\n");
+  }
+  driver_->prompts().answers.push_back(chosen.join(u'\n'));
+  playFolderSheet(QStringLiteral("page Fetch Mail\n"
+                                 "check 1227 1\n"
+                                 "press 1007\n"
+                                 "set 1212 127.0.0.1\n"
+                                 "page Naming\n"
+                                 "set 1125 .*\n"
+                                 "ok\n"
+                                 "press 1008\n"
+                                 "cancel\n"));
+  const QDir in(firstFolder().path());
+  EXPECT_EQ(in.entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList({"Order 1.pdf", "Order 2.pdf"}))
+      << driver_->prompts().messages.join(u'\n').toStdString();
+  EXPECT_EQ(testsupport::readFile(in.filePath(QStringLiteral("Order 2.pdf"))), QByteArray("%PDF-first"));
+}
+
 TEST_F(MailDialogs, TheAlertPageRefusesABadSmsNumberAndStoresAGoodOne) {
+  RootSettings& settings = *driver_->backend().rootSettings();
+  settings.alertsmsusername = QStringLiteral("gateway");
+  settings.alertsmspassword = QStringLiteral("secret");
   playFolderSheet(QStringLiteral("page Alert\n"
                                  "choose 1191 Custom to\n"
                                  "set 1193 4512345678\n"
@@ -127,8 +141,9 @@ TEST_F(MailDialogs, TheAlertPageRefusesABadSmsNumberAndStoresAGoodOne) {
                                  "set 1193 +4512345678\n"
                                  "ok\n"
                                  "expectxml folder smsalertto 4512345678\n"));
-  EXPECT_EQ(result_, dialogs::IDOK);
   EXPECT_EQ(firstFolder().alerts[alertSms].options, 5U);
+  playFolderSheet(QStringLiteral("page Alert\nchoose 1191 Custom text\ncancel\nsamexml\n"));
+  EXPECT_EQ(firstFolder().alerts[alertSms].options, 5U) << "Cancel on the page stores nothing";
 }
 
 }  // namespace

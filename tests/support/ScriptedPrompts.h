@@ -27,6 +27,11 @@ class ScriptedPrompts final : public dialogs::Prompts {
   }
   void message(const QString& text) override { messages << text; }
   std::optional<QString> chooseFile(const QString&, const QString&, bool) override { return next(); }
+  // One answer, the files separated by line feeds.
+  QStringList chooseFiles(const QString&, const QString&, const QString&) override {
+    const std::optional<QString> files = next();
+    return files ? files->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList{};
+  }
   std::optional<QString> chooseFolder(const QString&, const QString&) override { return next(); }
   std::optional<QString> askText(const QString&, const QString&, const QString&) override { return next(); }
   void openUrl(const QString& url) override { opened << url; }

@@ -8,10 +8,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class FlowModel;
 class FlowNode;
 class FolderNode;
+struct MailEnvironment;
 class MetaFieldList;
 class QWidget;
 struct RootSettings;
@@ -44,6 +46,8 @@ struct ActionSheetHost {
   // Sends one SMS with `text` to each recipient now; throws a CWException
   // when sending fails.
   std::function<void(const QStringList&, const QString&)> sendSms;
+  // What the mail workers share (the Email page's test mail); null: no test.
+  std::shared_ptr<const MailEnvironment> mail;
   // The program's icon collection (the description sheet's User Icons page).
   QString userIconsFolder;
 };

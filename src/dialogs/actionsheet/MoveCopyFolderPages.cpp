@@ -6,9 +6,13 @@
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/actionsheet/CommonPages.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
+#include "dialogs/SheetForm.h"
+#include "dialogs/mail/CSendEmailPage.h"
+#include "dialogs/mail/SendTestMail.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
+#include "model/settings/MailSendAttributes.h"
 
 namespace dialogs {
 
@@ -43,7 +47,7 @@ actions::AMoveCopyFolder& CMoveCopyFolderActionPage::action() { return static_ca
 
 std::unique_ptr<CToolTipPage> CMoveCopyFolderActionPage::makeKindPage(ActionSheetPage page) {
   if (page == ActionSheetPage::folderWait) return std::make_unique<CFolderWaitPage>(*this);
-  if (page == ActionSheetPage::email) return std::make_unique<CEmailActionPage>(action());
+  if (page == ActionSheetPage::email) return std::make_unique<CEmailActionPage>(action(), host());
   return nullptr;
 }
 
@@ -158,19 +162,33 @@ bool CFolderWaitPage::onKillActive() {
   return true;
 }
 
-CEmailActionPage::CEmailActionPage(actions::AMoveCopyFolder& action)
-    : CToolTipPage(pageIdEmail, QStringLiteral("Email"), {{enableCheck, ControlKind::check, QStringLiteral("Enable Send Email")}}),
-      action_(action) {}
+CEmailActionPage::CEmailActionPage(actions::AMoveCopyFolder& action, ActionSheetHost& host)
+    : CToolTipPage(pageIdEmail, QStringLiteral("Email"),
+                   {{enableCheck, ControlKind::check, QStringLiteral("Enable Send Email")},
+                    {testButton, ControlKind::button, QStringLiteral("Test")},
+                    {settingsButton, ControlKind::button, QStringLiteral("Settings")}}),
+      action_(action), host_(host) {}
 
 void CEmailActionPage::onInit() {
-  setChecked(enableCheck, keptValue(action_.email, u"enableemail") == QStringLiteral("1"));
+  record_ = emailSendStruct::of(action_.email);
+  setChecked(enableCheck, record_.enable);
+  setEnabled(testButton, host_.mail != nullptr);
+}
+
+void CEmailActionPage::onCommand(int id) {
+  if (id == settingsButton) {
+    emailSendStruct edited = record_;
+    CSendEmailPage sheet(edited);
+    if (runSheet(sheet, host_.runner, host_.prompts, host_.parent) == IDOK) record_ = edited;
+  } else if (id == testButton && host_.mail) {
+    sendTestMail(record_, *host_.mail, host_.prompts);
+  }
 }
 
 bool CEmailActionPage::onKillActive() {
-  const bool wasOn = keptValue(action_.email, u"enableemail") == QStringLiteral("1");
-  if (checked(enableCheck) != wasOn) {
-    setKeptValue(action_.email, QStringLiteral("enableemail"), checked(enableCheck) ? QStringLiteral("1") : QStringLiteral("0"));
-  }
+  record_.enable = checked(enableCheck);
+  // Unchanged settings keep their attributes as read.
+  if (!sameSendSettings(record_, emailSendStruct::of(action_.email))) writeSendAttributes(record_, action_.email);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/actionsheet/CActionPage.h"
+#include "model/settings/MailSettings.h"
 
 namespace actions {
 class AMoveCopyFolder;
@@ -105,19 +106,23 @@ class CFolderWaitPage final : public CToolTipPage {
   StatusChoice status_;
 };
 
-// Kind 3's Email page: the action's mail on or off. Its "Test" and
-// "Settings" (the "Send Email" sheet) belong to the mail dialogs.
+// Kind 3's Email page: the action's mail on or off, its settings (the
+// "Send Email" sheet on a copy, taken only on OK) and a test mail with them.
+// Stored into the action's working copy when the page is left.
 class CEmailActionPage final : public CToolTipPage {
  public:
   static constexpr int pageIdEmail = 384;
-  static constexpr int enableCheck = 1227;
+  static constexpr int enableCheck = 1227, testButton = 1005, settingsButton = 1241;
 
-  explicit CEmailActionPage(actions::AMoveCopyFolder& action);
+  CEmailActionPage(actions::AMoveCopyFolder& action, ActionSheetHost& host);
   void onInit() override;
+  void onCommand(int id) override;
   bool onKillActive() override;
 
  private:
   actions::AMoveCopyFolder& action_;
+  ActionSheetHost& host_;
+  emailSendStruct record_;
 };
 
 // The sheet of a new action of `kind` for `fileTemplate` (its copy and

@@ -9,6 +9,8 @@
 #include "dialogs/folders/CMirrorPage.h"
 #include "dialogs/folders/CMonitorPage.h"
 #include "dialogs/folders/FolderRecordLock.h"
+#include "dialogs/mail/CAlertPage.h"
+#include "dialogs/mail/CFetchMailPage.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/FolderNode.h"
@@ -61,6 +63,7 @@ CFolderOptionsPage::CFolderOptionsPage(FolderDialogHooks hooks, FolderNode* fold
                          {pathLabel, ControlKind::label, QStringLiteral("(Click browse to select a folder)")},
                          {browseButton, ControlKind::button, QStringLiteral("Browse")},
                          {editButton, ControlKind::button, QStringLiteral("Edit")},
+                         {describeButton, ControlKind::button, QStringLiteral("Set Description")},
                          {0, ControlKind::group, {}},
                          {deactivateCheck, ControlKind::check, QStringLiteral("Deactivate")}}),
       hooks_(std::move(hooks)), opened_(folder), chosen_(folder), flow_(flow) {
@@ -73,7 +76,14 @@ void CFolderOptionsPage::addExtraPages() {
   extraPages_.push_back(std::make_unique<CFolderAdvancedPage>(chosen_, hooks_));
   extraPages_.push_back(std::make_unique<CMirrorPage>(chosen_, hooks_));
   extraPages_.push_back(std::make_unique<CMonitorPage>(chosen_, flow_, hooks_));
+  AlertPageServices alerts;
+  if (hooks_.alertServices) hooks_.alertServices(alerts);
+  extraPages_.push_back(std::make_unique<CAlertPage>(chosen_, *hooks_.prompts, std::move(alerts)));
   extraPages_.push_back(std::make_unique<CCleanUpPage>(chosen_));
+  FetchMailServices mail;
+  mail.model = hooks_.model;
+  if (hooks_.fetchMailServices) hooks_.fetchMailServices(mail);
+  extraPages_.push_back(std::make_unique<CFetchMailPage>(chosen_, *hooks_.prompts, std::move(mail)));
   for (const auto& page : extraPages_) addPage(*page);
 }
 
@@ -84,6 +94,7 @@ QString CFolderOptionsPage::refusal(const FolderNode* folder, bool processingRun
 
 void CFolderOptionsPage::showChosen() {
   if (chosen_) setText(pathLabel, chosen_->path());
+  setEnabled(describeButton, chosen_ != nullptr);
   requestPush();
 }
 
@@ -93,6 +104,8 @@ void CFolderOptionsPage::onInit() {
     setChecked(deactivateCheck, opened_->settings.deactivated);
   }
   setEnabled(editButton, opened_ != nullptr);
+  setEnabled(describeButton, chosen_ != nullptr);
+  setShown(describeButton, bool(hooks_.describeFolder));
   // Until the folder list is wired in, the window makes a new folder here.
   setShown(browseButton, bool(hooks_.selectFolder));
 }
@@ -100,11 +113,18 @@ void CFolderOptionsPage::onInit() {
 void CFolderOptionsPage::onCommand(int id) {
   if (id == browseButton && hooks_.selectFolder) {
     const int mode = !opened_ || !opened_->isSourceFolder() ? selectAnyFolder : selectNonSourceFolder;
-    if (FolderNode* selected = hooks_.selectFolder(chosen_, mode)) chosen_ = selected;
+    FolderNode* selected = hooks_.selectFolder(chosen_, mode);
+    if (selected && selected != chosen_) {
+      chosen_ = selected;
+      // The other pages showed the folder chosen before.
+      resetOtherPages();
+    }
     showChosen();
   } else if (id == editButton && chosen_ && hooks_.runDialog) {
     CFolderSettingsDlg dialog(hooks_, chosen_, false, false);
     if (hooks_.runDialog(dialog) == IDOK) showChosen();
+  } else if (id == describeButton && chosen_ && hooks_.describeFolder) {
+    hooks_.describeFolder(*chosen_);
   }
 }
 

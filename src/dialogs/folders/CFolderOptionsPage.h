@@ -1,7 +1,8 @@
 // "Folder option": the sheet of a folder box. Its own page (General) says
 // which hot folder the box stands for; the further pages edit the options
-// of that folder. General, Advanced and Mirror store on OK; Monitor and
-// Clean Up as soon as they are left. Simple mode shows General only.
+// of that folder. General, Advanced and Mirror store on OK; Monitor, Alert,
+// Clean Up and Fetch Mail as soon as they are left. Simple mode shows
+// General only.
 #pragma once
 
 #include "dialogs/CToolTipSheetPage.h"
@@ -22,6 +23,7 @@ class CFolderOptionsPage final : public CToolTipSheetPage {
   static constexpr int pathLabel = 1034;
   static constexpr int editButton = 1097;
   static constexpr int deactivateCheck = 1263;
+  static constexpr int describeButton = 1098;
 
   // `folder`: the box's folder, null for a new box of `flow`.
   CFolderOptionsPage(FolderDialogHooks hooks, FolderNode* folder, FlowGroup* flow, bool simpleMode);

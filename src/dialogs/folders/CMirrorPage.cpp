@@ -1,7 +1,10 @@
 #include "dialogs/folders/CMirrorPage.h"
 
+#include "app/Logs.h"
+#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderRecordLock.h"
 #include "model/flow/FolderNode.h"
+#include "model/scan/MirrorRescan.h"
 
 #include <algorithm>
 
@@ -13,6 +16,7 @@ CMirrorPage::CMirrorPage(FolderNode* const& folder, FolderDialogHooks hooks)
                     {timestampCheck, ControlKind::check, QStringLiteral("Always read a file if timestamp has changed")},
                     {onlyScanButton, ControlKind::button, QStringLiteral("Only scan")},
                     {compareButton, ControlKind::button, QStringLiteral("Compare with other folder")},
+                    {rescanButton, ControlKind::button, QStringLiteral("Rescan / delete database")},
                     {0, ControlKind::group, QStringLiteral("Synchronize these folders")},
                     {syncList, ControlKind::list, {}},
                     {addButton, ControlKind::button, QStringLiteral("Add")},
@@ -38,6 +42,14 @@ void CMirrorPage::onInit() {
   setShown(addButton, bool(hooks_.selectFolder));
   setShown(onlyScanButton, bool(hooks_.subfolders));
   setShown(compareButton, bool(hooks_.compareFolders));
+  setShown(rescanButton, hooks_.prompts != nullptr);
+}
+
+void CMirrorPage::rescan() {
+  FolderNode& folder = *folder_;
+  if (!hooks_.prompts->askYesNo(QStringLiteral("Really delete database all files will be copied again?"))) return;
+  debugLog("delete mirror dbs in GUI for %s", folder.path());
+  rescanMirrorFolder(folder);
 }
 
 void CMirrorPage::onCommand(int id) {
@@ -59,6 +71,9 @@ void CMirrorPage::onCommand(int id) {
       break;
     case compareButton:
       if (hooks_.compareFolders) hooks_.compareFolders(*folder_);
+      break;
+    case rescanButton:
+      if (hooks_.prompts) rescan();
       break;
     default:
       break;

@@ -16,6 +16,7 @@ class CMirrorPage final : public CToolTipPage {
   static constexpr int pageIdMirror = 403;
   static constexpr int typeCombo = 1331, timestampCheck = 1351, syncList = 1027;
   static constexpr int addButton = 1296, removeButton = 1297, onlyScanButton = 1191, compareButton = 1196;
+  static constexpr int rescanButton = 1074;
 
   CMirrorPage(FolderNode* const& folder, FolderDialogHooks hooks);
 
@@ -28,6 +29,8 @@ class CMirrorPage final : public CToolTipPage {
 
  private:
   void showList();
+  // Forgets the folder's mirror database: every file is read (and copied) again.
+  void rescan();
 
   FolderNode* const& folder_;
   FolderDialogHooks hooks_;

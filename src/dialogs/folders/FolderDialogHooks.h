@@ -17,6 +17,8 @@ namespace dialogs {
 
 class CToolTipDlg;
 class Prompts;
+struct AlertPageServices;
+struct FetchMailServices;
 
 struct FolderDialogHooks {
   FlowModel* model = nullptr;
@@ -38,6 +40,13 @@ struct FolderDialogHooks {
   // The sub folders dialog and the folder comparison of a folder.
   std::function<void(FolderNode&)> subfolders;
   std::function<void(FolderNode&)> compareFolders;
+  // The description sheet of a folder.
+  std::function<void(FolderNode&)> describeFolder;
+  // What the Alert and Fetch Mail pages reach beside the model and the
+  // prompts: the alert and mail services, the mail sheets' runner and the
+  // choosers. Unset: their Tests and choosers are greyed.
+  std::function<void(AlertPageServices&)> alertServices;
+  std::function<void(FetchMailServices&)> fetchMailServices;
   // The question about a folder, with the files in work that would lose it
   // listed; true to go on. Unset: a plain yes/no question.
   std::function<bool(const QString& question, FolderNode& folder)> listAffectedFiles;

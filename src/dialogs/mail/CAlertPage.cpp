@@ -45,22 +45,23 @@ std::vector<ControlSpec> alertControls() {
 }
 }  // namespace
 
-CAlertPage::CAlertPage(FolderNode& folder, Prompts& prompts, AlertPageServices services)
+CAlertPage::CAlertPage(FolderNode* const& folder, Prompts& prompts, AlertPageServices services)
     : CToolTipPage(pageIdAlert, QStringLiteral("Alert"), alertControls()),
       folder_(folder), prompts_(prompts), services_(std::move(services)),
       mail_(*this, {mailMode, mailTo, mailText, mailDelay, mailTest, mailCleared}, alertEmail, services_.mailAvailable),
       sms_(*this, {smsMode, smsTo, smsText, smsDelay, smsTest, smsCleared}, alertSms, services_.smsAvailable) {}
 
 void CAlertPage::onInit() {
+  const FolderNode& folder = *folder_;
   std::lock_guard lock(folderAlertStruct::lock());
-  mail_.show(folder_.alerts[alertEmail]);
-  sms_.show(folder_.alerts[alertSms]);
-  const folderAlertStruct& sound = folder_.alerts[alertSound];
+  mail_.show(folder.alerts[alertEmail]);
+  sms_.show(folder.alerts[alertSms]);
+  const folderAlertStruct& sound = folder.alerts[alertSound];
   setChecked(soundCheck, sound.testFlag(folderAlertStruct::optionEnabled));
   setText(soundFile, sound.text);
   setText(soundRepeat, QString::number(sound.delay));
-  setText(urlStart, folder_.alerts[alertUrl].text);
-  setText(urlStop, folder_.alerts[alertUrl].to);
+  setText(urlStart, folder.alerts[alertUrl].text);
+  setText(urlStop, folder.alerts[alertUrl].to);
   setEnabled(unusedCombo, false);
   updateRules();
 }
@@ -105,13 +106,14 @@ void CAlertPage::onCommand(int id) {
 }
 
 bool CAlertPage::onKillActive() {
+  FolderNode& folder = *folder_;
   std::lock_guard lock(folderAlertStruct::lock());
   // The SMS numbers are checked before anything is stored.
-  folderAlertStruct sms = folder_.alerts[alertSms];
+  folderAlertStruct sms = folder.alerts[alertSms];
   sms_.take(sms);
-  folder_.alerts[alertSms] = sms;
-  mail_.take(folder_.alerts[alertEmail]);
-  folderAlertStruct& sound = folder_.alerts[alertSound];
+  folder.alerts[alertSms] = sms;
+  mail_.take(folder.alerts[alertEmail]);
+  folderAlertStruct& sound = folder.alerts[alertSound];
   if (checked(soundCheck)) {
     sound.options |= soundOptions;
   } else {
@@ -119,7 +121,7 @@ bool CAlertPage::onKillActive() {
   }
   sound.text = text(soundFile);
   sound.delay = int(leadingDecimal(text(soundRepeat)));
-  folderAlertStruct& url = folder_.alerts[alertUrl];
+  folderAlertStruct& url = folder.alerts[alertUrl];
   url.text = text(urlStart);
   if (url.text.isEmpty()) {
     url.options &= ~unsigned(folderAlertStruct::optionEnabled);

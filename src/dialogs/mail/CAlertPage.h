@@ -41,7 +41,9 @@ class CAlertPage final : public CToolTipPage {
                        soundTest = 1279;
   static constexpr int urlStart = 1318, urlStop = 1194, unusedCombo = 1192;
 
-  CAlertPage(FolderNode& folder, Prompts& prompts, AlertPageServices services);
+  // `folder`: the sheet's folder slot (the folder chosen on its General
+  // page), set whenever the page is shown.
+  CAlertPage(FolderNode* const& folder, Prompts& prompts, AlertPageServices services);
   void onInit() override;
   void updateRules() override;
   void onCommand(int id) override;
@@ -52,7 +54,7 @@ class CAlertPage final : public CToolTipPage {
   // A record of the kind filled from the controls, raised at once.
   void testAlert(int kind, const AlertModeControls& controls);
 
-  FolderNode& folder_;
+  FolderNode* const& folder_;
   Prompts& prompts_;
   AlertPageServices services_;
   AlertModeControls mail_;

@@ -10,7 +10,7 @@
 
 namespace dialogs {
 
-CFetchMailPage::CFetchMailPage(FolderNode& folder, Prompts& prompts, FetchMailServices services)
+CFetchMailPage::CFetchMailPage(FolderNode* const& folder, Prompts& prompts, FetchMailServices services)
     : CToolTipPage(pageIdFetchMail, QStringLiteral("Fetch Mail"),
                    {{enableCheck, ControlKind::check, QStringLiteral("Enable")},
                     {testButton, ControlKind::button, QStringLiteral("Test")},
@@ -22,10 +22,14 @@ CFetchMailPage::CFetchMailPage(FolderNode& folder, Prompts& prompts, FetchMailSe
 CFetchMailPage::~CFetchMailPage() = default;
 
 void CFetchMailPage::onInit() {
+  // Shown again for another folder: nothing of the last one is kept.
+  fetcher_.reset();
+  copy_ = emailReceiveStruct();
+  const FolderNode& folder = *folder_;
   std::lock_guard lock(services_.model->foldersLock);
-  const bool fetches = emailReceiveStruct::isPresentIn(folder_.keptAttributes);
+  const bool fetches = emailReceiveStruct::isPresentIn(folder.keptAttributes);
   setChecked(enableCheck, fetches);
-  if (fetches) copy_.readXML(folder_.keptAttributes);
+  if (fetches) copy_.readXML(folder.keptAttributes);
   for (const int button : {testButton, testEmlButton}) setEnabled(button, services_.mail.has_value());
   setEnabled(openEmlButton, services_.mail && services_.chooseEmlFiles);
   setEnabled(settingsButton, bool(services_.runSheet));
@@ -34,7 +38,7 @@ void CFetchMailPage::onInit() {
 void CFetchMailPage::runFetch(FetchMode mode, const QStringList& files) {
   if (!services_.mail) return;
   // The page's own fetcher tests whether processing runs or not.
-  if (!fetcher_) fetcher_ = std::make_unique<CFetchEmail>(folder_, *services_.mail, FetchUse::dialog);
+  if (!fetcher_) fetcher_ = std::make_unique<CFetchEmail>(*folder_, *services_.mail, FetchUse::dialog);
   const QString failure = fetcher_->test(copy_, mode, files);
   if (!failure.isEmpty()) prompts_.message(failure);
 }
@@ -54,7 +58,7 @@ void CFetchMailPage::onCommand(int id) {
     }
     case openEmlButton:
       if (services_.chooseEmlFiles) {
-        const QStringList files = services_.chooseEmlFiles(folder_.path());
+        const QStringList files = services_.chooseEmlFiles(folder_->path());
         if (!files.isEmpty()) runFetch(FetchMode::openEml, files);
       }
       break;
@@ -64,18 +68,19 @@ void CFetchMailPage::onCommand(int id) {
 }
 
 bool CFetchMailPage::onKillActive() {
+  FolderNode& folder = *folder_;
   const bool enabled = checked(enableCheck);
-  if (enabled && folder_.isFtp()) throwW("Mail function is not available for ftp folders");
+  if (enabled && folder.isFtp()) throwW("Mail function is not available for ftp folders");
   std::unique_lock lock(services_.model->foldersLock);
   if (enabled) {
-    writeFetchAttributes(copy_, folder_.keptAttributes);
+    writeFetchAttributes(copy_, folder.keptAttributes);
     return true;
   }
-  if (!emailReceiveStruct::isPresentIn(folder_.keptAttributes)) return true;
+  if (!emailReceiveStruct::isPresentIn(folder.keptAttributes)) return true;
   lock.unlock();
   if (!prompts_.askYesNo(QStringLiteral("Email settings will be deleted if email is not enabled"))) return false;
   lock.lock();
-  removeFetchAttributes(folder_.keptAttributes);
+  removeFetchAttributes(folder.keptAttributes);
   return true;
 }
 

@@ -50,7 +50,9 @@ class CFetchMailPage final : public CToolTipPage {
   static constexpr int settingsButton = 1007;
   static constexpr int openEmlButton = 1008;
 
-  CFetchMailPage(FolderNode& folder, Prompts& prompts, FetchMailServices services);
+  // `folder`: the sheet's folder slot (the folder chosen on its General
+  // page), set whenever the page is shown.
+  CFetchMailPage(FolderNode* const& folder, Prompts& prompts, FetchMailServices services);
   ~CFetchMailPage() override;
   void onInit() override;
   void onCommand(int id) override;
@@ -63,11 +65,11 @@ class CFetchMailPage final : public CToolTipPage {
   // Runs the page's fetcher on the working copy; a failure is shown.
   void runFetch(FetchMode mode, const QStringList& files = {});
 
-  FolderNode& folder_;
+  FolderNode* const& folder_;
   Prompts& prompts_;
   FetchMailServices services_;
   emailReceiveStruct copy_;
-  std::unique_ptr<CFetchEmail> fetcher_;  // made at the first test
+  std::unique_ptr<CFetchEmail> fetcher_;  // made at the first test, for the folder shown
 };
 
 }  // namespace dialogs

@@ -55,6 +55,7 @@ class VandrelEngine {
   // The desktop program's audio output for sound alerts; set before load
   // (none: a service, which does not play them).
   void setSoundPlayer(std::shared_ptr<AlertSoundPlayer> player) { soundPlayer_ = std::move(player); }
+  std::shared_ptr<AlertSoundPlayer> soundPlayer() const { return soundPlayer_; }
   // Loads everything; false when the program must end without saving.
   bool load();
   // Checks the files in work and starts the scheduler with its workers.
@@ -80,6 +81,8 @@ class VandrelEngine {
 
   CPolling* scheduler() const { return polling_.get(); }
   const ProgramPaths& paths() const { return paths_; }
+  const CommandLineSwitches& switches() const { return switches_; }
+  platform::IniProfile& profile() const { return profile_; }
   EngineServices& services() const { return *services_; }
   // For workers of higher layers that keep the services as the engine's own do.
   std::shared_ptr<EngineServices> sharedServices() const { return services_; }
