@@ -15,6 +15,7 @@ class FolderNode;
 class MetaFieldList;
 class QWidget;
 struct RootSettings;
+class waitFilesType;
 
 namespace dialogs {
 
@@ -36,14 +37,17 @@ struct ActionSheetHost {
   bool simpleMode = false;
   // Processing runs (the SMS test is greyed then).
   bool processingOn = false;
-  // Picks a folder of the folder list, starting at `current`; null when cancelled.
-  std::function<FolderNode*(FolderNode* current, const QString& caption)> chooseFolder;
+  // Picks a folder of the folder list, starting at `current` and limited by
+  // `mode` (CSelectFolderDlg's selection modes); null when cancelled.
+  std::function<FolderNode*(FolderNode* current, int mode)> chooseFolder;
   // After a committed sheet: the configuration check of the node, and the save.
   std::function<void(FlowNode&)> recheck;
   std::function<void()> saveSettings;
   // Sends one SMS with `text` to each recipient now; throws a CWException
   // when sending fails.
   std::function<void(const QStringList&, const QString&)> sendSms;
+  // The files waiting for a status code from Quorvane; null without an engine.
+  waitFilesType* waitFiles = nullptr;
   // The program's icon collection (the description sheet's User Icons page).
   QString userIconsFolder;
 };
