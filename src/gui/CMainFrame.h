@@ -208,7 +208,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
   // The folder list and the virtual-action dialog (CMainFrameFolderList.cpp).
   // The folder list in a selection mode (`CSelectFolderDlg::SelectionMode`).
-  FolderNode* chooseFolder(FolderNode* current, int mode = 0);
+  // `keepFolders`: a working copy of the caller may hold folders (no Delete).
+  FolderNode* chooseFolder(FolderNode* current, int mode = 0, bool keepFolders = false);
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
   void startStopFlow(FlowGroup& flow);
   void duplicateFlow(FlowGroup& flow);

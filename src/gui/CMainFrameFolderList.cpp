@@ -10,7 +10,7 @@
 
 namespace gui {
 
-FolderNode* CMainFrame::chooseFolder(FolderNode* current, int mode) {
+FolderNode* CMainFrame::chooseFolder(FolderNode* current, int mode, bool keepFolders) {
   FlowModel* model = backend_.flowModel();
   if (!model) return nullptr;
   const auto run = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
@@ -22,7 +22,7 @@ FolderNode* CMainFrame::chooseFolder(FolderNode* current, int mode) {
     return runFrameDialog(settings) == dialogs::IDOK ? &settings.folder() : nullptr;
   };
   dialogs::CSelectFolderDlg dialog(*model, *prompts_, current, mode, backend_.schedulerRunning(),
-                                   {run, editFolder, [this] { refreshFlowView(); }});
+                                   {run, editFolder, [this] { refreshFlowView(); }, keepFolders});
   if (runFrameDialog(dialog) != dialogs::IDOK) return nullptr;
   return dialog.currentFolder();
 }

@@ -1,6 +1,6 @@
 // What the dialogs of the node commands (the action sheet, the description
 // sheet) need of the window: the loaded model and settings, the window's
-// runner and prompts, the folder picker, the check, the save and the SMS test.
+// runner and prompts, the folder list, the check, the save and the SMS test.
 #include "gui/CMainFrame.h"
 
 #include "dialogs/Prompts.h"
@@ -12,24 +12,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/settings/SettingsFile.h"
 
-#include <QDir>
-
 namespace gui {
-
-namespace {
-
-// The folder of the folder list at `path` (a local folder); a folder the
-// list lacks joins it.
-FolderNode& folderAt(FlowModel& model, const QString& chosen) {
-  QString path = QDir::cleanPath(chosen);
-  if (!path.endsWith(u'/')) path += u'/';
-  for (const auto& folder : model.folders()) {
-    if (!folder->isFtp() && folder->path() == path) return *folder;
-  }
-  return model.newFolder(path);
-}
-
-}  // namespace
 
 std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   FlowModel* model = backend_.flowModel();
@@ -38,11 +21,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   dialogs::ActionSheetHost host{*model, file->metaFields(), file->settings(), *dialogRunner_, *prompts_, this};
   host.simpleMode = backend_.simpleMode();
   host.processingOn = backend_.schedulerRunning();
-  host.chooseFolder = [this, model](FolderNode* current, const QString& caption) -> FolderNode* {
-    const std::optional<QString> chosen = prompts_->chooseFolder(caption, current ? current->path() : QString());
-    if (!chosen || chosen->isEmpty()) return nullptr;
-    return &folderAt(*model, *chosen);
-  };
+  host.chooseFolder = [this](FolderNode* current, int mode) { return chooseFolder(current, mode, true); };
   // The check runs again before the next pass.
   host.recheck = [this](FlowNode&) { backend_.checkConfiguration(); };
   host.saveSettings = [this] {
@@ -52,6 +31,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
   host.mail = backend_.mailEnvironment();
   host.userIconsFolder = backend_.userIconsFolder();
+  host.waitFiles = backend_.waitingFiles();
   return host;
 }
 

@@ -22,7 +22,15 @@
 #include "model/flow/TemplateNode.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/RootSettings.h"
+#include "model/flow/FilenameTemplate.h"
+#include "model/quorvane/WaitFiles.h"
+#include "model/xml/CSave.h"
+#include "support/TestSupport.h"
 #include "support/ScriptedPrompts.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +40,13 @@ namespace {
 
 using namespace dialogs;
 
-// Nested dialogs are not opened by these tests.
+// Nested dialogs are cancelled at once; their captions are kept.
 struct NoDialogs final : DialogRunner {
-  int run(QDialog&) override { return IDCANCEL; }
+  QStringList opened;
+  int run(QDialog& dialog) override {
+    opened << dialog.windowTitle();
+    return IDCANCEL;
+  }
 };
 
 struct Fixture {
@@ -236,6 +248,87 @@ TEST(ActionSheet, EditingWorksOnACopyUntilOk) {
   EXPECT_EQ(&sheet->commit(), &action);
   EXPECT_EQ(action.overwriteRule, OverwriteMode::versionExisting);
   EXPECT_EQ(action.destinationFolder, f.out);
+}
+
+TEST(ActionSheet, PrefixesEditsTheListOfTheChosenModeAndHidesWithItInSimpleMode) {
+  for (const bool simple : {false, true}) {
+    Fixture f;
+    f.host.simpleMode = simple;
+    std::unique_ptr<CActionPage> sheet = newActionSheet({actionAddProject, true, false, {}}, *f.fileTemplate, f.host);
+    ASSERT_TRUE(sheet->work().destinationPrefixes);
+    sheet->buildPages();
+    sheet->begin();
+    EXPECT_FALSE(sheet->control(CActionPage::prefixesButton).enabled);
+    EXPECT_EQ(sheet->control(CActionPage::prefixesButton).shown, !simple) << "simple mode shows it for the prefix mode only";
+    sheet->setChecked(CActionPage::noGroupRadio, false);
+    sheet->setChecked(CActionPage::prefixGroupRadio, true);
+    sheet->updateRules();
+    EXPECT_TRUE(sheet->control(CActionPage::prefixesButton).enabled);
+    EXPECT_TRUE(sheet->work().destinationPrefixes->usePrefix);
+    sheet->onCommand(CActionPage::prefixesButton);
+
+    auto& status = static_cast<CSetStatusPage&>(*sheet->pageFor(ActionSheetPage::setStatus));
+    status.onInit();
+    EXPECT_FALSE(status.control(CSetStatusPage::prefixesButton).enabled);
+    EXPECT_EQ(status.control(CSetStatusPage::prefixesButton).shown, !simple);
+    status.setChecked(CSetStatusPage::noStatusRadio, false);
+    status.setChecked(CSetStatusPage::prefixStatusRadio, true);
+    status.updateRules();
+    EXPECT_TRUE(status.control(CSetStatusPage::prefixesButton).enabled);
+    status.onCommand(CSetStatusPage::prefixesButton);
+    EXPECT_EQ(f.runner.opened, (QStringList{QStringLiteral("Prefix"), QStringLiteral("Prefix")}));
+  }
+}
+
+TEST(ActionSheet, AnotherWaitedForStatusSendsTheSourceFoldersWaitingFilesBackIntoWork) {
+  Fixture f;
+  QTemporaryDir temp;
+  CSave writer;
+  waitFilesType waiting{f.model, writer};
+  f.host.waitFiles = &waiting;
+  auto definition = std::make_unique<filenameTemplateType>();
+  definition->settings.extension = QStringLiteral("*.PDF");
+  ASSERT_TRUE(definition->compile());
+  f.fileTemplate->filenameTemplate = &f.model.appendFilenameTemplate(std::move(definition));
+  auto created = std::make_unique<actions::AMoveCopyFolder>(false, true);
+  created->destinationFolder = f.out;
+  created->waitStatusId = 7;
+  created->waitStatusIndex = 0;
+  auto& action = static_cast<actions::AMoveCopyFolder&>(addFlowNode(*f.fileTemplate, std::move(created)));
+  auto other = std::make_unique<statusCodeType>();
+  other->name = QStringLiteral("Plates ready");
+  other->id = 8;
+  f.model.statusCodes.push_back(std::move(other));
+  for (const auto& [name, folder] : {std::pair{"JOB1.pdf", "/tmp/in/"}, std::pair{"JOB2.pdf", "/tmp/elsewhere/"}}) {
+    File file;
+    file.name = QString::fromUtf8(name);
+    file.folder = QString::fromUtf8(folder);
+    file.tempName = QDir(temp.path()).filePath(file.name);
+    testsupport::writeFile(file.tempName, "%PDF");
+    const std::lock_guard lock(waiting.mutex());
+    ASSERT_TRUE(waiting.addWaitFile(file, replaceNone));
+  }
+  const auto okWith = [&](int statusIndex, int statusId) {
+    std::unique_ptr<CActionPage> sheet = editActionSheet(action, f.host);
+    sheet->buildPages();
+    sheet->begin();
+    auto& work = static_cast<actions::AMoveCopyFolder&>(sheet->work());
+    work.waitStatusIndex = statusIndex;
+    work.waitStatusId = statusId;
+    ASSERT_TRUE(sheet->confirm());
+    sheet->commit();
+  };
+  okWith(0, 7);
+  EXPECT_EQ(waiting.size(), 2u) << "the same status: the files keep waiting";
+  okWith(1, 8);
+  ASSERT_EQ(waiting.size(), 1u) << "the other folder's file keeps waiting";
+  EXPECT_EQ(waiting.entries().front()->name, QStringLiteral("JOB2.pdf"));
+  const ActiveFilesLock lock = f.model.activeFiles().lock();
+  ASSERT_EQ(f.model.activeFiles().records().size(), 1u);
+  const File& back = *f.model.activeFiles().records().front();
+  EXPECT_EQ(back.name, QStringLiteral("JOB1.pdf"));
+  EXPECT_EQ(back.state(), filePackageReady) << "to be reported to Quorvane again";
+  EXPECT_EQ(back.getCurrentAction(), &action);
 }
 
 TEST(ActionSheet, SetStatusRefusesSetWithoutACode) {

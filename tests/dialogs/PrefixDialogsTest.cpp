@@ -11,6 +11,8 @@
 #include "dialogs/prefixes/CPrefixPropertiesDlg.h"
 #include "dialogs/prefixes/PrefixMoves.h"
 #include "dialogs/prefixes/PrefixTargets.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -109,6 +111,22 @@ TEST(PrefixPropertiesDlg, ANewEntryStartsFromTheDefaultEntryAndATargetIsNeeded) 
   CPrefixPropertiesDlg group(*f.action, groups, nullptr, nullptr, false, f.sub);
   EXPECT_EQ(prefixKindCaption(groups.entryType), QStringLiteral("Projectgroup"));
   EXPECT_EQ(prefixKindCaption(7), QString());
+}
+
+TEST(PrefixTargets, AFolderTargetIsChosenInTheFolderList) {
+  PrefixFixture f;
+  FlowModel model;
+  FolderNode& plates = model.newFolder(QStringLiteral("/srv/plates/"));
+  prefixStruct entry(actions::prefixEntryFolder);
+  f.sub.folders = {nullptr, &plates};
+  EXPECT_FALSE(chooseTarget(*f.action, entry, f.sub)) << "cancelled";
+  EXPECT_EQ(entry.folder, nullptr);
+  const std::optional<QString> label = chooseTarget(*f.action, entry, f.sub);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(entry.folder, &plates);
+  EXPECT_EQ(entry.prefixFolder, plates.id);
+  EXPECT_EQ(*label, prefixTargetText(*f.action, entry));
+  EXPECT_EQ(f.sub.opened, (QStringList{QStringLiteral("Select folder"), QStringLiteral("Select folder")}));
 }
 
 TEST(PrefixMoves, ARunAtTheEdgeStaysAndTheOthersMoveWithTheirSelection) {

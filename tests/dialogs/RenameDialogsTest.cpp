@@ -8,10 +8,13 @@
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
 #include "dialogs/TextPositionControls.h"
+#include "dialogs/folderlist/CSelectFolderDlg.h"
 #include "dialogs/rename/CRenameRuleDlg.h"
 #include "dialogs/rename/CRenameRulesPage.h"
 #include "dialogs/rename/CTestRenameRulesDlg.h"
 #include "dialogs/rename/RenamePropertyDlgs.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -105,6 +108,38 @@ TEST(RenameRuleDlg, TypeAndAtFieldDecideWhatIsEnabled) {
   EXPECT_EQ(dialog.text(CRenameRuleDlg::insertLabel), QStringLiteral("Id"));
 }
 
+TEST(RenameRuleDlg, InsertProjectcodeChoosesItsFolderInTheFolderList) {
+  FlowModel model;
+  FolderNode& missing = model.newFolder(QStringLiteral("/srv/missing/"));
+  auto toFolder = actions::createAction(actionMoveCopyFolder);
+  RenameEdit edit;
+  testsupport::ScriptedSubDialogs sub;
+  CRenameRuleDlg dialog(*toFolder, edit, nullptr, sub);
+  dialog.onInit();
+  for (int type = 0; type < actions::renameRuleTypeCount; ++type) {
+    dialog.setChecked(CRenameRuleDlg::firstTypeRadio + type, type == actions::renameInsertProjectCode);
+  }
+  dialog.setText(atEdit, QStringLiteral("1"));
+  dialog.updateRules();
+  sub.folders = {nullptr, &missing};
+  sub.steps.push_back([](ControlFields& fields) {
+    auto& options = static_cast<CInsertProjectcodeDlg&>(fields);
+    EXPECT_FALSE(options.control(CInsertProjectcodeDlg::browseButton).enabled);
+    options.setChecked(CInsertProjectcodeDlg::moveCheck, true);
+    options.updateRules();
+    options.onCommand(CInsertProjectcodeDlg::browseButton);  // cancelled
+    EXPECT_EQ(options.text(CInsertProjectcodeDlg::folderLabel), QStringLiteral("(Click browse to select a folder)"));
+    options.onCommand(CInsertProjectcodeDlg::browseButton);
+    EXPECT_EQ(options.text(CInsertProjectcodeDlg::folderLabel), QStringLiteral("/srv/missing/"));
+    return IDOK;
+  });
+  dialog.onCommand(CRenameRuleDlg::propertiesButton);
+  EXPECT_EQ(sub.folderModes, (std::vector<int>{CSelectFolderDlg::allFolders, CSelectFolderDlg::allFolders}));
+  dialog.onOK();
+  EXPECT_EQ(edit.altDestinationFolder, &missing);
+  EXPECT_TRUE(edit.moveInsertProjectCode);
+}
+
 TEST(CounterDlg, AnOperationNeedsANumberAboveOneAndResetWaitsForTheSheet) {
   const struct {
     int operation;
@@ -149,9 +184,10 @@ struct PageFixture {
   }
 };
 
-TEST(RenameRulesPage, OkCopiesOnlyTheRulesAndTheResetCounter) {
+TEST(RenameRulesPage, OkCopiesOnlyTheRulesAndRaisesTheSheetsResetFlag) {
   PageFixture f;
-  CRenameRulesPage page(*f.working, f.sub);
+  bool resetCounter = false;
+  CRenameRulesPage page(*f.working, f.sub, resetCounter);
   page.onInit();
   EXPECT_EQ(page.control(CRenameRulesPage::ruleList).items.size(), 1);
   // Counter properties of a new counter rule: Reset Counter, then OK.
@@ -179,13 +215,15 @@ TEST(RenameRulesPage, OkCopiesOnlyTheRulesAndTheResetCounter) {
   f.working->label = QStringLiteral("Set by another page");
   page.onOK();
   EXPECT_EQ(f.working->renameRules.size(), 2u);
-  EXPECT_EQ(f.working->renameCounter, 0);
+  EXPECT_TRUE(resetCounter);
+  EXPECT_EQ(f.working->renameCounter, 41) << "the sheet's OK resets it, after every page stored its fields";
   EXPECT_EQ(f.working->label, QStringLiteral("Set by another page"));
 }
 
 TEST(RenameRulesPage, RuleFilesWrittenByThePageReloadEqualAndBrokenOnesEmptyTheList) {
   PageFixture f;
-  CRenameRulesPage page(*f.working, f.sub);
+  bool resetCounter = false;
+  CRenameRulesPage page(*f.working, f.sub, resetCounter);
   page.onInit();
   f.sub.scripted.answers = {f.path(QStringLiteral("renamerules.xml"))};
   page.onCommand(CRenameRulesPage::saveButton);

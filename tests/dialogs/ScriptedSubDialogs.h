@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,6 +23,9 @@ class ScriptedSubDialogs final : public dialogs::SubDialogs {
   ScriptedPrompts scripted;
   QStringList opened;  // captions, in order
   std::deque<Step> steps;
+  // The folder list's answers, in order (null: cancelled), and the mode each was asked with.
+  std::deque<FolderNode*> folders;
+  std::vector<int> folderModes;
 
   int run(dialogs::CToolTipDlg& dialog) override {
     opened << dialog.caption();
@@ -35,6 +39,14 @@ class ScriptedSubDialogs final : public dialogs::SubDialogs {
     return next(sheet);
   }
   dialogs::Prompts& prompts() override { return scripted; }
+  FolderNode* chooseFolder(FolderNode*, int mode) override {
+    opened << QStringLiteral("Select folder");
+    folderModes.push_back(mode);
+    if (folders.empty()) return nullptr;
+    FolderNode* chosen = folders.front();
+    folders.pop_front();
+    return chosen;
+  }
 
  private:
   int next(dialogs::ControlFields& fields) {

@@ -4,6 +4,7 @@
 // and of its dialogs, leaves Vandrel.XML as it was. The `shot` lines write
 // the pictures of the pages and dialogs.
 #include "actions/ActionNode.h"
+#include "actions/rename/RenameRule.h"
 #include "gui/CFlowView.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/GuiDriver.h"
@@ -11,6 +12,7 @@
 #include "model/files/File.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/QuorvaneRecords.h"
 #include "model/flow/TemplateNode.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
@@ -83,14 +85,16 @@ TEST(ActionSheetDriver, AddNewActionFillsTheMovePageAndOkStoresItWhileFilesKeepT
     inWork->setActionIndex(0);
   }
   const int before = o.settingsFile().count("<action ");
-  o.driver->prompts().answers.push_back(o.out->path());
   o.command(*o.fileTemplate, gui::cmdCopyFolder,
             QStringLiteral("press 1031\n"
+                           "choose 1027 %1\n"
+                           "ok\n"
                            "shot copy-to-folder\n"
                            "page Overwrite\n"
                            "check 1375 1\n"
                            "set 1185 -v$version\n"
-                           "ok"));
+                           "ok")
+                .arg(o.out->path()));
   ASSERT_EQ(o.fileTemplate->actions().size(), 2u);
   const QByteArray saved = o.settingsFile();
   EXPECT_EQ(saved.count("<action "), before + 1);
@@ -106,9 +110,10 @@ TEST(ActionSheetDriver, CancelOfTheSheetAndOfItsDialogsLeavesTheSettingsAsTheyWe
   // A custom field another action uses: "Delete Custom" asks, then waits for OK.
   o.driver->backend().settingsFile()->metaFields().append({100, QStringLiteral("Customer")});
   static_cast<actions::ActionNode*>(o.fileTemplate->actions().front())->metaIds = {100};
-  o.driver->prompts().answers.push_back(o.out->path());
   o.command(*o.fileTemplate, gui::cmdMoveFolder,
             QStringLiteral("press 1031\n"
+                           "choose 1027 %1\n"
+                           "ok\n"
                            "page Set Status\n"
                            "check 1155 1\n"
                            "press 1032\n"
@@ -123,9 +128,75 @@ TEST(ActionSheetDriver, CancelOfTheSheetAndOfItsDialogsLeavesTheSettingsAsTheyWe
                            "choose 1027 [ ] 100 Customer\n"
                            "press 1074\n"
                            "cancel\n"
-                           "samexml"));
+                           "samexml")
+                .arg(o.out->path()));
   EXPECT_EQ(o.fileTemplate->actions().size(), 1u);
   EXPECT_TRUE(o.driver->prompts().messages.last().startsWith(QStringLiteral("ID 100 (Customer) is used in 1 other actions")));
+}
+
+TEST(ActionSheetDriver, PrefixesOfSetStatusEditTheStatusListWhichOkStores) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate && o.out);
+  {
+    std::lock_guard lock(o.model->quorvaneListsLock);
+    auto code = std::make_unique<statusCodeType>();
+    code->name = QStringLiteral("Proof ready");
+    code->id = 7;
+    o.model->statusCodes.push_back(std::move(code));
+  }
+  o.command(*o.fileTemplate, gui::cmdCopyFolder,
+            QStringLiteral("press 1031\n"
+                           "choose 1027 %1\n"
+                           "ok\n"
+                           "page Set Status\n"
+                           "check 1156 1\n"
+                           "press 1198\n"
+                           "press 32840\n"
+                           "set 1185 AB\n"
+                           "set 1066 1\n"
+                           "set 1067 2\n"
+                           "press 1031\n"
+                           "ok\n"
+                           "ok\n"
+                           "shot status-prefixes\n"
+                           "ok\n"
+                           "ok")
+                .arg(o.out->path()));
+  ASSERT_EQ(o.fileTemplate->actions().size(), 2u);
+  const QByteArray saved = o.settingsFile();
+  EXPECT_TRUE(saved.contains("<statusprefixes useprefix=\"1\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("prefix=\"AB\"")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("prefixfolder=\"7\"")) << saved.toStdString();
+}
+
+// The demo's move action with a counter rule at 5: Reset Counter is carried
+// out only by the sheet's OK.
+TEST(ActionSheetDriver, ResetCounterTakesEffectOnlyWithTheSheetsOk) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate);
+  auto* move = static_cast<actions::ActionNode*>(o.fileTemplate->actions().front());
+  actions::renameRuleStruct counter;
+  counter.type = actions::renameInsertCounter;
+  counter.atText = QStringLiteral("1");
+  counter.atPosition = 0;
+  move->renameRules = {counter};
+  move->renameCounter = 5;
+  const QString resetInANewRule = QStringLiteral(
+      "page Rename\n"
+      "press 32840\n"
+      "check 1379 1\n"
+      "set 1068 1\n"
+      "press 1241\n"
+      "press 1250\n"
+      "ok\n"
+      "ok\n");
+  o.command(*move, gui::cmdEdit, resetInANewRule + QStringLiteral("cancel\nsamexml"));
+  EXPECT_EQ(move->renameCounter, 5);
+  EXPECT_EQ(o.driver->prompts().messages.last(),
+            QStringLiteral("Really reset counter?\nThis will affect all rename rules in this actions list"));
+  o.command(*move, gui::cmdEdit, resetInANewRule + QStringLiteral("ok\nexpectxml action renamecounter 0"));
+  EXPECT_EQ(move->renameCounter, 0);
+  EXPECT_EQ(move->renameRules.size(), 2u);
 }
 
 TEST(ActionSheetDriver, TwoMetaDataRowsWithOneIdKeepThePageWithABalloon) {

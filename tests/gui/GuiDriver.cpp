@@ -244,9 +244,11 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       list->setCurrentItem(item);
       Q_EMIT list->itemClicked(item);
     } else if (QTreeWidgetItem* item = treeItem(qobject_cast<QTreeWidget*>(&widget), rest)) {
-      // A table's row is found by any of its cells; its click reaches the presenter.
-      item->treeWidget()->setCurrentItem(item);
-      Q_EMIT item->treeWidget()->itemClicked(item, 0);
+      // A table's row is found by any of its cells; its click reaches the
+      // presenter. Choosing may rebuild the rows: the click goes to the row now current.
+      QTreeWidget* tree = item->treeWidget();
+      tree->setCurrentItem(item);
+      if (QTreeWidgetItem* current = tree->currentItem()) Q_EMIT tree->itemClicked(current, 0);
     } else {
       throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " offers no " + rest.toStdString());
     }

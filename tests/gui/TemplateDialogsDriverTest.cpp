@@ -136,7 +136,8 @@ TEST(TemplateDialogs, PrefixAndRenameDialogsCancelWithoutAChange) {
                                  "cancel\n"
                                  "samexml\n"),
                   [&] {
-                    dialogs::CRenameRulesPage page(*working, sub);
+                    bool resetCounter = false;
+                    dialogs::CRenameRulesPage page(*working, sub, resetCounter);
                     dialogs::CToolTipSheetPage sheet(QStringLiteral("Action"), 0, {}, true);
                     sheet.addPage(page);
                     sub.run(sheet);

@@ -17,6 +17,7 @@ struct MailEnvironment;
 class MetaFieldList;
 class QWidget;
 struct RootSettings;
+class waitFilesType;
 
 namespace dialogs {
 
@@ -38,8 +39,9 @@ struct ActionSheetHost {
   bool simpleMode = false;
   // Processing runs (the SMS test is greyed then).
   bool processingOn = false;
-  // Picks a folder of the folder list, starting at `current`; null when cancelled.
-  std::function<FolderNode*(FolderNode* current, const QString& caption)> chooseFolder;
+  // Picks a folder of the folder list, starting at `current` and limited by
+  // `mode` (CSelectFolderDlg's selection modes); null when cancelled.
+  std::function<FolderNode*(FolderNode* current, int mode)> chooseFolder;
   // After a committed sheet: the configuration check of the node, and the save.
   std::function<void(FlowNode&)> recheck;
   std::function<void()> saveSettings;
@@ -48,6 +50,8 @@ struct ActionSheetHost {
   std::function<void(const QStringList&, const QString&)> sendSms;
   // What the mail workers share (the Email page's test mail); null: no test.
   std::shared_ptr<const MailEnvironment> mail;
+  // The files waiting for a status code from Quorvane; null without an engine.
+  waitFilesType* waitFiles = nullptr;
   // The program's icon collection (the description sheet's User Icons page).
   QString userIconsFolder;
 };

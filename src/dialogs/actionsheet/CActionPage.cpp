@@ -8,6 +8,7 @@
 #include "dialogs/Prompts.h"
 #include "dialogs/SheetForm.h"
 #include "dialogs/SubDialogs.h"
+#include "dialogs/prefixes/CPrefixListDlg.h"
 #include "dialogs/rename/CRenameRulesPage.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
@@ -20,6 +21,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/flow/TemplateNode.h"
+#include "model/quorvane/WaitFiles.h"
 
 namespace dialogs {
 
@@ -40,6 +42,7 @@ std::vector<ControlSpec> sharedControls(unsigned flags, std::vector<ControlSpec>
     controls.push_back({CActionPage::groupButton, ControlKind::button, QStringLiteral("Project group")});
     controls.push_back({CActionPage::groupName, ControlKind::label, {}});
     controls.push_back({CActionPage::prefixGroupRadio, ControlKind::radio, QStringLiteral("Use prefix list")});
+    controls.push_back({CActionPage::prefixesButton, ControlKind::button, QStringLiteral("Prefixes")});
     controls.push_back({CActionPage::templateGroupRadio, ControlKind::radio,
                         QStringLiteral("Use project group from filename template")});
   }
@@ -109,8 +112,7 @@ std::unique_ptr<CToolTipPage> CActionPage::makePage(ActionSheetPage page) {
     case ActionSheetPage::overwrite:
       return std::make_unique<COverwritePage>(*work_);
     case ActionSheetPage::rename:
-      if (!subDialogs_) subDialogs_ = std::make_unique<RunnerSubDialogs>(host_.runner, host_.prompts, host_.parent);
-      return std::make_unique<CRenameRulesPage>(*work_, *subDialogs_, target_ == nullptr);
+      return std::make_unique<CRenameRulesPage>(*work_, subDialogs(), pending_.resetCounter, target_ == nullptr);
     case ActionSheetPage::notification:
       return std::make_unique<CNotificationPage>(*this);
     case ActionSheetPage::metaData:
@@ -123,6 +125,15 @@ std::unique_ptr<CToolTipPage> CActionPage::makePage(ActionSheetPage page) {
 }
 
 std::unique_ptr<CToolTipPage> CActionPage::makeKindPage(ActionSheetPage /*page*/) { return nullptr; }
+
+SubDialogs& CActionPage::subDialogs() {
+  if (!subDialogs_) {
+    subDialogs_ = std::make_unique<RunnerSubDialogs>(
+        host_.runner, host_.prompts, host_.parent,
+        [this](FolderNode* current, int mode) { return chooseFolder(current, mode); });
+  }
+  return *subDialogs_;
+}
 
 CToolTipPage* CActionPage::pageFor(ActionSheetPage page) const {
   if (page == ActionSheetPage::kind) return controls().empty() ? nullptr : const_cast<CActionPage*>(this);
@@ -145,19 +156,25 @@ void CActionPage::applyPending() {
     actions::metaIdUsage(*work_, id, true);
   }
   if (pending_.customFields) host_.metaFields.replaceCustom(*pending_.customFields);
-  if (pending_.resetCounter) work_->renameCounter = 0;
+  // The counter the workers advanced while the sheet was open stays theirs
+  // unless the operator reset it.
+  if (pending_.resetCounter) {
+    work_->renameCounter = 0;
+  } else if (target_) {
+    work_->renameCounter = target_->renameCounter;
+  }
 }
 
 actions::ActionNode& CActionPage::commit() {
   applyPending();
   actions::ActionNode* committed = target_;
+  ActiveFiles& files = host_.model.activeFiles();
+  ActiveFilesLock lock = files.lock();
   if (target_) {
     target_->copy(*work_);
   } else {
     std::unique_ptr<actions::ActionNode> created = work_->create();
     created->copy(*work_);
-    ActiveFiles& files = host_.model.activeFiles();
-    const ActiveFilesLock lock = files.lock();
     committed = &static_cast<actions::ActionNode&>(addFlowNode(*template_, std::move(created)));
     const int index = actionIndexIn(*template_, *committed);
     if (committed->kind() == actionMoveCopyFolder && committed->waitForStatus) {
@@ -166,14 +183,18 @@ actions::ActionNode& CActionPage::commit() {
       actionEntered(files, *template_, index);
     }
   }
+  // After the action is in place, so that the files find the action that waits.
+  const auto* source = dynamic_cast<const FolderNode*>(template_->parent);
+  if (pending_.releaseWaitingFiles && host_.waitFiles && source) host_.waitFiles->moveToActive(source->path());
+  unlockActiveFiles(lock);
   if (host_.recheck) host_.recheck(*committed);
   if (host_.saveSettings) host_.saveSettings();
   return *committed;
 }
 
-FolderNode* CActionPage::chooseFolder(FolderNode* current) {
+FolderNode* CActionPage::chooseFolder(FolderNode* current, int mode) {
   if (!host_.chooseFolder) return nullptr;
-  return host_.chooseFolder(noFolder(host_.model, current) ? nullptr : current, QStringLiteral("Select folder"));
+  return host_.chooseFolder(noFolder(host_.model, current) ? nullptr : current, mode);
 }
 
 void CActionPage::showDestination() {
@@ -200,6 +221,7 @@ void CActionPage::onInit() {
     onProcessModeChanged(noGroupRadio + mode);
     if (host_.simpleMode && work_->kind() != actionXmlToQuorvane) {
       setShown(prefixGroupRadio, mode == 2);
+      setShown(prefixesButton, mode == 2);
       setShown(templateGroupRadio, mode == 3);
     }
     const filenameTemplateType* definition = template_->filenameTemplate;
@@ -222,6 +244,17 @@ void CActionPage::onProcessModeChanged(int radioId) {
   if (work_->destinationPrefixes) work_->destinationPrefixes->usePrefix = work_->setProjectGroup == 2;
   setEnabled(groupButton, work_->setProjectGroup == 1);
   setEnabled(groupName, work_->setProjectGroup == 1);
+  setEnabled(prefixesButton, work_->setProjectGroup == 2);
+}
+
+bool CActionPage::editPrefixList() {
+  if (!work_->destinationPrefixes) return false;
+  return runPrefixList(*work_->destinationPrefixes);
+}
+
+bool CActionPage::runPrefixList(actions::prefixListType& list, const QStringList* allowed, bool onlyList) {
+  CPrefixListDlg dialog(*work_, list, allowed, onlyList, subDialogs());
+  return subDialogs().run(dialog) == IDOK;
 }
 
 void CActionPage::updateRules() {
@@ -234,7 +267,9 @@ void CActionPage::updateRules() {
 }
 
 void CActionPage::onCommand(int id) {
-  if (id == browseButton) {
+  if (id == prefixesButton) {
+    editPrefixList();
+  } else if (id == browseButton) {
     if (FolderNode* folder = chooseFolder(work_->destinationFolder)) {
       work_->destinationFolder = folder;
       showDestination();

@@ -13,6 +13,7 @@
 
 #include "model/settings/MetaFields.h"
 
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,12 +24,14 @@ class templateType;
 
 namespace actions {
 class ActionNode;
+class prefixListType;
 }
 
 namespace dialogs {
 
 struct ActionSheetHost;
 class RunnerSubDialogs;
+class SubDialogs;
 
 // What a page asked for that reaches beyond the work copy; carried out only
 // when the sheet ends with OK, so Cancel leaves the model as it was.
@@ -40,6 +43,9 @@ struct ActionSheetPending {
   std::optional<std::vector<metaFieldType>> customFields;
   // The action's rename counter goes back to 0.
   bool resetCounter = false;
+  // A new waiting action, or one that waits for another status now: the
+  // files of the source folder that wait for a status go back into work.
+  bool releaseWaitingFiles = false;
 };
 
 class CActionPage : public CToolTipSheetPage {
@@ -72,6 +78,12 @@ class CActionPage : public CToolTipSheetPage {
   actions::ActionNode* target() const { return target_; }
   ActionSheetHost& host() const { return host_; }
   ActionSheetPending& pending() { return pending_; }
+  // Runs the folder list at `current`, limited by `mode` (CSelectFolderDlg's
+  // selection modes); null when cancelled.
+  FolderNode* chooseFolder(FolderNode* current, int mode = 0);
+  // The dialogs a page opens (prefix lists, rename rules) run through the
+  // window's runner and reach the folder list.
+  SubDialogs& subDialogs();
 
   void onInit() override;
   bool onKillActive() override;
@@ -80,12 +92,18 @@ class CActionPage : public CToolTipSheetPage {
   QString getToolTipText(int controlId) const override;
   // Radios 1069-1072: `setprojectgroup` and the destination prefix list's use.
   virtual void onProcessModeChanged(int radioId);
+  // "Prefixes" (1198) of a kind page: the prefix list dialog on the work
+  // copy's destination prefix list; a kind page overrides it to add a step.
+  // True when the dialog ended with OK.
+  virtual bool editPrefixList();
+  // The prefix list dialog on `list` of the work copy: `allowed` the target
+  // texts an entry may take (none: the kind's chooser), `onlyList` the
+  // action's only-the-list switch. True when it ended with OK.
+  bool runPrefixList(actions::prefixListType& list, const QStringList* allowed = nullptr, bool onlyList = false);
 
  protected:
   // The kind's further pages (Wait, Email); null for none.
   virtual std::unique_ptr<CToolTipPage> makeKindPage(ActionSheetPage page);
-  // Runs the folder picker at `current`; null when cancelled.
-  FolderNode* chooseFolder(FolderNode* current);
   bool hasCapability(unsigned bit) const;
 
  private:
@@ -101,7 +119,6 @@ class CActionPage : public CToolTipSheetPage {
   std::vector<ActionSheetPage> order_;
   std::vector<std::pair<ActionSheetPage, std::unique_ptr<CToolTipPage>>> pages_;
   ActionSheetPending pending_;
-  // The dialogs the Rename page opens run through the window's runner.
   std::unique_ptr<RunnerSubDialogs> subDialogs_;
   bool built_ = false;
 };

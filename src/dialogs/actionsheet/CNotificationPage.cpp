@@ -26,8 +26,8 @@ void CNotificationPage::onInit() {
 
 void CNotificationPage::onCommand(int id) {
   ActionSheetHost& host = sheet_.host();
-  if (id == browseButton && host.chooseFolder) {
-    if (FolderNode* folder = host.chooseFolder(record_.folder, QStringLiteral("Select folder"))) {
+  if (id == browseButton) {
+    if (FolderNode* folder = sheet_.chooseFolder(record_.folder)) {
       record_.folder = folder;
       setText(folderName, folder->path());
     }

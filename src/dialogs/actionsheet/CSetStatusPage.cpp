@@ -38,6 +38,7 @@ CSetStatusPage::CSetStatusPage(CActionPage& sheet)
                     {statusButton, ControlKind::button, QStringLiteral("Status")},
                     {statusName, ControlKind::label, {}},
                     {prefixStatusRadio, ControlKind::radio, QStringLiteral("Use")},
+                    {prefixesButton, ControlKind::button, QStringLiteral("Prefixes")},
                     {dbCheck, ControlKind::check, QStringLiteral("Do not set status if itemcode/projectcode is in db")},
                     {0, ControlKind::group, QStringLiteral("Counter")},
                     {increaseCounter, ControlKind::check, QStringLiteral("Increase")},
@@ -52,7 +53,10 @@ void CSetStatusPage::onInit() {
   setShown(noStatusRadio, work_.kind() != actionUploadQuorvane);
   const int mode = std::clamp(work_.setStatus, 0, 2);
   for (int radio = noStatusRadio; radio <= prefixStatusRadio; ++radio) setChecked(radio, radio == noStatusRadio + mode);
-  if (sheet_.host().simpleMode) setShown(prefixStatusRadio, mode == 2);
+  if (sheet_.host().simpleMode) {
+    setShown(prefixStatusRadio, mode == 2);
+    setShown(prefixesButton, mode == 2);
+  }
   setChecked(dbCheck, work_.statusDbCheck);
   setChecked(increaseCounter, work_.increaseDbCounter);
   setChecked(resetCounter, work_.resetDbCounter);
@@ -65,11 +69,15 @@ void CSetStatusPage::updateRules() {
   }
   setEnabled(statusButton, work_.setStatus == 1);
   setEnabled(statusName, work_.setStatus == 1);
+  setEnabled(prefixesButton, work_.setStatus == 2);
 }
 
 void CSetStatusPage::onCommand(int id) {
-  if (id != statusButton) return;
-  if (chooseStatusCode(sheet_.host(), status_, work_.statusIndex, work_.statusId)) setText(statusName, status_.name);
+  if (id == prefixesButton) {
+    sheet_.runPrefixList(work_.statusPrefixes);
+  } else if (id == statusButton) {
+    if (chooseStatusCode(sheet_.host(), status_, work_.statusIndex, work_.statusId)) setText(statusName, status_.name);
+  }
 }
 
 bool CSetStatusPage::onKillActive() {

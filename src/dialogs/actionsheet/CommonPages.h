@@ -32,7 +32,7 @@ class CSetStatusPage final : public CToolTipPage {
  public:
   static constexpr int pageIdSetStatus = 490;
   static constexpr int noStatusRadio = 1154, setStatusRadio = 1155, prefixStatusRadio = 1156;
-  static constexpr int statusButton = 1032, statusName = 1033;
+  static constexpr int statusButton = 1032, statusName = 1033, prefixesButton = 1198;
   static constexpr int dbCheck = 1273, increaseCounter = 1415, resetCounter = 1077;
 
   explicit CSetStatusPage(CActionPage& sheet);

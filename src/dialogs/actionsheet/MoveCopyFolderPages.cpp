@@ -111,6 +111,9 @@ void CWaitForStatusPage::onOK() {
   a.waitActivateSelect = checked(itemCodeRadio) ? 0 : 1;
   a.processActivated = checked(processCheck);
   if (auto* source = dynamic_cast<FolderNode*>(fileTemplate().parent)) source->settings.nomove = checked(leaveFilesCheck);
+  // The files waiting in the source folder are reported again for the new status.
+  const auto* edited = dynamic_cast<const actions::AMoveCopyFolder*>(target());
+  if (!edited || edited->waitStatusId != a.waitStatusId) pending().releaseWaitingFiles = true;
 }
 
 QString CWaitForStatusPage::getToolTipText(int controlId) const {

@@ -4,6 +4,7 @@
 #include "dialogs/Prompts.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
+#include "dialogs/folderlist/CSelectFolderDlg.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 
@@ -97,8 +98,9 @@ void CUploadWaitPage::updateRules() {
 }
 
 void CUploadWaitPage::onCommand(int id) {
-  if (id != browseButton || !sheet_.host().chooseFolder) return;
-  if (FolderNode* folder = sheet_.host().chooseFolder(action_.destinationFolder, QStringLiteral("Select folder"))) {
+  if (id != browseButton) return;
+  // The file waited for arrives in another source folder.
+  if (FolderNode* folder = sheet_.chooseFolder(action_.destinationFolder, CSelectFolderDlg::sourceFolders)) {
     action_.destinationFolder = folder;
     setText(folderName, folder->path());
   }

@@ -85,7 +85,7 @@ void CSelectFolderDlg::onInit() {
   setText(modeText, modeTextOf(mode_));
   updateFolderRoles(model_, model_.root(), nullptr, true);
   fillRows();
-  setEnabled(deleteButton, !processingRuns_);
+  setEnabled(deleteButton, !processingRuns_ && !hooks_.keepFolders);
   setEnabled(moveFoldersButton, !processingRuns_);
   for (int id : {newButton, editButton, copyButton}) setEnabled(id, bool(hooks_.editFolder));
 }
@@ -119,7 +119,7 @@ void CSelectFolderDlg::onCommand(int id) {
       return;
     }
     if (id != newButton && !selected()) throwW("Please select a folder");
-    if (id == deleteButton) deleteSelected();
+    if (id == deleteButton && !hooks_.keepFolders) deleteSelected();
     if (id == newButton || id == editButton || id == copyButton) editSelected(id);
   } catch (const CWException& error) {
     prompts_.message(error.message());

@@ -40,6 +40,10 @@ class CSelectFolderDlg final : public CToolTipDlg {
     RunDialog runDialog;
     EditFolder editFolder;           // unset: New, Edit and Copy are greyed
     std::function<void()> refreshView;  // after Move folders changed locations
+    // Opened from a dialog whose working copies may hold folders of the
+    // list (an action sheet): Delete is greyed, as such a copy would keep
+    // a deleted folder.
+    bool keepFolders = false;
   };
 
   CSelectFolderDlg(FlowModel& model, Prompts& prompts, FolderNode* current, int mode, bool processingRuns, Hooks hooks);

@@ -6,6 +6,7 @@
 #include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/SubDialogs.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
 #include "model/flow/ModelLookups.h"
 
 namespace dialogs {
@@ -36,6 +37,13 @@ bool prefixHasTarget(FlowModel* model, const prefixStruct& entry) {
 std::optional<QString> chooseTarget(const actions::ActionNode& action, prefixStruct& entry, SubDialogs& dialogs) {
   FlowModel* model = action.flowModel();
   switch (entry.type) {
+    case actions::prefixEntryFolder: {
+      FolderNode* folder = dialogs.chooseFolder(entry.folder, 0);
+      if (!folder) return std::nullopt;
+      entry.folder = folder;
+      entry.prefixFolder = folder->id;
+      return prefixTargetText(action, entry);
+    }
     case actions::prefixEntryProjectGroup: {
       if (!model) return std::nullopt;
       CSelectProjectGroupDlg picker(*model, entry.prefixFolder);
@@ -59,8 +67,7 @@ std::optional<QString> chooseTarget(const actions::ActionNode& action, prefixStr
       return entry.text;
     }
     default:
-      // Folders are chosen in the folder list's picker and Korvenda targets
-      // in the publication sheet: both are wired where those dialogs live.
+      // Korvenda targets are chosen in the publication sheet, wired where it lives.
       return std::nullopt;
   }
 }

@@ -169,7 +169,7 @@ void CRenameRuleDlg::onCommand(int id) {
       break;
     }
     case actions::renameInsertProjectCode: {
-      CInsertProjectcodeDlg options(moveFlag_, chosenFolder_);
+      CInsertProjectcodeDlg options(moveFlag_, chosenFolder_, dialogs_);
       dialogs_.run(options);
       break;
     }

@@ -17,7 +17,8 @@ namespace {
 const QString ruleFileFilter = QStringLiteral("XML (*.xml)");
 }
 
-CRenameRulesPage::CRenameRulesPage(actions::ActionNode& working, SubDialogs& dialogs, bool newAction)
+CRenameRulesPage::CRenameRulesPage(actions::ActionNode& working, SubDialogs& dialogs, bool& resetCounter,
+                                   bool newAction)
     : CToolTipPage(pageIdRename, QStringLiteral("Rename"),
                    {{0, ControlKind::group, QStringLiteral("Rules")},
                     {ruleList, ControlKind::list, {}},
@@ -32,7 +33,7 @@ CRenameRulesPage::CRenameRulesPage(actions::ActionNode& working, SubDialogs& dia
                     {clearButton, ControlKind::button, QStringLiteral("Clear")},
                     {0, ControlKind::group, {}},
                     {testButton, ControlKind::button, QStringLiteral("Test")}}),
-      working_(working), dialogs_(dialogs) {
+      working_(working), dialogs_(dialogs), resetCounter_(resetCounter) {
   edit_.rules = working_.renameRules;
   edit_.moveInsertProjectCode = working_.moveInsertProjectCode;
   edit_.altDestinationFolder = working_.altDestinationFolder;
@@ -102,7 +103,7 @@ void CRenameRulesPage::onOK() {
   working_.renameRules = edit_.rules;
   working_.moveInsertProjectCode = edit_.moveInsertProjectCode;
   working_.altDestinationFolder = edit_.altDestinationFolder;
-  if (edit_.resetCounter) working_.renameCounter = 0;
+  if (edit_.resetCounter) resetCounter_ = true;
 }
 
 QString CRenameRulesPage::getToolTipText(int controlId) const {

@@ -2,7 +2,8 @@
 // order, with New, Edit, Delete, Move Up, Move Down, Load and Save of
 // renamerules.xml, Clear and Test. The page edits its own copy of the rules
 // and the settings it shows; the sheet's OK copies exactly these into the
-// working action (and a confirmed Reset Counter sets its counter to 0).
+// working action, and a confirmed Reset Counter raises the sheet's flag,
+// which sets the counter to 0 when the sheet ends with OK.
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
@@ -23,9 +24,10 @@ class CRenameRulesPage final : public CToolTipPage {
                        downButton = 32844, loadButton = 32848, saveButton = 32849, clearButton = 32850,
                        testButton = 1005;
 
-  // `working`: the sheet's working copy of the action; `newAction`: the
-  // sheet creates it.
-  CRenameRulesPage(actions::ActionNode& working, SubDialogs& dialogs, bool newAction = false);
+  // `working`: the sheet's working copy of the action; `resetCounter`: the
+  // sheet's flag that its OK resets the counter; `newAction`: the sheet
+  // creates it.
+  CRenameRulesPage(actions::ActionNode& working, SubDialogs& dialogs, bool& resetCounter, bool newAction = false);
 
   void onInit() override;
   void onOK() override;
@@ -39,6 +41,7 @@ class CRenameRulesPage final : public CToolTipPage {
 
   actions::ActionNode& working_;
   SubDialogs& dialogs_;
+  bool& resetCounter_;
   RenameEdit edit_;
 };
 

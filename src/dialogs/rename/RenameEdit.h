@@ -16,7 +16,8 @@ struct RenameEdit {
   std::vector<actions::renameRuleStruct> rules;
   bool moveInsertProjectCode = false;
   FolderNode* altDestinationFolder = nullptr;
-  // Reset Counter was confirmed: the counter goes to 0 with the sheet's OK.
+  // Reset Counter was confirmed: the page's OK raises the sheet's flag, and
+  // the counter goes to 0 with the sheet's OK.
   bool resetCounter = false;
   // The sheet creates the action: it has no counter to reset yet.
   bool newAction = false;

@@ -2,6 +2,8 @@
 
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/SubDialogs.h"
+#include "dialogs/folderlist/CSelectFolderDlg.h"
 #include "dialogs/rename/RenameEdit.h"
 #include "model/flow/FolderNode.h"
 
@@ -130,24 +132,38 @@ void CInsertFromListDlg::onOK() {
   rule_.xmlDocument = document_;
 }
 
-CInsertProjectcodeDlg::CInsertProjectcodeDlg(bool& moveFlag, FolderNode*& folder)
+CInsertProjectcodeDlg::CInsertProjectcodeDlg(bool& moveFlag, FolderNode*& folder, SubDialogs& dialogs)
     : CToolTipDlg(dialogIdInsertProjectcode, true, QStringLiteral("Insert Projectcode properties"),
                   {{moveCheck, ControlKind::check, QStringLiteral("Move to folder if projectcode does not exist")},
+                   {browseButton, ControlKind::button, QStringLiteral("Browse")},
                    {folderLabel, ControlKind::label, {}}}),
-      moveFlag_(moveFlag), folder_(folder) {}
+      moveFlag_(moveFlag), folder_(folder), dialogs_(dialogs) {}
 
 CInsertProjectcodeDlg::~CInsertProjectcodeDlg() {
   if (!moveFlag_) folder_ = nullptr;
 }
 
+void CInsertProjectcodeDlg::showFolder() {
+  setText(folderLabel, folder_ ? folder_->name : QStringLiteral("(Click browse to select a folder)"));
+}
+
 void CInsertProjectcodeDlg::onInit() {
   setChecked(moveCheck, moveFlag_);
-  setText(folderLabel, folder_ ? folder_->name : QStringLiteral("(Click browse to select a folder)"));
+  showFolder();
 }
 
 void CInsertProjectcodeDlg::updateRules() {
   moveFlag_ = checked(moveCheck);
+  setEnabled(browseButton, moveFlag_);
   setEnabled(folderLabel, moveFlag_);
+}
+
+void CInsertProjectcodeDlg::onCommand(int id) {
+  if (id != browseButton) return;
+  if (FolderNode* chosen = dialogs_.chooseFolder(folder_, CSelectFolderDlg::allFolders)) {
+    folder_ = chosen;
+    showFolder();
+  }
 }
 
 QString CInsertProjectcodeDlg::getToolTipText(int controlId) const {

@@ -13,6 +13,7 @@ class FolderNode;
 namespace dialogs {
 
 class Prompts;
+class SubDialogs;
 struct RenameEdit;
 
 class CCounterDlg final : public CToolTipDlg {
@@ -68,20 +69,24 @@ class CInsertFromListDlg final : public CToolTipDlg {
 class CInsertProjectcodeDlg final : public CToolTipDlg {
  public:
   static constexpr int dialogIdInsertProjectcode = 366;
-  static constexpr int moveCheck = 1185, folderLabel = 1034;
+  static constexpr int moveCheck = 1185, browseButton = 1031, folderLabel = 1034;
 
-  // Edits `moveFlag` and `folder` in place; a folder is dropped when the
-  // dialog closes with the move unchecked.
-  CInsertProjectcodeDlg(bool& moveFlag, FolderNode*& folder);
+  // Edits `moveFlag` and `folder` in place (Browse picks it in the folder
+  // list); a folder is dropped when the dialog closes with the move unchecked.
+  CInsertProjectcodeDlg(bool& moveFlag, FolderNode*& folder, SubDialogs& dialogs);
   ~CInsertProjectcodeDlg() override;
   void onInit() override;
   void updateRules() override;
+  void onCommand(int id) override;
   bool hasCancelButton() const override { return false; }
   QString getToolTipText(int controlId) const override;
 
  private:
+  void showFolder();
+
   bool& moveFlag_;
   FolderNode*& folder_;
+  SubDialogs& dialogs_;
 };
 
 }  // namespace dialogs

@@ -465,6 +465,21 @@ void waitFilesType::activateFiles(const File& file, bool sameProject, bool remov
   }
 }
 
+void waitFilesType::moveToActive(const QString& folder) {
+  // Activation deletes backup copies: it runs under the active-files lock,
+  // which every other activation takes first, not under the list lock.
+  auto files = model_.activeFiles().lock();
+  const QString wanted = platform::withTrailingSeparator(folder);
+  const std::vector<WaitFile*> waiting = entries();
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    WaitFile* entry = *it;
+    if (platform::withTrailingSeparator(entry->folder).compare(wanted, Qt::CaseInsensitive) != 0) continue;
+    writelog("Moving %s%s to active files because a wait action has been added and a message must be sent to Quorvane",
+             entry->folder, entry->name);
+    entry->activate(nullptr, false);
+  }
+}
+
 WaitFile* waitFilesType::findByHash(const QString& md5) {
   std::lock_guard lock(mutex_);
   for (const auto& entry : entries_) {

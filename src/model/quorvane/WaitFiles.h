@@ -125,6 +125,11 @@ class waitFilesType {
   // (state 7) and activated. With `remove` the entries leave the list (their
   // backup copies go in finishFileWork). Call it under the active-files lock.
   void activateFiles(const File& file, bool sameProject, bool remove);
+  // A waiting action was added to a template of `folder`, or waits for
+  // another status now: every entry of the folder leaves the list and goes
+  // back into work at its template's first waiting action, ready to be
+  // reported to Quorvane again (state 6). Takes the active-files lock.
+  void moveToActive(const QString& folder);
   // Quorvane moved item `oldItemCode` of `source` to `newItemCode` of
   // `target`: the entries of that item take the new item code (with page
   // numbers: the same number, padded to the entry's width) and the target's

@@ -93,6 +93,18 @@ void preparePaths(xmlNode* root, const QString& importFolder) {
   if (flows != 1) throwW("The flow file holds %i flows; a flow file holds one", flows);
 }
 
+// A prefix list's synchronize file is read by the check and written by the
+// prefix dialog: a flow file may name one only inside the program's folders.
+void checkSynchronizeFiles(xmlNode* root, const QStringList& programFolders) {
+  forEachElement(root, [&](xmlNode* element) {
+    const auto file = property(element, "synchronizelist");
+    if (!file || file->isEmpty()) return;
+    if (const QString problem = pathInsideProblem(*file, programFolders); !problem.isEmpty()) {
+      throwW("The prefix list file %s of the flow file %s", *file, problem);
+    }
+  });
+}
+
 struct FileRecord {
   int id;
   QString name;
@@ -208,6 +220,17 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
   }
   if (!isNamed(root, "vandrel_flow")) throwW("XML file is not a Vandrel flow");
   preparePaths(root, options_.importFolder);
+  {
+    // The program's own folders: its folder, the import folder and the
+    // local folders the configuration already has (not those of the file).
+    QStringList programFolders{target_.programFolder(), options_.importFolder};
+    FlowModel& model = target_.model();
+    std::lock_guard lock(model.foldersLock);
+    for (const auto& folder : model.folders()) {
+      if (!folder->isFtp()) programFolders.append(folder->path());
+    }
+    checkSynchronizeFiles(root, programFolders);
+  }
   {
     FlowModel& model = target_.model();
     std::lock_guard lock(model.quorvaneListsLock);

@@ -9,8 +9,9 @@
 //
 // A flow file is outside input: it is parsed without network access or
 // entities, a "?basepath?" path must stay inside the import folder, folder
-// paths must be absolute without "..", and an existing folder keeps its own
-// settings.
+// paths must be absolute without "..", a prefix list's synchronize file lies
+// inside the program's folders without a link leading elsewhere, and an
+// existing folder keeps its own settings.
 //
 // Runs on the thread that may change the configuration, while processing is
 // stopped.

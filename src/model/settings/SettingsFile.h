@@ -148,6 +148,8 @@ class SettingsFile {
                  const QString& workFolder, const QString& tempFolder);
 
   SettingsHooks& hooks() { return hooks_; }
+  // The folder that holds Vandrel.XML.
+  const QString& programFolder() const { return programFolder_; }
   // The data-file writer the save orders its data files with.
   CSave& dataFileWriter() const { return writer_; }
   FlowModel& model() { return model_; }

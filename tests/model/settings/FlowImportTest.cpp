@@ -6,6 +6,8 @@
 #include "model/flow/TemplateNode.h"
 #include "model/FlowFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -155,6 +157,41 @@ TEST(FlowImport, BadFlowFilesAreRefusedAndChangeNothing) {
         << c.name << ": " << target.importError(c.bytes, target.options()).toStdString();
     EXPECT_EQ(target.text(), before) << c.name;
     EXPECT_FALSE(QFileInfo::exists(target.path(QStringLiteral("target/in")))) << c.name;
+  }
+}
+
+TEST(FlowImport, SynchronizeFilesOutsideTheProgramsFoldersOrThroughLinksAreRefused) {
+  const QByteArray good = printFlowFile();
+  ASSERT_TRUE(good.contains("synchronizelist=\"\""));
+  const struct {
+    const char* name;
+    const char* file;  // "@" stands for the importing program's folder
+    const char* message;
+  } cases[] = {
+      {"outside", "/etc/passwd", "The prefix list file /etc/passwd of the flow file is outside the program's folders"},
+      {"led out", "@/lists/../../x.lst", "leads out of its folder"},
+      {"relative", "lists/status.lst", "is not an absolute path"},
+      {"file link", "@/lists/link.lst", "reaches another place through a link"},
+      {"folder link", "@/elsewhere/passwd", "reaches another place through a link"},
+      {"in the program folder", "@/lists/status.lst", ""},
+      {"in a folder of the configuration", "@/mine/in/status.lst", ""},
+  };
+  for (const auto& c : cases) {
+    Importing target;
+    const QString home = target.folder.path();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/lists")));
+    QFile::link(QStringLiteral("/etc/passwd"), home + QStringLiteral("/lists/link.lst"));
+    QFile::link(QStringLiteral("/etc"), home + QStringLiteral("/elsewhere"));
+    const QString file = QString::fromUtf8(c.file).replace(QLatin1Char('@'), home);
+    const QByteArray bytes = QByteArray(good).replace("synchronizelist=\"\"", "synchronizelist=\"" + file.toUtf8() + '"');
+    const QString before = target.text();
+    const QString error = target.importError(bytes, target.options());
+    if (*c.message == 0) {
+      EXPECT_EQ(error, QString()) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.name << ": " << error.toStdString();
+    EXPECT_EQ(target.text(), before) << c.name;
   }
 }
 
