@@ -51,6 +51,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   };
   host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
   host.userIconsFolder = backend_.userIconsFolder();
+  host.projectsFile = backend_.projectsFile();
   return host;
 }
 

@@ -72,6 +72,50 @@ korvendaStruct korvendaStruct::fromAttributes(const KeptAttributes& attributes) 
   return settings;
 }
 
+namespace {
+
+void setNumber(KeptAttributes& attributes, const QString& name, int value) {
+  setKeptValue(attributes, name, QString::number(value));
+}
+
+void writePosition(KeptAttributes& attributes, const forwardType& position) {
+  const QString& p = position.prefix;
+  setNumber(attributes, p + QLatin1String("forward"), position.forward ? 1 : 0);
+  setKeptValue(attributes, p + QLatin1String("to"), position.toText);
+  setKeptValue(attributes, p + QLatin1String("from"), position.fromText);
+  setNumber(attributes, p + QLatin1String("numberforwards"), position.numberForwards ? 1 : 0);
+  setNumber(attributes, p + QLatin1String("relativeto"), position.relativeTo ? 1 : 0);
+}
+
+void writeTimestamp(KeptAttributes& attributes, const timestampStruct& time) {
+  setNumber(attributes, time.prefix + QLatin1String("type"), time.type);
+  setNumber(attributes, time.prefix + QLatin1String("hour"), time.hour);
+  setNumber(attributes, time.prefix + QLatin1String("day"), time.day);
+  setNumber(attributes, time.prefix + QLatin1String("addhours"), time.addHours);
+  writePosition(attributes, time.position);
+}
+
+}  // namespace
+
+void korvendaStruct::writeTo(KeptAttributes& attributes) const {
+  setKeptValue(attributes, QStringLiteral("kvtitle"), title.left(maxTitleLength));
+  writePosition(attributes, titlePosition);
+  setNumber(attributes, QStringLiteral("kvlanguage"), language);
+  const std::pair<const char*, bool> flags[] = {
+      {"kvusestaticlink", useStaticLink}, {"kvusegroup", useGroup},
+      {"kvuseskin", useSkin},             {"kvvectorize", vectorize},
+      {"kvdisplayarchive", displayArchive}, {"kvdisplayintoarchive", displayIntoArchive},
+      {"kvdeleteonunpublish", deleteOnUnpublish}, {"kvuseextractlanguage", useExtractLanguage},
+      {"kvuseextracttitle", useExtractTitle}};
+  for (const auto& [name, on] : flags) setNumber(attributes, QLatin1String(name), on ? 1 : 0);
+  setNumber(attributes, QStringLiteral("kvstaticlinkid"), staticLinkId);
+  setNumber(attributes, QStringLiteral("kvgroupid"), groupId);
+  setNumber(attributes, QStringLiteral("kvskinid"), skinId);
+  writePosition(attributes, languagePosition);
+  writeTimestamp(attributes, publishFrom);
+  writeTimestamp(attributes, removeAt);
+}
+
 QStringList korvendaStruct::check(const QString& label) const {
   QStringList errors;
   const auto named = [&](const char* text) { return platform::formatText(text, label); };

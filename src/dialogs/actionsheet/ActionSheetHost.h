@@ -46,6 +46,8 @@ struct ActionSheetHost {
   std::function<void(const QStringList&, const QString&)> sendSms;
   // The program's icon collection (the description sheet's User Icons page).
   QString userIconsFolder;
+  // Projects.XML, whose `import_xsl` elements are the internal style sheets.
+  QString projectsFile;
 };
 
 }  // namespace dialogs
