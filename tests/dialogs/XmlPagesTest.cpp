@@ -9,6 +9,7 @@
 #include "app/CWException.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
+#include "dialogs/prefixes/PrefixTargets.h"
 #include "dialogs/xmlpages/KindPages.h"
 #include "dialogs/xmlpages/KorvendaPages.h"
 #include "dialogs/xmlpages/XmlActionPages.h"
@@ -308,6 +309,38 @@ TEST(XmlPages, TheKorvendaSheetEditsItsOwnRecordUntilOk) {
   EXPECT_EQ(saved.publishFrom.position.toText, QString()) << "the language position is its own";
   EXPECT_EQ(saved.removeAt.day, -1) << "Any day";
   EXPECT_TRUE(saved.deleteOnUnpublish);
+}
+
+TEST(XmlPages, ANewActionsKorvendaSettingsPublishAtOnceAndNeverRemove) {
+  KeptAttributes none;
+  testsupport::ScriptedSubDialogs dialogs;
+  dialogs.steps.push_back([](ControlFields& fields) {
+    auto& sheet = static_cast<CKorvendaPage&>(fields);
+    for (int page : {2, 3}) {
+      EXPECT_TRUE(sheet.activate(page));
+      EXPECT_TRUE(sheet.pages()[std::size_t(page)]->checked(CKorvendaTimestampPage::immediateRadio)) << page;
+    }
+    return sheet.confirm() ? IDOK : IDCANCEL;
+  });
+  ASSERT_EQ(editKorvendaSettings(none, dialogs), IDOK);
+  EXPECT_EQ(keptValue(none, u"kvfromtype"), QStringLiteral("1"));
+  EXPECT_EQ(keptValue(none, u"kvtotype"), QStringLiteral("1"));
+}
+
+TEST(XmlPages, AKorvendaPrefixEntryIsSetInTheKorvendaSheet) {
+  actions::AKorvendaPublish action;
+  actions::prefixStruct entry;
+  entry.type = actions::prefixEntryKorvenda;
+  testsupport::ScriptedSubDialogs dialogs;
+  dialogs.steps.push_back([](ControlFields& fields) {
+    auto& sheet = static_cast<CKorvendaPage&>(fields);
+    sheet.setText(CKorvendaPage::titleEdit, QStringLiteral("Entry"));
+    return sheet.confirm() ? IDOK : IDCANCEL;
+  });
+  EXPECT_TRUE(chooseTarget(action, entry, dialogs).has_value());
+  EXPECT_EQ(dialogs.opened, QStringList{QStringLiteral("Korvenda")});
+  EXPECT_EQ(keptValue(entry.targetSettings, u"kvtitle"), QStringLiteral("Entry"));
+  EXPECT_FALSE(chooseTarget(action, entry, dialogs).has_value()) << "cancelled";
 }
 
 TEST(XmlPages, AKorvendaTitleExtractionIsValidatedWhenTheSheetIsLeft) {

@@ -5,6 +5,7 @@
 #include "dialogs/CSelectProjectGroupDlg.h"
 #include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/SubDialogs.h"
+#include "dialogs/xmlpages/KorvendaPages.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/ModelLookups.h"
 
@@ -58,9 +59,11 @@ std::optional<QString> chooseTarget(const actions::ActionNode& action, prefixStr
       entry.text = text.typed().left(99);
       return entry.text;
     }
+    case actions::prefixEntryKorvenda:
+      if (editKorvendaSettings(entry.targetSettings, dialogs) != IDOK) return std::nullopt;
+      return prefixTargetText(action, entry);
     default:
-      // Folders are chosen in the folder list's picker and Korvenda targets
-      // in the publication sheet: both are wired where those dialogs live.
+      // Folders are chosen in the folder list's picker, wired where it lives.
       return std::nullopt;
   }
 }
