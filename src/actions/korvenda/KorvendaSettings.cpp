@@ -74,46 +74,46 @@ korvendaStruct korvendaStruct::fromAttributes(const KeptAttributes& attributes) 
 
 namespace {
 
-void setNumber(KeptAttributes& attributes, const QString& name, int value) {
+void setKeptNumber(KeptAttributes& attributes, const QString& name, int value) {
   setKeptValue(attributes, name, QString::number(value));
 }
 
-void writePosition(KeptAttributes& attributes, const forwardType& position) {
+void writeKeptPosition(KeptAttributes& attributes, const forwardType& position) {
   const QString& p = position.prefix;
-  setNumber(attributes, p + QLatin1String("forward"), position.forward ? 1 : 0);
+  setKeptNumber(attributes, p + QLatin1String("forward"), position.forward ? 1 : 0);
   setKeptValue(attributes, p + QLatin1String("to"), position.toText);
   setKeptValue(attributes, p + QLatin1String("from"), position.fromText);
-  setNumber(attributes, p + QLatin1String("numberforwards"), position.numberForwards ? 1 : 0);
-  setNumber(attributes, p + QLatin1String("relativeto"), position.relativeTo ? 1 : 0);
+  setKeptNumber(attributes, p + QLatin1String("numberforwards"), position.numberForwards ? 1 : 0);
+  setKeptNumber(attributes, p + QLatin1String("relativeto"), position.relativeTo ? 1 : 0);
 }
 
-void writeTimestamp(KeptAttributes& attributes, const timestampStruct& time) {
-  setNumber(attributes, time.prefix + QLatin1String("type"), time.type);
-  setNumber(attributes, time.prefix + QLatin1String("hour"), time.hour);
-  setNumber(attributes, time.prefix + QLatin1String("day"), time.day);
-  setNumber(attributes, time.prefix + QLatin1String("addhours"), time.addHours);
-  writePosition(attributes, time.position);
+void writeKeptTimestamp(KeptAttributes& attributes, const timestampStruct& time) {
+  setKeptNumber(attributes, time.prefix + QLatin1String("type"), time.type);
+  setKeptNumber(attributes, time.prefix + QLatin1String("hour"), time.hour);
+  setKeptNumber(attributes, time.prefix + QLatin1String("day"), time.day);
+  setKeptNumber(attributes, time.prefix + QLatin1String("addhours"), time.addHours);
+  writeKeptPosition(attributes, time.position);
 }
 
 }  // namespace
 
 void korvendaStruct::writeTo(KeptAttributes& attributes) const {
   setKeptValue(attributes, QStringLiteral("kvtitle"), title.left(maxTitleLength));
-  writePosition(attributes, titlePosition);
-  setNumber(attributes, QStringLiteral("kvlanguage"), language);
+  writeKeptPosition(attributes, titlePosition);
+  setKeptNumber(attributes, QStringLiteral("kvlanguage"), language);
   const std::pair<const char*, bool> flags[] = {
       {"kvusestaticlink", useStaticLink}, {"kvusegroup", useGroup},
       {"kvuseskin", useSkin},             {"kvvectorize", vectorize},
       {"kvdisplayarchive", displayArchive}, {"kvdisplayintoarchive", displayIntoArchive},
       {"kvdeleteonunpublish", deleteOnUnpublish}, {"kvuseextractlanguage", useExtractLanguage},
       {"kvuseextracttitle", useExtractTitle}};
-  for (const auto& [name, on] : flags) setNumber(attributes, QLatin1String(name), on ? 1 : 0);
-  setNumber(attributes, QStringLiteral("kvstaticlinkid"), staticLinkId);
-  setNumber(attributes, QStringLiteral("kvgroupid"), groupId);
-  setNumber(attributes, QStringLiteral("kvskinid"), skinId);
-  writePosition(attributes, languagePosition);
-  writeTimestamp(attributes, publishFrom);
-  writeTimestamp(attributes, removeAt);
+  for (const auto& [name, on] : flags) setKeptNumber(attributes, QLatin1String(name), on ? 1 : 0);
+  setKeptNumber(attributes, QStringLiteral("kvstaticlinkid"), staticLinkId);
+  setKeptNumber(attributes, QStringLiteral("kvgroupid"), groupId);
+  setKeptNumber(attributes, QStringLiteral("kvskinid"), skinId);
+  writeKeptPosition(attributes, languagePosition);
+  writeKeptTimestamp(attributes, publishFrom);
+  writeKeptTimestamp(attributes, removeAt);
 }
 
 QStringList korvendaStruct::check(const QString& label) const {

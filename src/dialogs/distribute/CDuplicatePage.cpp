@@ -10,8 +10,8 @@ namespace dialogs {
 
 namespace {
 
-constexpr int fromLabel = 1182, toLabel = 1243;
-enum DuplicateMode { duplicateNone = 0, duplicateSeparator = 1, duplicateStoredProjectCode = 2 };
+constexpr int duplicateFromLabel = 1182, duplicateToLabel = 1243;
+enum DuplicateMode { duplicateBySeparator = 1, duplicateByStoredCode = 2 };
 
 }  // namespace
 
@@ -19,9 +19,9 @@ CDuplicatePage::CDuplicatePage(actions::APrefix& action, ActionSheetHost& host)
     : CToolTipPage(pageIdDuplicate, QStringLiteral("Duplicate"),
                    {{modeCombo, ControlKind::combo, QStringLiteral("Duplicate")},
                     {directionCombo, ControlKind::combo, QStringLiteral("Direction")},
-                    {fromLabel, ControlKind::label, QStringLiteral("From")},
+                    {duplicateFromLabel, ControlKind::label, QStringLiteral("From")},
                     {fromEdit, ControlKind::edit, {}},
-                    {toLabel, ControlKind::label, QStringLiteral("To")},
+                    {duplicateToLabel, ControlKind::label, QStringLiteral("To")},
                     {toEdit, ControlKind::edit, {}},
                     {0, ControlKind::group, QStringLiteral("Position")},
                     {leftRadio, ControlKind::radio, QStringLiteral("Left")},
@@ -53,13 +53,13 @@ void CDuplicatePage::updateRules() {
   updatePositionFields(*this, PositionFieldIds{});
   action_.duplicateType = std::max(0, control(modeCombo).current);
   const int mode = action_.duplicateType;
-  setEnabled(atLeftRadio, mode == duplicateStoredProjectCode);
-  setEnabled(atRightRadio, mode == duplicateStoredProjectCode);
-  setEnabled(fromEdit, mode == duplicateSeparator);
-  setEnabled(fromLabel, mode == duplicateSeparator);
-  const QString toName = mode == duplicateSeparator ? QStringLiteral("To") : QStringLiteral("At");
-  if (text(toLabel) != toName) {
-    setText(toLabel, toName);
+  setEnabled(atLeftRadio, mode == duplicateByStoredCode);
+  setEnabled(atRightRadio, mode == duplicateByStoredCode);
+  setEnabled(fromEdit, mode == duplicateBySeparator);
+  setEnabled(duplicateFromLabel, mode == duplicateBySeparator);
+  const QString toName = mode == duplicateBySeparator ? QStringLiteral("To") : QStringLiteral("At");
+  if (text(duplicateToLabel) != toName) {
+    setText(duplicateToLabel, toName);
     requestPush();
   }
 }
@@ -73,10 +73,10 @@ void CDuplicatePage::onCommand(int id) {
 bool CDuplicatePage::onKillActive() {
   const int mode = action_.duplicateType;
   QString refused;
-  if (mode == duplicateSeparator || mode == duplicateStoredProjectCode) {
-    refused = validateField(*this, toEdit, text(toLabel), action_.duplicateTo, action_.duplicateToText);
+  if (mode == duplicateBySeparator || mode == duplicateByStoredCode) {
+    refused = validateField(*this, toEdit, text(duplicateToLabel), action_.duplicateTo, action_.duplicateToText);
   }
-  if (refused.isEmpty() && mode == duplicateSeparator) {
+  if (refused.isEmpty() && mode == duplicateBySeparator) {
     refused = validateField(*this, fromEdit, QStringLiteral("From"), action_.duplicateFrom, action_.duplicateFromText);
   }
   if (!refused.isEmpty()) {

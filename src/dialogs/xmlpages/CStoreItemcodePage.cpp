@@ -9,7 +9,7 @@
 namespace dialogs {
 
 namespace {
-using Options = actions::AXMLQuorvane;
+using XmlOption = actions::AXMLQuorvane;
 }
 
 CStoreItemcodePage::CStoreItemcodePage(CActionPage& sheet)
@@ -30,11 +30,11 @@ CStoreItemcodePage::CStoreItemcodePage(CActionPage& sheet)
       sheet_(sheet), action_(static_cast<actions::AXMLQuorvane&>(sheet.work())) {}
 
 void CStoreItemcodePage::onInit() {
-  setChecked(storeCheck, action_.options[Options::storeItemCode]);
-  setChecked(sameStatusCheck, action_.options[Options::checkExistingStatus]);
-  setChecked(oldStatusCheck, action_.options[Options::setStatusWhenExists]);
-  setChecked(moveCheck, action_.options[Options::moveWhenExists]);
-  setChecked(noUploadCheck, action_.options[Options::noXmlUpload]);
+  setChecked(storeCheck, action_.options[XmlOption::storeItemCode]);
+  setChecked(sameStatusCheck, action_.options[XmlOption::checkExistingStatus]);
+  setChecked(oldStatusCheck, action_.options[XmlOption::setStatusWhenExists]);
+  setChecked(moveCheck, action_.options[XmlOption::moveWhenExists]);
+  setChecked(noUploadCheck, action_.options[XmlOption::noXmlUpload]);
   FlowModel& model = sheet_.host().model;
   status_ = StatusChoice{action_.oldStatusIndex, action_.oldStatusId, statusNameAt(model, action_.oldStatusIndex)};
   setText(statusName, status_.name);
@@ -44,18 +44,18 @@ void CStoreItemcodePage::onInit() {
 }
 
 void CStoreItemcodePage::updateRules() {
-  action_.options[Options::storeItemCode] = checked(storeCheck);
-  action_.options[Options::setStatusWhenExists] = checked(oldStatusCheck);
-  action_.options[Options::moveWhenExists] = checked(moveCheck);
-  const bool store = action_.options[Options::storeItemCode] && sheet_.host().settings.itemcodeunique;
+  action_.options[XmlOption::storeItemCode] = checked(storeCheck);
+  action_.options[XmlOption::setStatusWhenExists] = checked(oldStatusCheck);
+  action_.options[XmlOption::moveWhenExists] = checked(moveCheck);
+  const bool store = action_.options[XmlOption::storeItemCode] && sheet_.host().settings.itemcodeunique;
   setEnabled(sameStatusCheck, store && action_.setStatus != 0);
   setEnabled(oldStatusCheck, store);
   setEnabled(moveCheck, store);
-  for (int id : {statusButton, statusName}) setEnabled(id, store && action_.options[Options::setStatusWhenExists]);
-  for (int id : {browseButton, folderName}) setEnabled(id, store && action_.options[Options::moveWhenExists]);
+  for (int id : {statusButton, statusName}) setEnabled(id, store && action_.options[XmlOption::setStatusWhenExists]);
+  for (int id : {browseButton, folderName}) setEnabled(id, store && action_.options[XmlOption::moveWhenExists]);
   // The settings file has no place for the rename choice: it stays off.
   setEnabled(renameCheck, false);
-  setEnabled(noUploadCheck, action_.options[Options::storeItemCode]);
+  setEnabled(noUploadCheck, action_.options[XmlOption::storeItemCode]);
 }
 
 void CStoreItemcodePage::onCommand(int id) {
@@ -73,8 +73,8 @@ void CStoreItemcodePage::onCommand(int id) {
 }
 
 bool CStoreItemcodePage::onKillActive() {
-  action_.options[Options::checkExistingStatus] = checked(sameStatusCheck);
-  action_.options[Options::noXmlUpload] = checked(noUploadCheck);
+  action_.options[XmlOption::checkExistingStatus] = checked(sameStatusCheck);
+  action_.options[XmlOption::noXmlUpload] = checked(noUploadCheck);
   return true;
 }
 

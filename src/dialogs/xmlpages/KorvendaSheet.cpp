@@ -19,14 +19,14 @@ std::vector<ControlSpec> withPositionGroup(std::vector<ControlSpec> controls, co
   return controls;
 }
 
-TextPosition shown(const forwardType& position) {
+TextPosition korvendaPosition(const forwardType& position) {
   return {position.from, position.to, position.fromText, position.toText, position.forward, position.numberForwards,
           position.relativeTo};
 }
 
 // Refuses (a message box) what the group's fields do not allow.
-void store(ControlFields& page, forwardType& position) {
-  TextPosition typed = shown(position);
+void storeKorvendaPosition(ControlFields& page, forwardType& position) {
+  TextPosition typed = korvendaPosition(position);
   CFromToControls(page).save(typed);
   position.from = typed.from;
   position.to = typed.to;
@@ -83,7 +83,7 @@ CKorvendaPage::CKorvendaPage(actions::korvendaStruct& settings)
 CKorvendaPage::~CKorvendaPage() = default;
 
 void CKorvendaPage::onInit() {
-  CFromToControls(*this).init(shown(record_.titlePosition));
+  CFromToControls(*this).init(korvendaPosition(record_.titlePosition));
   setChecked(extractTitleCheck, record_.useExtractTitle);
   setChecked(staticLinkCheck, record_.useStaticLink);
   setChecked(groupCheck, record_.useGroup);
@@ -112,7 +112,7 @@ void CKorvendaPage::updateRules() {
 }
 
 bool CKorvendaPage::onKillActive() {
-  if (record_.useExtractTitle) store(*this, record_.titlePosition);
+  if (record_.useExtractTitle) storeKorvendaPosition(*this, record_.titlePosition);
   record_.vectorize = checked(vectorizeCheck);
   record_.displayArchive = checked(archiveCheck);
   record_.displayIntoArchive = checked(intoArchiveCheck);
@@ -139,7 +139,7 @@ void CKorvendaLanguagePage::onInit() {
   languages.current = record_.language >= 0 && record_.language < languages.items.size() ? record_.language : -1;
   setChecked(extractRadio, record_.useExtractLanguage);
   setChecked(useRadio, !record_.useExtractLanguage);
-  CFromToControls(*this).init(shown(record_.languagePosition));
+  CFromToControls(*this).init(korvendaPosition(record_.languagePosition));
   updateRules();
 }
 
@@ -152,7 +152,7 @@ void CKorvendaLanguagePage::updateRules() {
 }
 
 bool CKorvendaLanguagePage::onKillActive() {
-  if (record_.useExtractLanguage) store(*this, record_.languagePosition);
+  if (record_.useExtractLanguage) storeKorvendaPosition(*this, record_.languagePosition);
   if (control(languageCombo).current >= 0) record_.language = control(languageCombo).current;
   return true;
 }
@@ -178,7 +178,7 @@ void CKorvendaTimestampPage::onInit() {
   for (int radio = extractRadio; radio <= atRadio; ++radio) setChecked(radio, radio == extractRadio + type);
   // Extraction stays checked where it was chosen before, but is not offered anew.
   setEnabled(extractRadio, false);
-  CFromToControls(*this).init(shown(t.position));
+  CFromToControls(*this).init(korvendaPosition(t.position));
   if (removal()) setChecked(deleteCheck, record_.deleteOnUnpublish);
   updateRules();
 }
@@ -200,7 +200,7 @@ void CKorvendaTimestampPage::updateRules() {
 
 bool CKorvendaTimestampPage::onKillActive() {
   actions::timestampStruct& t = time();
-  if (t.type == actions::timestampStruct::fromFileName) store(*this, t.position);
+  if (t.type == actions::timestampStruct::fromFileName) storeKorvendaPosition(*this, t.position);
   t.day = control(dayCombo).current - 1;
   t.hour = std::max(0, control(hourCombo).current);
   t.addHours = actions::leadingNumber(text(addHoursEdit));
