@@ -45,6 +45,7 @@ constexpr CommandKind commandKinds[] = {
     {cmdSplitPdf, actionSplitFile, true, false, "Split PDF"},
     {cmdAddProject, actionAddProject, true, false, "Add New Quorvane Project"},
     {cmdXmlQuorvane, actionXmlToQuorvane, true, false, "Xml to Quorvane"},
+    {cmdCreo, actionCreo, true, false, "Creo file name add-on"},
     {cmdDistribute, actionPrefix, true, false, "Distribute to Folder"},
     {cmdConvert, actionConvert, true, false, "Convert file"},
     {cmdImport, actionImport, true, false, "Import File"},

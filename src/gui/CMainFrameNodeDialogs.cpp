@@ -32,6 +32,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   host.mail = backend_.mailEnvironment();
   host.userIconsFolder = backend_.userIconsFolder();
   host.waitFiles = backend_.waitingFiles();
+  host.projectsFile = backend_.projectsFile();
   return host;
 }
 

@@ -309,6 +309,11 @@ QString EngineBackend::userIconsFolder() {
   return engine ? engine->paths().userIconsFolder : QString();
 }
 
+QString EngineBackend::projectsFile() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? platform::joinPath(engine->paths().programFolder, QStringLiteral("Projects.XML")) : QString();
+}
+
 void EngineBackend::sendTestSms(const QStringList& recipients, const QString& text) {
   VandrelEngine* engine = loadedEngine();
   QuorvaneClient* client = engine ? engine->quorvane() : nullptr;

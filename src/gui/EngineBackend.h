@@ -61,6 +61,7 @@ class EngineBackend final : public FrameBackend {
   QString flowsFolder() override;
   QString supportInfo() override;
   QString userIconsFolder() override;
+  QString projectsFile() override;
   void sendTestSms(const QStringList& recipients, const QString& text) override;
   int sendQueuedSms() override;
   std::shared_ptr<MailEnvironment> mailEnvironment() override;

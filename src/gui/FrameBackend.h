@@ -119,6 +119,8 @@ class FrameBackend {
   virtual QString supportInfo() { return {}; }
   // The program's icon collection ("usericons/").
   virtual QString userIconsFolder() { return {}; }
+  // Projects.XML of the program folder (the internal XSL style sheets).
+  virtual QString projectsFile() { return {}; }
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
   // of the Quorvane account; throws a CWException when it fails.
   virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}

@@ -27,6 +27,7 @@
 #include "model/xml/CSave.h"
 #include "support/TestSupport.h"
 #include "support/ScriptedPrompts.h"
+#include "ActionSheetFixture.h"
 
 #include <QDialog>
 #include <QDir>
@@ -39,62 +40,7 @@
 namespace {
 
 using namespace dialogs;
-
-// Nested dialogs are cancelled at once; their captions are kept.
-struct NoDialogs final : DialogRunner {
-  QStringList opened;
-  int run(QDialog& dialog) override {
-    opened << dialog.windowTitle();
-    return IDCANCEL;
-  }
-};
-
-struct Fixture {
-  FlowModel model;
-  MetaFieldList fields;
-  RootSettings settings;
-  NoDialogs runner;
-  testsupport::ScriptedPrompts prompts;
-  ActionSheetHost host{model, fields, settings, runner, prompts};
-  FolderNode* in;
-  FolderNode* out;
-  templateType* fileTemplate;
-  int saves = 0;
-
-  Fixture() {
-    fields.makeBuiltIns();
-    in = &model.newFolder(QStringLiteral("/tmp/in/"));
-    out = &model.newFolder(QStringLiteral("/tmp/out/"));
-    auto& flow = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
-    addFlowNode(flow, *in);
-    in->flowLink = &flow;
-    fileTemplate = &static_cast<templateType&>(addFlowNode(*in, std::make_unique<templateType>()));
-    host.saveSettings = [this] { ++saves; };
-    auto code = std::make_unique<statusCodeType>();
-    code->name = QStringLiteral("Proof ready");
-    code->id = 7;
-    model.statusCodes.push_back(std::move(code));
-  }
-
-  actions::ActionNode& addAction(int kind) {
-    return static_cast<actions::ActionNode&>(addFlowNode(*fileTemplate, actions::createAction(kind)));
-  }
-
-  File& fileAt(int index, const QByteArray& done) {
-    const ActiveFilesLock lock = model.activeFiles().lock();
-    File& added = model.activeFiles().append(std::make_unique<File>());
-    added.setFileTemplate(fileTemplate);
-    added.setActionIndex(index);
-    added.editExtras().actionsDone = done;
-    return added;
-  }
-
-  ~Fixture() {
-    std::vector<std::unique_ptr<File>> taken;
-    const ActiveFilesLock lock = model.activeFiles().lock();
-    while (!model.activeFiles().records().empty()) taken.push_back(model.activeFiles().take(*model.activeFiles().records().front()));
-  }
-};
+using actionsheettest::Fixture;
 
 std::vector<int> pageIds(CActionPage& sheet) {
   std::vector<int> ids;
@@ -125,9 +71,19 @@ TEST(ActionSheet, PagesFollowTheKindAndTheMode) {
        {P::kind, P::setStatus, P::overwrite, P::rename, P::folderWait, P::email, P::notification, P::metaData, P::priority},
        {148, 490, 514, 246, 364, 384, 412, 482, 299}},
       {{actionMoveCopyFolder, false, true, {}}, true, {P::kind, P::setStatus, P::overwrite, P::rename}, {303, 490, 514, 246}},
-      {{actionPublish, true, false, {}}, false, {P::setStatus, P::notification, P::metaData, P::priority}, {490, 412, 482, 299}},
-      {{actionCreo, true, false, {}}, true, {P::kind, P::setStatus, P::overwrite}, {0, 490, 514}},
-      {{actionPrefix, true, false, {}}, true, {P::setStatus, P::overwrite, P::rename}, {490, 514, 246}},
+      {{actionPublish, true, false, {}}, false,
+       {P::kind, P::setStatus, P::notification, P::metaData, P::priority}, {546, 490, 412, 482, 299}},
+      {{actionCreo, true, false, {}}, true, {P::kind, P::setStatus, P::overwrite}, {244, 490, 514}},
+      {{actionPrefix, true, false, {}}, true, {P::kind, P::setStatus, P::overwrite, P::rename, P::duplicate},
+       {251, 490, 514, 246, 407}},
+      {{actionXmlToQuorvane, true, false, {}}, true, {P::kind, P::setStatus, P::style, P::storeItemcode}, {237, 490, 302, 313}},
+      {{actionAddProject, true, false, {}}, false,
+       {P::kind, P::setStatus, P::overwrite, P::rename, P::customView, P::notification, P::metaData, P::priority},
+       {226, 490, 514, 246, 529, 412, 482, 299}},
+      {{actionAddProject, true, false, {}}, true, {P::kind, P::setStatus, P::overwrite, P::rename}, {226, 490, 514, 246}},
+      {{actionSplitFile, true, false, {}}, false,
+       {P::kind, P::setStatus, P::overwrite, P::splitAdvanced, P::notification, P::metaData, P::priority},
+       {224, 490, 514, 301, 412, 482, 299}},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -152,7 +108,8 @@ TEST(ActionSheet, TheKindPageShowsTheSharedControlsByCapability) {
     EXPECT_EQ(hasControl(*sheet, CActionPage::browseButton), c.destination) << c.kind;
     EXPECT_EQ(hasControl(*sheet, CActionPage::setGroupRadio), c.projectGroup) << c.kind;
     EXPECT_EQ(hasControl(*sheet, fromEdit), c.from) << c.kind;
-    for (int id : {toEdit, directionCombo, leftRadio, rightRadio}) EXPECT_EQ(hasControl(*sheet, id), c.to) << c.kind;
+    // (The XML page's item-code radio has the direction combo's id.)
+    for (int id : {toEdit, leftRadio, rightRadio}) EXPECT_EQ(hasControl(*sheet, id), c.to) << c.kind;
   }
 }
 

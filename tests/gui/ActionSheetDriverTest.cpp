@@ -18,6 +18,7 @@
 #include "model/settings/SettingsFile.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
+#include "ActionSheetWindow.h"
 #include "FlowFixture.h"
 
 #include <QDir>
@@ -29,48 +30,7 @@
 
 namespace {
 
-struct Opened {
-  QTemporaryDir folder;
-  std::unique_ptr<guitest::GuiDriver> driver;
-  gui::CFlowView* view = nullptr;
-  FlowModel* model = nullptr;
-  templateType* fileTemplate = nullptr;
-  FolderNode* out = nullptr;
-
-  Opened() {
-    driver = std::make_unique<guitest::GuiDriver>(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
-    if (!driver->waitUntilLoaded()) return;
-    view = &driver->frame().flowView();
-    model = view->model();
-    for (const auto& hot : model->folders()) {
-      if (!hot->children().empty() && !fileTemplate) fileTemplate = static_cast<templateType*>(hot->children().front());
-      else if (hot->children().empty()) out = hot.get();
-    }
-  }
-  ~Opened() {
-    if (!driver) return;
-    std::vector<std::unique_ptr<File>> taken;
-    {
-      const ActiveFilesLock lock = model->activeFiles().lock();
-      while (!model->activeFiles().records().empty()) {
-        taken.push_back(model->activeFiles().take(*model->activeFiles().records().front()));
-      }
-    }
-    driver->play(QStringLiteral("close"));
-    guitest::eventuallyWithEvents([&] { return driver->closed(); });
-  }
-
-  // Plays `script` on what the node command `command` of `node` opens.
-  void command(FlowNode& node, int command, const QString& script) {
-    view->reporting().chooseCommand = [command](const gui::NodeMenu&) { return command; };
-    driver->playWith(script, [&] { view->doNodeCommand({}, &node); });
-  }
-
-  QByteArray settingsFile() {
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-};
+using actionsheetwindow::Opened;
 
 TEST(ActionSheetDriver, AddNewActionFillsTheMovePageAndOkStoresItWhileFilesKeepTheirAction) {
   Opened o;

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTabBar>
@@ -230,6 +231,15 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       combo->setCurrentText(rest);
     } else {
       throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " takes no text");
+    }
+  } else if (verb == QLatin1String("expecttext")) {
+    QWidget& widget = control();
+    QString shown;
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) shown = edit->text();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) shown = text->toPlainText();
+    else if (auto* label = qobject_cast<QLabel*>(&widget)) shown = label->text();
+    if (!shown.contains(rest)) {
+      throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + shown.toStdString() + '"');
     }
   } else if (verb == QLatin1String("check")) {
     auto* box = qobject_cast<QAbstractButton*>(&control());

@@ -72,6 +72,50 @@ korvendaStruct korvendaStruct::fromAttributes(const KeptAttributes& attributes) 
   return settings;
 }
 
+namespace {
+
+void setKeptNumber(KeptAttributes& attributes, const QString& name, int value) {
+  setKeptValue(attributes, name, QString::number(value));
+}
+
+void writeKeptPosition(KeptAttributes& attributes, const forwardType& position) {
+  const QString& p = position.prefix;
+  setKeptNumber(attributes, p + QLatin1String("forward"), position.forward ? 1 : 0);
+  setKeptValue(attributes, p + QLatin1String("to"), position.toText);
+  setKeptValue(attributes, p + QLatin1String("from"), position.fromText);
+  setKeptNumber(attributes, p + QLatin1String("numberforwards"), position.numberForwards ? 1 : 0);
+  setKeptNumber(attributes, p + QLatin1String("relativeto"), position.relativeTo ? 1 : 0);
+}
+
+void writeKeptTimestamp(KeptAttributes& attributes, const timestampStruct& time) {
+  setKeptNumber(attributes, time.prefix + QLatin1String("type"), time.type);
+  setKeptNumber(attributes, time.prefix + QLatin1String("hour"), time.hour);
+  setKeptNumber(attributes, time.prefix + QLatin1String("day"), time.day);
+  setKeptNumber(attributes, time.prefix + QLatin1String("addhours"), time.addHours);
+  writeKeptPosition(attributes, time.position);
+}
+
+}  // namespace
+
+void korvendaStruct::writeTo(KeptAttributes& attributes) const {
+  setKeptValue(attributes, QStringLiteral("kvtitle"), title.left(maxTitleLength));
+  writeKeptPosition(attributes, titlePosition);
+  setKeptNumber(attributes, QStringLiteral("kvlanguage"), language);
+  const std::pair<const char*, bool> flags[] = {
+      {"kvusestaticlink", useStaticLink}, {"kvusegroup", useGroup},
+      {"kvuseskin", useSkin},             {"kvvectorize", vectorize},
+      {"kvdisplayarchive", displayArchive}, {"kvdisplayintoarchive", displayIntoArchive},
+      {"kvdeleteonunpublish", deleteOnUnpublish}, {"kvuseextractlanguage", useExtractLanguage},
+      {"kvuseextracttitle", useExtractTitle}};
+  for (const auto& [name, on] : flags) setKeptNumber(attributes, QLatin1String(name), on ? 1 : 0);
+  setKeptNumber(attributes, QStringLiteral("kvstaticlinkid"), staticLinkId);
+  setKeptNumber(attributes, QStringLiteral("kvgroupid"), groupId);
+  setKeptNumber(attributes, QStringLiteral("kvskinid"), skinId);
+  writeKeptPosition(attributes, languagePosition);
+  writeKeptTimestamp(attributes, publishFrom);
+  writeKeptTimestamp(attributes, removeAt);
+}
+
 QStringList korvendaStruct::check(const QString& label) const {
   QStringList errors;
   const auto named = [&](const char* text) { return platform::formatText(text, label); };

@@ -52,6 +52,8 @@ struct korvendaStruct {
   void readXML(const XmlAttributes& element);
   // The record of attributes kept as read.
   static korvendaStruct fromAttributes(const KeptAttributes& attributes);
+  // Sets the record's attributes in `attributes` (others stay as they are).
+  void writeTo(KeptAttributes& attributes) const;
   // The configuration errors; `label` goes where the texts have "%s".
   QStringList check(const QString& label) const;
 };

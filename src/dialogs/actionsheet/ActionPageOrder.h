@@ -8,7 +8,11 @@
 
 namespace dialogs {
 
-enum class ActionSheetPage { kind, setStatus, overwrite, rename, uploadWait, folderWait, email, notification, metaData, priority };
+enum class ActionSheetPage {
+  kind, setStatus, overwrite, rename,
+  uploadWait, folderWait, email, style, storeItemcode, customView, splitAdvanced, duplicate,
+  notification, metaData, priority
+};
 
 // `kindPage`: the kind has a page of its own (false: the sheet starts at
 // Set Status).

@@ -54,6 +54,8 @@ struct ActionSheetHost {
   waitFilesType* waitFiles = nullptr;
   // The program's icon collection (the description sheet's User Icons page).
   QString userIconsFolder;
+  // Projects.XML, whose `import_xsl` elements are the internal style sheets.
+  QString projectsFile;
 };
 
 }  // namespace dialogs

@@ -9,6 +9,10 @@
 #include "dialogs/SheetForm.h"
 #include "dialogs/mail/CSendEmailPage.h"
 #include "dialogs/mail/SendTestMail.h"
+#include "dialogs/distribute/DistributePages.h"
+#include "dialogs/xmlpages/KindPages.h"
+#include "dialogs/xmlpages/KorvendaPages.h"
+#include "dialogs/xmlpages/XmlActionPages.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
@@ -33,6 +37,20 @@ std::vector<ControlSpec> waitForStatusControls() {
           {CWaitForStatusPage::activateButton, ControlKind::button, QStringLiteral("Status")},
           {CWaitForStatusPage::activateName, ControlKind::label, {}},
           {CWaitForStatusPage::processCheck, ControlKind::check, QStringLiteral("Copy/move activated files")}};
+}
+
+// The sheet of a kind whose page has no copy or waiting variant; null for
+// the kinds whose page is still to come.
+std::unique_ptr<CActionPage> kindSheet(int kind, FlowNode& context, ActionSheetHost& host) {
+  switch (kind) {
+    case actionPublish: return std::make_unique<CKorvendaPublishActionPage>(context, host);
+    case actionXmlToQuorvane: return std::make_unique<CXMLQuorvaneActionPage>(context, host);
+    case actionSplitFile: return std::make_unique<CSplitActionPage>(context, host);
+    case actionAddProject: return std::make_unique<CAddProjectActionPage>(context, host);
+    case actionCreo: return std::make_unique<CCreoActionPage>(context, host);
+    case actionPrefix: return std::make_unique<CPrefixActionPage>(context, host);
+    default: return nullptr;
+  }
 }
 
 }  // namespace
@@ -203,6 +221,8 @@ std::unique_ptr<CActionPage> newActionSheet(const NewActionKind& kind, templateT
     sheet = std::make_unique<CWaitForStatusPage>(fileTemplate, kind.copies, host);
   } else if (kind.kind == actionMoveCopyFolder) {
     sheet = std::make_unique<CDestinationFolderPage>(fileTemplate, kind.copies, host);
+  } else if ((sheet = kindSheet(kind.kind, fileTemplate, host))) {
+    sheet->work().isCopy = kind.copies;
   } else {
     std::unique_ptr<actions::ActionNode> work = actions::createAction(kind.kind);
     if (!work) return nullptr;
@@ -221,6 +241,7 @@ std::unique_ptr<CActionPage> editActionSheet(actions::ActionNode& action, Action
       if (action.waitForStatus) return std::make_unique<CWaitForStatusPage>(action, action.isCopy, host);
       return std::make_unique<CDestinationFolderPage>(action, action.isCopy, host);
     default:
+      if (std::unique_ptr<CActionPage> sheet = kindSheet(action.kind(), action, host)) return sheet;
       return std::make_unique<CActionPage>(action, action.create(), 0, std::vector<ControlSpec>{}, host);
   }
 }

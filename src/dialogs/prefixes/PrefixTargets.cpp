@@ -5,6 +5,7 @@
 #include "dialogs/CSelectProjectGroupDlg.h"
 #include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/SubDialogs.h"
+#include "dialogs/xmlpages/KorvendaPages.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/ModelLookups.h"
@@ -66,8 +67,11 @@ std::optional<QString> chooseTarget(const actions::ActionNode& action, prefixStr
       entry.text = text.typed().left(99);
       return entry.text;
     }
+    case actions::prefixEntryKorvenda:
+      if (editKorvendaSettings(entry.targetSettings, dialogs) != IDOK) return std::nullopt;
+      return prefixTargetText(action, entry);
     default:
-      // Korvenda targets are chosen in the publication sheet, wired where it lives.
+      // Plain texts have no target to choose; PitStop entries keep theirs.
       return std::nullopt;
   }
 }

@@ -1,0 +1,157 @@
+#include "dialogs/xmlpages/StyleSheetDialogs.h"
+
+#include "actions/StyleSheet.h"
+#include "actions/XmlDocument.h"
+#include "actions/quorvane/AXMLQuorvane.h"
+#include "app/CWException.h"
+#include "model/xml/SchemaCollection.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+
+namespace dialogs {
+
+namespace {
+
+// A sample larger than this is not read (the dialog holds it whole).
+constexpr qint64 maxSampleBytes = 64 * 1024 * 1024;
+
+void collectImportXsl(const xmlNode* node, std::vector<ImportXsl>& found) {
+  for (const xmlNode* child = node; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrcmp(child->name, BAD_CAST "import_xsl") == 0) {
+      ImportXsl entry;
+      if (xmlChar* name = xmlGetProp(child, BAD_CAST "name")) {
+        entry.name = QString::fromUtf8(reinterpret_cast<const char*>(name));
+        xmlFree(name);
+      }
+      if (xmlChar* id = xmlGetProp(child, BAD_CAST "id")) {
+        entry.id = QString::fromUtf8(reinterpret_cast<const char*>(id)).trimmed().toUInt();
+        xmlFree(id);
+      }
+      found.push_back(entry);
+    }
+    collectImportXsl(child->children, found);
+  }
+}
+
+// The transformation's own failures carry the run's error numbers; the
+// dialog shows their texts alone.
+QString withoutErrorNumber(const QString& message) {
+  static const QRegularExpression number(QStringLiteral("^Error \\d+: "));
+  return QString(message).remove(number);
+}
+
+QString transformOrThrow(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas) {
+  // The action's own check loads the sheet of both kinds from its file.
+  if (action.styleSheetType == 0) throwW("No style sheet is chosen");
+  const std::shared_ptr<const actions::StyleSheet> sheet = actions::StyleSheet::load(action.styleSheetFile);
+
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) throwW("Could not open file");
+  if (file.size() > maxSampleBytes) throwW("File is too large to test (more than %lld bytes)", maxSampleBytes);
+  QByteArray bytes = file.read(maxSampleBytes);
+  const qsizetype start = bytes.indexOf('<');
+  bytes = start < 0 ? QByteArray() : bytes.mid(start);
+  actions::XmlParseError error;
+  const actions::XmlDocumentPtr input = actions::parseXmlBytes(bytes, error);
+  if (!input) throwW("Could not load XML error: %s", actions::getXMLParseErrorText(error));
+
+  const QDate today = QDate::currentDate();
+  const QByteArray date = QStringLiteral("'%1%2%3'")
+                              .arg(today.year())
+                              .arg(today.month(), 2, 10, QLatin1Char('0'))
+                              .arg(today.day(), 2, 10, QLatin1Char('0'))
+                              .toLatin1();
+  const char* parameters[] = {"todaydate", date.constData(), nullptr};
+  const QByteArray output = sheet->transform(input.get(), parameters);
+
+  const actions::XmlDocumentPtr result = actions::parseXmlBytes(output, error);
+  if (!result) throwW("Could not load output from XSL processor");
+  if (schemas && !schemas->empty()) {
+    if (const auto failure = schemas->validate(result.get())) {
+      throwW("XML file could not be validated: %s (line %i pos %i source : )", failure->reason, failure->line,
+             failure->column);
+    }
+  }
+  return QString::fromUtf8(output);
+}
+
+}  // namespace
+
+std::vector<ImportXsl> readImportXsl(const QString& projectsFile) {
+  std::vector<ImportXsl> found;
+  try {
+    const actions::XmlDocumentPtr document = actions::loadXMLDocument(projectsFile);
+    collectImportXsl(xmlDocGetRootElement(document.get()), found);
+  } catch (const CWException&) {
+    throwW("Could not load projects.xml");
+  }
+  return found;
+}
+
+CSelectStylesheetDlg::CSelectStylesheetDlg(std::vector<ImportXsl> sheets, unsigned current)
+    : CToolTipDlg(dialogIdSelect, false, QStringLiteral("Select Stylesheet"), {{sheetList, ControlKind::list, {}}}),
+      sheets_(std::move(sheets)), chosen_(current) {
+  std::stable_sort(sheets_.begin(), sheets_.end(), [](const ImportXsl& a, const ImportXsl& b) {
+    return QString::localeAwareCompare(a.name, b.name) < 0;
+  });
+}
+
+void CSelectStylesheetDlg::onInit() {
+  ControlState& list = control(sheetList);
+  list.items.clear();
+  list.current = -1;
+  for (const ImportXsl& sheet : sheets_) {
+    if (sheet.id == chosen_ && list.current < 0) list.current = int(list.items.size());
+    list.items << sheet.name;
+  }
+}
+
+void CSelectStylesheetDlg::onOK() {
+  const int row = control(sheetList).current;
+  if (row < 0 || std::size_t(row) >= sheets_.size()) throwW("Please make a selection");
+  chosen_ = sheets_[std::size_t(row)].id;
+}
+
+QString transformSample(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas) {
+  try {
+    return transformOrThrow(action, path, schemas);
+  } catch (const CWException& failed) {
+    return withoutErrorNumber(failed.message());
+  }
+}
+
+CTestStylesheetDlg::CTestStylesheetDlg(const actions::AXMLQuorvane& action, const SchemaCollection* schemas)
+    : CToolTipDlg(dialogIdTest, true, QStringLiteral("Test Style Sheet"),
+                  {{pathEdit, ControlKind::edit, QStringLiteral("Test XML")},
+                   {transformButton, ControlKind::button, QStringLiteral("Transform")},
+                   {0, ControlKind::group, QStringLiteral("Output")},
+                   {outputText, ControlKind::multiLine, {}}}),
+      action_(action), schemas_(schemas) {}
+
+void CTestStylesheetDlg::onCommand(int id) {
+  if (id != transformButton) return;
+  setText(outputText, transformSample(action_, text(pathEdit).trimmed(), schemas_));
+  requestPush();
+}
+
+QString CTestStylesheetDlg::getToolTipText(int controlId) const {
+  switch (controlId) {
+    case pathEdit:
+      return QStringLiteral("Full path to XML file to transform");
+    case transformButton:
+      return QStringLiteral("Apply style sheet to XML file");
+    case outputText:
+      return QStringLiteral("Output form transform");
+    default:
+      return CToolTipDlg::getToolTipText(controlId);
+  }
+}
+
+}  // namespace dialogs

@@ -1,0 +1,63 @@
+// The two dialogs of the Style page: Select Stylesheet (an internal style
+// sheet, an `import_xsl` element of Projects.XML, by name) and Test Style
+// Sheet (the action's style sheet run on a sample XML file, the output or
+// the failure shown as plain text).
+#pragma once
+
+#include "dialogs/CToolTipDlg.h"
+
+#include <vector>
+
+class SchemaCollection;
+
+namespace actions {
+class AXMLQuorvane;
+}
+
+namespace dialogs {
+
+struct ImportXsl {
+  QString name;
+  unsigned id = 0;
+};
+
+// The `import_xsl` elements of Projects.XML, in document order. Throws a
+// CWException "Could not load projects.xml" when the file cannot be read
+// or parsed.
+std::vector<ImportXsl> readImportXsl(const QString& projectsFile);
+
+class CSelectStylesheetDlg final : public CToolTipDlg {
+ public:
+  static constexpr int dialogIdSelect = 273;
+  static constexpr int sheetList = 1027;
+
+  CSelectStylesheetDlg(std::vector<ImportXsl> sheets, unsigned current);
+  void onInit() override;
+  void onOK() override;
+  unsigned chosenId() const { return chosen_; }
+
+ private:
+  std::vector<ImportXsl> sheets_;  // sorted by name, as the list shows them
+  unsigned chosen_;
+};
+
+// The output of the action's style sheet over the XML file at `path`, or
+// the text of the step that failed. `schemas` (may be null or empty)
+// validate the output.
+QString transformSample(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas);
+
+class CTestStylesheetDlg final : public CToolTipDlg {
+ public:
+  static constexpr int dialogIdTest = 271;
+  static constexpr int pathEdit = 1185, transformButton = 1195, outputText = 1310;
+
+  CTestStylesheetDlg(const actions::AXMLQuorvane& action, const SchemaCollection* schemas);
+  void onCommand(int id) override;
+  QString getToolTipText(int controlId) const override;
+
+ private:
+  const actions::AXMLQuorvane& action_;
+  const SchemaCollection* schemas_;
+};
+
+}  // namespace dialogs
