@@ -11,6 +11,9 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+#include "standins/DistillerProfiles.h"
 
 #include <QDir>
 
@@ -51,6 +54,10 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   };
   host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
   host.userIconsFolder = backend_.userIconsFolder();
+  host.distillerProfiles = [] {
+    const platform::IniProfile registry(platform::joinPath(platform::programFolder(), QStringLiteral("registry.ini")));
+    return platform::standin::DistillerProfiles::fromRegistry(registry).names();
+  };
   return host;
 }
 

@@ -20,6 +20,7 @@ namespace dialogs {
 
 class DialogRunner;
 class Prompts;
+class SubDialogs;
 
 struct ActionSheetHost {
   ActionSheetHost(FlowModel& model, MetaFieldList& metaFields, RootSettings& settings, DialogRunner& runner,
@@ -46,6 +47,10 @@ struct ActionSheetHost {
   std::function<void(const QStringList&, const QString&)> sendSms;
   // The program's icon collection (the description sheet's User Icons page).
   QString userIconsFolder;
+  // The names of Distiller's job-options profiles (the Distiller settings).
+  std::function<QStringList()> distillerProfiles;
+  // The nested dialogs of the pages (tests); null: the window's runner.
+  SubDialogs* subDialogs = nullptr;
 };
 
 }  // namespace dialogs

@@ -109,8 +109,7 @@ std::unique_ptr<CToolTipPage> CActionPage::makePage(ActionSheetPage page) {
     case ActionSheetPage::overwrite:
       return std::make_unique<COverwritePage>(*work_);
     case ActionSheetPage::rename:
-      if (!subDialogs_) subDialogs_ = std::make_unique<RunnerSubDialogs>(host_.runner, host_.prompts, host_.parent);
-      return std::make_unique<CRenameRulesPage>(*work_, *subDialogs_, target_ == nullptr);
+      return std::make_unique<CRenameRulesPage>(*work_, subDialogs(), target_ == nullptr);
     case ActionSheetPage::notification:
       return std::make_unique<CNotificationPage>(*this);
     case ActionSheetPage::metaData:
@@ -120,6 +119,12 @@ std::unique_ptr<CToolTipPage> CActionPage::makePage(ActionSheetPage page) {
     default:
       return makeKindPage(page);
   }
+}
+
+SubDialogs& CActionPage::subDialogs() {
+  if (host_.subDialogs) return *host_.subDialogs;
+  if (!subDialogs_) subDialogs_ = std::make_unique<RunnerSubDialogs>(host_.runner, host_.prompts, host_.parent);
+  return *subDialogs_;
 }
 
 std::unique_ptr<CToolTipPage> CActionPage::makeKindPage(ActionSheetPage /*page*/) { return nullptr; }

@@ -29,6 +29,7 @@ namespace dialogs {
 
 struct ActionSheetHost;
 class RunnerSubDialogs;
+class SubDialogs;
 
 // What a page asked for that reaches beyond the work copy; carried out only
 // when the sheet ends with OK, so Cancel leaves the model as it was.
@@ -87,6 +88,8 @@ class CActionPage : public CToolTipSheetPage {
   // Runs the folder picker at `current`; null when cancelled.
   FolderNode* chooseFolder(FolderNode* current);
   bool hasCapability(unsigned bit) const;
+  // The nested dialogs of the kind's buttons: the host's, else the window's runner.
+  SubDialogs& subDialogs();
 
  private:
   std::unique_ptr<CToolTipPage> makePage(ActionSheetPage page);
