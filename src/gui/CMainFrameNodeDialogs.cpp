@@ -54,6 +54,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   };
   host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
   host.userIconsFolder = backend_.userIconsFolder();
+  host.pitstopResources = backend_.pitstopResources();
   host.distillerProfiles = [] {
     const platform::IniProfile registry(platform::joinPath(platform::programFolder(), QStringLiteral("registry.ini")));
     return platform::standin::DistillerProfiles::fromRegistry(registry).names();

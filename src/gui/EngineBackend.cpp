@@ -308,6 +308,11 @@ QString EngineBackend::userIconsFolder() {
   return engine ? engine->paths().userIconsFolder : QString();
 }
 
+std::shared_ptr<const PitstopResources> EngineBackend::pitstopResources() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->sharedServices()->pitstop : nullptr;
+}
+
 void EngineBackend::sendTestSms(const QStringList& recipients, const QString& text) {
   VandrelEngine* engine = loadedEngine();
   QuorvaneClient* client = engine ? engine->quorvane() : nullptr;

@@ -62,6 +62,7 @@ class EngineBackend final : public FrameBackend {
   QString supportInfo() override;
   QString userIconsFolder() override;
   void sendTestSms(const QStringList& recipients, const QString& text) override;
+  std::shared_ptr<const PitstopResources> pitstopResources() override;
 
  private:
   // The engine once load() has returned true; null before.

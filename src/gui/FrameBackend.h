@@ -21,6 +21,7 @@ class waitFilesType;
 struct WaitFile;
 class FlowModel;
 class SettingsFile;
+struct PitstopResources;
 struct RootSettings;
 
 namespace gui {
@@ -120,6 +121,8 @@ class FrameBackend {
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
   // of the Quorvane account; throws a CWException when it fails.
   virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}
+  // The profiles and Action Lists of the PitStop installation; null: none.
+  virtual std::shared_ptr<const PitstopResources> pitstopResources() { return {}; }
 };
 
 }  // namespace gui

@@ -10,6 +10,9 @@
 #include "dialogs/convert/CConvertActionPage.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/ConvertSheets.h"
+#include "dialogs/pitstop/PitstopDialogs.h"
+#include "dialogs/pitstop/PitstopSheet.h"
+#include "model/settings/PitstopSettings.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
@@ -371,6 +374,84 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
   EXPECT_EQ(runConvertSettings(action, f.editors()), IDOK);
   EXPECT_TRUE(action.indesignPdf.pageNames.multiLanguage);
   EXPECT_TRUE(convertAttributes(action).contains(QStringLiteral("indlngidfrom=\"_\""))) << convertAttributes(action).toStdString();
+}
+
+TEST(PitstopDialogs, TheProfileTreeGroupsNamesAndOkNeedsAProfile) {
+  ConvertFixture f;
+  PitstopResources resources;
+  resources.profileNames = {QStringLiteral("Loose.ppp"), QStringLiteral("Print/Coated.ppp"),
+                            QStringLiteral("Print/Uncoated.ppp"), QStringLiteral("Web/Screen.ppp")};
+  resources.actionListNames = {QStringLiteral("Fix/Black.eal")};
+  pitstopSettingsType record;
+  record.profile = QStringLiteral("print/coated.ppp");
+  record.actionLists = QStringLiteral("a.eal?b.eal");
+  CPitstopSettingsDlg dialog(record, resources, f.sub);
+  dialog.onInit();
+  const ControlState& tree = dialog.control(CPitstopSettingsDlg::tree);
+  EXPECT_EQ(tree.items, (QStringList{QStringLiteral("Loose"), QStringLiteral("Print"), QStringLiteral("Coated"),
+                                     QStringLiteral("Uncoated"), QStringLiteral("Web"), QStringLiteral("Screen")}));
+  EXPECT_EQ(tree.itemParents, (std::vector<int>{-1, -1, 1, 1, -1, 4}));
+  EXPECT_EQ(tree.current, 2);
+  dialog.control(CPitstopSettingsDlg::tree).current = 1;
+  int code = 0;
+  EXPECT_EQ(refusal([&] { dialog.onOK(); }, &code), QStringLiteral("Please select a PDF profile"));
+  EXPECT_EQ(code, CPitstopSettingsDlg::tree);
+  // Move the second Action List up, add one from the installation's list.
+  dialog.control(CPitstopSettingsDlg::actionList).current = 1;
+  dialog.updateRules();
+  EXPECT_FALSE(dialog.control(CPitstopSettingsDlg::downButton).enabled);
+  dialog.onCommand(CPitstopSettingsDlg::upButton);
+  f.sub.steps.push_back([](ControlFields& list) {
+    list.control(CPitstopActionListDlg::tree).current = 1;
+    dynamic_cast<CToolTipDlg&>(list).onOK();
+    return IDOK;
+  });
+  dialog.onCommand(CPitstopSettingsDlg::newButton);
+  dialog.control(CPitstopSettingsDlg::tree).current = 2;
+  EXPECT_EQ(refusal([&] { dialog.onOK(); }), QString());
+  // The listed name, as the installation spells it, passes the check.
+  EXPECT_EQ(record.profile, QStringLiteral("Print/Coated.ppp"));
+  EXPECT_EQ(record.actionLists, QStringLiteral("b.eal?a.eal?Fix/Black.eal"));
+}
+
+TEST(PitstopDialogs, AnActionListMustBeChosenOrBrowsed) {
+  ConvertFixture f;
+  PitstopResources resources;
+  QString name;
+  CPitstopActionListDlg listed(name, resources, f.sub);
+  listed.onInit();
+  int code = 0;
+  EXPECT_EQ(refusal([&] { listed.onOK(); }, &code), QStringLiteral("Please select an Action List"));
+  EXPECT_EQ(code, CPitstopActionListDlg::tree);
+  listed.setChecked(CPitstopActionListDlg::listedRadio, false);
+  listed.setChecked(CPitstopActionListDlg::externalRadio, true);
+  EXPECT_EQ(refusal([&] { listed.onOK(); }, &code), QStringLiteral("Please browse for an Action List"));
+  EXPECT_EQ(code, CPitstopActionListDlg::pathName);
+}
+
+TEST(PitstopDialogs, TheErrorPageEditsTheErrorInsertRuleAndCancelKeepsTheAction) {
+  ConvertFixture f;
+  AConvert& action = f.addConvert(AConvert::pitstopPreflightType);
+  const QString before = convertAttributes(action);
+  const auto fill = [](ControlFields& fields) {
+    auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
+    EXPECT_TRUE(sheet.activate(2));
+    CToolTipPage& error = *sheet.pages()[2];
+    error.setText(atEdit, QStringLiteral("_"));
+    error.setText(CPitstopErrorPage::errorEdit, QStringLiteral("-bad"));
+    return sheet.confirm() ? IDOK : IDCANCEL;
+  };
+  f.sub.steps.push_back([&](ControlFields& fields) {
+    fill(fields);
+    return IDCANCEL;
+  });
+  runConvertSettings(action, f.editors());
+  EXPECT_EQ(convertAttributes(action), before);
+  f.sub.steps.push_back(fill);
+  EXPECT_EQ(runConvertSettings(action, f.editors()), IDOK);
+  EXPECT_EQ(action.pitstop.errorInsert.atText, QStringLiteral("_"));
+  EXPECT_EQ(action.pitstop.reportInsert.atText, QStringLiteral("."));
+  EXPECT_EQ(action.pitstop.errorText, QStringLiteral("-bad"));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile)
       {"Render SWF (flash movie)", "choose 1190 PNG\nshot render-swf", "renderto=\"2\"", nullptr},
       {"Execute Script", "set 1310 x=1\nshot execute-script", "script=\"x=1\"", nullptr},
       {"Execute Photoshop Action", "", "converttype=\"17\"", nullptr},
-      {"Pitstop Preflight", "", "converttype=\"18\"", nullptr},
+      {"Pitstop Preflight", "page Report\ncheck 1076 1\nshot pitstop", "pitstopreportsuccess=\"1\"", nullptr},
       {"Encrypt PDF", "", "converttype=\"19\"", nullptr},
   };
   playTypes(w, gui::cmdConvert, 1190, cases, "convert");
@@ -141,6 +141,21 @@ TEST(ConvertDriver, TheSwfDialogRefusesAZoomBelowZeroWithItsMessage) {
                                               "set 1411 -1\n"
                                               "ok\n"
                                               "expectbox Zoom should be a positive number\n"
+                                              "cancel\n"
+                                              "cancel\n"
+                                              "samexml"));
+}
+
+TEST(ConvertDriver, ThePitstopSettingsRefuseOkWithoutAProfileAtTheTree) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 Pitstop Preflight\n"
+                                              "press 1241\n"
+                                              "press 1023\n"
+                                              "shot pitstop-settings\n"
+                                              "ok\n"
+                                              "expectballoon 1163 Please select a PDF profile\n"
+                                              "cancel\n"
                                               "cancel\n"
                                               "cancel\n"
                                               "samexml"));

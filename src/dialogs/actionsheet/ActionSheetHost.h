@@ -8,12 +8,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class FlowModel;
 class FlowNode;
 class FolderNode;
 class MetaFieldList;
 class QWidget;
+struct PitstopResources;
 struct RootSettings;
 
 namespace dialogs {
@@ -49,6 +51,8 @@ struct ActionSheetHost {
   QString userIconsFolder;
   // The names of Distiller's job-options profiles (the Distiller settings).
   std::function<QStringList()> distillerProfiles;
+  // The profiles and Action Lists the PitStop installation offers; null: none.
+  std::shared_ptr<const PitstopResources> pitstopResources;
   // The nested dialogs of the pages (tests); null: the window's runner.
   SubDialogs* subDialogs = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "actions/AConvert.h"
 #include "dialogs/SubDialogs.h"
+#include "dialogs/pitstop/PitstopSheet.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/ConvertSheets.h"
 
@@ -45,7 +46,7 @@ int runSheetOn(actions::AConvert& action, const ConvertEditors& editors) {
 bool hasConvertSettings(int type) {
   using T = actions::AConvert;
   return type >= 0 && type < T::convertTypeCount && type != T::earlierVersionType && type != 19 &&
-         type != T::photoshopActionType && type != T::pitstopPreflightType;
+         type != T::photoshopActionType;
 }
 
 int runConvertSettings(actions::AConvert& a, const ConvertEditors& e) {
@@ -66,6 +67,7 @@ int runConvertSettings(actions::AConvert& a, const ConvertEditors& e) {
     case actions::AConvert::indesignPdfType: return runSheetOn<CInDesignPdfPage>(a, e);
     case actions::AConvert::renderSwfType: return runOn<CRenderSwfDlg>(e, a);
     case actions::AConvert::executeScriptType: return runOn<CExecuteScriptDlg>(e, a, e);
+    case actions::AConvert::pitstopPreflightType: return runSheetOn<CPitstopPage>(a, e);
     default: return -1;
   }
 }
