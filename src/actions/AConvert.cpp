@@ -82,7 +82,11 @@ unsigned AConvert::writeAttributes(CSave& out) const {
     case zipFilesType: zip.write(out); break;
     case watermarkType: watermark.write(out); break;
     case indesignPdfType: indesignPdf.write(out); break;
-    case renderSwfType: swf.write(out); break;
+    case renderSwfType:
+      // The movie's output format is Render's field: without it a saved SWF action went back to PDF.
+      addIntAttribute(out, "renderto", render.to);
+      swf.write(out);
+      break;
     case executeScriptType: script.write(out); break;
     case photoshopActionType: photoshop.write(out); break;
     case pitstopPreflightType: pitstop.writeXML(out); break;

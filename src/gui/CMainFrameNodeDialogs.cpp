@@ -11,6 +11,9 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+#include "standins/DistillerProfiles.h"
 
 namespace gui {
 
@@ -33,6 +36,11 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   host.userIconsFolder = backend_.userIconsFolder();
   host.waitFiles = backend_.waitingFiles();
   host.projectsFile = backend_.projectsFile();
+  host.pitstopResources = backend_.pitstopResources();
+  host.distillerProfiles = [] {
+    const platform::IniProfile registry(platform::joinPath(platform::programFolder(), QStringLiteral("registry.ini")));
+    return platform::standin::DistillerProfiles::fromRegistry(registry).names();
+  };
   return host;
 }
 

@@ -314,6 +314,11 @@ QString EngineBackend::projectsFile() {
   return engine ? platform::joinPath(engine->paths().programFolder, QStringLiteral("Projects.XML")) : QString();
 }
 
+std::shared_ptr<const PitstopResources> EngineBackend::pitstopResources() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->sharedServices()->pitstop : nullptr;
+}
+
 void EngineBackend::sendTestSms(const QStringList& recipients, const QString& text) {
   VandrelEngine* engine = loadedEngine();
   QuorvaneClient* client = engine ? engine->quorvane() : nullptr;

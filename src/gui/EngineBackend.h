@@ -66,6 +66,7 @@ class EngineBackend final : public FrameBackend {
   int sendQueuedSms() override;
   std::shared_ptr<MailEnvironment> mailEnvironment() override;
   std::shared_ptr<AlertSoundPlayer> soundPlayer() override;
+  std::shared_ptr<const PitstopResources> pitstopResources() override;
 
  private:
   // The engine once load() has returned true; null before.

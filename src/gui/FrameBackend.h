@@ -23,6 +23,7 @@ struct WaitFile;
 class FlowModel;
 class SettingsFile;
 struct MailEnvironment;
+struct PitstopResources;
 struct RootSettings;
 
 namespace gui {
@@ -132,6 +133,8 @@ class FrameBackend {
   virtual std::shared_ptr<MailEnvironment> mailEnvironment() { return {}; }
   // The desktop's audio output for sound alerts; null: none.
   virtual std::shared_ptr<AlertSoundPlayer> soundPlayer() { return {}; }
+  // The profiles and Action Lists of the PitStop installation; null: none.
+  virtual std::shared_ptr<const PitstopResources> pitstopResources() { return {}; }
 };
 
 }  // namespace gui

@@ -16,6 +16,7 @@ class FolderNode;
 struct MailEnvironment;
 class MetaFieldList;
 class QWidget;
+struct PitstopResources;
 struct RootSettings;
 class waitFilesType;
 
@@ -23,6 +24,7 @@ namespace dialogs {
 
 class DialogRunner;
 class Prompts;
+class SubDialogs;
 
 struct ActionSheetHost {
   ActionSheetHost(FlowModel& model, MetaFieldList& metaFields, RootSettings& settings, DialogRunner& runner,
@@ -56,6 +58,12 @@ struct ActionSheetHost {
   QString userIconsFolder;
   // Projects.XML, whose `import_xsl` elements are the internal style sheets.
   QString projectsFile;
+  // The names of Distiller's job-options profiles (the Distiller settings).
+  std::function<QStringList()> distillerProfiles;
+  // The profiles and Action Lists the PitStop installation offers; null: none.
+  std::shared_ptr<const PitstopResources> pitstopResources;
+  // The nested dialogs of the pages (tests); null: the window's runner.
+  SubDialogs* subDialogs = nullptr;
 };
 
 }  // namespace dialogs

@@ -127,6 +127,7 @@ std::unique_ptr<CToolTipPage> CActionPage::makePage(ActionSheetPage page) {
 std::unique_ptr<CToolTipPage> CActionPage::makeKindPage(ActionSheetPage /*page*/) { return nullptr; }
 
 SubDialogs& CActionPage::subDialogs() {
+  if (host_.subDialogs) return *host_.subDialogs;
   if (!subDialogs_) {
     subDialogs_ = std::make_unique<RunnerSubDialogs>(
         host_.runner, host_.prompts, host_.parent,

@@ -81,8 +81,8 @@ class CActionPage : public CToolTipSheetPage {
   // Runs the folder list at `current`, limited by `mode` (CSelectFolderDlg's
   // selection modes); null when cancelled.
   FolderNode* chooseFolder(FolderNode* current, int mode = 0);
-  // The dialogs a page opens (prefix lists, rename rules) run through the
-  // window's runner and reach the folder list.
+  // The dialogs a page opens (prefix lists, rename rules): the host's (tests),
+  // else the window's runner, which reaches the folder list.
   SubDialogs& subDialogs();
 
   void onInit() override;

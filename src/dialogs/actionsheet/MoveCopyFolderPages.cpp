@@ -13,6 +13,8 @@
 #include "dialogs/xmlpages/KindPages.h"
 #include "dialogs/xmlpages/KorvendaPages.h"
 #include "dialogs/xmlpages/XmlActionPages.h"
+#include "dialogs/convert/CConvertActionPage.h"
+#include "dialogs/import/CImportActionPage.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
@@ -223,6 +225,10 @@ std::unique_ptr<CActionPage> newActionSheet(const NewActionKind& kind, templateT
     sheet = std::make_unique<CDestinationFolderPage>(fileTemplate, kind.copies, host);
   } else if ((sheet = kindSheet(kind.kind, fileTemplate, host))) {
     sheet->work().isCopy = kind.copies;
+  } else if (kind.kind == actionConvert) {
+    sheet = std::make_unique<CConvertActionPage>(fileTemplate, host);
+  } else if (kind.kind == actionImport) {
+    sheet = std::make_unique<CImportActionPage>(fileTemplate, host);
   } else {
     std::unique_ptr<actions::ActionNode> work = actions::createAction(kind.kind);
     if (!work) return nullptr;
@@ -240,6 +246,10 @@ std::unique_ptr<CActionPage> editActionSheet(actions::ActionNode& action, Action
     case actionMoveCopyFolder:
       if (action.waitForStatus) return std::make_unique<CWaitForStatusPage>(action, action.isCopy, host);
       return std::make_unique<CDestinationFolderPage>(action, action.isCopy, host);
+    case actionConvert:
+      return std::make_unique<CConvertActionPage>(action, host);
+    case actionImport:
+      return std::make_unique<CImportActionPage>(action, host);
     default:
       if (std::unique_ptr<CActionPage> sheet = kindSheet(action.kind(), action, host)) return sheet;
       return std::make_unique<CActionPage>(action, action.create(), 0, std::vector<ControlSpec>{}, host);

@@ -1,0 +1,125 @@
+#include "dialogs/convert/CConvertActionPage.h"
+
+#include "actions/AConvert.h"
+#include "dialogs/SubDialogs.h"
+#include "dialogs/pitstop/PitstopSheet.h"
+#include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/convert/ConvertSheets.h"
+
+namespace dialogs {
+
+namespace {
+
+// The new settings a changed type starts from keep what is not the type's:
+// where the action sits and sends to, and how the diagram shows it.
+void resetSettingsKeepingPlace(actions::AConvert& work) {
+  actions::AConvert kept;
+  kept.copy(work);
+  work.copy(actions::AConvert());
+  work.convertType = kept.convertType;
+  work.destinationFolder = kept.destinationFolder;
+  work.destinationFolderId = kept.destinationFolderId;
+  work.flowPoints = kept.flowPoints;
+  work.label = kept.label;
+  work.name = kept.name;
+  work.itemdescription = kept.itemdescription;
+  work.iconpath = kept.iconpath;
+  work.flowx = kept.flowx;
+  work.flowy = kept.flowy;
+  work.keptAttributes = kept.keptAttributes;
+}
+
+template <class Dialog, class... Args>
+int runOn(const ConvertEditors& editors, Args&&... args) {
+  Dialog dialog(std::forward<Args>(args)...);
+  return editors.dialogs.run(dialog);
+}
+
+template <class Sheet>
+int runSheetOn(actions::AConvert& action, const ConvertEditors& editors) {
+  Sheet sheet(action, editors);
+  return sheet.DoModal(editors.dialogs);
+}
+
+}  // namespace
+
+bool hasConvertSettings(int type) {
+  using T = actions::AConvert;
+  return type >= 0 && type < T::convertTypeCount && type != T::earlierVersionType && type != 19 &&
+         type != T::photoshopActionType;
+}
+
+int runConvertSettings(actions::AConvert& a, const ConvertEditors& e) {
+  switch (a.convertType) {
+    case actions::AConvert::createPdfType: return runSheetOn<CConvertPdfPage>(a, e);
+    case actions::AConvert::distillerType: return runOn<CDistillerDlg>(e, a, e);
+    case actions::AConvert::programType: return runOn<CExternalProgramDlg>(e, a, e);
+    case actions::AConvert::renderType: return runOn<CRenderFileDlg>(e, a);
+    case actions::AConvert::splitPdfType: return runOn<CSplitPropertiesDlg>(e, a);
+    case actions::AConvert::compareImageType: return runSheetOn<CComparePdfPage>(a, e);
+    case actions::AConvert::createXmlType: return runOn<CCreateXmlDlg>(e, a, e);
+    case actions::AConvert::epsPreviewType: return runOn<CEpsfPreviewDlg>(e, a, e);
+    case 8: return runOn<CCmykEquivalenceDlg>(e, a, e);
+    case actions::AConvert::acrobatSaveAsType: return runOn<CAcrobatSaveAsDlg>(e, a);
+    case actions::AConvert::mergePdfsType: return runOn<CMergePdfDlg>(e, a);
+    case actions::AConvert::zipFilesType: return runOn<CZipDlg>(e, a);
+    case actions::AConvert::watermarkType: return runOn<CWatermarkDlg>(e, a, e);
+    case actions::AConvert::indesignPdfType: return runSheetOn<CInDesignPdfPage>(a, e);
+    case actions::AConvert::renderSwfType: return runOn<CRenderSwfDlg>(e, a);
+    case actions::AConvert::executeScriptType: return runOn<CExecuteScriptDlg>(e, a, e);
+    case actions::AConvert::pitstopPreflightType: return runSheetOn<CPitstopPage>(a, e);
+    default: return -1;
+  }
+}
+
+CConvertActionPage::CConvertActionPage(FlowNode& context, ActionSheetHost& host)
+    : CActionPage(context, std::make_unique<actions::AConvert>(), pageIdConvert,
+                  {{0, ControlKind::group, QStringLiteral("Convert to")},
+                   {typeCombo, ControlKind::combo, {}},
+                   {propertiesButton, ControlKind::button, QStringLiteral("Properties")}},
+                  host) {}
+
+actions::AConvert& CConvertActionPage::action() { return static_cast<actions::AConvert&>(work()); }
+
+void CConvertActionPage::onInit() {
+  CActionPage::onInit();
+  QStringList names;
+  for (int type = 0; type < actions::AConvert::convertTypeCount; ++type) names << actions::AConvert::convertTypeName(type);
+  control(typeCombo).items = names;
+  const int type = action().convertType;
+  control(typeCombo).current = type >= 0 && type < names.size() ? type : -1;
+  setEnabled(propertiesButton, hasConvertSettings(type));
+}
+
+void CConvertActionPage::updateRules() {
+  CActionPage::updateRules();
+  const int chosen = control(typeCombo).current;
+  if (chosen >= 0 && chosen != action().convertType) typeChosen(chosen);
+}
+
+void CConvertActionPage::typeChosen(int type) {
+  action().convertType = type;
+  action().name = QStringLiteral("Convert - %1").arg(actions::AConvert::convertTypeName(type));
+  setEnabled(propertiesButton, hasConvertSettings(type));
+}
+
+void CConvertActionPage::onCommand(int id) {
+  if (id == propertiesButton) {
+    openSettings();
+  } else {
+    CActionPage::onCommand(id);
+  }
+}
+
+void CConvertActionPage::openSettings() {
+  // A type changed on an existing action starts from the new type's
+  // defaults, once: what its settings stored since is kept.
+  const int type = action().convertType;
+  if (target() && target()->convertType != type && settingsResetFor_ != type) {
+    resetSettingsKeepingPlace(action());
+    settingsResetFor_ = type;
+  }
+  runConvertSettings(action(), ConvertEditors{host(), subDialogs()});
+}
+
+}  // namespace dialogs

@@ -1,0 +1,145 @@
+// The dialogs of the types that take PDF files apart or together: Split,
+// CMYK equivalence, Merge, ZIP and Watermark.
+#include "dialogs/Prompts.h"
+#include "dialogs/SubDialogs.h"
+#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/convert/ConvertDialogs.h"
+#include "model/flow/FolderNode.h"
+
+namespace dialogs {
+
+CSplitPropertiesDlg::CSplitPropertiesDlg(actions::AConvert& action)
+    : CConvertSettingsDlg(action, dialogIdSplit, false, QStringLiteral("Split properties"),
+                          {{engineCombo, ControlKind::combo, QStringLiteral("Split")}}) {}
+
+void CSplitPropertiesDlg::onInit() {
+  fillCombo(engineCombo,
+            {QStringLiteral("DynaPDf"), QStringLiteral("Acrobat"), QStringLiteral("APToolkit 3.5.2"),
+             QStringLiteral("APToolkit 4")},
+            work().split.type);
+}
+
+void CSplitPropertiesDlg::store() { work().split.type = control(engineCombo).current; }
+
+CCmykEquivalenceDlg::CCmykEquivalenceDlg(actions::AConvert& action, ConvertEditors editors)
+    : CConvertSettingsDlg(action, dialogIdCmyk, false,
+                          QStringLiteral("Insert correct CMYK eqvivalence values in separations extarcted from other PDF"),
+                          {{0, ControlKind::group, QStringLiteral("Other file")},
+                           {browseButton, ControlKind::button, QStringLiteral("Browse")},
+                           {folderName, ControlKind::label, {}}}),
+      editors_(editors) {}
+
+void CCmykEquivalenceDlg::onInit() {
+  const FolderNode* folder = work().altDestinationFolder;
+  setText(folderName, folder ? folder->path() : QString());
+}
+
+void CCmykEquivalenceDlg::onCommand(int id) {
+  if (id != browseButton || !editors_.host.chooseFolder) return;
+  if (FolderNode* folder = editors_.host.chooseFolder(work().altDestinationFolder, QStringLiteral("Select folder"))) {
+    work().altDestinationFolder = folder;
+    setText(folderName, folder->path());
+    requestPush();
+  }
+}
+
+CMergePdfDlg::CMergePdfDlg(actions::AConvert& action)
+    : CConvertSettingsDlg(action, dialogIdMerge, false, QStringLiteral("Merge PDF files"),
+                          {{0, ControlKind::group, QStringLiteral("Merge when")},
+                           {waitRadio, ControlKind::radio, QStringLiteral("Wait")},
+                           {minutesEdit, ControlKind::edit, QStringLiteral("minutes")},
+                           {statusDbRadio, ControlKind::radio, QStringLiteral("Use statuscode DB to determine number of pages")},
+                           {projectRadio, ControlKind::radio,
+                            QStringLiteral("Project (custom view) determines number of pages")},
+                           {partsOnlyCheck, ControlKind::check,
+                            QStringLiteral("Only compare projectcode and itemcode or look entire filename")}}) {}
+
+void CMergePdfDlg::onInit() {
+  mergeType_ = std::clamp(work().merge.type, 0, 2);
+  for (int radio = waitRadio; radio <= projectRadio; ++radio) setChecked(radio, radio - waitRadio == mergeType_);
+  setNumber(minutesEdit, work().zipDelay / 60000);
+  setChecked(partsOnlyCheck, !work().merge.useWholeFileName);
+}
+
+void CMergePdfDlg::updateRules() {
+  // Only a click changes the minutes' state: opening leaves it enabled.
+  for (int radio = waitRadio; radio <= projectRadio; ++radio) {
+    if (!checked(radio) || radio - waitRadio == mergeType_) continue;
+    mergeType_ = radio - waitRadio;
+    setEnabled(minutesEdit, radio == waitRadio);
+  }
+}
+
+void CMergePdfDlg::store() {
+  work().merge.type = mergeType_;
+  work().zipDelay = number(minutesEdit) * 60000;
+  work().merge.useWholeFileName = !checked(partsOnlyCheck);
+}
+
+CZipDlg::CZipDlg(actions::AConvert& action)
+    : CConvertSettingsDlg(action, dialogIdZip, true, QStringLiteral("Zip files or folders"),
+                          {{nameEdit, ControlKind::edit, QStringLiteral("Zip filename")},
+                           {0, ControlKind::group, QStringLiteral("Zip folders")},
+                           {foldersCheck, ControlKind::check, QStringLiteral("Enable")},
+                           {delayEdit, ControlKind::edit, QStringLiteral("Delay (minutes)")},
+                           {bypassCheck, ControlKind::check, QStringLiteral("Bypass zip files")}}) {}
+
+void CZipDlg::onInit() {
+  setText(nameEdit, work().filePath.isEmpty() ? QStringLiteral("$filetitle") : work().filePath);
+  setChecked(foldersCheck, work().zip.folders);
+  setText(delayEdit, QString::number(unsigned(work().zipDelay) / 60000u));
+  setChecked(bypassCheck, work().zip.bypass);
+}
+
+void CZipDlg::store() {
+  QString name = text(nameEdit);
+  if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) name += QLatin1String(".zip");
+  work().filePath = name;
+  work().zip.folders = checked(foldersCheck);
+  // An entry out of range keeps the delay as it was.
+  const int minutes = number(delayEdit);
+  if (minutes >= 0 && minutes <= maxDelayMinutes) work().zipDelay = minutes * 60000;
+  work().zip.bypass = checked(bypassCheck);
+}
+
+CWatermarkDlg::CWatermarkDlg(actions::AConvert& action, ConvertEditors editors)
+    : CConvertSettingsDlg(action, dialogIdWatermark, true, QStringLiteral("Insert Watermark in PDF"),
+                          {{0, ControlKind::group, QStringLiteral("Watermark")},
+                           {fileEdit, ControlKind::label, {}},
+                           {browseButton, ControlKind::button, QStringLiteral("Browse")},
+                           {positionCombo, ControlKind::combo, QStringLiteral("Position")},
+                           {onTopCheck, ControlKind::check, QStringLiteral("Insert water mark on top")},
+                           {stretchCheck, ControlKind::check, QStringLiteral("Stretch watermark to fit PDF")}}),
+      editors_(editors) {}
+
+void CWatermarkDlg::showFile() {
+  setText(fileEdit, work().filePath.isEmpty() ? QStringLiteral("Click Browse to select watermark file") : work().filePath);
+}
+
+void CWatermarkDlg::onInit() {
+  showFile();
+  fillCombo(positionCombo,
+            {QStringLiteral("Upper left corner"), QStringLiteral("Upper right corner"),
+             QStringLiteral("Lower left corner"), QStringLiteral("Lower right corner"), QStringLiteral("Centered")},
+            work().watermark.position);
+  setChecked(onTopCheck, work().watermark.onTop);
+  setChecked(stretchCheck, work().watermark.stretch);
+}
+
+void CWatermarkDlg::onCommand(int id) {
+  if (id != browseButton) return;
+  const auto path = editors_.dialogs.prompts().chooseFile(
+      QStringLiteral("Watermark"), QStringLiteral("PDF (*.pdf);;JPEG (*.jpg);;PNG (*.png);;All (*)"), false);
+  if (!path) return;
+  work().filePath = *path;
+  showFile();
+  requestPush();
+}
+
+void CWatermarkDlg::store() {
+  work().watermark.position = control(positionCombo).current;
+  work().watermark.onTop = checked(onTopCheck);
+  work().watermark.stretch = checked(stretchCheck);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,164 @@
+// The convert and import pages through the real window and the GUI driver:
+// for every convert and import type, "Add new action" -> type -> Properties
+// -> one field -> OK -> OK writes the field to Vandrel.XML, and Cancel at
+// either level leaves Vandrel.XML as it was. The `shot` lines write the
+// pages and dialogs.
+#include "gui/CFlowView.h"
+#include "gui/FlowDiagramRules.h"
+#include "gui/GuiDriver.h"
+#include "model/files/ActiveFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
+#include "support/TestSupport.h"
+#include "FlowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ConvertWindow {
+  QTemporaryDir folder;
+  std::unique_ptr<guitest::GuiDriver> driver;
+  gui::CFlowView* view = nullptr;
+  templateType* fileTemplate = nullptr;
+  FolderNode* out = nullptr;
+
+  ConvertWindow() {
+    driver = std::make_unique<guitest::GuiDriver>(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+    if (!driver->waitUntilLoaded()) return;
+    view = &driver->frame().flowView();
+    for (const auto& hot : view->model()->folders()) {
+      if (!hot->children().empty() && !fileTemplate) fileTemplate = static_cast<templateType*>(hot->children().front());
+      else if (hot->children().empty()) out = hot.get();
+    }
+  }
+  ~ConvertWindow() {
+    if (!driver) return;
+    driver->play(QStringLiteral("close"));
+    guitest::eventuallyWithEvents([&] { return driver->closed(); });
+  }
+
+  // "Add new action" `command` on the template, the destination chosen
+  // first, then `script` (file and folder answers queued in `answers`).
+  void addAction(int command, const QString& script, const QStringList& answers = {}) {
+    driver->prompts().answers.push_back(out->path());
+    for (const QString& answer : answers) driver->prompts().answers.push_back(answer);
+    view->reporting().chooseCommand = [command](const gui::NodeMenu&) { return command; };
+    driver->playWith(QStringLiteral("press 1031\n") + script, [&] { view->doNodeCommand({}, fileTemplate); });
+  }
+
+  QByteArray settingsFile() {
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+};
+
+struct TypeCase {
+  const char* type;      // the combo text
+  const char* fill;      // the settings' lines ending before their OK; empty: no settings
+  const char* expected;  // in Vandrel.XML after OK, OK
+  const char* answer;    // what the settings' Browse chooses ("$out": the destination folder)
+};
+
+// Plays every case: Cancel, Cancel and OK, Cancel leave the file as it
+// was; OK, OK writes the field.
+void playTypes(ConvertWindow& w, int command, int typeCombo, const std::vector<TypeCase>& cases, const char* shotPrefix) {
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    const QString choose = QStringLiteral("choose %1 %2\n").arg(typeCombo).arg(QString::fromLatin1(c.type));
+    const QString fill = QString::fromLatin1(c.fill);
+    QStringList answers;
+    if (c.answer) answers << QString::fromLatin1(c.answer).replace(QStringLiteral("$out"), w.out->path());
+    if (!fill.isEmpty()) {
+      w.addAction(command, choose + QStringLiteral("press 1241\n") + fill + QStringLiteral("\ncancel\ncancel\nsamexml"), answers);
+      w.addAction(command, choose + QStringLiteral("press 1241\n") + fill + QStringLiteral("\nok\ncancel\nsamexml"), answers);
+    }
+    // The page with a type chosen, once per table.
+    const QString shot = &c == &cases.front() ? QStringLiteral("shot %1-page\n").arg(QString::fromLatin1(shotPrefix)) : QString();
+    const QString settings = fill.isEmpty() ? QString() : QStringLiteral("press 1241\n") + fill + QStringLiteral("\nok\n");
+    w.addAction(command, choose + shot + settings + QStringLiteral("ok"), answers);
+    EXPECT_TRUE(w.settingsFile().contains(c.expected)) << c.expected;
+  }
+}
+
+TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  const std::vector<TypeCase> cases = {
+      {"Create PDF", "check 1354 1\nshot create-pdf-settings", "writemetadata=\"1\"", nullptr},
+      {"Acrobat Distiller", "check 1400 1\nshot distiller", "savewarninglog=\"1\"", nullptr},
+      {"External program", "press 1023\nset 1267 -o $out $in\nshot external-program", "commandline=\"-o $out $in\"",
+       "/bin/cat"},
+      {"Render", "set 1255 150\nshot render", "dpi=\"150\"", nullptr},
+      {"Split PDF", "choose 1263 Acrobat\nshot split", "splittype=\"1\"", nullptr},
+      {"Compare image", "choose 1196 Imagecompare\nshot compare-settings", "comparetype=\"1\"", nullptr},
+      {"Create XML", "check 1227 1\nshot create-xml", "enablestyling=\"1\"", nullptr},
+      {"Insert preview in EPSF", "check 1304 1\nshot epsf-preview", "alwaysrendereps=\"1\"", nullptr},
+      {"Correct CMYK equivalence", "press 1031\nshot cmyk-equivalence", "altdestinationfolderid=", "$out"},
+      {"Acrobat save as", "check 1411 1\nshot acrobat-save-as", "convertaltspace=\"1\"", nullptr},
+      {"Merge PDFs", "check 1076 0\nshot merge", "mergeusewholefilename=\"1\"", nullptr},
+      {"ZIP files or folders", "set 1125 archive\nshot zip", "filepath=\"archive.zip\"", nullptr},
+      {"Insert watermark in PDF", "check 1347 1\nshot watermark", "insertontop=\"1\"", nullptr},
+      {"Create PDF from InDesign document", "set 1134 6\nshot indesign-pdf-settings", "indesignpagenumlength=\"6\"",
+       nullptr},
+      {"Compare earlier version", "", "converttype=\"14\"", nullptr},
+      {"Render SWF (flash movie)", "choose 1190 PNG\nshot render-swf", "renderto=\"2\"", nullptr},
+      {"Execute Script", "set 1310 x=1\nshot execute-script", "script=\"x=1\"", nullptr},
+      {"Execute Photoshop Action", "", "converttype=\"17\"", nullptr},
+      {"Pitstop Preflight", "page Report\ncheck 1076 1\nshot pitstop", "pitstopreportsuccess=\"1\"", nullptr},
+      {"Encrypt PDF", "", "converttype=\"19\"", nullptr},
+  };
+  playTypes(w, gui::cmdConvert, 1190, cases, "convert");
+}
+
+TEST(ConvertDriver, EveryImportTypeStoresItsSettingsOnOkAndCancelLeavesTheFile) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  const std::vector<TypeCase> cases = {
+      {"ZI Zavevazo", "", "importtype=\"0\"", nullptr},
+      {"Medienet 2.0", "set 1125 order.txt\nshot medienet", "importfilename=\"order.txt\"", nullptr},
+      {"Store Link", "set 1321 5\nshot store-link", "storeid=\"5\"", nullptr},
+      {"InDesign Document", "set 1134 6\nshot change-indesign-document", "indesignpagenumlength=\"6\"", nullptr},
+      {"Activation XML", "", "importtype=\"4\"", nullptr},
+      {"Activate other file", "page Find\nset 1301 ^x.*\nshot activate-other-file", "regex=\"^x.*\"", nullptr},
+      {"Import font", "", "importtype=\"6\"", nullptr},
+      {"InDesign insert language ID", "set 1068 2\nset 1408 _\nshot language-code", "separator=\"_\"", nullptr},
+      {"Activate InDesign page", "", "importtype=\"8\"", nullptr},
+  };
+  playTypes(w, gui::cmdImport, 1306, cases, "import");
+}
+
+TEST(ConvertDriver, TheSwfDialogRefusesAZoomBelowZeroWithItsMessage) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 Render SWF (flash movie)\n"
+                                              "press 1241\n"
+                                              "set 1411 -1\n"
+                                              "ok\n"
+                                              "expectbox Zoom should be a positive number\n"
+                                              "cancel\n"
+                                              "cancel\n"
+                                              "samexml"));
+}
+
+TEST(ConvertDriver, ThePitstopSettingsRefuseOkWithoutAProfileAtTheTree) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 Pitstop Preflight\n"
+                                              "press 1241\n"
+                                              "press 1023\n"
+                                              "shot pitstop-settings\n"
+                                              "ok\n"
+                                              "expectballoon 1163 Please select a PDF profile\n"
+                                              "cancel\n"
+                                              "cancel\n"
+                                              "cancel\n"
+                                              "samexml"));
+}
+
+}  // namespace
