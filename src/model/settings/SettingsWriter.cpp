@@ -128,19 +128,30 @@ bool SettingsFile::writeSettingsXML(const FlowNode& node, QString& text, const Q
   return true;
 }
 
+monitorDialogsType SettingsFile::monitorDialogs() {
+  std::lock_guard lock(settingsMutex_);
+  return monitorDialogs_;
+}
+
+void SettingsFile::setMonitorDialogs(const monitorDialogsType& settings) {
+  std::lock_guard lock(settingsMutex_);
+  monitorDialogs_ = settings;
+}
+
 void SettingsFile::writeDocument(QString& text) {
   std::scoped_lock lists(model_.foldersLock, model_.filenameTemplatesLock);
   text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"vandrel_setup\"");
-  {
-    std::lock_guard lock(settingsMutex_);
-    settings_.writeXML(text);
-  }
+  std::unique_lock settingsLock(settingsMutex_);
+  settings_.writeXML(text);
   text += QStringLiteral(">\n");
-  if (monitorDialogs_.name.isEmpty()) {
+  if (monitorDialogs_ != monitorDialogsRead_) {
+    monitorDialogs_.writeXML(text);
+  } else if (monitorDialogsAsRead_.name.isEmpty()) {
     text += QStringLiteral("<monitordialogs/>\n");
   } else {
-    monitorDialogs_.write(text);
+    monitorDialogsAsRead_.write(text);
   }
+  settingsLock.unlock();
   text += QStringLiteral("<custommetadatas>\n") + QString::fromUtf8(fields_.customXML()) +
           QStringLiteral("</custommetadatas>\n<templatelist>\n");
   for (const auto& definition : model_.filenameTemplates()) writeTemplateDefinition(text, *definition);
