@@ -43,6 +43,8 @@ void CMonitorProcessesDlg::onCommand(int id) {
     default:
       return;
   }
+  // A button runs no rules of the form: the edit follows the chosen row here.
+  updateRules();
   requestPush();
 }
 

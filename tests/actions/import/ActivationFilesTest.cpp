@@ -66,14 +66,15 @@ TEST(ActivationFiles, TheImportActionTakesInTheFilesTheyName) {
     const QString source = home.path(QStringLiteral("waiting/%1/page.pdf").arg(QLatin1String(sub)));
     testsupport::writeFile(source, QByteArray("page ") + sub);
     sources << source;
-    ASSERT_TRUE(actions::writeActivationFile(home.path(QStringLiteral("in-Activate")), source, nullptr));
+    ASSERT_TRUE(actions::writeActivationFile(home.path(QStringLiteral("staging")), source, nullptr));
   }
-  EXPECT_EQ(filesIn(home.path(QStringLiteral("in-Activate"))),
-            (QStringList{"page.xml", "page_002.xml", "page_003.xml"}));
+  const QStringList written = filesIn(home.path(QStringLiteral("staging")));
+  EXPECT_EQ(written, (QStringList{"page.xml", "page_002.xml", "page_003.xml"}));
   testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+  for (const QString& name : written) home.moveIn(home.path(QStringLiteral("staging/") + name), "Activate");
   EXPECT_TRUE(eventually([&] {
     return std::none_of(sources.begin(), sources.end(), [](const QString& source) { return QFile::exists(source); });
-  }, 60'000)) << home.userLog().toStdString();
+  }, 60'000)) << home.userLog().toStdString() << home.trace().right(4000).toStdString();
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("in-Activate"))).isEmpty(); }));
   // Each page in the out folder, the later ones under versioned names.
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("out"))).size() == 3; }))

@@ -98,12 +98,12 @@ TEST(MonitoredProcesses, TheProgramIsRecognisedByItsFileNameAndStartedWithItsArg
 
 namespace {
 
+// The form this program writes.
 const QByteArray monitorElement =
     "<monitordialogs waitclick=\"100\" enable=\"1\">\n"
-    "<control text=\"Orphan\"/>\n"
     "<dialog name=\"Warning\" class=\"#32770\" defaultbutton=\"OK\"/>\n"
     "<dialogtext all=\"0\" text=\"save changes\" commandline=\"/usr/bin/logger &quot;saved&quot;\">\n"
-    "<control text=\"Yes\"/>\n<control text=\"\"/>\n"
+    "<control text=\"Yes\"/>\n"
     "</dialogtext>\n"
     "<dialogtext all=\"1\" text=\"done\" commandline=\"\">\n"
     "</dialogtext>\n"
@@ -124,8 +124,7 @@ TEST(MonitorDialogsSettings, AreReadAndWrittenBackUnchangedOrInTheirOwnFormat) {
   ASSERT_EQ(settings.dialogs.size(), 1u);
   EXPECT_EQ(settings.dialogs[0], (MonitorDialogBox{"#32770", "Warning", "OK"}));
   ASSERT_EQ(settings.texts.size(), 2u);
-  EXPECT_EQ(settings.texts[0], (MonitorDialogText{"save changes", "/usr/bin/logger \"saved\"", false, {"Yes"}}))
-      << "the control before any text and the empty one add nothing";
+  EXPECT_EQ(settings.texts[0], (MonitorDialogText{"save changes", "/usr/bin/logger \"saved\"", false, {"Yes"}}));
   EXPECT_TRUE(settings.texts[1].all);
   EXPECT_EQ(s.file.documentBytes(), text);
 
@@ -141,13 +140,18 @@ TEST(MonitorDialogsSettings, AreReadAndWrittenBackUnchangedOrInTheirOwnFormat) {
 
 TEST(MonitorDialogsSettings, AnotherReadReplacesAndAnOlderElementStaysAsItWas) {
   WatchSettings s;
-  // An element of another writer: "enabled" is no attribute of ours, the missing wait reads 0.
-  const QByteArray older = "<monitordialogs enabled=\"1\">\n<dialog name=\"A\" class=\"B\"/>\n</monitordialogs>\n";
+  // An element of another writer: "enabled" is no attribute of ours, the missing wait reads 0;
+  // the control before any text and the empty one add nothing.
+  const QByteArray older = "<monitordialogs enabled=\"1\">\n<control text=\"Orphan\"/>\n<dialog name=\"A\" class=\"B\"/>\n"
+                           "<dialogtext text=\"t\">\n<control text=\"\"/>\n<control text=\"C\"/>\n</dialogtext>\n"
+                           "</monitordialogs>\n";
   const QByteArray text = withMonitorElement(s, older);
   ASSERT_EQ(s.file.loadXMLData(text), settingsReadSettings);
   ASSERT_EQ(s.file.loadXMLData(text), settingsReadSettings);
   const monitorDialogsType settings = s.file.monitorDialogs();
   EXPECT_EQ(settings.dialogs.size(), 1u) << "a second read does not double the records";
+  ASSERT_EQ(settings.texts.size(), 1u);
+  EXPECT_EQ(settings.texts[0].controls, QStringList{QStringLiteral("C")});
   EXPECT_FALSE(settings.enable);
   EXPECT_EQ(settings.waitClick, 0);
   EXPECT_EQ(s.file.documentBytes(), text);
