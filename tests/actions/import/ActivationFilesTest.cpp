@@ -56,7 +56,7 @@ TEST(ActivationFiles, TheImportActionTakesInTheFilesTheyName) {
                            "<action type=\"Import\" importtype=\"4\" usealternate=\"1\" altdestinationfolderid=\"6\" "
                            "destinationfolderid=\"5\"/>",
                            {}};
-  const CheckCase pages{"Pages", actiontest::noProjectCode, "",
+  const CheckCase pages{"Pages", actiontest::noProjectCode, "mirror=\"3\"",
                         "<action type=\"MoveCopyFolder\" destinationfolderid=\"1\" overwrite=\"5\"/>", {}};
   QDir().mkpath(home.path(QStringLiteral("waiting")));
   home.writeSettings({&activate, &pages}, {},
