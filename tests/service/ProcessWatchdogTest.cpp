@@ -21,9 +21,10 @@ using testsupport::eventually;
 
 const CheckCase pass{"Pass", actiontest::noProjectCode, "", "<action type=\"MoveCopyFolder\" destinationfolderid=\"1\"/>", {}};
 
-// A copy of sleep under a name of the test's own, so only the program the watchdog starts has it.
-QString watchedProgram(const ServiceHome& home) {
-  const QString program = home.path(QStringLiteral("Watched-Sleeper"));
+// A copy of sleep under a name of the test's own, so only the program the watchdog starts has it
+// (each test its own name: tests run side by side).
+QString watchedProgram(const ServiceHome& home, const QString& name = QStringLiteral("Watched-Sleeper")) {
+  const QString program = home.path(name);
   EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
   QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
   return program;
@@ -61,14 +62,14 @@ TEST(ProcessWatchdog, StartsAMissingProgramOnceAndLogsAFailedStartOnEveryPass) {
 
 TEST(ProcessWatchdog, OffStartsNothing) {
   ServiceHome home;
-  home.writeSettings({&pass}, watchdogAttributes(false, watchedProgram(home)));
+  home.writeSettings({&pass}, watchdogAttributes(false, watchedProgram(home, QStringLiteral("Unwatched-Sleeper"))));
   testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
   // A file through the flow: passes that start the workers have run.
   home.drop(QStringLiteral("a.pdf"), "x");
   ASSERT_TRUE(eventually([&] { return QFile::exists(home.path(QStringLiteral("out/a.pdf"))); }, 60'000));
   ServiceHome::stop(vandrel);
   EXPECT_FALSE(home.userLog().contains(QStringLiteral("not running"))) << home.userLog().toStdString();
-  EXPECT_TRUE(runningProgramIds(QStringLiteral("Watched-Sleeper")).empty());
+  EXPECT_TRUE(runningProgramIds(QStringLiteral("Unwatched-Sleeper")).empty());
 }
 
 }  // namespace

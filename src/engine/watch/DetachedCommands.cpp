@@ -16,13 +16,17 @@ DetachedCommands::~DetachedCommands() = default;
 
 std::size_t DetachedCommands::running() const { return commands_.size(); }
 
-void DetachedCommands::start(const QString& commandLine) {
-  reap();
+std::unique_ptr<platform::SpawnedProcess> startCommandLine(const QString& commandLine) {
   QStringList arguments = splitCommandLine(commandLine);
   platform::SpawnRequest request;
   request.program = arguments.takeFirst();
   request.arguments = arguments;
-  auto process = std::make_unique<platform::SpawnedProcess>(request);
+  return std::make_unique<platform::SpawnedProcess>(request);
+}
+
+void DetachedCommands::start(const QString& commandLine) {
+  reap();
+  std::unique_ptr<platform::SpawnedProcess> process = startCommandLine(commandLine);
   if (!process->started()) {
     logSystemError(nullptr, true, process->startError(), "Could not start %s", commandLine);
     return;

@@ -14,6 +14,10 @@ namespace platform {
 class SpawnedProcess;
 }
 
+// Starts a command line of the settings as its program and argument vector
+// (splitCommandLine), in a process group of its own.
+std::unique_ptr<platform::SpawnedProcess> startCommandLine(const QString& commandLine);
+
 class DetachedCommands {
  public:
   explicit DetachedCommands(std::chrono::milliseconds limit = std::chrono::minutes(10));

@@ -1,6 +1,7 @@
 #include "engine/watch/ProcessWatchdog.h"
 
 #include "app/Logs.h"
+#include "engine/watch/DetachedCommands.h"
 #include "platform/Spawn.h"
 
 #include <QDir>
@@ -63,11 +64,7 @@ void ProcessWatchdog::checkMonitoredProcesses(const monitoredProcessesStruct& se
   for (qsizetype i = 0; i < names.size(); ++i) {
     if (running[std::size_t(i)]) continue;
     const QString& commandLine = settings.commandLines[i];
-    QStringList arguments = splitCommandLine(commandLine);
-    platform::SpawnRequest request;
-    request.program = arguments.takeFirst();
-    request.arguments = arguments;
-    auto process = std::make_unique<platform::SpawnedProcess>(request);
+    std::unique_ptr<platform::SpawnedProcess> process = startCommandLine(commandLine);
     if (process->started()) {
       writelog("%s not running starting %s", names[i], commandLine);
       started_.push_back(std::move(process));
