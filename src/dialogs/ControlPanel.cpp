@@ -96,6 +96,17 @@ QColor colorOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 1
 
 // A table's rows keep their cells, colours and the selected row.
 void fillTable(QTreeWidget& table, const ControlState& state) {
+  QStringList shown;
+  for (int row = 0; row < table.topLevelItemCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < table.columnCount(); ++column) cells << table.topLevelItem(row)->text(column);
+    shown << cells.join(QLatin1Char('\t'));
+  }
+  // Unchanged uncoloured rows stay, so a push from the table's own selection signal keeps its items alive.
+  if (shown == state.items && state.itemColors.empty()) {
+    if (state.current >= 0 && state.current < table.topLevelItemCount()) table.setCurrentItem(table.topLevelItem(state.current));
+    return;
+  }
   table.clear();
   for (qsizetype index = 0; index < state.items.size(); ++index) {
     auto* row = new QTreeWidgetItem(&table, state.items[index].split(QLatin1Char('\t')));
@@ -224,12 +235,14 @@ QWidget* ControlPanel::control(int id) const {
   return found == controls_.end() ? nullptr : found->second;
 }
 
-void ControlPanel::push() {
+void ControlPanel::push(int except) {
   pushing_ = true;
   for (const auto& [id, widget] : controls_) {
+    if (id == except) continue;
     const ControlState& state = fields_.control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-      edit->setText(state.text);
+      // An unchanged edit keeps its cursor: rules that push on every key leave typing in the middle alone.
+      if (edit->text() != state.text) edit->setText(state.text);
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
       if (text->toPlainText() != state.text) text->setPlainText(state.text);
     } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
@@ -329,6 +342,11 @@ void ControlPanel::focusFirst() {
 void ControlPanel::command(int id) {
   pull();
   fields_.onCommand(id);
+  // A click that changed other lists (a window's texts for the chosen window) shows them.
+  if (fields_.takePushRequest()) {
+    push(id);
+    return;
+  }
   pushing_ = true;
   // The clicked list keeps its items: only the other fields and states follow.
   for (const auto& [otherId, widget] : controls_) {

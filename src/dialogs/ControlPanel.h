@@ -27,7 +27,8 @@ class ControlPanel final : public QWidget {
   // Null when the table has no such control.
   QWidget* control(int id) const;
   // Fields to widgets: everything, or only enabled and shown.
-  void push();
+  // Copies every field into its widget; `except` (a list being clicked) keeps its widget as it is.
+  void push(int except = 0);
   void pushStates();
   // Widgets to fields.
   void pull();

@@ -26,6 +26,7 @@
 
 namespace platform {
 class IniProfile;
+class WindowSystem;
 }
 
 namespace controls {
@@ -81,6 +82,9 @@ struct FrameStart {
   // Run the dialogs and ask the operator (none: the toolkit's).
   dialogs::DialogRunner* dialogRunner = nullptr;
   dialogs::Prompts* prompts = nullptr;
+  // The desktop's windows for the dialog monitor's Test and Search (none: a
+  // desktop that shows no other program's windows).
+  platform::WindowSystem* windowSystem = nullptr;
 };
 
 class CMainFrame : public QMainWindow, public GuiMessageHandler {
@@ -187,6 +191,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void toggleDiagramSetting(int id);
   void setFlowLink(FlowGroup& flow);
   void gotoFlowLink(const FlowGroup& flow);
+  // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
+  bool runToolCommand(int id);
   // The find-folder window (modeless, one at a time) and what a result shows.
   void openFindFolder();
   void showFoundFolder(FolderNode& folder);
@@ -246,6 +252,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   dialogs::Prompts* prompts_;
   dialogs::DialogRunner* dialogRunner_;
   std::unique_ptr<dialogs::ModelessDialog> findFolder_;
+  std::unique_ptr<dialogs::ModelessDialog> regExTest_;
   ConnectionState connection_;
   std::thread loader_;
   std::atomic<bool> loadSucceeded_ = false;

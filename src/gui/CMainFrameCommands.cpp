@@ -75,7 +75,7 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
 }
 
 void CMainFrame::runCommand(int id, FlowGroup* flow) {
-  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow)) return;
+  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow) || runToolCommand(id)) return;
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   switch (id) {
     case mainStartStop:

@@ -47,7 +47,13 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainAutoSwitch, QStringLiteral("Auto switch between all flows"),
          QStringLiteral("Automatically jump to next flow every 20 seconds")}}},
       {QStringLiteral("&Tools"),
-       {{mainFindFolder, QStringLiteral("&Find Folder"), QStringLiteral("Search all flows to find a folder")}}},
+       {{mainRegExTest, QStringLiteral("&Test regular expression"), QStringLiteral("Test regular expression")},
+        {mainMonitorDialogs, QStringLiteral("Monitor dialog boxes"),
+         QStringLiteral("Options for simulating mouse clicks in selected dialog boxes")},
+        {mainMonitorProcesses, QStringLiteral("Monitor processes"), QStringLiteral("Monitor running programs on this computer")},
+        {mainFindFolder, QStringLiteral("&Find Folder"), QStringLiteral("Search all flows to find a folder")},
+        {mainActivateFiles, QStringLiteral("&Activate Files"),
+         QStringLiteral("Create xml files that are read in Import action with type Activation XML")}}},
       {windowPopupTitle, {}},
       {QStringLiteral("&Help"),
        {{mainSupportInfo, QStringLiteral("Support info..."),
@@ -74,6 +80,9 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
   switch (item.id) {
     case mainImportFlow:
     case mainExportFlow:
+    case mainMonitorProcesses:
+    case mainMonitorDialogs:
+    case mainActivateFiles:
     case mainCheckErrors:
     case mainClear:
     case mainClearAll:

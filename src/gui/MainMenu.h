@@ -49,6 +49,10 @@ enum MainCommand : int {
   mainSetLink = 32956,
   mainGotoLink = 32957,
   mainFindFolder = 32947,
+  mainRegExTest = 32913,
+  mainMonitorProcesses = 32944,
+  mainMonitorDialogs = 32943,
+  mainActivateFiles = 32948,
   mainSetDescription = 32936,
 };
 

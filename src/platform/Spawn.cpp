@@ -118,6 +118,24 @@ int SpawnedProcess::waitForEnd() {
   return exitCode_;
 }
 
+bool SpawnedProcess::reapIfEnded() {
+  {
+    std::lock_guard guard(reapMutex_);
+    if (pid_ <= 0 || reaped_) return true;
+  }
+  siginfo_t info{};
+  if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT | WNOHANG) != 0) {
+    if (errno != ECHILD) return false;
+    // Reaped by someone else: nothing left to wait for.
+    std::lock_guard guard(reapMutex_);
+    reaped_ = true;
+    return true;
+  }
+  if (info.si_pid == 0) return false;
+  waitForEnd();
+  return true;
+}
+
 bool SpawnedProcess::endGroup(int signal) {
   std::lock_guard guard(reapMutex_);
   if (pid_ <= 0 || reaped_) return false;

@@ -80,6 +80,12 @@ class SpawnedProcess {
   // Sends `signal` to the whole process group while the child is not reaped
   // yet (its id can then not belong to anyone else). False when it was reaped.
   bool endGroup(int signal);
+  // Without blocking: reaps a child that has ended (as waitForEnd does) and
+  // says whether it has. For children watched on a timer.
+  bool reapIfEnded();
+  // Forgets a child that is to outlive this object (a program that runs
+  // beside the service): it is neither ended nor waited for here.
+  void release() { pid_ = -1; }
 
  private:
   pid_t pid_ = -1;

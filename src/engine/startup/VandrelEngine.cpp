@@ -1,5 +1,9 @@
 #include "engine/startup/VandrelEngine.h"
 
+#include "engine/watch/DetachedCommands.h"
+#include "engine/watch/DialogMonitor.h"
+#include "engine/watch/ProcessWatchdog.h"
+
 #include "app/Logs.h"
 #include "app/MessageBox.h"
 #include "engine/CPolling.h"
@@ -22,6 +26,7 @@
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadSetup.h"
+#include "engine/watch/ProcessWatchdog.h"
 #include "io/AsideFile.h"
 #include "model/files/ActiveFiles.h"
 #include "model/xml/CSave.h"
@@ -271,6 +276,7 @@ void VandrelEngine::createScheduler() {
     setupDownloadWorkers(polling.workers(), downloads);
   };
   createSocketLink(hooks);
+  addWatchHooks(hooks);
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks),
                                         services_->flowModel.sharedRunState());
   createQuorvaneClient();
@@ -292,6 +298,30 @@ void VandrelEngine::createScheduler() {
   monitorFolders_->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
   monitorFolders_->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
   monitorFolders_->folderLogging = switches_.folderlogging;
+}
+
+void VandrelEngine::addWatchHooks(SchedulerHooks& hooks) {
+  // The watchdog reads its list on every pass: the dialog changes it only while processing is stopped.
+  hooks.processWatchdog = [services = services_, watchdog = std::make_shared<ProcessWatchdog>()] {
+    const monitoredProcessesStruct settings = monitoredProcessesStruct::of(currentSettings(services->settingsFile).kept);
+    if (settings.enabled) watchdog->checkMonitoredProcesses(settings);
+  };
+  // No window system backend: this desktop shows the service no other program's windows.
+  struct MonitorRun {
+    platform::NoWindowSystem windows;
+    DetachedCommands commands;
+    DialogMonitor monitor{windows, [this](const QString& commandLine) { commands.start(commandLine); }};
+    bool told = false;
+  };
+  hooks.dialogMonitor = [services = services_, run = std::make_shared<MonitorRun>()] {
+    const monitorDialogsType settings = services->settingsFile.monitorDialogs();
+    if (!settings.enable) return;
+    if (!run->windows.seesOtherPrograms() && !std::exchange(run->told, true)) {
+      writelog("Dialog monitor: this desktop does not show other programs' windows, no dialog box can be found");
+    }
+    run->commands.reap();
+    run->monitor.collectTexts(settings);
+  };
 }
 
 void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {

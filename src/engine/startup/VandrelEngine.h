@@ -103,6 +103,8 @@ class VandrelEngine {
   void createScheduler();
   void createQuorvaneClient();
   void createSocketLink(SchedulerHooks& hooks);
+  // The process watchdog and the dialog monitor on the scheduler's passes.
+  void addWatchHooks(SchedulerHooks& hooks);
 
   ProgramPaths paths_;
   CommandLineSwitches switches_;

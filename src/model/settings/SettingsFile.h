@@ -15,6 +15,7 @@
 #pragma once
 
 #include "model/xml/KeptXml.h"
+#include "model/settings/MonitorDialogs.h"
 #include "model/settings/RootSettings.h"
 
 #include <QByteArray>
@@ -200,7 +201,9 @@ class SettingsFile {
   bool subFoldersRead() const { return subFoldersRead_; }
   const std::vector<QString>& failFolders() const { return failFolders_; }
   const std::vector<templateType*>& templatesRead() const { return templatesRead_; }
-  const KeptElement& monitorDialogs() const { return monitorDialogs_; }
+  // The dialog monitor's settings (a copy, taken under the settings lock).
+  monitorDialogsType monitorDialogs();
+  void setMonitorDialogs(const monitorDialogsType& settings);
 
  private:
   struct ReadLinks;
@@ -226,7 +229,11 @@ class SettingsFile {
 
   std::mutex settingsMutex_;
   RootSettings settings_;
-  KeptElement monitorDialogs_;
+  // The dialog monitor's element as read, written back as it was while the
+  // settings read from it are unchanged; guarded by settingsMutex_.
+  KeptElement monitorDialogsAsRead_;
+  monitorDialogsType monitorDialogsRead_;
+  monitorDialogsType monitorDialogs_;
   std::vector<KeptElement> keptElements_;  // unknown elements of the root
 
   // Reader state, kept between documents.

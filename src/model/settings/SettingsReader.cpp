@@ -322,9 +322,13 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       readChildren(parent, element, links);
       return code;
     }
-    case elementMonitorDialogs:
-      monitorDialogs_ = KeptElement::fromNode(element);
+    case elementMonitorDialogs: {
+      std::lock_guard lock(settingsMutex_);
+      monitorDialogsAsRead_ = KeptElement::fromNode(element);
+      monitorDialogs_.readXML(element);
+      monitorDialogsRead_ = monitorDialogs_;
       return code;
+    }
     case elementCustomMeta:
       fields_.readCustomXML(attributes);
       return code;

@@ -15,6 +15,14 @@
 
 namespace {
 
+// The dialog monitor's element as this program writes it (its two attributes
+// in their order): written again in that form, so an unchanged one stays
+// byte for byte; any other form is kept as it was read.
+bool isMonitorDialogsOwnForm(const KeptElement& element) {
+  return element.attributes.size() == 2 && element.attributes[0].name == QLatin1String("waitclick") &&
+         element.attributes[1].name == QLatin1String("enable");
+}
+
 // A position as written: its number when set, else its text.
 QString positionText(const FieldEnd& end) {
   return end.position != -1 ? QString::number(end.position) : xmlAttributeValue(end.text);
@@ -128,19 +136,30 @@ bool SettingsFile::writeSettingsXML(const FlowNode& node, QString& text, const Q
   return true;
 }
 
+monitorDialogsType SettingsFile::monitorDialogs() {
+  std::lock_guard lock(settingsMutex_);
+  return monitorDialogs_;
+}
+
+void SettingsFile::setMonitorDialogs(const monitorDialogsType& settings) {
+  std::lock_guard lock(settingsMutex_);
+  monitorDialogs_ = settings;
+}
+
 void SettingsFile::writeDocument(QString& text) {
   std::scoped_lock lists(model_.foldersLock, model_.filenameTemplatesLock);
   text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"vandrel_setup\"");
-  {
-    std::lock_guard lock(settingsMutex_);
-    settings_.writeXML(text);
-  }
+  std::unique_lock settingsLock(settingsMutex_);
+  settings_.writeXML(text);
   text += QStringLiteral(">\n");
-  if (monitorDialogs_.name.isEmpty()) {
+  if (monitorDialogs_ == monitorDialogsRead_ && monitorDialogsAsRead_.name.isEmpty()) {
     text += QStringLiteral("<monitordialogs/>\n");
+  } else if (monitorDialogs_ == monitorDialogsRead_ && !isMonitorDialogsOwnForm(monitorDialogsAsRead_)) {
+    monitorDialogsAsRead_.write(text);
   } else {
-    monitorDialogs_.write(text);
+    monitorDialogs_.writeXML(text);
   }
+  settingsLock.unlock();
   text += QStringLiteral("<custommetadatas>\n") + QString::fromUtf8(fields_.customXML()) +
           QStringLiteral("</custommetadatas>\n<templatelist>\n");
   for (const auto& definition : model_.filenameTemplates()) writeTemplateDefinition(text, *definition);

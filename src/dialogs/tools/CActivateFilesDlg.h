@@ -1,0 +1,53 @@
+// "Activate files (for Import Action - Activation XML)" (487): writes an
+// activation file for a chosen file into the hot folder of an Import action
+// of the type "Activation XML", so the flow takes that file in. The target
+// is the one folder of the configuration that qualifies, or the folder
+// chosen through the folder list.
+#pragma once
+
+#include "dialogs/CToolTipDlg.h"
+
+#include <functional>
+
+class FlowModel;
+class FolderNode;
+
+namespace dialogs {
+
+class Prompts;
+
+class CActivateFilesDlg final : public CToolTipDlg {
+ public:
+  static constexpr int dialogIdActivateFiles = 487;
+  static constexpr int targetText = 1034;
+  static constexpr int browseTarget = 1031;
+  static constexpr int activateSingleFile = 1278;
+
+  struct Hooks {
+    // The folder list; null when cancelled.
+    std::function<FolderNode*()> chooseFolder;
+    // The main window's status bar.
+    std::function<void(const QString&)> report;
+  };
+
+  CActivateFilesDlg(FlowModel& model, Prompts& prompts, Hooks hooks);
+
+  bool hasOkButton() const override { return false; }
+  void onInit() override;
+  void onCommand(int id) override;
+  FolderNode* target() const { return target_; }
+
+ private:
+  void setTarget(FolderNode* folder);
+  void activateOneFile();
+
+  FlowModel& model_;
+  Prompts& prompts_;
+  Hooks hooks_;
+  FolderNode* target_ = nullptr;
+};
+
+// Whether one of the folder's filename templates has an Import action of the type "Activation XML".
+bool isActivationTarget(const FolderNode& folder);
+
+}  // namespace dialogs

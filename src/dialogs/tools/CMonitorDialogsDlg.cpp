@@ -1,0 +1,237 @@
+#include "dialogs/tools/CMonitorDialogsDlg.h"
+
+#include "dialogs/Prompts.h"
+#include "dialogs/SubDialogs.h"
+#include "dialogs/tools/CSearchWindowsDlg.h"
+#include "engine/watch/DetachedCommands.h"
+#include "engine/watch/DialogMonitor.h"
+#include "platform/WindowSystem.h"
+
+namespace dialogs {
+
+namespace {
+
+bool isMonitorRow(int row, std::size_t count) { return row >= 0 && std::size_t(row) < count; }
+
+// The row of a table, its cells separated by tabs.
+QString monitorTableRow(std::initializer_list<QString> cells) { return QStringList(cells).join(QLatin1Char('\t')); }
+
+}  // namespace
+
+CMonitorDialogsDlg::CMonitorDialogsDlg(const monitorDialogsType& settings, platform::WindowSystem& windows,
+                                       SubDialogs& subDialogs)
+    : CToolTipDlg(dialogIdMonitorDialogs, true, QStringLiteral("Monitor and click dialogs"),
+                  {{enableCheck, ControlKind::check, QStringLiteral("Enable")},
+                   {searchButton, ControlKind::button, QStringLiteral("Search")},
+                   {0, ControlKind::group, QStringLiteral("Dialog Boxes")},
+                   {boxList, ControlKind::table, QStringLiteral("Name\tClass Name\tDef Btn")},
+                   {boxNameEdit, ControlKind::edit, QStringLiteral("Name")},
+                   {boxClassEdit, ControlKind::edit, QStringLiteral("Class Name")},
+                   {boxButtonEdit, ControlKind::edit, QStringLiteral("Def Btn")},
+                   {0, ControlKind::group, QStringLiteral("Dialog Texts")},
+                   {textList, ControlKind::table, QStringLiteral("Text\tAll\tCommand Line")},
+                   {textEdit, ControlKind::edit, QStringLiteral("Text")},
+                   {textAllCheck, ControlKind::check, QStringLiteral("All")},
+                   {textCommandEdit, ControlKind::edit, QStringLiteral("Command Line")},
+                   {0, ControlKind::group, QStringLiteral("Text Controls")},
+                   {controlList, ControlKind::table, QStringLiteral("Control")},
+                   {controlEdit, ControlKind::edit, QStringLiteral("Control")},
+                   {0, ControlKind::group, QStringLiteral("New")},
+                   {newBox, ControlKind::button, QStringLiteral("Box")},
+                   {newText, ControlKind::button, QStringLiteral("Text")},
+                   {newControl, ControlKind::button, QStringLiteral("Control")},
+                   {0, ControlKind::group, QStringLiteral("Delete")},
+                   {deleteBox, ControlKind::button, QStringLiteral("Box")},
+                   {deleteText, ControlKind::button, QStringLiteral("Text")},
+                   {deleteControl, ControlKind::button, QStringLiteral("Control")},
+                   {0, ControlKind::group, {}},
+                   {waitEdit, ControlKind::edit, QStringLiteral("Wait before click")},
+                   {testButton, ControlKind::button, QStringLiteral("Test")}}),
+      copy_(settings), windows_(windows), subDialogs_(subDialogs), commands_(std::make_unique<DetachedCommands>()) {}
+
+CMonitorDialogsDlg::~CMonitorDialogsDlg() = default;
+
+void CMonitorDialogsDlg::onInit() {
+  setText(waitEdit, QString::number(copy_.waitClick));
+  setChecked(enableCheck, copy_.enable);
+  rebuild();
+}
+
+void CMonitorDialogsDlg::onOK() { takeOver(); }
+
+MonitorDialogText* CMonitorDialogsDlg::currentText() {
+  return isMonitorRow(currentText_, copy_.texts.size()) ? &copy_.texts[std::size_t(currentText_)] : nullptr;
+}
+
+void CMonitorDialogsDlg::rebuild() {
+  ControlState& boxes = control(boxList);
+  boxes.items.clear();
+  for (const MonitorDialogBox& box : copy_.dialogs) boxes.items << monitorTableRow({box.name, box.className, box.defaultButton});
+  if (!isMonitorRow(boxes.current, copy_.dialogs.size())) boxes.current = copy_.dialogs.empty() ? -1 : 0;
+  ControlState& texts = control(textList);
+  texts.items.clear();
+  for (const MonitorDialogText& text : copy_.texts) {
+    texts.items << monitorTableRow({text.text, text.all ? QStringLiteral("x") : QString(), text.commandLine});
+  }
+  if (copy_.texts.empty()) {
+    currentText_ = -1;
+  } else if (!isMonitorRow(currentText_, copy_.texts.size())) {
+    currentText_ = 0;
+  }
+  texts.current = currentText_;
+  ControlState& controls = control(controlList);
+  controls.items = currentText() ? currentText()->controls : QStringList();
+  if (!isMonitorRow(controls.current, std::size_t(controls.items.size()))) controls.current = controls.items.isEmpty() ? -1 : 0;
+  // The edits show the rows chosen now.
+  editedBox_ = editedText_ = editedControl_ = -2;
+  editRows();
+  requestPush();
+}
+
+void CMonitorDialogsDlg::updateRules() {
+  if (control(textList).current != currentText_ && isMonitorRow(control(textList).current, copy_.texts.size())) {
+    currentText_ = control(textList).current;
+    control(controlList).current = -1;
+    rebuild();
+    return;
+  }
+  editRows();
+}
+
+// Loads the edits from a newly chosen row, or writes them into the row they hold.
+void CMonitorDialogsDlg::editRows() {
+  const int box = control(boxList).current;
+  const bool hasBox = isMonitorRow(box, copy_.dialogs.size());
+  if (box != editedBox_) {
+    editedBox_ = box;
+    const MonitorDialogBox shown = hasBox ? copy_.dialogs[std::size_t(box)] : MonitorDialogBox{};
+    setText(boxNameEdit, shown.name);
+    setText(boxClassEdit, shown.className);
+    setText(boxButtonEdit, shown.defaultButton);
+    requestPush();
+  } else if (hasBox) {
+    MonitorDialogBox& row = copy_.dialogs[std::size_t(box)];
+    const MonitorDialogBox typed{text(boxClassEdit), text(boxNameEdit), text(boxButtonEdit)};
+    if (!(row == typed)) {
+      row = typed;
+      control(boxList).items[box] = monitorTableRow({row.name, row.className, row.defaultButton});
+      requestPush();
+    }
+  }
+  MonitorDialogText* current = currentText();
+  if (currentText_ != editedText_) {
+    editedText_ = currentText_;
+    setText(textEdit, current ? current->text : QString());
+    setChecked(textAllCheck, current && current->all);
+    setText(textCommandEdit, current ? current->commandLine : QString());
+    requestPush();
+  } else if (current && (current->text != text(textEdit) || current->all != checked(textAllCheck) ||
+                         current->commandLine != text(textCommandEdit))) {
+    current->text = text(textEdit);
+    current->all = checked(textAllCheck);
+    current->commandLine = text(textCommandEdit);
+    control(textList).items[currentText_] =
+        monitorTableRow({current->text, current->all ? QStringLiteral("x") : QString(), current->commandLine});
+    requestPush();
+  }
+  const int controlRow = control(controlList).current;
+  const bool hasControl = current && isMonitorRow(controlRow, std::size_t(current->controls.size()));
+  if (controlRow != editedControl_) {
+    editedControl_ = controlRow;
+    setText(controlEdit, hasControl ? current->controls[controlRow] : QString());
+    requestPush();
+  } else if (hasControl && current->controls[controlRow] != text(controlEdit)) {
+    current->controls[controlRow] = text(controlEdit);
+    control(controlList).items[controlRow] = text(controlEdit);
+    requestPush();
+  }
+  setEnabled(boxNameEdit, hasBox);
+  setEnabled(boxClassEdit, hasBox);
+  setEnabled(boxButtonEdit, hasBox);
+  setEnabled(textEdit, current != nullptr);
+  setEnabled(textAllCheck, current != nullptr);
+  setEnabled(textCommandEdit, current != nullptr);
+  setEnabled(controlEdit, hasControl);
+}
+
+void CMonitorDialogsDlg::takeOver() {
+  copy_.enable = checked(enableCheck);
+  const int wait = text(waitEdit).trimmed().toInt();
+  copy_.waitClick = wait < 150 || wait > 20000 ? monitorDialogsType::defaultWaitClick : wait;
+  for (MonitorDialogBox& box : copy_.dialogs) box.defaultButton = stripDialogText(box.defaultButton);
+  for (MonitorDialogText& record : copy_.texts) {
+    record.text = foldDialogText(record.text);
+    for (QString& controlText : record.controls) controlText = stripDialogText(controlText);
+  }
+  setText(waitEdit, QString::number(copy_.waitClick));
+}
+
+void CMonitorDialogsDlg::onCommand(int id) {
+  const int box = control(boxList).current;
+  const int controlRow = control(controlList).current;
+  MonitorDialogText* current = currentText();
+  switch (id) {
+    case newBox:
+      copy_.dialogs.push_back({{}, QStringLiteral("Insert dialog box title here"), {}});
+      control(boxList).current = int(copy_.dialogs.size()) - 1;
+      break;
+    case newText:
+      copy_.texts.push_back({QStringLiteral("Insert dialog text here"), {}, false, {}});
+      currentText_ = int(copy_.texts.size()) - 1;
+      break;
+    case newControl:
+      if (!current) return;
+      current->controls << QStringLiteral("Insert Control text");
+      control(controlList).current = int(current->controls.size()) - 1;
+      break;
+    case deleteBox:
+      if (!isMonitorRow(box, copy_.dialogs.size())) return;
+      copy_.dialogs.erase(copy_.dialogs.begin() + box);
+      break;
+    case deleteText:
+      if (!current) return;
+      copy_.texts.erase(copy_.texts.begin() + currentText_);
+      break;
+    case deleteControl:
+      if (!current || !isMonitorRow(controlRow, std::size_t(current->controls.size()))) return;
+      current->controls.removeAt(controlRow);
+      break;
+    case searchButton: {
+      CSearchWindowsDlg search(copy_, windows_, subDialogs_);
+      subDialogs_.run(search);
+      break;
+    }
+    case testButton:
+      test();
+      return;
+    default:
+      // A click on a row: the rules follow the selection.
+      updateRules();
+      return;
+  }
+  rebuild();
+}
+
+void CMonitorDialogsDlg::test() {
+  takeOver();
+  rebuild();
+  if (!windows_.seesOtherPrograms()) {
+    subDialogs_.prompts().message(
+        QStringLiteral("This desktop does not show other programs' windows to Vandrel: no dialog box can be found"));
+    return;
+  }
+  QStringList seen;
+  commands_->reap();
+  DialogMonitor(windows_, [this](const QString& commandLine) { commands_->start(commandLine); }).collectTexts(copy_, &seen);
+  if (seen.isEmpty()) return;
+  CDialogTextDlg shown(seen);
+  subDialogs_.run(shown);
+}
+
+CDialogTextDlg::CDialogTextDlg(const QStringList& texts)
+    : CToolTipDlg(dialogIdDialogText, false, QStringLiteral("Text"), {{textEdit, ControlKind::multiLine, {}}}) {
+  // Each string ends in its own CR LF already; the edit shows lines.
+  setText(textEdit, texts.join(QString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+}  // namespace dialogs
