@@ -59,7 +59,7 @@ struct ConvertFixture {
     in->flowLink = &flow;
     fileTemplate = &static_cast<templateType&>(addFlowNode(*in, std::make_unique<templateType>()));
     host.subDialogs = &sub;
-    host.chooseFolder = [this](FolderNode*, const QString&) { return other; };
+    host.chooseFolder = [this](FolderNode*, int) { return other; };
     host.distillerProfiles = [] { return QStringList{QStringLiteral("Press"), QStringLiteral("Screen")}; };
   }
 

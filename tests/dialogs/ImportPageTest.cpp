@@ -58,7 +58,7 @@ struct ImportFixture {
     in->flowLink = &flow;
     fileTemplate = &static_cast<templateType&>(addFlowNode(*in, std::make_unique<templateType>()));
     host.subDialogs = &sub;
-    host.chooseFolder = [this](FolderNode*, const QString&) { return other; };
+    host.chooseFolder = [this](FolderNode*, int) { return other; };
   }
 
   actions::AImport& addImport(int type) {

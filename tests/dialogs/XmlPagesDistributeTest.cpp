@@ -89,6 +89,27 @@ TEST(XmlPagesDistribute, PrefixInSubfolderKeepsTheListAndNeedsEntries) {
   EXPECT_EQ(e.f.prompts.messages.last(), QStringLiteral("Prefix list cannot be empty"));
 }
 
+TEST(XmlPagesDistribute, PrefixesOpensTheListWhileItIsUsedAndTypeEightMakesItsTextsSubFolders) {
+  Edited folders(1);
+  chooseRadio(*folders.sheet, Page::prefixRadio);
+  EXPECT_TRUE(folders.sheet->control(CActionPage::prefixesButton).enabled);
+  chooseRadio(*folders.sheet, Page::folderRadio);
+  EXPECT_FALSE(folders.sheet->control(CActionPage::prefixesButton).enabled);
+
+  Edited texts(2, 4, actions::distributeByPrefixText);
+  actions::prefixListType::Entries entries = *texts.work().destinationPrefixes->entries();
+  entries[0].text = QStringLiteral("a/b");
+  entries[1].text = QStringLiteral("\\x");
+  texts.work().destinationPrefixes->setEntries(std::move(entries));
+  chooseType(*texts.sheet, actions::distributeByPrefixText);
+  ASSERT_TRUE(texts.sheet->control(CActionPage::prefixesButton).enabled);
+  texts.sheet->onCommand(CActionPage::prefixesButton);
+  EXPECT_EQ(texts.f.runner.opened.size(), 1);
+  const auto& made = *texts.work().destinationPrefixes->entries();
+  EXPECT_EQ(made[0].text, QStringLiteral("ab\\"));
+  EXPECT_EQ(made[1].text, QStringLiteral("x\\"));
+}
+
 TEST(XmlPagesDistribute, RoundRobinMustUsePrefixesAndTemplateRulesNeedTheirField) {
   Edited e(2);
   e.work().destinationFolder = e.f.out;

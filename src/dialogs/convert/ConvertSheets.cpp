@@ -134,7 +134,7 @@ void CComparePdfPage::updateRules() {
 
 void CComparePdfPage::onCommand(int id) {
   if (id == browseButton && editors_.host.chooseFolder) {
-    if (FolderNode* folder = editors_.host.chooseFolder(work().altDestinationFolder, QStringLiteral("Select folder"))) {
+    if (FolderNode* folder = editors_.host.chooseFolder(work().altDestinationFolder, 0)) {
       work().altDestinationFolder = folder;
       setText(folderName, folder->path());
       requestPush();

@@ -36,7 +36,7 @@ void CCmykEquivalenceDlg::onInit() {
 
 void CCmykEquivalenceDlg::onCommand(int id) {
   if (id != browseButton || !editors_.host.chooseFolder) return;
-  if (FolderNode* folder = editors_.host.chooseFolder(work().altDestinationFolder, QStringLiteral("Select folder"))) {
+  if (FolderNode* folder = editors_.host.chooseFolder(work().altDestinationFolder, 0)) {
     work().altDestinationFolder = folder;
     setText(folderName, folder->path());
     requestPush();

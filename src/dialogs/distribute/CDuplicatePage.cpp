@@ -1,9 +1,9 @@
 #include "actions/distribute/APrefix.h"
-#include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/distribute/DistributePages.h"
+#include "dialogs/SubDialogs.h"
 #include "dialogs/rename/RenamePropertyDlgs.h"
 
 namespace dialogs {
@@ -15,7 +15,7 @@ enum DuplicateMode { duplicateBySeparator = 1, duplicateByStoredCode = 2 };
 
 }  // namespace
 
-CDuplicatePage::CDuplicatePage(actions::APrefix& action, ActionSheetHost& host)
+CDuplicatePage::CDuplicatePage(actions::APrefix& action, ActionSheetHost& host, SubDialogs& dialogs)
     : CToolTipPage(pageIdDuplicate, QStringLiteral("Duplicate"),
                    {{modeCombo, ControlKind::combo, QStringLiteral("Duplicate")},
                     {directionCombo, ControlKind::combo, QStringLiteral("Direction")},
@@ -32,7 +32,7 @@ CDuplicatePage::CDuplicatePage(actions::APrefix& action, ActionSheetHost& host)
                     {atLeftRadio, ControlKind::radio, QStringLiteral("Left")},
                     {atRightRadio, ControlKind::radio, QStringLiteral("Right")},
                     {propertiesButton, ControlKind::button, QStringLiteral("Properties")}}),
-      action_(action), host_(host) {}
+      action_(action), host_(host), dialogs_(dialogs) {}
 
 void CDuplicatePage::onInit() {
   ControlState& modes = control(modeCombo);
@@ -66,8 +66,8 @@ void CDuplicatePage::updateRules() {
 
 void CDuplicatePage::onCommand(int id) {
   if (id != propertiesButton) return;
-  CInsertProjectcodeDlg dialog(action_.moveInsertProjectCode, action_.altDestinationFolder);
-  runDialog(dialog, host_.runner, host_.prompts, host_.parent);
+  CInsertProjectcodeDlg dialog(action_.moveInsertProjectCode, action_.altDestinationFolder, dialogs_);
+  dialogs_.run(dialog);
 }
 
 bool CDuplicatePage::onKillActive() {

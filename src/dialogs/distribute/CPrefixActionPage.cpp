@@ -61,7 +61,7 @@ CPrefixActionPage::CPrefixActionPage(FlowNode& context, ActionSheetHost& host)
 actions::APrefix& CPrefixActionPage::action() { return static_cast<actions::APrefix&>(work()); }
 
 std::unique_ptr<CToolTipPage> CPrefixActionPage::makeKindPage(ActionSheetPage page) {
-  if (page == ActionSheetPage::duplicate) return std::make_unique<CDuplicatePage>(action(), host());
+  if (page == ActionSheetPage::duplicate) return std::make_unique<CDuplicatePage>(action(), host(), subDialogs());
   return nullptr;
 }
 
@@ -123,8 +123,7 @@ void CPrefixActionPage::applyType() {
     setEnabled(id, type == actions::distributeByNameText);
   }
   setEnabled(propertiesButton, type == actions::distributeByRegexGroups || type == actions::distributeByTimestamp);
-  // The prefix list's dialog is not reached from this page yet.
-  setEnabled(prefixesButton, false);
+  setEnabled(prefixesButton, usePrefix);
   setEnabled(noMatchDeleteCheck, usePrefix);
   setEnabled(allPrefixCheck, usePrefix);
   setShown(allPrefixCheck, false);
@@ -161,6 +160,15 @@ void CPrefixActionPage::onCommand(int id) {
     setEnabled(createFolderCheck, false);
     requestPush();
   }
+}
+
+bool CPrefixActionPage::editPrefixList() {
+  const bool stored = CActionPage::editPrefixList();
+  // Type 8's entries name sub folders of the destination folder.
+  if (action().distributeType == actions::distributeByPrefixText && action().destinationPrefixes) {
+    makeSubFolderTargets(*action().destinationPrefixes);
+  }
+  return stored;
 }
 
 bool CPrefixActionPage::onKillActive() {

@@ -13,6 +13,8 @@ class prefixListType;
 
 namespace dialogs {
 
+class SubDialogs;
+
 // Type 8 ("Prefix in subfolder"): every entry's target text becomes a
 // relative sub-folder path: / : * ? < > | and the double quote removed, one
 // leading backslash removed, a final backslash added.
@@ -30,6 +32,7 @@ class CPrefixActionPage final : public CActionPage {
   void onInit() override;
   void updateRules() override;
   void onCommand(int id) override;
+  bool editPrefixList() override;
   bool onKillActive() override;
   QString getToolTipText(int controlId) const override;
 
@@ -48,7 +51,7 @@ class CDuplicatePage final : public CToolTipPage {
   static constexpr int pageIdDuplicate = 407;
   static constexpr int modeCombo = 1190, separatorEdit = 1242, propertiesButton = 1241;
 
-  CDuplicatePage(actions::APrefix& action, ActionSheetHost& host);
+  CDuplicatePage(actions::APrefix& action, ActionSheetHost& host, SubDialogs& dialogs);
   void onInit() override;
   void updateRules() override;
   void onCommand(int id) override;
@@ -57,6 +60,7 @@ class CDuplicatePage final : public CToolTipPage {
  private:
   actions::APrefix& action_;
   ActionSheetHost& host_;
+  SubDialogs& dialogs_;
 };
 
 class CDistributeStringDlg final : public CToolTipDlg {

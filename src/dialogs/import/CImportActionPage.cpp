@@ -78,9 +78,7 @@ void CImportActionPage::typeStep() {
 
 void CImportActionPage::folderStep() {
   const bool other = checked(otherFolderCheck);
-  // The prefix list's dialog opens from the action sheet's Prefixes, which
-  // is not in this page yet.
-  setEnabled(prefixesButton, false);
+  setEnabled(prefixesButton, other && listInUse());
   setEnabled(otherBrowseButton, other && !listInUse());
   setEnabled(otherFolderName, other && !listInUse());
 }

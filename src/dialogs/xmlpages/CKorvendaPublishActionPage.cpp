@@ -29,8 +29,7 @@ void CKorvendaPublishActionPage::updateRules() {
   CActionPage::updateRules();
   if (work().destinationPrefixes) work().destinationPrefixes->usePrefix = checked(useRadio);
   setEnabled(propertiesButton, checked(setRadio));
-  // The prefix list's own dialog is not reached from here yet.
-  setEnabled(prefixesButton, false);
+  setEnabled(prefixesButton, checked(useRadio));
 }
 
 void CKorvendaPublishActionPage::onCommand(int id) {

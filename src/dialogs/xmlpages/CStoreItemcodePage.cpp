@@ -64,7 +64,7 @@ void CStoreItemcodePage::onCommand(int id) {
     if (chooseStatusCode(host, status_, action_.oldStatusIndex, action_.oldStatusId)) setText(statusName, status_.name);
     requestPush();
   } else if (id == browseButton && host.chooseFolder) {
-    if (FolderNode* folder = host.chooseFolder(action_.oldDestFolder, QStringLiteral("Select folder"))) {
+    if (FolderNode* folder = host.chooseFolder(action_.oldDestFolder, 0)) {
       action_.oldDestFolder = folder;
       setText(folderName, folder->path());
       requestPush();
