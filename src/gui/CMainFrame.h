@@ -37,6 +37,7 @@ class CToolTipDlg;
 class DialogRunner;
 struct FolderDialogHooks;
 class ModelessDialog;
+struct OptionsHost;
 class Prompts;
 }  // namespace dialogs
 
@@ -81,6 +82,10 @@ struct FrameStart {
   // Run the dialogs and ask the operator (none: the toolkit's).
   dialogs::DialogRunner* dialogRunner = nullptr;
   dialogs::Prompts* prompts = nullptr;
+  // -uploadtodll: the Options sheet shows the External IIS page.
+  bool uploadToDll = false;
+  // The log-on autostart entry the Options sheet writes (empty: the user's own).
+  QString autostartEntry{};
 };
 
 class CMainFrame : public QMainWindow, public GuiMessageHandler {
@@ -96,6 +101,14 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
 
   // The Start/Stop command: starts processing when it is off, else stops it.
   void startStop();
+  // The Install dialog (Help > Install); true when Quorvane accepted the
+  // account. An accepted dialog with "Install basic sample flow" checked
+  // posts the first-run import (code 26).
+  bool runInstall();
+  // At the first start of a program folder without a Quorvane server: the
+  // Install dialog, before the first-run guide. False when the operator
+  // chose to leave.
+  bool installAtFirstStart();
   // A command of the menu for `flow` (none: the current flow); while the GUI
   // is locked only the lock command runs. A command's failure is shown in a
   // message box.
@@ -178,6 +191,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
   void lockGui();
+  // File > Options and the Install dialog (CMainFrameOptions.cpp).
+  void openOptions();
+  dialogs::OptionsHost optionsHost();
   // The folder options sheet of a folder box (none: a new box) and what its
   // dialogs need of the window (CMainFrameFolders.cpp).
   FolderNode* runFolderOptions(FolderNode* folder);

@@ -316,4 +316,13 @@ void EngineBackend::sendTestSms(const QStringList& recipients, const QString& te
   client->sms().sendSMS(true);
 }
 
+bool EngineBackend::connectQuorvane() {
+  VandrelEngine* engine = loadedEngine();
+  return engine && engine->connectQuorvane();
+}
+
+void EngineBackend::refreshQuorvaneEndpoint() {
+  if (VandrelEngine* engine = loadedEngine()) engine->refreshQuorvaneEndpoint();
+}
+
 }  // namespace gui

@@ -62,6 +62,8 @@ class EngineBackend final : public FrameBackend {
   QString supportInfo() override;
   QString userIconsFolder() override;
   void sendTestSms(const QStringList& recipients, const QString& text) override;
+  bool connectQuorvane() override;
+  void refreshQuorvaneEndpoint() override;
 
  private:
   // The engine once load() has returned true; null before.

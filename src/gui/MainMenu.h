@@ -19,6 +19,7 @@ enum MainCommand : int {
   mainLastFlow = 32774,
   mainExit = 32865,
   mainSupportInfo = 32867,
+  mainOptions = 32868,
   mainShowActive = 32873,
   mainShowFinished = 32874,
   mainShowFailed = 32875,
@@ -50,6 +51,8 @@ enum MainCommand : int {
   mainGotoLink = 32957,
   mainFindFolder = 32947,
   mainSetDescription = 32936,
+  // Ours: the Install dialog from the Help menu.
+  mainInstall = 32990,
 };
 
 struct MainMenuItem {

@@ -1,0 +1,93 @@
+// File > Options and the Install dialog in the real window over the real
+// engine: a page that was left keeps its value after Cancel while the page
+// on top loses its edit, Cancel without leaving a page leaves Vandrel.XML
+// as it was, and a changed password sends CONNECT to the local Quorvane
+// fake when the Server page is left and once more on OK.
+#include "GuiDriver.h"
+
+#include "engine/EngineServices.h"
+#include "engine/startup/VandrelEngine.h"
+#include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
+#include "support/QuorvaneFake.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OptionsDriver, ALeftPageKeepsItsValueAfterCancelAndTheOneOnTopDoesNot) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\ncancel\nsamexml\n"));
+  driver.play(QStringLiteral("menu 32868\n"
+                             "page FTP\n"
+                             "set 1086 ftp.example.net\n"
+                             "page Fail\n"
+                             "set 1092 3\n"
+                             "cancel\n"
+                             "expectxml vandrel ftphostname ftp.example.net\n"
+                             "expectxml vandrel minretries 10\n"));
+  driver.play(QStringLiteral("menu 32868\npage Fail\nset 1092 4\nok\nexpectxml vandrel minretries 4\n"));
+}
+
+TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
+  QTemporaryDir folder, pictures;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString shots = guitest::picturesFolder(pictures);
+  qputenv("VANDREL_SCREENSHOTS", shots.toLocal8Bit());
+  driver.play(QStringLiteral("menu 32868\nshot options\ncancel\n"));
+  driver.prompts().yesNo = {true};
+  driver.play(QStringLiteral("menu 32990\nshot install\ncancel\n"));
+  for (int page = 1; page <= 11; ++page) {
+    EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-%1.png").arg(page)))) << page;
+  }
+  EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("install.png"))));
+}
+
+class OptionsQuorvane : public ::testing::Test {
+ protected:
+  QString prepare() {
+    const QString home = guitest::demoHome(folder_);
+    testsupport::QuorvaneFlowSettings flow;
+    flow.port = fake_.port();
+    flow.definition = "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>";
+    testsupport::writeFile(QDir(home).filePath(QStringLiteral("Vandrel.XML")),
+                           testsupport::quorvaneSettingsFile(home, flow));
+    return home;
+  }
+  int connects() const {
+    int sent = 0;
+    for (const QJsonObject& post : fake_.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"))) {
+      if (testsupport::FakeService::body(post).startsWith("<vandrel type=\"CONNECT\"")) ++sent;
+    }
+    return sent;
+  }
+
+  testsupport::FakeService fake_;
+  QTemporaryDir folder_;
+  QString home_ = prepare();
+};
+
+TEST_F(OptionsQuorvane, AChangedPasswordSendsConnectWhenLeftAndOnOkAnUnchangedPageNothing) {
+  guitest::GuiDriver driver(home_, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const int atStart = connects();
+  driver.play(QStringLiteral("menu 32868\npage FTP\nok\n"));
+  EXPECT_EQ(connects(), atStart);
+  driver.play(QStringLiteral("menu 32868\nset 1004 changed\npage FTP\ncancel\n"));
+  EXPECT_EQ(connects(), atStart + 1);
+  driver.play(QStringLiteral("menu 32868\nset 1004 again\npage FTP\nok\n"));
+  EXPECT_EQ(connects(), atStart + 3);
+  const QList<QJsonObject> posts = fake_.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"));
+  EXPECT_EQ(testsupport::FakeService::query(posts.last(), QStringLiteral("password")), QStringLiteral("again"));
+}
+
+}  // namespace
