@@ -86,6 +86,8 @@ struct FrameStart {
   bool uploadToDll = false;
   // The log-on autostart entry the Options sheet writes (empty: the user's own).
   QString autostartEntry{};
+  // The InDesign stand-in the Options sheet's extraction test runs (empty: the one beside the program).
+  QString inDesignStandin{};
 };
 
 class CMainFrame : public QMainWindow, public GuiMessageHandler {

@@ -14,6 +14,9 @@
 #include "engine/startup/EngineSettings.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/FrameBackend.h"
+#include "indesign/CInDesign.h"
+#include "indesign/InDesignTestLog.h"
+#include "indesign/InDesignWorker.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -89,6 +92,16 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
     };
   }
   host.runDialog = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
+  // The test has an InDesign connection of its own: processing, and with it
+  // the InDesign worker, is stopped while the sheet is open.
+  InDesignEnvironment inDesign = inDesignEnvironmentFor(
+      ProgramPaths::forFolder(start_.programFolder, host.programPath), profile_, nullptr);
+  if (!start_.inDesignStandin.isEmpty()) inDesign.launch.program = start_.inDesignStandin;
+  host.testInDesign = [inDesign](const QString& document, const QString& log) {
+    CInDesign worker(inDesign);
+    extractIndesignTest(worker, document, log);
+    worker.Close();
+  };
   host.temporaryPathsInUse = [this] { return temporaryPathsInUse(backend_); };
   host.setAutostart = [this, program = host.programPath](int mode) {
     platform::AutostartPaths paths = platform::AutostartPaths::standard();

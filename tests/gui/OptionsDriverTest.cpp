@@ -9,6 +9,7 @@
 #include "engine/startup/VandrelEngine.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
+#include "support/InDesignDocument.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
@@ -50,6 +51,39 @@ TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
     EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-%1.png").arg(page)))) << page;
   }
   EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("install.png"))));
+}
+
+TEST(OptionsDriver, AutostartWritesAndRemovesTheLogOnEntryAndKeepsAnInstalledService) {
+  QTemporaryDir folder, autostart;
+  const QString home = guitest::demoHome(folder);
+  gui::FrameStart start;
+  start.autostartEntry = QDir(autostart.path()).filePath(QStringLiteral("vandrel.desktop"));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\npage Miscellaneous\nchoose 1079 Normal\nok\nexpectxml vandrel autostart 1\n"));
+  EXPECT_TRUE(testsupport::readFile(start.autostartEntry).contains("Exec="));
+  driver.play(QStringLiteral("menu 32868\npage Miscellaneous\nchoose 1079 No Autostart\nok\n"));
+  EXPECT_FALSE(QFile::exists(start.autostartEntry));
+  driver.backend().rootSettings()->autostart = 2;
+  driver.play(QStringLiteral("menu 32868\npage Miscellaneous\npage FTP\nok\nexpectxml vandrel autostart 2\n"));
+  EXPECT_FALSE(QFile::exists(start.autostartEntry));
+}
+
+TEST(OptionsDriver, TheEditPagesTestWritesTheExtractionLogOfADocument) {
+  QTemporaryDir folder, work;
+  const QString home = guitest::demoHome(folder);
+  gui::FrameStart start;
+  start.inDesignStandin = testsupport::binaryDir() + QStringLiteral("/src/vandrel-indesign-standin");
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString document = QDir(work.path()).filePath(QStringLiteral("tested.indd"));
+  const QString log = QDir(work.path()).filePath(QStringLiteral("tested.log"));
+  testsupport::writeFile(document, testsupport::twoPageInDesignDocument());
+  driver.prompts().answers = {document, log};
+  // Closing the sheet waits for the test's thread.
+  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1005\ncancel\n"));
+  const QString text = QString::fromUtf8(testsupport::readFile(log));
+  EXPECT_TRUE(text.contains(QStringLiteral("Document has 2 pages"))) << text.toStdString();
 }
 
 class OptionsQuorvane : public ::testing::Test {
