@@ -42,7 +42,33 @@ quint32 unsignedField(const ControlFields& page, int id) {
   return quint32(std::clamp<qint64>(fieldNumber(page, id), 0, std::numeric_limits<quint32>::max()));
 }
 
-int port(const ControlFields& page, int id) { return int(std::clamp<qint64>(fieldNumber(page, id), 0, 65535)); }
+int portField(const ControlFields& page, int id) { return int(std::clamp<qint64>(fieldNumber(page, id), 0, 65535)); }
+
+// Both proxy pages: a first control, then "Requires Authentication" and the
+// proxy's host and login (the same ids on both).
+std::vector<ControlSpec> proxyControls(ControlSpec first) {
+  return {first,
+          {COptionHttpProxyPage::authentication, ControlKind::check, QStringLiteral("Requires Authentication")},
+          {0, ControlKind::group, QStringLiteral("Proxy Settings")},
+          {hostname, ControlKind::edit, QStringLiteral("Hostname")},
+          {folderfield::port, ControlKind::edit, QStringLiteral("Port")},
+          {username, ControlKind::edit, QStringLiteral("Username")},
+          {password, ControlKind::password, QStringLiteral("Password")}};
+}
+
+void showProxyLogin(ControlFields& page, const proxyType& proxy) {
+  page.setText(hostname, proxy.host);
+  page.setText(username, proxy.user);
+  page.setText(password, proxy.password);
+  page.setText(folderfield::port, QString::number(proxy.port));
+}
+
+void readProxyLogin(const ControlFields& page, proxyType& proxy) {
+  proxy.host = page.text(hostname).left(proxyType::maxTextLength);
+  proxy.user = page.text(username).left(proxyType::maxTextLength);
+  proxy.password = page.text(password).left(proxyType::maxTextLength);
+  proxy.port = portField(page, folderfield::port);
+}
 
 }  // namespace
 
@@ -118,33 +144,21 @@ QString COptionFtpPage::getToolTipText(int controlId) const {
 
 COptionHttpProxyPage::COptionHttpProxyPage(const OptionsHost& host)
     : CToolTipPage(pageIdHttpProxy, QStringLiteral("HTTP Proxy"),
-                   {{enable, ControlKind::check, QStringLiteral("Enable")},
-                    {authentication, ControlKind::check, QStringLiteral("Requires Authentication")},
-                    {0, ControlKind::group, QStringLiteral("Proxy Settings")},
-                    {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-                    {port, ControlKind::edit, QStringLiteral("Port")},
-                    {username, ControlKind::edit, QStringLiteral("Username")},
-                    {password, ControlKind::password, QStringLiteral("Password")}}),
+                   proxyControls({enable, ControlKind::check, QStringLiteral("Enable")})),
       host_(host) {}
 
 void COptionHttpProxyPage::onInit() {
   const proxyType& proxy = host_.settings->httpProxy;
-  setText(hostname, proxy.host);
-  setText(username, proxy.user);
-  setText(password, proxy.password);
+  showProxyLogin(*this, proxy);
   setChecked(authentication, proxy.authentication);
   setChecked(enable, proxy.enabled);
-  setText(port, QString::number(proxy.port));
 }
 
 bool COptionHttpProxyPage::onKillActive() {
   proxyType& proxy = host_.settings->httpProxy;
-  proxy.host = text(hostname).left(proxyType::maxTextLength);
-  proxy.user = text(username).left(proxyType::maxTextLength);
-  proxy.password = text(password).left(proxyType::maxTextLength);
+  readProxyLogin(*this, proxy);
   proxy.authentication = checked(authentication);
   proxy.enabled = checked(enable);
-  proxy.port = dialogs::port(*this, port);
   // Every leaving, changed or not: the session follows the proxy.
   if (host_.rebuildHttpSession) host_.rebuildHttpSession();
   return true;
@@ -152,13 +166,7 @@ bool COptionHttpProxyPage::onKillActive() {
 
 COptionFtpProxyPage::COptionFtpProxyPage(const OptionsHost& host)
     : CToolTipPage(pageIdFtpProxy, QStringLiteral("FTP Proxy"),
-                   {{type, ControlKind::combo, QStringLiteral("Type")},
-                    {authentication, ControlKind::check, QStringLiteral("Requires Authentication")},
-                    {0, ControlKind::group, QStringLiteral("Proxy Settings")},
-                    {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-                    {port, ControlKind::edit, QStringLiteral("Port")},
-                    {username, ControlKind::edit, QStringLiteral("Username")},
-                    {password, ControlKind::password, QStringLiteral("Password")}}),
+                   proxyControls({type, ControlKind::combo, QStringLiteral("Type")})),
       host_(host) {}
 
 void COptionFtpProxyPage::fillTypes() {
@@ -170,14 +178,11 @@ void COptionFtpProxyPage::fillTypes() {
 
 void COptionFtpProxyPage::onInit() {
   const proxyType& proxy = host_.settings->ftpProxy;
-  setText(hostname, proxy.host);
-  setText(username, proxy.user);
-  setText(password, proxy.password);
+  showProxyLogin(*this, proxy);
   setChecked(authentication, proxy.ftpAuthentication == -1);
   fillTypes();
   const int index = ftpProxyTypeIndex(proxy.type);
   if (proxy.type != 0 && index < control(type).items.size()) control(type).current = index;
-  setText(port, QString::number(proxy.port));
 }
 
 void COptionFtpProxyPage::updateRules() {
@@ -188,10 +193,7 @@ void COptionFtpProxyPage::updateRules() {
 
 bool COptionFtpProxyPage::onKillActive() {
   proxyType& proxy = host_.settings->ftpProxy;
-  proxy.host = text(hostname).left(proxyType::maxTextLength);
-  proxy.user = text(username).left(proxyType::maxTextLength);
-  proxy.password = text(password).left(proxyType::maxTextLength);
-  proxy.port = dialogs::port(*this, port);
+  readProxyLogin(*this, proxy);
   const bool withLogin = checked(authentication);
   proxy.type = ftpProxyTypeOf(withLogin, std::max(control(type).current, 0));
   proxy.ftpAuthentication = withLogin ? -1 : 0;
