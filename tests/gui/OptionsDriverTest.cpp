@@ -47,9 +47,13 @@ TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
   driver.play(QStringLiteral("menu 32868\nshot options\ncancel\n"));
   driver.prompts().yesNo = {true};
   driver.play(QStringLiteral("menu 32990\nshot install\ncancel\n"));
+  driver.backend().rootSettings()->simplemode = true;
+  driver.play(QStringLiteral("menu 32868\nshot options-simple\ncancel\n"));
   for (int page = 1; page <= 11; ++page) {
     EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-%1.png").arg(page)))) << page;
   }
+  EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-simple-6.png"))));
+  EXPECT_FALSE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-simple-7.png"))));
   EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("install.png"))));
 }
 
