@@ -38,9 +38,12 @@ TEST(OptionsDriver, ALeftPageKeepsItsValueAfterCancelAndTheOneOnTopDoesNot) {
 }
 
 TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
-  QTemporaryDir folder, pictures;
+  QTemporaryDir folder, pictures, autostart;
   const QString home = guitest::demoHome(folder);
-  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  // Picturing leaves every page, the Miscellaneous page's autostart with it.
+  gui::FrameStart start;
+  start.autostartEntry = QDir(autostart.path()).filePath(QStringLiteral("vandrel.desktop"));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
   ASSERT_TRUE(driver.waitUntilLoaded());
   const QString shots = guitest::picturesFolder(pictures);
   qputenv("VANDREL_SCREENSHOTS", shots.toLocal8Bit());
