@@ -31,6 +31,8 @@ class CToolTipDlg : public ControlFields {
 
   virtual void onInit() {}
   virtual void onOK() {}
+  // Cancel (the button, Escape, closing the window); false keeps the dialog open.
+  virtual bool onCancel() { return true; }
   // False: the OK just run leaves the dialog open (a worker ends it later).
   virtual bool closesOnOk() const { return true; }
 

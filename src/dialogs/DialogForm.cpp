@@ -82,6 +82,10 @@ void DialogForm::accept() {
   if (validated(ok, *panel_, *balloon_, prompts_)) QDialog::accept();
 }
 
+void DialogForm::reject() {
+  if (presenter_.onCancel()) QDialog::reject();
+}
+
 int runDialog(CToolTipDlg& presenter, DialogRunner& runner, Prompts& prompts, QWidget* parent) {
   DialogForm form(presenter, prompts, parent);
   return runner.run(form);

@@ -21,6 +21,8 @@ class DialogForm final : public QDialog {
   ControlPanel& panel() const { return *panel_; }
   Balloon& balloon() const { return *balloon_; }
   void accept() override;
+  // The presenter's onCancel may keep the dialog open.
+  void reject() override;
 
  protected:
   // F1 opens the dialog's help page.

@@ -30,6 +30,13 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     auto* panel = new ControlPanel(*page, tabs_);
     panels_.push_back(panel);
     tabs_->addTab(panel, page->title());
+    // A page whose worker reports later shows it as a dialog does.
+    page->setFormHooks({[panel] { panel->pull(); },
+                        [page, panel] {
+                          page->updateRules();
+                          panel->push();
+                        },
+                        [this](int result) { done(result == IDOK ? Accepted : Rejected); }});
   }
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -47,6 +54,10 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     pageShown();
   }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
+}
+
+SheetForm::~SheetForm() {
+  for (CToolTipPage* page : sheet_.pages()) page->setFormHooks({});
 }
 
 void SheetForm::keyPressEvent(QKeyEvent* event) {

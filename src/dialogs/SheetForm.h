@@ -24,6 +24,7 @@ class Prompts;
 class SheetForm final : public QDialog {
  public:
   SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent);
+  ~SheetForm() override;
 
   QTabWidget& tabs() const { return *tabs_; }
   ControlPanel& activePanel() const;

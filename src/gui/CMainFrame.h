@@ -38,6 +38,7 @@ class CToolTipDlg;
 class DialogRunner;
 struct FolderDialogHooks;
 class ModelessDialog;
+struct OptionsHost;
 class Prompts;
 }  // namespace dialogs
 
@@ -85,6 +86,12 @@ struct FrameStart {
   // The desktop's windows for the dialog monitor's Test and Search (none: a
   // desktop that shows no other program's windows).
   platform::WindowSystem* windowSystem = nullptr;
+  // -uploadtodll: the Options sheet shows the External IIS page.
+  bool uploadToDll = false;
+  // The log-on autostart entry the Options sheet writes (empty: the user's own).
+  QString autostartEntry{};
+  // The InDesign stand-in the Options sheet's extraction test runs (empty: the one beside the program).
+  QString inDesignStandin{};
 };
 
 class CMainFrame : public QMainWindow, public GuiMessageHandler {
@@ -100,6 +107,14 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
 
   // The Start/Stop command: starts processing when it is off, else stops it.
   void startStop();
+  // The Install dialog (Help > Install); true when Quorvane accepted the
+  // account. An accepted dialog with "Install basic sample flow" checked
+  // posts the first-run import (code 26).
+  bool runInstall();
+  // At the first start of a program folder without a Quorvane server: the
+  // Install dialog, before the first-run guide. False when the operator
+  // chose to leave.
+  bool installAtFirstStart();
   // A command of the menu for `flow` (none: the current flow); while the GUI
   // is locked only the lock command runs. A command's failure is shown in a
   // message box.
@@ -182,6 +197,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
   void lockGui();
+  // File > Options and the Install dialog (CMainFrameOptions.cpp).
+  void openOptions();
+  dialogs::OptionsHost optionsHost();
   // The folder options sheet of a folder box (none: a new box) and what its
   // dialogs need of the window (CMainFrameFolders.cpp).
   FolderNode* runFolderOptions(FolderNode* folder);

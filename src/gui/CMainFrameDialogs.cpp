@@ -21,6 +21,12 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
     case mainLockGui:
       lockGui();
       return true;
+    case mainOptions:
+      openOptions();
+      return true;
+    case mainInstall:
+      runInstall();
+      return true;
     case mainSetLink:
       if (flow) setFlowLink(*flow);
       return true;

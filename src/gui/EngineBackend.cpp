@@ -346,4 +346,13 @@ std::shared_ptr<AlertSoundPlayer> EngineBackend::soundPlayer() {
   return engine ? engine->soundPlayer() : nullptr;
 }
 
+bool EngineBackend::connectQuorvane() {
+  VandrelEngine* engine = loadedEngine();
+  return engine && engine->connectQuorvane();
+}
+
+void EngineBackend::refreshQuorvaneEndpoint() {
+  if (VandrelEngine* engine = loadedEngine()) engine->refreshQuorvaneEndpoint();
+}
+
 }  // namespace gui

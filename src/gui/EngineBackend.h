@@ -67,6 +67,8 @@ class EngineBackend final : public FrameBackend {
   std::shared_ptr<MailEnvironment> mailEnvironment() override;
   std::shared_ptr<AlertSoundPlayer> soundPlayer() override;
   std::shared_ptr<const PitstopResources> pitstopResources() override;
+  bool connectQuorvane() override;
+  void refreshQuorvaneEndpoint() override;
 
  private:
   // The engine once load() has returned true; null before.

@@ -122,6 +122,11 @@ class FrameBackend {
   virtual QString userIconsFolder() { return {}; }
   // Projects.XML of the program folder (the internal XSL style sheets).
   virtual QString projectsFile() { return {}; }
+  // --- the Options sheet and the Install dialog (GUI thread, processing stopped) ---
+  // CONNECT with the account now in the settings; true when Quorvane accepted it.
+  virtual bool connectQuorvane() { return false; }
+  // The Quorvane client follows the account, proxy and time-outs now in the settings.
+  virtual void refreshQuorvaneEndpoint() {}
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
   // of the Quorvane account; throws a CWException when it fails.
   virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}

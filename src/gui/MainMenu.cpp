@@ -6,6 +6,7 @@ const std::vector<MainMenuPopup>& mainMenu() {
   static const std::vector<MainMenuPopup> menu = {
       {QStringLiteral("&File"),
        {{mainStartStop, QStringLiteral("&Start"), QStringLiteral("Start or stop Vandrel")},
+        {mainOptions, QStringLiteral("&Options"), QStringLiteral("Show options dialog")},
         {mainCheckErrors, QStringLiteral("Check for errors"),
          QStringLiteral("Checks actions and folders for errors and highlights items with errors")},
         {mainExit, QStringLiteral("E&xit"), QStringLiteral("Exit Vandrel and save settings")},
@@ -57,7 +58,8 @@ const std::vector<MainMenuPopup>& mainMenu() {
       {windowPopupTitle, {}},
       {QStringLiteral("&Help"),
        {{mainSupportInfo, QStringLiteral("Support info..."),
-         QStringLiteral("Information for Quorvane support staff and list of recent changes")}}},
+         QStringLiteral("Information for Quorvane support staff and list of recent changes")},
+        {mainInstall, QStringLiteral("Install..."), QStringLiteral("Enter and check the Quorvane accounts")}}},
   };
   return menu;
 }
@@ -78,6 +80,8 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
     return shown;
   }
   switch (item.id) {
+    case mainOptions:
+    case mainInstall:
     case mainImportFlow:
     case mainExportFlow:
     case mainMonitorProcesses:

@@ -19,6 +19,7 @@ enum MainCommand : int {
   mainLastFlow = 32774,
   mainExit = 32865,
   mainSupportInfo = 32867,
+  mainOptions = 32868,
   mainShowActive = 32873,
   mainShowFinished = 32874,
   mainShowFailed = 32875,
@@ -54,6 +55,8 @@ enum MainCommand : int {
   mainMonitorDialogs = 32943,
   mainActivateFiles = 32948,
   mainSetDescription = 32936,
+  // Ours: the Install dialog from the Help menu.
+  mainInstall = 32990,
 };
 
 struct MainMenuItem {

@@ -135,9 +135,9 @@ void ProgramEngine::openWindowOnRun() {
   app_.hooks().runWindow = [this] {
     window_ = std::make_unique<EngineBackend>(app_.hooks().loadConfiguration, [this] { return engine_.get(); },
                                               static_cast<int>(app_.autostartMode()));
-    return runWindowMode(*window_, app_.profile(),
-                         {app_.paths().programFolder, app_.autoConnect(), app_.switches().multivandrel, {}},
-                         QString::fromLatin1(vandrelBuildString));
+    FrameStart start{app_.paths().programFolder, app_.autoConnect(), app_.switches().multivandrel, {}};
+    start.uploadToDll = app_.switches().uploadtodll;
+    return runWindowMode(*window_, app_.profile(), std::move(start), QString::fromLatin1(vandrelBuildString));
   };
 }
 

@@ -120,6 +120,8 @@ TEST(MainMenu, TheFlowPopupFollowsTheFlowsAndProcessing) {
       {"export only when stopped", mainExportFlow, running, false, false, "Export current flow"},
       {"export when stopped", mainExportFlow, {}, true, false, "Export current flow"},
       {"support info always", mainSupportInfo, running, true, false, "Support info..."},
+      {"options only when stopped", mainOptions, running, false, false, "&Options"},
+      {"install only when stopped", mainInstall, running, false, false, "Install..."},
   };
   expectRules(rules);
 }

@@ -386,6 +386,12 @@ bool QuorvaneClient::postUpdate(const QByteArray& bytes) {
   return accepted;
 }
 
+void QuorvaneClient::setEndpoint(QuorvaneEndpoint endpoint) {
+  std::lock_guard request(requestLock_);
+  settings_.endpoint = std::move(endpoint);
+  session_.reset();
+}
+
 bool QuorvaneClient::sendConnect() {
   setStatus(QStringLiteral("Authenticating Vandrel"));
   const QString message = platform::formatText(

@@ -104,6 +104,9 @@ class QuorvaneClient : public QuorvanePass {
   bool getupdate(const QString& localFile = {}, bool fromUpdate = true);
   // Posts the CONNECT message and, once authenticated, gets the project list.
   bool sendConnect();
+  // The account, host and proxy the operator changed: the next request
+  // opens a new session with them.
+  void setEndpoint(QuorvaneEndpoint endpoint);
   // Posts one PACKAGE message with the receipts and the files in state 6 and 9.
   void processmessages();
   // Saves the message under `name` and posts it to default.rez; true when

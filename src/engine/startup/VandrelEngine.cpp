@@ -370,6 +370,22 @@ void VandrelEngine::createQuorvaneClient() {
   if (services_->flowModel.statusCodes.empty()) quorvane_->sendConnect();
 }
 
+void VandrelEngine::refreshQuorvaneEndpoint() {
+  const RootSettings settings = currentSettings(services_->settingsFile);
+  if (!quorvane_) {
+    if (!settings.hostname.isEmpty() && polling_) createQuorvaneClient();
+    return;
+  }
+  QuorvaneEndpoint endpoint = quorvaneClientSettings(settings, paths_, identity_, switches_).endpoint;
+  readReplyLimits(profile_, endpoint);
+  quorvane_->setEndpoint(std::move(endpoint));
+}
+
+bool VandrelEngine::connectQuorvane() {
+  refreshQuorvaneEndpoint();
+  return quorvane_ && quorvane_->sendConnect();
+}
+
 bool VandrelEngine::startProcessing() {
   if (!polling_) return false;
   checkfiles(services_->flowModel.activeFiles());

@@ -76,6 +76,11 @@ class VandrelEngine {
   QString supportInfo(bool withVersions) const;
   // Saves the settings and the data files.
   void save();
+  // The Quorvane client takes the account, host, proxy and time-outs now in
+  // the settings (a client is made when there was none and a host is set).
+  void refreshQuorvaneEndpoint();
+  // CONNECT with the account now in the settings; true when Quorvane accepted it.
+  bool connectQuorvane();
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 

@@ -1,0 +1,24 @@
+// The Options sheet's "Alert" page (427): the default SMS account, its
+// recipients and text, and the default delay that folder alerts use. The
+// recipients follow the folder alert page's SMS number rules.
+#pragma once
+
+#include "dialogs/CToolTipPage.h"
+#include "dialogs/options/OptionsHost.h"
+
+namespace dialogs {
+
+class COptionAlertPage final : public CToolTipPage {
+ public:
+  static constexpr int pageIdAlert = 427;
+  static constexpr int smsUsername = 1005, smsPassword = 1006, smsTo = 1193, smsText = 1195, delay = 1315;
+
+  explicit COptionAlertPage(const OptionsHost& host);
+  void onInit() override;
+  bool onKillActive() override;
+
+ private:
+  const OptionsHost& host_;
+};
+
+}  // namespace dialogs

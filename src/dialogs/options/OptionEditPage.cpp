@@ -1,0 +1,207 @@
+#include "dialogs/options/OptionEditPage.h"
+
+#include "dialogs/Prompts.h"
+#include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionsRules.h"
+#include "indesign/InDesignSettings.h"
+#include "model/settings/RootSettings.h"
+#include "model/xml/XmlAttributes.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace dialogs {
+
+namespace {
+
+constexpr std::uint64_t millionBytes = 1'000'000;
+constexpr std::uint32_t minuteMs = 60'000;
+constexpr qsizetype activationField = 499;
+
+// The InDesign attributes are kept on the root as read: the page reads
+// them from there and writes them back in place (new ones after the font
+// folder, where the settings file puts them).
+InDesignSettings inDesignSettings(const RootSettings& settings) {
+  XmlAttributeMap root;
+  for (const RootSettings::Kept& kept : settings.kept) root.set(kept.attribute.name, kept.attribute.value);
+  InDesignSettings values;
+  values.readSettings(root);
+  return values;
+}
+
+void setKeptRootValue(RootSettings& settings, const QString& name, const QString& value) {
+  for (RootSettings::Kept& kept : settings.kept) {
+    if (kept.attribute.name == name) {
+      kept.attribute.value = value;
+      return;
+    }
+  }
+  settings.kept.push_back({QStringLiteral("indesignfonts"), {name, value}});
+}
+
+QString tableRow(const textBufferStruct& mapping) { return mapping.macPath + u'\t' + mapping.windowsPath; }
+
+}  // namespace
+
+COptionEditPage::COptionEditPage(const OptionsHost& host)
+    : CToolTipPage(pageIdEdit, QStringLiteral("Edit"),
+                   {{0, ControlKind::group, QStringLiteral("Activation Folder")},
+                    {activationFolder, ControlKind::label, {}},
+                    {browseActivation, ControlKind::button, QStringLiteral("Browse Folder")},
+                    {0, ControlKind::group, QStringLiteral("Font Folder")},
+                    {fontFolder, ControlKind::label, {}},
+                    {browseFonts, ControlKind::button, QStringLiteral("Browse Fonts Folder")},
+                    {0, ControlKind::group, QStringLiteral("Close documents idle this long")},
+                    {maxMemory, ControlKind::edit, QStringLiteral("Memory")},
+                    {maxPagedMemory, ControlKind::edit, QStringLiteral("Paged Memory")},
+                    {idleMinutes, ControlKind::edit, QStringLiteral("Minutes")},
+                    {test, ControlKind::button, QStringLiteral("Test")},
+                    {0, ControlKind::group, QStringLiteral("Language ID's")},
+                    {languageIds, ControlKind::edit, {}},
+                    {0, ControlKind::group, QStringLiteral("Relink Mac folders")},
+                    {macPaths, ControlKind::table, QStringLiteral("Mac Path\tPC Path")},
+                    {newPath, ControlKind::button, QStringLiteral("New")},
+                    {deletePath, ControlKind::button, QStringLiteral("Delete")}}),
+      host_(host), testEnded_([this] {
+        if (test_.joinable()) test_.join();
+        testing_ = false;
+        setEnabled(test, true);
+        refreshForm();
+      }) {
+  setEnabled(test, bool(host.testInDesign));
+}
+
+COptionEditPage::~COptionEditPage() {
+  if (test_.joinable()) test_.join();
+}
+
+void COptionEditPage::onInit() {
+  const RootSettings& s = *host_.settings;
+  const InDesignSettings values = inDesignSettings(s);
+  setText(activationFolder, s.indesignactivation);
+  setText(fontFolder, s.indesignfonts);
+  setText(maxMemory, QString::number(values.maxMem / millionBytes));
+  setText(maxPagedMemory, QString::number(values.maxPage / millionBytes));
+  setText(idleMinutes, QString::number(values.idleLimit / minuteMs));
+  setText(languageIds, languageIdsText(values.languageIds));
+  ControlState& table = control(macPaths);
+  table.items.clear();
+  for (const textBufferStruct& mapping : values.macPaths) table.items << tableRow(mapping);
+}
+
+bool COptionEditPage::onKillActive() {
+  RootSettings& s = *host_.settings;
+  s.indesignactivation = text(activationFolder).left(activationField);
+  s.indesignfonts = text(fontFolder);
+  const InDesignSettings before = inDesignSettings(s);
+  // Only what changed is written, so a file without these attributes stays so.
+  const auto store = [&s](const char* name, const QString& was, const QString& now) {
+    if (now != was) setKeptRootValue(s, QLatin1String(name), now);
+  };
+  const auto bytes = [this](int id) { return std::uint64_t(std::max<qint64>(fieldNumber(*this, id), 0)) * millionBytes; };
+  const auto minutes = [](std::uint64_t ms) { return ms / minuteMs; };
+  if (bytes(maxMemory) / millionBytes != before.maxMem / millionBytes) {
+    store("indesignmaxmem", QString::number(before.maxMem), QString::number(bytes(maxMemory)));
+  }
+  if (bytes(maxPagedMemory) / millionBytes != before.maxPage / millionBytes) {
+    store("indesignmaxpage", QString::number(before.maxPage), QString::number(bytes(maxPagedMemory)));
+  }
+  const qint64 idle =
+      std::clamp<qint64>(fieldNumber(*this, idleMinutes), 0, std::numeric_limits<std::uint32_t>::max() / minuteMs);
+  if (std::uint64_t(idle) != minutes(before.idleLimit)) {
+    store("indesignidle", QString::number(before.idleLimit), QString::number(std::uint32_t(idle) * minuteMs));
+  }
+  const bool noIds = text(languageIds).isEmpty() && languageIdsText(before.languageIds).isEmpty();
+  if (!noIds) store("languageids", before.languageIds, languageIdsFromText(text(languageIds)));
+  std::vector<textBufferStruct> mappings;
+  for (const QString& row : control(macPaths).items) {
+    const QStringList cells = row.split(u'\t');
+    mappings.push_back({cells.value(0), cells.value(1)});
+  }
+  store("macpaths", macPathsText(before.macPaths), macPathsText(mappings));
+  return true;
+}
+
+void COptionEditPage::onCommand(int id) {
+  ControlState& table = control(macPaths);
+  switch (id) {
+    case browseActivation:
+    case browseFonts: {
+      const auto chosen = host_.prompts->chooseFolder(QStringLiteral("Choose folder"), host_.settings->tempfolder);
+      if (!chosen) return;
+      setText(id == browseActivation ? activationFolder : fontFolder,
+              chosen->endsWith(u'/') ? *chosen : *chosen + u'/');
+      break;
+    }
+    case newPath: {
+      const auto mac = host_.prompts->askText(QStringLiteral("Mac Path"), QStringLiteral("Mac Path"),
+                                              QStringLiteral("/Volumes/"));
+      if (!mac) return;
+      const auto pc = host_.prompts->askText(QStringLiteral("PC Path"), QStringLiteral("PC Path"), {});
+      if (!pc) return;
+      table.items << tableRow({mac->left(textBufferStruct::maxLength), pc->left(textBufferStruct::maxLength)});
+      break;
+    }
+    case deletePath:
+      if (table.current < 0 || table.current >= table.items.size()) return;
+      table.items.removeAt(table.current);
+      table.current = -1;
+      break;
+    case test:
+      startTest();
+      return;
+    default:
+      return;
+  }
+  requestPush();
+}
+
+void COptionEditPage::startTest() {
+  if (testing_ || !host_.testInDesign) return;
+  const auto document =
+      host_.prompts->chooseFile(QStringLiteral("InDesign document"), QStringLiteral("InDesign files (*.indd)"), false);
+  if (!document || !QFileInfo::exists(*document)) return;
+  const auto log = host_.prompts->chooseFile(QStringLiteral("Log file"), QStringLiteral("Log file (*.log)"), true);
+  if (!log) return;
+  QString logPath = *log;
+  if (QFileInfo(logPath).suffix().isEmpty()) logPath += QStringLiteral(".log");
+  testing_ = true;
+  setEnabled(test, false);
+  test_ = std::thread([this, document = *document, logPath] {
+    host_.testInDesign(document, logPath);
+    testEnded_.post();
+  });
+}
+
+QString COptionEditPage::getToolTipText(int controlId) const {
+  switch (controlId) {
+    case browseActivation:
+    case activationFolder:
+      return QStringLiteral(
+          "Indesign activation folder : the folder where activation xml package is saved when a change made in "
+          "Quorvane has been saved");
+    case browseFonts:
+    case fontFolder:
+      return QStringLiteral(
+          "Font folder : the folder where all avaible fonts are stored. Active (that have been recently used by "
+          "indesign documents) fonts are copied to indesigns font folder");
+    case maxMemory:
+      return QStringLiteral(
+          "Close oldest document (ie. has been idle the longest) if indesign memory use is larger than this (in MB)");
+    case maxPagedMemory:
+      return QStringLiteral(
+          "Close oldest document (ie. has been idle the longest) if indesign page memory use is larger than this (in "
+          "MB)");
+    case idleMinutes: return QStringLiteral("Idle document is closed after this time");
+    case languageIds: return QStringLiteral("Separate by semicolon. The names of language layers in indesign documents");
+    case macPaths:
+      return QStringLiteral(
+          "If Mac folder has the form \\\\Volumes\\\\sharename\\ the pc folder should be the path to the same folder "
+          "eg. \\\\someserver\\sharename\\");
+    default: return {};
+  }
+}
+
+}  // namespace dialogs

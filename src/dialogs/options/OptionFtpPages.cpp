@@ -1,0 +1,203 @@
+#include "dialogs/options/OptionFtpPages.h"
+
+#include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionsRules.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/RootSettings.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace dialogs {
+
+namespace {
+
+using namespace folderfield;
+
+std::vector<ControlSpec> ftpControls(bool simple) {
+  std::vector<ControlSpec> controls = {
+      {0, ControlKind::group, QStringLiteral("FTP settings")},
+      {hostname, ControlKind::edit, QStringLiteral("Hostname")},
+      {port, ControlKind::edit, QStringLiteral("Port")},
+      {username, ControlKind::edit, QStringLiteral("Username")},
+      {password, ControlKind::password, QStringLiteral("Password")},
+      {folder, ControlKind::edit, QStringLiteral("Folder")},
+      {COptionFtpPage::busyTime, ControlKind::edit, QStringLiteral("Busy Time")},
+      {COptionFtpPage::passive, ControlKind::check, QStringLiteral("Passive Connection")},
+      {COptionFtpPage::test, ControlKind::button, QStringLiteral("Test")}};
+  if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("FTP timeouts in seconds")});
+  controls.push_back({COptionFtpPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect")});
+  controls.push_back({COptionFtpPage::sendTimeout, ControlKind::edit, QStringLiteral("Send")});
+  controls.push_back({COptionFtpPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive")});
+  if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("Resume rollback")});
+  controls.push_back({COptionFtpPage::rollback, ControlKind::edit, QStringLiteral("Kilobytes")});
+  // The folder reader also reads these two; the page has neither, so they
+  // stay hidden and empty (no TCP window, one download thread).
+  controls.push_back({tcpWindow, ControlKind::edit, {}});
+  controls.push_back({downloadThreads, ControlKind::edit, {}});
+  return controls;
+}
+
+quint32 unsignedField(const ControlFields& page, int id) {
+  return quint32(std::clamp<qint64>(fieldNumber(page, id), 0, std::numeric_limits<quint32>::max()));
+}
+
+int portField(const ControlFields& page, int id) { return int(std::clamp<qint64>(fieldNumber(page, id), 0, 65535)); }
+
+// Both proxy pages: a first control, then "Requires Authentication" and the
+// proxy's host and login (the same ids on both).
+std::vector<ControlSpec> proxyControls(ControlSpec first) {
+  return {first,
+          {COptionHttpProxyPage::authentication, ControlKind::check, QStringLiteral("Requires Authentication")},
+          {0, ControlKind::group, QStringLiteral("Proxy Settings")},
+          {hostname, ControlKind::edit, QStringLiteral("Hostname")},
+          {folderfield::port, ControlKind::edit, QStringLiteral("Port")},
+          {username, ControlKind::edit, QStringLiteral("Username")},
+          {password, ControlKind::password, QStringLiteral("Password")}};
+}
+
+void showProxyLogin(ControlFields& page, const proxyType& proxy) {
+  page.setText(hostname, proxy.host);
+  page.setText(username, proxy.user);
+  page.setText(password, proxy.password);
+  page.setText(folderfield::port, QString::number(proxy.port));
+}
+
+void readProxyLogin(const ControlFields& page, proxyType& proxy) {
+  proxy.host = page.text(hostname).left(proxyType::maxTextLength);
+  proxy.user = page.text(username).left(proxyType::maxTextLength);
+  proxy.password = page.text(password).left(proxyType::maxTextLength);
+  proxy.port = portField(page, folderfield::port);
+}
+
+}  // namespace
+
+COptionFtpPage::COptionFtpPage(const OptionsHost& host)
+    : CToolTipPage(host.simpleMode ? pageIdFtpSimple : pageIdFtp, QStringLiteral("FTP"), ftpControls(host.simpleMode)),
+      host_(host) {
+  setShown(tcpWindow, false);
+  setShown(downloadThreads, false);
+  if (host.simpleMode) {
+    for (const int id : {busyTime, connectTimeout, sendTimeout, receiveTimeout, rollback}) setShown(id, false);
+  }
+  setEnabled(test, bool(host.testFolder));
+}
+
+void COptionFtpPage::onInit() {
+  const RootSettings& s = *host_.settings;
+  setText(hostname, s.ftphostname);
+  setText(username, s.ftpusername);
+  setText(password, s.ftppassword);
+  setText(folder, s.ftpfolder);
+  setText(folderfield::port, QString::number(s.ftpport));
+  setText(busyTime, QString::number(unsigned(std::max(s.ftpbusy, 0)) / 1000));
+  setChecked(passive, s.passiveftp);
+  setText(connectTimeout, QString::number(s.ftpTimeOuts.connect));
+  setText(sendTimeout, QString::number(s.ftpTimeOuts.send));
+  setText(receiveTimeout, QString::number(s.ftpTimeOuts.receive));
+  setText(rollback, QString::number(s.ftprollback / 1000));
+}
+
+bool COptionFtpPage::onKillActive() {
+  FolderNode account;
+  readFtpSettingsFromDialog(*this, account, true);
+  RootSettings& s = *host_.settings;
+  s.ftphostname = account.settings.ftphostname;
+  s.ftpusername = account.settings.ftpusername;
+  s.ftppassword = account.settings.ftppassword;
+  s.ftpfolder = account.settings.ftpfolder;
+  s.ftpport = account.settings.ftpport;
+  s.passiveftp = account.settings.passiveftp;
+  s.ftpbusy = account.settings.ftpbusy;
+  s.ftpTimeOuts.connect = unsignedField(*this, connectTimeout);
+  s.ftpTimeOuts.receive = unsignedField(*this, receiveTimeout);
+  s.ftpTimeOuts.send = unsignedField(*this, sendTimeout);
+  s.ftprollback = unsigned(std::min<qint64>(fieldNumber(*this, rollback), std::numeric_limits<unsigned>::max() / 1000)) * 1000;
+  return true;
+}
+
+void COptionFtpPage::onCommand(int id) {
+  if (id != test || !host_.testFolder) return;
+  // The values as typed; the stored account stays as it is.
+  FolderNode typed;
+  readFtpSettingsFromDialog(*this, typed, true);
+  host_.testFolder(typed);
+}
+
+QString COptionFtpPage::getToolTipText(int controlId) const {
+  switch (controlId) {
+    case folder: return QStringLiteral("Your assigned folder on FTP server");
+    case hostname: return QStringLiteral("Your assigned Quorvane FTP server");
+    case folderfield::port: return QStringLiteral("Your assigned Quorvane FTP port");
+    case busyTime: return QStringLiteral("Minimum time interval between sending FTP commands");
+    case sendTimeout: return QStringLiteral("Timeout value when sending data after connection has been established");
+    case receiveTimeout:
+      return QStringLiteral("Timeout value when receiving data after connection has been established");
+    case connectTimeout: return QStringLiteral("Timeout value when establishing connection");
+    case rollback:
+      return QStringLiteral(
+          "If an interrupted FTP transfer is resumed the last bytes transfered \u00b4should be transfered again. In "
+          "kilobytes");
+    default: return {};
+  }
+}
+
+COptionHttpProxyPage::COptionHttpProxyPage(const OptionsHost& host)
+    : CToolTipPage(pageIdHttpProxy, QStringLiteral("HTTP Proxy"),
+                   proxyControls({enable, ControlKind::check, QStringLiteral("Enable")})),
+      host_(host) {}
+
+void COptionHttpProxyPage::onInit() {
+  const proxyType& proxy = host_.settings->httpProxy;
+  showProxyLogin(*this, proxy);
+  setChecked(authentication, proxy.authentication);
+  setChecked(enable, proxy.enabled);
+}
+
+bool COptionHttpProxyPage::onKillActive() {
+  proxyType& proxy = host_.settings->httpProxy;
+  readProxyLogin(*this, proxy);
+  proxy.authentication = checked(authentication);
+  proxy.enabled = checked(enable);
+  // Every leaving, changed or not: the session follows the proxy.
+  if (host_.rebuildHttpSession) host_.rebuildHttpSession();
+  return true;
+}
+
+COptionFtpProxyPage::COptionFtpProxyPage(const OptionsHost& host)
+    : CToolTipPage(pageIdFtpProxy, QStringLiteral("FTP Proxy"),
+                   proxyControls({type, ControlKind::combo, QStringLiteral("Type")})),
+      host_(host) {}
+
+void COptionFtpProxyPage::fillTypes() {
+  ControlState& list = control(type);
+  listWithLogin_ = checked(authentication);
+  list.items = ftpProxyTypeItems(listWithLogin_);
+  list.current = 0;
+}
+
+void COptionFtpProxyPage::onInit() {
+  const proxyType& proxy = host_.settings->ftpProxy;
+  showProxyLogin(*this, proxy);
+  setChecked(authentication, proxy.ftpAuthentication == -1);
+  fillTypes();
+  const int index = ftpProxyTypeIndex(proxy.type);
+  if (proxy.type != 0 && index < control(type).items.size()) control(type).current = index;
+}
+
+void COptionFtpProxyPage::updateRules() {
+  if (checked(authentication) == listWithLogin_) return;
+  fillTypes();
+  requestPush();
+}
+
+bool COptionFtpProxyPage::onKillActive() {
+  proxyType& proxy = host_.settings->ftpProxy;
+  readProxyLogin(*this, proxy);
+  const bool withLogin = checked(authentication);
+  proxy.type = ftpProxyTypeOf(withLogin, std::max(control(type).current, 0));
+  proxy.ftpAuthentication = withLogin ? -1 : 0;
+  return true;
+}
+
+}  // namespace dialogs

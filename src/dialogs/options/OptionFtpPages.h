@@ -1,0 +1,60 @@
+// The pages of the Options sheet that say how the program reaches its
+// servers: the Quorvane FTP account (182; 452 in simple mode), the HTTP
+// proxy of every request to Quorvane (551) and the proxy of every FTP
+// connection (498). Each writes the settings when it is left.
+#pragma once
+
+#include "dialogs/CToolTipPage.h"
+#include "dialogs/options/OptionsHost.h"
+
+namespace dialogs {
+
+class COptionFtpPage final : public CToolTipPage {
+ public:
+  static constexpr int pageIdFtp = 182, pageIdFtpSimple = 452;
+  static constexpr int busyTime = 1154, passive = 1091, test = 1074, connectTimeout = 1211, sendTimeout = 1163,
+                       receiveTimeout = 1164, rollback = 1212;
+
+  explicit COptionFtpPage(const OptionsHost& host);
+  void onInit() override;
+  bool onKillActive() override;
+  void onCommand(int id) override;
+  QString getToolTipText(int controlId) const override;
+
+ private:
+  const OptionsHost& host_;
+};
+
+class COptionHttpProxyPage final : public CToolTipPage {
+ public:
+  static constexpr int pageIdHttpProxy = 551;
+  static constexpr int enable = 1227, authentication = 1077, hostname = 1086, port = 1088, username = 1003,
+                       password = 1004;
+
+  explicit COptionHttpProxyPage(const OptionsHost& host);
+  void onInit() override;
+  bool onKillActive() override;
+
+ private:
+  const OptionsHost& host_;
+};
+
+class COptionFtpProxyPage final : public CToolTipPage {
+ public:
+  static constexpr int pageIdFtpProxy = 498;
+  static constexpr int type = 1190, authentication = 1077, hostname = 1086, port = 1088, username = 1003,
+                       password = 1004;
+
+  explicit COptionFtpProxyPage(const OptionsHost& host);
+  void onInit() override;
+  bool onKillActive() override;
+  // Checking or clearing "Requires Authentication" lists its types anew.
+  void updateRules() override;
+
+ private:
+  void fillTypes();
+  const OptionsHost& host_;
+  bool listWithLogin_ = false;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,62 @@
+// What the Options sheet and the Install dialog need of the program: the
+// settings they edit (processing is stopped while they are open), the
+// prompts, and the program's own work behind their buttons. An unset
+// function greys its button or does nothing.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+
+class FlowModel;
+class FolderNode;
+struct RootSettings;
+
+namespace dialogs {
+
+class Prompts;
+
+struct OptionsHost {
+  RootSettings* settings = nullptr;
+  Prompts* prompts = nullptr;
+  // The item-code lists' days to keep (not stored); null: the XML page keeps 365.
+  FlowModel* model = nullptr;
+  bool simpleMode = false;
+  // Started with -uploadtodll: the External IIS page is shown.
+  bool uploadToDll = false;
+  // The size the monitor lists were built with at start.
+  int logEntriesAtStart = 500;
+  // The program file, for the autostart entry.
+  QString programPath;
+
+  // Sends CONNECT with the account now in the settings; true when Quorvane
+  // accepted it. Shows its own messages.
+  std::function<bool()> sendConnect;
+  // The HTTP session follows the proxy and time-outs now in the settings.
+  std::function<void()> rebuildHttpSession;
+  // The remote folder test: of one folder as typed, or of every remote folder.
+  std::function<void(FolderNode&)> testFolder;
+  std::function<void()> testRemoteFolders;
+  // Runs a modal dialog of the sheet (the fail folders, the clean-up result).
+  std::function<int(class CToolTipDlg&)> runDialog;
+  // The temporary paths the waiting files and the files in work use.
+  std::function<QStringList()> temporaryPathsInUse;
+  // A new current temporary sub folder after the folder changed.
+  std::function<void()> rotateTempFolder;
+  // Writes or removes the log-on entry for `autostart` 0 or 1; false when it could not.
+  std::function<bool(int mode)> setAutostart;
+  // The backup settings changed: the lists are written at the next save and
+  // the backup worker wakes.
+  std::function<void()> backupChanged;
+  // Checks the backup copies of the waiting files; the report to show (empty: none).
+  std::function<QString()> checkBackup;
+  // Connects the socket link with the settings; its result text.
+  std::function<QString()> testSocketLink;
+  // The InDesign extraction test of a document into a log file; runs on a
+  // worker thread of the Edit page.
+  std::function<void(const QString& document, const QString& log)> testInDesign;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,134 @@
+// File > Options and the Install dialog in the real window over the real
+// engine: a page that was left keeps its value after Cancel while the page
+// on top loses its edit, Cancel without leaving a page leaves Vandrel.XML
+// as it was, and a changed password sends CONNECT to the local Quorvane
+// fake when the Server page is left and once more on OK.
+#include "GuiDriver.h"
+
+#include "engine/EngineServices.h"
+#include "engine/startup/VandrelEngine.h"
+#include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
+#include "support/InDesignDocument.h"
+#include "support/QuorvaneFake.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OptionsDriver, ALeftPageKeepsItsValueAfterCancelAndTheOneOnTopDoesNot) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\ncancel\nsamexml\n"));
+  driver.play(QStringLiteral("menu 32868\n"
+                             "page FTP\n"
+                             "set 1086 ftp.example.net\n"
+                             "page Fail\n"
+                             "set 1092 3\n"
+                             "cancel\n"
+                             "expectxml vandrel ftphostname ftp.example.net\n"
+                             "expectxml vandrel minretries 10\n"));
+  driver.play(QStringLiteral("menu 32868\npage Fail\nset 1092 4\nok\nexpectxml vandrel minretries 4\n"));
+}
+
+TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
+  QTemporaryDir folder, pictures, autostart;
+  const QString home = guitest::demoHome(folder);
+  // Picturing leaves every page, the Miscellaneous page's autostart with it.
+  gui::FrameStart start;
+  start.autostartEntry = QDir(autostart.path()).filePath(QStringLiteral("vandrel.desktop"));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString shots = guitest::picturesFolder(pictures);
+  qputenv("VANDREL_SCREENSHOTS", shots.toLocal8Bit());
+  driver.play(QStringLiteral("menu 32868\nshot options\ncancel\n"));
+  driver.prompts().yesNo = {true};
+  driver.play(QStringLiteral("menu 32990\nshot install\ncancel\n"));
+  driver.backend().rootSettings()->simplemode = true;
+  driver.play(QStringLiteral("menu 32868\nshot options-simple\ncancel\n"));
+  for (int page = 1; page <= 11; ++page) {
+    EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-%1.png").arg(page)))) << page;
+  }
+  EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-simple-6.png"))));
+  EXPECT_FALSE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-simple-7.png"))));
+  EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("install.png"))));
+}
+
+TEST(OptionsDriver, AutostartWritesAndRemovesTheLogOnEntryAndKeepsAnInstalledService) {
+  QTemporaryDir folder, autostart;
+  const QString home = guitest::demoHome(folder);
+  gui::FrameStart start;
+  start.autostartEntry = QDir(autostart.path()).filePath(QStringLiteral("vandrel.desktop"));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\npage Miscellaneous\nchoose 1079 Normal\nok\nexpectxml vandrel autostart 1\n"));
+  EXPECT_TRUE(testsupport::readFile(start.autostartEntry).contains("Exec="));
+  driver.play(QStringLiteral("menu 32868\npage Miscellaneous\nchoose 1079 No Autostart\nok\n"));
+  EXPECT_FALSE(QFile::exists(start.autostartEntry));
+  driver.backend().rootSettings()->autostart = 2;
+  driver.play(QStringLiteral("menu 32868\npage Miscellaneous\npage FTP\nok\nexpectxml vandrel autostart 2\n"));
+  EXPECT_FALSE(QFile::exists(start.autostartEntry));
+}
+
+TEST(OptionsDriver, TheEditPagesTestWritesTheExtractionLogOfADocument) {
+  QTemporaryDir folder, work;
+  const QString home = guitest::demoHome(folder);
+  gui::FrameStart start;
+  start.inDesignStandin = testsupport::binaryDir() + QStringLiteral("/src/vandrel-indesign-standin");
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString document = QDir(work.path()).filePath(QStringLiteral("tested.indd"));
+  const QString log = QDir(work.path()).filePath(QStringLiteral("tested.log"));
+  testsupport::writeFile(document, testsupport::twoPageInDesignDocument());
+  driver.prompts().answers = {document, log};
+  // Closing the sheet waits for the test's thread.
+  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1005\ncancel\n"));
+  const QString text = QString::fromUtf8(testsupport::readFile(log));
+  EXPECT_TRUE(text.contains(QStringLiteral("Document has 2 pages"))) << text.toStdString();
+}
+
+class OptionsQuorvane : public ::testing::Test {
+ protected:
+  QString prepare() {
+    const QString home = guitest::demoHome(folder_);
+    testsupport::QuorvaneFlowSettings flow;
+    flow.port = fake_.port();
+    flow.definition = "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>";
+    testsupport::writeFile(QDir(home).filePath(QStringLiteral("Vandrel.XML")),
+                           testsupport::quorvaneSettingsFile(home, flow));
+    return home;
+  }
+  int connects() const {
+    int sent = 0;
+    for (const QJsonObject& post : fake_.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"))) {
+      if (testsupport::FakeService::body(post).startsWith("<vandrel type=\"CONNECT\"")) ++sent;
+    }
+    return sent;
+  }
+
+  testsupport::FakeService fake_;
+  QTemporaryDir folder_;
+  QString home_ = prepare();
+};
+
+TEST_F(OptionsQuorvane, AChangedPasswordSendsConnectWhenLeftAndOnOkAnUnchangedPageNothing) {
+  guitest::GuiDriver driver(home_, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const int atStart = connects();
+  driver.play(QStringLiteral("menu 32868\npage FTP\nok\n"));
+  EXPECT_EQ(connects(), atStart);
+  driver.play(QStringLiteral("menu 32868\nset 1004 changed\npage FTP\ncancel\n"));
+  EXPECT_EQ(connects(), atStart + 1);
+  driver.play(QStringLiteral("menu 32868\nset 1004 again\npage FTP\nok\n"));
+  EXPECT_EQ(connects(), atStart + 3);
+  const QList<QJsonObject> posts = fake_.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"));
+  EXPECT_EQ(testsupport::FakeService::query(posts.last(), QStringLiteral("password")), QStringLiteral("again"));
+}
+
+}  // namespace
