@@ -16,8 +16,8 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint64_t millionBytes = 1'000'000;
-constexpr std::uint32_t minuteMs = 60'000;
+constexpr std::uint64_t memoryUnit = 1'000'000;
+constexpr std::uint32_t idleUnitMs = 60'000;
 constexpr qsizetype activationField = 499;
 
 // The InDesign attributes are kept on the root as read: the page reads
@@ -82,9 +82,9 @@ void COptionEditPage::onInit() {
   const InDesignSettings values = inDesignSettings(s);
   setText(activationFolder, s.indesignactivation);
   setText(fontFolder, s.indesignfonts);
-  setText(maxMemory, QString::number(values.maxMem / millionBytes));
-  setText(maxPagedMemory, QString::number(values.maxPage / millionBytes));
-  setText(idleMinutes, QString::number(values.idleLimit / minuteMs));
+  setText(maxMemory, QString::number(values.maxMem / memoryUnit));
+  setText(maxPagedMemory, QString::number(values.maxPage / memoryUnit));
+  setText(idleMinutes, QString::number(values.idleLimit / idleUnitMs));
   setText(languageIds, languageIdsText(values.languageIds));
   ControlState& table = control(macPaths);
   table.items.clear();
@@ -100,18 +100,18 @@ bool COptionEditPage::onKillActive() {
   const auto store = [&s](const char* name, const QString& was, const QString& now) {
     if (now != was) setKeptRootValue(s, QLatin1String(name), now);
   };
-  const auto bytes = [this](int id) { return std::uint64_t(std::max<qint64>(fieldNumber(*this, id), 0)) * millionBytes; };
-  const auto minutes = [](std::uint64_t ms) { return ms / minuteMs; };
-  if (bytes(maxMemory) / millionBytes != before.maxMem / millionBytes) {
+  const auto bytes = [this](int id) { return std::uint64_t(std::max<qint64>(fieldNumber(*this, id), 0)) * memoryUnit; };
+  const auto minutes = [](std::uint64_t ms) { return ms / idleUnitMs; };
+  if (bytes(maxMemory) / memoryUnit != before.maxMem / memoryUnit) {
     store("indesignmaxmem", QString::number(before.maxMem), QString::number(bytes(maxMemory)));
   }
-  if (bytes(maxPagedMemory) / millionBytes != before.maxPage / millionBytes) {
+  if (bytes(maxPagedMemory) / memoryUnit != before.maxPage / memoryUnit) {
     store("indesignmaxpage", QString::number(before.maxPage), QString::number(bytes(maxPagedMemory)));
   }
   const qint64 idle =
-      std::clamp<qint64>(fieldNumber(*this, idleMinutes), 0, std::numeric_limits<std::uint32_t>::max() / minuteMs);
+      std::clamp<qint64>(fieldNumber(*this, idleMinutes), 0, std::numeric_limits<std::uint32_t>::max() / idleUnitMs);
   if (std::uint64_t(idle) != minutes(before.idleLimit)) {
-    store("indesignidle", QString::number(before.idleLimit), QString::number(std::uint32_t(idle) * minuteMs));
+    store("indesignidle", QString::number(before.idleLimit), QString::number(std::uint32_t(idle) * idleUnitMs));
   }
   const bool noIds = text(languageIds).isEmpty() && languageIdsText(before.languageIds).isEmpty();
   if (!noIds) store("languageids", before.languageIds, languageIdsFromText(text(languageIds)));
