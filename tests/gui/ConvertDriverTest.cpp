@@ -44,12 +44,12 @@ struct ConvertWindow {
   }
 
   // "Add new action" `command` on the template, the destination chosen
-  // first, then `script` (file and folder answers queued in `answers`).
+  // first in the folder list, then `script` (file and folder answers queued in `answers`).
   void addAction(int command, const QString& script, const QStringList& answers = {}) {
-    driver->prompts().answers.push_back(out->path());
     for (const QString& answer : answers) driver->prompts().answers.push_back(answer);
     view->reporting().chooseCommand = [command](const gui::NodeMenu&) { return command; };
-    driver->playWith(QStringLiteral("press 1031\n") + script, [&] { view->doNodeCommand({}, fileTemplate); });
+    driver->playWith(QStringLiteral("press 1031\nchoose 1027 %1\nok\n").arg(out->path()) + script,
+                     [&] { view->doNodeCommand({}, fileTemplate); });
   }
 
   QByteArray settingsFile() {
@@ -60,9 +60,9 @@ struct ConvertWindow {
 
 struct TypeCase {
   const char* type;      // the combo text
-  const char* fill;      // the settings' lines ending before their OK; empty: no settings
+  const char* fill;      // the settings' lines ending before their OK ("$folder": the destination folder); empty: no settings
   const char* expected;  // in Vandrel.XML after OK, OK
-  const char* answer;    // what the settings' Browse chooses ("$out": the destination folder)
+  const char* answer;    // the file the settings' Browse chooses
 };
 
 // Plays every case: Cancel, Cancel and OK, Cancel leave the file as it
@@ -71,9 +71,9 @@ void playTypes(ConvertWindow& w, int command, int typeCombo, const std::vector<T
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.type);
     const QString choose = QStringLiteral("choose %1 %2\n").arg(typeCombo).arg(QString::fromLatin1(c.type));
-    const QString fill = QString::fromLatin1(c.fill);
+    const QString fill = QString::fromLatin1(c.fill).replace(QStringLiteral("$folder"), w.out->path());
     QStringList answers;
-    if (c.answer) answers << QString::fromLatin1(c.answer).replace(QStringLiteral("$out"), w.out->path());
+    if (c.answer) answers << QString::fromLatin1(c.answer);
     if (!fill.isEmpty()) {
       w.addAction(command, choose + QStringLiteral("press 1241\n") + fill + QStringLiteral("\ncancel\ncancel\nsamexml"), answers);
       w.addAction(command, choose + QStringLiteral("press 1241\n") + fill + QStringLiteral("\nok\ncancel\nsamexml"), answers);
@@ -99,7 +99,7 @@ TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile)
       {"Compare image", "choose 1196 Imagecompare\nshot compare-settings", "comparetype=\"1\"", nullptr},
       {"Create XML", "check 1227 1\nshot create-xml", "enablestyling=\"1\"", nullptr},
       {"Insert preview in EPSF", "check 1304 1\nshot epsf-preview", "alwaysrendereps=\"1\"", nullptr},
-      {"Correct CMYK equivalence", "press 1031\nshot cmyk-equivalence", "altdestinationfolderid=", "$out"},
+      {"Correct CMYK equivalence", "press 1031\nchoose 1027 $folder\nok\nshot cmyk-equivalence", "altdestinationfolderid=", nullptr},
       {"Acrobat save as", "check 1411 1\nshot acrobat-save-as", "convertaltspace=\"1\"", nullptr},
       {"Merge PDFs", "check 1076 0\nshot merge", "mergeusewholefilename=\"1\"", nullptr},
       {"ZIP files or folders", "set 1125 archive\nshot zip", "filepath=\"archive.zip\"", nullptr},

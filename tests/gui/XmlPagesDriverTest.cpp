@@ -11,6 +11,11 @@
 
 namespace {
 
+// The destination's Browse (1031) opens the folder list, where `folder` is chosen.
+QString inFolderList(QString script, const QString& folder) {
+  return script.replace(QStringLiteral("press 1031\n"), QStringLiteral("press 1031\nchoose 1027 %1\nok\n").arg(folder));
+}
+
 using actionsheetwindow::Opened;
 
 const QByteArray orderSheet =
@@ -134,8 +139,9 @@ TEST(XmlPagesDriver, EachKindsPagesAreFilledAndOkStoresThem) {
   };
   for (const Added& c : cases) {
     const std::size_t before = o.fileTemplate->actions().size();
-    o.driver->prompts().answers.push_back(c.command == gui::cmdXmlQuorvane ? sheet : out);
-    o.command(*o.fileTemplate, c.command, c.script);
+    // The XML kind's 1031 browses for its style sheet; the others' choose the destination in the folder list.
+    if (c.command == gui::cmdXmlQuorvane) o.driver->prompts().answers.push_back(sheet);
+    o.command(*o.fileTemplate, c.command, c.command == gui::cmdXmlQuorvane ? c.script : inFolderList(c.script, out));
     ASSERT_EQ(o.fileTemplate->actions().size(), before + 1) << c.command;
     const QByteArray saved = o.settingsFile();
     const qsizetype at = saved.lastIndexOf("<action ", saved.indexOf("type=\"" + c.type + '"'));
@@ -157,8 +163,7 @@ TEST(XmlPagesDriver, CancelOfEachKindsSheetLeavesTheSettingsAsTheyWere) {
       {gui::cmdDistribute, QStringLiteral("check 1240 1\nchoose 1190 Prefix in subfolder\ncheck 1080 1")},
   };
   for (const auto& [command, script] : cases) {
-    if (command == gui::cmdSplitPdf) o.driver->prompts().answers.push_back(o.out->path());
-    o.command(*o.fileTemplate, command, script + QStringLiteral("\ncancel\nsamexml"));
+    o.command(*o.fileTemplate, command, inFolderList(script, o.out->path()) + QStringLiteral("\ncancel\nsamexml"));
   }
   EXPECT_EQ(o.fileTemplate->actions().size(), 1u);
 }
