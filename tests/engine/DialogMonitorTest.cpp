@@ -4,6 +4,7 @@
 // command that runs once per appearance of its dialog.
 #include "engine/watch/DetachedCommands.h"
 #include "engine/watch/DialogMonitor.h"
+#include "platform/Spawn.h"
 #include "support/FakeWindowTree.h"
 #include "support/TestSupport.h"
 
@@ -107,6 +108,10 @@ TEST(DetachedCommands, StartWithTheirArgumentsAndAreEndedPastTheLimit) {
     commands.reap();
     return commands.running() == 0;
   })) << "touch ended and sleep was ended at its limit";
+  // A hand-edited blank command line names no program: nothing starts.
+  commands.start(QStringLiteral("  "));
+  EXPECT_EQ(commands.running(), 0u);
+  EXPECT_EQ(startCommandLine(QString()), nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "engine/startup/VandrelEngine.h"
 
-#include "engine/watch/DetachedCommands.h"
-#include "engine/watch/DialogMonitor.h"
-#include "engine/watch/ProcessWatchdog.h"
-
 #include "app/Logs.h"
 #include "app/MessageBox.h"
 #include "engine/CPolling.h"
@@ -26,6 +22,8 @@
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadSetup.h"
+#include "engine/watch/DetachedCommands.h"
+#include "engine/watch/DialogMonitor.h"
 #include "engine/watch/ProcessWatchdog.h"
 #include "io/AsideFile.h"
 #include "model/files/ActiveFiles.h"

@@ -4,7 +4,6 @@
 #include "model/settings/MonitoredProcesses.h"
 #include "platform/Spawn.h"
 
-
 struct DetachedCommands::Command {
   std::unique_ptr<platform::SpawnedProcess> process;
   std::chrono::steady_clock::time_point started;
@@ -18,6 +17,7 @@ std::size_t DetachedCommands::running() const { return commands_.size(); }
 
 std::unique_ptr<platform::SpawnedProcess> startCommandLine(const QString& commandLine) {
   QStringList arguments = splitCommandLine(commandLine);
+  if (arguments.isEmpty() || arguments.front().isEmpty()) return nullptr;
   platform::SpawnRequest request;
   request.program = arguments.takeFirst();
   request.arguments = arguments;
@@ -27,6 +27,10 @@ std::unique_ptr<platform::SpawnedProcess> startCommandLine(const QString& comman
 void DetachedCommands::start(const QString& commandLine) {
   reap();
   std::unique_ptr<platform::SpawnedProcess> process = startCommandLine(commandLine);
+  if (!process) {
+    writelog("Could not start \"%s\": the command line names no program", commandLine);
+    return;
+  }
   if (!process->started()) {
     logSystemError(nullptr, true, process->startError(), "Could not start %s", commandLine);
     return;

@@ -15,7 +15,8 @@ class SpawnedProcess;
 }
 
 // Starts a command line of the settings as its program and argument vector
-// (splitCommandLine), in a process group of its own.
+// (splitCommandLine), in a process group of its own; null when the line names
+// no program.
 std::unique_ptr<platform::SpawnedProcess> startCommandLine(const QString& commandLine);
 
 class DetachedCommands {

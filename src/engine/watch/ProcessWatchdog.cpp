@@ -65,6 +65,7 @@ void ProcessWatchdog::checkMonitoredProcesses(const monitoredProcessesStruct& se
     if (running[std::size_t(i)]) continue;
     const QString& commandLine = settings.commandLines[i];
     std::unique_ptr<platform::SpawnedProcess> process = startCommandLine(commandLine);
+    if (!process) continue;  // a blank line of the list names no program
     if (process->started()) {
       writelog("%s not running starting %s", names[i], commandLine);
       started_.push_back(std::move(process));
