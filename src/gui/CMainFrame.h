@@ -111,10 +111,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // account. An accepted dialog with "Install basic sample flow" checked
   // posts the first-run import (code 26).
   bool runInstall();
-  // At the first start of a program folder without a Quorvane server: the
-  // Install dialog, before the first-run guide. False when the operator
-  // chose to leave.
-  bool installAtFirstStart();
   // A command of the menu for `flow` (none: the current flow); while the GUI
   // is locked only the lock command runs. A command's failure is shown in a
   // message box.

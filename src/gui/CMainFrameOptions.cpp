@@ -149,10 +149,4 @@ bool CMainFrame::runInstall() {
   return true;
 }
 
-bool CMainFrame::installAtFirstStart() {
-  const RootSettings* settings = backend_.rootSettings();
-  if (!settings || !settings->hostname.isEmpty()) return true;
-  return runInstall();
-}
-
 }  // namespace gui
