@@ -164,6 +164,10 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
       } catch (const MailException&) {
         debugLog("emailReceiveStruct::fetchMail disconnect error 3");
       }
+    } catch (const CWException& e) {
+      // A stop clears the connected flag while QUIT's reply is read: the
+      // connection is closed all the same, and the stop is no failure.
+      debugLog("emailReceiveStruct::fetchMail disconnect %s", e.message());
     }
   }
   // A mail that never got parsed is still kept when backups are on.

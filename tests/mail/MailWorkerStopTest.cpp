@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -175,6 +176,26 @@ TEST_F(MailWorkerStopTest, AFetchWaitingForItsServerStopsInTime) {
   worker->start();
   ASSERT_TRUE(accepted(*silent, 1));
   expectStopInTime(*worker);
+}
+
+// The engine clears the connected flag before it stops the workers. A
+// QUIT's reply that arrives after that ends the check like any stop: it
+// must not leave the worker as an exception, which is handled as a crash
+// and restarts the program.
+TEST_F(MailWorkerStopTest, AStopWhileQuittingEndsTheCheckWithoutAFailure) {
+  const auto slowQuit = startFaultPeer("pop3", "slow-quit");
+  testsupport::ProgramFolder home;
+  FolderNode folder;
+  fetchFrom(folder, home.path(), QStringLiteral("127.0.0.1"), slowQuit->port());
+  const auto worker = makeFetchWorker(folder, environment_);
+  std::thread stopper([&] {
+    if (eventually([&] { return slowQuit->output().contains(QStringLiteral("CMD QUIT")); }, 10'000)) {
+      environment_.runState->processingRunning = false;
+    }
+  });
+  EXPECT_NO_THROW(worker->check());
+  stopper.join();
+  EXPECT_FALSE(environment_.runState->processingRunning.load()) << "the check never sent QUIT";
 }
 
 // The server's name never resolves, its name server holding the query: the

@@ -16,6 +16,7 @@ receives as "CMD <line>" and "READY <port>" once it listens.
           flood             RETR never stops sending
           silent-retr       RETR is never answered
           slow-stat         STAT is answered after half a second
+          slow-quit         QUIT is answered after half a second
     smtp: bare-code         every reply is three digits alone ("250" CR LF)
           auth-last-line    AUTH is listed on the last line of the EHLO reply
           split-reply       the EHLO reply arrives a few bytes at a time
@@ -74,6 +75,8 @@ def serve_pop3(conn):
         if verb in (b"USER", b"PASS", b"DELE", b"NOOP"):
             conn.send(b"+OK\r\n")
         elif verb == b"QUIT":
+            if fault == "slow-quit":
+                time.sleep(0.5)
             conn.send(b"+OK bye\r\n")
             return
         elif verb == b"STAT":
