@@ -5,4 +5,9 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps"
 "$top/scripts/build"
 cd "${VANDREL_BUILD:-$top/build}"
-ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+# The tests wait on programs, peers and timers far more than they compute
+# (some 125 processor-seconds in 1,100 test-seconds), so at least eight run
+# at once whatever the number of processors.
+jobs=$(nproc)
+if (( jobs < 8 )); then jobs=8; fi
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
