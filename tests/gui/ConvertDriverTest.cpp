@@ -196,4 +196,21 @@ TEST(ConvertDriver, ThePhotoshopPageSaysPhotoshopStartsThenOffersItsActions) {
   EXPECT_TRUE(w.driver->boxes().isEmpty()) << w.driver->boxes().join(u'|').toStdString();
 }
 
+TEST(ConvertDriver, APitstopPrefixEntryTakesItsProfileFromTheSettingsDialog) {
+  QTemporaryDir files;
+  const QString profile = QDir(files.path()).filePath(QStringLiteral("Press.ppp"));
+  testsupport::writeFile(profile, "profile");
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  // The sheet, Use, Prefixes, New; the entry's target in the settings dialog (an external profile).
+  const QString entry = QStringLiteral(
+      "choose 1190 Pitstop Preflight\npress 1241\ncheck 1372 1\npress 1198\npress 32840\n"
+      "set 1185 AB\nset 1066 1\nset 1067 2\npress 1031\ncheck 1372 1\npress 1423\nok\n"
+      "expecttext 1034 Press\n");
+  w.addAction(gui::cmdConvert, entry + QStringLiteral("ok\nok\ncancel\ncancel\nsamexml"), {profile});
+  w.addAction(gui::cmdConvert, entry + QStringLiteral("shot pitstop-prefix-entry\nok\nok\nok\nok"), {profile});
+  EXPECT_TRUE(w.settingsFile().contains(QStringLiteral("pitstoppdf=\"%1\"").arg(profile).toUtf8()))
+      << w.settingsFile().toStdString();
+}
+
 }  // namespace
