@@ -26,9 +26,19 @@ QString AConvert::convertTypeName(int type) {
   return type >= 0 && type < convertTypeCount ? QString::fromLatin1(convertTypeNames[type]) : QString();
 }
 
+void AConvert::matchPrefixListToType() {
+  const int kind = convertType == pitstopPreflightType ? int(prefixEntryPitStop) : kindInfo(actionConvert).prefixListKind;
+  if (!destinationPrefixes || destinationPrefixes->entryType == kind) return;
+  const bool inUse = destinationPrefixes->usePrefix;
+  createDestinationPrefixes(kind);
+  destinationPrefixes->usePrefix = inUse;
+}
+
 void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementContext&) {
   convertType = a.number(QStringLiteral("converttype"));
   name = QStringLiteral("Convert - %1").arg(convertTypeName(convertType));
+  // The entries that follow are read as the type's kind.
+  matchPrefixListToType();
   downsampleType = a.number(QStringLiteral("downsampletype"));
   quality = a.number(QStringLiteral("quality"));
   dpi = a.number(QStringLiteral("dpi"));

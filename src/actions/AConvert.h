@@ -32,6 +32,10 @@ class AConvert : public ActionNode {
   // destination list in use the profile of the entry that matches the file.
   QString distillerProfileFor(const File& file) const;
   static QString convertTypeName(int type);
+  // The destination list of the PitStop type holds PitStop entries, the
+  // other types' hold texts (a profile, a preset, an action name): a list of
+  // the other kind is replaced by an empty one that keeps whether it is in use.
+  void matchPrefixListToType();
 
   // The convert type is ActionNodeBase::convertType. Stored for every type:
   int downsampleType = 1;

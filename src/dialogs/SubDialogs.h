@@ -7,6 +7,7 @@
 #include <functional>
 
 class FolderNode;
+struct PitstopResources;
 class QWidget;
 
 namespace dialogs {
@@ -27,6 +28,8 @@ class SubDialogs {
   // (CSelectFolderDlg's selection modes); null when cancelled or when no
   // folder list is at hand.
   virtual FolderNode* chooseFolder(FolderNode* current, int mode) = 0;
+  // The profiles and Action Lists a PitStop prefix entry chooses from; null: none known.
+  virtual const PitstopResources* pitstopResources() { return nullptr; }
 };
 
 // The window's folder list, as the sub dialogs reach it.

@@ -92,6 +92,9 @@ struct FrameStart {
   QString autostartEntry{};
   // The InDesign stand-in the Options sheet's extraction test runs (empty: the one beside the program).
   QString inDesignStandin{};
+  // The Photoshop stand-in the Photoshop settings start when the engine has
+  // no Photoshop worker (empty: the one beside the program).
+  QString photoshopStandin{};
 };
 
 class CMainFrame : public QMainWindow, public GuiMessageHandler {

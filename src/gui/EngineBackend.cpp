@@ -7,6 +7,7 @@
 #include "engine/processing/FilesInWork.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/startup/VandrelEngine.h"
+#include "indesign/CPhotoShop.h"
 #include "mail/MailEnvironment.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/FileQueues.h"
@@ -353,6 +354,15 @@ bool EngineBackend::connectQuorvane() {
 
 void EngineBackend::refreshQuorvaneEndpoint() {
   if (VandrelEngine* engine = loadedEngine()) engine->refreshQuorvaneEndpoint();
+}
+
+std::shared_ptr<CPhotoShop> EngineBackend::photoshopWorker() {
+  VandrelEngine* engine = loadedEngine();
+  if (!engine || !engine->scheduler()) return nullptr;
+  for (const auto& worker : engine->scheduler()->workers().workers(WorkerSlot::photoShop)) {
+    if (auto photoshop = std::dynamic_pointer_cast<CPhotoShop>(worker)) return photoshop;
+  }
+  return nullptr;
 }
 
 }  // namespace gui

@@ -67,6 +67,7 @@ class EngineBackend final : public FrameBackend {
   std::shared_ptr<MailEnvironment> mailEnvironment() override;
   std::shared_ptr<AlertSoundPlayer> soundPlayer() override;
   std::shared_ptr<const PitstopResources> pitstopResources() override;
+  std::shared_ptr<CPhotoShop> photoshopWorker() override;
   bool connectQuorvane() override;
   void refreshQuorvaneEndpoint() override;
 

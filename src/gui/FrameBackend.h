@@ -23,6 +23,7 @@ struct WaitFile;
 class FlowModel;
 class SettingsFile;
 struct MailEnvironment;
+class CPhotoShop;
 struct PitstopResources;
 struct RootSettings;
 
@@ -140,6 +141,8 @@ class FrameBackend {
   virtual std::shared_ptr<AlertSoundPlayer> soundPlayer() { return {}; }
   // The profiles and Action Lists of the PitStop installation; null: none.
   virtual std::shared_ptr<const PitstopResources> pitstopResources() { return {}; }
+  // The engine's Photoshop worker (the Photoshop settings start it); null: none.
+  virtual std::shared_ptr<CPhotoShop> photoshopWorker() { return {}; }
 };
 
 }  // namespace gui

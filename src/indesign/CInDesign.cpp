@@ -390,3 +390,11 @@ void CInDesign::deleteDocument(CInDesignDoc* document) {
   }
   // Destroyed outside the list: closing calls InDesign.
 }
+
+QStringList CInDesign::getPdfPresets() {
+  const bool connected = application_.has_value();
+  CreateInstance();
+  QStringList names = presetNames;
+  if (!connected) Close();
+  return names;
+}

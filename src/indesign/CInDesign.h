@@ -86,6 +86,9 @@ class CInDesign : public CVandrelThread {
   // Closes every document (last first) and drops the connection; the
   // application keeps running.
   void Close();
+  // The names of InDesign's PDF export presets: connects when not connected
+  // and, then, drops the connection again. Throws as CreateInstance does.
+  QStringList getPdfPresets();
   // Closes, ends the application process by its id, connects again.
   void restartApp() override;
   // After an InDesign error: a lost connection (a call over its time limit,

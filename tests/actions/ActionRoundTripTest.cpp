@@ -128,4 +128,25 @@ TEST_P(ActionRoundTrip, WritesBackWhatItRead) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, ActionRoundTrip, testing::ValuesIn(goldens),
                          [](const testing::TestParamInfo<Golden>& testInfo) { return std::string(testInfo.param.name); });
 
+// The prefix entries of a PitStop action are PitStop entries (their profile
+// and Action Lists); those of the other convert types name a text.
+TEST(ActionRoundTrip, APitstopActionsPrefixEntriesArePitstopEntries) {
+  const QString entry = QStringLiteral(
+      "<prefixes useprefix=\"1\" synchronizelist=\"\" usedefaultprefix=\"0\" enablesynchronize=\"0\">\n"
+      "<prefix pnfrom=\"\" pnto=\"\" pnforward=\"1\" numberforwards=\"0\" removeprefix=\"0\" removefromto=\"0\" "
+      "relativeto=\"0\" prefix=\"AB\" source=\"0\" regexp=\"0\" pitstoppdf=\"Print/Press.ppp\" pitstopactions=\"\" "
+      "lookupid=\"-1\" />\n</prefixes>\n");
+  for (const auto& [type, kind] : {std::pair{18, int(actions::prefixEntryPitStop)},
+                                   std::pair{1, int(actions::prefixEntryText)}}) {
+    const auto action = actiontest::read(
+        QStringLiteral("<action type=\"Convert\" converttype=\"%1\">\n%2</action>").arg(type).arg(entry));
+    ASSERT_TRUE(action && action->destinationPrefixes);
+    EXPECT_EQ(action->destinationPrefixes->entryType, kind) << type;
+    ASSERT_EQ(action->destinationPrefixes->entries()->size(), 1u);
+    EXPECT_EQ(action->destinationPrefixes->entries()->front().type, kind);
+    EXPECT_TRUE(action->destinationPrefixes->usePrefix);
+    EXPECT_TRUE(actiontest::write(*action).contains(QStringLiteral("pitstoppdf=\"Print/Press.ppp\"")));
+  }
+}
+
 }  // namespace

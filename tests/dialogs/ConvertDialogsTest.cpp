@@ -9,8 +9,12 @@
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/convert/CConvertActionPage.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/convert/CPdfProfilePage.h"
 #include "dialogs/convert/ConvertSheets.h"
 #include "dialogs/pitstop/PitstopDialogs.h"
+#include "dialogs/prefixes/CPrefixListDlg.h"
+#include "dialogs/prefixes/CPrefixPropertiesDlg.h"
+#include "app/CWException.h"
 #include "dialogs/pitstop/PitstopSheet.h"
 #include "model/settings/PitstopSettings.h"
 #include "model/flow/FlowGroup.h"
@@ -61,6 +65,7 @@ struct ConvertFixture {
     host.subDialogs = &sub;
     host.chooseFolder = [this](FolderNode*, int) { return other; };
     host.distillerProfiles = [] { return QStringList{QStringLiteral("Press"), QStringLiteral("Screen")}; };
+    host.pdfPresets = [] { return QStringList{QStringLiteral("[High Quality Print]"), QStringLiteral("[Press Quality]")}; };
   }
 
   ConvertEditors editors() { return {host, sub}; }
@@ -335,9 +340,9 @@ TEST(ConvertSheets, UncheckingMultiLanguageIsStoredEvenWithAnInvalidPosition) {
   action.indesignPdf.pageNames.multiLanguage = true;
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
-    EXPECT_EQ(sheet.pages().size(), 2u);
-    EXPECT_TRUE(sheet.activate(1));
-    CToolTipPage& languages = *sheet.pages()[1];
+    EXPECT_EQ(sheet.pages().size(), 3u);
+    EXPECT_TRUE(sheet.activate(2));
+    CToolTipPage& languages = *sheet.pages()[2];
     languages.setText(fromEdit, QStringLiteral("a/b"));
     languages.setChecked(CLanguagesPage::enableCheck, false);
     return sheet.confirm() ? IDOK : IDCANCEL;
@@ -352,8 +357,8 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
   AConvert& action = f.addConvert(AConvert::indesignPdfType);
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
-    EXPECT_TRUE(sheet.activate(1));
-    CToolTipPage& languages = *sheet.pages()[1];
+    EXPECT_TRUE(sheet.activate(2));
+    CToolTipPage& languages = *sheet.pages()[2];
     languages.setChecked(CLanguagesPage::enableCheck, true);
     languages.setText(fromEdit, QStringLiteral("a/b"));
     return sheet.confirm() ? IDOK : IDCANCEL;
@@ -364,8 +369,8 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
   // A valid one is stored with the switch.
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
-    EXPECT_TRUE(sheet.activate(1));
-    CToolTipPage& languages = *sheet.pages()[1];
+    EXPECT_TRUE(sheet.activate(2));
+    CToolTipPage& languages = *sheet.pages()[2];
     languages.setChecked(CLanguagesPage::enableCheck, true);
     languages.setText(fromEdit, QStringLiteral("_"));
     languages.setText(toEdit, QStringLiteral("."));
@@ -452,6 +457,147 @@ TEST(PitstopDialogs, TheErrorPageEditsTheErrorInsertRuleAndCancelKeepsTheAction)
   EXPECT_EQ(action.pitstop.errorInsert.atText, QStringLiteral("_"));
   EXPECT_EQ(action.pitstop.reportInsert.atText, QStringLiteral("."));
   EXPECT_EQ(action.pitstop.errorText, QStringLiteral("-bad"));
+}
+
+TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignFails) {
+  struct Case {
+    const char* name;
+    const char* stored;     // pdfprofile before
+    bool byPrefix;          // the list radio chosen
+    int choose;             // the combo's selection before leaving (-2: as shown)
+    int shown;              // what the combo showed
+    const char* refusal;    // leaving the page
+    const char* after;      // pdfprofile after OK
+  };
+  const Case cases[] = {
+      {"stored preset, case aside", "[press quality]", false, -2, 1, "", "[Press Quality]"},
+      {"new action takes the first", "", false, -2, 0, "", "[High Quality Print]"},
+      {"another chosen", "[press quality]", false, 0, 1, "", "[High Quality Print]"},
+      {"nothing chosen", "", false, -1, 0, "Please select a valid PDF profile", ""},
+      {"by prefix keeps the name", "gone", true, -1, 0, "", "gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertFixture f;
+    AConvert& action = f.addConvert(AConvert::indesignPdfType);
+    action.indesignPdf.pdfProfile = QString::fromLatin1(c.stored);
+    CPdfProfilePage page(action, f.editors());
+    page.onInit();
+    page.updateRules();
+    EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).items.size(), 2);
+    EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).current, c.shown);
+    page.setChecked(CPdfProfilePage::prefixRadio, c.byPrefix);
+    page.setChecked(CPdfProfilePage::presetRadio, !c.byPrefix);
+    page.setChecked(CPdfProfilePage::outputCheck, true);
+    page.updateRules();
+    EXPECT_EQ(page.control(CPdfProfilePage::prefixesButton).enabled, c.byPrefix);
+    EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).enabled, !c.byPrefix);
+    if (c.choose != -2) page.control(CPdfProfilePage::presetCombo).current = c.choose;
+    EXPECT_EQ(refusal([&] { page.onKillActive(); }), QString::fromLatin1(c.refusal));
+    if (*c.refusal) continue;
+    EXPECT_EQ(action.indesignPdf.pdfProfile, QString::fromLatin1(c.after));
+    EXPECT_TRUE(action.indesignPdf.errorOutput);
+    EXPECT_EQ(action.destinationPrefixes->usePrefix, c.byPrefix);
+  }
+  // InDesign that cannot be reached: said, and the page opens with an empty list.
+  ConvertFixture f;
+  f.host.pdfPresets = []() -> QStringList { throw CWException(QStringLiteral("Could not init InDesign 1")); };
+  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  CPdfProfilePage page(action, f.editors());
+  page.onInit();
+  EXPECT_EQ(f.sub.scripted.messages, QStringList{QStringLiteral("Error : Could not init InDesign 1")});
+  EXPECT_TRUE(page.control(CPdfProfilePage::presetCombo).items.isEmpty());
+}
+
+TEST(ConvertSheets, ThePdfProfilePagesPrefixesOfferThePresets) {
+  ConvertFixture f;
+  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  action.destinationPrefixes->usePrefix = true;
+  QStringList offered;
+  f.sub.steps.push_back([&](ControlFields& list) {
+    offered = list.control(CPrefixListDlg::allowedCombo).items;
+    return IDCANCEL;
+  });
+  CPdfProfilePage page(action, f.editors());
+  page.onInit();
+  page.updateRules();
+  page.onCommand(CPdfProfilePage::prefixesButton);
+  EXPECT_EQ(f.sub.opened, QStringList{QStringLiteral("Prefix")});
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("[High Quality Print]"), QStringLiteral("[Press Quality]")}));
+}
+
+TEST(PitstopDialogs, APrefixEntryTakesItsProfileAndActionListsFromTheSettingsDialog) {
+  ConvertFixture f;
+  auto resources = std::make_shared<PitstopResources>();
+  resources->profileNames = {QStringLiteral("Print/Coated.ppp"), QStringLiteral("Web/Screen.ppp")};
+  f.host.pitstopResources = resources;
+  AConvert& action = f.addConvert(AConvert::pitstopPreflightType);
+  action.matchPrefixListToType();
+  const QString before = convertAttributes(action);
+  QString shownTarget;
+  const auto addEntry = [&](int answer) {
+    f.sub.steps.push_back([answer](ControlFields& fields) {
+      auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
+      sheet.setChecked(CPitstopPage::setRadio, false);
+      sheet.setChecked(CPitstopPage::useRadio, true);
+      sheet.updateRules();
+      EXPECT_TRUE(sheet.control(CPitstopPage::prefixesButton).enabled);
+      sheet.onCommand(CPitstopPage::prefixesButton);
+      return sheet.confirm() ? answer : IDCANCEL;
+    });
+    f.sub.steps.push_back([](ControlFields& list) {
+      list.onCommand(CPrefixListDlg::newButton);
+      dynamic_cast<CToolTipDlg&>(list).onOK();
+      return IDOK;
+    });
+    f.sub.steps.push_back([&](ControlFields& entry) {
+      EXPECT_EQ(entry.control(CPrefixPropertiesDlg::targetButton).text, QString());
+      entry.setText(CPrefixPropertiesDlg::prefixEdit, QStringLiteral("AB"));
+      entry.setText(fromEdit, QStringLiteral("1"));
+      entry.setText(toEdit, QStringLiteral("2"));
+      entry.onCommand(CPrefixPropertiesDlg::targetButton);
+      shownTarget = entry.text(CPrefixPropertiesDlg::targetText);
+      dynamic_cast<CToolTipDlg&>(entry).onOK();
+      return IDOK;
+    });
+    f.sub.steps.push_back([](ControlFields& settings) {
+      EXPECT_EQ(settings.control(CPitstopSettingsDlg::tree).items.size(), 4);
+      settings.control(CPitstopSettingsDlg::tree).current = 1;
+      dynamic_cast<CToolTipDlg&>(settings).onOK();
+      return IDOK;
+    });
+    return runConvertSettings(action, f.editors());
+  };
+  EXPECT_EQ(addEntry(IDCANCEL), IDCANCEL);
+  EXPECT_EQ(convertAttributes(action), before);
+  EXPECT_EQ(addEntry(IDOK), IDOK);
+  EXPECT_EQ(f.sub.opened.mid(4), (QStringList{QStringLiteral("Pitstop Preflight"), QStringLiteral("Prefix"),
+                                              QStringLiteral("Prefix Properties"),
+                                              QStringLiteral("Pitstop Preflight Settings")}));
+  EXPECT_EQ(shownTarget, QStringLiteral("Coated"));
+  ASSERT_EQ(action.destinationPrefixes->entries()->size(), 1u);
+  const actions::prefixStruct& entry = action.destinationPrefixes->entries()->front();
+  EXPECT_EQ(entry.type, actions::prefixEntryPitStop);
+  EXPECT_TRUE(action.destinationPrefixes->usePrefix);
+  // Written and read again, the entry is a PitStop entry with its profile.
+  const QString written = convertAttributes(action);
+  EXPECT_TRUE(written.contains(QStringLiteral("pitstoppdf=\"Print/Coated.ppp\""))) << written.toStdString();
+  pitstopSettingsType profiles;
+  profiles.readProfileAttrs(entry.targetSettings);
+  EXPECT_EQ(profiles.profile, QStringLiteral("Print/Coated.ppp"));
+}
+
+TEST(ConvertPage, ThePitstopTypeKeepsPitstopEntriesAndTheOthersTextEntries) {
+  ConvertFixture f;
+  CConvertActionPage page(*f.fileTemplate, f.host);
+  page.buildPages();
+  page.onInit();
+  for (const auto& [type, kind] : {std::pair{AConvert::pitstopPreflightType, int(actions::prefixEntryPitStop)},
+                                   std::pair{AConvert::distillerType, int(actions::prefixEntryText)}}) {
+    page.control(CConvertActionPage::typeCombo).current = type;
+    page.updateRules();
+    EXPECT_EQ(page.work().destinationPrefixes->entryType, kind) << type;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,10 @@ struct ConvertWindow {
   FolderNode* out = nullptr;
 
   ConvertWindow() {
-    driver = std::make_unique<guitest::GuiDriver>(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+    gui::FrameStart start;
+    start.inDesignStandin = testsupport::binaryDir() + QStringLiteral("/src/vandrel-indesign-standin");
+    start.photoshopStandin = testsupport::binaryDir() + QStringLiteral("/src/vandrel-photoshop");
+    driver = std::make_unique<guitest::GuiDriver>(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"), start);
     if (!driver->waitUntilLoaded()) return;
     view = &driver->frame().flowView();
     for (const auto& hot : view->model()->folders()) {
@@ -104,8 +107,8 @@ TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile)
       {"Merge PDFs", "check 1076 0\nshot merge", "mergeusewholefilename=\"1\"", nullptr},
       {"ZIP files or folders", "set 1125 archive\nshot zip", "filepath=\"archive.zip\"", nullptr},
       {"Insert watermark in PDF", "check 1347 1\nshot watermark", "insertontop=\"1\"", nullptr},
-      {"Create PDF from InDesign document", "set 1134 6\nshot indesign-pdf-settings", "indesignpagenumlength=\"6\"",
-       nullptr},
+      {"Create PDF from InDesign document", "page Itemcode properties\nset 1134 6\nshot indesign-pdf-settings",
+       "indesignpagenumlength=\"6\"", nullptr},
       {"Compare earlier version", "", "converttype=\"14\"", nullptr},
       {"Render SWF (flash movie)", "choose 1190 PNG\nshot render-swf", "renderto=\"2\"", nullptr},
       {"Execute Script", "set 1310 x=1\nshot execute-script", "script=\"x=1\"", nullptr},
@@ -159,6 +162,55 @@ TEST(ConvertDriver, ThePitstopSettingsRefuseOkWithoutAProfileAtTheTree) {
                                               "cancel\n"
                                               "cancel\n"
                                               "samexml"));
+}
+
+TEST(ConvertDriver, ThePdfProfilePageListsInDesignsPresetsAndOkStoresTheChosenOne) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  const QString open = QStringLiteral("choose 1190 Create PDF from InDesign document\npress 1241\n");
+  w.addAction(gui::cmdConvert, open + QStringLiteral("choose 1190 [PDF/X-1a:2001]\ncheck 1083 1\ncancel\ncancel\nsamexml"));
+  w.addAction(gui::cmdConvert, open + QStringLiteral("choose 1190 [PDF/X-1a:2001]\nok\ncancel\nsamexml"));
+  w.addAction(gui::cmdConvert, open + QStringLiteral("shot pdf-profile\nchoose 1190 [PDF/X-1a:2001]\ncheck 1083 1\nok\nok"));
+  EXPECT_TRUE(w.settingsFile().contains("pdfprofile=\"[PDF/X-1a:2001]\"")) << w.settingsFile().toStdString();
+  EXPECT_TRUE(w.settingsFile().contains("erroroutput=\"1\""));
+}
+
+TEST(ConvertDriver, ThePhotoshopPageSaysPhotoshopStartsThenOffersItsActions) {
+  // The Photoshop stand-in reads its actions from the program folder of the environment.
+  testsupport::ProgramFolder home;
+  testsupport::writeFile(home.file(QStringLiteral("PhotoshopActions.txt")), "Small = resize 50%\nPrint = cmyk\n");
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  const QString open = QStringLiteral("choose 1190 Execute Photoshop Action\npress 1241\nexpectwindow Starting photoshop\n");
+  // Closed before Photoshop is ready.
+  w.addAction(gui::cmdConvert, open + QStringLiteral("cancel\ncancel\nsamexml"));
+  const QString filled = open + QStringLiteral("waitoffer 1412 Print\n");
+  w.addAction(gui::cmdConvert, filled + QStringLiteral("choose 1412 Print\ncheck 1371 1\ncancel\ncancel\nsamexml"));
+  w.addAction(gui::cmdConvert, filled + QStringLiteral("choose 1412 Print\nok\ncancel\nsamexml"));
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 Execute Photoshop Action\npress 1241\nshot photoshop-starting\n"
+                                              "waitoffer 1412 Print\nshot photoshop\nchoose 1412 Print\ncheck 1371 1\n"
+                                              "choose 1324 PNG\nok\nok"));
+  EXPECT_TRUE(w.settingsFile().contains("filepath=\"Print\"")) << w.settingsFile().toStdString();
+  EXPECT_TRUE(w.settingsFile().contains("usepsaction=\"1\""));
+  EXPECT_TRUE(w.settingsFile().contains("pssaveformat=\"1347307334\""));
+  EXPECT_TRUE(w.driver->boxes().isEmpty()) << w.driver->boxes().join(u'|').toStdString();
+}
+
+TEST(ConvertDriver, APitstopPrefixEntryTakesItsProfileFromTheSettingsDialog) {
+  QTemporaryDir files;
+  const QString profile = QDir(files.path()).filePath(QStringLiteral("Press.ppp"));
+  testsupport::writeFile(profile, "profile");
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  // The sheet, Use, Prefixes, New; the entry's target in the settings dialog (an external profile).
+  const QString entry = QStringLiteral(
+      "choose 1190 Pitstop Preflight\npress 1241\ncheck 1372 1\npress 1198\npress 32840\n"
+      "set 1185 AB\nset 1066 1\nset 1067 2\npress 1031\ncheck 1372 1\npress 1423\nok\n"
+      "expecttext 1034 Press\n");
+  w.addAction(gui::cmdConvert, entry + QStringLiteral("ok\nok\ncancel\ncancel\nsamexml"), {profile});
+  w.addAction(gui::cmdConvert, entry + QStringLiteral("shot pitstop-prefix-entry\nok\nok\nok\nok"), {profile});
+  EXPECT_TRUE(w.settingsFile().contains(QStringLiteral("pitstoppdf=\"%1\"").arg(profile).toUtf8()))
+      << w.settingsFile().toStdString();
 }
 
 }  // namespace

@@ -277,6 +277,14 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     auto* button = qobject_cast<QAbstractButton*>(shownControl(dialog, id));
     if (!button || !button->isEnabled()) throw std::runtime_error("GUI driver: no button to press for " + command.join(u' ').toStdString());
     button->click();
+  } else if (verb == QLatin1String("waitoffer")) {
+    // Until the combo offers the text (a list a worker fills).
+    if (!eventuallyWithEvents([&] {
+          auto* combo = qobject_cast<QComboBox*>(shownControl(dialog, command.value(1).toInt()));
+          return combo && combo->findText(rest) >= 0;
+        })) {
+      throw std::runtime_error("GUI driver: never offered: " + command.join(u' ').toStdString());
+    }
   } else if (verb == QLatin1String("expectballoon")) {
     auto* balloon = dialog.findChild<dialogs::Balloon*>();
     QWidget* at = balloon ? balloon->control() : nullptr;
@@ -356,6 +364,15 @@ void GuiDriver::run(const QStringList& command) {
     expect(eventuallyWithEvents([&] { return !QFile::exists(path(command[1])); }));
   } else if (verb == QLatin1String("waitstopped")) {
     expect(eventuallyWithEvents([this] { return !frame_->stopPending() && !backend_.schedulerRunning(); }));
+  } else if (verb == QLatin1String("expectwindow")) {
+    // A window beside the dialogs (not one the script plays) shows the text.
+    const QString text = command.mid(1).join(u' ');
+    bool shown = false;
+    for (QDialog* window : frame_->findChildren<QDialog*>()) {
+      if (!window->isVisible() || std::find(dialogs_.begin(), dialogs_.end(), window) != dialogs_.end()) continue;
+      for (QLabel* label : window->findChildren<QLabel*>()) shown = shown || label->text().contains(text);
+    }
+    expect(shown);
   } else if (runDialogCommand(command)) {
     // played on the open dialog
   } else if (verb == QLatin1String("menu")) {

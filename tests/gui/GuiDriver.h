@@ -17,6 +17,7 @@
 //   samexml                                 saves; Vandrel.XML equals the file saved when the script began
 //   expectxml <element> <attribute> <value> saves; the first such element has that attribute value
 //   shot <name>                             the picture of the open dialog (else the window): shot()
+//   expectwindow <text>                     a window shown beside the dialogs (the message window) shows the text
 // While a dialog is open (the driver is the window's dialog runner, or a
 // window that stays open beside the main window is shown), the following
 // lines go to it until it closes:
@@ -27,6 +28,7 @@
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecttext <id> <text>                  an edit, text field or label shows a text holding that one
+//   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)
 // A failed command throws std::runtime_error naming it; so does a script
 // that ends with a dialog open.
 #pragma once

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CPhotoShop;
 class FlowModel;
 class FlowNode;
 class FolderNode;
@@ -64,6 +65,14 @@ struct ActionSheetHost {
   std::shared_ptr<const PitstopResources> pitstopResources;
   // The nested dialogs of the pages (tests); null: the window's runner.
   SubDialogs* subDialogs = nullptr;
+  // The PDF export presets InDesign offers (the InDesign PDF settings);
+  // throws a CWException when InDesign cannot be reached. Null: none.
+  std::function<QStringList()> pdfPresets;
+  // The Photoshop worker the Photoshop settings start and wait for; null: none.
+  std::function<std::shared_ptr<CPhotoShop>()> photoshopWorker;
+  // Shows the message window beside the dialogs with `text`; an empty text
+  // closes it. Null: no message window.
+  std::function<void(const QString&)> messageWindow;
 };
 
 }  // namespace dialogs

@@ -4,7 +4,9 @@
 #include "dialogs/SubDialogs.h"
 #include "dialogs/pitstop/PitstopSheet.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/convert/CPhotoshopPage.h"
 #include "dialogs/convert/ConvertSheets.h"
+#include "dialogs/actionsheet/ActionSheetHost.h"
 
 namespace dialogs {
 
@@ -45,8 +47,7 @@ int runSheetOn(actions::AConvert& action, const ConvertEditors& editors) {
 
 bool hasConvertSettings(int type) {
   using T = actions::AConvert;
-  return type >= 0 && type < T::convertTypeCount && type != T::earlierVersionType && type != 19 &&
-         type != T::photoshopActionType;
+  return type >= 0 && type < T::convertTypeCount && type != T::earlierVersionType && type != 19;
 }
 
 int runConvertSettings(actions::AConvert& a, const ConvertEditors& e) {
@@ -68,6 +69,12 @@ int runConvertSettings(actions::AConvert& a, const ConvertEditors& e) {
     case actions::AConvert::renderSwfType: return runOn<CRenderSwfDlg>(e, a);
     case actions::AConvert::executeScriptType: return runOn<CExecuteScriptDlg>(e, a, e);
     case actions::AConvert::pitstopPreflightType: return runSheetOn<CPitstopPage>(a, e);
+    case actions::AConvert::photoshopActionType: {
+      std::shared_ptr<CPhotoShop> worker = e.host.photoshopWorker ? e.host.photoshopWorker() : nullptr;
+      if (!worker) return -1;
+      CPhotoshopPage page(a, std::move(worker), e);
+      return page.editSettings();
+    }
     default: return -1;
   }
 }
@@ -99,6 +106,7 @@ void CConvertActionPage::updateRules() {
 
 void CConvertActionPage::typeChosen(int type) {
   action().convertType = type;
+  action().matchPrefixListToType();
   action().name = QStringLiteral("Convert - %1").arg(actions::AConvert::convertTypeName(type));
   setEnabled(propertiesButton, hasConvertSettings(type));
 }

@@ -273,7 +273,9 @@ void CLanguagesPage::onOK() {
 
 CInDesignPdfPage::CInDesignPdfPage(actions::AConvert& action, ConvertEditors editors)
     : CConvertSheet(action, QStringLiteral("Make PDF from Indesign Document"), 0, {}, true, {}),
-      itemcode_(work().indesignPdf.pageNames), languages_(work().indesignPdf.pageNames, editors.dialogs.prompts()) {
+      profile_(work(), editors), itemcode_(work().indesignPdf.pageNames),
+      languages_(work().indesignPdf.pageNames, editors.dialogs.prompts()) {
+  addPage(profile_);
   addPage(itemcode_);
   addPage(languages_);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/convert/CPdfProfilePage.h"
 #include "dialogs/convert/ConvertDialogs.h"
 
 #include <memory>
@@ -122,12 +123,13 @@ class CLanguagesPage final : public CToolTipPage {
   Prompts& prompts_;
 };
 
-// "Make PDF from Indesign Document": Itemcode properties and Languages.
+// "Make PDF from Indesign Document": PDF Profile, Itemcode properties and Languages.
 class CInDesignPdfPage final : public CConvertSheet {
  public:
   CInDesignPdfPage(actions::AConvert& action, ConvertEditors editors);
 
  private:
+  CPdfProfilePage profile_;
   CItemcodePropertiesPage itemcode_;
   CLanguagesPage languages_;
 };

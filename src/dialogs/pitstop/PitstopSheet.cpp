@@ -4,6 +4,7 @@
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/pitstop/PitstopDialogs.h"
+#include "dialogs/prefixes/CPrefixListDlg.h"
 #include "model/settings/PitstopSettings.h"
 
 namespace dialogs {
@@ -131,11 +132,37 @@ void CPitstopPage::updateRules() {
   setEnabled(editButton, !byPrefix);
   setEnabled(actionLists, !byPrefix);
   setEnabled(profileName, !byPrefix);
-  // A prefix entry's profile and Action Lists are not edited in this window yet.
-  setEnabled(prefixesButton, false);
+  setEnabled(prefixesButton, byPrefix);
 }
 
+namespace {
+
+// The sheet's nested dialogs, which also know the installation's profiles
+// (a prefix entry's target is chosen in the settings dialog).
+class PitstopPrefixDialogs final : public SubDialogs {
+ public:
+  PitstopPrefixDialogs(SubDialogs& inner, const PitstopResources& resources) : inner_(inner), resources_(resources) {}
+  int run(CToolTipDlg& dialog) override { return inner_.run(dialog); }
+  int run(CToolTipSheetPage& sheet) override { return inner_.run(sheet); }
+  Prompts& prompts() override { return inner_.prompts(); }
+  FolderNode* chooseFolder(FolderNode* current, int mode) override { return inner_.chooseFolder(current, mode); }
+  const PitstopResources* pitstopResources() override { return &resources_; }
+
+ private:
+  SubDialogs& inner_;
+  const PitstopResources& resources_;
+};
+
+}  // namespace
+
 void CPitstopPage::onCommand(int id) {
+  if (id == prefixesButton) {
+    work().matchPrefixListToType();
+    PitstopPrefixDialogs dialogs(editors_.dialogs, *resources_);
+    CPrefixListDlg list(work(), *work().destinationPrefixes, nullptr, false, dialogs);
+    dialogs.run(list);
+    return;
+  }
   if (id != editButton) return;
   CPitstopSettingsDlg dialog(work().pitstop, *resources_, editors_.dialogs);
   if (editors_.dialogs.run(dialog) != IDOK) return;

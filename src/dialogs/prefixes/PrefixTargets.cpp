@@ -5,10 +5,13 @@
 #include "dialogs/CSelectProjectGroupDlg.h"
 #include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/SubDialogs.h"
+#include "dialogs/pitstop/PitstopDialogs.h"
 #include "dialogs/xmlpages/KorvendaPages.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/ModelLookups.h"
+#include "model/settings/PitstopSettings.h"
+#include "model/xml/KeptXml.h"
 
 namespace dialogs {
 
@@ -20,7 +23,19 @@ QString prefixKindCaption(int kind) {
   return kind >= 0 && kind < int(std::size(captions)) ? QString::fromUtf8(captions[kind]) : QString();
 }
 
+namespace {
+
+// A PitStop entry keeps its profile and Action Lists as attributes.
+pitstopSettingsType pitstopProfilesOf(const prefixStruct& entry) {
+  pitstopSettingsType profiles;
+  profiles.readProfileAttrs(entry.targetSettings);
+  return profiles;
+}
+
+}  // namespace
+
 QString prefixTargetText(const actions::ActionNode& action, const prefixStruct& entry) {
+  if (entry.type == actions::prefixEntryPitStop) return pitstopProfilesOf(entry).describe();
   return action.targetText({entry.prefix, entry.text, entry.folder, entry.prefixFolder, false}, entry.type);
 }
 
@@ -31,6 +46,7 @@ bool prefixHasTarget(FlowModel* model, const prefixStruct& entry) {
     case actions::prefixEntryStatus: return model && findStatusCodeIndex(*model, entry.prefixFolder) >= 0;
     case actions::prefixEntryText2: return !entry.text.isEmpty();
     case actions::prefixEntryKorvenda: return !entry.targetSettings.empty();
+    case actions::prefixEntryPitStop: return !pitstopProfilesOf(entry).profile.isEmpty();
     default: return true;
   }
 }
@@ -70,8 +86,18 @@ std::optional<QString> chooseTarget(const actions::ActionNode& action, prefixStr
     case actions::prefixEntryKorvenda:
       if (editKorvendaSettings(entry.targetSettings, dialogs) != IDOK) return std::nullopt;
       return prefixTargetText(action, entry);
+    case actions::prefixEntryPitStop: {
+      const PitstopResources* resources = dialogs.pitstopResources();
+      const PitstopResources none;
+      pitstopSettingsType profiles = pitstopProfilesOf(entry);
+      CPitstopSettingsDlg settings(profiles, resources ? *resources : none, dialogs);
+      if (dialogs.run(settings) != IDOK) return std::nullopt;
+      setKeptValue(entry.targetSettings, QStringLiteral("pitstoppdf"), profiles.profile);
+      setKeptValue(entry.targetSettings, QStringLiteral("pitstopactions"), profiles.actionLists);
+      return profiles.describe();
+    }
     default:
-      // Plain texts have no target to choose; PitStop entries keep theirs.
+      // Plain texts have no target to choose.
       return std::nullopt;
   }
 }
