@@ -19,6 +19,15 @@ using RevisionFunction = int (*)(Revision*, int);
 // The soname of the Ghostscript this system ships, then any.
 constexpr const char* libraryNames[] = {"libgs.so.10", "libgs.so.9", "libgs.so"};
 
+// libgs brings the X client libraries in. ThreadSanitizer ends a process that
+// unloads a library its suppressions name (libxcb, for the window program),
+// so under it the library stays loaded once opened.
+#if defined(__SANITIZE_THREAD__)
+constexpr int openFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int openFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
 }  // namespace
 
 GSModule::~GSModule() {
@@ -32,7 +41,7 @@ void* GSModule::module() {
 
 bool GSModule::load() {
   for (const char* name : libraryNames) {
-    void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(name, openFlags);
     if (!handle) continue;
     auto revisionOf = reinterpret_cast<RevisionFunction>(::dlsym(handle, "gsapi_revision"));
     Revision revision{};
