@@ -142,11 +142,19 @@ void CMainFrame::openOptions() {
 
 bool CMainFrame::runInstall() {
   if (!backend_.rootSettings() || backend_.schedulerRunning()) return false;
+  return runInstallDialog(nullptr) == dialogs::IDOK;
+}
+
+int CMainFrame::runInstallDialog(bool* samplesPosted) {
   dialogs::CInstallDlg dialog(optionsHost());
-  if (runFrameDialog(dialog) != dialogs::IDOK) return false;
+  const int result = runFrameDialog(dialog);
+  if (result != dialogs::IDOK) return result;
   backend_.saveSettings();
-  if (dialog.samplesWanted()) channel_->post(platform::GuiMessage::firstRunImport, nullptr);
-  return true;
+  if (dialog.samplesWanted()) {
+    channel_->post(platform::GuiMessage::firstRunImport, nullptr);
+    if (samplesPosted) *samplesPosted = true;
+  }
+  return result;
 }
 
 }  // namespace gui
