@@ -96,6 +96,7 @@ CMainFrame::FirstStart CMainFrame::installAtFirstStart() {
   const RootSettings* settings = backend_.rootSettings();
   // Processing started by itself already has its accounts.
   if (!settings || !settings->hostname.isEmpty() || backend_.schedulerRunning()) return FirstStart::guide;
+  debugLog("first start without a Quorvane host: the Install dialog first");
   bool samples = false;
   if (runInstallDialog(&samples) != dialogs::IDOK) return FirstStart::leave;
   return samples ? FirstStart::samples : FirstStart::guide;
