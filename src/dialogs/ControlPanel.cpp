@@ -22,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <QTextEdit>
+#include <QUrl>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -78,8 +80,10 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::link:
       return new controls::CStaticLink(parent);
     case ControlKind::richText: {
-      auto* text = new QTextEdit(parent);
-      text->setReadOnly(true);
+      // Links are not followed by the control: a click goes to the presenter.
+      auto* text = new QTextBrowser(parent);
+      text->setOpenLinks(false);
+      text->setOpenExternalLinks(false);
       return text;
     }
   }
@@ -220,6 +224,12 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
         connect(tree, &QTreeWidget::itemClicked, this, [this, id = spec.id] { command(id); });
       }
       connect(tree, &QTreeWidget::itemDoubleClicked, this, [tree] { acceptDialogOf(tree); });
+    } else if (auto* browser = qobject_cast<QTextBrowser*>(widget)) {
+      // The clicked address is the control's link while its command runs.
+      connect(browser, &QTextBrowser::anchorClicked, this, [this, id = spec.id](const QUrl& url) {
+        fields_.control(id).link = url.toString();
+        command(id);
+      });
     } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
       link->setOpener([this, id = spec.id](const QString&) {
         command(id);

@@ -363,6 +363,7 @@ void CFlowView::Refresh(int mode) {
   const bool canEdit = editable();
   templatesShown_ = s->flowshowtemplates || canEdit;
   addNode(*flow);
+  showBackground(*flow);
   diagram_->setEditable(canEdit && !backend_.guiLocked());
   diagram_->setDocumentBounds(QRectF(QPointF(0, 0), QSizeF(placement_->extent().x(), placement_->extent().y())));
   for (FlowNode* node : std::vector<FlowNode*>(boxList_)) {

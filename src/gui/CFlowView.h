@@ -20,6 +20,7 @@
 #include "gui/FlowDiagramRules.h"
 #include "gui/NodeMenus.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QWidget>
@@ -272,6 +273,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   int horizontalStep_ = 0;
   struct Placement;
   std::unique_ptr<Placement> placement_;
+  // The flow's background picture behind the diagram; read again only when
+  // the flow names another one (CFlowViewBackground.cpp).
+  void showBackground(const FlowGroup& flow);
+  QString backgroundShown_;
+  QImage backgroundPicture_;
+  bool backgroundRead_ = false;
 };
 
 }  // namespace gui

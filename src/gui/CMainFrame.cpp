@@ -434,12 +434,6 @@ void CMainFrame::makeTopmost() {
   show();
 }
 
-// The first-run steps and dialog belong to the Install and first-run
-// dialogs, which this window does not have yet.
-void CMainFrame::firstRunImport() { debugLog("first run: no sample flows to import"); }
-void CMainFrame::firstRunMoreImports() { debugLog("first run: no sample flows to import"); }
-void CMainFrame::showFirstRunDialog() { debugLog("first run: no first-run dialog"); }
-
 void CMainFrame::activateZipFile(FileId file) {
   debugLog("G_ACTIVATEZIPFILE");
   backend_.activateZipFile(file);

@@ -9,10 +9,12 @@
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/WebLink.h"
+#include "dialogs/tools/CBackgroundPictureDlg.h"
 #include "gui/CFlowView.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
 
 namespace gui {
 
@@ -35,6 +37,9 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
       return true;
     case mainSetDescription:
       if (flow) describeFlow(*flow);
+      return true;
+    case mainInsertBackground:
+      if (flow) insertBackgroundPicture(*flow);
       return true;
     case mainAutoLayout:
       flowView_->autoLayout();
@@ -112,6 +117,20 @@ void CMainFrame::gotoFlowLink(const FlowGroup& flow) {
   // Links come from imported flows too: only web addresses are opened.
   if (!dialogs::isWebLink(flow.link)) throwW("Only http and https links can be opened");
   prompts_->openUrl(flow.link);
+}
+
+void CMainFrame::insertBackgroundPicture(FlowGroup& flow) {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return;
+  dialogs::CBackgroundPictureDlg dialog(flow.background, flow.stretchbackground, backend_.flowsFolder(), *prompts_);
+  if (runFrameDialog(dialog) != dialogs::IDOK) return;
+  {
+    // The settings writer reads the flow on its own thread.
+    std::lock_guard lock(settings->settingsLock());
+    flow.background = dialog.background();
+    flow.stretchbackground = dialog.stretch();
+  }
+  flowView_->Refresh(CFlowView::clearOrdinary);
 }
 
 }  // namespace gui

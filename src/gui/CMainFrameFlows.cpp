@@ -263,8 +263,14 @@ void CMainFrame::importFlow() {
   if (!settings) return;
   const std::optional<QString> path =
       prompts_->chooseFile(QStringLiteral("Import flow"), QStringLiteral("Flow (*.xml)"), false);
-  if (!path) return;
+  if (path) importFlowFile(*path, true);
+}
+
+bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return false;
   FlowImportOptions options;
+  options.makeCurrent = makeCurrent;
   {
     std::lock_guard lock(settings->settingsLock());
     options.importFolder = settings->settings().importfolder;
@@ -279,13 +285,14 @@ void CMainFrame::importFlow() {
     if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return std::nullopt;
     return std::pair(dialog.search(), dialog.replace());
   };
-  auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, *path, options, *prompts_, askSearchReplace);
+  auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, path, options, *prompts_, askSearchReplace);
   // A cancelled wizard changes nothing, not even the diagram's places.
-  if (dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return;
+  if (dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return false;
   wizard.reset();
   channel_->post(platform::GuiMessage::rebuildFlowsMenu, nullptr);
   showConfigurationCheck();
   refreshFlowView();
+  return true;
 }
 
 void CMainFrame::showSupportInfo() {

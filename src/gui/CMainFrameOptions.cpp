@@ -29,8 +29,38 @@
 #include <QDir>
 
 #include <clocale>
+#include <functional>
+#include <optional>
 
 namespace gui {
+
+namespace {
+
+// The window's prompts, with every question answered Yes once the window closes.
+class InstallClosingPrompts final : public dialogs::Prompts {
+ public:
+  InstallClosingPrompts(dialogs::Prompts& prompts, std::function<bool()> closing)
+      : prompts_(prompts), closing_(std::move(closing)) {}
+  bool askYesNo(const QString& text) override { return closing_() || prompts_.askYesNo(text); }
+  void message(const QString& text) override { prompts_.message(text); }
+  std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) override {
+    return prompts_.chooseFile(caption, filter, save);
+  }
+  std::optional<QString> chooseFolder(const QString& caption, const QString& start) override {
+    return prompts_.chooseFolder(caption, start);
+  }
+  std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) override {
+    return prompts_.askText(caption, label, initial);
+  }
+  void openUrl(const QString& url) override { prompts_.openUrl(url); }
+  void openFolder(const QString& path) override { prompts_.openFolder(path); }
+
+ private:
+  dialogs::Prompts& prompts_;
+  std::function<bool()> closing_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -142,11 +172,24 @@ void CMainFrame::openOptions() {
 
 bool CMainFrame::runInstall() {
   if (!backend_.rootSettings() || backend_.schedulerRunning()) return false;
-  dialogs::CInstallDlg dialog(optionsHost());
-  if (runFrameDialog(dialog) != dialogs::IDOK) return false;
+  return runInstallDialog(nullptr) == dialogs::IDOK;
+}
+
+int CMainFrame::runInstallDialog(bool* samplesPosted) {
+  dialogs::OptionsHost host = optionsHost();
+  // A shut-down (SIGTERM, the session's end) closes the dialog while the
+  // window closes: "Exit from Vandrel?" is then answered, not asked.
+  InstallClosingPrompts prompts(*prompts_, [this] { return closing_; });
+  host.prompts = &prompts;
+  dialogs::CInstallDlg dialog(host);
+  const int result = runFrameDialog(dialog);
+  if (result != dialogs::IDOK) return result;
   backend_.saveSettings();
-  if (dialog.samplesWanted()) channel_->post(platform::GuiMessage::firstRunImport, nullptr);
-  return true;
+  if (dialog.samplesWanted()) {
+    channel_->post(platform::GuiMessage::firstRunImport, nullptr);
+    if (samplesPosted) *samplesPosted = true;
+  }
+  return result;
 }
 
 }  // namespace gui

@@ -11,6 +11,7 @@ std::vector<MainMenuItem> flowContextMenu(const FlowMenuState& state) {
   items.push_back({mainSetDescription, QStringLiteral("Set description"), {}});
   items.push_back({mainDuplicateFlow, QStringLiteral("Duplicate"), {}});
   if (state.flowHasLink || !state.gotoNeedsLink) items.push_back({mainGotoLink, QStringLiteral("Goto link"), {}});
+  items.push_back({mainInsertBackground, QStringLiteral("Insert background picture"), {}});
   return items;
 }
 

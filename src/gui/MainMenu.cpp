@@ -36,6 +36,7 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainStopFlow, QStringLiteral("&Stop"), QStringLiteral("Start or stop current flow")},
         {mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
         {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")},
+        {mainInsertBackground, QStringLiteral("Insert background picture"), {}},
         {mainAutoLayout, QStringLiteral("Auto Layout"), QStringLiteral("Rearrange nodes in current flow")},
         {mainAutoLayoutOptions, QStringLiteral("Auto Layout options"), QStringLiteral("Options for automatic layout")},
         {mainUndoAutoLayout, QStringLiteral("Undo Auto Layout"), QStringLiteral("Undo last auto layout")},

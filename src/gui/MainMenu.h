@@ -57,6 +57,7 @@ enum MainCommand : int {
   mainSetDescription = 32936,
   // Ours: the Install dialog from the Help menu.
   mainInstall = 32990,
+  mainInsertBackground = 32958,
 };
 
 struct MainMenuItem {

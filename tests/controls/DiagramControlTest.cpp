@@ -260,3 +260,56 @@ TEST(DiagramLayout, TheLayeredArrangementRunsLinksLeftToRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blue pixels of the control's picture: how many, and how far apart.
+struct BluePixels {
+  int count = 0;
+  QRect spread;
+};
+
+BluePixels bluePixels(DiagramControl& control) {
+  const QImage shown = control.grab().toImage();
+  BluePixels blue;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor pixel = shown.pixelColor(x, y);
+      if (pixel.blue() > 200 && pixel.red() < 60 && pixel.green() < 60) {
+        ++blue.count;
+        blue.spread |= QRect(x, y, 1, 1);
+      }
+    }
+  }
+  return blue;
+}
+
+// The background picture lies behind the boxes: stretched over the diagram
+// (its one blue corner a block at the bottom right, where no box is) or repeated across it (the
+// corner everywhere); none leaves the diagram white.
+TEST(DiagramBackground, IsStretchedOrRepeatedOverTheDiagram) {
+  DiagramControl control_;
+  control_.resize(400, 300);
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(QColor(Qt::red));
+  picture.setPixelColor(15, 15, QColor(Qt::blue));
+  control_.setDocumentBounds(QRectF(0, 0, 320, 256));
+  EXPECT_EQ(bluePixels(control_).count, 0);
+
+  control_.setBackground(picture, true);
+  const BluePixels stretched = bluePixels(control_);
+  EXPECT_GT(stretched.count, 100) << "one corner pixel grown to a block";
+  EXPECT_LT(stretched.spread.width(), 60);
+  EXPECT_LT(stretched.spread.height(), 60);
+
+  control_.setBackground(picture, false);
+  const BluePixels repeated = bluePixels(control_);
+  EXPECT_GT(repeated.count, 100) << "one pixel in every tile";
+  EXPECT_GT(repeated.spread.width(), 200);
+  EXPECT_GT(repeated.spread.height(), 150);
+
+  control_.setBackground(QImage(), false);
+  EXPECT_EQ(bluePixels(control_).count, 0);
+}
+
+}  // namespace

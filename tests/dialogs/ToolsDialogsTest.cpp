@@ -2,13 +2,23 @@
 // and groups, the watchdog's rows, and the dialog monitor's working copy
 // with its search over a window tree of the test's own.
 #include "ScriptedSubDialogs.h"
+#include "app/CWException.h"
+#include "dialogs/tools/BackgroundPictureFolder.h"
+#include "dialogs/tools/CBackgroundPictureDlg.h"
+#include "dialogs/tools/CFirstRunDlg.h"
 #include "dialogs/tools/CMonitorDialogsDlg.h"
 #include "dialogs/tools/CMonitorProcessesDlg.h"
 #include "dialogs/tools/CRegExTestDlg.h"
 #include "dialogs/tools/CSearchWindowsDlg.h"
 #include "model/settings/MonitoredProcesses.h"
 #include "model/settings/RootSettings.h"
+#include "platform/IniProfile.h"
 #include "support/FakeWindowTree.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +198,176 @@ TEST(SearchWindowsDlg, ListsWindowsAndAddsBoxesTextsAndControlsOnce) {
   EXPECT_EQ(settings.dialogs[0], (MonitorDialogBox{QStringLiteral("#32770"), QStringLiteral("Warning"), {}}));
   ASSERT_EQ(settings.texts.size(), 1u);
   EXPECT_EQ(settings.texts[0], (MonitorDialogText{QStringLiteral("do you want to save?"), {}, false, {QStringLiteral("Yes")}}));
+}
+
+TEST(FirstRunDlg, OpensEachWebLinkOnceWithinHalfASecond) {
+  struct Click {
+    qint64 at;
+    const char* link;
+    bool opened;
+  };
+  const Click clicks[] = {
+      {10'000, "https://vandrel.example/a", true},
+      {10'300, "https://vandrel.example/a", false},  // the same click again
+      {10'500, "https://vandrel.example/b", false},  // 500 ms are not more than 500
+      {10'501, "https://vandrel.example/b", true},
+      {20'000, "file:///etc/passwd", false},
+      {20'100, "https://vandrel.example/c", false},  // the refused link counts as handled
+      {30'000, "mailto:someone@vandrel.example", false},
+      {40'000, "http://vandrel.example/d", true},
+  };
+  QTemporaryDir folder;
+  platform::IniProfile profile(folder.filePath(QStringLiteral("Vandrel.ini")));
+  testsupport::ScriptedPrompts prompts;
+  qint64 now = 0;
+  dialogs::CFirstRunDlg dialog(profile, prompts, [&now] { return now; });
+  dialog.onInit();
+  EXPECT_TRUE(dialog.text(dialogs::CFirstRunDlg::guideText).contains(QStringLiteral("F1")));
+  QStringList expected;
+  for (const Click& click : clicks) {
+    now = click.at;
+    dialog.control(dialogs::CFirstRunDlg::guideText).link = QString::fromLatin1(click.link);
+    dialog.onCommand(dialogs::CFirstRunDlg::guideText);
+    if (click.opened) expected << QString::fromLatin1(click.link);
+    EXPECT_EQ(prompts.opened, expected) << click.at;
+  }
+}
+
+TEST(FirstRunDlg, TheBoxWritesTheProfileAtOnceAndCheckingThenUncheckingLeavesZero) {
+  QTemporaryDir folder;
+  platform::IniProfile profile(folder.filePath(QStringLiteral("Vandrel.ini")));
+  testsupport::ScriptedPrompts prompts;
+  dialogs::CFirstRunDlg dialog(profile, prompts, [] { return qint64(0); });
+  dialog.onInit();
+  dialog.updateRules();
+  EXPECT_TRUE(profile.getString(QStringLiteral("FirstRun"), QStringLiteral("value")).isEmpty()) << "nothing written unasked";
+  EXPECT_FALSE(dialog.checked(dialogs::CFirstRunDlg::dontShowCheck));
+  for (const bool on : {true, false}) {
+    dialog.setChecked(dialogs::CFirstRunDlg::dontShowCheck, on);
+    dialog.updateRules();
+    EXPECT_EQ(platform::IniProfile(profile.path()).getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), -1),
+              on ? 1 : 0);
+  }
+  profile.writeInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 1);
+  dialogs::CFirstRunDlg again(profile, prompts, [] { return qint64(0); });
+  again.onInit();
+  EXPECT_TRUE(again.checked(dialogs::CFirstRunDlg::dontShowCheck));
+}
+
+// A file of `bytes` at `path` (folders made); its path.
+QString writtenPicture(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(BackgroundPictureFolder, ACopyNeverReplacesAnotherPictureOfTheSameName) {
+  QTemporaryDir root;
+  const QString flows = root.filePath(QStringLiteral("Flows/"));
+  const dialogs::BackgroundPictureFolder folder(flows);
+  const QString first = writtenPicture(root.filePath(QStringLiteral("a/p.png")), "first");
+  const QString second = writtenPicture(root.filePath(QStringLiteral("b/p.png")), "second");
+  const QString third = writtenPicture(root.filePath(QStringLiteral("c/p.png")), "third");
+  const QString plain = writtenPicture(root.filePath(QStringLiteral("c/plain")), "plain");
+  const struct {
+    QString source;
+    const char* name;
+  } cases[] = {
+      {first, "p.png"},
+      {second, "p_2.png"},  // another flow's p.png stays
+      {first, "p.png"},     // the same picture again is not copied twice
+      {third, "p_3.png"},
+      {second, "p_2.png"},
+      {plain, "plain"},
+      {flows + QStringLiteral("p_3.png"), "p_3.png"},  // already in the folder
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder.add(c.source), QString::fromLatin1(c.name)) << c.source.toStdString();
+  EXPECT_EQ(fileBytes(flows + QStringLiteral("p.png")), "first");
+  EXPECT_EQ(fileBytes(flows + QStringLiteral("p_2.png")), "second");
+  EXPECT_EQ(fileBytes(flows + QStringLiteral("p_3.png")), "third");
+  EXPECT_EQ(QDir(flows).entryList(QDir::Files).size(), 4);
+  EXPECT_THROW(folder.add(root.filePath(QStringLiteral("missing.png"))), CWException);
+}
+
+TEST(BackgroundPictureFolder, OnlyPicturesInsideTheFolderAreRead) {
+  QTemporaryDir root;
+  const QString flows = root.filePath(QStringLiteral("Flows/"));
+  writtenPicture(flows + QStringLiteral("p.png"), "p");
+  const QString outside = writtenPicture(root.filePath(QStringLiteral("outside.png")), "o");
+  ASSERT_TRUE(QFile::link(outside, flows + QStringLiteral("link.png")));
+  const dialogs::BackgroundPictureFolder folder(flows);
+  const struct {
+    QString background;
+    QString path;
+  } cases[] = {
+      {QString(), QString()},
+      {QStringLiteral("p.png"), flows + QStringLiteral("p.png")},
+      {flows + QStringLiteral("p.png"), flows + QStringLiteral("p.png")},
+      {outside, QString()},
+      {QStringLiteral("/etc/passwd"), QString()},
+      {QStringLiteral("../outside.png"), QString()},
+      {flows + QStringLiteral("../outside.png"), QString()},
+      {QStringLiteral("link.png"), QString()},
+      {QStringLiteral("c:\\Vandrel\\Flows\\p.png"), QString()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder.pathOf(c.background), c.path) << c.background.toStdString();
+}
+
+TEST(BackgroundPictureDlg, LoadCopiesInClearRemovesAndAMissingFileKeepsTheDialog) {
+  QTemporaryDir root;
+  const QString flows = root.filePath(QStringLiteral("Flows/"));
+  const QString chosen = writtenPicture(root.filePath(QStringLiteral("pictures/sky.png")), "sky");
+  testsupport::ScriptedPrompts prompts;
+  using dialogs::CBackgroundPictureDlg;
+  {
+    CBackgroundPictureDlg dialog(QStringLiteral("old.png"), true, flows, prompts);
+    dialog.onInit();
+    EXPECT_EQ(dialog.text(CBackgroundPictureDlg::pictureText), QStringLiteral("old.png"));
+    EXPECT_TRUE(dialog.checked(CBackgroundPictureDlg::stretchCheck));
+    prompts.answers.push_back(chosen);
+    dialog.onCommand(CBackgroundPictureDlg::loadButton);
+    EXPECT_EQ(dialog.text(CBackgroundPictureDlg::pictureText), chosen);
+    dialog.setChecked(CBackgroundPictureDlg::stretchCheck, false);
+    dialog.onOK();
+    EXPECT_EQ(dialog.background(), QStringLiteral("sky.png"));
+    EXPECT_FALSE(dialog.stretch());
+    EXPECT_EQ(fileBytes(flows + QStringLiteral("sky.png")), "sky");
+  }
+  {
+    CBackgroundPictureDlg dialog(QStringLiteral("sky.png"), false, flows, prompts);
+    dialog.onInit();
+    dialog.onCommand(CBackgroundPictureDlg::clearButton);
+    dialog.onOK();
+    EXPECT_TRUE(dialog.background().isEmpty());
+  }
+  {
+    CBackgroundPictureDlg dialog(QString(), false, flows, prompts);
+    dialog.onInit();
+    dialog.setText(CBackgroundPictureDlg::pictureText, root.filePath(QStringLiteral("gone.png")));
+    try {
+      dialog.onOK();
+      ADD_FAILURE() << "a missing picture is refused";
+    } catch (const CWException& error) {
+      EXPECT_EQ(error.code(), CBackgroundPictureDlg::pictureText);
+      EXPECT_EQ(error.message(), QStringLiteral("Please select a valid background picture"));
+    }
+  }
+  {
+    // An imported path outside the folder is kept as it is and not copied in.
+    const QString imported = writtenPicture(root.filePath(QStringLiteral("elsewhere/x.png")), "x");
+    CBackgroundPictureDlg dialog(imported, false, flows, prompts);
+    dialog.onInit();
+    dialog.onOK();
+    EXPECT_EQ(dialog.background(), imported);
+    EXPECT_FALSE(QFile::exists(flows + QStringLiteral("x.png")));
+  }
 }
 
 }  // namespace

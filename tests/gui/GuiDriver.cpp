@@ -67,6 +67,10 @@ GuiDriver::GuiDriver(QString programFolder, QString hotFolder, gui::FrameStart s
     boxes_ << text;
     return platform::MessageBoxResult::ok;
   };
+  // The guide of a first start shows only where a test asks for it (a Vandrel.ini naming FirstRun).
+  if (profile_.getString(QStringLiteral("FirstRun"), QStringLiteral("value")).isEmpty()) {
+    profile_.writeInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 1);
+  }
   frame_ = std::make_unique<gui::CMainFrame>(backend_, profile_, nullptr, std::move(start));
 }
 

@@ -153,13 +153,14 @@ TEST(MainMenu, AFlowsContextMenuOffersItsCommandsAndOffAFlowOnlyNew) {
   EXPECT_EQ(ids(flowContextMenu({})), std::vector<int>{mainNewFlow});
   const std::vector<MainMenuItem> stopped = flowContextMenu({true, true, false, false});
   EXPECT_EQ(ids(stopped), (std::vector<int>{mainNewFlow, mainDeleteFlow, mainStopFlow, mainExportFlow,
-                                             mainSetDescription, mainDuplicateFlow, mainGotoLink}));
+                                             mainSetDescription, mainDuplicateFlow, mainGotoLink,
+                                             mainInsertBackground}));
   EXPECT_EQ(stopped[2].text, QStringLiteral("Start"));
   // The tab strip drops "Goto link" for a flow without a link.
   const std::vector<MainMenuItem> tab = flowContextMenu({true, false, false, true});
   EXPECT_EQ(tab[2].text, QStringLiteral("Stop"));
-  EXPECT_EQ(ids(tab).back(), mainDuplicateFlow);
-  EXPECT_EQ(ids(flowContextMenu({true, false, true, true})).back(), mainGotoLink);
+  EXPECT_EQ(ids(tab).end()[-2], mainDuplicateFlow);
+  EXPECT_EQ(ids(flowContextMenu({true, false, true, true})).end()[-2], mainGotoLink);
 }
 
 }  // namespace

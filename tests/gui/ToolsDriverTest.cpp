@@ -4,11 +4,21 @@
 // Cancel leaves Vandrel.XML as it was, OK writes the settings.
 #include "GuiDriver.h"
 
+#include "dialogs/Balloon.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
 #include "support/FakeWindowTree.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +83,132 @@ TEST(ToolsDriver, TheDialogMonitorSearchesTheWindowTreeAndStoresOnlyOnOk) {
                              "expectxml monitordialogs enable 1\n"
                              "expectxml dialog class #32770\n"
                              "expectxml dialogtext text do you want to save changes?\n"));
+}
+
+// The demo's program folder with a Quorvane host (or none) and the first-run
+// value of its Vandrel.ini.
+QString firstRunHome(const QTemporaryDir& folder, const char* host, int firstRun) {
+  const QString home = guitest::demoHome(folder);
+  const QString settings = QDir(home).filePath(QStringLiteral("Vandrel.XML"));
+  testsupport::writeFile(settings, testsupport::readFile(settings).replace("hostname=\"\"",
+                                                                           QByteArray("hostname=\"") + host + "\""));
+  testsupport::writeFile(QDir(home).filePath(QStringLiteral("Vandrel.ini")),
+                         "[FirstRun]\nvalue=" + QByteArray::number(firstRun) + "\n");
+  return home;
+}
+
+QDialog* firstRunGuide(guitest::GuiDriver& driver) {
+  QDialog* guide = driver.frame().findChild<QDialog*>(QStringLiteral("dialog543"));
+  return guide && guide->isVisible() ? guide : nullptr;
+}
+
+TEST(ToolsDriver, TheFirstRunGuideShowsAtStartOpensALinkOnceAndKeepsTheValueZero) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(firstRunHome(folder, "127.0.0.1", 0), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return firstRunGuide(driver) != nullptr; }));
+  auto* text = firstRunGuide(driver)->findChild<QTextBrowser*>(QStringLiteral("1310"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("F1")));
+  const QUrl link(QStringLiteral("https://vandrel.example/introduction/new-flow"));
+  Q_EMIT text->anchorClicked(link);
+  Q_EMIT text->anchorClicked(link);
+  EXPECT_EQ(driver.prompts().opened, QStringList{link.toString()}) << "a double click opens the page once";
+  driver.play(QStringLiteral("check 1076 1\n"
+                             "check 1076 0\n"
+                             "shot first-run\n"
+                             "ok\n"
+                             "samexml\n"));
+  EXPECT_EQ(firstRunGuide(driver), nullptr);
+  EXPECT_EQ(driver.profile().getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), -1), 0);
+}
+
+TEST(ToolsDriver, TheFirstRunGuideStaysAwayOnceTheOperatorSaidSo) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(firstRunHome(folder, "127.0.0.1", 1), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(firstRunGuide(driver), nullptr);
+}
+
+TEST(ToolsDriver, AFirstStartWithoutQuorvaneHostAsksForTheAccountsFirstAndCancelLeaves) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(firstRunHome(folder, "", 0), QStringLiteral("demo/In"));
+  driver.playWith(QStringLiteral("expecttext 1003 \ncancel\n"), [&] {
+    ASSERT_TRUE(driver.waitUntilLoaded());
+    QCoreApplication::sendPostedEvents();
+  });
+  EXPECT_TRUE(driver.prompts().messages.contains(QStringLiteral("Exit from Vandrel?")));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+  EXPECT_EQ(firstRunGuide(driver), nullptr);
+}
+
+TEST(ToolsDriver, TheFirstRunStepsImportTheSampleFlowsThenShowTheGuide) {
+  QTemporaryDir folder;
+  const QString home = firstRunHome(folder, "127.0.0.1", 1);
+  const QDir samples(testsupport::sourceDir() + QStringLiteral("/samples/Flows"));
+  QDir(home).mkpath(QStringLiteral("Flows"));
+  for (const QString& name : samples.entryList(QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(samples.filePath(name), QDir(home).filePath(QStringLiteral("Flows/") + name)));
+  }
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  // Code 26 imports the first sample through the wizard and posts code 27, which imports the next and shows the guide.
+  driver.playWith(QStringLiteral("press 12324\npress 12324\nok\npress 12324\npress 12324\nok\n"), [&] {
+    driver.frame().firstRunImport();
+    QCoreApplication::sendPostedEvents();
+  });
+  auto* balloon = driver.frame().findChild<dialogs::Balloon*>(QStringLiteral("firstRunBalloon"));
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(balloon->title(), QStringLiteral("Tooltip help"));
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return firstRunGuide(driver) != nullptr; }));
+  driver.play(QStringLiteral("ok\n"));
+  const FlowModel& model = *driver.backend().flowModel();
+  QStringList names;
+  for (const FlowGroup* flow : model.flows()) names << flow->name;
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Single Actions"),
+                                QStringLiteral("Multiple Actions")}));
+  EXPECT_EQ(model.currentFlow->name, QStringLiteral("Single Actions")) << "only the first sample becomes current";
+  EXPECT_TRUE(QDir(home).exists(QStringLiteral("Vandrel Data/Workflow/Multiple Actions/Archive")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolsDriver, ABackgroundPictureIsCopiedIntoTheFlowsFolderOnlyOnOk) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  QImage picture(240, 160, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(200 + x / 8, 225, 255 - y / 4));
+  }
+  const QString chosen = QDir(folder.path()).filePath(QStringLiteral("pictures/sky.png"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(chosen).path()));
+  ASSERT_TRUE(picture.save(chosen));
+  driver.prompts().answers.push_back(chosen);
+  driver.play(QStringLiteral("menu 32958\n"
+                             "press 1075\n"
+                             "expecttext 1185 sky.png\n"
+                             "cancel\n"
+                             "samexml\n"));
+  EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("Flows/sky.png"))));
+  driver.prompts().answers.push_back(chosen);
+  driver.play(QStringLiteral("menu 32958\n"
+                             "press 1075\n"
+                             "check 1076 1\n"
+                             "shot background-picture\n"
+                             "ok\n"
+                             "expectxml group background sky.png\n"
+                             "expectxml group stretchbackground 1\n"
+                             "shot diagram-background\n"));
+  EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("Flows/sky.png"))));
+  driver.play(QStringLiteral("menu 32958\n"
+                             "expecttext 1185 sky.png\n"
+                             "press 1077\n"
+                             "ok\n"
+                             "expectxml group background \n"));
 }
 
 }  // namespace

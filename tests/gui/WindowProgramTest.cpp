@@ -90,6 +90,20 @@ TEST(WindowProgram, OnARealXServerItSurvivesMenusAndDropsAndSavesOnSigterm) {
   EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Vandrel Stopped"), 0));
 }
 
+// The first start of a program folder without a Quorvane host opens the
+// Install dialog; a session's end then still saves and exits without asking.
+TEST(WindowProgram, AFirstStartEndsOnSigtermWhileTheInstallDialogIsOpen) {
+  QTemporaryDir home;
+  ASSERT_EQ(testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()})
+                .exitCode,
+            0);
+  testsupport::VandrelProcess vandrel(home.path(), {QStringLiteral("-multivandrel")});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("first start without a Quorvane host: the Install dialog first")));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Vandrel Stopped"), 0));
+}
+
 TEST(WindowProgram, WithoutADisplayItSuggestsServiceMode) {
   QTemporaryDir home;
   testsupport::ChildOptions options;

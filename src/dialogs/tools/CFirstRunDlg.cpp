@@ -1,0 +1,71 @@
+#include "dialogs/tools/CFirstRunDlg.h"
+
+#include "app/Logs.h"
+#include "dialogs/Prompts.h"
+#include "dialogs/WebLink.h"
+#include "platform/IniProfile.h"
+
+namespace dialogs {
+
+namespace {
+
+const QString firstRunSection = QStringLiteral("FirstRun");
+const QString firstRunKey = QStringLiteral("value");
+
+}  // namespace
+
+CFirstRunDlg::CFirstRunDlg(platform::IniProfile& profile, Prompts& prompts, std::function<qint64()> now)
+    : CToolTipDlg(dialogIdFirstRun, false, QStringLiteral("Vandrel"),
+                  {{guideText, ControlKind::richText, {}},
+                   {dontShowCheck, ControlKind::check, QStringLiteral("Do not show this screen again")}}),
+      profile_(profile), prompts_(prompts), now_(std::move(now)) {}
+
+void CFirstRunDlg::onInit() {
+  setText(guideText, firstRunGuide());
+  stored_ = profile_.getInt(firstRunSection, firstRunKey, 0) == 1;
+  setChecked(dontShowCheck, stored_);
+}
+
+void CFirstRunDlg::updateRules() {
+  // Written on every change of the box, so closing the window any way keeps the choice.
+  const bool wanted = checked(dontShowCheck);
+  if (wanted == stored_) return;
+  stored_ = wanted;
+  profile_.writeInt(firstRunSection, firstRunKey, wanted ? 1 : 0);
+}
+
+void CFirstRunDlg::onCommand(int id) {
+  if (id != guideText) return;
+  const qint64 now = now_();
+  const qint64 since = lastLink_ ? now - *lastLink_ : now;
+  debugLog("CFirstRunDlg::OnURLLink click %i %lu %lu", 1, now, since);
+  // A double click or a bouncing button opens the page once.
+  if (lastLink_ && since <= linkRepeatMs) return;
+  lastLink_ = now;
+  const QString link = control(guideText).link;
+  if (!isWebLink(link)) {
+    debugLog("*** CFirstRunDlg: can't navigate %s!", link);
+    return;
+  }
+  prompts_.openUrl(link);
+}
+
+QString firstRunGuide() {
+  return QStringLiteral(
+      "<h2>Welcome to Vandrel</h2>"
+      "<p>Vandrel watches hot folders and runs the actions of your flows on every file that arrives: "
+      "moving, renaming, converting, checking and sending files to Quorvane.</p>"
+      "<p>Two short introductions show how to start:</p>"
+      "<ul>"
+      "<li><a href=\"https://vandrel.example/introduction/single-actions\">Single actions</a>: "
+      "a hot folder with one action, from the first file to the result.</li>"
+      "<li><a href=\"https://vandrel.example/introduction/new-flow\">Creating a new flow</a>: "
+      "folders, filename templates and actions drawn in the diagram.</li>"
+      "</ul>"
+      "<p>Press <b>F1</b> anywhere to open the help of the window or dialog you are in. "
+      "Rest the mouse on a folder or an action in the diagram to see its description.</p>"
+      "<p>Questions? Write to the support of Vandrel through "
+      "<a href=\"https://vandrel.example/support\">vandrel.example/support</a>.</p>");
+}
+
+}  // namespace dialogs
