@@ -24,6 +24,7 @@
 #include "model/settings/RootSettings.h"
 #include "platform/Autostart.h"
 #include "platform/GuiMessages.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,15 +36,15 @@ namespace gui {
 namespace {
 
 // The temporary paths the clean-up must keep, each list under its own lock.
-QStringList temporaryPathsInUse(FrameBackend& backend) {
-  QStringList paths;
+dialogs::TemporaryPathsInUse temporaryPathsInUse(FrameBackend& backend) {
+  dialogs::TemporaryPathsInUse paths;
   if (waitFilesType* waiting = backend.waitingFiles()) {
     std::lock_guard lock(waiting->mutex());
-    for (const WaitFile* entry : waiting->entries()) paths << entry->tempPath;
+    for (const WaitFile* entry : waiting->entries()) paths.waiting << entry->tempPath;
   }
   if (ActiveFiles* files = backend.filesInWork()) {
     const auto lock = files->lock();
-    for (const auto& file : files->records()) paths << file->tempName.path();
+    for (const auto& file : files->records()) paths.active << file->tempName.path();
   }
   return paths;
 }
@@ -101,6 +102,11 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
     CInDesign worker(inDesign);
     extractIndesignTest(worker, document, log);
     worker.Close();
+  };
+  host.scanFonts = [fonts = inDesign.fontList](const QString& folder, const std::atomic<bool>& stop,
+                                                const std::function<void(const QString&)>& progress) {
+    const bool done = fonts->scanFontFolder(platform::withTrailingSeparator(folder), &stop, progress);
+    return done ? std::optional<int>(int(fonts->entries().size())) : std::nullopt;
   };
   host.temporaryPathsInUse = [this] { return temporaryPathsInUse(backend_); };
   host.setAutostart = [this, program = host.programPath](int mode) {

@@ -318,7 +318,8 @@ TEST(TempCleanup, DeletesOnlyWhatNoListUsesAndRemovesFoldersLeftEmpty) {
   writeFile(base.filePath("top.txt"), 5);
   const std::atomic<bool> stop{false};
   const TempCleanupResult result = cleanUpTemporaryFolder(
-      temp.path(), {base.filePath("1/waiting.pdf"), base.filePath("2/ACTIVE.tif")}, stop, {});
+      temp.path(), {{base.filePath("1/waiting.pdf"), base.filePath("gone.pdf")}, {base.filePath("2/ACTIVE.tif")}}, stop,
+      {});
   EXPECT_EQ(result.deleted, 2);
   EXPECT_EQ(result.deletedBytes, 2'200'000u);
   EXPECT_EQ(result.removedFolders, QStringList({base.filePath("3")}));
@@ -326,7 +327,21 @@ TEST(TempCleanup, DeletesOnlyWhatNoListUsesAndRemovesFoldersLeftEmpty) {
     EXPECT_TRUE(base.exists(QString::fromLatin1(kept))) << kept;
   }
   EXPECT_FALSE(base.exists(QStringLiteral("1/stale.pdf")));
-  EXPECT_EQ(tempCleanupReport(result), QStringLiteral("Deleted 2 files (2 MB)"));
+  EXPECT_EQ(result.missingWaiting, QStringList({base.filePath("gone.pdf")}));
+  EXPECT_EQ(tempCleanupReport(result),
+            QStringLiteral("Deleted 2 files (2 MB)\n1 waiting files missing from Vandrel temporary folder:\n") +
+                base.filePath("gone.pdf"));
+}
+
+TEST(TempCleanup, MoreThanTwentyMissingWaitingFilesAreOnlyCounted) {
+  QTemporaryDir temp;
+  TemporaryPathsInUse paths;
+  for (int i = 0; i < 21; ++i) paths.waiting << QDir(temp.path()).filePath(QStringLiteral("1/w%1.pdf").arg(i));
+  const std::atomic<bool> stop{false};
+  const TempCleanupResult result = cleanUpTemporaryFolder(temp.path(), paths, stop, {});
+  EXPECT_EQ(result.missingWaiting.size(), 21);
+  EXPECT_EQ(tempCleanupReport(result),
+            QStringLiteral("21 waiting files not found in Vandrel temporary folder, check Vandrel.log for filenames"));
 }
 
 TEST(TempCleanup, AStopFlagEndsItBeforeTheNextFile) {

@@ -27,6 +27,7 @@
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecttext <id> <text>                  an edit, text field or label shows a text holding that one
+//   waittext <id> <text>                    the same, waiting (with a deadline) for a dialog's worker
 // A failed command throws std::runtime_error naming it; so does a script
 // that ends with a dialog open.
 #pragma once

@@ -7,6 +7,7 @@
 
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
+#include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
 #include "support/InDesignDocument.h"
@@ -91,6 +92,55 @@ TEST(OptionsDriver, TheEditPagesTestWritesTheExtractionLogOfADocument) {
   driver.play(QStringLiteral("menu 32868\npage Edit\npress 1005\ncancel\n"));
   const QString text = QString::fromUtf8(testsupport::readFile(log));
   EXPECT_TRUE(text.contains(QStringLiteral("Document has 2 pages"))) << text.toStdString();
+}
+
+TEST(OptionsDriver, TheFailFoldersListChangesAFolderInEveryTemplate) {
+  QTemporaryDir folder, pictures;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString failed = QDir(home).filePath(QStringLiteral("demo/Failed/"));
+  const QString moved = QDir(home).filePath(QStringLiteral("demo/Moved"));
+  qputenv("VANDREL_SCREENSHOTS", guitest::picturesFolder(pictures).toLocal8Bit());
+  driver.play(QStringLiteral("menu 32868\npage Fail\npress 1404\nshot fail-folders\npress 1277\n"
+                             "choose 1027 %1\npress 1277\nset 1011 %2\nok\nok\nok\n")
+                  .arg(failed, moved));
+  EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Please select a fail folder"));
+  EXPECT_TRUE(QFile::exists(QDir(guitest::picturesFolder(pictures)).filePath(QStringLiteral("fail-folders.png"))));
+  const std::vector<templateType*> templates = driver.backend().flowModel()->templateNodes();
+  ASSERT_FALSE(templates.empty());
+  EXPECT_EQ(templates.front()->failfolder, moved + u'/');
+}
+
+TEST(OptionsDriver, TheCleanUpDeletesWhatNoListUsesAndShowsItsResult) {
+  QTemporaryDir folder, pictures;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString stale = QDir(home).filePath(QStringLiteral("TEMP/7/stale.pdf"));
+  testsupport::writeFile(stale, QByteArray(2'000'000, 'x'));
+  qputenv("VANDREL_SCREENSHOTS", guitest::picturesFolder(pictures).toLocal8Bit());
+  driver.play(QStringLiteral("menu 32868\npage Temporary\npress 1277\nwaittext 1085 Deleted 1 files (2 MB)\n"
+                             "shot options-cleanup\nok\ncancel\n"));
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_TRUE(QFile::exists(QDir(guitest::picturesFolder(pictures)).filePath(QStringLiteral("options-cleanup.png"))));
+}
+
+TEST(OptionsDriver, ScanFolderRebuildsTheFontLibraryOnAWorkerOfTheEditPage) {
+  QTemporaryDir folder, fonts;
+  const QString home = guitest::demoHome(folder);
+  // The library's list lives in the program's database folder, as installed.
+  ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("DB files")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                          QDir(fonts.path()).filePath(QStringLiteral("DejaVuSans.ttf"))));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.prompts().answers = {fonts.path()};
+  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1024\npress 1390\n"
+                             "waittext 1391 Font folder scanned: 1 fonts found\nok\nexpectxml vandrel indesignfonts %1/\n")
+                  .arg(fonts.path()));
+  const QString library = QString::fromUtf8(testsupport::readFile(QDir(home).filePath(QStringLiteral("DB files/fontlist.dat"))));
+  EXPECT_TRUE(library.contains(QStringLiteral("dejavusans"))) << library.toStdString();
 }
 
 class OptionsQuorvane : public ::testing::Test {
