@@ -11,6 +11,7 @@
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
 #include "dialogs/options/CInstallDlg.h"
 #include "dialogs/options/COptionServerPage.h"
+#include "engine/socket/SocketClient.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/FrameBackend.h"
@@ -107,6 +108,14 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
                                                 const std::function<void(const QString&)>& progress) {
     const bool done = fonts->scanFontFolder(platform::withTrailingSeparator(folder), &stop, progress);
     return done ? std::optional<int>(int(fonts->entries().size())) : std::nullopt;
+  };
+  // A connection of its own, closed again: the link itself is stopped with
+  // processing while the sheet is open.
+  host.testSocketLink = [this] {
+    CSocketClient client(socketLinkSettingsFrom(*backend_.rootSettings()), SocketLinkServices{});
+    QString report;
+    client.start(&report);
+    return report;
   };
   host.temporaryPathsInUse = [this] { return temporaryPathsInUse(backend_); };
   host.setAutostart = [this, program = host.programPath](int mode) {

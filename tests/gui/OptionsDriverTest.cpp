@@ -10,11 +10,13 @@
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
+#include "support/FakeSocketComponent.h"
 #include "support/InDesignDocument.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,40 @@ TEST(OptionsDriver, ScanFolderRebuildsTheFontLibraryOnAWorkerOfTheEditPage) {
                   .arg(fonts.path()));
   const QString library = QString::fromUtf8(testsupport::readFile(QDir(home).filePath(QStringLiteral("DB files/fontlist.dat"))));
   EXPECT_TRUE(library.contains(QStringLiteral("dejavusans"))) << library.toStdString();
+}
+
+TEST(OptionsDriver, TheAlertPagesMailAccountIsStoredOnOkWithItsPasswordCiphered) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  // Cancel drops the edit of the page on top.
+  driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\ncancel\n"));
+  EXPECT_TRUE(driver.backend().rootSettings()->alertMail.server.isEmpty());
+  driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\nset 1088 587\ncheck 1078 1\n"
+                             "set 1004 mailsecret\nset 1188 ops@example.org\nok\n"
+                             "expectxml vandrel emailserver smtp.example.org\nexpectxml vandrel emailport 587\n"
+                             "expectxml vandrel emailssl 1\nexpectxml vandrel emailto ops@example.org\n"));
+  const QByteArray saved = testsupport::readFile(QDir(home).filePath(QStringLiteral("Vandrel.XML")));
+  EXPECT_FALSE(saved.contains("mailsecret"));
+  EXPECT_EQ(driver.backend().rootSettings()->alertMail.password, QStringLiteral("mailsecret"));
+  EXPECT_TRUE(saved.contains(" emailpasswordc2=\""));
+}
+
+TEST(OptionsDriver, TheExternalIisTestConnectsTheSocketLinkWithTheValuesTyped) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  testsupport::ProgramFolder peer;
+  testsupport::FakeSocketComponent component(peer, QJsonArray{});
+  gui::FrameStart start;
+  start.uploadToDll = true;
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\npage External IIS\nset 1212 127.0.0.1\nset 1089 %1\npress 1005\nok\n"
+                             "expectxml vandrel listenport %1\n")
+                  .arg(component.port()));
+  EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Test result:\nConnection succeeded!"));
+  component.result();
 }
 
 class OptionsQuorvane : public ::testing::Test {
