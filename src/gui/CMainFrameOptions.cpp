@@ -13,6 +13,7 @@
 #include "dialogs/options/COptionServerPage.h"
 #include "engine/socket/SocketClient.h"
 #include "engine/startup/EngineSettings.h"
+#include "engine/upload/FtpProxyTest.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/FrameBackend.h"
 #include "indesign/CInDesign.h"
@@ -117,6 +118,13 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
     client.start(&report);
     return report;
   };
+  if (const std::optional<FtpProxyTestServer> server = ftpProxyTestServerFrom(profile_)) {
+    const ftp::FtpTimeouts timeouts = ftpRoot().timeouts;
+    host.testFtpProxy = [server = *server, timeouts, folder = start_.programFolder](
+                            const proxyType& proxy, const std::function<void(const QString&)>& status) {
+      return runFtpProxyTest(server, proxy, timeouts, folder, status);
+    };
+  }
   host.temporaryPathsInUse = [this] { return temporaryPathsInUse(backend_); };
   host.setAutostart = [this, program = host.programPath](int mode) {
     platform::AutostartPaths paths = platform::AutostartPaths::standard();

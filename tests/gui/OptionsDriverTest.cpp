@@ -5,12 +5,15 @@
 // fake when the Server page is left and once more on OK.
 #include "GuiDriver.h"
 
+#include "app/cipher/PasswordCipher.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/IniProfile.h"
 #include "support/FakeSocketComponent.h"
+#include "support/PeerProcess.h"
 #include "support/InDesignDocument.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
@@ -178,6 +181,47 @@ TEST(OptionsDriver, TheExternalIisTestConnectsTheSocketLinkWithTheValuesTyped) {
   EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Test result:\nConnection succeeded!"));
   component.result();
 }
+
+struct ProxyTestCase {
+  bool throughProxy;  // the "Site" proxy fake, else "No proxy"
+  QString result;     // what the result starts with
+};
+
+class OptionsFtpProxyTest : public ::testing::TestWithParam<ProxyTestCase> {};
+
+TEST_P(OptionsFtpProxyTest, DownloadsTheVersionFileFromTheNamedServerThroughTheProxyAsTyped) {
+  QTemporaryDir folder, root;
+  const QString home = guitest::demoHome(folder);
+  testsupport::writeFile(QDir(root.path()).filePath(QStringLiteral("version.txt")), "4.2");
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root.path()});
+  const QString record = QDir(folder.path()).filePath(QStringLiteral("proxy.txt"));
+  testsupport::PeerProcess proxy(QStringLiteral("ftp_proxy_fake.py"), {QStringLiteral("--record"), record});
+  platform::IniProfile ini(QDir(home).filePath(QStringLiteral("Vandrel.ini")));
+  const QString settings = QStringLiteral("Settings");
+  ini.writeString(settings, QStringLiteral("proxytesthost"), QStringLiteral("127.0.0.1"));
+  ini.writeInt(settings, QStringLiteral("proxytestport"), server.port());
+  ini.writeString(settings, QStringLiteral("proxytestuser"), QStringLiteral("vandrel"));
+  ini.writeString(settings, QStringLiteral("proxytestpasswordc2"), encodePassword(QStringLiteral("secret")));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString typed = GetParam().throughProxy
+                            ? QStringLiteral("set 1086 127.0.0.1\nset 1088 %1\nset 1004 proxysecret\nchoose 1190 Site\n")
+                                  .arg(proxy.port())
+                            : QString();
+  driver.play(QStringLiteral("menu 32868\npage FTP Proxy\n") + typed +
+              QStringLiteral("press 1005\nwaittext 1006 %1\ncancel\n").arg(GetParam().result));
+  const QString shown = driver.prompts().messages.value(0);
+  EXPECT_TRUE(shown.startsWith(GetParam().result)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("secret")));
+  EXPECT_EQ(testsupport::readFile(QDir(home).filePath(QStringLiteral("version.txt"))) == "4.2", !GetParam().throughProxy);
+  EXPECT_EQ(testsupport::readFile(record).contains("SITE 127.0.0.1"), GetParam().throughProxy);
+  // The stored proxy is not the one tested.
+  EXPECT_TRUE(driver.backend().rootSettings()->ftpProxy.host.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionsFtpProxyTest,
+                         ::testing::Values(ProxyTestCase{false, QStringLiteral("No Error")},
+                                           ProxyTestCase{true, QStringLiteral("error : Error downloading")}));
 
 class OptionsQuorvane : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dialogs/options/TempCleanup.h"
+#include "model/xml/ProxyType.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,10 @@ struct OptionsHost {
   std::function<std::optional<int>(const QString& folder, const std::atomic<bool>& stop,
                                    const std::function<void(const QString&)>& progress)>
       scanFonts;
+  // Downloads a file through the FTP proxy as typed from the installation's
+  // proxy test server: the result text (no passwords in it). Runs on a
+  // worker thread of the FTP Proxy page; unset when no test server is named.
+  std::function<QString(const proxyType& proxy, const std::function<void(const QString&)>& status)> testFtpProxy;
 };
 
 }  // namespace dialogs
