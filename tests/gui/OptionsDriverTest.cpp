@@ -201,7 +201,8 @@ TEST_P(OptionsFtpProxyTest, DownloadsTheVersionFileFromTheNamedServerThroughTheP
   ini.writeString(settings, QStringLiteral("proxytesthost"), QStringLiteral("127.0.0.1"));
   ini.writeInt(settings, QStringLiteral("proxytestport"), server.port());
   ini.writeString(settings, QStringLiteral("proxytestuser"), QStringLiteral("vandrel"));
-  ini.writeString(settings, QStringLiteral("proxytestpasswordc2"), encodePassword(QStringLiteral("secret")));
+  // Typed in clear, stored ciphered when the sheet opens.
+  ini.writeString(settings, QStringLiteral("proxytestpassword"), QStringLiteral("secret"));
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   const QString typed = GetParam().throughProxy
@@ -215,6 +216,9 @@ TEST_P(OptionsFtpProxyTest, DownloadsTheVersionFileFromTheNamedServerThroughTheP
   EXPECT_FALSE(shown.contains(QStringLiteral("secret")));
   EXPECT_EQ(testsupport::readFile(QDir(home).filePath(QStringLiteral("version.txt"))) == "4.2", !GetParam().throughProxy);
   EXPECT_EQ(testsupport::readFile(record).contains("SITE 127.0.0.1"), GetParam().throughProxy);
+  EXPECT_FALSE(testsupport::readFile(ini.path()).contains("secret"));
+  const platform::IniProfile after(ini.path());
+  EXPECT_EQ(decodePassword(after.getString(settings, QStringLiteral("proxytestpasswordc2"))), QStringLiteral("secret"));
   // The stored proxy is not the one tested.
   EXPECT_TRUE(driver.backend().rootSettings()->ftpProxy.host.isEmpty());
 }

@@ -7,15 +7,19 @@
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
 
-std::optional<FtpProxyTestServer> ftpProxyTestServerFrom(const platform::IniProfile& profile) {
+std::optional<FtpProxyTestServer> ftpProxyTestServerFrom(platform::IniProfile& profile) {
   const QString section = QStringLiteral("Settings");
   FtpProxyTestServer server;
   server.host = profile.getString(section, QStringLiteral("proxytesthost")).trimmed();
   if (server.host.isEmpty()) return std::nullopt;
   server.port = profile.getInt(section, QStringLiteral("proxytestport"), server.port);
   server.user = profile.getString(section, QStringLiteral("proxytestuser"));
+  const QString clear = profile.getString(section, QStringLiteral("proxytestpassword"));
+  if (!clear.isEmpty() && profile.writeString(section, QStringLiteral("proxytestpasswordc2"), encodePassword(clear))) {
+    profile.removeKey(section, QStringLiteral("proxytestpassword"));
+  }
   const QString stored = profile.getString(section, QStringLiteral("proxytestpasswordc2"));
-  if (!stored.isEmpty()) server.password = passwordFromSettings(stored, QString());
+  server.password = stored.isEmpty() ? clear : passwordFromSettings(stored, clear);
   return server;
 }
 

@@ -24,8 +24,10 @@ struct FtpProxyTestServer {
   QString password;  // in clear in memory only
 };
 
-// The test server of the installation; none when no host is set.
-std::optional<FtpProxyTestServer> ftpProxyTestServerFrom(const platform::IniProfile& profile);
+// The test server of the installation; none when no host is set. A
+// password typed in clear (`proxytestpassword`) is taken and stored
+// ciphered in its place.
+std::optional<FtpProxyTestServer> ftpProxyTestServerFrom(platform::IniProfile& profile);
 
 // "No Error", or "error : " and what failed ("Could not connect %lu %s",
 // "Error downloading %s"), with no password in it. `status` gets the steps.
