@@ -153,8 +153,10 @@ TEST(OptionsDriver, TheAlertPagesMailAccountIsStoredOnOkWithItsPasswordCiphered)
   const QString home = guitest::demoHome(folder);
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
-  // Cancel drops the edit of the page on top.
-  driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\ncancel\n"));
+  // Cancel drops the edit of the page on top. (Leaving the General page
+  // once first stores its folder rule's form of the demo's empty folder.)
+  driver.play(QStringLiteral("menu 32868\npage Alert\ncancel\n"));
+  driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\nset 1004 mailsecret\ncancel\nsamexml\n"));
   EXPECT_TRUE(driver.backend().rootSettings()->alertMail.server.isEmpty());
   driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\nset 1088 587\ncheck 1078 1\n"
                              "set 1004 mailsecret\nset 1188 ops@example.org\nok\n"
