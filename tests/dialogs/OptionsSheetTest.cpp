@@ -15,7 +15,9 @@
 #include "dialogs/options/TempCleanup.h"
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +149,31 @@ TEST_F(OptionsFixture, TheFtpProxyTypeMapsToTheListAndTheAuthenticationBox) {
     EXPECT_EQ(settings.ftpProxy.type, c.type) << c.chosen;
     EXPECT_EQ(settings.ftpProxy.ftpAuthentication, c.stored) << c.chosen;
   }
+}
+
+TEST_F(OptionsFixture, TheFtpProxyTestUsesTheProxyAsTypedOnAWorkerAndLeavesTheStoredOne) {
+  proxyType tested{QStringLiteral("ftp"), true};
+  host.testFtpProxy = [&tested](const proxyType& proxy, const std::function<void(const QString&)>& status) {
+    status(QStringLiteral("trying to establish connection to quorvane test server"));
+    tested = proxy;
+    return QStringLiteral("No Error");
+  };
+  COptionServerPage sheet(host);
+  CToolTipPage& proxy = show(sheet, QStringLiteral("FTP Proxy"));
+  proxy.setText(COptionFtpProxyPage::hostname, QStringLiteral("proxy.example.net"));
+  ControlState& list = proxy.control(COptionFtpProxyPage::type);
+  list.current = int(list.items.indexOf(QStringLiteral("Site")));
+  proxy.onCommand(COptionFtpProxyPage::test);
+  EXPECT_FALSE(proxy.control(COptionFtpProxyPage::test).enabled);
+  ASSERT_TRUE(testsupport::eventually([&] {
+    QCoreApplication::processEvents();
+    return !prompts.messages.isEmpty();
+  }));
+  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("No Error")});
+  EXPECT_EQ(tested.host, QStringLiteral("proxy.example.net"));
+  EXPECT_EQ(tested.type, 6);
+  EXPECT_TRUE(settings.ftpProxy.host.isEmpty());
+  EXPECT_TRUE(proxy.control(COptionFtpProxyPage::test).enabled);
 }
 
 TEST_F(OptionsFixture, TheMiscellaneousPageRefusesValuesOutOfRange) {
