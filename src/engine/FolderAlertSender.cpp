@@ -7,19 +7,6 @@
 
 #include <utility>
 
-namespace {
-
-// A root attribute of the alert mail settings (kept as read until the mail
-// settings have their own reader).
-QString keptRootAttribute(const RootSettings& settings, const QString& name) {
-  for (const RootSettings::Kept& kept : settings.kept) {
-    if (kept.attribute.name.compare(name, Qt::CaseInsensitive) == 0) return kept.attribute.value;
-  }
-  return {};
-}
-
-}  // namespace
-
 void QueuedAlertMails::queueAlertMail(AlertMail mail) {
   maillog("Alert mail queued to %s : %s", mail.recipients.join(QLatin1Char(';')), mail.text);
   std::function<void()> wake;
@@ -46,8 +33,8 @@ AlertDefaults alertDefaultsFrom(const RootSettings& settings) {
   defaults.alertdelay = settings.alertdelay;
   defaults.alertsmsto = settings.alertsmsto;
   defaults.alertsmstext = settings.alertsmstext;
-  defaults.alertemailto = keptRootAttribute(settings, QStringLiteral("emailto"));
-  defaults.alertemailtext = keptRootAttribute(settings, QStringLiteral("emailtext"));
+  defaults.alertemailto = settings.alertMail.to;
+  defaults.alertemailtext = settings.alertMail.text;
   return defaults;
 }
 

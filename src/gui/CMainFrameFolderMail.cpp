@@ -22,9 +22,7 @@ namespace {
 
 // The alert mail server of the Options sheet is set.
 bool alertMailServerSet(const RootSettings& settings) {
-  return std::any_of(settings.kept.begin(), settings.kept.end(), [](const RootSettings::Kept& kept) {
-    return kept.attribute.name == QLatin1String("emailserver") && !kept.attribute.value.isEmpty();
-  });
+  return !settings.alertMail.server.isEmpty();
 }
 
 // The number of `folder` in the folder list, from 1; 0 when it is not there.

@@ -11,7 +11,9 @@
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
 #include "dialogs/options/CInstallDlg.h"
 #include "dialogs/options/COptionServerPage.h"
+#include "engine/socket/SocketClient.h"
 #include "engine/startup/EngineSettings.h"
+#include "engine/upload/FtpProxyTest.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/FrameBackend.h"
 #include "indesign/CInDesign.h"
@@ -24,6 +26,7 @@
 #include "model/settings/RootSettings.h"
 #include "platform/Autostart.h"
 #include "platform/GuiMessages.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,15 +68,15 @@ class InstallClosingPrompts final : public dialogs::Prompts {
 namespace {
 
 // The temporary paths the clean-up must keep, each list under its own lock.
-QStringList temporaryPathsInUse(FrameBackend& backend) {
-  QStringList paths;
+dialogs::TemporaryPathsInUse temporaryPathsInUse(FrameBackend& backend) {
+  dialogs::TemporaryPathsInUse paths;
   if (waitFilesType* waiting = backend.waitingFiles()) {
     std::lock_guard lock(waiting->mutex());
-    for (const WaitFile* entry : waiting->entries()) paths << entry->tempPath;
+    for (const WaitFile* entry : waiting->entries()) paths.waiting << entry->tempPath;
   }
   if (ActiveFiles* files = backend.filesInWork()) {
     const auto lock = files->lock();
-    for (const auto& file : files->records()) paths << file->tempName.path();
+    for (const auto& file : files->records()) paths.active << file->tempName.path();
   }
   return paths;
 }
@@ -132,6 +135,26 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
     extractIndesignTest(worker, document, log);
     worker.Close();
   };
+  host.scanFonts = [fonts = inDesign.fontList](const QString& folder, const std::atomic<bool>& stop,
+                                                const std::function<void(const QString&)>& progress) {
+    const bool done = fonts->scanFontFolder(platform::withTrailingSeparator(folder), &stop, progress);
+    return done ? std::optional<int>(int(fonts->entries().size())) : std::nullopt;
+  };
+  // A connection of its own, closed again: the link itself is stopped with
+  // processing while the sheet is open.
+  host.testSocketLink = [this] {
+    CSocketClient client(socketLinkSettingsFrom(*backend_.rootSettings()), SocketLinkServices{});
+    QString report;
+    client.start(&report);
+    return report;
+  };
+  if (const std::optional<FtpProxyTestServer> server = ftpProxyTestServerFrom(profile_)) {
+    const ftp::FtpTimeouts timeouts = ftpRoot().timeouts;
+    host.testFtpProxy = [server = *server, timeouts, folder = start_.programFolder](
+                            const proxyType& proxy, const std::function<void(const QString&)>& status) {
+      return runFtpProxyTest(server, proxy, timeouts, folder, status);
+    };
+  }
   host.temporaryPathsInUse = [this] { return temporaryPathsInUse(backend_); };
   host.setAutostart = [this, program = host.programPath](int mode) {
     platform::AutostartPaths paths = platform::AutostartPaths::standard();

@@ -163,22 +163,39 @@ void CFontList::saveList() {
   if (!platform::writeFileAtomically(listPath(), text.toUtf8())) writelog("Could not save %s", listPath());
 }
 
-void CFontList::scanFontFolder(const QString& fontsFolder) {
+bool CFontList::scanFontFolder(const QString& fontsFolder, const std::atomic<bool>* stop,
+                               std::function<void(const QString&)> progress) {
   std::lock_guard guard(lock_);
+  const QString folderBefore = fontsFolder_;
+  std::vector<fontEntry> before = std::move(entries_);
+  const bool sortedBefore = sorted_;
   fontsFolder_ = fontsFolder;
   entries_.clear();
   sorted_ = true;
   processedCount_ = 0;
+  stop_ = stop;
+  progress_ = std::move(progress);
   QString folder = fontsFolder_;
   if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   processFolder(folder);
+  const bool stopped = stop_ && stop_->load();
+  stop_ = nullptr;
+  progress_ = {};
+  if (stopped) {
+    fontsFolder_ = folderBefore;
+    entries_ = std::move(before);
+    sorted_ = sortedBefore;
+    return false;
+  }
   saveList();
+  return true;
 }
 
 void CFontList::processFolder(const QString& folder) {
   std::lock_guard guard(lock_);
   const QDir dir(folder);
   for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    if (stop_ && stop_->load()) return;
     try {
       processFile(file.filePath(), fromFolderScan);
     } catch (const CWException& e) {
@@ -187,6 +204,7 @@ void CFontList::processFolder(const QString& folder) {
   }
   // Symbolic links to folders are not followed: a link to a parent would never end.
   for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+    if (stop_ && stop_->load()) return;
     processFolder(sub.filePath());
   }
 }
@@ -248,6 +266,12 @@ std::optional<fontEntry> CFontList::processFile(const QString& path, Kind kind, 
   if (processedCount_ % 100 == 0) {
     debugLog("Processing fonts\nlast file : %s (%i files processed) %lu fonts found sofar", path, processedCount_,
              static_cast<unsigned long>(entries_.size()));
+    if (progress_) {
+      progress_(QStringLiteral("Processing fonts\nlast file : %1 (%2 files processed) %3 fonts found sofar")
+                    .arg(path)
+                    .arg(processedCount_)
+                    .arg(entries_.size()));
+    }
   }
   ++processedCount_;
   const QByteArray encoded = QFile::encodeName(fileToRead);

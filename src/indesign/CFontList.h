@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -44,8 +46,11 @@ class CFontList {
   int load();
   // Sorts, removes duplicates, writes fontlist.dat (deletes it when empty).
   void saveList();
-  // Rebuilds the library from the fonts folder.
-  void scanFontFolder(const QString& fontsFolder);
+  // Rebuilds the library from the fonts folder. `progress` gets the
+  // progress texts; a `stop` that turns true ends the scan between two
+  // files and keeps the library as it was (false then).
+  bool scanFontFolder(const QString& fontsFolder, const std::atomic<bool>* stop = nullptr,
+                      std::function<void(const QString&)> progress = {});
   // Adds the fonts of `folder` and its subfolders; logs and skips bad files.
   void processFolder(const QString& folder);
   // Adds the fonts of the "Fonts" folder of a document's folder (ending with a separator).
@@ -75,6 +80,8 @@ class CFontList {
   std::vector<fontEntry> entries_;
   bool sorted_ = true;  // entries_ in psName order (entries added since are at the end)
   int processedCount_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;             // of the scan running
+  std::function<void(const QString&)> progress_;        // of the scan running
   QString fontsFolder_;
   const QString dbFilesFolder_;
   const QString programFontsFolder_;

@@ -33,14 +33,6 @@ MailEnvironment mailEnvironmentFor(const platform::IniProfile& profile, const Co
   environment.importNamespace =
       profile.getString(section, QStringLiteral("quorvanenamespace"), QuorvaneClientSettings{}.importNamespace);
   environment.pollInterval = [services] { return currentSettings(services->settingsFile).mailpollinterval; };
-  environment.alertSettings = [services] {
-    KeptAttributes attributes;
-    for (const RootSettings::Kept& kept : currentSettings(services->settingsFile).kept) {
-      attributes.push_back(kept.attribute);
-    }
-    emailSendStruct record;
-    record.readXML(attributes);
-    return record;
-  };
+  environment.alertSettings = [services] { return currentSettings(services->settingsFile).alertMail; };
   return environment;
 }

@@ -15,7 +15,9 @@
 #include "dialogs/options/TempCleanup.h"
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +149,31 @@ TEST_F(OptionsFixture, TheFtpProxyTypeMapsToTheListAndTheAuthenticationBox) {
     EXPECT_EQ(settings.ftpProxy.type, c.type) << c.chosen;
     EXPECT_EQ(settings.ftpProxy.ftpAuthentication, c.stored) << c.chosen;
   }
+}
+
+TEST_F(OptionsFixture, TheFtpProxyTestUsesTheProxyAsTypedOnAWorkerAndLeavesTheStoredOne) {
+  proxyType tested{QStringLiteral("ftp"), true};
+  host.testFtpProxy = [&tested](const proxyType& proxy, const std::function<void(const QString&)>& status) {
+    status(QStringLiteral("trying to establish connection to quorvane test server"));
+    tested = proxy;
+    return QStringLiteral("No Error");
+  };
+  COptionServerPage sheet(host);
+  CToolTipPage& proxy = show(sheet, QStringLiteral("FTP Proxy"));
+  proxy.setText(COptionFtpProxyPage::hostname, QStringLiteral("proxy.example.net"));
+  ControlState& list = proxy.control(COptionFtpProxyPage::type);
+  list.current = int(list.items.indexOf(QStringLiteral("Site")));
+  proxy.onCommand(COptionFtpProxyPage::test);
+  EXPECT_FALSE(proxy.control(COptionFtpProxyPage::test).enabled);
+  ASSERT_TRUE(testsupport::eventually([&] {
+    QCoreApplication::processEvents();
+    return !prompts.messages.isEmpty();
+  }));
+  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("No Error")});
+  EXPECT_EQ(tested.host, QStringLiteral("proxy.example.net"));
+  EXPECT_EQ(tested.type, 6);
+  EXPECT_TRUE(settings.ftpProxy.host.isEmpty());
+  EXPECT_TRUE(proxy.control(COptionFtpProxyPage::test).enabled);
 }
 
 TEST_F(OptionsFixture, TheMiscellaneousPageRefusesValuesOutOfRange) {
@@ -318,7 +345,8 @@ TEST(TempCleanup, DeletesOnlyWhatNoListUsesAndRemovesFoldersLeftEmpty) {
   writeFile(base.filePath("top.txt"), 5);
   const std::atomic<bool> stop{false};
   const TempCleanupResult result = cleanUpTemporaryFolder(
-      temp.path(), {base.filePath("1/waiting.pdf"), base.filePath("2/ACTIVE.tif")}, stop, {});
+      temp.path(), {{base.filePath("1/waiting.pdf"), base.filePath("gone.pdf")}, {base.filePath("2/ACTIVE.tif")}}, stop,
+      {});
   EXPECT_EQ(result.deleted, 2);
   EXPECT_EQ(result.deletedBytes, 2'200'000u);
   EXPECT_EQ(result.removedFolders, QStringList({base.filePath("3")}));
@@ -326,7 +354,21 @@ TEST(TempCleanup, DeletesOnlyWhatNoListUsesAndRemovesFoldersLeftEmpty) {
     EXPECT_TRUE(base.exists(QString::fromLatin1(kept))) << kept;
   }
   EXPECT_FALSE(base.exists(QStringLiteral("1/stale.pdf")));
-  EXPECT_EQ(tempCleanupReport(result), QStringLiteral("Deleted 2 files (2 MB)"));
+  EXPECT_EQ(result.missingWaiting, QStringList({base.filePath("gone.pdf")}));
+  EXPECT_EQ(tempCleanupReport(result),
+            QStringLiteral("Deleted 2 files (2 MB)\n1 waiting files missing from Vandrel temporary folder:\n") +
+                base.filePath("gone.pdf"));
+}
+
+TEST(TempCleanup, MoreThanTwentyMissingWaitingFilesAreOnlyCounted) {
+  QTemporaryDir temp;
+  TemporaryPathsInUse paths;
+  for (int i = 0; i < 21; ++i) paths.waiting << QDir(temp.path()).filePath(QStringLiteral("1/w%1.pdf").arg(i));
+  const std::atomic<bool> stop{false};
+  const TempCleanupResult result = cleanUpTemporaryFolder(temp.path(), paths, stop, {});
+  EXPECT_EQ(result.missingWaiting.size(), 21);
+  EXPECT_EQ(tempCleanupReport(result),
+            QStringLiteral("21 waiting files not found in Vandrel temporary folder, check Vandrel.log for filenames"));
 }
 
 TEST(TempCleanup, AStopFlagEndsItBeforeTheNextFile) {

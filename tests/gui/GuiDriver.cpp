@@ -236,12 +236,17 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     } else {
       throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " takes no text");
     }
-  } else if (verb == QLatin1String("expecttext")) {
+  } else if (verb == QLatin1String("expecttext") || verb == QLatin1String("waittext")) {
     QWidget& widget = control();
-    QString shown;
-    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) shown = edit->text();
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) shown = text->toPlainText();
-    else if (auto* label = qobject_cast<QLabel*>(&widget)) shown = label->text();
+    const auto shownText = [&widget] {
+      if (auto* edit = qobject_cast<QLineEdit*>(&widget)) return edit->text();
+      if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) return text->toPlainText();
+      if (auto* label = qobject_cast<QLabel*>(&widget)) return label->text();
+      return QString();
+    };
+    // A dialog's worker fills the control in its own time.
+    if (verb == QLatin1String("waittext")) eventuallyWithEvents([&] { return shownText().contains(rest); });
+    const QString shown = shownText();
     if (!shown.contains(rest)) {
       throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + shown.toStdString() + '"');
     }

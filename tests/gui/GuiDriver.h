@@ -29,6 +29,7 @@
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecttext <id> <text>                  an edit, text field or label shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)
+//   waittext <id> <text>                    the same, waiting (with a deadline) for a dialog's worker
 // A failed command throws std::runtime_error naming it; so does a script
 // that ends with a dialog open.
 #pragma once

@@ -5,15 +5,21 @@
 // fake when the Server page is left and once more on OK.
 #include "GuiDriver.h"
 
+#include "app/cipher/PasswordCipher.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
+#include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/IniProfile.h"
+#include "support/FakeSocketComponent.h"
+#include "support/PeerProcess.h"
 #include "support/InDesignDocument.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,6 +98,136 @@ TEST(OptionsDriver, TheEditPagesTestWritesTheExtractionLogOfADocument) {
   const QString text = QString::fromUtf8(testsupport::readFile(log));
   EXPECT_TRUE(text.contains(QStringLiteral("Document has 2 pages"))) << text.toStdString();
 }
+
+TEST(OptionsDriver, TheFailFoldersListChangesAFolderInEveryTemplate) {
+  QTemporaryDir folder, pictures;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString failed = QDir(home).filePath(QStringLiteral("demo/Failed/"));
+  const QString moved = QDir(home).filePath(QStringLiteral("demo/Moved"));
+  qputenv("VANDREL_SCREENSHOTS", guitest::picturesFolder(pictures).toLocal8Bit());
+  driver.play(QStringLiteral("menu 32868\npage Fail\npress 1404\nshot fail-folders\npress 1277\n"
+                             "choose 1027 %1\npress 1277\nset 1011 %2\nok\nok\nok\n")
+                  .arg(failed, moved));
+  EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Please select a fail folder"));
+  EXPECT_TRUE(QFile::exists(QDir(guitest::picturesFolder(pictures)).filePath(QStringLiteral("fail-folders.png"))));
+  const std::vector<templateType*> templates = driver.backend().flowModel()->templateNodes();
+  ASSERT_FALSE(templates.empty());
+  EXPECT_EQ(templates.front()->failfolder, moved + u'/');
+}
+
+TEST(OptionsDriver, TheCleanUpDeletesWhatNoListUsesAndShowsItsResult) {
+  QTemporaryDir folder, pictures;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString stale = QDir(home).filePath(QStringLiteral("TEMP/7/stale.pdf"));
+  testsupport::writeFile(stale, QByteArray(2'000'000, 'x'));
+  qputenv("VANDREL_SCREENSHOTS", guitest::picturesFolder(pictures).toLocal8Bit());
+  driver.play(QStringLiteral("menu 32868\npage Temporary\npress 1277\nwaittext 1085 Deleted 1 files (2 MB)\n"
+                             "shot options-cleanup\nok\ncancel\n"));
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_TRUE(QFile::exists(QDir(guitest::picturesFolder(pictures)).filePath(QStringLiteral("options-cleanup.png"))));
+}
+
+TEST(OptionsDriver, ScanFolderRebuildsTheFontLibraryOnAWorkerOfTheEditPage) {
+  QTemporaryDir folder, fonts;
+  const QString home = guitest::demoHome(folder);
+  // The library's list lives in the program's database folder, as installed.
+  ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("DB files")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                          QDir(fonts.path()).filePath(QStringLiteral("DejaVuSans.ttf"))));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.prompts().answers = {fonts.path()};
+  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1024\npress 1390\n"
+                             "waittext 1391 Font folder scanned: 1 fonts found\nok\nexpectxml vandrel indesignfonts %1/\n")
+                  .arg(fonts.path()));
+  const QString library = QString::fromUtf8(testsupport::readFile(QDir(home).filePath(QStringLiteral("DB files/fontlist.dat"))));
+  EXPECT_TRUE(library.contains(QStringLiteral("dejavusans"))) << library.toStdString();
+}
+
+TEST(OptionsDriver, TheAlertPagesMailAccountIsStoredOnOkWithItsPasswordCiphered) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  // Cancel drops the edit of the page on top. (Leaving the General page
+  // once first stores its folder rule's form of the demo's empty folder.)
+  driver.play(QStringLiteral("menu 32868\npage Alert\ncancel\n"));
+  driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\nset 1004 mailsecret\ncancel\nsamexml\n"));
+  EXPECT_TRUE(driver.backend().rootSettings()->alertMail.server.isEmpty());
+  driver.play(QStringLiteral("menu 32868\npage Alert\nset 1212 smtp.example.org\nset 1088 587\ncheck 1078 1\n"
+                             "set 1004 mailsecret\nset 1188 ops@example.org\nok\n"
+                             "expectxml vandrel emailserver smtp.example.org\nexpectxml vandrel emailport 587\n"
+                             "expectxml vandrel emailssl 1\nexpectxml vandrel emailto ops@example.org\n"));
+  const QByteArray saved = testsupport::readFile(QDir(home).filePath(QStringLiteral("Vandrel.XML")));
+  EXPECT_FALSE(saved.contains("mailsecret"));
+  EXPECT_EQ(driver.backend().rootSettings()->alertMail.password, QStringLiteral("mailsecret"));
+  EXPECT_TRUE(saved.contains(" emailpasswordc2=\""));
+}
+
+TEST(OptionsDriver, TheExternalIisTestConnectsTheSocketLinkWithTheValuesTyped) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  testsupport::ProgramFolder peer;
+  testsupport::FakeSocketComponent component(peer, QJsonArray{});
+  gui::FrameStart start;
+  start.uploadToDll = true;
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\npage External IIS\nset 1212 127.0.0.1\nset 1089 %1\npress 1005\nok\n"
+                             "expectxml vandrel listenport %1\n")
+                  .arg(component.port()));
+  EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Test result:\nConnection succeeded!"));
+  component.result();
+}
+
+struct ProxyTestCase {
+  bool throughProxy;  // the "Site" proxy fake, else "No proxy"
+  QString result;     // what the result starts with
+};
+
+class OptionsFtpProxyTest : public ::testing::TestWithParam<ProxyTestCase> {};
+
+TEST_P(OptionsFtpProxyTest, DownloadsTheVersionFileFromTheNamedServerThroughTheProxyAsTyped) {
+  QTemporaryDir folder, root;
+  const QString home = guitest::demoHome(folder);
+  testsupport::writeFile(QDir(root.path()).filePath(QStringLiteral("version.txt")), "4.2");
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root.path()});
+  const QString record = QDir(folder.path()).filePath(QStringLiteral("proxy.txt"));
+  testsupport::PeerProcess proxy(QStringLiteral("ftp_proxy_fake.py"), {QStringLiteral("--record"), record});
+  platform::IniProfile ini(QDir(home).filePath(QStringLiteral("Vandrel.ini")));
+  const QString settings = QStringLiteral("Settings");
+  ini.writeString(settings, QStringLiteral("proxytesthost"), QStringLiteral("127.0.0.1"));
+  ini.writeInt(settings, QStringLiteral("proxytestport"), server.port());
+  ini.writeString(settings, QStringLiteral("proxytestuser"), QStringLiteral("vandrel"));
+  // Typed in clear, stored ciphered when the sheet opens.
+  ini.writeString(settings, QStringLiteral("proxytestpassword"), QStringLiteral("secret"));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString typed = GetParam().throughProxy
+                            ? QStringLiteral("set 1086 127.0.0.1\nset 1088 %1\nset 1004 proxysecret\nchoose 1190 Site\n")
+                                  .arg(proxy.port())
+                            : QString();
+  driver.play(QStringLiteral("menu 32868\npage FTP Proxy\n") + typed +
+              QStringLiteral("press 1005\nwaittext 1006 %1\ncancel\n").arg(GetParam().result));
+  const QString shown = driver.prompts().messages.value(0);
+  EXPECT_TRUE(shown.startsWith(GetParam().result)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("secret")));
+  EXPECT_EQ(testsupport::readFile(QDir(home).filePath(QStringLiteral("version.txt"))) == "4.2", !GetParam().throughProxy);
+  EXPECT_EQ(testsupport::readFile(record).contains("SITE 127.0.0.1"), GetParam().throughProxy);
+  EXPECT_FALSE(testsupport::readFile(ini.path()).contains("secret"));
+  const platform::IniProfile after(ini.path());
+  EXPECT_EQ(decodePassword(after.getString(settings, QStringLiteral("proxytestpasswordc2"))), QStringLiteral("secret"));
+  // The stored proxy is not the one tested.
+  EXPECT_TRUE(driver.backend().rootSettings()->ftpProxy.host.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionsFtpProxyTest,
+                         ::testing::Values(ProxyTestCase{false, QStringLiteral("No Error")},
+                                           ProxyTestCase{true, QStringLiteral("error : Error downloading")}));
 
 class OptionsQuorvane : public ::testing::Test {
  protected:

@@ -67,6 +67,20 @@ TEST_F(CFontListTest, ScanWritesASortedListWithoutDuplicatesAndLoadsItBack) {
   EXPECT_FALSE(loaded.findByFullnameName(QString(), files));
 }
 
+TEST_F(CFontListTest, AStoppedScanKeepsTheLibraryAsItWas) {
+  copyFont("DejaVuSans.ttf", path(QStringLiteral("library/DejaVuSans.ttf")));
+  CFontList list = makeList();
+  QStringList progress;
+  ASSERT_TRUE(list.scanFontFolder(path(QStringLiteral("library/")), nullptr,
+                                  [&progress](const QString& text) { progress << text; }));
+  ASSERT_EQ(list.entries().size(), 1u);
+  EXPECT_TRUE(progress.value(0).startsWith(QStringLiteral("Processing fonts\nlast file : "))) << progress.value(0).toStdString();
+  copyFont("DejaVuSans-Bold.ttf", path(QStringLiteral("library/Bold.ttf")));
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(list.scanFontFolder(path(QStringLiteral("library/")), &stop));
+  EXPECT_EQ(list.entries().size(), 1u);
+}
+
 TEST_F(CFontListTest, BrokenListLinesAreSkippedAndAnEmptyLibraryDeletesTheList) {
   testsupport::writeFile(path(QStringLiteral("db/fontlist.dat")),
                          "a\tb\tc\t1\nthree\tfields\tonly\nx\t/f\ty\t0\n");

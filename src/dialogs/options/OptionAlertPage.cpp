@@ -24,7 +24,16 @@ folderAlertStruct smsRecord(const QString& numbers) {
 
 COptionAlertPage::COptionAlertPage(const OptionsHost& host)
     : CToolTipPage(pageIdAlert, QStringLiteral("Alert"),
-                   {{0, ControlKind::group, QStringLiteral("SMS / Text Message")},
+                   {{mailServer, ControlKind::edit, QStringLiteral("SMTP server")},
+                    {mailPort, ControlKind::edit, QStringLiteral("Port")},
+                    {mailSsl, ControlKind::check, QStringLiteral("Use SSL")},
+                    {mailUsername, ControlKind::edit, QStringLiteral("Username")},
+                    {mailPassword, ControlKind::password, QStringLiteral("Password")},
+                    {mailFrom, ControlKind::edit, QStringLiteral("From")},
+                    {mailSubject, ControlKind::edit, QStringLiteral("Subject")},
+                    {mailTo, ControlKind::edit, QStringLiteral("To")},
+                    {mailText, ControlKind::multiLine, {}},
+                    {0, ControlKind::group, QStringLiteral("SMS / Text Message")},
                     {smsUsername, ControlKind::edit, QStringLiteral("Username")},
                     {smsPassword, ControlKind::password, QStringLiteral("Password")},
                     {smsTo, ControlKind::edit, QStringLiteral("To")},
@@ -34,6 +43,15 @@ COptionAlertPage::COptionAlertPage(const OptionsHost& host)
 
 void COptionAlertPage::onInit() {
   const RootSettings& s = *host_.settings;
+  setText(mailServer, s.alertMail.server);
+  setText(mailPort, QString::number(s.alertMail.port));
+  setChecked(mailSsl, s.alertMail.SSL);
+  setText(mailUsername, s.alertMail.userName);
+  setText(mailPassword, s.alertMail.password);
+  setText(mailFrom, s.alertMail.from);
+  setText(mailSubject, s.alertMail.subject);
+  setText(mailTo, s.alertMail.to);
+  setText(mailText, s.alertMail.text);
   setText(smsUsername, s.alertsmsusername);
   setText(smsPassword, s.alertsmspassword);
   setText(smsTo, alertRecipientsText(smsRecord(s.alertsmsto)));
@@ -51,6 +69,16 @@ bool COptionAlertPage::onKillActive() {
   }
   RootSettings& s = *host_.settings;
   s.alertsmsto = numbers.to;
+  constexpr int shortText = emailSendStruct::shortText - 1;
+  s.alertMail.server = text(mailServer).left(shortText);
+  s.alertMail.userName = text(mailUsername).left(shortText);
+  s.alertMail.password = text(mailPassword).left(shortText);
+  s.alertMail.port = std::uint16_t(std::clamp<qint64>(fieldNumber(*this, mailPort), 0, 65535));
+  s.alertMail.SSL = checked(mailSsl);
+  s.alertMail.from = text(mailFrom).left(shortText);
+  s.alertMail.to = text(mailTo).left(shortText);
+  s.alertMail.subject = text(mailSubject).left(emailSendStruct::subjectText - 1);
+  s.alertMail.text = text(mailText);
   s.alertsmsusername = text(smsUsername);
   s.alertsmspassword = text(smsPassword);
   s.alertsmstext = text(smsText);

@@ -53,6 +53,8 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
                     {0, ControlKind::group, QStringLiteral("Font Folder")},
                     {fontFolder, ControlKind::label, {}},
                     {browseFonts, ControlKind::button, QStringLiteral("Browse Fonts Folder")},
+                    {scanFolder, ControlKind::button, QStringLiteral("Scan Folder")},
+                    {scanState, ControlKind::label, {}},
                     {0, ControlKind::group, QStringLiteral("Close documents idle this long")},
                     {maxMemory, ControlKind::edit, QStringLiteral("Memory")},
                     {maxPagedMemory, ControlKind::edit, QStringLiteral("Paged Memory")},
@@ -71,10 +73,13 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
         refreshForm();
       }) {
   setEnabled(test, bool(host.testInDesign));
+  setEnabled(scanFolder, bool(host.scanFonts));
 }
 
 COptionEditPage::~COptionEditPage() {
   if (test_.joinable()) test_.join();
+  scanStop_ = true;
+  if (scan_.joinable()) scan_.join();
 }
 
 void COptionEditPage::onInit() {
@@ -152,6 +157,9 @@ void COptionEditPage::onCommand(int id) {
     case test:
       startTest();
       return;
+    case scanFolder:
+      startScan();
+      return;
     default:
       return;
   }
@@ -175,6 +183,46 @@ void COptionEditPage::startTest() {
   });
 }
 
+void COptionEditPage::startScan() {
+  if (scanning_ || !host_.scanFonts) return;
+  // The library's folder is the one scanned, from now on.
+  host_.settings->indesignfonts = text(fontFolder);
+  scanning_ = true;
+  setEnabled(scanFolder, false);
+  scan_ = std::thread([this, folder = text(fontFolder)] {
+    const auto report = [this](const QString& text, bool ended) {
+      {
+        std::lock_guard lock(scanLock_);
+        scanText_ = text;
+        scanEnded_ = ended;
+      }
+      scanReport_.post();
+    };
+    report(QStringLiteral("Scanning font folder for fonts"), false);
+    const std::optional<int> found =
+        host_.scanFonts(folder, scanStop_, [&report](const QString& text) { report(text, false); });
+    report(found ? QStringLiteral("Font folder scanned: %1 fonts found").arg(*found)
+                 : QStringLiteral("Font folder scan stopped"),
+           true);
+  });
+}
+
+void COptionEditPage::takeScanReport() {
+  bool ended = false;
+  {
+    std::lock_guard lock(scanLock_);
+    setText(scanState, scanText_);
+    ended = scanEnded_;
+  }
+  if (ended && scanning_) {
+    scan_.join();
+    scanning_ = false;
+    setEnabled(scanFolder, true);
+  }
+  requestPush();
+  refreshForm();
+}
+
 QString COptionEditPage::getToolTipText(int controlId) const {
   switch (controlId) {
     case browseActivation:
@@ -195,6 +243,7 @@ QString COptionEditPage::getToolTipText(int controlId) const {
           "Close oldest document (ie. has been idle the longest) if indesign page memory use is larger than this (in "
           "MB)");
     case idleMinutes: return QStringLiteral("Idle document is closed after this time");
+    case scanFolder: return QStringLiteral("Scan font folder for fonts");
     case languageIds: return QStringLiteral("Separate by semicolon. The names of language layers in indesign documents");
     case macPaths:
       return QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/options/CFailFoldersDlg.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
@@ -33,6 +34,7 @@ COptionFailPage::COptionFailPage(const OptionsHost& host)
                     {failTime, ControlKind::edit, QStringLiteral("Minimum time before fail in minutes")},
                     {defaultFailFolder, ControlKind::edit, QStringLiteral("Default fail folder")},
                     {browse, ControlKind::button, QStringLiteral("Browse")},
+                    {listFailFolders, ControlKind::button, QStringLiteral("List of all fail folders")},
                     {0, ControlKind::group, QStringLiteral("Fail cleanup")},
                     {failMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)")},
                     {failMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)")},
@@ -43,6 +45,7 @@ COptionFailPage::COptionFailPage(const OptionsHost& host)
                     {discAccessTime, ControlKind::edit, QStringLiteral("Disc access latentency time in ms")},
                     {failInGui, ControlKind::check, QStringLiteral("Show fail folder graphically in flow")}}),
       host_(host) {
+  setEnabled(listFailFolders, host.model && host.runDialog);
   if (host.simpleMode) {
     for (const int id : {failMaxSize, failMaxAge, backupMaxSize, backupMaxAge, discAccessTime, failInGui}) {
       setShown(id, false);
@@ -80,6 +83,11 @@ bool COptionFailPage::onKillActive() {
 }
 
 void COptionFailPage::onCommand(int id) {
+  if (id == listFailFolders && host_.model && host_.runDialog) {
+    CFailFoldersDlg folders(*host_.model, *host_.prompts, host_.runDialog);
+    host_.runDialog(folders);
+    return;
+  }
   if (id != browse) return;
   if (const auto chosen = host_.prompts->chooseFolder(QStringLiteral("Default fail folder"), text(defaultFailFolder))) {
     setText(defaultFailFolder, withTrailingSeparator(*chosen));

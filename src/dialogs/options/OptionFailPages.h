@@ -13,7 +13,7 @@ class COptionFailPage final : public CToolTipPage {
   static constexpr int pageIdFail = 183, pageIdFailSimple = 451;
   static constexpr int minRetries = 1092, retryTime = 1093, failTime = 1094, defaultFailFolder = 1205,
                        browse = 1031, failMaxSize = 1095, failMaxAge = 1096, backupMaxSize = 1099,
-                       backupMaxAge = 1100, discAccessTime = 1164, failInGui = 1248;
+                       backupMaxAge = 1100, discAccessTime = 1164, failInGui = 1248, listFailFolders = 1404;
 
   explicit COptionFailPage(const OptionsHost& host);
   void onInit() override;

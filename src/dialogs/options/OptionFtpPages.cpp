@@ -164,10 +164,25 @@ bool COptionHttpProxyPage::onKillActive() {
   return true;
 }
 
+namespace {
+
+std::vector<ControlSpec> ftpProxyControls() {
+  std::vector<ControlSpec> controls = proxyControls({COptionFtpProxyPage::type, ControlKind::combo, QStringLiteral("Type")});
+  controls.push_back({COptionFtpProxyPage::test, ControlKind::button, QStringLiteral("Test")});
+  controls.push_back({COptionFtpProxyPage::testState, ControlKind::label, {}});
+  return controls;
+}
+
+}  // namespace
+
 COptionFtpProxyPage::COptionFtpProxyPage(const OptionsHost& host)
-    : CToolTipPage(pageIdFtpProxy, QStringLiteral("FTP Proxy"),
-                   proxyControls({type, ControlKind::combo, QStringLiteral("Type")})),
-      host_(host) {}
+    : CToolTipPage(pageIdFtpProxy, QStringLiteral("FTP Proxy"), ftpProxyControls()), host_(host) {
+  setEnabled(test, bool(host.testFtpProxy));
+}
+
+COptionFtpProxyPage::~COptionFtpProxyPage() {
+  if (test_.joinable()) test_.join();
+}
 
 void COptionFtpProxyPage::fillTypes() {
   ControlState& list = control(type);
@@ -191,13 +206,61 @@ void COptionFtpProxyPage::updateRules() {
   requestPush();
 }
 
-bool COptionFtpProxyPage::onKillActive() {
-  proxyType& proxy = host_.settings->ftpProxy;
+void COptionFtpProxyPage::readInto(proxyType& proxy) {
   readProxyLogin(*this, proxy);
   const bool withLogin = checked(authentication);
   proxy.type = ftpProxyTypeOf(withLogin, std::max(control(type).current, 0));
   proxy.ftpAuthentication = withLogin ? -1 : 0;
+}
+
+bool COptionFtpProxyPage::onKillActive() {
+  readInto(host_.settings->ftpProxy);
   return true;
+}
+
+void COptionFtpProxyPage::onCommand(int id) {
+  if (id == test) startTest();
+}
+
+void COptionFtpProxyPage::startTest() {
+  if (testing_ || !host_.testFtpProxy) return;
+  // The values being edited, not the stored ones.
+  proxyType working = host_.settings->ftpProxy;
+  readInto(working);
+  testing_ = true;
+  setEnabled(test, false);
+  test_ = std::thread([this, working] {
+    const auto report = [this](const QString& text, bool ended) {
+      {
+        std::lock_guard lock(testLock_);
+        testText_ = text;
+        testEnded_ = ended;
+      }
+      testReport_.post();
+    };
+    const QString result = host_.testFtpProxy(working, [&report](const QString& text) { report(text, false); });
+    report(result, true);
+  });
+}
+
+void COptionFtpProxyPage::takeTestReport() {
+  QString shown;
+  bool ended = false;
+  {
+    std::lock_guard lock(testLock_);
+    shown = testText_;
+    ended = testEnded_;
+  }
+  setText(testState, shown);
+  const bool finished = ended && testing_;
+  if (finished) {
+    test_.join();
+    testing_ = false;
+    setEnabled(test, true);
+  }
+  requestPush();
+  refreshForm();
+  if (finished) host_.prompts->message(shown);
 }
 
 }  // namespace dialogs

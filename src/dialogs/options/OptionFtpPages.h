@@ -1,11 +1,16 @@
 // The pages of the Options sheet that say how the program reaches its
 // servers: the Quorvane FTP account (182; 452 in simple mode), the HTTP
 // proxy of every request to Quorvane (551) and the proxy of every FTP
-// connection (498). Each writes the settings when it is left.
+// connection (498), whose Test downloads a file through the proxy as typed
+// on a thread of the page. Each writes the settings when it is left.
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
+#include "dialogs/QueuedDelivery.h"
 #include "dialogs/options/OptionsHost.h"
+
+#include <mutex>
+#include <thread>
 
 namespace dialogs {
 
@@ -43,18 +48,30 @@ class COptionFtpProxyPage final : public CToolTipPage {
  public:
   static constexpr int pageIdFtpProxy = 498;
   static constexpr int type = 1190, authentication = 1077, hostname = 1086, port = 1088, username = 1003,
-                       password = 1004;
+                       password = 1004, test = 1005, testState = 1006;
 
   explicit COptionFtpProxyPage(const OptionsHost& host);
+  // Waits for a test that still runs (the FTP time-outs bound it).
+  ~COptionFtpProxyPage() override;
   void onInit() override;
   bool onKillActive() override;
+  void onCommand(int id) override;
   // Checking or clearing "Requires Authentication" lists its types anew.
   void updateRules() override;
 
  private:
   void fillTypes();
+  void readInto(proxyType& proxy);
+  void startTest();
+  void takeTestReport();
   const OptionsHost& host_;
   bool listWithLogin_ = false;
+  bool testing_ = false;
+  std::mutex testLock_;
+  QString testText_;        // under testLock_
+  bool testEnded_ = false;  // under testLock_
+  QueuedDelivery testReport_{[this] { takeTestReport(); }};
+  std::thread test_;  // after the delivery it posts to: joined first
 };
 
 }  // namespace dialogs

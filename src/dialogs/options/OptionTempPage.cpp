@@ -12,7 +12,7 @@
 
 namespace dialogs {
 
-CTempCleanupDlg::CTempCleanupDlg(QString tempFolder, QStringList pathsInUse)
+CTempCleanupDlg::CTempCleanupDlg(QString tempFolder, TemporaryPathsInUse pathsInUse)
     : CToolTipDlg(dialogIdCleanup, false, QStringLiteral("Clean Up"),
                   {{progressText, ControlKind::label, {}}, {resultText, ControlKind::multiLine, {}}}),
       tempFolder_(std::move(tempFolder)), pathsInUse_(std::move(pathsInUse)), delivery_([this] { takeReport(); }) {}

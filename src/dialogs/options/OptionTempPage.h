@@ -24,7 +24,7 @@ class CTempCleanupDlg final : public CToolTipDlg {
   static constexpr int dialogIdCleanup = 181;
   static constexpr int progressText = 1084, resultText = 1085;
 
-  CTempCleanupDlg(QString tempFolder, QStringList pathsInUse);
+  CTempCleanupDlg(QString tempFolder, TemporaryPathsInUse pathsInUse);
   ~CTempCleanupDlg() override;
 
   bool hasCancelButton() const override { return false; }
@@ -37,7 +37,7 @@ class CTempCleanupDlg final : public CToolTipDlg {
   void takeReport();
 
   QString tempFolder_;
-  QStringList pathsInUse_;
+  TemporaryPathsInUse pathsInUse_;
   std::mutex lock_;
   QString pendingProgress_;          // under lock_
   TempCleanupResult pendingResult_;  // under lock_

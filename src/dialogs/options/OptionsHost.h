@@ -4,11 +4,16 @@
 // function greys its button or does nothing.
 #pragma once
 
+#include "dialogs/options/TempCleanup.h"
+#include "model/xml/ProxyType.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class FlowModel;
 class FolderNode;
@@ -42,7 +47,7 @@ struct OptionsHost {
   // Runs a modal dialog of the sheet (the fail folders, the clean-up result).
   std::function<int(class CToolTipDlg&)> runDialog;
   // The temporary paths the waiting files and the files in work use.
-  std::function<QStringList()> temporaryPathsInUse;
+  std::function<TemporaryPathsInUse()> temporaryPathsInUse;
   // A new current temporary sub folder after the folder changed.
   std::function<void()> rotateTempFolder;
   // Writes or removes the log-on entry for `autostart` 0 or 1; false when it could not.
@@ -57,6 +62,15 @@ struct OptionsHost {
   // The InDesign extraction test of a document into a log file; runs on a
   // worker thread of the Edit page.
   std::function<void(const QString& document, const QString& log)> testInDesign;
+  // Rebuilds the InDesign font library from a folder: the number of fonts
+  // found, none when `stop` ended it. Runs on a worker thread of the Edit page.
+  std::function<std::optional<int>(const QString& folder, const std::atomic<bool>& stop,
+                                   const std::function<void(const QString&)>& progress)>
+      scanFonts;
+  // Downloads a file through the FTP proxy as typed from the installation's
+  // proxy test server: the result text (no passwords in it). Runs on a
+  // worker thread of the FTP Proxy page; unset when no test server is named.
+  std::function<QString(const proxyType& proxy, const std::function<void(const QString&)>& status)> testFtpProxy;
 };
 
 }  // namespace dialogs

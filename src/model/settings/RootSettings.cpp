@@ -6,7 +6,10 @@
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -21,8 +24,11 @@ QString withSeparator(const QString& path) {
 // (an older attribute, an optional one) go at the end, so nothing is lost.
 class RootWriter {
  public:
-  RootWriter(QString& text, const std::vector<RootSettings::Kept>& kept)
-      : text_(text), kept_(kept), written_(kept.size(), false) {
+  // `anchored` is written right after the attribute `anchor` (asked or kept).
+  RootWriter(QString& text, const std::vector<RootSettings::Kept>& kept, QString anchor = {},
+             std::function<void(RootWriter&)> anchored = {})
+      : text_(text), kept_(kept), written_(kept.size(), false), anchor_(std::move(anchor)),
+        anchored_(std::move(anchored)) {
     after(QStringLiteral("type"));
     after(QString());
   }
@@ -43,7 +49,10 @@ class RootWriter {
     for (const QString& name : names) after(name);
   }
 
+  // The anchored attributes when their anchor never came, then the kept
+  // attributes not yet written.
   void finish() {
+    runAnchored();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       if (!written_[i]) writeKept(i);
     }
@@ -51,6 +60,7 @@ class RootWriter {
 
  private:
   void after(const QString& name) {
+    if (name == anchor_) runAnchored();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       if (!written_[i] && kept_[i].after == name) writeKept(i);
     }
@@ -58,12 +68,43 @@ class RootWriter {
   void writeKept(std::size_t i) {
     written_[i] = true;
     writeKeptAttributes(text_, {kept_[i].attribute});
+    if (kept_[i].attribute.name == anchor_) runAnchored();
+  }
+  void runAnchored() {
+    if (const auto anchored = std::exchange(anchored_, {})) anchored(*this);
   }
 
   QString& text_;
   const std::vector<RootSettings::Kept>& kept_;
   std::vector<bool> written_;
+  QString anchor_;
+  std::function<void(RootWriter&)> anchored_;
 };
+
+// The root's alert mail attributes in the order they are written.
+constexpr const char* alertMailNames[] = {"enableemail", "emailserver", "emailusername", "emailpasswordc2", "emailport",
+                                          "emailssl",    "emailto",     "emailfrom",     "emailsubject",    "emailtext"};
+
+// Each attribute the file had or whose value is set, so that a file is
+// written back as read.
+void writeAlertMail(RootWriter& w, const emailSendStruct& mail, const QStringList& read) {
+  const emailSendStruct unset;
+  const bool any = !read.isEmpty() || !mail.server.isEmpty();
+  const auto write = [&](const char* name, bool set, const QString& value) {
+    if (read.contains(QLatin1String(name)) || set) w.raw(name, value);
+  };
+  const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+  write("enableemail", any, flag(mail.enable));
+  write("emailserver", !mail.server.isEmpty(), mail.server);
+  write("emailusername", !mail.userName.isEmpty(), mail.userName);
+  write("emailpasswordc2", !mail.password.isEmpty(), encodePassword(mail.password));
+  write("emailport", any && mail.port != unset.port, QString::number(mail.port));
+  write("emailssl", mail.SSL, flag(mail.SSL));
+  write("emailto", !mail.to.isEmpty(), mail.to);
+  write("emailfrom", !mail.from.isEmpty(), mail.from);
+  write("emailsubject", !mail.subject.isEmpty(), mail.subject);
+  write("emailtext", !mail.text.isEmpty(), mail.text);
+}
 
 QStringList prefixed(const QString& prefix, std::initializer_list<const char*> names) {
   QStringList result;
@@ -212,12 +253,34 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   enablebackup = isOne("enablebackup");
   indesignactivation = text("indesignactivation");
   indesignfonts = withSeparator(text("indesignfonts"));
+  // The alert mail account; a clear `emailpassword` of an older file is
+  // read and written ciphered.
+  KeptAttributes mail;
+  alertMailRead.clear();
+  for (const char* name : alertMailNames) {
+    if (const auto value = get(name)) {
+      mail.push_back({QLatin1String(name), *value});
+      alertMailRead << QLatin1String(name);
+    }
+  }
+  if (const auto plain = get("emailpassword")) {
+    mail.push_back({QStringLiteral("emailpassword"), *plain});
+    alertMailRead << QStringLiteral("emailpasswordc2");
+  }
+  alertMail = emailSendStruct::of(mail);
+  alertMail.enable = true;
   if (const auto value = get("currenttempnumber")) currenttempnumber = int(leadingDecimal(*value));
   if (const auto value = get("mirrorarchivefilenumber")) mirrorarchivefilenumber = int(leadingDecimal(*value));
 
   kept.clear();
-  QString last;
+  alertMailAfter.reset();
+  QString last, previous = QStringLiteral("type");
   for (KeptAttribute& attribute : elementAttributes(node)) {
+    const bool isMail = std::any_of(std::begin(alertMailNames), std::end(alertMailNames),
+                                    [&](const char* name) { return attribute.name == QLatin1String(name); }) ||
+                        attribute.name == QLatin1String("emailpassword");
+    if (isMail && !alertMailAfter) alertMailAfter = previous;
+    previous = attribute.name;
     if (element.wasAsked(attribute.name)) {
       last = attribute.name;
     } else {
@@ -227,7 +290,8 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
 }
 
 void RootSettings::writeXML(QString& text) const {
-  RootWriter w(text, kept);
+  RootWriter w(text, kept, alertMailAfter.value_or(QStringLiteral("alertsmstext")),
+               [this](RootWriter& writer) { writeAlertMail(writer, alertMail, alertMailRead); });
   if (!passwordkey.isEmpty()) w.raw("passwordkey", QString::fromUtf8(passwordkey));
   if (!passwordkeyfile.isEmpty()) w.raw("passwordkeyfile", passwordkeyfile);
   w.number("autostart", autostart);

@@ -3,15 +3,17 @@
 // folders, poll intervals, display and alert options. Plain values with the
 // program's defaults; the settings file reads and writes them in one order.
 //
-// Attributes of groups this program does not interpret yet (the e-mail settings, monitored processes, InDesign) are kept as read, each
+// Attributes of groups this program does not interpret yet (monitored processes, InDesign) are kept as read, each
 // after the attribute it followed, and written back unchanged.
 #pragma once
 
+#include "model/settings/MailSettings.h"
 #include "model/xml/KeptXml.h"
 #include "model/xml/ProxyType.h"
 #include "model/settings/TimeOuts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -91,6 +93,14 @@ struct RootSettings {
   // Older files: read when present, not written.
   std::optional<int> currenttempnumber;
   std::optional<int> mirrorarchivefilenumber;
+
+  // The alert mail account (the Alert page): always enabled once read; its
+  // password in clear in memory only. Its attributes are written where the
+  // file had them (after the attribute named here, else after
+  // `alertsmstext`): those the file had and those with a value.
+  emailSendStruct alertMail;
+  std::optional<QString> alertMailAfter;
+  QStringList alertMailRead;  // the names the file had (a clear password as `emailpasswordc2`)
 
   // Root attributes nobody interprets yet, each with the name of the
   // attribute it followed in the file (empty: first).

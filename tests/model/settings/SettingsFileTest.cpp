@@ -369,6 +369,34 @@ TEST(SettingsFile, LegacyPasswordsAreReadAndSavedCipheredOnly) {
   EXPECT_TRUE(saved.contains(" passwordc2=\"" + encodePassword(QStringLiteral("p\u00E6ss")).toUtf8() + "\""));
 }
 
+TEST(SettingsFile, TheAlertMailAccountIsReadAndWrittenWithItsPasswordCiphered) {
+  Settings s;
+  ASSERT_EQ(s.file.loadXMLData("<vandrel alertsmstext=\"t\" emailserver=\"smtp.example.net\" emailpassword=\"clear\" "
+                               "emailport=\"587\"></vandrel>"),
+            settingsReadSettings);
+  const emailSendStruct& mail = s.file.settings().alertMail;
+  EXPECT_EQ(mail.server, QStringLiteral("smtp.example.net"));
+  EXPECT_EQ(mail.password, QStringLiteral("clear"));
+  EXPECT_EQ(mail.port, 587);
+  EXPECT_TRUE(mail.enable);
+  const QByteArray saved = s.file.documentBytes();
+  EXPECT_TRUE(saved.contains(" alertsmstext=\"t\" enableemail=\"1\" emailserver=\"smtp.example.net\" emailpasswordc2=\"" +
+                             encodePassword(QStringLiteral("clear")).toUtf8() + "\" emailport=\"587\""))
+      << saved.toStdString();
+  EXPECT_FALSE(saved.contains(" emailpassword="));
+
+  Settings empty;
+  ASSERT_EQ(empty.file.loadXMLData("<vandrel></vandrel>"), settingsReadSettings);
+  EXPECT_FALSE(empty.file.documentBytes().contains("email"));
+  RootSettings changed = empty.file.settings();
+  changed.alertMail.server = QStringLiteral("mail.example.org");
+  changed.alertMail.to = QStringLiteral("ops@example.org");
+  QString text;
+  changed.writeXML(text);
+  EXPECT_TRUE(text.contains(QStringLiteral(" enableemail=\"1\" emailserver=\"mail.example.org\" emailto=\"ops@example.org\"")))
+      << text.toStdString();
+}
+
 TEST(SettingsFile, GridSizeSetsThePositionOffset) {
   const std::pair<const char*, int> cases[] = {{"", 16}, {" gridsize=\"32\"", 0}, {" gridsize=\"28\"", 2}, {" gridsize=\"35\"", -1}};
   for (const auto& [attribute, offset] : cases) {
