@@ -94,6 +94,8 @@ bool ProgramEngine::loadConfiguration() {
       registry, photoshopEnvironmentFor(app_.paths().programFolder, app_.profile(), engine_->sharedServices()));
   InDesignEnvironment inDesign = inDesignEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices());
   engine_->sharedServices()->inDesignProgramFonts = inDesign.programFontsFolder;
+  // The font library's index as the last scan or font import left it.
+  inDesign.fontList->load();
   workers.inDesign =
       registerInDesignWorker(registry, std::move(inDesign), [this] { return engine_ && engine_->inDesignNeeded(); });
   engine_->sharedServices()->importFont = fontImporter(workers.inDesign);

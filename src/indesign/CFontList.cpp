@@ -109,6 +109,11 @@ QString CFontList::fontsFolder() const {
 int CFontList::load() {
   std::lock_guard guard(lock_);
   QFile file(listPath());
+  // No index yet: no font folder was scanned and no font imported.
+  if (!file.exists()) {
+    debugLog("CFontlist::load %s does not exist yet", listPath());
+    return 0;
+  }
   if (!file.open(QIODevice::ReadOnly)) {
     writelog("Could not open %s", listPath());
     return 0;

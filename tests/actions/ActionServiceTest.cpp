@@ -106,6 +106,19 @@ TEST(ActionService, AnEmptyFileIsNamedOnceAndTakenOnceItHasContent) {
   ServiceHome::stop(vandrel);
 }
 
+// The font library's index, as the last scan left it, is read at start.
+TEST(ActionService, TheFontLibraryIndexIsReadAtStart) {
+  ServiceHome home;
+  home.writeSettings({&passFlow});
+  QDir().mkpath(home.path(QStringLiteral("DB files")));
+  testsupport::writeFile(home.path(QStringLiteral("DB files/fontlist.dat")),
+                         "000002\nArial-BoldMT\t/fonts/arialbd.ttf\tArial Bold\t1\n"
+                         "TimesNewRomanPSMT\t/fonts/times.ttf\tTimes New Roman\t1\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("CFontlist::load list contains 2 entries")));
+  ServiceHome::stop(vandrel);
+}
+
 TEST(ActionService, ActionsMendedFromOutsideStartProcessingWithoutARestart) {
   ServiceHome home;
   const CheckCase outside{"Outside", actiontest::noProjectCode, "",
