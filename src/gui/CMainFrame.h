@@ -282,6 +282,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool autoSwitch_ = false;
   bool saveOnExit_ = true;
   std::unique_ptr<ErrorListWindow> errorList_;
+  std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
 };
 
 }  // namespace gui

@@ -57,6 +57,8 @@ enum MainCommand : int {
   mainSetDescription = 32936,
   // Ours: the Install dialog from the Help menu.
   mainInstall = 32990,
+  mainUpgrade = 32952,
+  mainUploadFiles = 32953,
 };
 
 struct MainMenuItem {

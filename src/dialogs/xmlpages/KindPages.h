@@ -12,6 +12,8 @@ class ASplit;
 
 namespace dialogs {
 
+class Prompts;
+
 class CAddProjectActionPage final : public CActionPage {
  public:
   static constexpr int pageIdAddProject = 226;
