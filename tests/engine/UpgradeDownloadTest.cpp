@@ -64,6 +64,29 @@ TEST(UpgradeDownload, DownloadsOnlyANewerVersionAndKeepsItOnlyWhenItsChecksumMat
   }
 }
 
+TEST(UpgradeDownload, StoppingDuringTheDownloadLeavesNoFile) {
+  QTemporaryDir root, program;
+  testsupport::writeFile(root.filePath(QStringLiteral("quorvaneversion.txt")), "2\n");
+  testsupport::writeFile(root.filePath(QStringLiteral("vandrel.zip")), QByteArray(2'000'000, 'z'));
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
+                                  {QStringLiteral("--root"), root.path(), QStringLiteral("--slow"), QStringLiteral("50000")});
+  SupportFtpAccount account;
+  account.host = QStringLiteral("127.0.0.1");
+  account.port = server.port();
+  account.user = QStringLiteral("vandrel");
+  account.password = QStringLiteral("secret");
+  std::atomic<int> percent = -1;
+  std::atomic<bool> finished = false;
+  UpgradeDownload upgrade({account, program.path(), QStringLiteral("1"), {}},
+                          {{}, [&](int done) { percent = done; }, [&](const QString&) { finished = true; }});
+  upgrade.start();
+  ASSERT_TRUE(testsupport::eventually([&] { return percent >= 0; }));
+  upgrade.stop();
+  EXPECT_TRUE(finished);
+  EXPECT_LT(percent, 100);
+  EXPECT_FALSE(QFile::exists(program.filePath(QStringLiteral("vandrel_upgrade/vandrel.zip"))));
+}
+
 TEST(UpgradeDownload, WithoutAnAccountNothingIsAsked) {
   QTemporaryDir program;
   QStringList lines;
