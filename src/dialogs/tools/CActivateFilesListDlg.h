@@ -30,7 +30,6 @@ class CActivateFilesListDlg final : public CToolTipDlg {
   ~CActivateFilesListDlg() override;
 
   bool finished() const { return finished_; }
-  const std::vector<actions::ActivationScanRow>& rows() const { return rows_; }
   // Waits for the scan and takes its rows without the GUI thread's event loop (tests).
   void waitForScan();
 

@@ -39,10 +39,6 @@ class CUploadFilesDlg final : public CToolTipDlg {
   CUploadFilesDlg(Setup setup, Prompts& prompts);
   ~CUploadFilesDlg() override;
 
-  SupportUpload* upload() const { return upload_.get(); }
-  // Takes what the upload reported without the GUI thread's event loop (tests).
-  void takeReports();
-
   bool hasCancelButton() const override { return false; }
   QString okButtonText() const override { return QStringLiteral("Abort / Close"); }
   bool acceptsDroppedFiles() const override { return upload_ != nullptr; }
@@ -56,6 +52,7 @@ class CUploadFilesDlg final : public CToolTipDlg {
 
  private:
   void addStandard();
+  void takeReports();
 
   Setup setup_;
   Prompts& prompts_;

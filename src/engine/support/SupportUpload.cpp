@@ -222,17 +222,15 @@ bool SupportUpload::pass(QString& failure) {
   return true;
 }
 
-bool SupportUpload::ensureSubFolder(const QString& subFolder) {
+void SupportUpload::ensureSubFolder(const QString& subFolder) {
   ftp::FtpClient* client = client_;
   QString level;
   for (const QString& part : subFolder.split(u'/', Qt::SkipEmptyParts)) {
     level += (level.isEmpty() ? QString() : QStringLiteral("/")) + part;
     if (createdFolders_.contains(level)) continue;
-    // A folder that is already there refuses to be made again: that is no failure.
     client->makeDirectory(level);
     createdFolders_ << level;
   }
-  return true;
 }
 
 void SupportUpload::sendEntry(std::size_t index, int& errors) {

@@ -64,7 +64,6 @@ class SupportUpload {
 
   // The upload folder: the server folder, then the time as "%m%d_%H%M_%S".
   static QString uploadFolder(const QString& serverFolder, const QDateTime& now);
-  const QString& remoteFolder() const { return remoteFolder_; }
 
   // A missing file reports "Could not find %s" and is not queued.
   void addFile(const QString& path, const QString& subFolder = {});
@@ -84,7 +83,8 @@ class SupportUpload {
   // False when the pass failed; `failure` says why.
   bool pass(QString& failure);
   void sendEntry(std::size_t index, int& errors);
-  bool ensureSubFolder(const QString& subFolder);
+  // Each level is made once while the upload lives; a refusal (it is there already) is no failure.
+  void ensureSubFolder(const QString& subFolder);
   // The scrubbed copy of the file to send; empty when it cannot be made.
   QString scrubbedCopy(const QString& path);
   void setState(std::size_t index, EntryState state, int percent = 0);
