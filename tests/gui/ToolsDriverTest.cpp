@@ -139,13 +139,20 @@ TEST(ToolsDriver, TheSupportUploadSendsADroppedFolderWhileTheWindowStaysOpen) {
   ASSERT_TRUE(driver.waitUntilLoaded());
   setSupportAccount(driver.profile(), QStringLiteral("upload"), server.port());
   testsupport::writeFile(folder.filePath(QStringLiteral("report/sub/notes.txt")), "notes");
-  driver.play(QStringLiteral("menu 32953\ndropfiles %1\nwaititem 1027 All files have been uploaded\nshot upload-files\n")
-                  .arg(folder.filePath(QStringLiteral("report"))));
-  QStringList arrived;
-  for (QDirIterator found(root.path(), QDir::Files, QDirIterator::Subdirectories); found.hasNext();) {
-    arrived << QDir(root.path()).relativeFilePath(found.next()).section(u'/', 1);
-  }
-  EXPECT_EQ(arrived, QStringList{QStringLiteral("report/sub/notes.txt")});
+  testsupport::writeFile(folder.filePath(QStringLiteral("chosen.txt")), "chosen");
+  driver.prompts().answers = {folder.filePath(QStringLiteral("chosen.txt"))};
+  driver.play(QStringLiteral("menu 32953\npress 1398\ndropfiles %1\n").arg(folder.filePath(QStringLiteral("report"))));
+  const auto arrived = [&] {
+    QStringList files;
+    for (QDirIterator found(root.path(), QDir::Files, QDirIterator::Subdirectories); found.hasNext();) {
+      files << QDir(root.path()).relativeFilePath(found.next()).section(u'/', 1);
+    }
+    files.sort();
+    return files;
+  };
+  const QStringList expected{QStringLiteral("chosen.txt"), QStringLiteral("report/sub/notes.txt")};
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return arrived() == expected; })) << arrived().join(u' ').toStdString();
+  driver.play(QStringLiteral("waititem 1027 All files have been uploaded\nshot upload-files\n"));
   EXPECT_FALSE(driver.closed());
   driver.play(QStringLiteral("ok\nsamexml\n"));
 }
