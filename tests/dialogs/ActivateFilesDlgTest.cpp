@@ -1,5 +1,5 @@
-// The Activate Files list without widgets: the scan's tree, and the
-// activation of the checked files (a checked folder takes all its files).
+// The Activate Files list: the scan's tree, the activation of the checked
+// files, and in its form a checked folder checking everything below it.
 #include "dialogs/tools/CActivateFilesListDlg.h"
 #include "app/CWException.h"
 #include "support/TestSupport.h"
@@ -12,7 +12,7 @@ namespace {
 
 using dialogs::CActivateFilesListDlg;
 
-TEST(ActivateFilesListDlg, CheckedFilesAndFoldersGetNumberedActivationFiles) {
+TEST(ActivateFilesListDlg, CheckedFilesGetNumberedActivationFiles) {
   testsupport::ProgramFolder folder;
   for (const char* file : {"jobs/a/page.pdf", "jobs/b/page.pdf", "jobs/b/c/page.pdf", "jobs/cover.pdf"}) {
     testsupport::writeFile(folder.file(QString::fromUtf8(file)), "x");
@@ -20,18 +20,20 @@ TEST(ActivateFilesListDlg, CheckedFilesAndFoldersGetNumberedActivationFiles) {
   const QString target = folder.file(QStringLiteral("hot"));
   QDir().mkpath(target);
   struct Case {
-    QStringList checked;  // item texts
-    QStringList written;  // files of the target afterwards
-    const char* message;  // the refusal; empty: none
+    std::vector<int> checked;  // rows: jobs, a, page, b, c, page, page, cover.pdf
+    QStringList written;       // files of the target afterwards
+    const char* message;       // the refusal; empty: none
   };
+  const char* noneChecked = "Please select the files to activate (check a folder to select all its files recursively)";
   const Case cases[] = {
-      {{}, {}, "Please select the files to activate (check a folder to select all its files recursively)"},
-      {{"cover.pdf"}, {"cover.xml"}, ""},
-      // Folder b takes its sub folder's page too; a's page is checked by itself.
-      {{"b", "page.pdf"}, {"cover.xml", "page.xml", "page_002.xml", "page_003.xml"}, ""},
+      {{}, {}, noneChecked},
+      {{7}, {"cover.xml"}, ""},
+      // A folder's own check writes nothing: on screen its files are checked with it.
+      {{3, 4}, {"cover.xml"}, noneChecked},
+      {{2, 5, 6}, {"cover.xml", "page.xml", "page_002.xml", "page_003.xml"}, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.checked.join(u',').toStdString());
+    SCOPED_TRACE(c.written.join(u',').toStdString());
     QStringList reports;
     CActivateFilesListDlg dialog(target, {folder.file(QStringLiteral("jobs")), QStringLiteral("*.pdf"), true},
                                  [&](const QString& line) { reports << line; });
@@ -44,15 +46,16 @@ TEST(ActivateFilesListDlg, CheckedFilesAndFoldersGetNumberedActivationFiles) {
     EXPECT_EQ(tree.items, (QStringList{folder.file(QStringLiteral("jobs")), "a", "page.pdf", "b", "c", "page.pdf",
                                        "page.pdf", "cover.pdf"}));
     EXPECT_EQ(tree.itemParents, (std::vector<int>{-1, 0, 1, 0, 3, 4, 3, 0}));
-    for (const QString& text : c.checked) tree.itemChecks[std::size_t(tree.items.indexOf(text))] = true;
+    for (const int row : c.checked) tree.itemChecks[std::size_t(row)] = true;
     QString refused;
     try {
       dialog.onOK();
     } catch (const CWException& e) {
       refused = e.message();
     }
-    EXPECT_EQ(refused, QString::fromUtf8(c.message));
+    EXPECT_EQ(refused, QString::fromLatin1(c.message));
     EXPECT_EQ(testsupport::filesIn(target), c.written);
+    EXPECT_EQ(reports.size(), c.message[0] ? 0 : qsizetype(c.checked.size()));
   }
 }
 

@@ -80,15 +80,9 @@ void CActivateFilesListDlg::takeReports() {
 
 void CActivateFilesListDlg::onOK() {
   const std::vector<bool>& checks = control(fileTree).itemChecks;
-  // A row is chosen when it or a folder above it is checked.
-  std::vector<bool> chosen(rows_.size(), false);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    const int parent = rows_[row].parent;
-    chosen[row] = (row < checks.size() && checks[row]) || (parent >= 0 && chosen[std::size_t(parent)]);
-  }
   int written = 0;
-  for (std::size_t row = rows_.size(); row-- > 0;) {
-    if (rows_[row].isFolder() || !chosen[row]) continue;
+  for (std::size_t row = std::min(rows_.size(), checks.size()); row-- > 0;) {
+    if (rows_[row].isFolder() || !checks[row]) continue;
     QString error;
     if (!actions::writeActivationFile(targetFolder_, rows_[row].path, &error)) throw CWException(error);
     if (report_) report_(platform::formatText("Wrote activation file for %s", rows_[row].path));

@@ -1,9 +1,9 @@
 // "Activate Files" (488): the folders and matching files found under a
 // source folder, scanned on a thread of its own when the dialog opens, in a
-// tree with check boxes. "Activate" (greyed until the scan ends) writes an
-// activation file into the target folder for every checked file, and for
-// every file below a checked folder. Closing earlier stops the scan (its
-// thread is joined).
+// tree with check boxes (checking a folder checks everything below it).
+// "Activate" (greyed until the scan ends) writes an activation file into
+// the target folder for every checked file. Closing earlier stops the scan
+// (its thread is joined).
 #pragma once
 
 #include "actions/import/ActivationScan.h"
@@ -37,6 +37,8 @@ class CActivateFilesListDlg final : public CToolTipDlg {
   void onInit() override;
   void onOK() override;
   void updateRules() override { setEnabled(IDOK, finished_); }
+  // Checking a folder checks every file below it.
+  bool cascadesItemChecks(int treeId) const override { return treeId == fileTree; }
 
  private:
   void takeReports();
