@@ -16,8 +16,8 @@ namespace dialogs {
 namespace {
 
 constexpr int importTypeActivationXml = 4;
-const QString noSourceYet = QStringLiteral("(Click browse to select a folder)");
-const QString noTargetText = QStringLiteral("Please select a target folder that has an Import Action with XML activation");
+const QString activateNoSourceYet = QStringLiteral("(Click browse to select a folder)");
+const QString activateNoTargetText = QStringLiteral("Please select a target folder that has an Import Action with XML activation");
 
 }  // namespace
 
@@ -47,7 +47,7 @@ CActivateFilesDlg::CActivateFilesDlg(FlowModel& model, Prompts& prompts, Hooks h
       model_(model), prompts_(prompts), hooks_(std::move(hooks)) {}
 
 void CActivateFilesDlg::onInit() {
-  setText(sourceText, noSourceYet);
+  setText(sourceText, activateNoSourceYet);
   setText(patternEdit, QStringLiteral("*.*"));
   setChecked(recursiveCheck, true);
   FolderNode* only = nullptr;
@@ -71,7 +71,7 @@ void CActivateFilesDlg::onCommand(int id) {
     requestPush();
   }
   if (id == browseSource) {
-    const QString current = text(sourceText) == noSourceYet ? QString() : text(sourceText);
+    const QString current = text(sourceText) == activateNoSourceYet ? QString() : text(sourceText);
     if (const std::optional<QString> folder = prompts_.chooseFolder(QStringLiteral("Source folder"), current)) {
       setText(sourceText, *folder);
       requestPush();
@@ -86,9 +86,9 @@ bool CActivateFilesDlg::hasFileTarget() const { return target_ && !target_->isFt
 
 void CActivateFilesDlg::findFilesToActivate() {
   const QString source = text(sourceText);
-  const bool sourceFound = source != noSourceYet && !source.isEmpty() && QFileInfo(source).isDir();
+  const bool sourceFound = source != activateNoSourceYet && !source.isEmpty() && QFileInfo(source).isDir();
   if (!sourceFound || !hasFileTarget()) {
-    prompts_.message(sourceFound ? noTargetText : QStringLiteral("Please select a valid source folder to search"));
+    prompts_.message(sourceFound ? activateNoTargetText : QStringLiteral("Please select a valid source folder to search"));
     return;
   }
   const QString pattern = text(patternEdit).trimmed();
@@ -100,7 +100,7 @@ void CActivateFilesDlg::findFilesToActivate() {
 
 void CActivateFilesDlg::activateOneFile() {
   if (!hasFileTarget()) {
-    prompts_.message(noTargetText);
+    prompts_.message(activateNoTargetText);
     return;
   }
   const std::optional<QString> source = prompts_.chooseFile(QStringLiteral("Activate file"), QStringLiteral("All (*)"), false);
