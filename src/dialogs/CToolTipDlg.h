@@ -35,6 +35,9 @@ class CToolTipDlg : public ControlFields {
   virtual bool onCancel() { return true; }
   // False: the OK just run leaves the dialog open (a worker ends it later).
   virtual bool closesOnOk() const { return true; }
+  // Files and folders dropped on the dialog; only a dialog that takes them is offered drops.
+  virtual bool acceptsDroppedFiles() const { return false; }
+  virtual void onDropFiles(const QStringList& /*paths*/) {}
 
  private:
   int dialogId_;

@@ -100,6 +100,8 @@ class ControlFields {
   // The tooltip of a control; empty: none. By default the position fields'
   // shared texts.
   virtual QString getToolTipText(int controlId) const;
+  // A tree whose check box on an item sets every item below it to the same state.
+  virtual bool cascadesItemChecks(int /*treeId*/) const { return false; }
 
  private:
   std::vector<ControlSpec> controls_;

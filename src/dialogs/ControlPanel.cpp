@@ -224,6 +224,9 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
         connect(tree, &QTreeWidget::itemClicked, this, [this, id = spec.id] { command(id); });
       }
       connect(tree, &QTreeWidget::itemDoubleClicked, this, [tree] { acceptDialogOf(tree); });
+      if (fields_.cascadesItemChecks(spec.id)) {
+        connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { cascadeCheck(*item); });
+      }
     } else if (auto* browser = qobject_cast<QTextBrowser*>(widget)) {
       // The clicked address is the control's link while its command runs.
       connect(browser, &QTextBrowser::anchorClicked, this, [this, id = spec.id](const QUrl& url) {
@@ -395,6 +398,22 @@ bool validated(const std::function<bool()>& step, const ControlPanel& panel, Bal
     showValidationError(error, panel, balloon, prompts);
     return false;
   }
+}
+
+void ControlPanel::cascadeCheck(QTreeWidgetItem& item) {
+  if (pushing_) return;
+  pushing_ = true;
+  const Qt::CheckState state = item.checkState(0);
+  std::vector<QTreeWidgetItem*> below{&item};
+  while (!below.empty()) {
+    QTreeWidgetItem* at = below.back();
+    below.pop_back();
+    for (int child = 0; child < at->childCount(); ++child) {
+      at->child(child)->setCheckState(0, state);
+      below.push_back(at->child(child));
+    }
+  }
+  pushing_ = false;
 }
 
 }  // namespace dialogs

@@ -12,6 +12,8 @@
 
 class CWException;
 
+class QTreeWidgetItem;
+
 namespace dialogs {
 
 class Balloon;
@@ -38,6 +40,8 @@ class ControlPanel final : public QWidget {
   void changed();
   // A list click or a link: the presenter's onCommand.
   void command(int id);
+  // The item's check state to every item below it (trees that cascade).
+  void cascadeCheck(QTreeWidgetItem& item);
 
   ControlFields& fields_;
   std::map<int, QWidget*> controls_;

@@ -9,7 +9,9 @@
 #include "dialogs/Prompts.h"
 
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,6 +43,7 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
   panel_->push();
   enableOk();
   panel_->focusFirst();
+  setAcceptDrops(presenter_.acceptsDroppedFiles());
 }
 
 DialogForm::~DialogForm() { presenter_.setFormHooks({}); }
@@ -89,6 +92,33 @@ void DialogForm::reject() {
 int runDialog(CToolTipDlg& presenter, DialogRunner& runner, Prompts& prompts, QWidget* parent) {
   DialogForm form(presenter, prompts, parent);
   return runner.run(form);
+}
+
+namespace {
+
+QStringList droppedLocalPaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+}  // namespace
+
+void DialogForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (presenter_.acceptsDroppedFiles() && !droppedLocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void DialogForm::dropEvent(QDropEvent* event) {
+  const QStringList paths = droppedLocalPaths(event->mimeData());
+  if (!presenter_.acceptsDroppedFiles() || paths.isEmpty()) return;
+  event->acceptProposedAction();
+  panel_->pull();
+  presenter_.onDropFiles(paths);
+  presenter_.updateRules();
+  panel_->push();
 }
 
 }  // namespace dialogs

@@ -29,6 +29,9 @@ class DialogForm final : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   // With alternative tooltips, a control's tooltip also shows as a balloon.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Local files and folders dropped on a dialog that takes them.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void enableOk();

@@ -302,6 +302,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool firstStartSeen_ = false;
   // "Insert background picture" of a flow's menu (CMainFrameDialogs.cpp).
   void insertBackgroundPicture(FlowGroup& flow);
+  std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
 };
 
 }  // namespace gui

@@ -60,7 +60,12 @@ const std::vector<MainMenuPopup>& mainMenu() {
       {QStringLiteral("&Help"),
        {{mainSupportInfo, QStringLiteral("Support info..."),
          QStringLiteral("Information for Quorvane support staff and list of recent changes")},
-        {mainInstall, QStringLiteral("Install..."), QStringLiteral("Enter and check the Quorvane accounts")}}},
+        {mainInstall, QStringLiteral("Install..."), QStringLiteral("Enter and check the Quorvane accounts")},
+        {mainUpgrade, QStringLiteral("Update"),
+         QStringLiteral("Checks for new version and downloads if upgrade is found, even after upgrade is downloaded you "
+                        "can still cancel upgrade")},
+        {mainUploadFiles, QStringLiteral("&Upload files to Quorvane FTP"),
+         QStringLiteral("Opens dialog box that helps you to upload files to Quorvane ftp for help with support")}}},
   };
   return menu;
 }

@@ -58,6 +58,8 @@ enum MainCommand : int {
   // Ours: the Install dialog from the Help menu.
   mainInstall = 32990,
   mainInsertBackground = 32958,
+  mainUpgrade = 32952,
+  mainUploadFiles = 32953,
 };
 
 struct MainMenuItem {

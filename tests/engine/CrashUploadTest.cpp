@@ -106,6 +106,7 @@ TEST(CrashUpload, FromTheSecondAttemptTheProxyCarriesTheLoginAndFiveFailuresGive
   DumpServerSettings settings;
   settings.host = QStringLiteral("127.0.0.1");
   settings.port = 1;  // nothing listens
+  settings.user = QStringLiteral("dumps");
   settings.proxyHost = QStringLiteral("127.0.0.1");
   settings.proxyPort = proxy.port();
   settings.allowPlainFtp = true;  // the proxy fake speaks plain FTP
@@ -120,7 +121,7 @@ TEST(CrashUpload, FromTheSecondAttemptTheProxyCarriesTheLoginAndFiveFailuresGive
   EXPECT_EQ(listed.lines.count(QStringLiteral("Trying again at once")), 4);
   EXPECT_EQ(listed.lines.back(), QStringLiteral("Error uploading dump, dump wont be uploaded"));
   // Attempts 2 to 5 logged in through the proxy with user@host.
-  EXPECT_EQ(testsupport::readLines(record).filter(QStringLiteral("USER vandreldumps@127.0.0.1")).size(), 4)
+  EXPECT_EQ(testsupport::readLines(record).filter(QStringLiteral("USER dumps@127.0.0.1")).size(), 4)
       << testsupport::readLines(record).join(u'|').toStdString();
 }
 

@@ -46,7 +46,7 @@ struct CrashedFolder {
   testsupport::ProgramFolder folder;
   platform::IniProfile profile{folder.file(QStringLiteral("Vandrel.ini"))};
   StoppableUploader uploader;
-  CrashRecovery recovery{folder.path(), profile, uploader, DumpServerSettings{}, {}};
+  CrashRecovery recovery{folder.path(), profile, uploader, DumpServerSettings::forFtpHostName(QStringLiteral("dumps.example.org")), {}};
 
   CrashedFolder() {
     const QString base = QStringLiteral("Vandrel26_1215_200000.");

@@ -30,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -271,6 +273,43 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     } else {
       throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " offers no " + rest.toStdString());
     }
+  } else if (verb == QLatin1String("checkitem")) {
+    // Waits for the item: a tree that a worker fills shows it when the worker is done.
+    QTreeWidgetItem* item = nullptr;
+    eventuallyWithEvents([&] { return (item = treeItem(qobject_cast<QTreeWidget*>(&control()), rest)) != nullptr; }, 10'000);
+    if (!item || !(item->flags() & Qt::ItemIsUserCheckable)) {
+      throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " has no check box " + rest.toStdString());
+    }
+    item->setCheckState(0, Qt::Checked);
+  } else if (verb == QLatin1String("waititem")) {
+    const auto holds = [&] {
+      if (auto* list = qobject_cast<QListWidget*>(&control())) {
+        for (int row = 0; row < list->count(); ++row) {
+          if (list->item(row)->text().contains(rest)) return true;
+        }
+        return false;
+      }
+      auto* tree = qobject_cast<QTreeWidget*>(&control());
+      return tree && !tree->findItems(rest, Qt::MatchContains | Qt::MatchRecursive, 0).isEmpty();
+    };
+    if (!eventuallyWithEvents(holds, 20'000)) {
+      QStringList shown;
+      if (auto* list = qobject_cast<QListWidget*>(&control())) {
+        for (int row = 0; row < list->count(); ++row) shown << list->item(row)->text();
+      }
+      throw std::runtime_error("GUI driver: no item " + command.join(u' ').toStdString() + "; shown: " +
+                               shown.join(u'|').toStdString());
+    }
+  } else if (verb == QLatin1String("dropfiles")) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : command.mid(1)) urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    QDropEvent drop(QPointF(dialog.rect().center()), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the dialog: the application would hand a drop only to the target of a drag it runs.
+    static_cast<QObject&>(dialog).event(&drop);
+    delete data;
+    if (!drop.isAccepted()) throw std::runtime_error("GUI driver: the dialog takes no drops");
   } else if (verb == QLatin1String("page")) {
     auto* tabs = dialog.findChild<QTabWidget*>();
     const QString tab = command.mid(1).join(u' ');

@@ -24,6 +24,10 @@
 //   set <id> <text> | check <id> 0|1 | choose <id> <text>   fill the control with that id
 //                                           (choose in a list is a click on the item; in a table,
 //                                           on the first row with a cell of that text)
+//   checkitem <id> <text>                   ticks the first item of that text in a tree with check
+//                                           boxes (waiting up to 10 s for a worker to list it)
+//   waititem <id> <text>                    until a list or tree shows an item holding the text (20 s)
+//   dropfiles <path>...                     drops local files and folders on the dialog
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
 //   expectballoon <id> <text>               the balloon shows the text at that control

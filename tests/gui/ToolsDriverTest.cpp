@@ -1,19 +1,26 @@
 // The Tools dialogs in the real window over the real engine: the
-// regular-expression test with its groups, the watchdog's list and the
-// dialog monitor with its window search on a window tree of the test's own;
-// Cancel leaves Vandrel.XML as it was, OK writes the settings.
+// regular-expression test with its groups, the watchdog's list, the
+// dialog monitor with its window search on a window tree of the test's own,
+// the activation of scanned files, and the support upload and upgrade
+// against a real FTP server; Cancel leaves Vandrel.XML as it was, OK writes
+// the settings.
 #include "GuiDriver.h"
 
+#include "app/Version.h"
+#include "app/cipher/PasswordCipher.h"
 #include "dialogs/Balloon.h"
+#include "gui/CStateStatusBar.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "support/FakeWindowTree.h"
+#include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
@@ -209,6 +216,94 @@ TEST(ToolsDriver, ABackgroundPictureIsCopiedIntoTheFlowsFolderOnlyOnOk) {
                              "press 1077\n"
                              "ok\n"
                              "expectxml group background \n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolsDriver, ActivateFilesScansAFolderAndActivatesTheCheckedFiles) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  // The demo flow's In folder becomes the hot folder of an activation import.
+  QByteArray settings = testsupport::readFile(home + QStringLiteral("/Vandrel.XML"));
+  settings.replace("type=\"MoveCopyFolder\" priority=\"1\" move=\"1\"", "type=\"Import\" importtype=\"4\"");
+  testsupport::writeFile(home + QStringLiteral("/Vandrel.XML"), settings);
+  for (const char* file : {"jobs/a/page.pdf", "jobs/b/page.pdf", "jobs/b/c/page.pdf", "jobs/._page.pdf", "jobs/none/x.txt"}) {
+    testsupport::writeFile(home + u'/' + QString::fromUtf8(file), "x");
+  }
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.prompts().answers = {home + QStringLiteral("/jobs"), home + QStringLiteral("/jobs")};
+  driver.play(QStringLiteral("menu 32948\n"
+                             "expecttext 1034 demo/In\n"
+                             "press 1032\n"
+                             "set 1175 *.pdf\n"
+                             "press 1362\n"
+                             "checkitem 1163 b\n"
+                             "checkitem 1163 page.pdf\n"
+                             "shot activate-files-scan\n"
+                             "ok\n"
+                             "cancel\n"
+                             "samexml\n"));
+  EXPECT_EQ(testsupport::filesIn(home + QStringLiteral("/demo/In")),
+            (QStringList{"page.xml", "page_002.xml", "page_003.xml"}));
+  EXPECT_TRUE(driver.frame().stateStatusBar().paneText(0).startsWith(QStringLiteral("Wrote activation file for ")));
+  // An empty pattern searches every file; nothing checked is refused and the list stays.
+  driver.play(QStringLiteral("menu 32948\npress 1032\nset 1175 \npress 1362\ncheckitem 1163 x.txt\n"
+                             "cancel\ncancel\n"));
+  EXPECT_EQ(testsupport::filesIn(home + QStringLiteral("/demo/In")).size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+void setSupportAccount(platform::IniProfile& profile, const QString& prefix, int port) {
+  const QString section = QStringLiteral("Support");
+  profile.writeString(section, prefix + QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+  profile.writeInt(section, prefix + QStringLiteral("port"), port);
+  profile.writeString(section, prefix + QStringLiteral("user"), QStringLiteral("vandrel"));
+  profile.writeString(section, prefix + QStringLiteral("passwordc2"), encodePassword(QStringLiteral("secret")));
+}
+
+TEST(ToolsDriver, TheSupportUploadSendsADroppedFolderWhileTheWindowStaysOpen) {
+  QTemporaryDir folder, root;
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root.path()});
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  setSupportAccount(driver.profile(), QStringLiteral("upload"), server.port());
+  testsupport::writeFile(folder.filePath(QStringLiteral("report/sub/notes.txt")), "notes");
+  testsupport::writeFile(folder.filePath(QStringLiteral("chosen.txt")), "chosen");
+  driver.prompts().answers = {folder.filePath(QStringLiteral("chosen.txt"))};
+  driver.play(QStringLiteral("menu 32953\npress 1398\ndropfiles %1\n").arg(folder.filePath(QStringLiteral("report"))));
+  const auto arrived = [&] {
+    QStringList files;
+    for (QDirIterator found(root.path(), QDir::Files, QDirIterator::Subdirectories); found.hasNext();) {
+      files << QDir(root.path()).relativeFilePath(found.next()).section(u'/', 1);
+    }
+    files.sort();
+    return files;
+  };
+  const QStringList expected{QStringLiteral("chosen.txt"), QStringLiteral("report/sub/notes.txt")};
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return arrived() == expected; })) << arrived().join(u' ').toStdString();
+  driver.play(QStringLiteral("waititem 1027 All files have been uploaded\nshot upload-files\n"));
+  EXPECT_FALSE(driver.closed());
+  driver.play(QStringLiteral("ok\nsamexml\n"));
+}
+
+TEST(ToolsDriver, TheUpgradeOfTheSameVersionDownloadsNothing) {
+  QTemporaryDir folder, root;
+  testsupport::writeFile(root.filePath(QStringLiteral("quorvaneversion.txt")), QByteArray(programBuildString()) + "\r\n");
+  testsupport::writeFile(root.filePath(QStringLiteral("vandrel.zip")), "zip");
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root.path()});
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  setSupportAccount(driver.profile(), QStringLiteral("upgrade"), server.port());
+  driver.play(QStringLiteral("menu 32952\nwaititem 1027 No new version found on Quorvane server\nshot download-upgrade\n"
+                             "ok\nsamexml\n"));
+  EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("vandrel_upgrade/vandrel.zip"))));
+  EXPECT_FALSE(driver.closed());
 }
 
 }  // namespace

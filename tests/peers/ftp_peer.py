@@ -4,6 +4,7 @@ added, optional explicit TLS, and fault switches. Prints "READY <port>" once
 it listens; runs until killed.
 
   --drop-after N   close the data connection after N bytes (426), both ways
+  --drop-count K   only the first K transfers that reach N bytes are cut
   --refuse-rest    no REST command (and none in FEAT)
   --refuse-mdtm    no MDTM and MFMT commands (file times; none in FEAT)
   --disk-full N    answer 452 after N uploaded bytes
@@ -32,6 +33,7 @@ def parse_arguments():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--drop-after", type=int, default=0)
+    parser.add_argument("--drop-count", type=int, default=0)
     parser.add_argument("--refuse-rest", action="store_true")
     parser.add_argument("--refuse-mdtm", action="store_true")
     parser.add_argument("--disk-full", type=int, default=0)
@@ -40,22 +42,30 @@ def parse_arguments():
 
 
 def faulty_dtp(base, options):
+    cuts = {"left": options.drop_count}
+
+    def cutting():
+        return options.drop_after and (not options.drop_count or cuts["left"] > 0)
+
     class FaultyDTP(base):
         def _stop(self, reply):
+            if reply.startswith("426") and options.drop_count and not getattr(self, "_cut", False):
+                self._cut = True
+                cuts["left"] -= 1
             self._resp = (reply, logging.warning)
             self.close()
 
         def send(self, data):
-            if options.drop_after and self.tot_bytes_sent >= options.drop_after:
+            if cutting() and self.tot_bytes_sent >= options.drop_after:
                 self._stop("426 Connection closed; transfer aborted.")
                 return 0
-            if options.drop_after:
+            if cutting():
                 data = data[: options.drop_after - self.tot_bytes_sent]
             return super().send(data)
 
         def handle_read(self):
             super().handle_read()
-            if options.drop_after and self.tot_bytes_received >= options.drop_after and not self.transfer_finished:
+            if cutting() and self.tot_bytes_received >= options.drop_after and not self.transfer_finished:
                 self._stop("426 Connection closed; transfer aborted.")
             elif options.disk_full and self.tot_bytes_received >= options.disk_full and not self.transfer_finished:
                 self._stop("452 Insufficient storage space; transfer aborted.")

@@ -162,6 +162,12 @@ QString CrashRecovery::packDump(const QString& base) {
 }
 
 void CrashRecovery::uploadDump(const QString& path) {
+  if (server_.host.isEmpty()) {
+    // No server of the maker's is built in: the operator names one, or the report waits on disk.
+    list_(platform::formatText("No dump server is set, %s stays on disk", QFileInfo(path).fileName()));
+    debugLog("No dump server set (ftphostname or Crash/dumphost), %s stays on disk", path);
+    return;
+  }
   debugLog("setupDumpUpload dumpfile : %s, upload dialog shown", path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {

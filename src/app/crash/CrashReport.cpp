@@ -11,7 +11,7 @@
 
 DumpServerSettings DumpServerSettings::forFtpHostName(const QString& ftpHostName) {
   DumpServerSettings settings;
-  if (!ftpHostName.isEmpty()) settings.host = ftpHostName;
+  settings.host = ftpHostName;
   return settings;
 }
 

@@ -13,18 +13,14 @@ class Event;
 class IniProfile;
 }
 
-// The dump server and its account. The defaults are the built-in values;
-// every one of them is a setting.
+// The dump server and its account: settings without a built-in host or
+// account. Without a host nothing is sent and the report stays on disk.
 struct DumpServerSettings {
-  static constexpr const char* defaultHost = "ftp.quorvane.com";
-  static constexpr const char* defaultUser = "vandreldumps";
-  static constexpr const char* defaultPassword = "vd5Kq8rT";
-
   bool uploadDump = true;  // "uploaddmp"
-  QString host = QString::fromLatin1(defaultHost);
+  QString host;
   int port = 21;
-  QString user = QString::fromLatin1(defaultUser);
-  QString password = QString::fromLatin1(defaultPassword);
+  QString user;
+  QString password;
   bool passive = true;
   // The FTP proxy of the settings; empty host: none. Used from the second attempt on.
   QString proxyHost;
@@ -34,7 +30,7 @@ struct DumpServerSettings {
   // Trusted certificates (PEM) for the dump server; empty: the system's store ("dumpcafile").
   QString caFile;
 
-  // The server for a configured `ftphostname`: that host when set, else the default.
+  // The server for a configured `ftphostname`: that host (empty: none).
   static DumpServerSettings forFtpHostName(const QString& ftpHostName);
   // From the settings file's root element (`uploaddmp`, `ftphostname`,
   // `ftpproxyhost`, `ftpproxyport`; the defaults when the file cannot be

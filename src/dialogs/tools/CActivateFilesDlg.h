@@ -1,8 +1,9 @@
-// "Activate files (for Import Action - Activation XML)" (487): writes an
-// activation file for a chosen file into the hot folder of an Import action
-// of the type "Activation XML", so the flow takes that file in. The target
-// is the one folder of the configuration that qualifies, or the folder
-// chosen through the folder list.
+// "Activate files (for Import Action - Activation XML)" (487): writes
+// activation files into the hot folder of an Import action of the type
+// "Activation XML", so the flow takes the files they name in: for one
+// chosen file, or for the files chosen in the list of a folder scan
+// (dialog 488, "Find Files"). The target is the one folder of the
+// configuration that qualifies, or the folder chosen through the folder list.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
@@ -22,12 +23,19 @@ class CActivateFilesDlg final : public CToolTipDlg {
   static constexpr int targetText = 1034;
   static constexpr int browseTarget = 1031;
   static constexpr int activateSingleFile = 1278;
+  static constexpr int sourceText = 1021;
+  static constexpr int browseSource = 1032;
+  static constexpr int recursiveCheck = 1087;
+  static constexpr int patternEdit = 1175;
+  static constexpr int findFiles = 1362;
 
   struct Hooks {
     // The folder list; null when cancelled.
     std::function<FolderNode*()> chooseFolder;
     // The main window's status bar.
     std::function<void(const QString&)> report;
+    // Runs the list of the scan (488).
+    std::function<void(CToolTipDlg&)> runList;
   };
 
   CActivateFilesDlg(FlowModel& model, Prompts& prompts, Hooks hooks);
@@ -40,6 +48,8 @@ class CActivateFilesDlg final : public CToolTipDlg {
  private:
   void setTarget(FolderNode* folder);
   void activateOneFile();
+  void findFilesToActivate();
+  bool hasFileTarget() const;
 
   FlowModel& model_;
   Prompts& prompts_;

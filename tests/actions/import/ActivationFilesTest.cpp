@@ -5,6 +5,7 @@
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "actions/import/ActivationFileWriter.h"
+#include "actions/import/ActivationScan.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -50,6 +51,42 @@ TEST(ActivationFiles, SameNamedSourcesGetNumberedNamesAndAnOtherFileStays) {
   EXPECT_EQ(error, QStringLiteral("Could not open activation file ") + folder.file(QStringLiteral("missing/y.xml")));
 }
 
+TEST(ActivationFiles, TheScanListsMatchingFilesUnderTheFoldersThatHoldThem) {
+  testsupport::ProgramFolder folder;
+  for (const char* file : {"src/a.pdf", "src/B.PDF", "src/._c.pdf", "src/notes.txt", "src/one/two/deep.pdf",
+                           "src/one/empty.txt", "src/none/x.txt", "src/dotless"}) {
+    testsupport::writeFile(folder.file(QStringLiteral("src/") + QString::fromUtf8(file).mid(4)), "x");
+  }
+  QDir().mkpath(folder.file(QStringLiteral("src/void")));
+  struct Case {
+    const char* pattern;
+    bool recursive;
+    QStringList rows;  // name:parent, a file with its folder's row
+  };
+  const Case cases[] = {
+      {"*.pdf", true, {"src:-1", "one:0", "two:1", "deep.pdf:2", "a.pdf:0", "B.PDF:0"}},
+      {"*.pdf", false, {"src:-1", "a.pdf:0", "B.PDF:0"}},
+      {"", false, {"src:-1", "a.pdf:0", "B.PDF:0", "dotless:0", "notes.txt:0"}},
+      {"*.*", false, {"src:-1", "a.pdf:0", "B.PDF:0", "dotless:0", "notes.txt:0"}},
+      {"*.eps", true, {}},
+  };
+  const std::atomic<bool> stop = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    QStringList rows;
+    for (const actions::ActivationScanRow& row :
+         actions::scanActivationFolder({folder.file(QStringLiteral("src")), QString::fromUtf8(c.pattern), c.recursive}, stop)) {
+      rows << (row.parent < 0 ? QStringLiteral("src") : row.name) + u':' + QString::number(row.parent);
+      if (!row.isFolder()) {
+        EXPECT_TRUE(row.path.endsWith(u'/' + row.name));
+      }
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
+  const std::atomic<bool> stopped = true;
+  EXPECT_TRUE(actions::scanActivationFolder({folder.file(QStringLiteral("src")), {}, true}, stopped).empty());
+}
+
 TEST(ActivationFiles, TheImportActionTakesInTheFilesTheyName) {
   ServiceHome home;
   const CheckCase activate{"Activate", "extension=\"*.XML\" nopccheck=\"1\" pnall=\"1\"", "",
@@ -66,7 +103,14 @@ TEST(ActivationFiles, TheImportActionTakesInTheFilesTheyName) {
     const QString source = home.path(QStringLiteral("waiting/%1/page.pdf").arg(QLatin1String(sub)));
     testsupport::writeFile(source, QByteArray("page ") + sub);
     sources << source;
-    ASSERT_TRUE(actions::writeActivationFile(home.path(QStringLiteral("staging")), source, nullptr));
+  }
+  // The tool's folder scan finds them, and each gets its activation file.
+  const std::atomic<bool> stop = false;
+  for (const actions::ActivationScanRow& row :
+       actions::scanActivationFolder({home.path(QStringLiteral("waiting")), QStringLiteral("*.pdf"), true}, stop)) {
+    if (!row.isFolder()) {
+      ASSERT_TRUE(actions::writeActivationFile(home.path(QStringLiteral("staging")), row.path, nullptr));
+    }
   }
   const QStringList written = filesIn(home.path(QStringLiteral("staging")));
   EXPECT_EQ(written, (QStringList{"page.xml", "page_002.xml", "page_003.xml"}));

@@ -66,6 +66,7 @@ struct Fixture {
   DumpServerSettings server;
 
   Fixture() {
+    server.host = QStringLiteral("dumps.example.org");
     profile.writeString(recoverySection, QStringLiteral("DumpText"), folder.file(base));
     for (const char* suffix : {"dmp", "full.dmp", "ver"})
       testsupport::writeFile(folder.file(base + QLatin1String(suffix)), suffix);
@@ -102,6 +103,16 @@ TEST(CrashRecovery, ZipsUploadsAndKeepsThePreCrashSettings) {
   EXPECT_TRUE(f.exists(base + "xml"));
   EXPECT_TRUE(f.listed.contains(QStringLiteral("Dumpfile uploaded")));
   EXPECT_EQ(f.profile.getInt(recoverySection, QStringLiteral("restartNumber")), 1);
+}
+
+TEST(CrashRecovery, WithoutADumpServerTheZipStaysOnDisk) {
+  Fixture f;
+  f.server.host.clear();
+  ASSERT_TRUE(f.run());
+  EXPECT_TRUE(f.uploader.uploaded.isEmpty());
+  EXPECT_TRUE(f.exists(base + "zip"));
+  EXPECT_TRUE(f.listed.contains(QStringLiteral("No dump server is set, ") + base + "zip stays on disk"))
+      << f.listed.join(u'|').toStdString();
 }
 
 TEST(CrashRecovery, LogsContributeOnlyTheirTails) {

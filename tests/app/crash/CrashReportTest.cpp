@@ -31,11 +31,13 @@ TEST(CrashReport, PasswordAttributesLeaveTheSettingsText) {
 TEST(CrashReport, DumpServerDefaultsAreSettings) {
   const DumpServerSettings defaults;
   EXPECT_TRUE(defaults.uploadDump);
-  EXPECT_EQ(defaults.user, QStringLiteral("vandreldumps"));
-  EXPECT_EQ(defaults.password.size(), 8);
+  // No host or account is built in.
+  EXPECT_TRUE(defaults.host.isEmpty());
+  EXPECT_TRUE(defaults.user.isEmpty());
+  EXPECT_TRUE(defaults.password.isEmpty());
   EXPECT_EQ(defaults.port, 21);
   EXPECT_TRUE(defaults.passive);
-  EXPECT_EQ(DumpServerSettings::forFtpHostName({}).host, QString::fromLatin1(DumpServerSettings::defaultHost));
+  EXPECT_TRUE(DumpServerSettings::forFtpHostName({}).host.isEmpty());
   EXPECT_EQ(DumpServerSettings::forFtpHostName(QStringLiteral("ftp.example.org")).host,
             QStringLiteral("ftp.example.org"));
 }
@@ -48,7 +50,7 @@ TEST(CrashReport, TheDumpServerComesFromTheSettingsFileAndTheProfile) {
   // No settings file: the program's defaults.
   DumpServerSettings server = DumpServerSettings::fromSettings(settings, profile);
   EXPECT_TRUE(server.uploadDump);
-  EXPECT_EQ(server.host, QString::fromLatin1(DumpServerSettings::defaultHost));
+  EXPECT_TRUE(server.host.isEmpty());
   EXPECT_TRUE(server.proxyHost.isEmpty());
 
   testsupport::writeFile(settings, R"(<?xml version="1.0"?>
@@ -63,7 +65,7 @@ TEST(CrashReport, TheDumpServerComesFromTheSettingsFileAndTheProfile) {
   testsupport::writeFile(settings, R"(<vandrel type="vandrel_setup" ftphostname=""/>)");
   server = DumpServerSettings::fromSettings(settings, profile);
   EXPECT_FALSE(server.uploadDump);
-  EXPECT_EQ(server.host, QString::fromLatin1(DumpServerSettings::defaultHost));
+  EXPECT_TRUE(server.host.isEmpty());
 
   profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
   profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), 2100);

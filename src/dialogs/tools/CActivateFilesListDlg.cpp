@@ -1,0 +1,97 @@
+#include "dialogs/tools/CActivateFilesListDlg.h"
+
+#include "actions/import/ActivationFileWriter.h"
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "platform/Format.h"
+
+#include <unistd.h>
+
+namespace dialogs {
+
+CActivateFilesListDlg::CActivateFilesListDlg(QString targetFolder, actions::ActivationScanRequest request,
+                                             std::function<void(const QString&)> report)
+    : CToolTipDlg(dialogIdActivateFilesList, true, QStringLiteral("Activate Files"),
+                  {{scanText, ControlKind::label, {}}, {fileTree, ControlKind::tree, {}}}),
+      targetFolder_(std::move(targetFolder)), request_(std::move(request)), report_(std::move(report)),
+      delivery_([this] { takeReports(); }) {
+  setFocusControl(fileTree);
+}
+
+// The thread goes before the delivery it posts to.
+CActivateFilesListDlg::~CActivateFilesListDlg() { stopScan(); }
+
+void CActivateFilesListDlg::stopScan() {
+  stop_ = true;
+  if (scan_.joinable()) scan_.join();
+}
+
+void CActivateFilesListDlg::onInit() {
+  setText(scanText, QStringLiteral("Scanning folder"));
+  setEnabled(IDOK, false);
+  scan_ = std::thread([this] {
+    debugLog("Thread id %lu CActivateFilesListDlg thread", static_cast<unsigned long>(::gettid()));
+    std::vector<actions::ActivationScanRow> rows =
+        actions::scanActivationFolder(request_, stop_, [this](const QString& folder) {
+          {
+            std::lock_guard lock(reportsLock_);
+            pendingFolder_ = folder;
+          }
+          delivery_.post();
+        });
+    {
+      std::lock_guard lock(reportsLock_);
+      pending_ = std::move(rows);
+      pendingEnd_ = true;
+    }
+    delivery_.post();
+  });
+}
+
+void CActivateFilesListDlg::waitForScan() {
+  if (scan_.joinable()) scan_.join();
+  takeReports();
+}
+
+void CActivateFilesListDlg::takeReports() {
+  {
+    std::lock_guard lock(reportsLock_);
+    if (!pendingFolder_.isEmpty()) setText(scanText, platform::formatText("Scanning %s", pendingFolder_));
+    pendingFolder_.clear();
+    if (pendingEnd_ && !finished_) {
+      finished_ = true;
+      rows_ = std::move(pending_);
+      ControlState& tree = control(fileTree);
+      tree.items.clear();
+      tree.itemParents.clear();
+      for (const actions::ActivationScanRow& row : rows_) {
+        tree.items << row.name;
+        tree.itemParents.push_back(row.parent);
+      }
+      tree.itemChecks.assign(rows_.size(), false);
+      std::size_t files = 0;
+      for (const actions::ActivationScanRow& row : rows_) files += row.isFolder() ? 0 : 1;
+      setText(scanText, platform::formatText("%i files found", int(files)));
+    }
+  }
+  requestPush();
+  refreshForm();
+}
+
+void CActivateFilesListDlg::onOK() {
+  const std::vector<bool>& checks = control(fileTree).itemChecks;
+  int written = 0;
+  for (std::size_t row = std::min(rows_.size(), checks.size()); row-- > 0;) {
+    if (rows_[row].isFolder() || !checks[row]) continue;
+    QString error;
+    if (!actions::writeActivationFile(targetFolder_, rows_[row].path, &error)) throw CWException(error);
+    if (report_) report_(platform::formatText("Wrote activation file for %s", rows_[row].path));
+    ++written;
+  }
+  if (written == 0) {
+    throw CWException(
+        QStringLiteral("Please select the files to activate (check a folder to select all its files recursively)"));
+  }
+}
+
+}  // namespace dialogs
