@@ -25,10 +25,16 @@
 #include "model/settings/MetaFields.h"
 #include "model/settings/RootSettings.h"
 #include "model/xml/CSave.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -92,6 +98,14 @@ QString convertOkWith(Dialog& dialog, const std::function<void(Dialog&)>& fill) 
   fill(dialog);
   dialog.updateRules();
   return refusal([&] { dialog.onOK(); });
+}
+
+// Runs the queued deliveries until the page has InDesign's answer.
+bool presetsArrived(const CPdfProfilePage& page) {
+  return testsupport::eventually([&] {
+    QCoreApplication::processEvents();
+    return !page.waiting();
+  });
 }
 
 TEST(ConvertPage, TheTypeNamesTheActionAndEnablesPropertiesOnlyForTypesWithSettings) {
@@ -341,6 +355,7 @@ TEST(ConvertSheets, UncheckingMultiLanguageIsStoredEvenWithAnInvalidPosition) {
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
     EXPECT_EQ(sheet.pages().size(), 3u);
+    EXPECT_TRUE(presetsArrived(dynamic_cast<CPdfProfilePage&>(*sheet.pages()[0])));
     EXPECT_TRUE(sheet.activate(2));
     CToolTipPage& languages = *sheet.pages()[2];
     languages.setText(fromEdit, QStringLiteral("a/b"));
@@ -357,6 +372,7 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
   AConvert& action = f.addConvert(AConvert::indesignPdfType);
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
+    EXPECT_TRUE(presetsArrived(dynamic_cast<CPdfProfilePage&>(*sheet.pages()[0])));
     EXPECT_TRUE(sheet.activate(2));
     CToolTipPage& languages = *sheet.pages()[2];
     languages.setChecked(CLanguagesPage::enableCheck, true);
@@ -369,6 +385,7 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
   // A valid one is stored with the switch.
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
+    EXPECT_TRUE(presetsArrived(dynamic_cast<CPdfProfilePage&>(*sheet.pages()[0])));
     EXPECT_TRUE(sheet.activate(2));
     CToolTipPage& languages = *sheet.pages()[2];
     languages.setChecked(CLanguagesPage::enableCheck, true);
@@ -483,6 +500,7 @@ TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignF
     action.indesignPdf.pdfProfile = QString::fromLatin1(c.stored);
     CPdfProfilePage page(action, f.editors());
     page.onInit();
+    ASSERT_TRUE(presetsArrived(page));
     page.updateRules();
     EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).items.size(), 2);
     EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).current, c.shown);
@@ -505,8 +523,79 @@ TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignF
   AConvert& action = f.addConvert(AConvert::indesignPdfType);
   CPdfProfilePage page(action, f.editors());
   page.onInit();
+  ASSERT_TRUE(presetsArrived(page));
   EXPECT_EQ(f.sub.scripted.messages, QStringList{QStringLiteral("Error : Could not init InDesign 1")});
   EXPECT_TRUE(page.control(CPdfProfilePage::presetCombo).items.isEmpty());
+}
+
+TEST(ConvertSheets, ThePdfProfilePageWaitsForInDesignOffTheGuiThread) {
+  ConvertFixture f;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> asked = false;
+  f.host.pdfPresets = [released, &asked] {
+    asked = true;
+    released.wait();
+    return QStringList{QStringLiteral("[Smallest File Size]"), QStringLiteral("[Press Quality]")};
+  };
+  QStringList shownTexts;
+  f.host.messageWindow = [&](const QString& text) { shownTexts << text; };
+  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  action.indesignPdf.pdfProfile = QStringLiteral("[Press Quality]");
+  CPdfProfilePage page(action, f.editors());
+  int refreshed = 0;
+  page.setFormHooks({[] {}, [&] { ++refreshed; }, [](int) {}});
+  // The page opens at once, says InDesign starts, and refuses to be left without a preset.
+  page.onInit();
+  page.updateRules();
+  EXPECT_TRUE(page.waiting());
+  EXPECT_EQ(shownTexts, QStringList{QStringLiteral("Starting InDesign")});
+  EXPECT_TRUE(page.control(CPdfProfilePage::presetCombo).items.isEmpty());
+  EXPECT_EQ(refusal([&] { page.onKillActive(); }), QStringLiteral("Please select a valid PDF profile"));
+  ASSERT_TRUE(testsupport::eventually([&] { return asked.load(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(page.waiting());
+  // The list arrives later, through the GUI thread's events.
+  release.set_value();
+  ASSERT_TRUE(presetsArrived(page));
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(shownTexts, (QStringList{QStringLiteral("Starting InDesign"), QString()}));
+  EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).items.size(), 2);
+  EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).current, 1);
+  EXPECT_EQ(refusal([&] { page.onKillActive(); }), QString());
+  EXPECT_EQ(action.indesignPdf.pdfProfile, QStringLiteral("[Press Quality]"));
+  EXPECT_TRUE(f.sub.scripted.messages.isEmpty());
+}
+
+TEST(ConvertSheets, ThePdfProfilePageClosedBeforeInDesignAnswersTouchesNothing) {
+  ConvertFixture f;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> asked = false;
+  f.host.pdfPresets = [released, &asked]() -> QStringList {
+    asked = true;
+    released.wait();
+    throw CWException(QStringLiteral("Could not init InDesign 1"));
+  };
+  QStringList shownTexts;
+  f.host.messageWindow = [&](const QString& text) { shownTexts << text; };
+  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  int refreshed = 0;
+  std::thread answer;
+  {
+    CPdfProfilePage page(action, f.editors());
+    page.setFormHooks({[] {}, [&] { ++refreshed; }, [](int) {}});
+    page.onInit();
+    ASSERT_TRUE(testsupport::eventually([&] { return asked.load(); }));
+    // The form goes first; the page then waits for its thread, which ends when InDesign answers.
+    page.setFormHooks({});
+    answer = std::thread([&] { release.set_value(); });
+  }
+  answer.join();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(refreshed, 0);
+  EXPECT_TRUE(f.sub.scripted.messages.isEmpty());
+  EXPECT_EQ(shownTexts, (QStringList{QStringLiteral("Starting InDesign"), QString()}));
 }
 
 TEST(ConvertSheets, ThePdfProfilePagesPrefixesOfferThePresets) {
@@ -520,6 +609,7 @@ TEST(ConvertSheets, ThePdfProfilePagesPrefixesOfferThePresets) {
   });
   CPdfProfilePage page(action, f.editors());
   page.onInit();
+  ASSERT_TRUE(presetsArrived(page));
   page.updateRules();
   page.onCommand(CPdfProfilePage::prefixesButton);
   EXPECT_EQ(f.sub.opened, QStringList{QStringLiteral("Prefix")});

@@ -13,13 +13,52 @@
 #include "support/TestSupport.h"
 #include "FlowFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+QString standin(const char* name) { return testsupport::binaryDir() + QStringLiteral("/src/") + QLatin1String(name); }
+
+// Whether a window shows a label holding `text`.
+bool windowShows(const QString& text) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->text().contains(text)) return true;
+    }
+  }
+  return false;
+}
+
+// A stand-in that starts only once the file `gate` exists, and what opens
+// it: a timer of the GUI thread that fires while the message window says
+// the page waits. A page that held the GUI thread while it waits would
+// never see its application answer.
+struct GatedStandin {
+  QTemporaryDir folder;
+  QString gate = QDir(folder.path()).filePath(QStringLiteral("open"));
+  QString program = QDir(folder.path()).filePath(QStringLiteral("gated"));
+  QTimer timer;
+  int ticksWhileWaiting = 0;
+
+  GatedStandin(const char* name, const QString& waitingText) {
+    testsupport::writeFile(program, QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\nexec '%2' \"$@\"\n")
+                                        .arg(gate, standin(name))
+                                        .toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    timer.callOnTimeout([this, waitingText] {
+      if (windowShows(waitingText) && ticksWhileWaiting++ == 0) testsupport::writeFile(gate, "");
+    });
+    timer.start(10);
+  }
+};
 
 struct ConvertWindow {
   QTemporaryDir folder;
@@ -28,10 +67,12 @@ struct ConvertWindow {
   templateType* fileTemplate = nullptr;
   FolderNode* out = nullptr;
 
-  ConvertWindow() {
+  // The stand-ins of InDesign and Photoshop the pages start.
+  explicit ConvertWindow(QString inDesign = standin("vandrel-indesign-standin"),
+                         QString photoshop = standin("vandrel-photoshop")) {
     gui::FrameStart start;
-    start.inDesignStandin = testsupport::binaryDir() + QStringLiteral("/src/vandrel-indesign-standin");
-    start.photoshopStandin = testsupport::binaryDir() + QStringLiteral("/src/vandrel-photoshop");
+    start.inDesignStandin = std::move(inDesign);
+    start.photoshopStandin = std::move(photoshop);
     driver = std::make_unique<guitest::GuiDriver>(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"), start);
     if (!driver->waitUntilLoaded()) return;
     view = &driver->frame().flowView();
@@ -107,7 +148,8 @@ TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile)
       {"Merge PDFs", "check 1076 0\nshot merge", "mergeusewholefilename=\"1\"", nullptr},
       {"ZIP files or folders", "set 1125 archive\nshot zip", "filepath=\"archive.zip\"", nullptr},
       {"Insert watermark in PDF", "check 1347 1\nshot watermark", "insertontop=\"1\"", nullptr},
-      {"Create PDF from InDesign document", "page Itemcode properties\nset 1134 6\nshot indesign-pdf-settings",
+      {"Create PDF from InDesign document",
+       "waitoffer 1190 [PDF/X-1a:2001]\npage Itemcode properties\nset 1134 6\nshot indesign-pdf-settings",
        "indesignpagenumlength=\"6\"", nullptr},
       {"Compare earlier version", "", "converttype=\"14\"", nullptr},
       {"Render SWF (flash movie)", "choose 1190 PNG\nshot render-swf", "renderto=\"2\"", nullptr},
@@ -167,12 +209,37 @@ TEST(ConvertDriver, ThePitstopSettingsRefuseOkWithoutAProfileAtTheTree) {
 TEST(ConvertDriver, ThePdfProfilePageListsInDesignsPresetsAndOkStoresTheChosenOne) {
   ConvertWindow w;
   ASSERT_TRUE(w.fileTemplate && w.out);
-  const QString open = QStringLiteral("choose 1190 Create PDF from InDesign document\npress 1241\n");
+  const QString open =
+      QStringLiteral("choose 1190 Create PDF from InDesign document\npress 1241\nwaitoffer 1190 [PDF/X-1a:2001]\n");
   w.addAction(gui::cmdConvert, open + QStringLiteral("choose 1190 [PDF/X-1a:2001]\ncheck 1083 1\ncancel\ncancel\nsamexml"));
   w.addAction(gui::cmdConvert, open + QStringLiteral("choose 1190 [PDF/X-1a:2001]\nok\ncancel\nsamexml"));
   w.addAction(gui::cmdConvert, open + QStringLiteral("shot pdf-profile\nchoose 1190 [PDF/X-1a:2001]\ncheck 1083 1\nok\nok"));
   EXPECT_TRUE(w.settingsFile().contains("pdfprofile=\"[PDF/X-1a:2001]\"")) << w.settingsFile().toStdString();
   EXPECT_TRUE(w.settingsFile().contains("erroroutput=\"1\""));
+}
+
+TEST(ConvertDriver, ThePdfProfilePageWaitsForInDesignWhileTheWindowsTimersRun) {
+  GatedStandin inDesign("vandrel-indesign-standin", QStringLiteral("Starting InDesign"));
+  ConvertWindow w(inDesign.program);
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 Create PDF from InDesign document\npress 1241\n"
+                                              "expectwindow Starting InDesign\nwaitoffer 1190 [PDF/X-1a:2001]\n"
+                                              "cancel\ncancel\nsamexml"));
+  EXPECT_GT(inDesign.ticksWhileWaiting, 0);
+  EXPECT_TRUE(w.driver->boxes().isEmpty()) << w.driver->boxes().join(u'|').toStdString();
+}
+
+TEST(ConvertDriver, ThePhotoshopPageWaitsForPhotoshopWhileTheWindowsTimersRun) {
+  testsupport::ProgramFolder home;
+  testsupport::writeFile(home.file(QStringLiteral("PhotoshopActions.txt")), "Small = resize 50%\nPrint = cmyk\n");
+  GatedStandin photoshop("vandrel-photoshop", QStringLiteral("Starting photoshop"));
+  ConvertWindow w(standin("vandrel-indesign-standin"), photoshop.program);
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 Execute Photoshop Action\npress 1241\n"
+                                              "expectwindow Starting photoshop\nwaitoffer 1412 Print\n"
+                                              "cancel\ncancel\nsamexml"));
+  EXPECT_GT(photoshop.ticksWhileWaiting, 0);
+  EXPECT_TRUE(w.driver->boxes().isEmpty()) << w.driver->boxes().join(u'|').toStdString();
 }
 
 TEST(ConvertDriver, ThePhotoshopPageSaysPhotoshopStartsThenOffersItsActions) {

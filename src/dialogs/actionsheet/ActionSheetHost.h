@@ -66,7 +66,8 @@ struct ActionSheetHost {
   // The nested dialogs of the pages (tests); null: the window's runner.
   SubDialogs* subDialogs = nullptr;
   // The PDF export presets InDesign offers (the InDesign PDF settings);
-  // throws a CWException when InDesign cannot be reached. Null: none.
+  // throws a CWException when InDesign cannot be reached. Called on a
+  // thread of the page's own: it touches nothing of the window. Null: none.
   std::function<QStringList()> pdfPresets;
   // The Photoshop worker the Photoshop settings start and wait for; null: none.
   std::function<std::shared_ptr<CPhotoShop>()> photoshopWorker;

@@ -6,6 +6,9 @@
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
 
+#include <exception>
+#include <utility>
+
 namespace dialogs {
 
 CPdfProfilePage::CPdfProfilePage(actions::AConvert& work, ConvertEditors editors)
@@ -17,41 +20,86 @@ CPdfProfilePage::CPdfProfilePage(actions::AConvert& work, ConvertEditors editors
                     {prefixesButton, ControlKind::button, QStringLiteral("Prefixes")},
                     {logCheck, ControlKind::check, QStringLiteral("Write log file if there are errors")},
                     {outputCheck, ControlKind::check, QStringLiteral("Output PDF if there are errors")}}),
-      work_(work), editors_(editors) {}
+      work_(work),
+      editors_(editors),
+      waitingMessage_(editors.host, QStringLiteral("Starting InDesign")),
+      delivery_([this] { deliver(); }) {}
+
+CPdfProfilePage::~CPdfProfilePage() {
+  // The call is bounded by InDesign's time limits; the thread never
+  // outlives the page it reports to.
+  if (reader_.joinable()) reader_.join();
+}
 
 bool CPdfProfilePage::usesPrefixList() const {
   return work_.destinationPrefixes && work_.destinationPrefixes->usePrefix;
 }
 
 void CPdfProfilePage::onInit() {
-  // InDesign's failure is told, and the page opens with an empty list.
-  try {
-    if (editors_.host.pdfPresets) presets_ = editors_.host.pdfPresets();
-  } catch (const CWException& failed) {
-    presets_.clear();
-    editors_.dialogs.prompts().message(QStringLiteral("Error : %1").arg(failed.message()));
-  }
-  int chosen = presets_.isEmpty() ? -1 : 0;
-  for (int i = 0; i < presets_.size(); ++i) {
-    if (presets_[i].compare(work_.indesignPdf.pdfProfile, Qt::CaseInsensitive) == 0) chosen = i;
-  }
-  control(presetCombo).items = presets_;
-  control(presetCombo).current = chosen;
   setChecked(logCheck, work_.saveWarningLog);
   setChecked(outputCheck, work_.indesignPdf.errorOutput);
   setChecked(prefixRadio, usesPrefixList());
   setChecked(presetRadio, !usesPrefixList());
+  if (!editors_.host.pdfPresets || reader_.joinable()) return;
+  waiting_ = true;
+  waitingMessage_.show(true);
+  reader_ = std::thread([this, read = editors_.host.pdfPresets] {
+    std::optional<QStringList> presets;
+    std::optional<QString> error;
+    try {
+      presets = read();
+    } catch (const CWException& failed) {
+      error = failed.message();
+    } catch (const std::exception& failed) {
+      error = QString::fromLocal8Bit(failed.what());
+    }
+    {
+      std::lock_guard guard(readMutex_);
+      read_ = std::move(presets);
+      readError_ = std::move(error);
+    }
+    delivery_.post();
+  });
+}
+
+void CPdfProfilePage::deliver() {
+  std::optional<QStringList> presets;
+  std::optional<QString> error;
+  {
+    std::lock_guard guard(readMutex_);
+    presets = std::exchange(read_, std::nullopt);
+    error = std::exchange(readError_, std::nullopt);
+  }
+  if (!presets && !error) return;
+  waiting_ = false;
+  waitingMessage_.show(false);
+  // What the operator did meanwhile stays.
+  pullForm();
+  if (presets) {
+    presets_ = *presets;
+    int chosen = presets_.isEmpty() ? -1 : 0;
+    for (int i = 0; i < presets_.size(); ++i) {
+      if (presets_[i].compare(work_.indesignPdf.pdfProfile, Qt::CaseInsensitive) == 0) chosen = i;
+    }
+    control(presetCombo).items = presets_;
+    control(presetCombo).current = chosen;
+  }
+  requestPush();
+  refreshForm();
+  // InDesign's failure is told, and the list stays empty.
+  if (error) editors_.dialogs.prompts().message(QStringLiteral("Error : %1").arg(*error));
 }
 
 void CPdfProfilePage::updateRules() {
   const bool byPrefix = checked(prefixRadio);
   if (work_.destinationPrefixes) work_.destinationPrefixes->usePrefix = byPrefix;
-  setEnabled(prefixesButton, byPrefix);
+  // The prefix entries choose among the presets: edited once they are known.
+  setEnabled(prefixesButton, byPrefix && !waiting_);
   setEnabled(presetCombo, !byPrefix);
 }
 
 void CPdfProfilePage::onCommand(int id) {
-  if (id != prefixesButton || !work_.destinationPrefixes) return;
+  if (id != prefixesButton || waiting_ || !work_.destinationPrefixes) return;
   // The entries pick one of the presets by the file's name.
   CPrefixListDlg list(work_, *work_.destinationPrefixes, &presets_, false, editors_.dialogs);
   editors_.dialogs.run(list);

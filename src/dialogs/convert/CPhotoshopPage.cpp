@@ -19,7 +19,9 @@ CPhotoshopPage::CPhotoshopPage(actions::AConvert& action, std::shared_ptr<CPhoto
                          {0, ControlKind::group, QStringLiteral("Save Format")},
                          {formatCombo, ControlKind::combo, {}}},
                         false, QStringLiteral("Photoshop")),
-      editors_(editors), delivery_([this] { deliver(); }),
+      editors_(editors),
+      waitingMessage_(editors.host, QStringLiteral("Starting photoshop")),
+      delivery_([this] { deliver(); }),
       logic_(action, std::move(worker),
              PhotoshopPage::Hooks{[this](const PhotoshopPage::Controls& controls) {
                                     {
@@ -35,12 +37,6 @@ CPhotoshopPage::CPhotoshopPage(actions::AConvert& action, std::shared_ptr<CPhoto
                                     }
                                     delivery_.post();
                                   }}) {}
-
-CPhotoshopPage::~CPhotoshopPage() {
-  // The logic's thread ends first (its member is destroyed first); the
-  // message window goes with the page.
-  showMessageWindow(false);
-}
 
 int CPhotoshopPage::editSettings() { return editors_.dialogs.run(*this); }
 
@@ -66,7 +62,7 @@ void CPhotoshopPage::deliver() {
 }
 
 void CPhotoshopPage::show(const PhotoshopPage::Controls& controls) {
-  showMessageWindow(controls.starting);
+  waitingMessage_.show(controls.starting);
   // The lists are filled once; later reports keep the operator's choice.
   if (!listsShown_ && !controls.formatNames.isEmpty()) {
     listsShown_ = true;
@@ -80,12 +76,6 @@ void CPhotoshopPage::show(const PhotoshopPage::Controls& controls) {
   for (int radio : {namedRadio, prefixRadio, noneRadio}) setChecked(radio, radio == controls.actionMode);
   updateRules();
   requestPush();
-}
-
-void CPhotoshopPage::showMessageWindow(bool starting) {
-  if (starting == messageWindowShown_ || !editors_.host.messageWindow) return;
-  messageWindowShown_ = starting;
-  editors_.host.messageWindow(starting ? QStringLiteral("Starting photoshop") : QString());
 }
 
 int CPhotoshopPage::checkedMode() const {

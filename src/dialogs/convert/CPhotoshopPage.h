@@ -10,6 +10,7 @@
 #include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/QueuedDelivery.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/convert/WaitingMessage.h"
 #include "indesign/PhotoshopPage.h"
 
 #include <memory>
@@ -28,7 +29,6 @@ class CPhotoshopPage final : public CToolTipSheetPage {
                        noneRadio = PhotoshopPage::playNoAction, formatCombo = 1324;
 
   CPhotoshopPage(actions::AConvert& action, std::shared_ptr<CPhotoShop> worker, ConvertEditors editors);
-  ~CPhotoshopPage() override;
 
   // Runs the sheet; its OK copies the working copy into the action.
   int editSettings();
@@ -41,7 +41,6 @@ class CPhotoshopPage final : public CToolTipSheetPage {
   // GUI thread: what the logic reported last, and its messages.
   void deliver();
   void show(const PhotoshopPage::Controls& controls);
-  void showMessageWindow(bool starting);
   int checkedMode() const;
 
   ConvertEditors editors_;
@@ -50,7 +49,7 @@ class CPhotoshopPage final : public CToolTipSheetPage {
   QStringList messages_;
   QStringList actionNames_;
   bool listsShown_ = false;
-  bool messageWindowShown_ = false;
+  WaitingMessage waitingMessage_;
   int shownMode_ = 0;
   QueuedDelivery delivery_;
   // Last: destroyed first, it stops its waiting thread before the delivery
