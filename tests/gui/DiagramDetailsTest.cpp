@@ -127,6 +127,27 @@ TEST(DiagramDetails, TheStatusLabelsOfArrivingActionsAreDrawnIntoTheFolderBox) {
   EXPECT_EQ(demo.view->boxOf(demo.in)->picture(), (demo.refresh(), demo.view->boxOf(demo.in)->picture()))
       << "the source folder has no arriving action";
   EXPECT_EQ(reddish(labelled.copy(0, 12, 64, 36)), 0) << "one line, 12 high";
+  // An upload to Quorvane: the line is in its own Quorvane box.
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdCopyQuorvane, *demo.fileTemplate, nullptr));
+  actions::ActionNode* upload = nullptr;
+  for (FlowNode* child : demo.fileTemplate->children()) {
+    if (auto* a = dynamic_cast<actions::ActionNode*>(child); a && a->kind() == actionUploadQuorvane) upload = a;
+  }
+  ASSERT_TRUE(upload);
+  demo.refresh();
+  ASSERT_EQ(demo.view->pseudoBoxes().size(), 1u);
+  const QImage quorvane = demo.view->pseudoBoxes().front()->picture();
+  upload->setStatus = 1;
+  upload->statusIndex = 0;
+  demo.refresh();
+  const QImage quorvaneLabelled = demo.view->pseudoBoxes().front()->picture();
+  int changed = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) changed += quorvane.pixel(x, y) != quorvaneLabelled.pixel(x, y) ? (y < 12 ? 1 : 1000) : 0;
+  }
+  EXPECT_GT(changed, 60) << "the top line changed";
+  EXPECT_LT(changed, 1000) << "nothing below it";
+  upload->setStatus = 0;
   // A status nobody knows draws no colour of its own.
   action.statusIndex = 7;
   demo.refresh();
@@ -243,6 +264,11 @@ TEST(DiagramDetails, ATemplateShowsTheFileItTookInForFiveSeconds) {
   EXPECT_EQ(box->text(), QStringLiteral("job.pdf")) << "5000 ms is not older than 5 s";
   demo.view->expireCaptions(6001);
   EXPECT_TRUE(box->text().isEmpty());
+  // As the window gets it from intake (code 14): on the clock now.
+  demo.driver->frame().setNodeCaption(demo.fileTemplate, QStringLiteral("next.pdf"));
+  EXPECT_EQ(box->text(), QStringLiteral("next.pdf"));
+  demo.view->animationTick();
+  EXPECT_EQ(box->text(), QStringLiteral("next.pdf")) << "not yet 5 s old";
   // A folder keeps its path.
   DiagramBox* in = demo.view->boxOf(demo.in);
   demo.view->setNodeCaption(demo.in, QStringLiteral("In"), 0);
