@@ -319,6 +319,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   };
   std::unordered_map<const FlowNode*, Bar> bars_;
   void dropTransfers();
+  // The curve an upload flies along; none when the diagram shows no arrow for it.
+  std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;
 };
 
 }  // namespace gui

@@ -6,6 +6,7 @@
 #include "controls/DiagramItems.h"
 #include "gui/DiagramImages.h"
 #include "gui/FlowDiagramRules.h"
+#include "model/flow/ActionNodeBase.h"
 #include "model/flow/FolderNode.h"
 
 #include <unordered_set>
@@ -23,15 +24,15 @@ void CFlowView::showTransfers(const std::vector<TransferShown>& transfers, std::
   std::unordered_set<const FlowNode*> barred;
   for (const TransferShown& transfer : transfers) {
     if (transfer.upload) {
-      controls::DiagramArrow* arrow = transfer.action ? arrowOf(transfer.action) : nullptr;
-      if (!arrow || !arrow->isVisible()) continue;
-      flying.insert(transfer.id);
       auto found = flights_.find(transfer.id);
       if (found == flights_.end()) {
+        const std::optional<std::array<QPointF, 4>> curve = flightCurve(transfer);
+        if (!curve) continue;
         debugLog("%s initbox %x %s%s", QStringLiteral("diagram"), unsigned(transfer.id), transfer.sourceFolder,
                  transfer.name);
-        found = flights_.emplace(transfer.id, Flight{FlyingPath(arrow->points()), -1, tick}).first;
+        found = flights_.emplace(transfer.id, Flight{FlyingPath(*curve), -1, tick}).first;
       }
+      flying.insert(transfer.id);
       Flight& flight = found->second;
       const int progress = progressOn(transfer.done, transfer.size, flowtransfers::flightScale);
       const QString text = transferProgressText(transfer.name, transfer.size, transfer.done, tick - flight.started);
@@ -75,6 +76,28 @@ void CFlowView::showTransfers(const std::vector<TransferShown>& transfers, std::
     }
     it = bars_.erase(it);
   }
+}
+
+std::optional<std::array<QPointF, 4>> CFlowView::flightCurve(const TransferShown& transfer) const {
+  if (!transfer.action) return std::nullopt;
+  controls::DiagramBox* target = transfer.target ? boxOf(transfer.target) : nullptr;
+  if (const controls::DiagramArrow* arrow = arrowOf(transfer.action); arrow && arrow->isVisible()) {
+    std::array<QPointF, 4> points = arrow->points();
+    // A move/copy sending the file to its alternative destination: the end is that folder.
+    if (target && transfer.action->kind() == actionMoveCopyFolder &&
+        transfer.action->folderLinks().alternativeDestination == transfer.target) {
+      points[3] = target->bounds().topLeft();
+    }
+    return points;
+  }
+  // A distribution: from the start of its entry's arrow to the entry's folder.
+  if (!target) return std::nullopt;
+  for (const controls::DiagramArrow* arrow : target->incoming()) {
+    if (arrow->tag == transfer.action && arrow->isVisible()) {
+      return straightCurve(arrow->points()[0], target->bounds().topLeft());
+    }
+  }
+  return std::nullopt;
 }
 
 void CFlowView::dropTransfers() {

@@ -18,6 +18,10 @@ QPointF FlyingPath::at(int progress) const {
   return a_ * (t * t * t) + b_ * (t * t) + c_ * t + start_;
 }
 
+std::array<QPointF, 4> straightCurve(const QPointF& start, const QPointF& end) {
+  return {start, start * 0.75 + end * 0.25, start * 0.25 + end * 0.75, end};
+}
+
 int progressOn(std::uint64_t done, std::uint64_t size, int scale) {
   if (size == 0) return 0;
   return int(std::min<std::uint64_t>(done, size) * std::uint64_t(scale) / size);
@@ -36,7 +40,8 @@ std::vector<TransferShown> transfersInWork(ActiveFiles& files) {
   for (const int state : {int(fileUploading), int(fileDownloading)}) {
     for (const File* file : files.filesInState(state)) {
       const std::shared_ptr<const FileStatus> status = file->status();
-      shown.push_back({status->id, state == fileUploading, status->action, status->hotFolder, status->name,
+      shown.push_back({status->id, state == fileUploading, status->action, status->hotFolder, status->uploadTarget,
+                       status->name,
                        status->folder, status->size, file->published()->bytesDone.load()});
     }
   }

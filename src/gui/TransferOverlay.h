@@ -33,6 +33,10 @@ class FlyingPath {
   QPointF start_, a_, b_, c_;
 };
 
+// The curve from `start` to `end` with its inner points a quarter of the way
+// from each end (a distribution's upload, whose arrow belongs to its entry).
+std::array<QPointF, 4> straightCurve(const QPointF& start, const QPointF& end);
+
 // `done` of `size` on a scale of `scale` (0 for an empty file, at most scale).
 int progressOn(std::uint64_t done, std::uint64_t size, int scale);
 
@@ -46,6 +50,7 @@ struct TransferShown {
   bool upload = false;  // else a download
   const ActionNodeBase* action = nullptr;
   const FolderNode* folder = nullptr;
+  const FolderNode* target = nullptr;  // an upload's folder when it is not its action's destination
   QString name;
   QString sourceFolder;  // the folder the file came from, as its record names it
   std::uint64_t size = 0;

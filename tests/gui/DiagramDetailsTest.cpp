@@ -299,8 +299,8 @@ TEST(DiagramDetails, UploadsFlyAlongTheirArrowAndDownloadsShowABar) {
   controls::DiagramControl& diagram = demo.view->diagram();
   const DiagramArrow* arrow = demo.view->arrowOf(demo.action);
   ASSERT_TRUE(arrow);
-  gui::TransferShown upload{7, true, demo.action, demo.in, QStringLiteral("a.pdf"), QStringLiteral("/in/"), 4000, 0};
-  gui::TransferShown download{8, false, nullptr, demo.in, QStringLiteral("b.tif"), QStringLiteral("/in/"), 1000, 500};
+  gui::TransferShown upload{7, true, demo.action, demo.in, nullptr, QStringLiteral("a.pdf"), QStringLiteral("/in/"), 4000, 0};
+  gui::TransferShown download{8, false, nullptr, demo.in, nullptr, QStringLiteral("b.tif"), QStringLiteral("/in/"), 1000, 500};
   const QString inTip = demo.view->boxOf(demo.in)->toolTip();
   demo.view->showTransfers({upload, download}, 1000);
   const controls::DiagramMarker* flying = diagram.marker(7);
@@ -327,6 +327,7 @@ TEST(DiagramDetails, UploadsFlyAlongTheirArrowAndDownloadsShowABar) {
     file->size = 4000;
     file->hotFolder = demo.in;
     file->setFileTemplate(demo.fileTemplate);
+    file->editExtras().uploadTarget = demo.out;
     const ActiveFilesLock lock = files.lock();
     File& added = files.append(std::move(file));
     added.setState(fileUploading);
@@ -337,11 +338,65 @@ TEST(DiagramDetails, UploadsFlyAlongTheirArrowAndDownloadsShowABar) {
   EXPECT_TRUE(inWork[0].upload);
   EXPECT_EQ(inWork[0].action, demo.action);
   EXPECT_EQ(inWork[0].done, 1000u);
+  EXPECT_EQ(inWork[0].target, demo.out) << "the folder the upload goes to is published with the file";
   demo.view->showTransfers(inWork, 5000);
   ASSERT_EQ(diagram.markers().size(), 1u);
   EXPECT_EQ(diagram.markers().begin()->second->pos(), gui::FlyingPath(arrow->points()).at(50));
   const ActiveFilesLock lock = files.lock();
   files.takeAll();
+}
+
+TEST(DiagramDetails, AnUploadToAnotherFolderThanTheArrowsFliesToThatFolder) {
+  const std::array<QPointF, 4> straight = gui::straightCurve(QPointF(0, 0), QPointF(400, 80));
+  EXPECT_EQ(straight[1], QPointF(100, 20));
+  EXPECT_EQ(straight[2], QPointF(300, 60));
+
+  Demo demo;
+  ASSERT_TRUE(demo.open());
+  // The move's alternative destination: the flight ends at that folder's corner.
+  demo.action->altDestinationFolder = demo.in;
+  demo.refresh();
+  const DiagramArrow* arrow = demo.view->arrowOf(demo.action);
+  ASSERT_TRUE(arrow);
+  gui::TransferShown upload{3, true, demo.action, demo.in, demo.in, QStringLiteral("a.pdf"), QStringLiteral("/in/"),
+                            100, 100};
+  demo.view->showTransfers({upload}, 0);
+  ASSERT_TRUE(demo.view->diagram().marker(3));
+  EXPECT_EQ(demo.view->diagram().marker(3)->pos(), demo.view->boxOf(demo.in)->bounds().topLeft());
+  demo.action->altDestinationFolder = nullptr;
+
+  // A distribution's entry: from its arrow's start to the entry's folder.
+  ASSERT_TRUE(demo.view->createFlowNode(gui::cmdDistribute, *demo.fileTemplate, nullptr));
+  actions::ActionNode* distribute = nullptr;
+  for (FlowNode* child : demo.fileTemplate->children()) {
+    if (auto* a = dynamic_cast<actions::ActionNode*>(child); a && a->kind() == actionPrefix) distribute = a;
+  }
+  ASSERT_TRUE(distribute && distribute->destinationPrefixes);
+  actions::prefixStruct entry;
+  entry.prefix = QStringLiteral("A");
+  entry.folder = demo.out;
+  distribute->destinationPrefixes->setEntries({entry});
+  distribute->destinationPrefixes->usePrefix = true;
+  demo.refresh();
+  ASSERT_FALSE(demo.view->arrowOf(distribute)) << "a distribution's arrows are its entries'";
+  const DiagramArrow* entryArrow = nullptr;
+  for (const DiagramArrow* incoming : demo.view->boxOf(demo.out)->incoming()) {
+    if (incoming->tag == distribute) entryArrow = incoming;
+  }
+  ASSERT_TRUE(entryArrow);
+  gui::TransferShown distributed{4, true, distribute, demo.in, demo.out, QStringLiteral("b.pdf"), QStringLiteral("/in/"),
+                                 100, 0};
+  demo.view->showTransfers({distributed}, 0);
+  ASSERT_TRUE(demo.view->diagram().marker(4));
+  EXPECT_EQ(demo.view->diagram().marker(4)->pos(), entryArrow->points()[0]);
+  distributed.done = 100;
+  demo.view->showTransfers({distributed}, 10);
+  EXPECT_EQ(demo.view->diagram().marker(4)->pos(), demo.view->boxOf(demo.out)->bounds().topLeft());
+  // Without its folder the upload has no arrow to fly along.
+  distributed.id = 5;
+  distributed.target = nullptr;
+  demo.view->showTransfers({distributed}, 20);
+  EXPECT_TRUE(demo.view->diagram().markers().empty());
 }
 
 TEST(DiagramDetails, WritesThePictureOfATransferInProgress) {
@@ -355,9 +410,9 @@ TEST(DiagramDetails, WritesThePictureOfATransferInProgress) {
   demo.action->setStatus = 1;
   demo.action->statusIndex = 0;
   demo.refresh();
-  const gui::TransferShown upload{1, true, demo.action, demo.in, QStringLiteral("brochure.pdf"), QStringLiteral("/in/"),
+  const gui::TransferShown upload{1, true, demo.action, demo.in, nullptr, QStringLiteral("brochure.pdf"), QStringLiteral("/in/"),
                                   8'000'000, 4'800'000};
-  const gui::TransferShown download{2, false, nullptr, demo.in, QStringLiteral("cover.tif"), QStringLiteral("/in/"),
+  const gui::TransferShown download{2, false, nullptr, demo.in, nullptr, QStringLiteral("cover.tif"), QStringLiteral("/in/"),
                                     2'000'000, 700'000};
   demo.view->showTransfers({upload, download}, 1000);
   const QString png = QDir(target).filePath(QStringLiteral("diagram-transfer.png"));
