@@ -96,7 +96,6 @@ void drawLabelLine(QImage& picture, int index, int total, const ActionLabelLine&
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect);
   }
-  if (line.flags & labelEdgeMark) p.drawImage(QRectF(actionlabels::boxWidth - height, top, height, height), images.image(11));
 }
 
 }  // namespace gui

@@ -26,7 +26,6 @@ enum ActionLabelFlag : int {
   labelAwaited = 1,   // right-aligned, with the waiting mark (image 8)
   labelFramed = 2,    // framed in black: the status list's default entry
   labelWaitMark = 4,  // the wait settings' mark (image 12)
-  labelEdgeMark = 8,  // image 11 at the right edge
   labelFaint = 16,    // paler colours
 };
 

@@ -1,6 +1,7 @@
 #include "gui/CFlowView.h"
 
 #include "actions/ActionNode.h"
+#include "actions/distribute/PrefixList.h"
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
 #include "gui/ActionLabels.h"
@@ -678,6 +679,40 @@ void CFlowView::savePoints(FlowNode& node, int mode) {
     if (folder->getFlow() != model()->currentFlow && folder->flowLink != model()->currentFlow) return;
   }
   for (FlowNode* child : node.children()) savePoints(*child, mode);
+}
+
+std::array<int, 4> CFlowView::entryPoints(const actions::ActionNode& action, int index) {
+  if (!action.destinationPrefixes || index < 0) return {};
+  const actions::prefixListType& list = *action.destinationPrefixes;
+  const auto entries = list.entries();
+  if (std::size_t(index) < entries->size()) return (*entries)[std::size_t(index)].flowPoints;
+  return std::size_t(index) == entries->size() && list.useDefaultPrefix ? list.defaultEntry.flowPoints
+                                                                        : std::array<int, 4>{};
+}
+
+void CFlowView::saveEntryPoints(actions::ActionNode& action, int mode) {
+  if (!action.destinationPrefixes || mode == clearKeepAll) return;
+  actions::prefixListType& list = *action.destinationPrefixes;
+  actions::prefixListType::Entries entries = *list.entries();
+  bool changed = false;
+  auto store = [&](actions::prefixStruct& entry, int index) {
+    std::array<int, 4> points = entry.flowPoints;
+    if (mode == clearDropPoints) {
+      points = {};
+    } else {
+      const auto found = entryArrows_.find({&action, index});
+      if (found == entryArrows_.end()) return;
+      points = flowview::readPoints(*found->second);
+    }
+    if (points != entry.flowPoints) {
+      entry.flowPoints = points;
+      changed = true;
+    }
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) store(entries[i], int(i));
+  if (list.useDefaultPrefix) store(list.defaultEntry, int(entries.size()));
+  // The workers' snapshot is replaced only when a shape changed.
+  if (changed) list.setEntries(std::move(entries));
 }
 
 void CFlowView::Clear(int mode, bool clearControl) {

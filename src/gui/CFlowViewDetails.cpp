@@ -1,9 +1,9 @@
-// The flow view's finer details: the status labels drawn into folder boxes
-// and the arrows of a mail folder to its backup and attachment folders.
+// The flow view's finer details: the status labels drawn into folder boxes,
+// the arrows of a mail folder to its backup and attachment folders, and the
+// temporary captions of boxes.
 #include "gui/CFlowView.h"
 
 #include "actions/ActionNode.h"
-#include "actions/distribute/PrefixList.h"
 #include "controls/DiagramItems.h"
 #include "gui/DiagramImages.h"
 #include "model/flow/FlowModel.h"
@@ -14,12 +14,6 @@
 #include <algorithm>
 
 namespace gui {
-
-namespace flowdetails {
-
-QColor colourOfRef(unsigned colour) { return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)); }
-
-}  // namespace flowdetails
 
 std::vector<ActionLabelLine> CFlowView::labelLines(const FolderNode& folder) const {
   std::vector<ActionLabelLine> lines;
@@ -70,48 +64,10 @@ void CFlowView::addMailArrows(FolderNode& folder) {
   for (const Kept& k : kept) {
     FolderNode* target = k.enabled ? emailReceiveStruct::resolveFolder(*m, k.folderId) : nullptr;
     if (!target || m->isPlaceholder(*target)) continue;
-    controls::DiagramArrow& arrow = diagram_->createArrow(folderBox(folder), folderBox(*target));
-    arrow.setColour(flowdetails::colourOfRef(k.colour));
+    controls::DiagramArrow& arrow = link(folderBox(folder), folderBox(*target), k.colour);
     arrow.setSecondText(QString::fromLatin1(k.text));
     arrow.setLineStyle(k.style);
   }
-}
-
-std::array<int, 4> CFlowView::entryPoints(const actions::ActionNode& action, int index) {
-  if (!action.destinationPrefixes || index < 0) return {};
-  const actions::prefixListType& list = *action.destinationPrefixes;
-  const auto entries = list.entries();
-  if (std::size_t(index) < entries->size()) return (*entries)[std::size_t(index)].flowPoints;
-  return std::size_t(index) == entries->size() && list.useDefaultPrefix ? list.defaultEntry.flowPoints
-                                                                        : std::array<int, 4>{};
-}
-
-void CFlowView::saveEntryPoints(actions::ActionNode& action, int mode) {
-  if (!action.destinationPrefixes || mode == clearKeepAll) return;
-  actions::prefixListType& list = *action.destinationPrefixes;
-  actions::prefixListType::Entries entries = *list.entries();
-  bool changed = false;
-  auto store = [&](actions::prefixStruct& entry, int index) {
-    std::array<int, 4> points = entry.flowPoints;
-    if (mode == clearDropPoints) {
-      points = {};
-    } else {
-      const auto found = entryArrows_.find({&action, index});
-      if (found == entryArrows_.end()) return;
-      const auto& p = found->second->points();
-      points = found->second->hasOwnShape()
-                   ? std::array<int, 4>{qRound(p[1].x()), qRound(p[1].y()), qRound(p[2].x()), qRound(p[2].y())}
-                   : std::array<int, 4>{};
-    }
-    if (points != entry.flowPoints) {
-      entry.flowPoints = points;
-      changed = true;
-    }
-  };
-  for (std::size_t i = 0; i < entries.size(); ++i) store(entries[i], int(i));
-  if (list.useDefaultPrefix) store(list.defaultEntry, int(entries.size()));
-  // The workers' snapshot is replaced only when a shape changed.
-  if (changed) list.setEntries(std::move(entries));
 }
 
 namespace flowdetails {
