@@ -42,8 +42,19 @@ struct Demo {
   templateType* fileTemplate = nullptr;
   actions::ActionNode* action = nullptr;
 
+  QString home;
+
   bool open() {
-    driver = std::make_unique<guitest::GuiDriver>(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+    home = guitest::demoProgramFolder(folder);
+    return start();
+  }
+  // Closed (the settings saved) and opened again on the same program folder.
+  bool reopen() {
+    close();
+    return start();
+  }
+  bool start() {
+    driver = std::make_unique<guitest::GuiDriver>(home, QStringLiteral("demo/In"));
     if (!driver->waitUntilLoaded()) return false;
     view = &driver->frame().flowView();
     view->reporting().dialogHost = {};
@@ -55,10 +66,13 @@ struct Demo {
     return action != nullptr;
   }
   void refresh() { view->Refresh(gui::CFlowView::clearOrdinary); }
-  ~Demo() {
-    if (!driver) return;
+  void close() {
     driver->play(QStringLiteral("close"));
     EXPECT_TRUE(guitest::eventuallyWithEvents([this] { return driver->closed(); }));
+    driver.reset();
+  }
+  ~Demo() {
+    if (driver) close();
   }
 };
 
@@ -249,6 +263,20 @@ TEST(DiagramDetails, EachDistributionArrowKeepsItsOwnShape) {
   demo.view->Refresh(gui::CFlowView::clearDropPoints);
   EXPECT_EQ((*list.entries())[0].flowPoints, (std::array<int, 4>{}));
   EXPECT_FALSE(entryArrow(demo.out)->hasOwnShape());
+
+  // A shape survives the settings file.
+  entryArrow(demo.in)->setInnerPoints(QPointF(90, 300), QPointF(40, 280));
+  ASSERT_TRUE(demo.reopen());
+  distribute = nullptr;
+  for (FlowNode* child : demo.fileTemplate->children()) {
+    if (auto* a = dynamic_cast<actions::ActionNode*>(child); a && a->kind() == actionPrefix) distribute = a;
+  }
+  ASSERT_TRUE(distribute && distribute->destinationPrefixes);
+  EXPECT_EQ((*distribute->destinationPrefixes->entries())[1].flowPoints, (std::array<int, 4>{90, 300, 40, 280}));
+  demo.refresh();
+  ASSERT_TRUE(entryArrow(demo.in));
+  EXPECT_TRUE(entryArrow(demo.in)->hasOwnShape());
+  EXPECT_EQ(entryArrow(demo.in)->points()[1], QPointF(90, 300));
 }
 
 TEST(DiagramDetails, ATemplateShowsTheFileItTookInForFiveSeconds) {
