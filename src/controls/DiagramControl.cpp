@@ -62,9 +62,17 @@ class DiagramControl::Canvas final : public QGraphicsView {
   }
 
  protected:
+  // The topmost box or arrow under a window point: markers are not hit.
+  QGraphicsItem* itemUnder(const QPoint& point) const {
+    for (QGraphicsItem* item : items(point)) {
+      if (!dynamic_cast<DiagramMarker*>(item)) return item;
+    }
+    return nullptr;
+  }
+
   void mousePressEvent(QMouseEvent* event) override {
     const QPointF point = mapToScene(event->position().toPoint());
-    QGraphicsItem* item = itemAt(event->position().toPoint());
+    QGraphicsItem* item = itemUnder(event->position().toPoint());
     auto* box = dynamic_cast<DiagramBox*>(item);
     auto* arrow = dynamic_cast<DiagramArrow*>(item);
     DiagramListener* listener = control_.listener();
@@ -119,7 +127,7 @@ class DiagramControl::Canvas final : public QGraphicsView {
   }
 
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    if (auto* arrow = dynamic_cast<DiagramArrow*>(itemAt(event->position().toPoint()))) {
+    if (auto* arrow = dynamic_cast<DiagramArrow*>(itemUnder(event->position().toPoint()))) {
       if (DiagramListener* listener = control_.listener()) listener->arrowDoubleClicked(*arrow);
       return;
     }
@@ -218,8 +226,33 @@ void DiagramControl::deleteBox(DiagramBox& box) {
 
 void DiagramControl::clear() {
   const QSignalBlocker quiet(&scene_->scene);
+  while (!markers_.empty()) removeMarker(markers_.begin()->first);
   while (!arrows_.empty()) forget(*arrows_.back());
   while (!boxes_.empty()) forget(*boxes_.back());
+}
+
+DiagramMarker& DiagramControl::showMarker(std::uint64_t key, const QImage& picture, const QPointF& topLeft,
+                                          const QString& text) {
+  DiagramMarker*& marker = markers_[key];
+  if (!marker) {
+    marker = new DiagramMarker(picture);
+    scene_->scene.addItem(marker);
+  }
+  marker->setPos(topLeft);
+  if (marker->toolTip() != text) marker->setToolTip(text);
+  return *marker;
+}
+
+void DiagramControl::removeMarker(std::uint64_t key) {
+  const auto found = markers_.find(key);
+  if (found == markers_.end()) return;
+  delete found->second;  // the scene lets go of a deleted item
+  markers_.erase(found);
+}
+
+DiagramMarker* DiagramControl::marker(std::uint64_t key) const {
+  const auto found = markers_.find(key);
+  return found == markers_.end() ? nullptr : found->second;
 }
 
 std::vector<DiagramBox*> DiagramControl::selectedBoxes() const {

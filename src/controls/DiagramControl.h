@@ -13,7 +13,9 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,7 @@ namespace controls {
 
 class DiagramArrow;
 class DiagramBox;
+class DiagramMarker;
 
 // Ends and inner points of an arrow, as the drag handles name them.
 enum DiagramHandle : int { originHandle = 0, firstInnerHandle = 1, secondInnerHandle = 2, destinationHandle = 3 };
@@ -67,7 +70,7 @@ class DiagramControl : public QWidget {
   // Deletes the box and its arrows.
   void deleteBox(DiagramBox& box);
   void deleteArrow(DiagramArrow& arrow);
-  // Deletes everything.
+  // Deletes everything (markers too).
   void clear();
   const std::vector<DiagramBox*>& boxes() const { return boxes_; }
   const std::vector<DiagramArrow*>& arrows() const { return arrows_; }
@@ -88,6 +91,15 @@ class DiagramControl : public QWidget {
   // Hides the outgoing arrows (last first) and every destination that has
   // no other shown incoming arrow, in turn.
   void collapse(DiagramBox& box);
+
+  // --- markers: small pictures over the diagram, by the caller's key ---
+  // The marker of `key`, made with `picture` when there is none; its corner
+  // goes to `topLeft` and its tooltip is `text`.
+  DiagramMarker& showMarker(std::uint64_t key, const QImage& picture, const QPointF& topLeft, const QString& text);
+  void removeMarker(std::uint64_t key);
+  // Null when there is none.
+  DiagramMarker* marker(std::uint64_t key) const;
+  const std::map<std::uint64_t, DiagramMarker*>& markers() const { return markers_; }
 
   // --- labels ---
   // Places the texts of the shown boxes and arrows, in creation order, each
@@ -143,6 +155,7 @@ class DiagramControl : public QWidget {
   DiagramListener* listener_ = nullptr;
   std::vector<DiagramBox*> boxes_;
   std::vector<DiagramArrow*> arrows_;
+  std::map<std::uint64_t, DiagramMarker*> markers_;
   QRectF document_{0, 0, 300, 100};
   int zoomPercent_ = 100;
   bool editable_ = true;

@@ -98,6 +98,13 @@ void DiagramBox::setFrameColour(const QColor& colour) {
   update();
 }
 
+void DiagramBox::setProgress(double done) {
+  if (done == progress_) return;
+  prepareGeometryChange();
+  progress_ = done < 0 ? -1 : std::min(done, 1.0);
+  update();
+}
+
 void DiagramBox::moveTo(const QPointF& topLeft) {
   placing_ = true;
   setPos(topLeft);
@@ -112,7 +119,8 @@ void DiagramBox::arrowsFollow() {
 }
 
 QRectF DiagramBox::boundingRect() const {
-  return diagramitems::withLabels(QRectF(QPointF(0, 0), size_).adjusted(-2, -2, 2, 2), textLabel_, secondTextLabel_);
+  const double above = progress_ < 0 ? 2 : 6;
+  return diagramitems::withLabels(QRectF(QPointF(0, 0), size_).adjusted(-2, -above, 2, 2), textLabel_, secondTextLabel_);
 }
 
 void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -124,15 +132,22 @@ void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->setBrush(QColor(0xF0, 0xF0, 0xF0));
     painter->drawRect(own);
   }
-  if (frame_.isValid()) {
-    painter->setPen(QPen(frame_, 2));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(own);
-  }
   if (isSelected()) {
-    painter->setPen(QPen(QColor(0x30, 0x60, 0xD0), 1, Qt::DashLine));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(own.adjusted(-2, -2, 2, 2));
+    if (frame_.isValid()) {
+      painter->setPen(QPen(frame_, 2));
+      painter->drawRect(own);
+    } else {
+      painter->setPen(QPen(QColor(0x30, 0x60, 0xD0), 1, Qt::DashLine));
+      painter->drawRect(own.adjusted(-2, -2, 2, 2));
+    }
+  }
+  if (progress_ >= 0) {
+    const double y = -4;
+    painter->setPen(QPen(QColor(0xFF, 0xFF, 0x00), 2));
+    painter->drawLine(QPointF(0, y), QPointF(size_.width(), y));
+    painter->setPen(QPen(QColor(0x00, 0x80, 0x00), 2));
+    if (progress_ > 0) painter->drawLine(QPointF(0, y), QPointF(size_.width() * progress_, y));
   }
   if (expandable) {
     const QRectF mark(size_.width() - 9, size_.height() - 9, 9, 9);
@@ -220,8 +235,10 @@ void DiagramArrow::setPicture(const QImage& picture) {
   picture_ = picture;
 }
 
-void DiagramArrow::setDashed(bool dashed) {
-  dashed_ = dashed;
+void DiagramArrow::setDashed(bool dashed) { setLineStyle(dashed ? Qt::DashLine : Qt::SolidLine); }
+
+void DiagramArrow::setLineStyle(Qt::PenStyle style) {
+  lineStyle_ = style;
   update();
 }
 
@@ -277,7 +294,7 @@ QPainterPath DiagramArrow::shape() const {
 void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   painter->setRenderHint(QPainter::Antialiasing);
   const double width = diagramitems::arrowWidth + (isSelected() ? 1 : 0);
-  const Qt::PenStyle style = dashed_ ? Qt::DashLine : Qt::SolidLine;
+  const Qt::PenStyle style = lineStyle_;
   const bool light = diagramitems::isLight(colour_);
   const QColor edge = light ? colour_.darker(170) : colour_;
   painter->setBrush(Qt::NoBrush);
@@ -309,6 +326,19 @@ void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     painter->setBrush(Qt::white);
     for (const QPointF& p : points_) painter->drawRect(QRectF(p - QPointF(3, 3), QSizeF(6, 6)));
   }
+}
+
+// ---------------------------------------------------------------- marker
+
+DiagramMarker::DiagramMarker(const QImage& picture) : picture_(picture) {
+  setZValue(3);
+  setAcceptedMouseButtons(Qt::NoButton);
+}
+
+QRectF DiagramMarker::boundingRect() const { return QRectF(QPointF(0, 0), picture_.size()); }
+
+void DiagramMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  painter->drawImage(QPointF(0, 0), picture_);
 }
 
 }  // namespace controls

@@ -46,7 +46,14 @@ class DiagramBox final : public QGraphicsItem {
   // Drawn scaled to the box.
   void setPicture(const QImage& picture);
   const QImage& picture() const { return picture_; }
+  // The frame a selected box shows along its bounds, 2 px wide (unset: a
+  // dashed blue frame around it).
   void setFrameColour(const QColor& colour);
+  const QColor& frameColour() const { return frame_; }
+  // A transfer's bar along the top edge, 4 px above it: yellow the whole
+  // width, green the part done (0 to 1); below 0: none.
+  void setProgress(double done);
+  double progress() const { return progress_; }
 
   // Document bounds.
   QRectF bounds() const { return QRectF(pos(), size_); }
@@ -85,6 +92,7 @@ class DiagramBox final : public QGraphicsItem {
   DiagramLabel secondTextLabel_;
   QImage picture_;
   QColor frame_;
+  double progress_ = -1;
   std::vector<DiagramArrow*> incoming_;
   std::vector<DiagramArrow*> outgoing_;
   bool placing_ = false;  // moveTo in progress: no veto asked
@@ -113,6 +121,9 @@ class DiagramArrow final : public QGraphicsItem {
   const QString& secondText() const { return secondText_; }
   void setPicture(const QImage& picture);
   void setDashed(bool dashed);
+  // Any line style (dashed: Qt::DashLine).
+  void setLineStyle(Qt::PenStyle style);
+  Qt::PenStyle lineStyle() const { return lineStyle_; }
 
   // The four control points in document coordinates. The ends follow the
   // boxes; the inner points stay where they were put until straightened.
@@ -144,7 +155,21 @@ class DiagramArrow final : public QGraphicsItem {
   DiagramLabel labelPlace_;
   QString secondText_;
   QImage picture_;
-  bool dashed_ = false;
+  Qt::PenStyle lineStyle_ = Qt::SolidLine;
+};
+
+// A small picture that travels over the diagram (a file in transfer): above
+// every box and arrow, never hit by the mouse, never laid out, no label; its
+// text is its tooltip. Placed by its top-left corner.
+class DiagramMarker final : public QGraphicsItem {
+ public:
+  explicit DiagramMarker(const QImage& picture);
+  const QImage& picture() const { return picture_; }
+  QRectF boundingRect() const override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ private:
+  QImage picture_;
 };
 
 }  // namespace controls

@@ -23,4 +23,6 @@ void ModelessDialog::close() {
   presenter_.reset();
 }
 
+DialogForm* ModelessDialog::form() const { return form_; }
+
 }  // namespace dialogs

@@ -27,7 +27,7 @@ class ModelessDialog {
   void open(std::unique_ptr<CToolTipDlg> presenter, Prompts& prompts, QWidget* parent);
   void close();
   // The form while it exists (shown or hidden by its OK).
-  DialogForm* form() const { return form_; }
+  DialogForm* form() const;
   CToolTipDlg* presenter() const { return presenter_.get(); }
 
  private:

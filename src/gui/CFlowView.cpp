@@ -1,15 +1,20 @@
 #include "gui/CFlowView.h"
 
 #include "actions/ActionNode.h"
+#include "actions/distribute/PrefixList.h"
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
+#include "gui/ActionLabels.h"
 #include "gui/DiagramImages.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
+#include "model/settings/MailSettings.h"
 #include "model/settings/RootSettings.h"
 #include "model/flow/VirtualAction.h"
+
+#include "platform/Clock.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -198,6 +203,13 @@ int CFlowView::tabState(int tab) const {
 }
 
 void CFlowView::animationTick() {
+  const std::uint64_t now = platform::tickCount();
+  expireCaptions(now);
+  if (backend_.schedulerRunning()) {
+    if (ActiveFiles* files = backend_.filesInWork()) showTransfers(transfersInWork(*files), now);
+  } else if (!flights_.empty() || !bars_.empty()) {
+    showTransfers({}, now);
+  }
   for (auto it = boxList_.rbegin(); it != boxList_.rend(); ++it) {
     const auto found = frames_.find(*it);
     if (found == frames_.end()) continue;
@@ -372,6 +384,9 @@ void CFlowView::Refresh(int mode) {
       diagram_->collapse(*box);
     } else if (auto* folder = dynamic_cast<FolderNode*>(node)) {
       if (folder->type == nodeTypeFolder) addVirtualActions(*folder);
+      // The status labels of the actions that arrive here, now that every arrow is drawn.
+      if (box && !labelLines(*folder).empty()) box->setPicture(folderPicture(*folder, folder->type != nodeTypeFolder));
+      if (folder->type == nodeTypeFolder) addMailArrows(*folder);
       resumeAlert(*folder);
     }
   }
@@ -448,6 +463,7 @@ controls::DiagramBox& CFlowView::folderBox(FolderNode& folder, ActionNodeBase* f
       }
     }
     box.setToolTip(folder.getInfoText());
+    box.setFrameColour(QColor(0xFF, 0, 0));
   }
   remember(*node, box);
   box.setPicture(folderPicture(*node, forAction != nullptr));
@@ -468,12 +484,13 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
   if (!pseudo && folder.settings.deactivated) image = image.convertToFormat(QImage::Format_Grayscale8);
   p.drawImage(QPointF((64 - image.width()) / 2.0, (48 - image.height()) / 2.0), image);
   if (!pseudo) {
-    const FlowModel* m = model();
+    FlowModel* m = model();
     if (folder.getFlow() && m && folder.getFlow() != m->currentFlow) p.drawImage(QRectF(40, 24, 24, 24), images_->image(10));
     if (folder.settings.vandrelmaxage != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(18));
     else if (folder.settings.maxage != 0 || folder.settings.maxsize != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(17));
     if (folder.settings.monitor || folder.settings.monitortarget) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));
     if (folder.settings.enableactivation) p.drawImage(QRectF(8, 10, 24, 24), images_->image(19));
+    drawLabels(picture, p, folder);
     // The files the folder's last scan found (or its monitor's problems).
     if (const int count = folder.filesShown.load(); count != 0) {
       QFont font(QStringLiteral("Arial Black"), 9);
@@ -482,6 +499,8 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
       p.setPen(folder.isSourceFolder() ? QColor(0xFF, 0, 0) : QColor(0, 0, 0xFF));
       p.drawText(QRectF(0, 0, 64, 48), Qt::AlignCenter, QString::number(count));
     }
+  } else {
+    drawLabels(picture, p, folder);
   }
   // The last badge: the folder is in error (or marked by the configuration check).
   if (folder.errorType != 0 || folder.errorMark) p.drawImage(QRectF(49, 33, 15, 15), images_->image(DiagramImages::alertMark));
@@ -548,8 +567,10 @@ void CFlowView::addAction(ActionNodeBase& action) {
     arrow.setLabel(QStringLiteral("notification"));
     arrow.setDashed(true);
   }
-  const bool distributes = node && action.kind() == actionPrefix && node->destinationListInUse();
-  if (distributes) {
+  const bool folderList = node && node->destinationListInUse() &&
+                          node->destinationPrefixes->entryType == actions::prefixEntryFolder;
+  const bool distributes = folderList && action.kind() == actionPrefix;
+  if (folderList) {
     std::vector<actions::ActionNode::PrefixEntryFacts> entries = node->destinationEntries();
     std::vector<bool> handled(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -564,16 +585,22 @@ void CFlowView::addAction(ActionNodeBase& action) {
       const QString text = QStringLiteral("Prefix : ") + texts.join(QStringLiteral(" , "));
       controls::DiagramArrow& arrow = link(*origin, folderBox(*entries[i].folder), 0xFF0000);
       arrow.tag = &action;
+      labelledActions_.insert(&action);
       arrow.setSecondText(text);
       arrow.setLabel(texts.size() > 3 ? QStringLiteral("%1 prefixes").arg(texts.size()) : text);
       if (entries[i].isDefault) {
         arrow.setColour(flowview::fromColorRef(0xAA6677));
         if (s && s->showactionnames) arrow.setLabel(QStringLiteral("Default distribute"));
       }
+      // A distribution keeps a shape per entry; other kinds share the action's.
+      const std::array<int, 4> points = distributes ? entryPoints(*node, int(i)) : node->flowPoints;
+      if (std::all_of(points.begin(), points.end(), [](int v) { return v != 0; }) || !distributes) {
+        flowview::applyPoints(arrow, points);
+      }
       entryArrows_[{&action, int(i)}] = &arrow;
     }
     if (entries.size() > 3 && !origin->expandable) origin->expandable = true;
-    return;
+    if (distributes) return;
   }
   controls::DiagramBox* destination = nullptr;
   if (flowview::hasQuorvaneBox(action)) destination = &folderBox(m->noFolder(), &action);
@@ -581,6 +608,7 @@ void CFlowView::addAction(ActionNodeBase& action) {
   if (!destination) return;
   controls::DiagramArrow& arrow = link(*origin, *destination, flowview::actionColour(action));
   arrow.tag = &action;
+  labelledActions_.insert(&action);
   arrow.setToolTip(action.getInfoText());
   if (s && s->showactionnames && node) {
     arrow.setLabel(node->label.isEmpty() ? QString::fromUtf8(node->displayName()) : node->label);
@@ -635,6 +663,7 @@ void CFlowView::savePoints(FlowNode& node, int mode) {
     else if (mode != clearKeepAll) {
       if (controls::DiagramArrow* arrow = arrowOf(action)) action->flowPoints = flowview::readPoints(*arrow);
     }
+    saveEntryPoints(*action, mode);
   }
   if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
     for (const auto& link : folder->virtualActions()) {
@@ -651,6 +680,40 @@ void CFlowView::savePoints(FlowNode& node, int mode) {
     if (folder->getFlow() != model()->currentFlow && folder->flowLink != model()->currentFlow) return;
   }
   for (FlowNode* child : node.children()) savePoints(*child, mode);
+}
+
+std::array<int, 4> CFlowView::entryPoints(const actions::ActionNode& action, int index) {
+  if (!action.destinationPrefixes || index < 0) return {};
+  const actions::prefixListType& list = *action.destinationPrefixes;
+  const auto entries = list.entries();
+  if (std::size_t(index) < entries->size()) return (*entries)[std::size_t(index)].flowPoints;
+  return std::size_t(index) == entries->size() && list.useDefaultPrefix ? list.defaultEntry.flowPoints
+                                                                        : std::array<int, 4>{};
+}
+
+void CFlowView::saveEntryPoints(actions::ActionNode& action, int mode) {
+  if (!action.destinationPrefixes || mode == clearKeepAll) return;
+  actions::prefixListType& list = *action.destinationPrefixes;
+  actions::prefixListType::Entries entries = *list.entries();
+  bool changed = false;
+  auto store = [&](actions::prefixStruct& entry, int index) {
+    std::array<int, 4> points = entry.flowPoints;
+    if (mode == clearDropPoints) {
+      points = {};
+    } else {
+      const auto found = entryArrows_.find({&action, index});
+      if (found == entryArrows_.end()) return;
+      points = flowview::readPoints(*found->second);
+    }
+    if (points != entry.flowPoints) {
+      entry.flowPoints = points;
+      changed = true;
+    }
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) store(entries[i], int(i));
+  if (list.useDefaultPrefix) store(list.defaultEntry, int(entries.size()));
+  // The workers' snapshot is replaced only when a shape changed.
+  if (changed) list.setEntries(std::move(entries));
 }
 
 void CFlowView::Clear(int mode, bool clearControl) {
@@ -681,6 +744,9 @@ void CFlowView::Clear(int mode, bool clearControl) {
   boxes_.clear();
   arrows_.clear();
   entryArrows_.clear();
+  labelledActions_.clear();
+  captionTicks_.clear();
+  dropTransfers();
   if (clearControl) diagram_->clear();
   pseudoOwner_.clear();
   pseudoBoxes_.clear();

@@ -16,20 +16,24 @@
 
 #include "controls/DiagramControl.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "gui/ActionLabels.h"
 #include "gui/DiagramAnimation.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/NodeMenus.h"
+#include "gui/TransferOverlay.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ActionNodeBase;
@@ -38,12 +42,17 @@ class FlowGroup;
 class FlowModel;
 class FlowNode;
 class FolderNode;
+class QPainter;
 class QTabBar;
 class QTimer;
 class filenameTemplateType;
 class templateType;
 class virtualAction;
 struct RootSettings;
+
+namespace actions {
+class ActionNode;
+}
 
 namespace gui {
 
@@ -161,6 +170,15 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The 90 ms step of every animating box; the 1 s step of the tabs.
   void animationTick();
   void secondTick();
+  // Code 14: the node's box shows `text` under it (a template's box names
+  // the file it took in); `tick` is now in milliseconds.
+  void setNodeCaption(const void* node, const QString& text, std::uint64_t tick);
+  // A template's caption older than 5 s goes (the 90 ms step runs this).
+  void expireCaptions(std::uint64_t tick);
+  // The files in transfer now (the 90 ms step passes them while processing
+  // runs): uploads fly along their action's arrow, downloads show a bar on
+  // their folder's box; what is no longer in transfer goes.
+  void showTransfers(const std::vector<TransferShown>& transfers, std::uint64_t tick);
   // While the diagram is not shown: the next Refresh starts them again.
   void stopTimers();
   // The frame a node's box shows (0: not animating), and how many it has.
@@ -241,6 +259,16 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void remember(FlowNode& node, controls::DiagramBox& box);
   void collectPositions(FlowNode& node, std::vector<QPoint>& into);
   void restorePositions(FlowNode& node, std::vector<QPoint>& from);
+  // The status label lines of the actions whose arrows end at the folder's box.
+  std::vector<ActionLabelLine> labelLines(const FolderNode& folder) const;
+  // Draws them into the box picture `painter` paints on.
+  void drawLabels(QImage& picture, QPainter& painter, const FolderNode& folder) const;
+  // The shape stored with entry `index` of a distribution's folder list (its
+  // default entry last), and the shapes of its entries' arrows stored back.
+  static std::array<int, 4> entryPoints(const actions::ActionNode& action, int index);
+  void saveEntryPoints(actions::ActionNode& action, int mode);
+  // A mail folder's arrows to the folders its fetched mails and attachments are kept in.
+  void addMailArrows(FolderNode& folder);
 
   FrameBackend& backend_;
   Reporting reporting_;
@@ -279,6 +307,27 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   QString backgroundShown_;
   QImage backgroundPicture_;
   bool backgroundRead_ = false;
+  // The actions whose arrows carry them as their tag (their status labels show at the arrows' ends).
+  std::unordered_set<const void*> labelledActions_;
+  // When each shown node got its temporary caption.
+  std::unordered_map<const FlowNode*, std::uint64_t> captionTicks_;
+  // The uploads flying over the diagram and the boxes showing a download's
+  // bar (with the tooltip the box had before).
+  struct Flight {
+    FlyingPath path;
+    int progress = -1;
+    std::uint64_t started = 0;
+  };
+  std::unordered_map<FileId, Flight> flights_;
+  struct Bar {
+    FileId file = 0;
+    std::uint64_t started = 0;
+    QString toolTip;
+  };
+  std::unordered_map<const FlowNode*, Bar> bars_;
+  void dropTransfers();
+  // The curve an upload flies along; none when the diagram shows no arrow for it.
+  std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;
 };
 
 }  // namespace gui

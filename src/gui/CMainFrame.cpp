@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "controls/ST_SplitterWnd.h"
 #include "dialogs/DialogRunner.h"
+#include "dialogs/ModelessDialog.h"
 #include "dialogs/QtPrompts.h"
 #include "gui/CFileLogWnd.h"
 #include "gui/CFlowView.h"
@@ -401,7 +402,9 @@ void CMainFrame::redrawNode(FlowNode* folder) { flowView_->refreshNode(folder); 
 void CMainFrame::showActionError(const FlowNode* action, int errorType, FileId, const QString& text) {
   flowView_->showActionError(action, errorType, text);
 }
-void CMainFrame::setNodeCaption(const FlowNode*, const QString&) {}
+void CMainFrame::setNodeCaption(const FlowNode* node, const QString& text) {
+  flowView_->setNodeCaption(node, text, platform::tickCount());
+}
 void CMainFrame::startBusyAnimation(FlowNode* node, int imageIndex) { flowView_->startBusyAnimation(node, imageIndex); }
 
 void CMainFrame::refreshFlowView() {

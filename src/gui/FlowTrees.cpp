@@ -11,6 +11,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QPainter>
 
 namespace gui {
 
@@ -37,7 +38,34 @@ void prepare(QTreeWidget& tree) {
   tree.setDragDropMode(QAbstractItemView::NoDragDrop);
 }
 
+QIcon flowIcon() {
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(flowTreePicture(false)), QIcon::Normal);
+  icon.addPixmap(QPixmap::fromImage(flowTreePicture(true)), QIcon::Selected);
+  return icon;
+}
+
 }  // namespace flowtrees
+
+QImage flowTreePicture(bool selected) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor body(0xE8, 0xB8, 0x30);
+  p.setPen(QPen(body.darker(160), 1));
+  p.setBrush(body.darker(115));
+  p.drawRoundedRect(QRectF(1.5, 2.5, 6, 3), 1, 1);  // the tab
+  p.drawRect(QRectF(1.5, 4.5, 13, 9));               // the back
+  p.setBrush(body);
+  if (selected) {
+    // The front folded open.
+    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+  } else {
+    p.drawRect(QRectF(1.5, 6.5, 13, 7));
+  }
+  return image;
+}
 
 void removeUnconnectedNodes(FlowNode& container) {
   const std::vector<FlowNode*> children = container.children();
@@ -73,6 +101,7 @@ void CGroupView::refresh() {
     for (FlowGroup* flow : model->flows()) {
       auto* item = new QTreeWidgetItem(root, {flow->name});
       flowtrees::setElement(*item, flow);
+      item->setIcon(0, flowtrees::flowIcon());
       item->setToolTip(0, flow->getInfoText());
     }
     root->setExpanded(true);
@@ -96,7 +125,7 @@ void CGroupView::showAlerts() {
     const bool alerted = (*flow)->hasAlert();
     if (showsAlert(item) == alerted) continue;
     item->setData(0, flowtrees::alertRole, alerted);
-    item->setIcon(0, alerted ? QIcon(QPixmap::fromImage(tabStateImage(3))) : QIcon());
+    item->setIcon(0, alerted ? QIcon(QPixmap::fromImage(tabStateImage(3))) : flowtrees::flowIcon());
   }
 }
 

@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QImage>
 #include <QTreeWidget>
 
 #include <functional>
@@ -23,6 +24,10 @@ class FrameBackend;
 // folder without templates and virtual actions leaves it (and its flow link).
 void removeUnconnectedNodes(FlowNode& container);
 
+// The 16 x 16 picture of a flow in the flow tree: a closed folder, an open
+// one while its item is selected.
+QImage flowTreePicture(bool selected);
+
 class CGroupView : public QTreeWidget {
  public:
   // `selected`: a flow became the current one (after the model changed).
@@ -31,7 +36,7 @@ class CGroupView : public QTreeWidget {
   // Makes the element's item the selected one (as a click would).
   void selectTreeItem(const FlowNode* element);
   // Each flow with an alert (a folder in error, a marked element) shows the
-  // alert picture of its tab; the others none. Reads the flows' atomic flags
+  // alert picture of its tab; the others their flow picture. Reads the flows' atomic flags
   // only; the frame calls it every second.
   void showAlerts();
   // True while the item shows the alert picture.

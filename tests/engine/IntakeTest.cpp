@@ -6,6 +6,7 @@
 #include "engine/copy/HashStream.h"
 #include "engine/intake/Intake.h"
 #include "model/scan/FoundFile.h"
+#include "platform/GuiChannel.h"
 #include "model/settings/MailSettings.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "support/TextPdf.h"
@@ -51,6 +52,23 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   f.hot->process(intakeHooks(f));
   EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing
   EXPECT_EQ(f.activeFiles().size(), 1u);
+}
+
+TEST(Intake, TheWindowIsToldWhichTemplateTookAFileIn) {
+  auto recorder = std::make_unique<testsupport::RecordingGuiChannel>();
+  testsupport::RecordingGuiChannel& gui = *recorder;
+  platform::setGuiChannel(std::move(recorder));
+  struct Restore {
+    ~Restore() { platform::setGuiChannel(nullptr); }
+  } restore;
+  IntakeFixture f;
+  testsupport::writeFile(f.hotPath + QStringLiteral("a.pdf"), content(100));
+  testsupport::writeFile(f.hotPath + QStringLiteral("empty.pdf"), QByteArray());
+  f.hot->process(intakeHooks(f));
+  const std::vector<logEntryType> captions = gui.records(platform::GuiRecord::nodeCaption);
+  ASSERT_EQ(captions.size(), 1u) << "an empty file is not taken in";
+  EXPECT_EQ(captions[0].object, f.templateNode);
+  EXPECT_EQ(captions[0].text, QStringLiteral("a.pdf"));
 }
 
 TEST(Intake, FilesTakenInShareTheFoldersOfTheirPaths) {

@@ -92,6 +92,14 @@ TEST(FlowTrees, SelectingAFlowMakesItCurrentAndTheRootChangesNothing) {
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
 }
 
+// The item shows the closed folder, and the open one while selected.
+bool showsFlowPicture(const QTreeWidgetItem* item) {
+  const QIcon icon = item->icon(0);
+  const auto shown = [&icon](QIcon::Mode mode) { return icon.pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+  return shown(QIcon::Normal) == gui::flowTreePicture(false) && shown(QIcon::Selected) == gui::flowTreePicture(true) &&
+         gui::flowTreePicture(false) != gui::flowTreePicture(true);
+}
+
 TEST(FlowTrees, AFlowWithAFolderInErrorShowsTheAlertUntilItClears) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
@@ -104,17 +112,18 @@ TEST(FlowTrees, AFlowWithAFolderInErrorShowsTheAlertUntilItClears) {
   QTreeWidgetItem* demo = flows.topLevelItem(0)->child(0);
   QTreeWidgetItem* other = flows.topLevelItem(0)->child(1);
   EXPECT_FALSE(gui::CGroupView::showsAlert(demo));
-  EXPECT_TRUE(demo->icon(0).isNull());
+  EXPECT_TRUE(showsFlowPicture(demo));
   FolderNode* in = model.folders().front().get();
   // As a worker reports it: the frame's second tick shows it.
   std::thread([in] { in->setFolderError(QStringLiteral("Could not read folder"), 3); }).join();
   ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return gui::CGroupView::showsAlert(demo); }));
   EXPECT_FALSE(demo->icon(0).isNull());
+  EXPECT_FALSE(showsFlowPicture(demo));
   EXPECT_FALSE(gui::CGroupView::showsAlert(other)) << "only the folder's flow";
   in->clearFolderError();
   flows.showAlerts();
   EXPECT_FALSE(gui::CGroupView::showsAlert(demo));
-  EXPECT_TRUE(demo->icon(0).isNull());
+  EXPECT_TRUE(showsFlowPicture(demo)) << "back to the flow picture";
   driver.play(QStringLiteral("close"));
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
 }

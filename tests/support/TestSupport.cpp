@@ -124,6 +124,15 @@ QStringList RecordingGuiChannel::boxes() const {
   return boxes_;
 }
 
+std::vector<logEntryType> RecordingGuiChannel::records(platform::GuiRecord code) const {
+  std::lock_guard lock(mutex_);
+  std::vector<logEntryType> copies;
+  for (const Record& record : records_) {
+    if (record.code == code) copies.push_back(*record.record);
+  }
+  return copies;
+}
+
 bool makeLocalCertificate(const QString& folder, QString* error) {
   const QDir dir(folder);
   const ProgramRun openssl = runProgram(

@@ -73,6 +73,8 @@ class RecordingGuiChannel : public platform::GuiChannel {
 
   std::vector<Message> messages() const;
   QStringList boxes() const;
+  // Copies of the records posted with `code`, in order.
+  std::vector<logEntryType> records(platform::GuiRecord code) const;
 
  private:
   mutable std::mutex mutex_;

@@ -553,6 +553,13 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
                   QString* failureText, const std::function<bool()>& waitForWriters) {
   std::unique_ptr<File> file = recordOf(found, folder, sub, failureText);
   if (!file) return nullptr;
+  // The diagram shows the name on the template's box for a few seconds.
+  if (templateType* fileTemplate = file->fileTemplate()) {
+    auto caption = std::make_unique<logEntryType>();
+    caption->object = fileTemplate;
+    caption->text = file->name;
+    platform::guiChannel().postRecord(platform::GuiRecord::nodeCaption, std::move(caption));
+  }
 
   TempFolder& temp = intake.tempFolder;
   const QString source = file->folder + file->name;

@@ -117,6 +117,7 @@ void File::publishStatus() {
   status->tempName = tempName;
   status->failFile = failFile;
   status->hotFolder = hotFolder;
+  status->uploadTarget = more.uploadTarget;
   status->created = created;
   published_->publish(std::move(status));
 }

@@ -61,6 +61,9 @@ struct FileStatus {
   FilePath tempName;
   FilePath failFile;
   const FolderNode* hotFolder = nullptr;
+  // Where an upload goes when it is not its action's destination (a prefix
+  // entry's folder, the alternative destination); null otherwise.
+  const FolderNode* uploadTarget = nullptr;
   SystemTime created;
   bool hasPostData = false;
 };
