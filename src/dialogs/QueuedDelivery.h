@@ -5,6 +5,10 @@
 // drops a queued call, so its owner stops the worker first.
 #pragma once
 
+#include "platform/SanitizerHandOver.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
 #include <atomic>
@@ -14,23 +18,40 @@ namespace dialogs {
 
 class QueuedDelivery {
  public:
-  explicit QueuedDelivery(std::function<void()> deliver) : deliver_(std::move(deliver)) {}
+  explicit QueuedDelivery(std::function<void()> deliver) : deliver_(std::move(deliver)), receiver_(*this) {}
 
   void post() {
     if (posted_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        &receiver_,
-        [this] {
-          posted_ = false;
-          deliver_();
-        },
-        Qt::QueuedConnection);
+    // Qt's event queue synchronises where ThreadSanitizer cannot see it.
+    platform::handOverPublished(this);
+    QCoreApplication::postEvent(&receiver_, new QEvent(deliveryEvent()));
   }
 
  private:
+  static QEvent::Type deliveryEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+  }
+
+  class Receiver : public QObject {
+   public:
+    explicit Receiver(QueuedDelivery& owner) : owner_(owner) {}
+    bool event(QEvent* event) override {
+      // Before the event is read: the worker made it.
+      platform::handOverReceived(&owner_);
+      if (event->type() != deliveryEvent()) return QObject::event(event);
+      owner_.posted_ = false;
+      owner_.deliver_();
+      return true;
+    }
+
+   private:
+    QueuedDelivery& owner_;
+  };
+
   std::function<void()> deliver_;
   std::atomic<bool> posted_ = false;
-  QObject receiver_;
+  Receiver receiver_;
 };
 
 }  // namespace dialogs
