@@ -272,6 +272,8 @@ TEST(FlowDialogs, SupportInfoNamesTheComponentsAndOpensTheProgramFolder) {
     EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << " in " << text.toStdString();
   }
   EXPECT_TRUE(text.endsWith(QStringLiteral("Vandrel path : %1\n").arg(folder.path()))) << text.toStdString();
+  // An installed program answers with its version.
+  EXPECT_FALSE(text.contains(QStringLiteral("Ghostscript version : not found"))) << text.toStdString();
 }
 
 }  // namespace

@@ -1,31 +1,62 @@
 #include "engine/startup/SupportInfo.h"
 
 #include "pdf/QpdfVersion.h"
+#include "platform/Spawn.h"
+#include "platform/UniqueFd.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
+
+#include <chrono>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int versionTimeoutMs = 3000;
+constexpr qsizetype maxVersionOutput = 64 * 1024;
 
 // The version a program prints for its version option (the first word of
 // its first line that starts with a digit); empty when it is missing, fails
-// or takes too long.
+// or takes too long. Started with posix_spawn like every outside program.
 QString programVersion(const QString& name, const QStringList& arguments) {
   const QString path = QStandardPaths::findExecutable(name);
   if (path.isEmpty()) return {};
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(path, arguments, QIODevice::ReadOnly);
-  if (!process.waitForFinished(versionTimeoutMs)) {
-    process.kill();
-    process.waitForFinished(versionTimeoutMs);
-    return {};
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  const platform::UniqueFd readEnd(ends[0]);
+  platform::UniqueFd writeEnd(ends[1]);
+  platform::SpawnRequest request;
+  request.program = path;
+  request.arguments = arguments;
+  request.standardOutput = writeEnd.get();
+  request.standardError = writeEnd.get();
+  platform::SpawnedProcess child(request);
+  writeEnd.reset();
+  if (!child.started()) return {};
+  QByteArray output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(versionTimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{readEnd.get(), POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0) {
+      child.endGroup(SIGKILL);
+      return {};
+    }
+    char chunk[4096];
+    const ssize_t read = ::read(readEnd.get(), chunk, sizeof chunk);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    // The first line is all that is read of it.
+    if (output.size() < maxVersionOutput) output.append(chunk, read);
   }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
-  const QString line = QString::fromLocal8Bit(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+  if (child.waitForEnd() != 0) return {};
+  const QString line = QString::fromLocal8Bit(output).section(QLatin1Char('\n'), 0, 0);
   for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     if (word.front().isDigit()) return word;
   }
