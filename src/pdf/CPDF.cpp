@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,6 @@ namespace {
 
 constexpr int maxFontName = 64;
 constexpr qsizetype maxFontProgram = 64 * 1024 * 1024;
-constexpr int fontForgeTimeoutMs = 60000;
 
 bool printable(QChar c) { return c.unicode() >= u'!' && c.unicode() < 0x7F; }
 
@@ -205,20 +203,15 @@ bool CPDF::extractFont(pdfFontType& record, const QString& documentPath) {
     return false;
   }
   if (!target.isEmpty() && convertExtractedFonts_) {
-    if (settings_.fontForgePath.isEmpty() || !QFileInfo(settings_.fontForgePath).isExecutable()) {
+    if (settings_.fontForgePath.isEmpty() || !QFileInfo(settings_.fontForgePath).isExecutable() ||
+        !settings_.runConverter) {
       warn(QStringLiteral("Font %1 is not converted to %2: the font converter %3 is not installed")
                .arg(record.name, target, settings_.fontForgePath));
     } else {
       const QString stem = QFileInfo(path).completeBaseName().section(u'.', 0, 0);
-      QProcess forge;
-      forge.setWorkingDirectory(settings_.fontsFolder);
-      forge.setProcessChannelMode(QProcess::MergedChannels);
       const QString script = QStringLiteral("Open(\"org/%1\"); Generate(\"%2.%3\");").arg(QFileInfo(path).fileName(), stem, target);
-      forge.start(settings_.fontForgePath, {QStringLiteral("-lang=ff"), QStringLiteral("-c"), script});
-      if (!forge.waitForStarted(fontForgeTimeoutMs) || !forge.waitForFinished(fontForgeTimeoutMs) ||
-          forge.exitStatus() != QProcess::NormalExit) {
-        forge.kill();
-        forge.waitForFinished(5000);
+      if (!settings_.runConverter(settings_.fontForgePath, {QStringLiteral("-lang=ff"), QStringLiteral("-c"), script},
+                                  settings_.fontsFolder)) {
         warn(QStringLiteral("Error running fontforge"));
       }
     }

@@ -201,7 +201,7 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
   testsupport::writeFile(path, testsupport::embeddedFontPdf(program, "ABCDEF"));
   const QString fonts = dir.filePath(QStringLiteral("Fonts"));
   for (int pass = 0; pass < 2; ++pass) {
-    CPDF job(FontSettings{fonts, {}});
+    CPDF job(FontSettings{fonts, {}, {}});
     job.openInput(path);
     EXPECT_EQ(job.warnings(),
               QStringLiteral("Font DejaVuSans-Bold is embedded as subset and cannot be extracted\n"));
@@ -209,7 +209,7 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
   EXPECT_EQ(QDir(fonts).entryList(QDir::Files), QStringList{QStringLiteral("DejaVuSans.ttf")});
   EXPECT_EQ(testsupport::readFile(fonts + QStringLiteral("/DejaVuSans.ttf")), program);
 
-  CPDF job(FontSettings{fonts, {}});
+  CPDF job(FontSettings{fonts, {}, {}});
   const QString text = dir.filePath(QStringLiteral("plain.txt"));
   testsupport::writeFile(text, "no pdf");
   try {

@@ -6,12 +6,40 @@
 #include "pdf/PdfError.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
+#include "platform/Event.h"
+#include "platform/Spawn.h"
+
+#include <csignal>
+#include <thread>
 
 namespace pdftext {
 
 namespace {
 
+constexpr std::uint32_t fontConverterTimeoutMs = 60'000;
+
 void traceLine(const QString& line) { debugLog("%s", line); }
+
+// The font converter: its output is not read, a run over its time limit is
+// ended with its process group.
+bool runFontConverter(const QString& program, const QStringList& arguments, const QString& folder) {
+  platform::SpawnRequest request;
+  request.program = program;
+  request.arguments = arguments;
+  request.workingFolder = folder;
+  platform::SpawnedProcess child(request);
+  if (!child.started()) return false;
+  platform::Event ended;
+  int exitCode = -1;
+  std::thread watcher([&] {
+    exitCode = child.waitForEnd();
+    ended.set();
+  });
+  const bool inTime = ended.wait(fontConverterTimeoutMs);
+  if (!inTime) child.endGroup(SIGKILL);
+  watcher.join();
+  return inTime && exitCode == 0;
+}
 
 QString notReadText(const QString& path, const pdf::PdfError& e) {
   return QStringLiteral("PDF %1 is not read: %2").arg(path, e.text());
@@ -24,6 +52,7 @@ pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QS
   settings.fontsFolder = platform::joinPath(programFolder, QStringLiteral("Fonts"));
   settings.fontForgePath =
       profile.getString(QStringLiteral("Settings"), QStringLiteral("fontforge"), QStringLiteral("/usr/bin/fontforge"));
+  settings.runConverter = runFontConverter;
   return settings;
 }
 
