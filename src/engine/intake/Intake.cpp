@@ -565,7 +565,10 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
                          : copyengine::makeUniqueName(current, file->name, temp.nextNumber());
   }
   if (!bringIn(intake, *file, folder, source, waitForWriters)) return nullptr;
-  if (folder.settings.macinfoconvert == 1) readMacOSXResource(source, file->tempName);
+  const bool macInfoRead = folder.settings.macinfoconvert == 1 && readMacOSXResource(source, file->tempName);
+  // A copy that intake gave no Mac information has no companion in work until
+  // an action writes one: its delivery need not look.
+  file->noCompanionInWork = !macInfoRead && !folder.isFtp() && file->tempName != source;
   if (sub) sub->raiseChangeStamp(platform::tickCount());
   if (folder.settings.mirror != mirrorOff) {
     // A mirror folder passes a rewritten file on only when its content changed.
