@@ -11,6 +11,7 @@
 #include "engine/upload/SimilarUpload.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
+#include "model/files/HeldQueueWakes.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -301,6 +302,8 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
     }
     // On another file system: copied.
   }
+  // A copy may take long: the files taken in before it go to work now.
+  giveHeldQueueWakes();
   if (mirror == mirrorOff) {
     // The numbered name was not looked up (a rename checks it itself).
     if (QFileInfo::exists(file.tempName) || QFileInfo(file.tempName).isSymLink()) file.tempName = freeTempName(intake, file);
@@ -535,6 +538,7 @@ File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
   found.scanState = scanHandled;
   FlowModel* model = folder.flowModel();
   if (model && folder.settings.extractfonts && !folder.isFtp()) {
+    giveHeldQueueWakes();  // the fonts of a large PDF take a while
     // A decompression bomb is not passed on to the actions: it fails at once.
     const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName);
     if (!failure.isEmpty()) file->logError(true, "%s", failure);
