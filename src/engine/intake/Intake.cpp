@@ -569,7 +569,9 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
                          : copyengine::makeUniqueName(current, file->name, temp.nextNumber());
   }
   if (!bringIn(intake, *file, folder, source, waitForWriters)) return nullptr;
-  const bool macInfoRead = folder.settings.macinfoconvert == 1 && readMacOSXResource(source, file->tempName);
+  // The listing that found the file tells whether its folder holds companions.
+  const bool macInfoRead = folder.settings.macinfoconvert == 1 && (!sub || sub->listedCompanion) &&
+                           readMacOSXResource(source, file->tempName);
   // A copy that intake gave no Mac information has no companion in work until
   // an action writes one: its delivery need not look.
   file->noCompanionInWork = !macInfoRead && !folder.isFtp() && file->tempName != source;
