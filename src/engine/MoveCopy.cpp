@@ -107,6 +107,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   request.writeThrough = target.settings.writethrough;
   request.noads = action.ownModel().processingSettings().noads;
   request.macCompanion = target.settings.macinfoconvert == 1;
+  request.noCompanion = file.noCompanionInWork;
   copyengine::CopyControl control;
   const RunState& run = action.ownModel().runState();
   control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };

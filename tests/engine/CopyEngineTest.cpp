@@ -220,6 +220,35 @@ TEST(CopyEngine, MoveOnOneFileSystemIsARename) {
   EXPECT_TRUE(xattrOf(request.target, "user.VandrelHash").isEmpty()) << "a rename writes no hash stream";
 }
 
+// The rename keeps the file's time to the nanosecond; the time is set, to
+// the whole second, only when the file's second is another (an action
+// rewrote the file).
+TEST(CopyEngine, AMoveInWorkSetsTheTimeOnlyWhenItsSecondIsNotTheFilesOwn) {
+  struct Case {
+    const char* title;
+    qint64 modified;
+    struct timespec expected;
+  };
+  const Case cases[] = {{"the file's own second", sourceTime, {sourceTime, 123'456'789}},
+                        {"another second", sourceTime - 100, {sourceTime - 100, 0}}};
+  for (const Case& c : cases) {
+    Folders f;
+    const QString source = f.put(QStringLiteral("t.pdf"), "bytes");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {sourceTime, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+    CopyRequest request;
+    request.source = source;
+    request.target = platform::joinPath(f.target, QStringLiteral("t.pdf"));
+    request.move = true;
+    request.modified = c.modified;
+    ASSERT_TRUE(copyFile(request).renamed) << c.title;
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(request.target).constData(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, c.expected.tv_sec) << c.title;
+    EXPECT_EQ(after.st_mtim.tv_nsec, c.expected.tv_nsec) << c.title;
+  }
+}
+
 TEST(CopyEngine, AMoveWritesTheTraceLinesHeldForItBeforeTheRename) {
   Folders f;
   const QString source = f.put(QStringLiteral("held.pdf"), "bytes");

@@ -2,7 +2,9 @@
 // AppleDouble companion in a "Mac OS X" hot folder keeps its Finder
 // information and its 100 KB fork (too long for an attribute) when it is
 // copied and then moved to another file system, and leaves as an AppleDouble
-// pair again from a "Mac OS X" target folder.
+// pair again from a "Mac OS X" target folder; on one file system the
+// companion in work moves with its file, and a file that came without one
+// gets none.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "platform/Paths.h"
@@ -93,6 +95,35 @@ TEST(MacForkService, AForkCrossesFileSystemsAndLeavesAsAnAppleDoublePair) {
   // Nothing of the file is left in work.
   EXPECT_TRUE(eventually([&] {
     return allFilesBelow(home.path(QStringLiteral("TEMP"))).filter(QStringLiteral("job")).isEmpty();
+  })) << allFilesBelow(home.path(QStringLiteral("TEMP"))).join(u' ').toStdString();
+  actiontest::ServiceHome::stop(vandrel);
+}
+
+// Files that come without Mac information are delivered without looking
+// for a companion in work: the one that has it must still take it along.
+TEST(MacForkService, AForkInWorkMovesWithItsFileByRename) {
+  actiontest::ServiceHome home;
+  const CheckCase arrive{"Mac", actiontest::noProjectCode, "macinfoconvert=\"1\"",
+                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&arrive});
+  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+
+  const QByteArray fork = forkBytes();
+  testsupport::writeFile(home.path(QStringLiteral("in-Mac/._job.pdf")),
+                         streams::writeAppleDouble({{streams::resourceForkEntry, fork}}));
+  home.drop(QStringLiteral("job.pdf"), "%PDF-1.4 forked", "Mac");
+  home.drop(QStringLiteral("plain.pdf"), "%PDF-1.4 plain", "Mac");
+
+  const QString delivered = home.path(QStringLiteral("out/job.pdf"));
+  const QString plain = home.path(QStringLiteral("out/plain.pdf"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(delivered) && QFile::exists(plain); }, 60'000))
+      << home.userLog().toStdString();
+  EXPECT_EQ(readFile(delivered), QByteArray("%PDF-1.4 forked"));
+  EXPECT_EQ(streams::readStream(delivered, streams::afpResourceStream), fork);
+  EXPECT_FALSE(streams::readStream(plain, streams::afpResourceStream));
+  EXPECT_FALSE(streams::hasCompanion(plain));
+  EXPECT_TRUE(eventually([&] {
+    return allFilesBelow(home.path(QStringLiteral("TEMP"))).filter(QStringLiteral(".pdf")).isEmpty();
   })) << allFilesBelow(home.path(QStringLiteral("TEMP"))).join(u' ').toStdString();
   actiontest::ServiceHome::stop(vandrel);
 }

@@ -34,7 +34,7 @@ namespace {
 // An action whose outcome each test scripts.
 class ScriptedAction : public TestAction {
  public:
-  ScriptedAction() : TestAction(actionMoveCopyFolder, false) {}
+  explicit ScriptedAction(int kind = actionMoveCopyFolder) : TestAction(kind, false) {}
   bool doAction(File& file, ActionEnvironment& /*environment*/) override {
     ++calls;
     return step ? step(file) : true;
@@ -187,6 +187,30 @@ TEST_F(ProcessingTest, AFinishedFileWritesItsFinishedLineAndLeaves) {
   EXPECT_EQ(action->stats.totalFiles, 1u);
   ActiveFilesLock lock = services->flowModel.activeFiles().lock();
   EXPECT_TRUE(services->flowModel.activeFiles().empty());
+}
+
+// Intake's mark that the copy in work has no companion lasts through moves
+// and copies into folders; any other action may leave one beside the copy,
+// so the deliveries with it look again.
+TEST_F(ProcessingTest, AnActionButAMoveOrCopyMakesTheDeliveriesWithItLookForACompanion) {
+  std::vector<bool> marks;
+  const auto record = [&marks](File& file) {
+    marks.push_back(file.noCompanionInWork);
+    return true;
+  };
+  const auto run = [&](const QString& name) {
+    marks.clear();
+    File& file = addFile(name, "x");
+    file.noCompanionInWork = true;
+    std::make_shared<CPerformAction>(services)->processReadyFiles();
+    return marks;
+  };
+  auto& copy = static_cast<ScriptedAction&>(addFlowNode(*node, std::make_unique<ScriptedAction>()));
+  action->step = copy.step = record;
+  EXPECT_EQ(run(QStringLiteral("moved.pdf")), (std::vector<bool>{true, true}));
+  auto& convert = static_cast<ScriptedAction&>(addFlowNode(*node, std::make_unique<ScriptedAction>(actionConvert)));
+  convert.step = record;
+  EXPECT_EQ(run(QStringLiteral("converted.pdf")), (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {

@@ -144,8 +144,9 @@ QString sourceErrorText(int error) {
 // for a file that moves. Nothing when the block copy must move it.
 std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
   bool replaced = request.replaceExisting;
+  struct stat arrived {};
   const bool renamed = request.fromTempFolder
-                           ? renameFileInWork(request.source, request.target, request.replaceExisting, &replaced)
+                           ? renameFileInWork(request.source, request.target, request.replaceExisting, &replaced, &arrived)
                            : renameRegularFile(request.source, request.target, request.replaceExisting);
   if (!renamed) {
     const int error = errno;
@@ -163,15 +164,19 @@ std::optional<CopyResult> renameInPlace(const CopyRequest& request) {
     writelog("Could not move file : %s to: %s ,%s error : %s", request.source, request.target, request.source, reason);
     fail(copyFailed, reason, request.source);
   }
+  // The rename kept the file's time, to the nanosecond: it is set only when
+  // its second is not the file's (an action rewrote the file, or the file's
+  // status changed after its contents).
+  const bool timeKept = S_ISREG(arrived.st_mode) && arrived.st_mtim.tv_sec == request.modified;
   qint64 found = 0;
-  if (!setTargetFileTime(request.target, request.modified, &found)) {
+  if (!timeKept && !setTargetFileTime(request.target, request.modified, &found)) {
     debugLog("copyfile : rename error %s %s %i", request.source, request.target, errno);
   }
   // A file in work keeps the streams that did not fit an attribute in its
   // companion, which follows it; a file without one takes away the companion
   // of the file it replaced. At a free name nothing is looked up: what lies
   // there without its file is no replaced file's.
-  if (request.fromTempFolder && platform::streams::hasCompanion(request.source)) {
+  if (request.fromTempFolder && !request.noCompanion && platform::streams::hasCompanion(request.source)) {
     if (!platform::streams::moveCompanion(request.source, request.target)) {
       writelog("Could not move the resource fork of %s to %s Error %s", request.source, request.target,
                platform::systemErrorText(errno));
@@ -429,11 +434,15 @@ bool renameRegularFile(const QString& from, const QString& to, bool replace) {
   return renameOpenedRegularFile(from, to, replace);
 }
 
-bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced) {
+bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced, struct stat* arrived) {
   if (replaced) *replaced = false;
-  if (renameOpenedRegularFile(from, to, false)) return true;
+  if (renameOpenedRegularFile(from, to, false, arrived)) return true;
   if (errno != EEXIST || !replace) return false;
-  if (!renameRegularFile(from, to, true)) return false;
+  if (const int error = regularFileError(from)) {
+    errno = error;
+    return false;
+  }
+  if (!renameOpenedRegularFile(from, to, true, arrived)) return false;
   if (replaced) *replaced = true;
   return true;
 }

@@ -62,6 +62,9 @@ struct CopyRequest {
   bool writeThrough = false;
   // False under -noads: no user.VandrelHash (other attributes still go).
   bool writeHashStream = true;
+  // The caller knows that the file in work has no companion: a rename does
+  // not look for one (a file it replaced still loses its own).
+  bool noCompanion = false;
 };
 
 struct CopyResult {
@@ -102,8 +105,10 @@ bool renameOpenedRegularFile(const QString& from, const QString& to, bool replac
 // `to` takes the rename without a look-up before it (the check after it
 // catches a swap); a file the rename would replace waits for the check of
 // `from`, so a link swapped in never replaces it. `replaced` says whether
-// the rename replaced a file at `to`.
-bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced = nullptr);
+// the rename replaced a file at `to`; `arrived`, when given, receives the
+// status of the file now at `to` (left as it was when none is found there).
+bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced = nullptr,
+                      struct stat* arrived = nullptr);
 
 // Deletes a file with 21 attempts 100 ms apart; the last errno on failure.
 bool deleteWithRetries(const QString& path, int* error = nullptr);

@@ -32,6 +32,7 @@ DeliveryResult deliverFile(const DeliveryRequest& request, const CopyControl& co
   copy.knownHash = request.knownHash;
   copy.writeThrough = request.writeThrough;
   copy.writeHashStream = !request.noads;
+  copy.noCompanion = request.noCompanion;
   DeliveryResult result;
   result.copy = copyFile(copy, control);
   // After the copy, which brought the streams along (the original wrote the

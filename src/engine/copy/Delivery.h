@@ -37,6 +37,8 @@ struct DeliveryRequest {
   // The target folder keeps Mac information as AppleDouble companions
   // (`macinfoconvert` 1): the delivered file gets one from its streams.
   bool macCompanion = false;
+  // The source is known to have no AppleDouble companion (File::noCompanionInWork).
+  bool noCompanion = false;
 };
 
 struct DeliveryResult {

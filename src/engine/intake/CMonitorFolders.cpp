@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/TraceBatch.h"
+#include "model/files/HeldQueueWakes.h"
 #include "engine/WorkerRegistry.h"
 #include "model/scan/FolderWatcher.h"
 #include "engine/intake/Intake.h"
@@ -92,6 +93,7 @@ void CMonitorFolders::go() {
   auto waitForWriters = [&writerWaitMs] {
     if (writerWaitMs == 0) return false;
     writeHeldTrace();
+    giveHeldQueueWakes();
     std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
     return true;
   };
@@ -115,8 +117,10 @@ void CMonitorFolders::go() {
       if (!runState_->processingRunning.load()) break;
       hooks.tempHasRoom = [folder, &intake] { return folder->hasTempRoom(intake.tempFolder.bytesInWork.load()); };
       {
-        // A file's intake lines go out in one write before its rename.
+        // A file's intake lines go out in one write before its rename; the
+        // worker is woken once for a handful of files taken in.
         const TraceBatch batch;
+        const HeldQueueWakes wakes;
         folder->process(hooks);
       }
       watchTree(watcher, folder->rootSubFolder);

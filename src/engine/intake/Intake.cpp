@@ -11,6 +11,7 @@
 #include "engine/upload/SimilarUpload.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
+#include "model/files/HeldQueueWakes.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -301,6 +302,8 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
     }
     // On another file system: copied.
   }
+  // A copy may take long: the files taken in before it go to work now.
+  giveHeldQueueWakes();
   if (mirror == mirrorOff) {
     // The numbered name was not looked up (a rename checks it itself).
     if (QFileInfo::exists(file.tempName) || QFileInfo(file.tempName).isSymLink()) file.tempName = freeTempName(intake, file);
@@ -535,6 +538,7 @@ File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
   found.scanState = scanHandled;
   FlowModel* model = folder.flowModel();
   if (model && folder.settings.extractfonts && !folder.isFtp()) {
+    giveHeldQueueWakes();  // the fonts of a large PDF take a while
     // A decompression bomb is not passed on to the actions: it fails at once.
     const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName);
     if (!failure.isEmpty()) file->logError(true, "%s", failure);
@@ -572,7 +576,12 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
                          : copyengine::makeUniqueName(current, file->name, temp.nextNumber());
   }
   if (!bringIn(intake, *file, folder, source, waitForWriters)) return nullptr;
-  if (folder.settings.macinfoconvert == 1) readMacOSXResource(source, file->tempName);
+  // The listing that found the file tells whether its folder holds companions.
+  const bool macInfoRead = folder.settings.macinfoconvert == 1 && (!sub || sub->listedCompanion) &&
+                           readMacOSXResource(source, file->tempName);
+  // A copy that intake gave no Mac information has no companion in work until
+  // an action writes one: its delivery need not look.
+  file->noCompanionInWork = !macInfoRead && !folder.isFtp() && file->tempName != source;
   if (sub) sub->raiseChangeStamp(platform::tickCount());
   if (folder.settings.mirror != mirrorOff) {
     // A mirror folder passes a rewritten file on only when its content changed.

@@ -110,7 +110,12 @@ bool CPerformAction::processAction(File& file) {
     // Only a move or copy into a folder holds its lines for one write; other
     // actions may wait on peers or programs.
     std::optional<TraceStraight> straight;
-    if (action->kind() != actionMoveCopyFolder) straight.emplace();
+    if (action->kind() != actionMoveCopyFolder) {
+      straight.emplace();
+      // It may also leave a companion beside the copy in work (a conversion,
+      // an outside program).
+      file.noCompanionInWork = false;
+    }
     try {
       ActionEnvironment environment{*services_};
       checkInPlaceFile(file);
@@ -200,6 +205,7 @@ bool CPerformAction::moveToFailFolder(File& file) {
   request.modified = file.modified;
   request.knownHash = file.hash;
   request.noads = settings.noads;
+  request.noCompanion = file.noCompanionInWork;
   try {
     if (!QDir().mkpath(request.targetFolder)) throwW("Could not create folder %s", request.targetFolder);
     copyengine::CopyControl control;

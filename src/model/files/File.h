@@ -297,6 +297,10 @@ class File {
   bool activated = false;
   bool movedToFail = false;
   bool timerActivated = false;
+  // The copy in work is known to have no AppleDouble companion: intake gave
+  // it none and no action but a move or copy into a folder has run on it
+  // since. False: the delivery looks for one.
+  bool noCompanionInWork = false;
   // Set when the window may show the file (intake after its code 4, the
   // monitor when it lists the files in work); read by the destructor, which
   // posts the removal of the row only then.

@@ -2,6 +2,7 @@
 
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
+#include "model/files/HeldQueueWakes.h"
 #include "model/flow/FlowModel.h"
 
 #include <mutex>
@@ -27,6 +28,7 @@ void FileQueueWakes::set(FileQueue queue, std::function<void()> wake) {
 }
 
 void FileQueueWakes::wake(FileQueue queue) const {
+  if (holdQueueWake(*this, queue)) return;
   std::shared_lock lock(lock_);
   if (const auto& hook = hooks_[std::size_t(queue)]) hook();
 }

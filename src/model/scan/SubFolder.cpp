@@ -519,13 +519,19 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
   const bool activationOnly = owner && owner->settings.enableactivation;
   const int checkchange = owner ? owner->settings.checkchange : 0;
   const int fd = ::dirfd(dir);
+  bool companion = false;
+  bool whole = false;
   while (hooks.isRunning()) {
     errno = 0;
     const dirent* item = ::readdir(dir);
-    if (!item) break;
+    if (!item) {
+      whole = errno == 0;
+      break;
+    }
     const QString entryName = QFile::decodeName(item->d_name);
     if (entryName == QLatin1String(".") || entryName == QLatin1String("..")) continue;
     ++entriesSeen;
+    companion = companion || entryName.startsWith(QLatin1String("._"));
     struct stat st{};
     if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     // Mirror folders store names in their databases and in other folders.
@@ -555,6 +561,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
     mergeListedFile(std::move(scanned));
   }
+  if (whole) listedCompanion = companion;
 }
 
 void subFolderType::finishListing(const ScanHooks& hooks) {

@@ -209,6 +209,10 @@ class subFolderType : public TypedObject {
   bool changed = false;    // the database of this sub folder must be saved
   bool firstScan = false;
   int entriesSeen = 0;  // directory entries of the last listing
+  // The last whole listing of the directory had a name beginning with "._"
+  // (a Mac companion); true until a listing says otherwise. Intake looks for
+  // a file's companion only then.
+  bool listedCompanion = true;
 
   CGuid guid;             // identity among synchronised folders
   int number = 0;         // in the folder databases

@@ -120,6 +120,23 @@ TEST(SubFolderScan, HiddenFilesOurTemporaryCopiesAndTheBackupFolderAreNeverTaken
   EXPECT_FALSE(f.scan().join(' ').contains(QStringLiteral("VandrelBackup")));
 }
 
+// Whether the folder holds Mac companions comes from the listing in hand:
+// intake looks for a file's companion only when a "._" name was listed.
+TEST(SubFolderScan, TheListingTellsWhetherTheFolderHoldsMacCompanions) {
+  ScanFixture f;
+  EXPECT_TRUE(f.folder->rootSubFolder.listedCompanion) << "unknown before a listing";
+  f.write(QStringLiteral("a.pdf"));
+  f.scan();
+  EXPECT_FALSE(f.folder->rootSubFolder.listedCompanion);
+  f.write(QStringLiteral("._b.pdf"));
+  f.write(QStringLiteral("b.pdf"));
+  f.scan();
+  EXPECT_TRUE(f.folder->rootSubFolder.listedCompanion);
+  ASSERT_TRUE(QFile::remove(f.path + QStringLiteral("._b.pdf")));
+  f.scan();
+  EXPECT_FALSE(f.folder->rootSubFolder.listedCompanion);
+}
+
 TEST(SubFolderScan, ActivationFoldersSeeOnlyXmlFiles) {
   ScanFixture f;
   f.folder->settings.enableactivation = true;
