@@ -5,16 +5,18 @@
 #include "pdf/PdfTextFont.h"
 #include "pdf/QpdfDocument.h"
 #include "pdf/QpdfText.h"
+#include "platform/Spawn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace pdf {
 
@@ -32,6 +34,23 @@ QString fileSafe(const QString& name) {
   for (const QChar c : name) safe += (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'-' || c == u'_' ? c : QChar(u'_');
   if (safe.isEmpty() || safe.startsWith(u'.')) safe.prepend(u'_');
   return safe;
+}
+
+// Runs the font converter for at most fontForgeTimeoutMs. Through the
+// program's own spawn, like every outside program: a QProcess started on an
+// engine thread forks inside Qt, where the thread sanitizer loses track of
+// that thread's locks for good.
+bool cpdfRunFontForge(const platform::SpawnRequest& request) {
+  platform::SpawnedProcess forge(request);
+  if (!forge.started()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fontForgeTimeoutMs);
+  while (!forge.reapIfEnded()) {
+    // Past its time the destructor ends its process group.
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Ended by a signal: not converted.
+  return forge.waitForEnd() < 128;
 }
 
 }  // namespace
@@ -210,17 +229,12 @@ bool CPDF::extractFont(pdfFontType& record, const QString& documentPath) {
                .arg(record.name, target, settings_.fontForgePath));
     } else {
       const QString stem = QFileInfo(path).completeBaseName().section(u'.', 0, 0);
-      QProcess forge;
-      forge.setWorkingDirectory(settings_.fontsFolder);
-      forge.setProcessChannelMode(QProcess::MergedChannels);
+      platform::SpawnRequest forge;
+      forge.program = settings_.fontForgePath;
+      forge.workingFolder = settings_.fontsFolder;
       const QString script = QStringLiteral("Open(\"org/%1\"); Generate(\"%2.%3\");").arg(QFileInfo(path).fileName(), stem, target);
-      forge.start(settings_.fontForgePath, {QStringLiteral("-lang=ff"), QStringLiteral("-c"), script});
-      if (!forge.waitForStarted(fontForgeTimeoutMs) || !forge.waitForFinished(fontForgeTimeoutMs) ||
-          forge.exitStatus() != QProcess::NormalExit) {
-        forge.kill();
-        forge.waitForFinished(5000);
-        warn(QStringLiteral("Error running fontforge"));
-      }
+      forge.arguments = {QStringLiteral("-lang=ff"), QStringLiteral("-c"), script};
+      if (!cpdfRunFontForge(forge)) warn(QStringLiteral("Error running fontforge"));
     }
   }
   return true;
