@@ -533,9 +533,18 @@ std::unique_ptr<File> recordOf(FoundFile& found, FolderNode& folder, subFolderTy
   return makeFileRecord(found, folder, sub, failureText);
 }
 
+// A found file is changed under the lock of the sub folder that lists it:
+// workers read its state there (zip groups). Empty for an entry of no scan.
+std::unique_lock<std::recursive_mutex> intakeEntryLock(subFolderType* sub) {
+  return sub ? std::unique_lock(sub->lock()) : std::unique_lock<std::recursive_mutex>();
+}
+
 // The file, in the temporary folder now, joins the files in work.
-File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder) {
-  found.scanState = scanHandled;
+File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, subFolderType* sub) {
+  {
+    const auto entries = intakeEntryLock(sub);
+    found.scanState = scanHandled;
+  }
   FlowModel* model = folder.flowModel();
   if (model && folder.settings.extractfonts && !folder.isFtp()) {
     giveHeldQueueWakes();  // the fonts of a large PDF take a while
@@ -587,7 +596,13 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
     // A mirror folder passes a rewritten file on only when its content changed.
     const QString copy = file->tempName;
     const std::uint64_t size = file->size;
-    if (found.attachFile(std::move(file), folder)) {
+    bool unchanged = false;
+    {
+      const auto entries = intakeEntryLock(sub);
+      unchanged = found.attachFile(std::move(file), folder);
+      if (!unchanged) file = found.releaseFile();
+    }
+    if (unchanged) {
       if (copy != source) {
         QFile::remove(copy);
         temp.bytesInWork -= std::min<std::uint64_t>(temp.bytesInWork.load(), size);
@@ -595,9 +610,8 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
       debugLog("processfile %s%s unchanged content, not passed on", source, QString());
       return nullptr;
     }
-    file = found.releaseFile();
   }
-  File& added = admit(std::move(file), found, folder);
+  File& added = admit(std::move(file), found, folder, sub);
   temp.countIntake([&folder] { return folder.listModel && folder.listModel->runState().processingRunning.load(); });
   return &added;
 }
@@ -608,7 +622,7 @@ File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName
   file->tempName = tempName;
   debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
            file->folder, file->name, file->tempName, traceAddress(file.get()));
-  return &admit(std::move(file), found, folder);
+  return &admit(std::move(file), found, folder, nullptr);
 }
 
 }  // namespace intake

@@ -502,7 +502,7 @@ bool subFolderType::canPhysicallyDeleteFolder() const {
   for (const auto& child : children) {
     if (child->missedScans < 2) {
       debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a folder : %s missed %i",
-               pathText(), child->pathText(), child->missedScans);
+               pathText(), child->pathText(), child->missedScans.load());
       can = false;
     }
   }

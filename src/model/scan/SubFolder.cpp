@@ -645,10 +645,13 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
   bool renamed = false;
   for (std::size_t index = 0; hooks.isRunning(); ++index) {
     FoundFile* entry = nullptr;
+    int state = scanReady;
     {
+      // Workers change an entry's state under the lock (zip groups mark theirs for deletion).
       std::lock_guard guard(lock_);
       if (index >= files.size()) break;
       entry = files[index].get();
+      state = entry->scanState;
     }
     if (!entry->renameTo.isEmpty()) {
       std::lock_guard guard(lock_);
@@ -669,7 +672,7 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
       }
       continue;
     }
-    if (entry->scanState == scanToDelete) {
+    if (state == scanToDelete) {
       std::lock_guard tree(treeLockOf(owner));
       std::lock_guard guard(lock_);
       const QString path = folderPath + entry->name;
@@ -685,10 +688,10 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
       }
       continue;
     }
-    if (entry->scanState == scanUnstable && entry->size > 0 && checkchange > 0 && hooks.dueAt) {
+    if (state == scanUnstable && entry->size > 0 && checkchange > 0 && hooks.dueAt) {
       hooks.dueAt(entry->firstSeenTick + std::uint64_t(checkchange) * 1000);
     }
-    if (entry->scanState != scanReady && entry->scanState != scanOfferedAgain) continue;
+    if (state != scanReady && state != scanOfferedAgain) continue;
     if (entry->size == 0) {
       // Nothing written yet: the file stays until it has content. Said once
       // per file, so that an empty file left there is not a silent mystery.

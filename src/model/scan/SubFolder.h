@@ -202,9 +202,12 @@ class subFolderType : public TypedObject {
   // Raised by intake outside the tree's locks, read by workers that wait
   // for a sub folder to rest (zip after a delay).
   std::atomic<std::uint64_t> changeTick{0};
-  int missedScans = 0;
+  // Changed by the scan under the parent's lock (missedScans) or its own,
+  // read by workers that hold only the tree lock (is the sub folder still
+  // there?): atomic, so that such a look needs no scan lock.
+  std::atomic<int> missedScans{0};
   int accessFailures = 0;  // FTP: failed attempts to enter the directory
-  bool toDelete = false;
+  std::atomic<bool> toDelete{false};
   bool create = false;     // to be created (synchronised folders)
   bool changed = false;    // the database of this sub folder must be saved
   bool firstScan = false;
