@@ -18,6 +18,8 @@ pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
 # Fetched mail is parsed with GMime 3.
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
+# The dialog monitor sees an X11 desktop's windows with Xlib and clicks with XTest.
+pkg_check_modules(XLIBS REQUIRED IMPORTED_TARGET x11 xtst)
 # Images for conversions are decoded and encoded with libjpeg-turbo, libpng and libtiff.
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)

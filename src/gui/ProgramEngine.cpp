@@ -26,8 +26,10 @@
 #include "indesign/InDesignWorker.h"
 #include "mail/MailWorkers.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/X11WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 
 #include <optional>
 
@@ -139,6 +141,10 @@ void ProgramEngine::openWindowOnRun() {
                                               static_cast<int>(app_.autostartMode()));
     FrameStart start{app_.paths().programFolder, app_.autoConnect(), app_.switches().multivandrel, {}};
     start.uploadToDll = app_.switches().uploadtodll;
+    // The Monitor dialogs dialog's Test and Search look at the desktop's windows.
+    const std::unique_ptr<platform::WindowSystem> windows =
+        platform::desktopWindowSystem(QProcessEnvironment::systemEnvironment());
+    start.windowSystem = windows.get();
     return runWindowMode(*window_, app_.profile(), std::move(start), QString::fromLatin1(vandrelBuildString));
   };
 }

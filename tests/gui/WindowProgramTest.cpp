@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
+#include "support/XServer.h"
 
 #include <QTemporaryDir>
 
@@ -27,28 +28,7 @@ TEST(WindowProgram, OpensTheWindowMovesDroppedFilesAndSavesItsPlaceOnSigterm) {
   EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.ini"))).contains("rect=left=10 right=1010"));
 }
 
-// An X server of the test's own (Xvfb), on a display number it picks itself.
-class XServer {
- public:
-  XServer()
-      : process_(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1280x1024x24")}) {
-    if (const auto number = process_.takeLine(30'000)) display_ = QStringLiteral(":") + QString::fromLatin1(*number);
-  }
-  QString display() const { return display_; }
-
-  // xdotool on this display; its standard output.
-  QByteArray xdotool(const QStringList& arguments) const {
-    testsupport::ChildOptions options;
-    options.environment = {{QStringLiteral("DISPLAY"), display_}};
-    return testsupport::runProgram(QStringLiteral("xdotool"), arguments, options).output.trimmed();
-  }
-
- private:
-  testsupport::ChildProcess process_;
-  QString display_;
-};
+using testsupport::XServer;
 
 // A desktop session ends its programs with SIGTERM. On the xcb platform the
 // toolkit starts threads of its own, and the signal must still reach the

@@ -39,6 +39,7 @@
 #include "model/quorvane/PackageReceipts.h"
 #include "model/quorvane/QuorvaneDocuments.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/X11WindowSystem.h"
 #include "model/files/StoredItemCodes.h"
 #include "model/quorvane/WaitFiles.h"
 #include "platform/Format.h"
@@ -47,8 +48,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -304,17 +308,20 @@ void VandrelEngine::addWatchHooks(SchedulerHooks& hooks) {
     const monitoredProcessesStruct settings = monitoredProcessesStruct::of(currentSettings(services->settingsFile).kept);
     if (settings.enabled) watchdog->checkMonitoredProcesses(settings);
   };
-  // No window system backend: this desktop shows the service no other program's windows.
+  // The desktop's windows are opened on the first pass that monitors: a
+  // service that never does keeps no display connection.
   struct MonitorRun {
-    platform::NoWindowSystem windows;
+    std::unique_ptr<platform::WindowSystem> windows = platform::desktopWindowSystem(QProcessEnvironment::systemEnvironment());
     DetachedCommands commands;
-    DialogMonitor monitor{windows, [this](const QString& commandLine) { commands.start(commandLine); }};
+    DialogMonitor monitor{*windows, [this](const QString& commandLine) { commands.start(commandLine); }};
     bool told = false;
   };
-  hooks.dialogMonitor = [services = services_, run = std::make_shared<MonitorRun>()] {
+  hooks.dialogMonitor = [services = services_, monitorRun = std::make_shared<std::optional<MonitorRun>>()] {
     const monitorDialogsType settings = services->settingsFile.monitorDialogs();
     if (!settings.enable) return;
-    if (!run->windows.seesOtherPrograms() && !std::exchange(run->told, true)) {
+    if (!*monitorRun) monitorRun->emplace();
+    MonitorRun* run = &**monitorRun;
+    if (!run->windows->seesOtherPrograms() && !std::exchange(run->told, true)) {
       writelog("Dialog monitor: this desktop does not show other programs' windows, no dialog box can be found");
     }
     run->commands.reap();
