@@ -25,13 +25,21 @@ int x11RecordError(Display*, XErrorEvent* event) {
   return 0;
 }
 
+// A broken connection: Xlib's own handler would end the process here; this
+// one lets the connection's exit handler mark it lost.
+int x11KeepGoing(Display*) { return 0; }
+
 class X11ErrorTrap {
  public:
-  explicit X11ErrorTrap(Display* display) : display_(display), previous_(XSetErrorHandler(x11RecordError)) {
+  explicit X11ErrorTrap(Display* display)
+      : display_(display),
+        previous_(XSetErrorHandler(x11RecordError)),
+        previousIO_(XSetIOErrorHandler(x11KeepGoing)) {
     x11TrappedError = 0;
   }
   ~X11ErrorTrap() {
     XSync(display_, False);
+    XSetIOErrorHandler(previousIO_);
     XSetErrorHandler(previous_);
   }
   X11ErrorTrap(const X11ErrorTrap&) = delete;
@@ -46,7 +54,13 @@ class X11ErrorTrap {
  private:
   Display* display_;
   int (*previous_)(Display*, XErrorEvent*);
+  int (*previousIO_)(Display*);
 };
+
+// Xlib ends the process when its connection breaks (the X server went
+// away); the service must outlive the desktop session: the connection is
+// marked lost instead, and a lost connection sees nothing from then on.
+void x11ConnectionLost(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
 
 // What Xlib allocates is given back with XFree.
 struct X11Free {
@@ -70,10 +84,19 @@ class X11WindowSystem::Connection {
         netActiveWindow_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)) {
     int event = 0, error = 0, major = 0, minor = 0;
     hasXTest_ = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    XSetIOErrorExitHandler(display, x11ConnectionLost, &lost_);
   }
-  ~Connection() { XCloseDisplay(display_); }
+  ~Connection() {
+    {
+      const X11ErrorTrap trap(display_);
+      XSync(display_, False);
+    }
+    XCloseDisplay(display_);
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
+
+  bool lost() const { return lost_; }
 
   // Under a window manager the programs' windows sit in its frames: its
   // client list names them; without one they are the root's children.
@@ -161,6 +184,7 @@ class X11WindowSystem::Connection {
 
   void click(QPoint at) {
     if (!hasXTest_) return;
+    const X11ErrorTrap trap(display_);
     Window rootReturn = 0, childReturn = 0;
     int x = 0, y = 0, windowX = 0, windowY = 0;
     unsigned int mask = 0;
@@ -214,6 +238,7 @@ class X11WindowSystem::Connection {
   Atom netClientList_;
   Atom netActiveWindow_;
   bool hasXTest_ = false;
+  bool lost_ = false;
 };
 
 X11WindowSystem::X11WindowSystem(const char* displayName) {
@@ -222,11 +247,16 @@ X11WindowSystem::X11WindowSystem(const char* displayName) {
 
 X11WindowSystem::~X11WindowSystem() = default;
 
-bool X11WindowSystem::seesOtherPrograms() const { return connection_ != nullptr; }
+bool X11WindowSystem::seesOtherPrograms() const {
+  const std::lock_guard lock(mutex_);
+  return live();
+}
+
+bool X11WindowSystem::live() const { return connection_ && !connection_->lost(); }
 
 WindowId X11WindowSystem::findTopLevel(const QString& className, const QString& title) const {
   const std::lock_guard lock(mutex_);
-  if (!connection_) return 0;
+  if (!live()) return 0;
   for (const WindowId window : connection_->topLevelWindows()) {
     if (connection_->className(window) == className && connection_->name(window) == title) return window;
   }
@@ -235,44 +265,44 @@ WindowId X11WindowSystem::findTopLevel(const QString& className, const QString& 
 
 std::vector<WindowId> X11WindowSystem::topLevelWindows() const {
   const std::lock_guard lock(mutex_);
-  return connection_ ? connection_->topLevelWindows() : std::vector<WindowId>{};
+  return live() ? connection_->topLevelWindows() : std::vector<WindowId>{};
 }
 
 std::vector<WindowId> X11WindowSystem::children(WindowId window) const {
   const std::lock_guard lock(mutex_);
-  return connection_ && window != 0 ? connection_->children(window) : std::vector<WindowId>{};
+  return live() && window != 0 ? connection_->children(window) : std::vector<WindowId>{};
 }
 
 QString X11WindowSystem::text(WindowId window) const {
   const std::lock_guard lock(mutex_);
-  return connection_ && window != 0 ? connection_->name(window) : QString();
+  return live() && window != 0 ? connection_->name(window) : QString();
 }
 
 QString X11WindowSystem::className(WindowId window) const {
   const std::lock_guard lock(mutex_);
-  return connection_ && window != 0 ? connection_->className(window) : QString();
+  return live() && window != 0 ? connection_->className(window) : QString();
 }
 
 int X11WindowSystem::controlId(WindowId) const { return -1; }
 
 bool X11WindowSystem::isVisible(WindowId window) const {
   const std::lock_guard lock(mutex_);
-  return connection_ && window != 0 && connection_->isVisible(window);
+  return live() && window != 0 && connection_->isVisible(window);
 }
 
 QPoint X11WindowSystem::topLeft(WindowId window) const {
   const std::lock_guard lock(mutex_);
-  return connection_ && window != 0 ? connection_->topLeft(window) : QPoint();
+  return live() && window != 0 ? connection_->topLeft(window) : QPoint();
 }
 
 void X11WindowSystem::bringToFront(WindowId window) {
   const std::lock_guard lock(mutex_);
-  if (connection_ && window != 0) connection_->bringToFront(window);
+  if (live() && window != 0) connection_->bringToFront(window);
 }
 
 void X11WindowSystem::click(QPoint at) {
   const std::lock_guard lock(mutex_);
-  if (connection_) connection_->click(at);
+  if (live()) connection_->click(at);
 }
 
 void X11WindowSystem::pause(int milliseconds) {

@@ -38,6 +38,8 @@ class X11WindowSystem final : public WindowSystem {
 
  private:
   class Connection;
+  // A connection that opened and did not break since.
+  bool live() const;
   // The monitor asks from the scheduler's thread, the dialog's Test and
   // Search from the window's: one request at a time on the connection.
   mutable std::mutex mutex_;

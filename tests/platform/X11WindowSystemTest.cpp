@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -97,6 +98,19 @@ TEST(X11WindowSystem, AClickReachesTheWindowUnderIt) {
     return output.contains("ButtonPress event") && output.contains("ButtonRelease event") &&
            output.contains("root:(400,320)");
   })) << events.output().constData();
+}
+
+// The desktop session ends: the program goes on, and sees nothing from then on.
+TEST(X11WindowSystem, OutlivesItsXServer) {
+  auto x = std::make_unique<testsupport::XServer>();
+  ASSERT_FALSE(x->display().isEmpty()) << "Xvfb did not start";
+  platform::X11WindowSystem windows(x->display().toLocal8Bit().constData());
+  ASSERT_TRUE(windows.seesOtherPrograms());
+  x.reset();
+  EXPECT_TRUE(windows.topLevelWindows().empty());
+  EXPECT_FALSE(windows.seesOtherPrograms());
+  EXPECT_EQ(windows.findTopLevel(QString(), x11TestTitle), 0u);
+  windows.click(QPoint(10, 10));
 }
 
 // Where no X11 display opens, or the session is Wayland's, nothing is seen.
