@@ -91,6 +91,7 @@ TEST(X11WindowSystem, AClickReachesTheWindowUnderIt) {
   const platform::WindowId window = desktop.shown(QString(), x11TestTitle);
   ASSERT_NE(window, 0u);
   EXPECT_EQ(windows.topLeft(window), QPoint(300, 200));
+  desktop.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("20")});
   windows.bringToFront(window);
   windows.click(windows.topLeft(window) + QPoint(100, 120));
   EXPECT_TRUE(testsupport::eventually([&] {
@@ -98,6 +99,8 @@ TEST(X11WindowSystem, AClickReachesTheWindowUnderIt) {
     return output.contains("ButtonPress event") && output.contains("ButtonRelease event") &&
            output.contains("root:(400,320)");
   })) << events.output().constData();
+  // The pointer is back where it was.
+  EXPECT_TRUE(desktop.x.xdotool({QStringLiteral("getmouselocation")}).startsWith("x:10 y:20 "));
 }
 
 // The desktop session ends: the program goes on, and sees nothing from then on.
