@@ -1,5 +1,7 @@
 #include "dialogs/Balloon.h"
 
+#include "platform/SanitizerHandOver.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -88,6 +90,8 @@ void Balloon::focusMoved() {
 }
 
 bool Balloon::eventFilter(QObject* watched, QEvent* event) {
+  // Every event passes here first, also those other threads posted.
+  platform::handOverReceived(event);
   switch (event->type()) {
     case QEvent::KeyPress: {
       const int key = static_cast<QKeyEvent*>(event)->key();

@@ -22,9 +22,13 @@ class QueuedDelivery {
 
   void post() {
     if (posted_.exchange(true)) return;
-    // Qt's event queue synchronises where ThreadSanitizer cannot see it.
-    platform::handOverPublished(this);
-    QCoreApplication::postEvent(&receiver_, new QEvent(deliveryEvent()));
+    // Qt's event queue synchronises where ThreadSanitizer cannot see it:
+    // the event is made known as handed over once it is made, and whoever
+    // reads it on the GUI thread (the receiver, an application's event
+    // filter) takes it over first.
+    auto* event = new QEvent(deliveryEvent());
+    platform::handOverPublished(event);
+    QCoreApplication::postEvent(&receiver_, event);
   }
 
  private:
@@ -38,7 +42,7 @@ class QueuedDelivery {
     explicit Receiver(QueuedDelivery& owner) : owner_(owner) {}
     bool event(QEvent* event) override {
       // Before the event is read: the worker made it.
-      platform::handOverReceived(&owner_);
+      platform::handOverReceived(event);
       if (event->type() != deliveryEvent()) return QObject::event(event);
       owner_.posted_ = false;
       owner_.deliver_();
