@@ -239,7 +239,9 @@ TEST(StandinService, AFlashMovieBecomesAPictureOfTheChosenFrame) {
   home.drop(QStringLiteral("framed.swf"), testsupport::makeSwf({{{10, 5, 20, 15, 0xFF0000}}}), "Pdf");
   home.drop(QStringLiteral("broken.swf"), "FWS\x08broken", "Single");
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 4; }, 60'000))
+  // The names themselves: a delivery's temporary name counts as a file too.
+  const QStringList delivered{"anim.bmp", "anim.jpg", "framed.PDF", "still.png"};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == delivered; }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   EXPECT_EQ(pngSize(readFile(out + QStringLiteral("still.png"))), std::make_pair(40, 30));
   // The BMP's bottom row, left pixel: blue, green, red.
