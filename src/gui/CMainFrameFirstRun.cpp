@@ -12,6 +12,7 @@
 #include "dialogs/tools/CFirstRunDlg.h"
 #include "gui/CFlowView.h"
 #include "gui/FrameBackend.h"
+#include "io/AsideFile.h"
 #include "model/settings/RootSettings.h"
 #include "platform/Paths.h"
 
@@ -25,6 +26,9 @@
 namespace gui {
 
 namespace {
+
+// The shipped sample is a few pages; anything larger is not one.
+constexpr qint64 maxSamplePdf = 64 * 1024 * 1024;
 
 // A sample of the program folder (an operator's own), else the one shipped
 // beside the program in samples/; empty when neither exists.
@@ -53,7 +57,11 @@ void CMainFrame::firstRunImport() {
   if (const QString pdf = firstRunSample(start_.programFolder, QStringLiteral("workflow/quorvane.pdf")); !pdf.isEmpty()) {
     const QString workFolder = ProgramPaths::forFolder(start_.programFolder, {}).workFolder;
     const QString target = platform::joinPath(workFolder, QStringLiteral("quorvane.pdf"));
-    if (!QFileInfo::exists(target) && (!QDir().mkpath(workFolder) || !QFile::copy(pdf, target))) {
+    // Through the safe writer: the work folder is where others drop files.
+    QFile sample(pdf);
+    if (!QFileInfo::exists(target) &&
+        (!QDir().mkpath(workFolder) || !sample.open(QIODevice::ReadOnly) || sample.size() > maxSamplePdf ||
+         !io::writeWholeFile(target, sample.readAll(), io::deliveryMode(), false))) {
       debugLog("first run: could not copy %s to %s", pdf, target);
     }
   }
