@@ -70,16 +70,12 @@ CrashReportUploader::AddResult CrashRecovery::addScrubbed(QFile& file, const QSt
   const QTemporaryDir scratch(inFolder(QStringLiteral("crash-scrub-XXXXXX")));
   QFile scrubbed(scratch.filePath(QStringLiteral("scrubbed")));
   if (!scratch.isValid() || !scrubbed.open(QIODevice::WriteOnly)) return {CrashReportUploader::AddResult::failed, 0};
-  // Buffered: the scrubber passes on many small pieces (around every URL).
-  FunctionSink sink(
-      [&scrubbed](QByteArrayView bytes) { return scrubbed.write(bytes.data(), bytes.size()) == bytes.size(); });
-  const std::unique_ptr<ByteStage> stage = scrubber_.scrubbing(sink);
   const qint64 size = file.size();
   const qint64 from = tailLimit > 0 && tailLimit < size ? size - tailLimit : 0;
   PumpControl control;
   control.range = ByteRange{static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size - from)};
-  const PumpOutcome outcome = pumpBytes(file.handle(), *stage, control);
-  if (!outcome.complete() || !scrubbed.flush()) {
+  const PumpOutcome outcome = scrubber_.scrubFile(file.handle(), scrubbed, control);
+  if (!outcome.complete()) {
     return {CrashReportUploader::AddResult::failed, static_cast<unsigned long>(outcome.error)};
   }
   scrubbed.close();

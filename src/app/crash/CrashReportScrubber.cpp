@@ -1,6 +1,7 @@
 #include "app/crash/CrashReportScrubber.h"
 
 #include "app/cipher/Base64.h"
+#include "app/bytes/BytePump.h"
 #include "app/bytes/ByteStages.h"
 #include "app/crash/CrashReport.h"
 #include "app/cipher/PasswordCipher.h"
@@ -188,3 +189,14 @@ std::unique_ptr<ByteStage> CrashReportScrubber::scrubbing(ByteStage& next) const
 QByteArray CrashReportScrubber::scrub(const QByteArray& bytes) const {
   return through(bytes, [this](ByteStage& next) { return scrubbing(next); });
 }
+
+PumpOutcome CrashReportScrubber::scrubFile(int source, QFile& target, const PumpControl& control) const {
+  // Buffered: the scrubber passes on many small pieces (around every URL).
+  FunctionSink sink([&target](QByteArrayView bytes) { return target.write(bytes.data(), bytes.size()) == bytes.size(); });
+  const std::unique_ptr<ByteStage> stage = scrubbing(sink);
+  PumpOutcome outcome = pumpBytes(source, *stage, control);
+  // A write the flush could not finish failed the stage too.
+  if (outcome.complete() && !target.flush()) outcome.stageFailed = true;
+  return outcome;
+}
+

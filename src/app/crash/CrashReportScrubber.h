@@ -7,9 +7,11 @@
 // an HTTP Basic header), UTF-16 and the stored cipher text.
 #pragma once
 
+#include "app/bytes/BytePump.h"
 #include "app/bytes/ByteStage.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -41,6 +43,9 @@ class CrashReportScrubber {
   // too large to hold: only the bytes a secret may still begin in are held.
   // Secrets learnt after the stage was made are not searched for.
   std::unique_ptr<ByteStage> scrubbing(ByteStage& next) const;
+  // Pumps the file open at `source` (the part `control` names) through the
+  // scrubbing stage into `target`, which is open for writing and flushed.
+  PumpOutcome scrubFile(int source, QFile& target, const PumpControl& control = {}) const;
   // The forms searched for, in the order learnt.
   const std::vector<QByteArray>& forms() const { return forms_; }
 

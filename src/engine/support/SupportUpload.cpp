@@ -286,8 +286,5 @@ QString SupportUpload::scrubbedCopy(const QString& path) {
     bytes = scrubber_.scrub(bytes);
     return scrubbed.write(bytes) == bytes.size() && scrubbed.flush() ? copy : QString();
   }
-  FunctionSink sink([&scrubbed](QByteArrayView bytes) { return scrubbed.write(bytes.data(), bytes.size()) == bytes.size(); });
-  const std::unique_ptr<ByteStage> stage = scrubber_.scrubbing(sink);
-  const PumpOutcome outcome = pumpBytes(source.handle(), *stage);
-  return outcome.complete() && scrubbed.flush() ? copy : QString();
+  return scrubber_.scrubFile(source.handle(), scrubbed).complete() ? copy : QString();
 }
