@@ -31,6 +31,9 @@ class UniqueFd {
     return ::close(std::exchange(fd_, -1)) == 0;
   }
   void reset() { close(); }
+  // Gives the descriptor up without closing it: for a close that another
+  // party (a submitted io_uring close) has made.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
