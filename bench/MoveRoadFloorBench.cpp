@@ -14,7 +14,9 @@
 // lease).
 //   VANDREL_BENCH_INTAKE_FILES, VANDREL_BENCH_INTAKE_KB: as for BM_mvManyFiles
 //   (the same files, so that the three compare in one run)
-// Counters: files_per_s, files (in the target at the end).
+// Counters: files_per_s, files (in the target at the end), user_ms and sys_ms
+// (processor time of the whole process over the run, the ring's kernel
+// workers included: they are threads of the process).
 #include "platform/UniqueFd.h"
 
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@
 
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +122,7 @@ class FloorRoad {
   // Runs the three threads until the last file is in the target; returns the seconds taken.
   template <class Intake, class Deliver>
   double run(Intake intake, Deliver deliver) {
+    const Usage before = usage();
     const auto start = std::chrono::steady_clock::now();
     {
       std::jthread dropper([this] {
@@ -139,8 +143,14 @@ class FloorRoad {
         deliver(names_[i]);
       }
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Usage after = usage();
+    userMs_ = after.userMs - before.userMs;
+    sysMs_ = after.sysMs - before.sysMs;
+    return seconds;
   }
+  double userMs() const { return userMs_; }
+  double sysMs() const { return sysMs_; }
 
   int journal() const { return journal_.get(); }
   int trace() const { return trace_.get(); }
@@ -153,6 +163,15 @@ class FloorRoad {
   }
 
  private:
+  struct Usage {
+    double userMs, sysMs;
+  };
+  static Usage usage() {
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return {ms(self.ru_utime), ms(self.ru_stime)};
+  }
   static UniqueFd openLog(const std::string& path) {
     UniqueFd log(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     if (!log.valid()) throw std::system_error(errno, std::generic_category(), path);
@@ -174,6 +193,7 @@ class FloorRoad {
   UniqueFd journal_, trace_;
   std::vector<FloorNames> names_;
   std::atomic<int> dropped_{0}, takenIn_{0}, failed_{0};
+  double userMs_ = 0, sysMs_ = 0;
 };
 
 struct FloorLine {
@@ -205,6 +225,8 @@ void floorReport(benchmark::State& state, const FloorRoad& road, int count, doub
   state.SetIterationTime(seconds);
   state.counters["files"] = road.inTarget();
   state.counters["files_per_s"] = count / seconds;
+  state.counters["user_ms"] = road.userMs();
+  state.counters["sys_ms"] = road.sysMs();
   if (road.failed() > 0) state.SkipWithError((std::to_string(road.failed()) + " calls of the road failed").c_str());
 }
 
