@@ -66,10 +66,17 @@ class FloorRing {
   FloorRing(const FloorRing&) = delete;
   FloorRing& operator=(const FloorRing&) = delete;
 
-  // The next entry of the chain, linked to the one before it.
+  // The next entry of the chain, linked to the one before it. Once a
+  // submission failed the ring is not used again (its queue may hold entries
+  // whose buffers are gone): chains then go into a spare entry and are
+  // reported as not run.
   io_uring_sqe* add() {
     if (last_) last_->flags |= IOSQE_IO_LINK;
-    last_ = io_uring_get_sqe(&ring_);
+    last_ = broken_ ? nullptr : io_uring_get_sqe(&ring_);
+    if (!last_) {
+      broken_ = true;
+      last_ = &spare_;
+    }
     io_uring_sqe_set_data64(last_, count_++);
     return last_;
   }
@@ -80,12 +87,17 @@ class FloorRing {
     const unsigned count = std::exchange(count_, 0u);
     last_ = nullptr;
     std::fill_n(results, count, -ECANCELED);
+    if (broken_) return;
     const int submitted = io_uring_submit_and_wait(&ring_, count);
+    broken_ = submitted != int(count);
     for (int done = 0; done < submitted;) {
       io_uring_cqe* cqe = nullptr;
       const int error = io_uring_wait_cqe(&ring_, &cqe);
       if (error == -EINTR) continue;
-      if (error < 0) return;
+      if (error < 0) {
+        broken_ = true;
+        return;
+      }
       results[io_uring_cqe_get_data64(cqe)] = cqe->res;
       io_uring_cqe_seen(&ring_, cqe);
       ++done;
@@ -96,6 +108,8 @@ class FloorRing {
   io_uring ring_{};
   io_uring_sqe* last_ = nullptr;
   unsigned count_ = 0;
+  io_uring_sqe spare_{};
+  bool broken_ = false;
 };
 
 class FloorRoad {
@@ -227,7 +241,7 @@ void floorReport(benchmark::State& state, const FloorRoad& road, int count, doub
   state.counters["files_per_s"] = count / seconds;
   state.counters["user_ms"] = road.userMs();
   state.counters["sys_ms"] = road.sysMs();
-  if (road.failed() > 0) state.SkipWithError((std::to_string(road.failed()) + " calls of the road failed").c_str());
+  if (road.failed() > 0) state.SkipWithError((std::to_string(road.failed()) + " steps of the road failed (a call returned an error)").c_str());
 }
 
 void BM_MoveRoadFloorCalls(benchmark::State& state) {
