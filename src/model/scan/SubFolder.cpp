@@ -541,6 +541,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
   const int fd = ::dirfd(dir);
   bool companion = false;
   bool whole = false;
+  std::vector<std::unique_ptr<FoundFile>> listed;
   while (hooks.isRunning()) {
     errno = 0;
     const dirent* item = ::readdir(dir);
@@ -579,9 +580,15 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
       scanned->scanState = checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady;
     }
     if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
-    mergeListedFile(std::move(scanned));
+    listed.push_back(std::move(scanned));
   }
   if (whole) listedCompanion = companion;
+  // Merged in the list's own order: the new files of a burst then go in one
+  // after the other near the end of the list, where each in the directory's
+  // order went in at a random place and moved all the entries after it.
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const auto& a, const auto& b) { return compareEntries(*a, *b) < 0; });
+  for (auto& scanned : listed) mergeListedFile(std::move(scanned));
 }
 
 void subFolderType::finishListing(const ScanHooks& hooks) {
