@@ -71,6 +71,14 @@ std::size_t subFolderFoldedHash(const QString& name) {
   return hash;
 }
 
+// An entry that a pass over the listed files leaves as it is: no rename of
+// synchronisation, no deletion, no stability wait, nothing to offer.
+bool subFolderNothingToDo(const FoundFile& entry) {
+  const int state = entry.scanState;
+  return entry.renameTo.isEmpty() && state != scanReady && state != scanOfferedAgain && state != scanToDelete &&
+         state != scanUnstable;
+}
+
 std::recursive_mutex& treeLockOf(FolderNode* owner) {
   static std::recursive_mutex ownerless;
   return owner ? owner->treeLock() : ownerless;
@@ -675,7 +683,11 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
     int state = scanReady;
     {
       // Workers change an entry's state under the lock (zip groups mark theirs for deletion).
+      // The entries with nothing to do (the files taken in since the last
+      // listing, thousands after a burst) are passed over under one hold of
+      // the lock, not one each.
       std::lock_guard guard(lock_);
+      while (index < files.size() && subFolderNothingToDo(*files[index])) ++index;
       if (index >= files.size()) break;
       entry = files[index].get();
       state = entry->scanState;
