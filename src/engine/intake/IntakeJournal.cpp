@@ -28,7 +28,7 @@ bool journalEscapes(char c) {
 // name is written as it is (the decoding reads both this and lines that
 // encoded every byte outside letters and digits). Most names need no escape
 // at all: they are copied in one piece.
-void appendField(QByteArray& line, const QString& text) {
+void journalAppendField(QByteArray& line, const QString& text) {
   const QByteArray bytes = text.toUtf8();
   if (std::none_of(bytes.begin(), bytes.end(), journalEscapes)) {
     line += bytes;
@@ -52,9 +52,9 @@ QString decodeField(const QByteArray& field) { return QString::fromUtf8(QByteArr
 QByteArray lineOf(const IntakeJournal::Entry& entry) {
   QByteArray line;
   line.reserve(entry.tempName.size() + entry.source.size() + 2);
-  appendField(line, entry.tempName);
+  journalAppendField(line, entry.tempName);
   line += '\t';
-  appendField(line, entry.source);
+  journalAppendField(line, entry.source);
   line += '\n';
   return line;
 }
