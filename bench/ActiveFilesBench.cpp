@@ -38,7 +38,6 @@ struct Work {
       }
       templates.push_back(&added);
     }
-    list.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
       auto file = std::make_unique<File>();
       file->setFileTemplate(templates[std::size_t(i) % templates.size()]);
@@ -160,7 +159,6 @@ void BM_MemoryPerFileInWork(benchmark::State& state) {
       const QString folder = QStringLiteral("/srv/hot/In/");
       const QString temp = QStringLiteral("/var/lib/vandrel/temp/20261214_1800/");
       const QString failFolder = QStringLiteral("/srv/hot/Fail/");
-      work.list.reserve(std::size_t(count));
       const std::size_t before = ::mallinfo2().uordblks;
       for (int i = 0; i < count; ++i) {
         auto file = std::make_unique<File>();

@@ -31,7 +31,6 @@ struct FilesInWork {
     addFlowNode(flow, folder);
     auto& node = static_cast<templateType&>(addFlowNode(folder, std::make_unique<templateType>()));
     addFlowNode(node, std::make_unique<BenchAction>()).name = QStringLiteral("Move to output");
-    list.reserve(std::size_t(count));
     const int states[] = {fileReady, fileWaiting, fileConvertQueue, fileUploadQueue, fileRetryWait};
     for (int i = 0; i < count; ++i) {
       auto file = std::make_unique<File>();

@@ -46,13 +46,17 @@ TEST(IntakeJournal, FilesOnlyInTheTemporaryFolderGoBackToTheirHotFolder) {
   QFile::remove(f.temp + QStringLiteral("delivered.pdf.7"));
   // Names with tabs and line ends survive the journal's line format.
   const QString odd = f.takeIn(QStringLiteral("odd\tname\n.pdf"), "odd");
+  // So do percent signs and names beyond ASCII, written as they are.
+  const QString marked = QString::fromUtf8("100%41 gr\xC3\xBC\xC3\x9F%.pdf");
+  f.takeIn(marked, "marked");
   // A newer file of the same name arrived meanwhile: the old one takes a free name.
   testsupport::writeFile(f.hot + QStringLiteral("taken.pdf"), "newer");
   f.takeIn(QStringLiteral("taken.pdf"), "older");
 
   const int putBack = f.journal.recover([&](const QString& tempName) { return tempName == inWork; });
 
-  EXPECT_EQ(putBack, 3);
+  EXPECT_EQ(putBack, 4);
+  EXPECT_EQ(testsupport::readFile(f.hot + marked), "marked");
   EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("lost.pdf")), "lost");
   EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("odd\tname\n.pdf")), "odd");
   EXPECT_FALSE(QFile::exists(lost));

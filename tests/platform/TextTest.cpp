@@ -25,6 +25,17 @@ TEST(Format, PrintfFormsWithQStringArguments) {
   EXPECT_EQ(formatText("100%%"), QStringLiteral("100%"));
 }
 
+TEST(Format, TextArgumentsGiveTheBytesOfToUtf8) {
+  const QString longName(300, QLatin1Char('a'));
+  const QString texts[] = {QString(), QStringLiteral("plain.pdf"), QStringLiteral("x\u00e9"), longName,
+                           longName + QStringLiteral("\u00e9"), QStringLiteral("\u00e9") + longName,
+                           QString::fromUtf8("\xF0\x90\x90\x80.pdf"), QString(QChar(0xD800)) + QStringLiteral("x")};
+  for (const QString& text : texts) {
+    EXPECT_EQ(formatUtf8("[%s|%s]", text, QStringLiteral("b")), "[" + text.toUtf8().toStdString() + "|b]")
+        << text.size();
+  }
+}
+
 TEST(Format, WrongArgumentsNeverThrow) {
   const QString text = formatText("%d and %d", 1);
   EXPECT_TRUE(text.startsWith(QStringLiteral("%d and %d [format error")));

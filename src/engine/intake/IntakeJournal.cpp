@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,12 +18,45 @@
 namespace intake {
 namespace {
 
-// Names may hold tabs and line ends: each field is percent-encoded.
-QByteArray encodeField(const QString& text) { return text.toUtf8().toPercentEncoding("/ "); }
+bool journalEscapes(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f || byte == '%';
+}
+
+// Names may hold tabs and line ends: those, the other control characters
+// and the percent sign are percent-encoded, every other byte of the UTF-8
+// name is written as it is (the decoding reads both this and lines that
+// encoded every byte outside letters and digits). Most names need no escape
+// at all: they are copied in one piece.
+void journalAppendField(QByteArray& line, const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  if (std::none_of(bytes.begin(), bytes.end(), journalEscapes)) {
+    line += bytes;
+    return;
+  }
+  static constexpr char hex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    if (!journalEscapes(c)) {
+      line += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    line += '%';
+    line += hex[byte >> 4];
+    line += hex[byte & 0x0f];
+  }
+}
+
 QString decodeField(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
 
 QByteArray lineOf(const IntakeJournal::Entry& entry) {
-  return encodeField(entry.tempName) + '\t' + encodeField(entry.source) + '\n';
+  QByteArray line;
+  line.reserve(entry.tempName.size() + entry.source.size() + 2);
+  journalAppendField(line, entry.tempName);
+  line += '\t';
+  journalAppendField(line, entry.source);
+  line += '\n';
+  return line;
 }
 
 // The journal names files and folders of the operator: owner only.

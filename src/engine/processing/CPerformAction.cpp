@@ -86,11 +86,8 @@ void CPerformAction::processReadyFiles() {
 }
 
 bool CPerformAction::processAction(File& file) {
+  // The file is in processing since it was picked (processReadyFiles).
   setfile(&file, file.name, file.hotFolder, nullptr);
-  {
-    ActiveFilesLock lock = activeFiles().lock();
-    file.setState(fileProcessing);
-  }
   if (!file.fileTemplate()) {
     processFailedFile(file);
     return false;

@@ -26,7 +26,6 @@ int loadFilesXml(ActiveFiles& list, const QString& path, const std::vector<templ
   // Deleted after the lock is left, like every record.
   std::vector<std::unique_ptr<File>> dropped;
   ActiveFilesLock lock = list.lock();
-  list.reserve(list.size() + records.size());
   for (std::unique_ptr<File>& record : records) {
     if (!record->fileTemplate() && !record->failFile.path().contains(QLatin1Char('/'))) {
       // The copy is the only one left of the file: it goes to the default

@@ -86,7 +86,7 @@ void checkSimilarUpload(ActiveFiles& list, File& file) {
   const ActionNodeBase* upload = firstUpload(file);
   if (upload == nullptr) return;
   ActiveFilesLock lock = list.lock();
-  const std::vector<std::unique_ptr<File>>& files = list.records();
+  const ActiveFiles::Records& files = list.records();
   if (upload->waitFile) {
     file.waitType = waitTimed;
     if (rememberedMatch(list.rememberedUploads(), file, *upload)) {

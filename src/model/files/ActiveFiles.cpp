@@ -114,7 +114,9 @@ std::vector<std::unique_ptr<File>> ActiveFiles::takeAll() {
     file->list_ = nullptr;
     file->groupLinks_ = {};
   }
-  return std::exchange(files_, {});
+  std::vector<std::unique_ptr<File>> taken(std::make_move_iterator(files_.begin()), std::make_move_iterator(files_.end()));
+  files_.clear();
+  return taken;
 }
 
 std::vector<File*> ActiveFiles::filesInState(int state) const {

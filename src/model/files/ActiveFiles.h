@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -74,12 +75,14 @@ class ActiveFiles {
   std::unique_ptr<File> take(File& file);
   // Empties the list, handing back every record in list order.
   std::vector<std::unique_ptr<File>> takeAll();
-  void reserve(std::size_t count) { files_.reserve(count); }
 
   std::size_t size() const { return files_.size(); }
   bool empty() const { return files_.empty(); }
   File& at(std::size_t index) const { return *files_[index]; }
-  const std::vector<std::unique_ptr<File>>& records() const { return files_; }
+  // A deque: the oldest files leave first, and taking one moves only the
+  // records before it, not the thousands after it.
+  using Records = std::deque<std::unique_ptr<File>>;
+  const Records& records() const { return files_; }
   // The files of these ids that are on the list, in list order.
   std::vector<File*> filesWithIds(const std::vector<FileId>& ids) const;
   // Position in the list; -1 when the record is not on it.
@@ -127,7 +130,7 @@ class ActiveFiles {
   void timerChanging(File& file, std::uint64_t newTick);
 
   mutable std::recursive_mutex mutex_;
-  std::vector<std::unique_ptr<File>> files_;  // ascending listSequence_
+  Records files_;  // ascending listSequence_
   // The entries of the groups and the timers come from this pool rather than
   // one heap block each; declared before the indexes, it outlives them.
   std::pmr::unsynchronized_pool_resource indexEntries_;

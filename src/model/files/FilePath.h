@@ -14,8 +14,6 @@
 
 #include <QString>
 
-#include <string>
-
 class FilePath {
  public:
   FilePath() = default;
@@ -24,7 +22,8 @@ class FilePath {
   // The whole path.
   QString path() const { return folder_.isEmpty() ? QString(name_) : folder_ + name_; }
   operator QString() const { return path(); }  // NOLINT: reads as the path it was
-  std::string toStdString() const { return path().toStdString(); }
+  // A trace line prints the two parts without joining them (platform/Format.h).
+  static constexpr bool formatsAsFolderAndName = true;
 
   // Up to and with the last separator; empty when the path has none.
   const QString& folder() const { return folder_; }

@@ -19,7 +19,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -55,6 +54,29 @@ void clearLinksInto(subFolderType& node, const subFolderType& gone) {
   for (auto& child : node.children) {
     if (child.get() != &gone) clearLinksInto(*child, gone);
   }
+}
+
+// A hash of the name as a case-insensitive comparison sees it: names that
+// compare equal fold to the same code points.
+std::size_t subFolderFoldedHash(const QString& name) {
+  std::size_t hash = 14695981039346656037ull;
+  const qsizetype size = name.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    char32_t code = name.at(i).unicode();
+    if (QChar::isHighSurrogate(code) && i + 1 < size && name.at(i + 1).isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(char16_t(code), name.at(++i).unicode());
+    }
+    hash = (hash ^ QChar::toCaseFolded(code)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// An entry that a pass over the listed files leaves as it is: no rename of
+// synchronisation, no deletion, no stability wait, nothing to offer.
+bool subFolderNothingToDo(const FoundFile& entry) {
+  const int state = entry.scanState;
+  return entry.renameTo.isEmpty() && state != scanReady && state != scanOfferedAgain && state != scanToDelete &&
+         state != scanUnstable;
 }
 
 std::recursive_mutex& treeLockOf(FolderNode* owner) {
@@ -270,16 +292,21 @@ void subFolderType::clearNotFound() {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
   const bool synchronised = owner && !owner->synchronizeFolders.empty();
-  // The trace names every namesake of a vanished entry. The entries of a
-  // name are grouped once per listing: comparing every vanished entry with
-  // every other one cost a pass over thousands of just taken-in files the
-  // whole of its time.
-  std::unordered_map<QString, std::vector<const FoundFile*>> byName;
-  const auto namesakes = [&]() -> const auto& {
+  // The trace names every namesake of a vanished entry. The entries are
+  // ordered once per listing by a hash of their case-folded names: grouping
+  // them by folded copies of the names cost an allocation per entry, and
+  // comparing every vanished entry with every other one a pass over
+  // thousands of just taken-in files the whole of its time.
+  std::vector<std::pair<std::size_t, std::size_t>> byName;  // (name hash, index)
+  const auto namesakes = [&](const FoundFile& entry) {
     if (byName.empty()) {
-      for (const auto& other : files) byName[other->name.toCaseFolded()].push_back(other.get());
+      byName.reserve(files.size());
+      for (std::size_t i = 0; i < files.size(); ++i) byName.emplace_back(subFolderFoldedHash(files[i]->name), i);
+      std::sort(byName.begin(), byName.end());
     }
-    return byName;
+    const std::size_t hash = subFolderFoldedHash(entry.name);
+    return std::equal_range(byName.begin(), byName.end(), std::pair(hash, std::size_t(0)),
+                            [](const auto& a, const auto& b) { return a.first < b.first; });
   };
   std::vector<bool> gone(files.size(), false);
   for (std::size_t i = files.size(); i-- > 0;) {
@@ -291,8 +318,9 @@ void subFolderType::clearNotFound() {
     changed = true;
     if (debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size,
                  entry.crc32)) {
-      const auto group = namesakes().find(entry.name.toCaseFolded());
-      for (const FoundFile* other : group->second) {
+      const auto [first, last] = namesakes(entry);
+      for (auto at = first; at != last; ++at) {
+        const FoundFile* other = files[at->second].get();
         if (other != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
           debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
                    other->crc32);
@@ -521,6 +549,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
   const int fd = ::dirfd(dir);
   bool companion = false;
   bool whole = false;
+  std::vector<std::unique_ptr<FoundFile>> listed;
   while (hooks.isRunning()) {
     errno = 0;
     const dirent* item = ::readdir(dir);
@@ -559,9 +588,15 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
       scanned->scanState = checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady;
     }
     if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
-    mergeListedFile(std::move(scanned));
+    listed.push_back(std::move(scanned));
   }
   if (whole) listedCompanion = companion;
+  // Merged in the list's own order: the new files of a burst then go in one
+  // after the other near the end of the list, where each in the directory's
+  // order went in at a random place and moved all the entries after it.
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const auto& a, const auto& b) { return compareEntries(*a, *b) < 0; });
+  for (auto& scanned : listed) mergeListedFile(std::move(scanned));
 }
 
 void subFolderType::finishListing(const ScanHooks& hooks) {
@@ -648,7 +683,11 @@ void subFolderType::processEntries(const ScanHooks& hooks) {
     int state = scanReady;
     {
       // Workers change an entry's state under the lock (zip groups mark theirs for deletion).
+      // The entries with nothing to do (the files taken in since the last
+      // listing, thousands after a burst) are passed over under one hold of
+      // the lock, not one each.
       std::lock_guard guard(lock_);
+      while (index < files.size() && subFolderNothingToDo(*files[index])) ++index;
       if (index >= files.size()) break;
       entry = files[index].get();
       state = entry->scanState;

@@ -17,6 +17,8 @@ TEST(FilePath, PartsJoinToThePathAssigned) {
       {QStringLiteral("Job1.pdf"), QString(), QStringLiteral("Job1.pdf")},
       {QStringLiteral("/srv/hot/Fail/"), QStringLiteral("/srv/hot/Fail/"), QString()},
       {QStringLiteral("/Job1.pdf"), QStringLiteral("/"), QStringLiteral("Job1.pdf")},
+      {QStringLiteral("/srv/caf\u00e9/Job1.pdf"), QStringLiteral("/srv/caf\u00e9/"), QStringLiteral("Job1.pdf")},
+      {QStringLiteral("/srv/hot/") + QString(250, QLatin1Char('j')), QStringLiteral("/srv/hot/"), QString(250, QLatin1Char('j'))},
       {QStringLiteral("C:\\Hot\\Job1.pdf"), QString(), QStringLiteral("C:\\Hot\\Job1.pdf")},
   };
   for (const Case& c : cases) {

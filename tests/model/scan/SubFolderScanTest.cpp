@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -209,4 +210,30 @@ TEST(SubFolderScan, APriorityFolderIsReadFirst) {
   ASSERT_FALSE(order.isEmpty());
   EXPECT_EQ(order.first(), f.path + QStringLiteral("b/4.pdf"));
   EXPECT_TRUE(f.folder->priorityFolders.empty());
+}
+
+TEST(SubFolderScan, TheTraceNamesTheNamesakesOfAVanishedFile) {
+  // A vanished entry and the one of the same name (but for case) found a
+  // second later.
+  const QStringList gone{QStringLiteral("a.pdf"), QString::fromUtf8("\xC3\xA4.pdf"), QString::fromUtf8("\xF0\x90\x90\xA8.pdf")};
+  const QStringList namesakes{QStringLiteral("A.PDF"), QString::fromUtf8("\xC3\x84.PDF"), QString::fromUtf8("\xF0\x90\x90\x80.pdf")};
+  ScanFixture f;
+  for (const QString& name : gone) f.write(name);
+  f.scan();
+  const qint64 listed = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(testsupport::eventually([&] { return QDateTime::currentSecsSinceEpoch() > listed; }));
+  for (const QString& name : namesakes) f.write(name);
+  f.write(QStringLiteral("other.pdf"));
+  f.scan();
+  for (const QString& name : gone) ASSERT_TRUE(QFile::remove(f.path + name));
+  f.scan();
+  Logs::instance().close();
+  const QString trace = QString::fromUtf8(testsupport::readFile(f.program.file(QStringLiteral("debugLog.txt"))));
+  for (qsizetype i = 0; i < gone.size(); ++i) {
+    EXPECT_TRUE(trace.contains(QStringLiteral("clearNotFound %1 time").arg(gone[i]))) << gone[i].toStdString();
+    const QRegularExpression found(
+        QStringLiteral("clearNotFound %1 time \\d+ size \\d+ crc \\d+ FOUND").arg(QRegularExpression::escape(namesakes[i])));
+    EXPECT_TRUE(trace.contains(found)) << namesakes[i].toStdString();
+  }
+  EXPECT_FALSE(trace.contains(QStringLiteral("clearNotFound other.pdf"))) << trace.toStdString();
 }
