@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -133,12 +135,17 @@ TEST(FolderMonitor, AFileDroppedWhileARoundListsIsTakenWithoutWaitingForThePoll)
   auto monitor = startMonitor(f, 600'000, 1'000);
   ASSERT_TRUE(testsupport::eventually([&] { return monitor->rounds() >= 1; }));
   FolderMonitorOpens opens(f.hotPath, QStringLiteral("held.pdf"));
-  QFile held(f.hotPath + QStringLiteral("held.pdf"));
+  // Written beside the hot folder and moved in while still open, so that
+  // the round lists it with its content.
+  QFile held(f.root + QStringLiteral("held.pdf"));
   ASSERT_TRUE(held.open(QIODevice::WriteOnly));
   ASSERT_EQ(held.write(QByteArray(10'000, 'h')), 10'000);
   ASSERT_TRUE(held.flush());
-  // Our own open, then the round's, which has listed the folder by then.
-  ASSERT_TRUE(testsupport::eventually([&] { return opens.count() >= 2; }, 20'000));
+  ASSERT_EQ(::rename(QFile::encodeName(held.fileName()).constData(),
+                     QFile::encodeName(f.hotPath + QStringLiteral("held.pdf")).constData()),
+            0);
+  // The round's open for the lease: it has listed the folder by then.
+  ASSERT_TRUE(testsupport::eventually([&] { return opens.count() >= 1; }, 20'000));
   testsupport::writeFile(f.hotPath + QStringLiteral("late.pdf"), QByteArray(10'000, 'l'));
   ASSERT_TRUE(testsupport::eventually([&] { return f.activeFiles().size() == 1; }, 20'000));
   EXPECT_EQ(QString(f.activeFiles()[0]->name), QStringLiteral("late.pdf"));
