@@ -113,6 +113,8 @@ void CMonitorFolders::go() {
   while (runState_->processingRunning.load()) {
     const std::uint64_t started = platform::tickCount();
     nextDue = 0;
+    // Notices until here are answered by this round's listing.
+    watcher.roundStarted();
     for (FolderNode* folder : folders) {
       if (!runState_->processingRunning.load()) break;
       hooks.tempHasRoom = [folder, &intake] { return folder->hasTempRoom(intake.tempFolder.bytesInWork.load()); };

@@ -42,6 +42,11 @@ FolderWatcher::FolderWatcher(std::function<void()> onChange) : onChange_(std::mo
 
 FolderWatcher::~FolderWatcher() {
   if (thread_.joinable()) {
+    {
+      std::lock_guard guard(roundMutex_);
+      stopping_ = true;
+    }
+    roundChanged_.notify_all();
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
     thread_.join();
@@ -67,8 +72,43 @@ std::size_t FolderWatcher::watchCount() const {
   return watches_.size();
 }
 
-void FolderWatcher::run() {
+void FolderWatcher::roundStarted() {
+  {
+    std::lock_guard guard(roundMutex_);
+    ++rounds_;
+  }
+  roundChanged_.notify_one();
+}
+
+bool FolderWatcher::waitForRoundAfter(std::uint64_t seen) {
+  std::unique_lock lock(roundMutex_);
+  roundChanged_.wait(lock, [&] { return stopping_ || rounds_ != seen; });
+  return !stopping_;
+}
+
+bool FolderWatcher::readNotices() {
   alignas(inotify_event) char buffer[16384];
+  bool any = false;
+  for (;;) {
+    const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
+    if (length <= 0) return any;
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_IGNORED) {
+        std::lock_guard guard(mutex_);
+        watches_.erase(event->wd);
+      }
+      // IN_Q_OVERFLOW also lands here: a scan is what it needs.
+      any = true;
+      at += ssize_t(sizeof(inotify_event)) + event->len;
+    }
+    // A read that did not fill the buffer took what was queued: another
+    // would only say EAGAIN, and the poll tells when more comes.
+    if (std::size_t(length) < sizeof buffer) return any;
+  }
+}
+
+void FolderWatcher::run() {
   pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
   for (;;) {
     if (::poll(fds, 2, -1) < 0) {
@@ -76,22 +116,16 @@ void FolderWatcher::run() {
       return;
     }
     if (fds[1].revents) return;
-    bool any = false;
-    for (;;) {
-      const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
-      if (length <= 0) break;
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->mask & IN_IGNORED) {
-          std::lock_guard guard(mutex_);
-          watches_.erase(event->wd);
-        }
-        // IN_Q_OVERFLOW also lands here: a scan is what it needs.
-        any = true;
-        at += ssize_t(sizeof(inotify_event)) + event->len;
-      }
+    if (!readNotices()) continue;
+    // Taken after the read: a round that begins from here on lists after
+    // these notices, whether or not the wake below is what started it.
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard guard(roundMutex_);
+      seen = rounds_;
     }
-    if (any && onChange_) onChange_();
+    if (onChange_) onChange_();
+    if (!waitForRoundAfter(seen)) return;
   }
 }
 
