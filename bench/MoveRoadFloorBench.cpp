@@ -123,7 +123,8 @@ class FloorRoad {
     const std::string content(size_t(kilobytes) * 1024, 'v');
     names_.reserve(count);
     for (int i = 0; i < count; ++i) {
-      const std::string name = "f" + std::to_string(i);
+      std::string name = std::to_string(i);
+      name.insert(name.begin(), 'f');
       names_.push_back({base + "/staging/" + name + ".pdf", base + "/hot/" + name + ".pdf",
                         base + "/temp/" + name + ".1.pdf", base + "/target/" + name + ".pdf"});
       UniqueFd out(::open(names_.back().staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
