@@ -25,3 +25,10 @@ inline QByteArray writeRandomFile(const QString& path, qint64 size, quint32 seed
   }
   return hash.result().toHex();
 }
+
+// A positive whole number from the environment (VANDREL_BENCH_*), or `fallback`.
+inline int benchSetting(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value > 0 ? value : fallback;
+}

@@ -11,6 +11,7 @@
 // (the baseline of the many-files road); BM_IntakePickupCheckchange is the
 // pickup of one file from a folder with `checkchange` 1: over_due_ms is the
 // time beyond the second the file must stay unchanged.
+#include "BenchSupport.h"
 #include "actions/MoveCopyFolder.h"
 #include "engine/CVandrelThread.h"
 #include "engine/intake/CMonitorFolders.h"
@@ -33,12 +34,6 @@
 #include <thread>
 
 namespace {
-
-int setting(const char* name, int fallback) {
-  bool ok = false;
-  const int value = qEnvironmentVariableIntValue(name, &ok);
-  return ok && value > 0 ? value : fallback;
-}
 
 class BenchMoveAction : public ActionNodeBase {
  public:
@@ -143,8 +138,8 @@ struct Road {
 };
 
 void BM_IntakeManyFilesToTarget(benchmark::State& state) {
-  const int count = setting("VANDREL_BENCH_INTAKE_FILES", 2000);
-  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'v');
+  const int count = benchSetting("VANDREL_BENCH_INTAKE_FILES", 2000);
+  const QByteArray data(benchSetting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'v');
   for (auto _ : state) {
     Road road;
     for (int i = 0; i < count; ++i) road.stage(QStringLiteral("f%1.pdf").arg(i), data);
@@ -164,8 +159,8 @@ void BM_IntakeManyFilesToTarget(benchmark::State& state) {
 BENCHMARK(BM_IntakeManyFilesToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_mvManyFiles(benchmark::State& state) {
-  const int count = setting("VANDREL_BENCH_INTAKE_FILES", 2000);
-  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'v');
+  const int count = benchSetting("VANDREL_BENCH_INTAKE_FILES", 2000);
+  const QByteArray data(benchSetting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'v');
   for (auto _ : state) {
     QTemporaryDir dir;
     const QString staging = dir.path() + QStringLiteral("/staging/");
@@ -215,8 +210,8 @@ std::vector<double> pickupLatencies(Road& road, int drops, const QByteArray& dat
 }
 
 void BM_IntakePickupCheckchange(benchmark::State& state) {
-  const int drops = setting("VANDREL_BENCH_INTAKE_DROPS", 15);
-  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'c');
+  const int drops = benchSetting("VANDREL_BENCH_INTAKE_DROPS", 15);
+  const QByteArray data(benchSetting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'c');
   for (auto _ : state) {
     Road road(1);
     const std::vector<double> latencies = pickupLatencies(road, drops, data);
@@ -230,8 +225,8 @@ void BM_IntakePickupCheckchange(benchmark::State& state) {
 BENCHMARK(BM_IntakePickupCheckchange)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_IntakePickupLatency(benchmark::State& state) {
-  const int drops = setting("VANDREL_BENCH_INTAKE_DROPS", 15);
-  const QByteArray data(setting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'l');
+  const int drops = benchSetting("VANDREL_BENCH_INTAKE_DROPS", 15);
+  const QByteArray data(benchSetting("VANDREL_BENCH_INTAKE_KB", 10) * 1024, 'l');
   for (auto _ : state) {
     Road road;
     const std::vector<double> latencies = pickupLatencies(road, drops, data);

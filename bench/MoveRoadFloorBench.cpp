@@ -17,6 +17,7 @@
 // Counters: files_per_s, files (in the target at the end), user_ms and sys_ms
 // (processor time of the whole process over the run, the ring's kernel
 // workers included: they are threads of the process).
+#include "BenchSupport.h"
 #include "platform/UniqueFd.h"
 
 #include <QTemporaryDir>
@@ -45,12 +46,6 @@
 namespace {
 
 using platform::UniqueFd;
-
-int floorSetting(const char* name, int fallback) {
-  bool ok = false;
-  const int value = qEnvironmentVariableIntValue(name, &ok);
-  return ok && value > 0 ? value : fallback;
-}
 
 struct FloorNames {
   std::string staged, hot, temp, target;
@@ -230,7 +225,7 @@ UniqueFd floorOpenLeased(FloorRoad& road, const std::string& path) {
 // The files staged for one run; null (and the benchmark skipped) when they cannot be.
 std::unique_ptr<FloorRoad> floorStage(benchmark::State& state, int count) {
   try {
-    return std::make_unique<FloorRoad>(count, floorSetting("VANDREL_BENCH_INTAKE_KB", 10));
+    return std::make_unique<FloorRoad>(count, benchSetting("VANDREL_BENCH_INTAKE_KB", 10));
   } catch (const std::system_error& error) {
     state.SkipWithError((std::string("cannot stage the files: ") + error.what()).c_str());
     return nullptr;
@@ -247,7 +242,7 @@ void floorReport(benchmark::State& state, const FloorRoad& road, int count, doub
 }
 
 void BM_MoveRoadFloorCalls(benchmark::State& state) {
-  const int count = floorSetting("VANDREL_BENCH_INTAKE_FILES", 2000);
+  const int count = benchSetting("VANDREL_BENCH_INTAKE_FILES", 2000);
   for (auto _ : state) {
     const std::unique_ptr<FloorRoad> staged = floorStage(state, count);
     if (!staged) return;
@@ -279,7 +274,7 @@ void BM_MoveRoadFloorCalls(benchmark::State& state) {
 BENCHMARK(BM_MoveRoadFloorCalls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MoveRoadFloorRing(benchmark::State& state) {
-  const int count = floorSetting("VANDREL_BENCH_INTAKE_FILES", 2000);
+  const int count = benchSetting("VANDREL_BENCH_INTAKE_FILES", 2000);
   for (auto _ : state) {
     const std::unique_ptr<FloorRoad> staged = floorStage(state, count);
     if (!staged) return;

@@ -12,6 +12,8 @@
 //   VANDREL_BENCH_SERVICE_PROGRAM  the program run (default the one built with the
 //                                benchmark), so builds before and after a change compare
 // Counters: files_per_s, median_latency_ms.
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -32,12 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int setting(const char* name, int fallback) {
-  bool ok = false;
-  const int value = qEnvironmentVariableIntValue(name, &ok);
-  return ok && value > 0 ? value : fallback;
-}
-
 class DemoService {
  public:
   DemoService() {
@@ -46,7 +42,7 @@ class DemoService {
     setup.setStandardOutputFile(QProcess::nullDevice());
     setup.start(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
     setup.waitForFinished(60'000);
-    useCheckchange(setting("VANDREL_BENCH_SERVICE_CHECKCHANGE", 0));
+    useCheckchange(benchSetting("VANDREL_BENCH_SERVICE_CHECKCHANGE", 0));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VANDREL_HOME"), home_.path());
     program_.setProcessEnvironment(environment);
@@ -113,8 +109,8 @@ class DemoService {
 };
 
 void BM_ServiceManyFilesToTarget(benchmark::State& state) {
-  const int count = setting("VANDREL_BENCH_SERVICE_FILES", 2000);
-  const QByteArray content(setting("VANDREL_BENCH_SERVICE_KB", 10) * 1024, 'v');
+  const int count = benchSetting("VANDREL_BENCH_SERVICE_FILES", 2000);
+  const QByteArray content(benchSetting("VANDREL_BENCH_SERVICE_KB", 10) * 1024, 'v');
   for (auto _ : state) {
     DemoService service;
     for (int i = 0; i < count; ++i) service.write(QStringLiteral("f%1.pdf").arg(i), content);
@@ -132,7 +128,7 @@ void BM_ServiceManyFilesToTarget(benchmark::State& state) {
 BENCHMARK(BM_ServiceManyFilesToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ServiceLatency(benchmark::State& state) {
-  const int drops = setting("VANDREL_BENCH_SERVICE_DROPS", 9);
+  const int drops = benchSetting("VANDREL_BENCH_SERVICE_DROPS", 9);
   for (auto _ : state) {
     DemoService service;
     std::vector<double> latencies;
