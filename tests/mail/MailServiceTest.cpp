@@ -230,8 +230,27 @@ TEST(MailService, AFolderAlertArrivesAsMail) {
         << body[QStringLiteral("text")].toString().toStdString();
     EXPECT_TRUE(testsupport::readFile(received + QStringLiteral("/1.json")).contains("ops@example.com"));
     EXPECT_TRUE(home.userLog().contains(QStringLiteral("Folder alert email raised for ") + folder)) << home.userLog().toStdString();
+    // The mailbox failure is in the user log once while it lasts.
+    EXPECT_EQ(home.userLog().count(QStringLiteral("Could not fetch mail from 127.0.0.1 for ") + folder + QStringLiteral(": ")), 1)
+        << home.userLog().toStdString();
     ServiceHome::stop(vandrel);
   }
+}
+
+// An alert mail that cannot be sent (no SMTP server) is in the user log.
+TEST(MailService, AnAlertMailThatCannotBeSentIsInTheUserLog) {
+  ServiceHome home;
+  const CheckCase broken{"Broken", actiontest::noProjectCode,
+                         "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" emailusername=\"u\" emailpasswordc2=\"" +
+                             encodePassword(QStringLiteral("p")).toLatin1() +
+                             "\" emailalertoptions=\"13\" emailalertto=\"ops@example.com\" emailalertdelay=\"0\"",
+                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&broken}, "mailpollinterval=\"500\" enableemail=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" "
+                                "emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel alert\"");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Alert mail to ops@example.com could not be sent: ")))
+      << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
 }
 
 TEST(MailService, AServiceLogsItsFirstSoundAlertOnlyAndPlaysNone) {
