@@ -4,6 +4,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "mail/FetchNames.h"
+#include "mail/MailDelivery.h"
 #include "mail/MailException.h"
 #include "model/flow/AtlRegex.h"
 #include "model/flow/FlowModel.h"
@@ -13,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "platform/TextCodec.h"
 #include "platform/TimeFormat.h"
 
@@ -107,55 +109,62 @@ QString CFetchEmail::test(const emailReceiveStruct& settings, FetchMode mode, co
 }
 
 QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mode, const QStringList& files) {
-  Mail mail;
   QString shown;
+  std::optional<FetchJournal> journal;
+  Check check{settings, mode, nullptr, {}, {}, {}, {}, {}, {}};
   // The worker's own check sets the folder's error; a dialog shows the text.
-  const auto report = [&](const QString& text) {
+  check.report = [&](const QString& text) {
     if (mode == FetchMode::schedule) folder_.setFolderError(text, folderErrorMail);
     if (shown.isEmpty()) shown = text;
   };
   // A dialog's button tests the mailbox whether processing runs or not.
-  const auto goesOn = [&] {
+  check.goesOn = [&] {
     return (mode != FetchMode::schedule || environment_.runState->processingRunning.load()) && !stopRequested();
   };
+  QString failure;
   try {
     if (!settings.attachmentRegexp.isEmpty() && !AtlRegex(settings.attachmentRegexp).isValid()) {
       throwW("Could not parse regular expression for filename attachment %s", settings.attachmentRegexp);
     }
-    int count = 0;
-    if (mode == FetchMode::openEml) {
-      count = int(files.size());
-    } else {
-      connection_.connect(settings.server, settings.userName, settings.password, settings.port, 0, settings.SSL);
-      std::uint64_t bytes = 0;
-      connection_.getMailboxStatus(count, bytes);
+    if (mode == FetchMode::schedule && !environment_.journalFolder.isEmpty()) {
+      journal.emplace(environment_.journalFolder, settings.userName, settings.server);
+      journal->recover();
+      check.journal = &*journal;
     }
-    debugLog("fetchMail %s contains %i mails", settings.server, count);
-    for (int i = 1; i <= count && (mode == FetchMode::openEml || goesOn()); ++i) {
-      mail = Mail{};
-      handleMail(settings, mode, i, count, files, mail);
-      if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);
+    if (mode == FetchMode::openEml) {
+      const int count = int(files.size());
+      debugLog("fetchMail %s contains %i mails", settings.server, count);
+      for (int i = 1; i <= count; ++i) {
+        handleMail(check, i, count, files);
+        if (!check.mail.subfolder.isEmpty()) QDir().rmdir(check.mail.subfolder);
+      }
+    } else {
+      while (fetchSession(check) && check.goesOn()) {
+      }
     }
   } catch (const CKWDPOP3Exception& e) {
     debugLog("emailReceiveStruct::fetchMail catch (CKWDPOP3Exception *e) %s %lu", e.errorText(), e.result());
     maillog("Error getting mail %s (last response: %s) %lu", e.errorText(), connection_.lastReply(), e.result());
-    report(e.errorText());
+    failure = e.errorText();
   } catch (const MailException& e) {
     maillog("Error getting mail %s (last response: %s) %lu", e.errorText(), connection_.lastReply(), e.result());
-    report(e.errorText());
+    failure = e.errorText();
   } catch (const CWException& e) {
-    const QString text = platform::formatText("pop3 %s (%lu)", e.message(), std::uint64_t(e.systemError()));
-    maillog("Error getting mail 2 %s", text);
-    report(text);
+    failure = platform::formatText("pop3 %s (%lu)", e.message(), std::uint64_t(e.systemError()));
+    maillog("Error getting mail 2 %s", failure);
+  }
+  if (!failure.isEmpty()) {
+    check.report(failure);
+    if (mode == FetchMode::schedule) logMailboxFailure(settings.server, failure);
   }
   if (mode == FetchMode::schedule) {
     display_.bytesDone = 0;
     clearfile();
   }
-  if (!mail.subfolder.isEmpty()) QDir().rmdir(mail.subfolder);
+  if (!check.mail.subfolder.isEmpty()) QDir().rmdir(check.mail.subfolder);
   if (connection_.isConnected()) {
     try {
-      connection_.disconnect(true);
+      endSession(check);
     } catch (const MailException& e) {
       maillog("Disconnect error getting mail %s", e.errorText());
       if (mode != FetchMode::schedule && shown.isEmpty()) shown = e.errorText();
@@ -171,6 +180,7 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
     }
   }
   // A mail that never got parsed is still kept when backups are on.
+  const Mail& mail = check.mail;
   if (settings.enableBackup && !mail.parsed && !mail.bytes.isEmpty()) {
     try {
       backUp(settings, mail, {}, {});
@@ -178,10 +188,72 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
       maillog("Error getting mail 2 %s", e.message());
     }
   }
-  if (mode == FetchMode::schedule && shown.isEmpty() && folder_.errorType.load() == folderErrorMail) {
-    folder_.clearFolderError();
+  if (mode == FetchMode::schedule && shown.isEmpty()) {
+    loggedFailure_.clear();
+    if (folder_.errorType.load() == folderErrorMail) folder_.clearFolderError();
   }
   return shown;
+}
+
+void CFetchEmail::logMailboxFailure(const QString& server, const QString& text) {
+  // Once while it lasts: a mailbox is polled every few seconds.
+  if (text == loggedFailure_) return;
+  loggedFailure_ = text;
+  writelog("Could not fetch mail from %s for %s: %s", server, folder_.path(), text);
+}
+
+bool CFetchEmail::fetchSession(Check& check) {
+  const emailReceiveStruct& settings = check.settings;
+  connection_.connect(settings.server, settings.userName, settings.password, settings.port, 0, settings.SSL);
+  int count = 0;
+  std::uint64_t bytes = 0;
+  connection_.getMailboxStatus(count, bytes);
+  debugLog("fetchMail %s contains %i mails", settings.server, count);
+  QStringList ids;
+  for (int i = 1; i <= count; ++i) ids << connection_.getMessageUid(i);
+  if (check.journal) check.journal->keepOnly(ids);
+  int fetched = 0;
+  bool more = false;
+  for (int i = 1; i <= count && check.goesOn(); ++i) {
+    const QString& id = ids[i - 1];
+    // Delivered before a session that broke off, or before a kill: only its deletion is left.
+    if (check.journal && check.journal->isHandled(id)) {
+      debugLog("CFetchmail::fetchmail : deleting %i, delivered before", i);
+      connection_.deleteMessage(i);
+      check.deleted << id;
+      check.names[id] = check.journal->logged(id);
+      continue;
+    }
+    if (check.tried.contains(id)) continue;
+    if (fetched == mailsPerSession) {
+      more = true;
+      break;
+    }
+    ++fetched;
+    check.tried.insert(id);
+    check.mail = Mail{};
+    check.mail.id = id;
+    const bool handled = handleMail(check, i, count, {});
+    if (handled && check.mode == FetchMode::schedule) {
+      debugLog("CFetchmail::fetchmail : deleting %i", i);
+      connection_.deleteMessage(i);
+      check.deleted << id;
+      check.names[id] = {check.mail.subject, check.mail.from};
+    }
+    if (!check.mail.subfolder.isEmpty()) QDir().rmdir(check.mail.subfolder);
+  }
+  endSession(check);
+  return more;
+}
+
+void CFetchEmail::endSession(Check& check) {
+  const QStringList deleted = std::exchange(check.deleted, {});
+  connection_.disconnect(true);
+  for (const QString& id : deleted) {
+    const auto& [subject, from] = check.names[id];
+    maillog("Deleting message from server after it was downloaded successfully: subject : %s from : %s", subject, from);
+    if (check.journal) check.journal->forget(id);
+  }
 }
 
 void CFetchEmail::showMailProgress(const emailReceiveStruct& settings, int index, int count, std::uint64_t size) {
@@ -195,22 +267,24 @@ QString CFetchEmail::timeText(const QString& pattern, const Mail& mail) const {
   return platform::formatLocalTime(pattern, mail.time, timeTextLimit);
 }
 
-void CFetchEmail::retrieveMail(const emailReceiveStruct& settings, FetchMode mode, int index, int count, Mail& mail,
-                               std::optional<CKWDPOP3Exception>& pending) {
+void CFetchEmail::retrieveMail(const Check& check, int index, int count, Mail& mail) {
   const std::uint64_t size = connection_.getMessageSize(index);
   QByteArray header;
   connection_.getMessageHeader(index, header);
   debugLog("fetchmail header of %i %s", index, QString::fromLatin1(header));
-  const QString id = connection_.getMessageUid(index);
-  if (mode == FetchMode::schedule) showMailProgress(settings, index, count, size);
-  debugLog("fetchMail %s getting %i/%i mails size %lu id %s", settings.server, index, count, size, id);
-  if (mode == FetchMode::schedule) connection_.setTransferCounter(&display_.bytesDone);
+  if (check.mode == FetchMode::schedule) showMailProgress(check.settings, index, count, size);
+  debugLog("fetchMail %s getting %i/%i mails size %lu id %s", check.settings.server, index, count, size, mail.id);
+  if (check.mode == FetchMode::schedule) connection_.setTransferCounter(&display_.bytesDone);
   try {
     connection_.retrieve(index, mail.bytes);
   } catch (const CKWDPOP3Exception& e) {
-    maillog("fetchmail : Error while downloading mail %s getting mail %s (last response: %s) %lu", id, e.errorText(),
+    connection_.setTransferCounter(nullptr);
+    maillog("fetchmail : Error while downloading mail %s getting mail %s (last response: %s) %lu", mail.id, e.errorText(),
             connection_.lastReply(), e.result());
-    pending = e;
+    // A mail without its end is not the mail: nothing of it is kept, and it
+    // stays on the server for the next check.
+    mail.bytes.clear();
+    throw;
   }
   connection_.setTransferCounter(nullptr);
 }
@@ -228,13 +302,13 @@ void CFetchEmail::readEmlFile(const QString& path, int index, int count, Mail& m
   mail.bytes = file.readAll();
 }
 
-void CFetchEmail::handleMail(const emailReceiveStruct& settings, FetchMode mode, int index, int count,
-                             const QStringList& files, Mail& mail) {
-  std::optional<CKWDPOP3Exception> pending;
-  if (mode == FetchMode::openEml) {
+bool CFetchEmail::handleMail(Check& check, int index, int count, const QStringList& files) {
+  Mail& mail = check.mail;
+  if (check.mode == FetchMode::openEml) {
+    mail = Mail{};
     readEmlFile(files[index - 1], index, count, mail);
   } else {
-    retrieveMail(settings, mode, index, count, mail, pending);
+    retrieveMail(check, index, count, mail);
   }
 
   // Mails are spaced by more than a second so that their time stamps differ.
@@ -242,26 +316,27 @@ void CFetchEmail::handleMail(const emailReceiveStruct& settings, FetchMode mode,
   if (lastMailTick_ != 0 && since < mailSpacingMs) waitEvents({&stopEvent()}, std::uint32_t(mailSpacingMs - since + 30));
   lastMailTick_ = platform::tickCount();
   mail.time = QDateTime::currentDateTime();
-  mail.base = platform::joinPath(folder_.path(), timeText(settings.timestamp, mail));
+  mail.base = platform::joinPath(folder_.path(), timeText(check.settings.timestamp, mail));
 
   const bool tooLarge = qint64(mail.bytes.size()) > maxParsedBytes;
-  if (!tooLarge && mode != FetchMode::testEml) mail.parsed = parseMimeMail(mail.bytes);
+  if (!tooLarge && check.mode != FetchMode::testEml) mail.parsed = parseMimeMail(mail.bytes);
   bool handled = false;
-  if (!mail.parsed) {
-    if (pending) throw *pending;
-    debugLog("fetchmail : Could not init CDO::IDataSource %lu", std::uint64_t(tooLarge ? EFBIG : EBADMSG));
-    handled = saveEntireMail(mail.base, mail.bytes);
-    if (tooLarge) maillog("Mail larger than 100 mb cannot be processed, eml file saved to %s.eml", mail.base);
-  } else {
-    handled = writeParsedMail(settings, mail);
+  // A mail that fails goes alone: the mails after it are still fetched.
+  try {
+    if (!mail.parsed) {
+      debugLog("fetchmail : Could not init CDO::IDataSource %lu", std::uint64_t(tooLarge ? EFBIG : EBADMSG));
+      handled = deliver(check, mail, {wholeMail(mail)});
+      if (tooLarge) maillog("Mail larger than 100 mb cannot be processed, eml file saved to %s.eml", mail.base);
+    } else {
+      handled = deliver(check, mail, planParsedMail(check.settings, mail));
+    }
+  } catch (const CWException& e) {
+    const QString text = platform::formatText("pop3 %s (%lu)", e.message(), std::uint64_t(e.systemError()));
+    maillog("Error getting mail 2 %s", text);
+    check.report(text);
   }
-  if (handled && mode == FetchMode::schedule) {
-    debugLog("CFetchmail::fetchmail : deleting %i", index);
-    connection_.deleteMessage(index);
-    maillog("Deleting message from server after it was downloaded successfully: subject : %s from : %s", mail.subject,
-            mail.from);
-  }
-  if (mode == FetchMode::schedule) clearfile();
+  if (check.mode == FetchMode::schedule) clearfile();
+  return handled;
 }
 
 FolderNode& CFetchEmail::requiredFolder(int id, const char* what) const {
@@ -277,27 +352,23 @@ void CFetchEmail::backUp(const emailReceiveStruct& settings, const Mail& mail, c
   saveEntireMail(platform::joinPath(backup.path(), name), mail.bytes);
 }
 
-QString CFetchEmail::makeSubfolder(const FolderNode& parent, const QString& name, const char* tracePrefix) const {
-  // Without a name the subfolder would be the folder itself (and be removed
-  // when empty); "..", taken from a subject, would be the parent.
-  if (name.isEmpty()) throwW("No name for the attachments subfolder of %s", parent.path());
-  if (!platform::isPlainFileName(name)) {
-    throwW("Attachments subfolder name %s of %s is not a plain file name", name, parent.path());
-  }
-  const QString path = platform::joinPath(parent.path(), name);
-  const QString prefix = QString::fromLatin1(tracePrefix);
-  if (QFileInfo(path).isDir()) {
-    debugLog("emailReceiveStruct::fetchMail %sattachments subfolder exists %s", prefix, path);
-  } else if (QDir().mkdir(path)) {
-    debugLog("emailReceiveStruct::fetchMail %screated attachments subfolder %s", prefix, path);
+void CFetchEmail::createSubfolder(const Mail& mail) const {
+  const QString prefix = QString::fromLatin1(mail.subfolderTrace);
+  if (QFileInfo(mail.subfolder).isDir()) {
+    debugLog("emailReceiveStruct::fetchMail %sattachments subfolder exists %s", prefix, mail.subfolder);
+  } else if (QDir().mkdir(mail.subfolder)) {
+    debugLog("emailReceiveStruct::fetchMail %screated attachments subfolder %s", prefix, mail.subfolder);
   } else {
     debugLog("emailReceiveStruct::fetchMail %serror %lu creating attachments subfolder %s", prefix,
-             std::uint64_t(errno), path);
+             std::uint64_t(errno), mail.subfolder);
   }
-  return path;
 }
 
-bool CFetchEmail::writeParsedMail(const emailReceiveStruct& settings, Mail& mail) {
+CFetchEmail::Planned CFetchEmail::wholeMail(const Mail& mail) const {
+  return {Planned::Kind::whole, mail.base + QStringLiteral(".eml"), mail.bytes, {}};
+}
+
+std::vector<CFetchEmail::Planned> CFetchEmail::planParsedMail(const emailReceiveStruct& settings, Mail& mail) {
   const MimeMail& parsed = *mail.parsed;
   mail.from = cleanName(parsed.from);
   mail.subject = cleanName(parsed.subject);
@@ -337,9 +408,18 @@ bool CFetchEmail::writeParsedMail(const emailReceiveStruct& settings, Mail& mail
   const bool withSubfolder = settings.enableAttachmentsFolder;
   if (withSubfolder) {
     const FolderNode& parent = requiredFolder(settings.attachmentsFolderId, "attachments");
-    const QString name = usable ? value + timeText(settings.folderAppend, mail) : timeText(settings.timestamp, mail);
-    mail.subfolder = makeSubfolder(parent, cleanName(replaceMailFields(name, mail.from, mail.subject)),
-                                   usable ? "" : "filenames not ok ");
+    const QString name = cleanName(replaceMailFields(
+        usable ? value + timeText(settings.folderAppend, mail) : timeText(settings.timestamp, mail), mail.from, mail.subject));
+    // ".." (from a subject) would be the parent, "." or nothing the
+    // attachments folder itself: such a mail is kept whole instead.
+    if (!platform::isPlainFileName(name)) {
+      debugLog("Attachments subfolder name %s of %s is not a plain file name", name, parent.path());
+      writelog("Attachments subfolder name %s of %s is not a plain file name (the mail is kept whole)", name,
+               parent.path());
+      return {wholeMail(mail)};
+    }
+    mail.subfolder = platform::joinPath(parent.path(), name);
+    mail.subfolderTrace = usable ? "" : "filenames not ok ";
   }
   const bool several = selected.size() != 1;
   for (std::size_t k = 0; k < selected.size(); ++k) {
@@ -358,34 +438,30 @@ bool CFetchEmail::writeParsedMail(const emailReceiveStruct& settings, Mail& mail
     }
   }
 
+  std::vector<Planned> plan;
   if (withSubfolder) {
     const QString name = usable ? value + timeText(settings.folderAppend, mail) : timeText(settings.timestamp, mail);
-    const QString textFile = platform::joinPath(mail.subfolder, cleanName(name) + QStringLiteral(".txt"));
-    QByteArray content = "subject:" + platform::toAnsi(parsed.subject) + "\r\nfrom:" + platform::toAnsi(parsed.from) +
-                         "\r\n" + parsed.textBodyBytes;
-    if (writeWhole(textFile, content)) {
-      debugLog("CFetchEmail::fetchMail wrote body contents of mail to %s s, charset %s size %lu", textFile,
-               parsed.textCharset, std::uint64_t(parsed.textBodyBytes.size()));
-    } else {
-      debugLog("emailReceiveStruct::fetchMail could not open for for email text in attachments folder %s", textFile);
-    }
+    plan.push_back({Planned::Kind::text, platform::joinPath(mail.subfolder, cleanName(name) + QStringLiteral(".txt")),
+                    "subject:" + platform::toAnsi(parsed.subject) + "\r\nfrom:" + platform::toAnsi(parsed.from) + "\r\n" +
+                        parsed.textBodyBytes,
+                    {}});
   }
 
-  bool allSaved = true;
   const QString targetFolder = withSubfolder ? mail.subfolder : folder_.path();
+  QStringList taken;  // names given to parts of this mail, not yet on disk
+  bool refused = false;
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     if (!isSafeName(it->target)) {
       writelog("Attachment name %s refused: not a plain file name (the mail is kept whole)", it->target);
-      allSaved = false;
+      refused = true;
       continue;
     }
-    const QString name = withSubfolder ? freeName(targetFolder, it->target) : it->target;
-    const QString path = platform::joinPath(targetFolder, name);
-    if (!writeWhole(path, parsed.attachments[it->part].content)) {
-      writelog("Error saving file %s (org filename in attachment %s)", path, it->name);
-      allSaved = false;
-    }
+    const QString name = withSubfolder ? freeName(targetFolder, it->target, taken) : it->target;
+    taken << name;
+    plan.push_back({Planned::Kind::attachment, platform::joinPath(targetFolder, name),
+                    parsed.attachments[it->part].content, it->name});
   }
+  if (refused) plan.push_back(wholeMail(mail));
 
   if (!settings.metaRules.empty()) {
     QString xmlName;
@@ -406,13 +482,71 @@ bool CFetchEmail::writeParsedMail(const emailReceiveStruct& settings, Mail& mail
         } else {
           path = numberedBeforeExtension(xmlName, settings.separator, int(k + 1));
         }
-        writeImportXML(path, settings, mail);
+        plan.push_back({Planned::Kind::metadata, path, importXML(settings, mail), {}});
       }
     } else {
-      writeImportXML(xmlName, settings, mail);
+      plan.push_back({Planned::Kind::metadata, xmlName, importXML(settings, mail), {}});
     }
   }
-  return allSaved || saveEntireMail(mail.base, mail.bytes);
+  return plan;
+}
+
+void CFetchEmail::reportUnwritten(const Planned& file) const {
+  switch (file.kind) {
+    case Planned::Kind::text:
+      debugLog("emailReceiveStruct::fetchMail could not open for for email text in attachments folder %s", file.target);
+      break;
+    case Planned::Kind::attachment:
+      writelog("Error saving file %s (org filename in attachment %s)", file.target, file.partName);
+      break;
+    case Planned::Kind::metadata: writelog("Could not open file %s to save metadata from mail to", file.target); break;
+    case Planned::Kind::whole:
+      logSystemError(nullptr, false, errno, "Could not save mail to %s", file.target);
+      debugLog("CFetchEmail::saveEntireMail error");
+      break;
+  }
+}
+
+bool CFetchEmail::deliver(Check& check, Mail& mail, std::vector<Planned> plan) {
+  const Planned whole = wholeMail(mail);
+  QStringList targets;
+  for (const Planned& file : plan) targets << file.target;
+  if (!targets.contains(whole.target)) targets << whole.target;
+  // Written before any file, so that a kill leaves nothing it cannot clear up.
+  if (check.journal) check.journal->staging(mail.id, targets, mail.subfolder);
+  if (!mail.subfolder.isEmpty()) createSubfolder(mail);
+
+  MailDelivery delivery;
+  bool allSaved = true;
+  bool wholeSaved = false;
+  for (const Planned& file : plan) {
+    if (file.kind == Planned::Kind::whole) debugLog("CFetchEmail::saveEntireMail %s %lu", mail.base, std::uint64_t(mail.bytes.size()));
+    if (delivery.stage(file.target, file.bytes)) {
+      if (file.kind == Planned::Kind::whole) wholeSaved = true;
+      if (file.kind == Planned::Kind::text) {
+        debugLog("CFetchEmail::fetchMail wrote body contents of mail to %s s, charset %s size %lu", file.target,
+                 mail.parsed->textCharset, std::uint64_t(mail.parsed->textBodyBytes.size()));
+      }
+      continue;
+    }
+    reportUnwritten(file);
+    if (file.kind == Planned::Kind::attachment || file.kind == Planned::Kind::whole) allSaved = false;
+  }
+  // A part that could not be saved: the mail is kept whole as well.
+  if (!allSaved && !wholeSaved) {
+    debugLog("CFetchEmail::saveEntireMail %s %lu", mail.base, std::uint64_t(mail.bytes.size()));
+    wholeSaved = delivery.stage(whole.target, whole.bytes);
+    if (!wholeSaved) reportUnwritten(whole);
+  }
+  if (!allSaved && !wholeSaved) {
+    // Nothing of it appears; the mail stays on the server.
+    if (check.journal) check.journal->forget(mail.id);
+    return false;
+  }
+  if (check.journal) check.journal->committing(mail.id, delivery.moves());
+  for (const QString& target : delivery.commit()) writelog("Error saving file %s (%s)", target, platform::systemErrorText(errno));
+  if (check.journal) check.journal->handled(mail.id, mail.subject, mail.from);
+  return true;
 }
 
 QString CFetchEmail::extractRuleValue(const mailMetaRule& rule, const Mail& mail) const {
@@ -446,7 +580,7 @@ QString CFetchEmail::extractRuleValue(const mailMetaRule& rule, const Mail& mail
   return match.groups.isEmpty() ? text.mid(match.start, match.length) : match.groups.first();
 }
 
-bool CFetchEmail::writeImportXML(const QString& path, const emailReceiveStruct& settings, const Mail& mail) const {
+QByteArray CFetchEmail::importXML(const emailReceiveStruct& settings, const Mail& mail) const {
   QString document = actions::importDocumentStart(environment_.importNamespace) +
                      QStringLiteral("<project_groups><project_group><projects><project><items><item><item_properties>\r\n");
   for (const mailMetaRule& rule : settings.metaRules) {
@@ -455,9 +589,7 @@ bool CFetchEmail::writeImportXML(const QString& path, const emailReceiveStruct& 
   }
   document += QStringLiteral("\r\n</item_properties></item></items></project></projects></project_group></project_groups>"
                              "</Quorvane_Import>");
-  if (writeWhole(path, document.toUtf8())) return true;
-  writelog("Could not open file %s to save metadata from mail to", path);
-  return false;
+  return document.toUtf8();
 }
 
 bool CFetchEmail::saveEntireMail(const QString& base, const QByteArray& bytes) const {

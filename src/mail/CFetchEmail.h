@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/CVandrelThread.h"
+#include "mail/FetchJournal.h"
 #include "mail/MailEnvironment.h"
 #include "mail/MailException.h"
 #include "mail/MimeMail.h"
@@ -21,9 +22,12 @@
 
 #include <QDateTime>
 
+#include <QSet>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -41,8 +45,10 @@ enum class FetchUse { worker, dialog };
 
 class CFetchEmail : public CVandrelThread {
  public:
-  // Bigger mails are kept whole; bigger attachments fail the check.
+  // Bigger mails are kept whole; bigger attachments fail the mail.
   static constexpr qint64 maxParsedBytes = 100'000'000;
+  // A session ends (QUIT commits its deletions) after this many new mails.
+  static constexpr int mailsPerSession = 5;
 
   CFetchEmail(FolderNode& folder, MailEnvironment environment, FetchUse use = FetchUse::worker);
 
@@ -62,6 +68,7 @@ class CFetchEmail : public CVandrelThread {
  private:
   // What the handling of one mail knows.
   struct Mail {
+    QString id;  // its unique id on the server
     QByteArray bytes;
     QDateTime time;  // when its handling began
     QString base;    // folder path + time formatted by `emailtimestamp`
@@ -70,25 +77,55 @@ class CFetchEmail : public CVandrelThread {
     QString attachmentNames;        // all named parts, by ";"
     QString currentAttachmentName;  // the part being named
     QString subfolder;
+    const char* subfolderTrace = "";  // the prefix of its traces
+  };
+  // A file a mail gives, before it is written.
+  struct Planned {
+    enum class Kind { text, attachment, metadata, whole };
+    Kind kind;
+    QString target;
+    QByteArray bytes;
+    QString partName;  // an attachment's own name
+  };
+  // What one check carries from mail to mail and session to session.
+  struct Check {
+    const emailReceiveStruct& settings;
+    FetchMode mode;
+    FetchJournal* journal;  // the worker's own checks
+    std::function<void(const QString&)> report;
+    std::function<bool()> goesOn;
+    QSet<QString> tried;  // the ids handled or failed in this check
+    QStringList deleted;  // the ids deleted in this session, committed by its QUIT
+    std::map<QString, std::pair<QString, QString>> names;  // id: subject and sender, for the log
+    Mail mail;            // the mail handled last
   };
 
   std::optional<emailReceiveStruct> folderSettings() const;
   QString fetchMail(const emailReceiveStruct& settings, FetchMode mode, const QStringList& files);
-  void handleMail(const emailReceiveStruct& settings, FetchMode mode, int index, int count, const QStringList& files,
-                  Mail& mail);
-  void retrieveMail(const emailReceiveStruct& settings, FetchMode mode, int index, int count, Mail& mail,
-                    std::optional<CKWDPOP3Exception>& pending);
+  // One POP3 session of up to `mailsPerSession` new mails; true when it
+  // stopped with mails left for another.
+  bool fetchSession(Check& check);
+  // QUIT, and the deletions it committed go to the log and the journal.
+  void endSession(Check& check);
+  // True when the mail was delivered (and may leave the server).
+  bool handleMail(Check& check, int index, int count, const QStringList& files);
+  void retrieveMail(const Check& check, int index, int count, Mail& mail);
   void readEmlFile(const QString& path, int index, int count, Mail& mail) const;
-  // Steps for a parsed mail; true when it counts as handled.
-  bool writeParsedMail(const emailReceiveStruct& settings, Mail& mail);
+  // The files of a parsed mail; steps that may fail for this mail alone throw.
+  std::vector<Planned> planParsedMail(const emailReceiveStruct& settings, Mail& mail);
+  Planned wholeMail(const Mail& mail) const;
+  // Writes the planned files together; true when the mail counts as handled.
+  bool deliver(Check& check, Mail& mail, std::vector<Planned> plan);
+  void reportUnwritten(const Planned& file) const;
   void backUp(const emailReceiveStruct& settings, const Mail& mail, const QString& from, const QString& subject);
-  QString makeSubfolder(const FolderNode& parent, const QString& name, const char* tracePrefix) const;
+  void createSubfolder(const Mail& mail) const;
   QString extractRuleValue(const mailMetaRule& rule, const Mail& mail) const;
-  bool writeImportXML(const QString& path, const emailReceiveStruct& settings, const Mail& mail) const;
+  QByteArray importXML(const emailReceiveStruct& settings, const Mail& mail) const;
   bool saveEntireMail(const QString& base, const QByteArray& bytes) const;
   void showMailProgress(const emailReceiveStruct& settings, int index, int count, std::uint64_t size);
   QString timeText(const QString& pattern, const Mail& mail) const;
   FolderNode& requiredFolder(int id, const char* what) const;
+  void logMailboxFailure(const QString& server, const QString& text);
 
   FolderNode& folder_;
   const MailEnvironment environment_;
@@ -97,6 +134,7 @@ class CFetchEmail : public CVandrelThread {
   CKWDPOP3Connection connection_;
   File display_;  // the monitor row while a mail is downloaded
   std::uint64_t lastMailTick_ = 0;
+  QString loggedFailure_;  // the mailbox failure the user log has, until a check succeeds
 };
 
 // Makes the folder's worker: the factory of the mail-fetch list.

@@ -33,9 +33,9 @@ QString cutAtLastDot(const QString& name) {
   return dot >= 0 && name.size() - dot <= 100 ? name.left(dot) : name;
 }
 
-QString freeName(const QString& folder, const QString& wanted) {
+QString freeName(const QString& folder, const QString& wanted, const QStringList& taken) {
   QString name = wanted;
-  while (QFileInfo::exists(platform::joinPath(folder, name))) {
+  while (taken.contains(name) || QFileInfo::exists(platform::joinPath(folder, name))) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     name.insert(dot < 0 ? name.size() : dot, QLatin1Char('_'));
   }

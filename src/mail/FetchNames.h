@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace fetchnames {
 
@@ -16,9 +17,10 @@ QString numberedBeforeExtension(const QString& name, const QString& separator, i
 QString withExtension(const QString& value, const QString& extension);
 // `name` cut at its last "." when at most 99 characters follow it.
 QString cutAtLastDot(const QString& name);
-// The first name that does not exist in `folder`: underscores are put in
-// before the last "." (at the end without one) while one does.
-QString freeName(const QString& folder, const QString& name);
+// The first name that does not exist in `folder` and is not `taken`:
+// underscores are put in before the last "." (at the end without one)
+// while one does.
+QString freeName(const QString& folder, const QString& name, const QStringList& taken = {});
 // A name a mail may give a file: a plain name without separators, controls,
 // "." or ".." (anything else could leave its folder).
 bool isSafeName(const QString& name);

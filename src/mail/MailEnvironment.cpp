@@ -8,6 +8,7 @@
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
 #include "platform/IniProfile.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ MailEnvironment mailEnvironmentFor(const platform::IniProfile& profile, const Co
   environment.security.allowCleartextPasswords = profile.getInt(section, QStringLiteral("mailcleartextpasswords"), 0) != 0;
   environment.replyTimeoutMs = std::max(1, profile.getInt(section, QStringLiteral("mailreplytimeout"), 90)) * 1000;
   environment.logMail = switches.logmail;
+  environment.journalFolder = platform::programFolder();
   environment.importNamespace =
       profile.getString(section, QStringLiteral("quorvanenamespace"), QuorvaneClientSettings{}.importNamespace);
   environment.pollInterval = [services] { return currentSettings(services->settingsFile).mailpollinterval; };

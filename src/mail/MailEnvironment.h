@@ -30,6 +30,9 @@ struct MailEnvironment {
   int replyTimeoutMs = 90'000;
   // `-logmail`: the text of every mail sent goes to the trace.
   bool logMail = false;
+  // Where the fetch workers keep the ids of the mails they handled (the
+  // program folder); empty: they keep none (tests of other things).
+  QString journalFolder;
   // The namespace of the metadata files written for fetched mail.
   QString importNamespace;
   // The current `mailpollinterval` (milliseconds).

@@ -170,8 +170,10 @@ bool MailSender::sendAlertMail(const emailSendStruct& record, const QStringList&
     sent = true;
   } catch (const CWException& e) {
     maillog("Could not send mail %s, response %s", e.message(), connection_.getLastReply());
+    writelog("Alert mail to %s could not be sent: %s", joined, e.message());
   } catch (const MailException& e) {
     maillog("Could not send mail2 %s, response %s", e.errorText(), connection_.getLastReply());
+    writelog("Alert mail to %s could not be sent: %s", joined, e.errorText());
   }
   disconnect();
   return sent;

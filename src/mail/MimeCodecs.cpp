@@ -2,6 +2,10 @@
 
 #include "app/cipher/Base64.h"
 
+#include <QString>
+
+#include <algorithm>
+
 namespace mime {
 namespace {
 
@@ -17,12 +21,9 @@ bool isBase64Character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-}  // namespace
-
-QByteArray qEncodedWord(QByteArrayView bytes, QByteArrayView charset) {
-  QByteArray out = "=?";
-  out += charset;
-  out += "?Q?";
+// The inside of a "Q" encoded word: bytes 0x21-0x7E other than "=", "?"
+// and "_" stay, every other byte is "=XX".
+void appendQEncoded(QByteArray& out, QByteArrayView bytes) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x21 && byte <= 0x7E && byte != '=' && byte != '?' && byte != '_') {
@@ -31,9 +32,19 @@ QByteArray qEncodedWord(QByteArrayView bytes, QByteArrayView charset) {
       appendEscape(out, byte);
     }
   }
-  out += "?=";
-  return out;
 }
+
+bool isPrintableAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// RFC 2231's attribute characters: what stands unencoded in an extended value.
+bool isAttributeCharacter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         QByteArrayView("!#$&+-.^_`|~").contains(char(c));
+}
+
+}  // namespace
 
 QByteArray quotedPrintable(QByteArrayView bytes) {
   constexpr int blankLimit = 64;
@@ -131,6 +142,55 @@ QByteArray quotedHeaderText(QByteArrayView text) {
     }
   }
   return out;
+}
+
+QByteArray utf8EncodedWords(const QString& text, int headerNameLength) {
+  constexpr qsizetype wordLimit = 75;
+  const QByteArray open = "=?utf-8?Q?";
+  const QByteArray close = "?=";
+  QByteArray out;
+  QByteArray word = open;
+  qsizetype limit = wordLimit - headerNameLength;
+  for (qsizetype i = 0; i < text.size();) {
+    // One character: a surrogate pair stays whole.
+    const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    QByteArray encoded;
+    appendQEncoded(encoded, text.mid(i, length).toUtf8());
+    if (word.size() > open.size() && word.size() + encoded.size() + close.size() > limit) {
+      out += word + close + "\r\n ";
+      word = open;
+      limit = wordLimit;
+    }
+    word += encoded;
+    i += length;
+  }
+  return out + word + close;
+}
+
+QByteArray headerParameter(QByteArrayView name, const QString& value) {
+  if (isPrintableAscii(value)) return name.toByteArray() + "=\"" + quotedHeaderText(value.toLatin1()) + '"';
+  QByteArray out = name.toByteArray() + "*=utf-8''";
+  for (const char c : value.toUtf8()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isAttributeCharacter(byte)) {
+      out += c;
+    } else {
+      out += '%';
+      out += hexDigits[byte >> 4];
+      out += hexDigits[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+QByteArray headerPhrase(const QString& text) {
+  // No name may end the header line.
+  QString flat = text;
+  for (QChar& c : flat) {
+    if (c.unicode() < 0x20) c = QLatin1Char(' ');
+  }
+  if (isPrintableAscii(flat)) return '"' + quotedHeaderText(flat.toLatin1()) + '"';
+  return utf8EncodedWords(flat, 0);
 }
 
 }  // namespace mime

@@ -1,16 +1,15 @@
 // The encodings of outgoing mail: "Q" encoded words (RFC 2047) for the
-// subject, quoted-printable text parts, Base64 in lines of 76 characters for
+// subject and display names, quoted-printable text parts, Base64 in lines of 76 characters for
 // attachments, dot-stuffing for the SMTP data phase, and the lenient Base64
-// decoding of server challenges. All work on bytes of the ANSI code page.
+// decoding of server challenges; and the header forms of texts that are
+// not plain ASCII (names and subjects in UTF-8).
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 namespace mime {
-
-// "=?charset?Q?...?=": bytes 0x21-0x7E other than "=", "?" and "_" stay, every other byte is "=XX".
-QByteArray qEncodedWord(QByteArrayView bytes, QByteArrayView charset);
 
 // Quoted-printable as the mail parts use it: CR and LF travel as =0D and
 // =0A, a space or tab is kept only before column 64, and a soft line break
@@ -44,5 +43,18 @@ QByteArray decodeBase64Lenient(QByteArrayView text);
 // The text as the inside of a quoted header string: CR, LF and NUL become
 // spaces, and '"' and '\' are escaped, so no name can end the string or the line.
 QByteArray quotedHeaderText(QByteArrayView text);
+
+// `text` as "Q" encoded words of UTF-8 (RFC 2047), each at most 75
+// characters and cut between characters, folded with CR LF and a space; the
+// first word leaves room for `headerNameLength` characters before it.
+QByteArray utf8EncodedWords(const QString& text, int headerNameLength);
+
+// A header parameter: `name="value"` for printable ASCII (quotes and
+// backslashes escaped), else `name*=utf-8''value` with the value's UTF-8
+// bytes percent-encoded (RFC 2231).
+QByteArray headerParameter(QByteArrayView name, const QString& value);
+
+// A display name: a quoted string for printable ASCII, else encoded words.
+QByteArray headerPhrase(const QString& text);
 
 }  // namespace mime

@@ -40,7 +40,7 @@ CKWDSMTPAddress::CKWDSMTPAddress(const QString& input) {
 QByteArray CKWDSMTPAddress::format() const {
   const QByteArray address = platform::toAnsi(emailAddress);
   if (friendlyName.isEmpty()) return address;
-  return '"' + mime::quotedHeaderText(platform::toAnsi(friendlyName)) + "\" <" + address + '>';
+  return mime::headerPhrase(friendlyName) + " <" + address + '>';
 }
 
 std::size_t parseRecipients(const QString& text, std::vector<CKWDSMTPAddress>& list) {

@@ -3,7 +3,6 @@
 #include "mail/MailException.h"
 #include "mail/MimeCodecs.h"
 #include "platform/RegularFile.h"
-#include "platform/TextCodec.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -93,12 +92,13 @@ QByteArray CKWDSMTPBodyPart::getPartHeader() const {
   const QByteArray parentBoundary = parent_ != nullptr ? parent_->boundary_.toLatin1() : QByteArray();
   QByteArray header;
   if (isAttachment()) {
-    const QByteArray title = mime::quotedHeaderText(platform::toAnsi(title_));
-    header = "\r\n\r\n--" + parentBoundary + "\r\nContent-Type: " + platform::toAnsi(contentType_) + "; name=\"" + title +
-             "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + title + "\"\r\n";
+    header = "\r\n\r\n--" + parentBoundary + "\r\nContent-Type: " + contentType_.toUtf8() + "; " +
+             mime::headerParameter("name", title_) +
+             "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; " +
+             mime::headerParameter("filename", title_) + "\r\n";
   } else {
-    header = "\r\n--" + parentBoundary + "\r\nContent-Type: " + platform::toAnsi(contentType_) +
-             "; charset=" + platform::toAnsi(charset_) + "\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+    header = "\r\n--" + parentBoundary + "\r\nContent-Type: " + contentType_.toUtf8() + "; charset=" + charset_.toUtf8() +
+             "\r\nContent-Transfer-Encoding: quoted-printable\r\n";
   }
   return header + "\r\n";
 }
@@ -108,7 +108,7 @@ void CKWDSMTPBodyPart::writePartBody(const Sink& sink) const {
     writeAttachment(sink);
     return;
   }
-  sink(mime::dotStuffed(mime::quotedPrintable(platform::toAnsi(text_))));
+  sink(mime::dotStuffed(mime::quotedPrintable(text_.toUtf8())));
 }
 
 void CKWDSMTPBodyPart::writeAttachment(const Sink& sink) const {

@@ -2,8 +2,9 @@
 // attachment (a part with a file name). A part owns copies of its children;
 // every part has a boundary made from a new UUID (a copy keeps its original's).
 //
-// Headers and bodies come out as the bytes sent after DATA: ANSI text,
-// quoted-printable and dot-stuffed for text parts, Base64 lines for
+// Headers and bodies come out as the bytes sent after DATA: UTF-8 text,
+// quoted-printable and dot-stuffed for text parts, names that are not
+// plain ASCII as RFC 2231 parameters, Base64 lines for
 // attachments (read from the file in pieces while they are sent).
 #pragma once
 
@@ -60,7 +61,7 @@ class CKWDSMTPBodyPart {
   QString fileName_;
   QString title_;
   QString contentType_ = QStringLiteral("text/plain");
-  QString charset_ = QStringLiteral("iso-8859-1");
+  QString charset_ = QStringLiteral("utf-8");
   QString text_;
   std::vector<std::unique_ptr<CKWDSMTPBodyPart>> children_;
   const CKWDSMTPBodyPart* parent_ = nullptr;

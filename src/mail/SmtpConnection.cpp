@@ -153,7 +153,7 @@ void CKWDSMTPConnection::sendMessage(const CKWDSMTPMessage& message) {
     if (message.root.getChildCount() > 0 || message.mimeMode()) {
       transmitPart(message.root, true);
     } else {
-      send(mime::dotStuffed(platform::toAnsi(message.root.getText())));
+      send(message.root.getPartBody());
     }
   } catch (const MailException&) {
     // Without the final dot the server drops what it has: a mail that

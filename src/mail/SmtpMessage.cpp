@@ -1,7 +1,10 @@
 #include "mail/SmtpMessage.h"
 
 #include "mail/MimeCodecs.h"
-#include "platform/TextCodec.h"
+
+#include <QUuid>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,21 +24,16 @@ QByteArray dateLine(const QDateTime& moment) {
   return QByteArray(line);
 }
 
-QByteArray subjectLine(const QString& subject, const QString& charset) {
-  const QByteArray bytes = platform::toAnsi(subject);
-  const QByteArray charsetName = charset.toLatin1();
-  QByteArray line = "Subject: ";
-  qsizetype at = 0;
-  qsizetype piece = 62 - charsetName.size();
-  while (bytes.size() - at > 78) {
-    const qsizetype take = std::min(piece, bytes.size() - at);
-    line += mime::qEncodedWord(QByteArrayView(bytes).sliced(at, take), charsetName);
-    at += take;
-    if (at < bytes.size()) line += "\r\n ";
-    piece = std::max<qsizetype>(1, piece - 1);
-  }
-  line += mime::qEncodedWord(QByteArrayView(bytes).sliced(at), charsetName);
-  return line + "\r\n";
+QByteArray subjectLine(const QString& subject) { return "Subject: " + mime::utf8EncodedWords(subject, 9) + "\r\n"; }
+
+QByteArray messageIdLine(const QString& sender) {
+  const qsizetype at = sender.lastIndexOf(QLatin1Char('@'));
+  QString domain = at >= 0 ? sender.mid(at + 1) : QString();
+  const bool plainDomain = !domain.isEmpty() && std::all_of(domain.begin(), domain.end(), [](QChar c) {
+    return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('.') || c == QLatin1Char('-');
+  });
+  if (!plainDomain) domain = QStringLiteral("localhost");
+  return "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::Id128) + '@' + domain.toLatin1() + ">\r\n";
 }
 
 QByteArray CKWDSMTPMessage::getDateLine() const { return dateLine(QDateTime::currentDateTime()); }
@@ -48,16 +46,16 @@ QByteArray CKWDSMTPMessage::getHeaderText() const {
     if (i + 1 < to.size()) text += ",\r\n ";
   }
   text += "\r\n";
-  text += subjectLine(subject, root.charset());
-  text += "X-Mailer: " + platform::toAnsi(mailer) + "\r\n";
+  text += subjectLine(subject);
+  text += "X-Mailer: " + mailer.toUtf8() + "\r\n";
+  text += "MIME-Version: 1.0\r\n";
   if (mimeMode_) {
-    text += "MIME-Version: 1.0\r\nContent-Type: " + platform::toAnsi(root.contentType()) + "; boundary=\"" +
-            root.getBoundary().toLatin1() + "\"\r\n";
+    text += "Content-Type: " + root.contentType().toUtf8() + "; boundary=\"" + root.getBoundary().toLatin1() + "\"\r\n";
   } else {
-    text += "Content-Type: " + platform::toAnsi(root.contentType()) + ";\r\n\tcharset=" + platform::toAnsi(root.charset()) +
-            "\r\n";
+    text += "Content-Type: " + root.contentType().toUtf8() + ";\r\n\tcharset=" + root.charset().toUtf8() +
+            "\r\nContent-Transfer-Encoding: quoted-printable\r\n";
   }
-  return text + getDateLine();
+  return text + getDateLine() + messageIdLine(from.emailAddress);
 }
 
 void CKWDSMTPMessage::makeMultipartRoot() {

@@ -17,7 +17,8 @@ class CKWDSMTPMessage {
   CKWDSMTPMessage() = default;
   virtual ~CKWDSMTPMessage() = default;
 
-  // All header lines (each ending in CR LF), as sent before the blank line.
+  // All header lines (each ending in CR LF), as sent before the blank line;
+  // the text is UTF-8 in quoted-printable.
   virtual QByteArray getHeaderText() const;
   // "Date: Mon, 5 Jan 2026 09:07:03 +0100" CR LF, for the time the message is sent.
   virtual QByteArray getDateLine() const;
@@ -46,6 +47,7 @@ class CKWDSMTPMessage {
 
 // The "Date:" line for a moment with its offset from UTC.
 QByteArray dateLine(const QDateTime& moment);
-// "Subject: " with the subject as Q-encoded words of the charset, cut into
-// pieces (52 then 51 bytes for iso-8859-1) while more than 78 bytes remain.
-QByteArray subjectLine(const QString& subject, const QString& charset);
+// "Subject: " with the subject as Q-encoded words of UTF-8.
+QByteArray subjectLine(const QString& subject);
+// "Message-ID: <random@domain>", the domain the sender's (or "localhost").
+QByteArray messageIdLine(const QString& sender);

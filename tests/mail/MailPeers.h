@@ -52,8 +52,10 @@ inline CKWDSMTPMessage sampleMessage(const QString& attachmentPath) {
   return message;
 }
 
-// The mail as a server stored it, with its date and boundary made constant.
+// The mail as a server stored it, with its date, id and boundary made constant.
 inline QByteArray normalised(QByteArray mail) {
+  mail.replace(QRegularExpression(QStringLiteral("Message-ID: [^\r]*")).match(QString::fromLatin1(mail)).captured(0).toLatin1(),
+               "Message-ID: ID");
   mail.replace(QRegularExpression(QStringLiteral("Date: [^\r]*")).match(QString::fromLatin1(mail)).captured(0).toLatin1(),
                "Date: DATE");
   static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));

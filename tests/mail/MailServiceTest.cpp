@@ -9,15 +9,25 @@
 
 #include "app/cipher/Md5Crc.h"
 #include "app/cipher/PasswordCipher.h"
+#include "mail/MimeMail.h"
+#include "support/ChildProcess.h"
 #include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -44,6 +54,14 @@ QStringList mailsIn(const QString& folder) {
 QByteArray mailAction(const QByteArray& port, const QByteArray& extra) {
   return "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" enableemail=\"1\" "
          "emailserver=\"127.0.0.1\" emailport=\"" + port + "\" emailfrom=\"vandrel@example.com\" " + extra + "/>";
+}
+
+// The mail as Python's own MIME parser reads it (tests/peers/read_mail.py).
+QJsonObject readBack(const QString& path) {
+  const testsupport::ProgramRun run = testsupport::runProgram(
+      QStringLiteral("/usr/bin/python3"), {testsupport::sourceDir() + QStringLiteral("/tests/peers/read_mail.py"), path});
+  EXPECT_EQ(run.exitCode, 0) << run.output.constData() << run.errors.constData();
+  return QJsonDocument::fromJson(run.output).object();
 }
 
 // Every file below `folder`, relative to it.
@@ -79,10 +97,76 @@ TEST(MailService, CollectedFilesGoInOneMailAndMoveOn) {
     EXPECT_TRUE(mail.contains((QByteArray("content of ") + name).toBase64())) << name;
   }
   // The subject with the file's variables, the text with the md5 expanded.
-  EXPECT_TRUE(mail.contains("Subject: =?iso-8859-1?Q?Proof=20job.")) << mail.constData();
+  EXPECT_TRUE(mail.contains("Subject: =?utf-8?Q?Proof=20job.")) << mail.constData();
   EXPECT_TRUE(mail.contains(md5OfString(QStringLiteral("abc")).toLatin1())) << mail.constData();
   EXPECT_TRUE(testsupport::readFile(home.path(QStringLiteral("Mail.log"))).contains("Sent email to proofs@example.com"));
   ServiceHome::stop(vandrel);
+}
+
+// Subjects, texts and file names in German, French and Japanese arrive as
+// they were, as a mail program reads them.
+TEST(MailService, NamesAndTextsInAnyScriptArriveAsTheyWere) {
+  struct Case {
+    const char* folder;
+    QString file;
+    QString subject;
+  };
+  const Case cases[] = {
+      {"German", QStringLiteral("Pr\u00fcfbericht Gr\u00f6\u00dfe \u00fc.pdf"), QStringLiteral("Ihr Proof: Gr\u00f6\u00dfe \u00fc")},
+      {"French", QStringLiteral("\u00e9preuve \u00e9t\u00e9 n\u00b05 \u00e0 valider.pdf"),
+       QStringLiteral("Votre \u00e9preuve : \u00e0 valider \u2013 \u0153uvre")},
+      {"Japanese", QStringLiteral("\u6821\u6b63\u5237\u308a \u7b2c1\u7248.pdf"),
+       QStringLiteral("\u6821\u6b63\u306e\u304a\u77e5\u3089\u305b\u3067\u3059\u3001\u3054\u78ba\u8a8d\u304f\u3060\u3055\u3044\u3002"
+                      "\u9577\u3044\u4ef6\u540d\u3082\u6587\u5b57\u306e\u9014\u4e2d\u3067\u5207\u308c\u307e\u305b\u3093")},
+  };
+  const QString text = QStringLiteral("Gr\u00fc\u00dfe \u2013 \u3053\u3093\u306b\u3061\u306f: $filename");
+  ServiceHome home;
+  const QString received = home.path(QStringLiteral("smtp"));
+  const auto smtp = startSmtp(received);
+  const QByteArray port = QByteArray::number(smtp->port());
+  std::vector<CheckCase> checks;
+  for (const Case& c : cases) {
+    checks.push_back({c.folder, actiontest::noProjectCode, "",
+                      mailAction(port, "emailto=\"proofs@example.com\" emailsubject=\"" + c.subject.toUtf8() +
+                                           " $filename\" emailtext=\"" + text.toUtf8() + "\" emailattach=\"1\""),
+                      {}});
+  }
+  std::vector<const CheckCase*> pointers;
+  for (const CheckCase& check : checks) pointers.push_back(&check);
+  home.writeSettings(pointers);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  for (const Case& c : cases) home.drop(c.file, "%PDF-" + c.file.toUtf8(), c.folder);
+  ASSERT_TRUE(eventually([&] { return mailsIn(received).size() == 3; }, 60'000)) << home.trace().toStdString();
+  ServiceHome::stop(vandrel);
+  std::map<QString, QJsonObject> byName;
+  for (const QString& name : mailsIn(received)) {
+    const QJsonObject mail = readBack(received + u'/' + name);
+    const QJsonArray parts = mail[QStringLiteral("parts")].toArray();
+    ASSERT_EQ(parts.size(), 2) << QJsonDocument(mail).toJson().constData();
+    byName[parts[1].toObject()[QStringLiteral("filename")].toString()] = mail;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ASSERT_TRUE(byName.count(c.file)) << c.file.toStdString();
+    const QJsonObject& mail = byName[c.file];
+    EXPECT_EQ(mail[QStringLiteral("subject")].toString(), c.subject + u' ' + c.file);
+    EXPECT_EQ(mail[QStringLiteral("mimeVersion")].toString(), QStringLiteral("1.0"));
+    EXPECT_TRUE(mail[QStringLiteral("date")].toBool());
+    EXPECT_TRUE(mail[QStringLiteral("messageId")].toString().endsWith(QStringLiteral("@example.com>")));
+    const QJsonArray parts = mail[QStringLiteral("parts")].toArray();
+    const QJsonObject body = parts[0].toObject();
+    EXPECT_EQ(body[QStringLiteral("charset")].toString(), QStringLiteral("utf-8"));
+    EXPECT_EQ(body[QStringLiteral("encoding")].toString(), QStringLiteral("quoted-printable"));
+    // The line end before the next part's boundary belongs to the text as the parts are laid out.
+    EXPECT_EQ(body[QStringLiteral("text")].toString().trimmed(), QString(text).replace(QStringLiteral("$filename"), c.file));
+    const QJsonObject attachment = parts[1].toObject();
+    EXPECT_EQ(attachment[QStringLiteral("size")].toInt(), ("%PDF-" + c.file.toUtf8()).size());
+  }
+  // The file that came by mail keeps its name when it is mailed on: the mailbox side reads the same name.
+  const auto names = parseMimeMail(testsupport::readFile(received + QStringLiteral("/1.eml")));
+  ASSERT_TRUE(names.has_value());
+  ASSERT_EQ(names->attachments.size(), 1u);
+  EXPECT_TRUE(byName.count(names->attachments[0].fileName)) << names->attachments[0].fileName.toStdString();
 }
 
 TEST(MailService, AWrongAddressOrMailIdSendsTheFileToRetry) {
@@ -114,7 +198,8 @@ TEST(MailService, AWrongAddressOrMailIdSendsTheFileToRetry) {
 // user log says when an alert was raised.
 TEST(MailService, AFolderAlertArrivesAsMail) {
   for (const auto& [text, expected] :
-       {std::pair<QByteArray, QString>{"emailtext=\"A folder needs you at $path\"", QStringLiteral("A folder needs you at %1")},
+       {std::pair<QByteArray, QString>{"emailtext=\"A folder needs you \xe2\x80\x93 bitte pr\xc3\xbc" "fen: $path\"",
+                                       QStringLiteral("A folder needs you \u2013 bitte pr\u00fcfen: %1")},
         std::pair<QByteArray, QString>{"", QStringLiteral("(%1) is in error since ")}}) {
     ServiceHome home;
     const QString received = home.path(QStringLiteral("smtp"));
@@ -127,18 +212,45 @@ TEST(MailService, AFolderAlertArrivesAsMail) {
                            "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
     home.writeSettings({&broken}, "mailpollinterval=\"500\" enableemail=\"1\" emailserver=\"127.0.0.1\" emailport=\"" +
                                       QByteArray::number(smtp->port()) +
-                                      "\" emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel alert\" " + text);
+                                      "\" emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel-Alarm: Gr\xc3\xb6\xc3\x9f"
+                                      "e \xc3\xbc \xe8\xad\xa6\xe5\x91\x8a\" " + text);
     VandrelProcess vandrel(home.folder(), serviceArguments);
     ASSERT_TRUE(eventually([&] { return !mailsIn(received).isEmpty(); }, 60'000)) << home.trace().toStdString();
     const QString folder = home.path(QStringLiteral("in-Broken/"));
-    const QString mail = QString::fromLatin1(testsupport::readFile(received + u'/' + mailsIn(received).first()));
-    EXPECT_TRUE(mail.contains(QStringLiteral("Subject: =?iso-8859-1?Q?Vandrel=20alert?="))) << mail.toStdString();
-    // The text with its soft line breaks joined.
-    EXPECT_TRUE(QString(mail).remove(QStringLiteral("=\r\n")).contains(expected.arg(folder))) << mail.toStdString();
+    // As a mail program reads it: a MIME mail in UTF-8 with its date and id.
+    const QJsonObject mail = readBack(received + u'/' + mailsIn(received).first());
+    EXPECT_EQ(mail[QStringLiteral("subject")].toString(), QStringLiteral("Vandrel-Alarm: Gr\u00f6\u00dfe \u00fc \u8b66\u544a"));
+    EXPECT_EQ(mail[QStringLiteral("mimeVersion")].toString(), QStringLiteral("1.0"));
+    EXPECT_TRUE(mail[QStringLiteral("date")].toBool());
+    EXPECT_TRUE(mail[QStringLiteral("messageId")].toString().endsWith(QStringLiteral("@example.com>")));
+    const QJsonObject body = mail[QStringLiteral("parts")].toArray().first().toObject();
+    EXPECT_EQ(body[QStringLiteral("encoding")].toString(), QStringLiteral("quoted-printable"));
+    EXPECT_EQ(body[QStringLiteral("charset")].toString(), QStringLiteral("utf-8"));
+    EXPECT_TRUE(body[QStringLiteral("text")].toString().contains(expected.arg(folder)))
+        << body[QStringLiteral("text")].toString().toStdString();
     EXPECT_TRUE(testsupport::readFile(received + QStringLiteral("/1.json")).contains("ops@example.com"));
     EXPECT_TRUE(home.userLog().contains(QStringLiteral("Folder alert email raised for ") + folder)) << home.userLog().toStdString();
+    // The mailbox failure is in the user log once while it lasts.
+    EXPECT_EQ(home.userLog().count(QStringLiteral("Could not fetch mail from 127.0.0.1 for ") + folder + QStringLiteral(": ")), 1)
+        << home.userLog().toStdString();
     ServiceHome::stop(vandrel);
   }
+}
+
+// An alert mail that cannot be sent (no SMTP server) is in the user log.
+TEST(MailService, AnAlertMailThatCannotBeSentIsInTheUserLog) {
+  ServiceHome home;
+  const CheckCase broken{"Broken", actiontest::noProjectCode,
+                         "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" emailusername=\"u\" emailpasswordc2=\"" +
+                             encodePassword(QStringLiteral("p")).toLatin1() +
+                             "\" emailalertoptions=\"13\" emailalertto=\"ops@example.com\" emailalertdelay=\"0\"",
+                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home.writeSettings({&broken}, "mailpollinterval=\"500\" enableemail=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" "
+                                "emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel alert\"");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Alert mail to ops@example.com could not be sent: ")))
+      << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
 }
 
 TEST(MailService, AServiceLogsItsFirstSoundAlertOnlyAndPlaysNone) {
@@ -167,9 +279,9 @@ class FetchService : public testing::Test {
     testsupport::writeFile(home_.path(QStringLiteral("Vandrel.ini")),
                            "[Settings]\nmailcafile=" + mailbox_.cert().toUtf8() + "\n");
   }
-  // The folder attributes of a mail folder on this mailbox.
-  QByteArray mailFolder(const QByteArray& extra) const {
-    return "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(mailbox_.tlsPort()) +
+  // The folder attributes of a mail folder on this mailbox (or on `port`, a forwarder to it).
+  QByteArray mailFolder(const QByteArray& extra, int port = 0) const {
+    return "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(port ? port : mailbox_.tlsPort()) +
            "\" emailssl=\"1\" emailusername=\"" + mailtest::user.toLatin1() + "\" emailpasswordc2=\"" +
            encodePassword(mailtest::password).toLatin1() + "\" emailseparator=\"-\" " + extra;
   }
@@ -258,22 +370,151 @@ TEST_F(FetchService, AnAttachmentReplacesALinkPlantedAtItsNameAndNeverWritesThro
   ServiceHome::stop(vandrel);
 }
 
-TEST_F(FetchService, ASubjectThatNamesNoPlainFolderKeepsTheAttachmentsInTheirFolder) {
-  startDovecot({mailtest::mailWith("..", "Up", {{"report.pdf", "%PDF-report"}})});
+// Each mail's attachments go into a subfolder named by its subject.
+QByteArray subfolderBySubject() {
+  return "filenameid=\"0\" filenameregex=\".*\" filenamefield=\"0\" folderappend=\"\" "
+         "emailenableattachmentsfolder=\"1\" attachmentsfolderid=\"5\"";
+}
+
+// A mail whose subject names no plain folder ("..") is kept whole, and the
+// mail after it is fetched all the same.
+TEST_F(FetchService, AMailThatNamesNoPlainFolderIsKeptWholeAndTheNextOneIsFetched) {
+  startDovecot({mailtest::mailWith("..", "Up", {{"report.pdf", "%PDF-report"}}),
+                mailtest::mailWith("Job 7", "Next", {{"next.pdf", "%PDF-next"}})});
   QDir().mkpath(home_.path(QStringLiteral("attach")));
-  const CheckCase fetch{"Fetch", actiontest::noProjectCode,
-                        mailFolder("filenameid=\"0\" filenameregex=\".*\" filenamefield=\"0\" folderappend=\"\" "
-                                   "emailenableattachmentsfolder=\"1\" attachmentsfolderid=\"5\""),
+  const CheckCase fetch{"Fetch", actiontest::noProjectCode, mailFolder(subfolderBySubject()),
                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
   home_.writeSettings({&fetch}, "mailpollinterval=\"500\"",
                       "<folder id=\"5\" name=\"" + home_.path(QStringLiteral("attach/")).toUtf8() + "\"/>\n");
   VandrelProcess vandrel(home_.folder(), serviceArguments);
-  ASSERT_TRUE(eventually([&] { return home_.trace().contains(QStringLiteral("is not a plain file name")); }, 60'000))
-      << home_.trace().toStdString();
+  ASSERT_TRUE(eventually([&] { return mailsOnServer() == 0; }, 60'000)) << home_.trace().toStdString();
   ServiceHome::stop(vandrel);
-  EXPECT_TRUE(QFileInfo(home_.path(QStringLiteral("attach"))).isDir());
-  EXPECT_TRUE(filesBelow(home_.folder()).filter(QStringLiteral("report.pdf")).isEmpty())
-      << filesBelow(home_.folder()).join(u',').toStdString();
+  EXPECT_EQ(testsupport::readFile(home_.path(QStringLiteral("attach/Job 7/next.pdf"))), QByteArray("%PDF-next"));
+  EXPECT_TRUE(home_.userLog().contains(QStringLiteral("is not a plain file name (the mail is kept whole)")))
+      << home_.userLog().toStdString();
+  const QStringList everywhere = filesBelow(home_.folder());
+  EXPECT_TRUE(everywhere.filter(QStringLiteral("report.pdf")).isEmpty()) << everywhere.join(u',').toStdString();
+  EXPECT_EQ(everywhere.filter(QRegularExpression(QStringLiteral("\\.eml$"))).size(), 1) << everywhere.join(u',').toStdString();
+}
+
+// Content that names its mail, `size` bytes long.
+QByteArray attachmentOf(int mail, qsizetype size) {
+  QByteArray content = "%PDF-" + QByteArray::number(mail) + '\n';
+  for (quint32 x = quint32(mail) * 2654435761u; content.size() < size;) {
+    x = x * 1664525u + 1013904223u;
+    content += char(x >> 24);
+  }
+  return content;
+}
+
+// What the attachments folder holds: each file's path below it and its content.
+std::map<QString, QByteArray> attachmentsBelow(const QString& folder) {
+  std::map<QString, QByteArray> found;
+  for (const QString& name : filesBelow(folder)) found[name] = testsupport::readFile(folder + u'/' + name);
+  return found;
+}
+
+// Twice the connection is cut in the middle of the big mail (a forwarder
+// between the worker and dovecot), then the service restarts: each mail is
+// delivered once and whole.
+TEST_F(FetchService, ASessionCutDuringADownloadDeliversNothingTruncatedAndNothingTwice) {
+  const QByteArray small = attachmentOf(1, 2'000);
+  const QByteArray big = attachmentOf(2, 4 << 20);
+  startDovecot({mailtest::mailWith("order-4711", "Order", {{"order-4711.pdf", small}}),
+                mailtest::mailWith("big20", "Big", {{"big20.pdf", big}})});
+  QDir().mkpath(home_.path(QStringLiteral("attach")));
+  PeerProcess forwarder(QStringLiteral("cutting_forwarder.py"),
+                        {QStringLiteral("--to"), QString::number(mailbox_.tlsPort()), QStringLiteral("--cut-after"),
+                         QStringLiteral("2000000"), QStringLiteral("--cut-sessions"), QStringLiteral("2")});
+  const CheckCase fetch{"Fetch", actiontest::noProjectCode, mailFolder(subfolderBySubject(), forwarder.port()),
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  const auto writeSettings = [&] {
+    home_.writeSettings({&fetch}, "mailpollinterval=\"500\"",
+                        "<folder id=\"5\" name=\"" + home_.path(QStringLiteral("attach/")).toUtf8() + "\"/>\n");
+  };
+  writeSettings();
+  {
+    VandrelProcess vandrel(home_.folder(), serviceArguments);
+    ASSERT_TRUE(eventually([&] { return forwarder.output().count(QStringLiteral("CUT")) == 2; }, 60'000))
+        << home_.trace().toStdString();
+    ServiceHome::stop(vandrel);
+  }
+  // A run writes the settings file back without the attachments folder
+  // (a folder only a mail folder refers to): the restart gets it again.
+  writeSettings();
+  {
+    VandrelProcess vandrel(home_.folder(), serviceArguments);
+    ASSERT_TRUE(eventually([&] { return mailsOnServer() == 0; }, 60'000)) << home_.trace().toStdString();
+    ServiceHome::stop(vandrel);
+  }
+  const std::map<QString, QByteArray> expected{{QStringLiteral("order-4711/order-4711.pdf"), small},
+                                               {QStringLiteral("big20/big20.pdf"), big}};
+  std::map<QString, QByteArray> attachments = attachmentsBelow(home_.path(QStringLiteral("attach")));
+  std::erase_if(attachments, [](const auto& file) { return file.first.endsWith(QStringLiteral(".txt")); });
+  EXPECT_TRUE(attachments == expected) << filesBelow(home_.path(QStringLiteral("attach"))).join(u',').toStdString();
+  const QByteArray mailLog = testsupport::readFile(home_.path(QStringLiteral("Mail.log")));
+  EXPECT_EQ(mailLog.count("Deleting message from server after it was downloaded successfully"), 2) << mailLog.constData();
+}
+
+// The service is killed (SIGKILL) ten times at random moments while it
+// fetches, then runs to the end: every mail arrives exactly once and whole,
+// and no temporary file is left.
+TEST_F(FetchService, MailsArriveExactlyOnceAcrossHardKills) {
+  constexpr int mails = 12;
+  QList<QByteArray> seeded;
+  std::map<QString, QByteArray> expected;
+  for (int i = 1; i <= mails; ++i) {
+    const QString subject = QStringLiteral("mail-%1").arg(i, 2, 10, QLatin1Char('0'));
+    expected[subject + QStringLiteral("/a.pdf")] = attachmentOf(i, 300'000);
+    seeded << mailtest::mailWith(subject.toLatin1(), "Text of " + subject.toLatin1(), {{"a.pdf", attachmentOf(i, 300'000)}});
+  }
+  startDovecot(seeded);
+  QDir().mkpath(home_.path(QStringLiteral("attach")));
+  const CheckCase fetch{"Fetch", actiontest::noProjectCode, mailFolder(subfolderBySubject()),
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  // A run writes the settings file back without the attachments folder (a
+  // folder only a mail folder refers to): every start gets it again.
+  const auto writeSettings = [&] {
+    home_.writeSettings({&fetch}, "mailpollinterval=\"200\"",
+                        "<folder id=\"5\" name=\"" + home_.path(QStringLiteral("attach/")).toUtf8() + "\"/>\n");
+  };
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  for (int kill = 0; kill < 10; ++kill) {
+    const qsizetype sessions = home_.trace().count(QStringLiteral("fetchMail 127.0.0.1 contains"));
+    writeSettings();
+    VandrelProcess vandrel(home_.folder(), serviceArguments);
+    // A moment somewhere in the session: before, during or after a mail.
+    ASSERT_TRUE(eventually([&] { return home_.trace().count(QStringLiteral("fetchMail 127.0.0.1 contains")) > sessions; },
+                           30'000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
+    vandrel.kill();
+    vandrel.waitForExit();
+  }
+  writeSettings();
+  {
+    // Up and through a session of its own that found the mailbox empty.
+    const QString empty = QStringLiteral("fetchMail 127.0.0.1 contains 0 mails");
+    const qsizetype before = home_.trace().count(empty);
+    VandrelProcess vandrel(home_.folder(), serviceArguments);
+    ASSERT_TRUE(eventually([&] { return home_.trace().count(empty) > before; }, 60'000)) << home_.trace().toStdString();
+    ServiceHome::stop(vandrel);
+  }
+  EXPECT_EQ(mailsOnServer(), 0);
+  std::map<QString, QByteArray> attachments = attachmentsBelow(home_.path(QStringLiteral("attach")));
+  std::erase_if(attachments, [](const auto& file) { return file.first.endsWith(QStringLiteral(".txt")); });
+  QStringList names;
+  for (const auto& [name, content] : attachments) names << name;
+  EXPECT_TRUE(attachments == expected) << names.join(u',').toStdString();
+  // Hidden temporary files of the safe writer included.
+  QStringList temporary;
+  QDirIterator it(home_.folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(QStringLiteral(".vdtmp"))) temporary << path;
+  }
+  EXPECT_TRUE(temporary.isEmpty()) << temporary.join(u',').toStdString();
 }
 
 // Several attachments: option 1 writes a metadata file per attachment,

@@ -35,21 +35,27 @@ TEST(Md5Digest, HmacMatchesRfc2104AndCramMd5Examples) {
             QStringLiteral("6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"));
 }
 
-TEST(MimeCodecs, QEncodedWords) {
-  EXPECT_EQ(mime::qEncodedWord("Hello", "iso-8859-1"), QByteArray("=?iso-8859-1?Q?Hello?="));
-  EXPECT_EQ(mime::qEncodedWord("a b=c?d_e\xe4", "iso-8859-1"), QByteArray("=?iso-8859-1?Q?a=20b=3Dc=3Fd=5Fe=E4?="));
-  EXPECT_EQ(mime::qEncodedWord("", "iso-8859-1"), QByteArray("=?iso-8859-1?Q?" "?="));
-}
-
-TEST(MimeCodecs, SubjectIsCutIntoWordsBeyond78Bytes) {
-  EXPECT_EQ(subjectLine(QStringLiteral("Hello"), QStringLiteral("iso-8859-1")),
-            QByteArray("Subject: =?iso-8859-1?Q?Hello?=\r\n"));
-  const QString long79(79, QLatin1Char('x'));
-  EXPECT_EQ(subjectLine(long79, QStringLiteral("iso-8859-1")),
-            "Subject: =?iso-8859-1?Q?" + QByteArray(52, 'x') + "?=\r\n =?iso-8859-1?Q?" + QByteArray(27, 'x') + "?=\r\n");
-  const QByteArray three = subjectLine(QString(200, QLatin1Char('y')), QStringLiteral("iso-8859-1"));
-  // 52, 51 and 50 bytes while more than 78 remain, then the last 47.
-  EXPECT_EQ(three.count("=?iso-8859-1?Q?"), 4);
+// Subjects and names in UTF-8: encoded words of at most 75 characters, cut
+// between characters, and RFC 2231 parameters for names beyond ASCII.
+TEST(MimeCodecs, Utf8HeaderTexts) {
+  EXPECT_EQ(subjectLine(QStringLiteral("Hello")), QByteArray("Subject: =?utf-8?Q?Hello?=\r\n"));
+  EXPECT_EQ(subjectLine(QString()), QByteArray("Subject: =?utf-8?Q?" "?=\r\n"));
+  EXPECT_EQ(subjectLine(QStringLiteral("a b=c?d_e\u00e4")), QByteArray("Subject: =?utf-8?Q?a=20b=3Dc=3Fd=5Fe=C3=A4?=\r\n"));
+  const QString japanese = QString(40, QChar(0x6821)) + QStringLiteral("\U0001F600");
+  const QByteArray line = subjectLine(japanese);
+  const QList<QByteArray> words = line.sliced(9).trimmed().split('\n');
+  EXPECT_GT(words.size(), 1);
+  for (const QByteArray& word : words) {
+    EXPECT_LE(word.trimmed().size(), 75) << word.constData();
+    // Each word holds whole characters: three escapes for each, four for the last.
+    const QByteArray inside = word.trimmed().sliced(10).chopped(2);
+    EXPECT_TRUE(inside.count('=') % 3 == 0 || word.contains("=F0=9F=98=80")) << word.constData();
+  }
+  EXPECT_EQ(mime::headerParameter("filename", QStringLiteral("proof \"1\".pdf")), QByteArray("filename=\"proof \\\"1\\\".pdf\""));
+  EXPECT_EQ(mime::headerParameter("filename", QStringLiteral("Gr\u00f6\u00dfe 1.pdf")),
+            QByteArray("filename*=utf-8''Gr%C3%B6%C3%9Fe%201.pdf"));
+  EXPECT_EQ(mime::headerPhrase(QStringLiteral("Berg, Anna")), QByteArray("\"Berg, Anna\""));
+  EXPECT_EQ(mime::headerPhrase(QStringLiteral("J\u00fcrgen")), QByteArray("=?utf-8?Q?J=C3=BCrgen?="));
 }
 
 TEST(MimeCodecs, QuotedPrintable) {
@@ -120,8 +126,11 @@ TEST(SmtpMessage, PlainHeader) {
   const qsizetype date = header.indexOf("Date: ");
   ASSERT_GT(date, 0);
   header.truncate(date);
-  EXPECT_EQ(header, QByteArray("From: vandrel@example.com\r\nTo: \r\nSubject: =?iso-8859-1?Q?Hi?=\r\n"
-                               "X-Mailer: CKWDSMTPConnection v2.83\r\nContent-Type: text/plain;\r\n\tcharset=iso-8859-1\r\n"));
+  EXPECT_EQ(header, QByteArray("From: vandrel@example.com\r\nTo: \r\nSubject: =?utf-8?Q?Hi?=\r\n"
+                               "X-Mailer: CKWDSMTPConnection v2.83\r\nMIME-Version: 1.0\r\nContent-Type: text/plain;\r\n"
+                               "\tcharset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n"));
+  EXPECT_TRUE(message.getHeaderText().contains("\r\nMessage-ID: <"));
+  EXPECT_TRUE(message.getHeaderText().endsWith("@example.com>\r\n"));
   EXPECT_EQ(message.getRootText(), QStringLiteral("one\r\ntwo"));
 }
 

@@ -1,0 +1,61 @@
+// What the fetch worker of one mailbox (account and server) remembers across
+// sessions and restarts, so that each mail is delivered exactly once:
+//  - the unique ids (UIDL) of the mails it handled whose deletion no QUIT has
+//    committed yet: they are not fetched again, only deleted;
+//  - the one mail whose files are being written: first the names it will
+//    write ("staged"), then the finished temporary files with their names
+//    ("committing"). After a kill a staged mail's temporary files are removed
+//    (the mail is fetched again); a committing mail's files are renamed into
+//    place (it counts as handled).
+// Kept in the program folder, owner-only, written whole through the safe
+// writer at every change. One worker owns it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class FetchJournal {
+ public:
+  // A file of a mail: its temporary file and the name it gets.
+  using Move = std::pair<QString, QString>;
+
+  // The journal of the mailbox `user`@`server` in `folder`; loaded now.
+  FetchJournal(const QString& folder, const QString& user, const QString& server);
+
+  const QString& path() const { return path_; }
+  bool isHandled(const QString& id) const;
+
+  // Finishes what a kill left: staged mails are undone, committing ones done.
+  void recover();
+  // Forgets the ids the server no longer lists.
+  void keepOnly(const QStringList& listed);
+  // The mail `id` will write `targets` (and perhaps create `subfolder`).
+  void staging(const QString& id, const QStringList& targets, const QString& subfolder);
+  void committing(const QString& id, const std::vector<Move>& moves);
+  // Delivered: what the log says when its deletion is committed.
+  void handled(const QString& id, const QString& subject, const QString& from);
+  // The staged mail was not delivered; or a QUIT committed its deletion.
+  void forget(const QString& id);
+  // The subject and sender a handled mail was recorded with.
+  std::pair<QString, QString> logged(const QString& id) const;
+
+ private:
+  enum class State { staged, committing, handled };
+  struct Entry {
+    State state = State::staged;
+    QStringList targets;       // staged
+    QString subfolder;         // staged
+    std::vector<Move> moves;   // committing
+    QString subject, from;     // handled
+  };
+
+  void load();
+  void save() const;
+
+  QString path_;
+  std::map<QString, Entry> entries_;
+};
