@@ -12,6 +12,7 @@
 #include "engine/intake/IntakeServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/upload/ServerBusy.h"
+#include "engine/upload/TransferJournal.h"
 #include "model/settings/ModelServices.h"
 #include "model/settings/PitstopSettings.h"
 
@@ -26,6 +27,10 @@ struct EngineServices : ModelServices {
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // The temporary folder and the intake journal; shared with the download workers.
   std::shared_ptr<intake::IntakeServices> intake = std::make_shared<intake::IntakeServices>();
+  // FTP transfers under way, kept for a start after a hard kill: uploads
+  // (docs/uploads.md) and the partial files of downloads (docs/ftp-hot-folders.md).
+  std::shared_ptr<TransferJournal> uploadJournal = std::make_shared<TransferJournal>();
+  std::shared_ptr<TransferJournal> downloadJournal = std::make_shared<TransferJournal>();
   // The mail-fetch workers of the hot folders.
   mailFetchList mailFetch;
   // The PitStop installation, found once before processing first starts.

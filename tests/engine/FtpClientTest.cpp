@@ -446,3 +446,92 @@ TEST_F(FtpClientTest, VsftpdTransfersAndListsByteExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose name holds exactly `name` as bytes (not necessarily UTF-8).
+void writeRawNamed(const QString& folder, const QByteArray& name, const QByteArray& content) {
+  const QByteArray path = QFile::encodeName(folder) + '/' + name;
+  std::FILE* file = std::fopen(path.constData(), "wb");
+  ASSERT_NE(file, nullptr) << path.toStdString();
+  std::fwrite(content.constData(), 1, static_cast<std::size_t>(content.size()), file);
+  std::fclose(file);
+}
+
+bool rawNamedExists(const QString& folder, const QByteArray& name) {
+  return ::access((QFile::encodeName(folder) + '/' + name).constData(), F_OK) == 0;
+}
+
+// vsftpd without UTF8 lists the bytes its disk holds: a Windows-1252 name is
+// read as such and reached again in those bytes, a UTF-8 name as UTF-8.
+TEST_F(FtpClientTest, VsftpdNamesInWindows1252AndUtf8AreListedFetchedAndDeleted) {
+  if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) GTEST_SKIP() << "vsftpd is not installed";
+  const QString config = localFile(QStringLiteral("vsftpd"));
+  QDir().mkpath(config);
+  testsupport::PeerProcess server(QStringLiteral("vsftpd_peer.py"),
+                                  {QStringLiteral("--folder"), config, QStringLiteral("--root"), serverRoot()});
+  struct Case {
+    QByteArray bytes;
+    QString name;
+  };
+  const std::vector<Case> cases = {
+      {QByteArray("caf\xE9.pdf"), QStringLiteral("caf\u00E9.pdf")},
+      {QByteArray("na\xC3\xAFve.pdf"), QStringLiteral("na\u00EFve.pdf")},
+      {QByteArray("\x80uro \x93quoted\x94.pdf"), QStringLiteral("\u20ACuro \u201Cquoted\u201D.pdf")},
+  };
+  const QByteArray content = randomBytes(1234, 5);
+  for (const Case& c : cases) writeRawNamed(serverRoot(), c.bytes, content);
+  QDir().mkpath(serverRoot() + QStringLiteral("/sub"));
+  writeRawNamed(serverRoot() + QStringLiteral("/sub"), QByteArray("\xC5ngstr\xF6m.pdf"), content);
+
+  FtpClient client;
+  configure(client, server.port(), true);
+  client.setUsername(QStringLiteral("anonymous"));
+  client.setPassword(QStringLiteral("vandrel@localhost"));
+  ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
+  ASSERT_EQ(client.readDirectory(), FtpResult::Ok) << client.lastError().toStdString();
+  QStringList listed;
+  for (const ftp::FtpListEntry& entry : client.listing()) listed << entry.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_TRUE(listed.contains(c.name)) << listed.join(u'|').toStdString();
+    const QString local = localFile(QStringLiteral("fetched.bin"));
+    QFile::remove(local);
+    ASSERT_EQ(client.downloadFile(c.name, local), FtpResult::Ok) << client.lastError().toStdString();
+    EXPECT_EQ(testsupport::readFile(local), content);
+    ASSERT_EQ(client.getFileSize(c.name), FtpResult::Ok) << client.lastError().toStdString();
+    EXPECT_EQ(client.fileSize(), 1234u);
+    ASSERT_EQ(client.deleteFile(c.name), FtpResult::Ok) << client.lastError().toStdString();
+    EXPECT_FALSE(rawNamedExists(serverRoot(), c.bytes));
+  }
+  // The whole path of a name below a folder, as the download threads ask for it.
+  const QString nested = QStringLiteral("sub/\u00C5ngstr\u00F6m.pdf");
+  ASSERT_EQ(client.downloadFile(nested, localFile(QStringLiteral("nested.bin"))), FtpResult::Ok)
+      << client.lastError().toStdString();
+  EXPECT_EQ(testsupport::readFile(localFile(QStringLiteral("nested.bin"))), content);
+  // A name the server has in neither form stays refused, with the server's answer.
+  EXPECT_EQ(client.downloadFile(QStringLiteral("gar\u00E7on.pdf"), localFile(QStringLiteral("none.bin"))),
+            FtpResult::Refused);
+  EXPECT_EQ(client.lastReplyCode(), 550);
+}
+
+// A connect that fails quotes no answer of an earlier session (QUIT's
+// "221 Goodbye." above all) but says what failed.
+TEST_F(FtpClientTest, AFailedConnectQuotesNoReplyOfTheLastSession) {
+  auto server = startServer();
+  const int port = server->port();
+  FtpClient client;
+  connectTo(client, port);
+  ASSERT_EQ(client.changeDirectory(QStringLiteral("missing")), FtpResult::Refused);
+  EXPECT_EQ(client.lastReplyCode(), 550);
+  client.disconnect();
+  EXPECT_EQ(client.lastReplyCode(), 550) << "QUIT's answer replaced the last operation's";
+  server.reset();
+  EXPECT_NE(client.connect(), FtpResult::Ok);
+  EXPECT_EQ(client.lastReplyCode(), 0);
+  EXPECT_TRUE(client.lastReplyText().isEmpty()) << client.lastReplyText().toStdString();
+  EXPECT_TRUE(client.lastReason().contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+      << client.lastReason().toStdString();
+}
+
+}  // namespace

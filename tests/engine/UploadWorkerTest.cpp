@@ -1,6 +1,7 @@
 // The upload workers against a real FTP server on 127.0.0.1: byte-exact
 // uploads, resume from the rollback point, the overwrite modes, the busy
 // rule, the states a file ends in, and logs without passwords.
+#include "engine/upload/UploadJournal.h"
 #include "engine/upload/UploadProgress.h"
 #include "engine/upload/UploadSetup.h"
 
@@ -304,6 +305,57 @@ INSTANTIATE_TEST_SUITE_P(
       return testsupport::caseName(testInfo.index, QStringLiteral("mode%1%2").arg(testInfo.param.mode).arg(
                                                    testInfo.param.remoteNewer ? QStringLiteral("RemoteNewer") : QString()));
     });
+
+struct OwnFileCase {
+  const char* name;
+  int mode;
+  qsizetype onServer;      // bytes of the file a cut upload left under its name
+  const char* otherAtName;  // a different file under the plain name (the own one is then "a-001.pdf")
+};
+
+class UploadOwnFileTest : public UploadWorkerTest, public testing::WithParamInterface<OwnFileCase> {};
+
+// The upload journal knows the file under the name on the server as this
+// file's own, left by an upload a kill cut off or left unconfirmed: it is
+// taken up again whatever the overwrite rule says, and never doubled.
+TEST_P(UploadOwnFileTest, AFileLeftByAKilledUploadIsTakenUpAgain) {
+  const OwnFileCase c = GetParam();
+  const QByteArray content = randomBytes(200'000, 8);
+  const QString ownName = c.otherAtName != nullptr ? QStringLiteral("a-001.pdf") : QStringLiteral("a.pdf");
+  testsupport::writeFile(serverFile(ownName), content.left(c.onServer));
+  if (c.otherAtName != nullptr) testsupport::writeFile(serverFile(QStringLiteral("a.pdf")), c.otherAtName);
+  move_->overwrite = c.mode;
+  startServer();
+  environment_->uploadJournal->begin(
+      uploadJournalId(ftpFolder_->settings, ownName, static_cast<std::uint64_t>(content.size()), md5Hex(content)), {});
+  File& file = queue(QStringLiteral("a.pdf"), content);
+  file.hash = md5Hex(content);
+  worker(1).processQueue();
+
+  EXPECT_EQ(removed_, std::vector<QString>{"a.pdf"}) << file.extras().message.toStdString();
+  EXPECT_EQ(testsupport::readFile(serverFile(ownName)), content);
+  QStringList expected{QStringLiteral("a.pdf")};
+  if (c.otherAtName != nullptr) {
+    expected.prepend(QStringLiteral("a-001.pdf"));
+    EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("a.pdf"))), c.otherAtName);
+  }
+  EXPECT_EQ(QDir(serverRoot()).entryList(QDir::Files, QDir::Name), expected);
+  const QString log = protocolLog(1);
+  if (c.onServer == content.size()) {
+    EXPECT_FALSE(log.contains(QStringLiteral("> STOR"))) << "a whole file is not sent again";
+  } else {
+    EXPECT_TRUE(log.contains(QStringLiteral("> REST"))) << log.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadOwnFileTest,
+    testing::Values(OwnFileCase{"WholeUnderRuleNewVersion", 5, 200'000, nullptr},
+                    OwnFileCase{"CutUnderRuleNewVersion", 5, 150'000, nullptr},
+                    OwnFileCase{"CutUnderRuleFail", 0, 150'000, nullptr},
+                    OwnFileCase{"OwnVersionBesideAnOtherFile", 5, 120'000, "another file"},
+                    OwnFileCase{"WholeOwnVersionBesideAnOtherFile", 5, 200'000, "another file"}),
+    [](const testing::TestParamInfo<OwnFileCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(UploadWorkerTest, BusyServerWaitsUntilItsBusyTimeIsOver) {
   platform::ManualClock clock(1'000'000);

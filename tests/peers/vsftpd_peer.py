@@ -4,6 +4,10 @@ generated configuration in --folder, listening on 127.0.0.1 only, anonymous
 logins with uploads into --root. vsftpd runs as the launching user (no
 privilege separation, no chroot), so it needs no set-up outside the folder.
 Prints "READY <port>" once the server answers; stops vsftpd when terminated.
+--max-rate limits every transfer to that many bytes a second (vsftpd's own
+throttle), so that a test can stop the program in the middle of transfers;
+--deny names files the server lists but refuses to hand out (vsftpd's
+deny_file, e.g. "*locked*"): a refusal that even root's tests meet.
 """
 import argparse
 import os
@@ -38,6 +42,7 @@ pasv_address=127.0.0.1
 pasv_min_port=0
 xferlog_enable=NO
 vsftpd_log_file={folder}/vsftpd.log
+anon_max_rate={max_rate}
 """
 
 
@@ -52,6 +57,8 @@ def main():
     parser.add_argument("--folder", required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--binary", default="/usr/sbin/vsftpd")
+    parser.add_argument("--max-rate", type=int, default=0, help="bytes a second per transfer, 0: no limit")
+    parser.add_argument("--deny", default="", help="a vsftpd file pattern the server refuses")
     options = parser.parse_args()
     if not os.path.exists(options.binary):
         print("vsftpd is not installed", file=sys.stderr)
@@ -61,7 +68,10 @@ def main():
     port = free_port()
     config = os.path.join(options.folder, "vsftpd.conf")
     with open(config, "w") as stream:
-        stream.write(CONFIG.format(port=port, root=options.root, empty=empty, folder=options.folder))
+        stream.write(CONFIG.format(port=port, root=options.root, empty=empty, folder=options.folder,
+                                   max_rate=options.max_rate))
+        if options.deny:
+            stream.write("deny_file={%s}\n" % options.deny)
     server = subprocess.Popen([options.binary, config])
     signal.signal(signal.SIGTERM, lambda *_: (server.terminate(), sys.exit(0)))
     deadline = time.monotonic() + 10

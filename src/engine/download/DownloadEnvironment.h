@@ -6,6 +6,7 @@
 #include "engine/intake/IntakeServices.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
+#include "engine/upload/TransferJournal.h"
 #include "model/flow/RunState.h"
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct DownloadEnvironment {
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
   // The engine's temporary folder and intake journal (EngineServices::intake).
   std::shared_ptr<intake::IntakeServices> intake = std::make_shared<intake::IntakeServices>();
+  // Downloads under way with their partial files, so that a start after a
+  // hard kill resumes them (EngineServices::downloadJournal; tests: their own).
+  std::shared_ptr<TransferJournal> downloadJournal = std::make_shared<TransferJournal>();
   // The engine's run flags (its model's): the workers run while processing
   // runs. Tests: their own.
   std::shared_ptr<RunState> runState = std::make_shared<RunState>();

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/download/DownloadJournal.h"
 #include "engine/download/FtpFolderAccess.h"
 #include "engine/download/FtpFolderListing.h"
 #include "engine/intake/Intake.h"
@@ -165,6 +166,7 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
 }
 
 void downloadProgress::processFolder(FolderNode& folder) {
+  putBackDownloads(*environment_->downloadJournal, connection(), folder);
   for (;;) {
     subFolderType* priority = nullptr;
     {

@@ -5,6 +5,7 @@
 #include "engine/upload/EtherShareForks.h"
 #include "app/cipher/Md5Crc.h"
 #include "engine/copy/TargetNames.h"
+#include "engine/download/DownloadJournal.h"
 #include "engine/download/DownloadProgress.h"
 #include "engine/download/FtpFolderAccess.h"
 #include "engine/intake/Intake.h"
@@ -20,6 +21,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <set>
@@ -126,6 +128,15 @@ downloadThread::Claim downloadThread::claimEntry(FolderNode& folder, subFolderTy
   return claim;
 }
 
+void downloadThread::markHandled(FolderNode& folder, FoundFile* entry) {
+  std::lock_guard tree(folder.treeLock());
+  if (subFolderType* holder = folder.rootSubFolder.findEntryOwner(entry)) {
+    std::lock_guard guard(holder->lock());
+    entry->scanState = scanHandled;
+    holder->changed = true;
+  }
+}
+
 void downloadThread::releaseClaim(FolderNode& folder, FoundFile* entry) {
   std::lock_guard tree(folder.treeLock());
   if (subFolderType* holder = folder.rootSubFolder.findEntryOwner(entry)) {
@@ -162,13 +173,16 @@ bool downloadThread::ensureConnected(FolderNode& folder) {
   lastResult_ = client.connect();
   if (lastResult_ != ftp::FtpResult::Ok) {
     const QString text = QStringLiteral("Could not connect to FTP server %1 %2 (%3)")
-                             .arg(folder.name, client.lastReplyText())
+                             .arg(folder.name, client.lastReason())
                              .arg(static_cast<int>(lastResult_));
     // The folder's error belongs to the group's listing worker (one writer per folder).
     if (!parent_) folder.setFolderError(text, 1);
-    writelog("%s", text);
+    // Once while the server stays away, not at every poll.
+    if (text != lastConnectFailure_) writelog("%s", text);
+    lastConnectFailure_ = text;
     return false;
   }
+  lastConnectFailure_.clear();
   loginDirectory_.clear();
   if (!folder.settings.ftpfolder.startsWith(QLatin1Char('/')) && client.printWorkingDirectory() == ftp::FtpResult::Ok) {
     loginDirectory_ = client.currentDirectory();
@@ -206,11 +220,18 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     return false;
   }
   intake::TempFolder& temp = environment_->intake->tempFolder;
+  const FtpFolderAccess access(connection(), folder, loginDirectory_);
+  const QString remote = access.remotePath(sub) + entry.name;
+  TransferJournal& journal = *environment_->downloadJournal;
+  const QString partId = downloadPartId(folder, remote);
   if (!hadFile || file->tempName.isEmpty()) {
-    const QString current = temp.current();
-    platform::ensureFolder(current);
-    file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
-    file->editExtras().resumeOffset = 0;
+    if (!takeUpPart(journal, partId, entry, *file)) {
+      const QString current = temp.current();
+      platform::ensureFolder(current);
+      file->tempName = copyengine::makeUniqueName(current, file->name, temp.nextNumber());
+      file->editExtras().resumeOffset = 0;
+      recordDownloadPart(journal, partId, {file->tempName, entry.size, entry.time});
+    }
   }
   ActiveFiles& list = folder.ownModel().activeFiles();
   {
@@ -219,8 +240,6 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   }
   file->waitStart = platform::tickCount();
 
-  const FtpFolderAccess access(connection(), folder, loginDirectory_);
-  const QString remote = access.remotePath(sub) + entry.name;
   bool ok = false;
   try {
     ok = transfer(folder, sub, entry, *file, remote);
@@ -235,6 +254,10 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
 
   if (!ok) {
     const bool resumable = file->bytesDone != 0 && connection().isFeatureSupported(ftp::FtpFeature::Rest);
+    // The server refused the file itself for good (5xx, nothing came): asking
+    // again at every pass would only repeat the refusal.
+    const bool refused = !resumable && file->bytesDone == 0 && lastResult_ == ftp::FtpResult::Refused &&
+                         connection().lastReplyCode() / 100 == 5;
     if (resumable) {
       debugLog("download not OK resuming %s %s trans %llu / %llu  %lu", sub.pathText(), entry.name,
                u64(file->bytesDone), u64(entry.size), static_cast<unsigned long>(lastResult_));
@@ -247,17 +270,31 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       entry.keepFile(std::move(file));
     } else {
       QFile::remove(file->tempName);
-      writelog("file %s from %s was not downloaded complety (%lu) only %llu of %llu ", entry.name, folder.name,
-               static_cast<unsigned long>(lastResult_), u64(file->bytesDone), u64(entry.size));
+      journal.forget(partId);
+      if (refused) {
+        writelog("file %s from %s cannot be downloaded, the server refuses it (%s); it is left on the server until it "
+                 "changes",
+                 entry.name, folder.name, connection().lastReason());
+      } else {
+        writelog("file %s from %s was not downloaded complety (%lu) only %llu of %llu ", entry.name, folder.name,
+                 static_cast<unsigned long>(lastResult_), u64(file->bytesDone), u64(entry.size));
+      }
       file.reset();
     }
-    releaseClaim(folder, &entry);
+    if (refused) {
+      markHandled(folder, &entry);
+    } else {
+      releaseClaim(folder, &entry);
+    }
     // The connection may be broken: the next transfer starts on a new one.
     if (lastResult_ != ftp::FtpResult::Aborted) disconnect();
     return false;
   }
 
   file->size = file->bytesDone;
+  // Before the source goes: from here a kill leaves a whole file, which the
+  // next start puts back on the server unless files.xml has it.
+  markDownloaded(journal, partId);
   if (folder.settings.macinfoconvert == 2) downloadEtherShareFork(connection(), *file, remote);
   if (FlowModel* model = folder.flowModel()) folder.stats.add(file->size, 0, model->statistics);
   bool keep = folder.settings.mirror != mirrorOff;
@@ -294,6 +331,27 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   }
   intake::addFile(list, std::move(file), true);
   temp.countIntake([this] { return environment_->runState->processingRunning.load() && !stopRequested(); });
+  return true;
+}
+
+bool downloadThread::takeUpPart(TransferJournal& journal, const QString& partId, const FoundFile& entry, File& file) {
+  const std::optional<DownloadPart> part = findDownloadPart(journal, partId);
+  // A whole file of that name may still be in work: it is no part.
+  if (!part || journal.find(partId)->ended != 0) return false;
+  const QFileInfo info(part->tempName);
+  const auto have = static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
+  const bool same = part->size == entry.size && part->time == entry.time && info.isFile() && have <= entry.size;
+  if (!same || !connection().isFeatureSupported(ftp::FtpFeature::Rest)) {
+    // The file on the server changed, or cannot be resumed: its part goes.
+    if (info.isFile()) QFile::remove(part->tempName);
+    journal.forget(partId);
+    return false;
+  }
+  const std::uint64_t rollback = environment_->ftp.rollback;
+  file.tempName = part->tempName;
+  file.editExtras().resumeOffset = have > rollback ? have - rollback : 0;
+  writelog("The download of %s from %s, cut off when Vandrel stopped, resumes at %llu of %llu bytes", entry.name,
+           file.folder, u64(file.extras().resumeOffset), u64(entry.size));
   return true;
 }
 

@@ -56,6 +56,8 @@ class downloadThread : public copyProgressType {
   Claim claimEntry(FolderNode& folder, subFolderType* only, const std::set<const FoundFile*>& skip);
   // Gives a claimed entry back (scanState 0) wherever it is now.
   static void releaseClaim(FolderNode& folder, FoundFile* entry);
+  // A claimed entry the server refuses: kept as handled (scanState 2), not offered again until it changes.
+  static void markHandled(FolderNode& folder, FoundFile* entry);
 
   // Connects to the folder's server unless connected there already. False
   // (logged) when it fails.
@@ -74,8 +76,13 @@ class downloadThread : public copyProgressType {
   // One claimed file: download, check, hand over; false when it failed. Never throws.
   bool downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry);
   bool transfer(FolderNode& folder, subFolderType& sub, FoundFile& entry, File& file, const QString& remote);
+  // A part of the same remote file that a run stopped by a kill left (the
+  // download journal): `file` resumes it. False when there is none to resume
+  // (a part that does not fit is removed).
+  bool takeUpPart(TransferJournal& journal, const QString& partId, const FoundFile& entry, File& file);
 
   const int index_;
   QString connectedKey_;
   QString loginDirectory_;
+  QString lastConnectFailure_;  // logged once while it repeats
 };

@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "engine/ftp/FileStreams.h"
 #include "engine/ftp/FtpListing.h"
+#include "engine/ftp/FtpNames.h"
 #include "platform/AtomicFile.h"
 
 #include <QRegularExpression>
@@ -111,6 +112,8 @@ void FtpClient::abort() { cancel_.raise(); }
 
 FtpResult FtpClient::begin() {
   cancel_.reset();
+  lastReplyCode_ = 0;
+  lastReplyText_.clear();
   if (!control_.isOpen()) return fail(FtpResult::NotConnected, QStringLiteral("not connected"));
   return FtpResult::Ok;
 }
@@ -140,7 +143,7 @@ FtpResult FtpClient::failNet(const NetError& error, const QString& what) {
 
 void FtpClient::sendCommand(const QString& command) {
   log(QStringLiteral("> ") + masked(command));
-  const QByteArray line = command.toUtf8() + "\r\n";
+  const QByteArray line = (windows1252Names_ ? windows1252(command).value_or(command.toUtf8()) : command.toUtf8()) + "\r\n";
   control_.writeAll(line.constData(), static_cast<std::size_t>(line.size()), sendMs(), cancel_);
 }
 
@@ -168,6 +171,16 @@ bool FtpClient::checkArgument(const QString& argument) {
   return true;
 }
 
+FtpResult FtpClient::withNameForms(const QString& name, const std::function<FtpResult()>& operation) {
+  const FtpResult result = operation();
+  if (result != FtpResult::Refused || lastReplyCode_ / 100 != 5 || !hasWindows1252Form(name)) return result;
+  log(QStringLiteral("(again with the name in Windows-1252)"));
+  windows1252Names_ = true;
+  const FtpResult again = operation();
+  windows1252Names_ = false;
+  return again;
+}
+
 FtpResult FtpClient::simpleCommand(const QString& text, int expectedKind, const QString& what) {
   try {
     const Reply reply = command(text);
@@ -181,6 +194,9 @@ FtpResult FtpClient::simpleCommand(const QString& text, int expectedKind, const 
 FtpResult FtpClient::connect() {
   disconnect();
   cancel_.reset();
+  // A failure of this connect must not quote the last session's answer.
+  lastReplyCode_ = 0;
+  lastReplyText_.clear();
   timeouts_.connectSeconds = orDefault(timeouts_.connectSeconds, 5);
   timeouts_.sendSeconds = orDefault(timeouts_.sendSeconds, 20);
   timeouts_.receiveSeconds = orDefault(timeouts_.receiveSeconds, 20);
@@ -295,6 +311,9 @@ bool FtpClient::isFeatureSupported(FtpFeature feature) const {
 
 void FtpClient::disconnect() {
   if (control_.isOpen()) {
+    // QUIT's answer is never what a caller quotes about the last operation.
+    const int replyCode = lastReplyCode_;
+    const QString replyText = lastReplyText_;
     try {
       cancel_.reset();
       sendCommand(QStringLiteral("QUIT"));
@@ -303,13 +322,15 @@ void FtpClient::disconnect() {
       // The connection goes anyway.
     }
     control_.close();
+    lastReplyCode_ = replyCode;
+    lastReplyText_ = replyText;
   }
   replies_.clear();
 }
 
 FtpResult FtpClient::changeDirectory(const QString& path) {
   if (begin() != FtpResult::Ok || !checkArgument(path)) return lastResult_;
-  return simpleCommand(QStringLiteral("CWD ") + path, 2, QStringLiteral("CWD %1").arg(path));
+  return withNameForms(path, [&] { return simpleCommand(QStringLiteral("CWD ") + path, 2, QStringLiteral("CWD %1").arg(path)); });
 }
 
 FtpResult FtpClient::changeToParentDirectory() {
@@ -324,7 +345,7 @@ FtpResult FtpClient::makeDirectory(const QString& path) {
 
 FtpResult FtpClient::removeDirectory(const QString& path) {
   if (begin() != FtpResult::Ok || !checkArgument(path)) return lastResult_;
-  return simpleCommand(QStringLiteral("RMD ") + path, 2, QStringLiteral("RMD %1").arg(path));
+  return withNameForms(path, [&] { return simpleCommand(QStringLiteral("RMD ") + path, 2, QStringLiteral("RMD %1").arg(path)); });
 }
 
 FtpResult FtpClient::printWorkingDirectory() {
@@ -343,12 +364,16 @@ FtpResult FtpClient::printWorkingDirectory() {
 
 FtpResult FtpClient::deleteFile(const QString& remoteName) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
-  return simpleCommand(QStringLiteral("DELE ") + remoteName, 2, QStringLiteral("DELE %1").arg(remoteName));
+  return withNameForms(remoteName, [&] {
+    return simpleCommand(QStringLiteral("DELE ") + remoteName, 2, QStringLiteral("DELE %1").arg(remoteName));
+  });
 }
 
 FtpResult FtpClient::rename(const QString& from, const QString& to) {
   if (begin() != FtpResult::Ok || !checkArgument(from) || !checkArgument(to)) return lastResult_;
-  if (const FtpResult result = simpleCommand(QStringLiteral("RNFR ") + from, 3, QStringLiteral("RNFR %1").arg(from));
+  if (const FtpResult result = withNameForms(from, [&] {
+        return simpleCommand(QStringLiteral("RNFR ") + from, 3, QStringLiteral("RNFR %1").arg(from));
+      });
       result != FtpResult::Ok) {
     return result;
   }
@@ -357,6 +382,10 @@ FtpResult FtpClient::rename(const QString& from, const QString& to) {
 
 FtpResult FtpClient::getFileSize(const QString& remoteName) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
+  return withNameForms(remoteName, [&] { return querySize(remoteName); });
+}
+
+FtpResult FtpClient::querySize(const QString& remoteName) {
   try {
     const Reply reply = command(QStringLiteral("SIZE ") + remoteName);
     if (reply.code != 213) return failReply(reply, QStringLiteral("SIZE %1").arg(remoteName));
@@ -371,6 +400,10 @@ FtpResult FtpClient::getFileSize(const QString& remoteName) {
 
 FtpResult FtpClient::getFileTime(const QString& remoteName) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
+  return withNameForms(remoteName, [&] { return queryTime(remoteName); });
+}
+
+FtpResult FtpClient::queryTime(const QString& remoteName) {
   try {
     const Reply reply = command(QStringLiteral("MDTM ") + remoteName);
     if (reply.code != 213) return failReply(reply, QStringLiteral("MDTM %1").arg(remoteName));
@@ -386,6 +419,10 @@ FtpResult FtpClient::getFileTime(const QString& remoteName) {
 FtpResult FtpClient::setFileTime(const QString& remoteName, const QDateTime& time) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
   const QString stamp = time.toUTC().toString(QStringLiteral("yyyyMMddHHmmss"));
+  return withNameForms(remoteName, [&] { return sendFileTime(remoteName, stamp); });
+}
+
+FtpResult FtpClient::sendFileTime(const QString& remoteName, const QString& stamp) {
   try {
     Reply reply = command(QStringLiteral("MFMT %1 %2").arg(stamp, remoteName));
     if (reply.code == 500 || reply.code == 502) {
@@ -408,16 +445,18 @@ FtpResult FtpClient::getMd5(const QString& remoteName) { return queryChecksum(QS
 
 FtpResult FtpClient::queryChecksum(const QString& verb, const QString& remoteName, int minDigits, int maxDigits) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
-  try {
-    const Reply reply = command(verb + QLatin1Char(' ') + remoteName);
-    if (reply.kind() != 2) return failReply(reply, QStringLiteral("%1 %2").arg(verb, remoteName));
-    const std::optional<QString> value = replyChecksum(reply.text, minDigits, maxDigits);
-    if (!value) return fail(FtpResult::ProtocolError, QStringLiteral("%1: %2").arg(verb, reply.text));
-    checksum_ = *value;
-    return succeed();
-  } catch (const NetError& error) {
-    return failNet(error, verb);
-  }
+  return withNameForms(remoteName, [&] {
+    try {
+      const Reply reply = command(verb + QLatin1Char(' ') + remoteName);
+      if (reply.kind() != 2) return failReply(reply, QStringLiteral("%1 %2").arg(verb, remoteName));
+      const std::optional<QString> value = replyChecksum(reply.text, minDigits, maxDigits);
+      if (!value) return fail(FtpResult::ProtocolError, QStringLiteral("%1: %2").arg(verb, reply.text));
+      checksum_ = *value;
+      return succeed();
+    } catch (const NetError& error) {
+      return failNet(error, verb);
+    }
+  });
 }
 
 FtpResult FtpClient::openData(const QString& commandText, std::uint64_t restartOffset, DataConnection& data) {
@@ -547,7 +586,9 @@ FtpResult FtpClient::receive(const QString& commandText, std::uint64_t offset,
 FtpResult FtpClient::readDirectory(const QString& path) {
   if (begin() != FtpResult::Ok || !checkArgument(path)) return lastResult_;
   QByteArray raw;
-  const FtpResult result = receive(path.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + path, 0,
+  const FtpResult result = withNameForms(path, [&] {
+    raw.clear();
+    return receive(path.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + path, 0,
                                    [&raw, &path](const char* data, std::size_t size) {
                                      // Ends the transfer (ABOR) with this as the error.
                                      if (raw.size() + qint64(size) > maxListingBytes) {
@@ -556,6 +597,7 @@ FtpResult FtpClient::readDirectory(const QString& path) {
                                      }
                                      raw.append(data, static_cast<qsizetype>(size));
                                    });
+  });
   if (result != FtpResult::Ok) return result;
   rawListing_ = raw;
   listing_ = parseListing(raw, QDateTime::currentDateTimeUtc());
@@ -571,13 +613,15 @@ FtpResult FtpClient::saveRawListing(const QString& localPath) {
 
 FtpResult FtpClient::downloadStream(const QString& remoteName, DownloadSink& sink, std::uint64_t offset) {
   if (begin() != FtpResult::Ok || !checkArgument(remoteName)) return lastResult_;
-  try {
-    sink.seek(offset);
-  } catch (const CWException& error) {
-    return fail(FtpResult::LocalFileError, error.message());
-  }
-  return receive(QStringLiteral("RETR ") + remoteName, offset,
-                 [&sink](const char* data, std::size_t size) { sink.write(data, size); });
+  return withNameForms(remoteName, [&] {
+    try {
+      sink.seek(offset);
+    } catch (const CWException& error) {
+      return fail(FtpResult::LocalFileError, error.message());
+    }
+    return receive(QStringLiteral("RETR ") + remoteName, offset,
+                   [&sink](const char* data, std::size_t size) { sink.write(data, size); });
+  });
 }
 
 FtpResult FtpClient::downloadFile(const QString& remoteName, const QString& localPath, std::uint64_t offset) {

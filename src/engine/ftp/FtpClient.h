@@ -117,6 +117,9 @@ class FtpClient {
   int lastReplyCode() const { return lastReplyCode_; }
   const QString& lastReplyText() const { return lastReplyText_; }
 
+  // The server's own words on the last failure when it answered, else what failed (e.g. the refused connect).
+  QString lastReason() const { return lastReplyText_.isEmpty() ? lastError_ : lastReplyText_; }
+
   // Raises CWException "<context>: <last error>" unless `result` is Ok.
   void throwOnFailure(FtpResult result, const QString& context) const;
 
@@ -140,8 +143,15 @@ class FtpClient {
   Reply command(const QString& text);
   // Refuses names that would smuggle a second command onto the control connection.
   bool checkArgument(const QString& argument);
+  // Runs `operation` on `name`; when the server refuses it for good (5xx) and
+  // the name has a Windows-1252 form, once more with the command in those
+  // bytes: a server without UTF8 knows a name read from them only so.
+  FtpResult withNameForms(const QString& name, const std::function<FtpResult()>& operation);
   FtpResult simpleCommand(const QString& text, int expectedKind, const QString& what);
   // XCRC or XMD5: the reply's last word, checked and left-padded with zeros to `maxDigits`.
+  FtpResult querySize(const QString& remoteName);
+  FtpResult queryTime(const QString& remoteName);
+  FtpResult sendFileTime(const QString& remoteName, const QString& stamp);
   FtpResult queryChecksum(const QString& verb, const QString& remoteName, int minDigits, int maxDigits);
 
   FtpResult login(const FtpLoginPlan& plan);
@@ -182,6 +192,7 @@ class FtpClient {
   FtpReplyReader replies_;
   QString tlsPeerName_;
   bool privateData_ = false;
+  bool windows1252Names_ = false;  // commands go out in Windows-1252 (withNameForms)
   QStringList features_;
   FtpServerInfo serverInfo_;
 

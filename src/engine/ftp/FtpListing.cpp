@@ -1,5 +1,7 @@
 #include "engine/ftp/FtpListing.h"
 
+#include "engine/ftp/FtpNames.h"
+
 #include <QRegularExpression>
 
 namespace ftp {
@@ -79,7 +81,7 @@ std::vector<FtpListEntry> parseListing(const QByteArray& raw, const QDateTime& n
   std::vector<FtpListEntry> entries;
   for (QByteArray line : raw.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
-    if (std::optional<FtpListEntry> entry = parseListLine(QString::fromUtf8(line), now)) entries.push_back(std::move(*entry));
+    if (std::optional<FtpListEntry> entry = parseListLine(decodeServerName(line), now)) entries.push_back(std::move(*entry));
   }
   return entries;
 }

@@ -2,7 +2,9 @@
 
 #include "app/Logs.h"
 #include "engine/copy/TargetNames.h"
+#include "engine/processing/StaleTempFiles.h"
 #include "platform/Paths.h"
+#include "platform/ProcessStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +17,13 @@ namespace {
 
 constexpr qint64 secondsPerDay = 24 * 3600;
 
-// The copy engine writes a copy under ".<name>.<random>.vdtmp" and renames it
-// into place when it is complete: such a file is being written.
-bool isCopyInProgress(const QString& name) {
-  return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".vdtmp"));
+// The program writes a file under ".<name>.<random>.vdtmp" and renames it
+// into place when it is complete: such a file is being written, unless it is
+// older than this process (left by a run that was killed).
+bool isCopyInProgress(const QString& path, qint64 processStartMs) {
+  const QString name = QFileInfo(path).fileName();
+  return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".vdtmp")) &&
+         !isStaleTemporaryFile(path, processStartMs);
 }
 
 }  // namespace
@@ -28,6 +33,7 @@ FolderCleanup::FolderCleanup(CleanupRecord& record, bool onceADay, bool nameTime
       onceADay_(onceADay),
       nameTimeStamps_(nameTimeStamps),
       start_(QDateTime::currentSecsSinceEpoch()),
+      processStart_(platform::processStartMs()),
       now_(QDateTime::currentDateTime()) {}
 
 bool FolderCleanup::beginPass() {
@@ -52,7 +58,7 @@ qint64 FolderCleanup::fileTime(const QString& name, qint64 lastWrite) const {
 }
 
 bool FolderCleanup::mayDelete(const QString& path) const {
-  if (isCopyInProgress(QFileInfo(path).fileName())) return false;
+  if (isCopyInProgress(path, processStart_)) return false;
   return !inWork_ || !inWork_(path);
 }
 

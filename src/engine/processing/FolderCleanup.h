@@ -9,8 +9,9 @@
 // 4,294 MB work. Ages are whole days.
 //
 // A file in work is never deleted: the in-work test (the caller sets the one
-// of its engine's files in work) is asked before every deletion, and the copy engine's hidden temporary targets count as in
-// work.
+// of its engine's files in work) is asked before every deletion, and the
+// program's hidden temporary targets count as in work unless they are older
+// than this process (a killed run's rubbish: the limits apply to them).
 //
 // One object serves one pass on its caller's thread; it takes no lock (the
 // in-work test takes the active-files lock itself).
@@ -91,6 +92,7 @@ class FolderCleanup {
   const bool onceADay_;
   const bool nameTimeStamps_;
   qint64 start_;
+  qint64 processStart_;  // ms; hidden temporary files older than it are stale
   QDateTime now_;
   InWorkTest inWork_;
   std::vector<Candidate> files_;

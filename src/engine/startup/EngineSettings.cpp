@@ -112,6 +112,7 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
   auto environment = std::make_shared<DownloadEnvironment>();
   environment->serverBusy = services->serverBusy;
   environment->intake = services->intake;
+  environment->downloadJournal = services->downloadJournal;
   environment->runState = services->flowModel.sharedRunState();
   environment->folders = [services] { return services->flowModel.folderList(); };
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
@@ -139,6 +140,7 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
 
   auto environment = std::make_shared<UploadEnvironment>();
   environment->serverBusy = services->serverBusy;
+  environment->uploadJournal = services->uploadJournal;
   environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
   environment->uploadThreads = int(std::max(settings.uploadthreads, 1u));
   environment->serviceFolder = &serviceFolder;

@@ -6,6 +6,7 @@
 #include "engine/ConfigurationCheck.h"
 #include "engine/EngineServices.h"
 #include "engine/FolderAlertSender.h"
+#include "engine/download/DownloadJournal.h"
 #include "engine/download/DownloadSetup.h"
 #include "engine/intake/CMonitorFolders.h"
 #include "engine/startup/SupportInfo.h"
@@ -15,12 +16,14 @@
 #include "engine/processing/FileLogs.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
+#include "engine/processing/StaleTempFiles.h"
 #include "engine/quorvane/QuorvaneClient.h"
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/upload/SimilarUpload.h"
+#include "engine/upload/UploadJournal.h"
 #include "engine/upload/UploadSetup.h"
 #include "engine/watch/DetachedCommands.h"
 #include "engine/watch/DialogMonitor.h"
@@ -45,6 +48,7 @@
 #include "platform/Format.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
+#include "platform/ProcessStart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -218,6 +222,15 @@ void VandrelEngine::recoverJournaledFiles() {
   const int putBack = services_->intake->journal.recover(
       [&](const QString& tempName) { return kept.count(tempName) > 0; });
   if (putBack > 0) writelog("%i files went back to their hot folders after an unexpected stop", putBack);
+  openUploadJournal(*services_->uploadJournal, inFolder(paths_.dbFilesFolder, QStringLiteral("upload.journal")));
+  openDownloadJournal(*services_->downloadJournal, inFolder(paths_.dbFilesFolder, QStringLiteral("download.journal")),
+                      services_->intake->tempFolder.base(),
+                      [&](const QString& tempName) { return kept.count(tempName) > 0; });
+  QStringList folders;
+  for (const FolderNode* folder : services_->flowModel.folderList()) {
+    if (!folder->isFtp()) folders << folder->path();
+  }
+  removeStaleTemporaryFiles(folders, platform::processStartMs());
 }
 
 void VandrelEngine::loadLogsAndLists() {

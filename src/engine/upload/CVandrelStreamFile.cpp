@@ -2,10 +2,13 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "io/AsideFile.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 
 #include <algorithm>
+
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -63,6 +66,11 @@ void CVandrelStreamFile::openForDownload() {
   downloading_ = true;
   size_ = 0;
   open(QIODevice::ReadWrite);
+  // The download is delivered as it is (a move keeps the mode): it gets the
+  // mode of every file made for others, whatever the service's umask.
+  if (::fchmod(file_.handle(), io::deliveryMode()) != 0) {
+    debugLog("CVandrelStreamFile::openForDownload cannot set the mode of %s", file_.fileName());
+  }
 }
 
 void CVandrelStreamFile::seek(std::uint64_t offset) {

@@ -7,6 +7,7 @@
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
+#include "engine/upload/TransferJournal.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/FileQueues.h"
 #include "model/flow/RunState.h"
@@ -56,6 +57,10 @@ struct UploadEnvironment {
   // The engine's server-busy table (EngineServices::serverBusy), shared with
   // the download workers.
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();
+  // Uploads begun, each until a day after it went through: a file sent
+  // again after a hard kill finds its own whole or cut copy on the server
+  // (EngineServices::uploadJournal; tests: their own, not on disk).
+  std::shared_ptr<TransferJournal> uploadJournal = std::make_shared<TransferJournal>();
   // The files in work (the engine's: an alias of its services, which it
   // keeps alive; tests: their own).
   std::shared_ptr<ActiveFiles> activeFiles = std::make_shared<ActiveFiles>();

@@ -3,8 +3,10 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/copy/Delivery.h"
+#include "engine/processing/CCalcHashThread.h"
 #include "engine/upload/EtherShareForks.h"
 #include "engine/upload/FtpCleanUp.h"
+#include "engine/upload/UploadJournal.h"
 #include "engine/upload/UploadNames.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
@@ -235,10 +237,21 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     }
     if (kind_ == uploadToQuorvane && file.extras().uploadName.isEmpty()) file.editExtras().uploadName = quorvaneUploadName(file.name);
 
+    alreadyWhole_ = false;
+    knowHash(file);
     const std::uint64_t offset = prepareRemoteName(file, target, action);
     setFile(&file, &target, &action);
-    if (!transfer(file, target, offset)) return false;
+    const QString journaled = journalId(file, target);
+    if (alreadyWhole_) {
+      file.bytesDone = file.size;
+    } else {
+      // Written before the first byte goes: a restart after a kill finds what
+      // stands on the server under this name as this file's own.
+      if (!journaled.isEmpty()) environment_->uploadJournal->begin(journaled, {});
+      if (!transfer(file, target, offset)) return false;
+    }
     afterUpload(file, target);
+    if (!journaled.isEmpty()) environment_->uploadJournal->end(journaled);
     return true;
   } catch (const CWException& error) {
     handleFailure(error, file, target, action);
@@ -269,6 +282,9 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
     if (existingSize > file.size || existingSize < rollback) return 0;
     return existingSize - rollback;
   }
+  if (const QString id = journalId(file, target); !id.isEmpty() && environment_->uploadJournal->find(id)) {
+    return continueOwnUpload(file, target, existingSize, canResume);
+  }
   if (existingSize == 0) return 0;
 
   bool remove = false;
@@ -292,9 +308,21 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
     case OverwriteMode::versionExisting:
     case OverwriteMode::versionNew: {
       const auto& listing = client.listing();
+      // A version this file itself left by an upload that was not finished is taken up again.
+      const ftp::FtpListEntry* own = nullptr;
       const QString candidate = versionedName(remote, action.overwriteVersion(), [&](const QString& name) {
-        return findListingEntry(listing, name) != nullptr;
+        const ftp::FtpListEntry* listed = findListingEntry(listing, name);
+        if (listed != nullptr && mode == OverwriteMode::versionNew &&
+            environment_->uploadJournal->find(journalId(file, target, name))) {
+          own = listed;
+          return false;
+        }
+        return listed != nullptr;
       });
+      if (own != nullptr) {
+        file.editExtras().uploadName = candidate;
+        return continueOwnUpload(file, target, own->size, canResume);
+      }
       if (mode == OverwriteMode::versionExisting) {
         if ((lastResult_ = client.rename(remote, candidate)) != ftp::FtpResult::Ok) {
           throwW("Error: rename %s to %s,(%lu) %s", remote, candidate, static_cast<unsigned long>(lastResult_),
@@ -307,6 +335,58 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
     }
   }
   if (remove) deleteRemoteFile(file, target);
+  return 0;
+}
+
+void uploadProgress::knowHash(File& file) {
+  if (!file.hash.isEmpty() || kind_ == uploadCopyToFolder) return;
+  // The upload journal tells the file's own copy on the server by its md5:
+  // it is read before the first byte goes (the stream then needs not hash).
+  const std::uint64_t done = file.bytesDone;
+  const auto digest = CCalcHashThread::hashFile(
+      file, [this] { return environment_->runState->processingRunning.load() && !stopRequested(); });
+  file.bytesDone = done;
+  if (!digest) return;
+  auto lock = environment_->activeFiles->lock();
+  file.hash = digest->md5;
+  file.crc32 = digest->crc32;
+}
+
+QString uploadProgress::journalId(const File& file, const FolderNode& target) const {
+  return journalId(file, target, remoteNameFor(file.extras().uploadName));
+}
+
+QString uploadProgress::journalId(const File& file, const FolderNode& target, const QString& remote) const {
+  // Without its md5 a file cannot be told from another of the same name and size.
+  if (file.hash.isEmpty()) return {};
+  return uploadJournalId(target.settings, remote, file.size, file.hash.text());
+}
+
+std::uint64_t uploadProgress::continueOwnUpload(File& file, FolderNode& target, std::uint64_t existingSize,
+                                                bool canResume) {
+  ftp::FtpClient& client = connection();
+  const QString remote = remoteNameFor(file.extras().uploadName);
+  if (existingSize == file.size) {
+    // The server took the whole file; only its answer was lost with the
+    // program. When it can tell, its md5 must agree.
+    const bool checkable = client.isFeatureSupported(ftp::FtpFeature::Xmd5) && client.getMd5(remote) == ftp::FtpResult::Ok;
+    if (!checkable || client.checksum().compare(file.hash.text(), Qt::CaseInsensitive) == 0) {
+      writelog("File %s stands whole on FTP %s as %s from an upload Vandrel could not finish: it is not sent again",
+               file.name, target.name, remote);
+      alreadyWhole_ = true;
+      return 0;
+    }
+  } else if (canResume && existingSize < file.size) {
+    const std::uint64_t rollback = environment_->ftp.rollback;
+    const std::uint64_t offset = existingSize > rollback ? existingSize - rollback : 0;
+    writelog("File %s: the part of it a stopped upload left on FTP %s as %s (%llu of %llu bytes) is resumed at %llu",
+             file.name, target.name, remote, u64(existingSize), u64(file.size), u64(offset));
+    return offset;
+  }
+  // Our own cut part that cannot be resumed: it goes before the name is used again.
+  writelog("File %s: the part of it a stopped upload left on FTP %s as %s (%llu bytes) is deleted and sent anew",
+           file.name, target.name, remote, u64(existingSize));
+  deleteRemoteFile(file, target);
   return 0;
 }
 

@@ -60,6 +60,15 @@ class uploadProgress final : public copyProgressType {
   // Steps before the transfer when a file of the name is on the server;
   // returns the restart offset.
   std::uint64_t prepareRemoteName(File& file, FolderNode& target, ActionNodeBase& action);
+  // Sets the file's md5 and CRC-32 when it has none yet.
+  void knowHash(File& file);
+  // The upload journal's identity of `file` going to `target` under its
+  // upload name (server, folder, name, size and md5); empty without an md5.
+  QString journalId(const File& file, const FolderNode& target) const;
+  QString journalId(const File& file, const FolderNode& target, const QString& remote) const;
+  // The file under the name on the server is this file's own, left by an
+  // upload that was cut off or not confirmed: whole, resumed or replaced.
+  std::uint64_t continueOwnUpload(File& file, FolderNode& target, std::uint64_t existingSize, bool canResume);
   void deleteRemoteFile(File& file, FolderNode& target);
   void backupRemoteFile(File& file, FolderNode& target);
   bool transfer(File& file, FolderNode& target, std::uint64_t offset);
@@ -74,6 +83,7 @@ class uploadProgress final : public copyProgressType {
   std::atomic<FolderNode*> uploadFolder_{nullptr};
   std::uint64_t transferStartTick_ = 0;
   std::uint64_t transferStartBytes_ = 0;
+  bool alreadyWhole_ = false;  // the server holds the whole file already (continueOwnUpload)
 };
 
 // The entry of a file named `name` (ignoring case), searched from the last

@@ -177,6 +177,15 @@ const Case cases[] = {
       "First character in folder must be \\ or / if you want to use multiple download threads. Action : $Bin/. "
       "Group : Flow."},
      true},
+    {"leave-in-place FTP folder of a stopped flow holds nothing",
+     [](CheckSetup& s) {
+       s.source.settings.remote = s.source.settings.ftpServer = true;
+       s.source.settings.ftpfolder = QStringLiteral("/upload/");
+       s.source.settings.mirror = mirrorInPlace;
+       s.flow.stopped = true;
+     },
+     {"Leave file and do not copy is not compatible with FTP folder. Action : $Bin/. Group : Flow."},
+     false},
     {"FTP-only options",
      [](CheckSetup& s) {
        s.target.settings.macinfoconvert = 2;
