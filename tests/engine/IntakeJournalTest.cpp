@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -126,3 +127,53 @@ TEST(IntakeJournal, ADamagedJournalMovesNoFileOutsideTheTemporaryFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a damaged journal line names, and what recovery must leave alone.
+struct DamagedEntry {
+  const char* what;
+  QString tempName;  // as the line spells it
+};
+
+}  // namespace
+
+TEST(IntakeJournal, OnlyARegularFileDirectlyInADatedFolderGoesBackAndAFileInWorkByAnySpelling) {
+  JournalFolders f;
+  const QString base = f.program.path() + QStringLiteral("/TEMP/");
+  const QString inWork = f.temp + QStringLiteral("w.pdf.2");
+  testsupport::writeFile(inWork, "in work");
+  testsupport::writeFile(base + QStringLiteral("loose.pdf"), "loose");
+  testsupport::writeFile(f.temp + QStringLiteral("deeper/d.pdf.3"), "deeper");
+  const QString outside = f.program.path() + QStringLiteral("/outside.txt");
+  testsupport::writeFile(outside, "mine");
+  ASSERT_TRUE(QFile::link(outside, f.temp + QStringLiteral("link.pdf.4")));
+  ASSERT_TRUE(QFile::link(f.program.path(), base + QStringLiteral("20261213_2300")));
+  const std::vector<DamagedEntry> entries = {
+      {"the dated folder", f.temp.chopped(1)},
+      {"the dated folder with its slash", f.temp},
+      {"the base", base},
+      {"a file in work with a double slash", base + QStringLiteral("/20261213_2200/w.pdf.2")},
+      {"a file in work through /./", f.temp + QStringLiteral("./w.pdf.2")},
+      {"a file directly in the base", base + QStringLiteral("loose.pdf")},
+      {"a file in a folder of the dated folder", f.temp + QStringLiteral("deeper/d.pdf.3")},
+      {"a link", f.temp + QStringLiteral("link.pdf.4")},
+      {"a dated folder that is a link", base + QStringLiteral("20261213_2300/outside.txt")},
+  };
+  QByteArray journal;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    journal += entries[i].tempName.toUtf8() + '\t' + f.hot.toUtf8() + "back" + QByteArray::number(int(i)) + "\n";
+  }
+  testsupport::writeFile(f.db + QStringLiteral("intake.journal"), journal);
+
+  EXPECT_EQ(f.journal.recover([&](const QString& tempName) { return tempName == inWork; }), 0);
+
+  EXPECT_EQ(QDir(f.hot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+      << "nothing went back";
+  EXPECT_EQ(testsupport::readFile(inWork), "in work");
+  EXPECT_EQ(testsupport::readFile(base + QStringLiteral("loose.pdf")), "loose");
+  EXPECT_EQ(testsupport::readFile(f.temp + QStringLiteral("deeper/d.pdf.3")), "deeper");
+  EXPECT_EQ(testsupport::readFile(outside), "mine");
+  EXPECT_TRUE(QFileInfo(f.temp + QStringLiteral("link.pdf.4")).isSymLink());
+  EXPECT_TRUE(f.journal.entries().empty());
+}

@@ -7,6 +7,7 @@
 #include "platform/AppendFile.h"
 #include "engine/intake/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace intake {
 namespace {
@@ -84,15 +86,40 @@ bool hasParentStep(const QString& path) {
   return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
-// Intake journals only names in its temporary folder and absolute sources.
-// Anything else is a damaged journal, which must not move other files of
-// the machine or drop files into other folders.
-bool isPlausible(const IntakeJournal::Entry& entry, const QString& tempBase) {
-  return !tempBase.isEmpty() && entry.tempName.startsWith(tempBase) && !hasParentStep(entry.tempName) &&
-         QFileInfo(entry.source).isAbsolute() && !hasParentStep(entry.source) && !entry.source.endsWith(QLatin1Char('/'));
+// Intake journals only files directly in a dated sub folder of its
+// temporary folder and absolute sources. Anything else is a damaged journal,
+// which must not move other files of the machine, folders of the temporary
+// folder or files in work, nor drop files into other folders. The temporary
+// name comes back cleaned ("//", "/./"), as the files in work name it; empty
+// when the entry is not plausible.
+QString plausibleTempName(const IntakeJournal::Entry& entry, const QString& tempBase) {
+  if (tempBase.isEmpty() || hasParentStep(entry.tempName) || !QFileInfo(entry.source).isAbsolute() ||
+      hasParentStep(entry.source) || entry.source.endsWith(QLatin1Char('/'))) {
+    return {};
+  }
+  const QString base = QDir::cleanPath(tempBase) + QLatin1Char('/');
+  const QString tempName = QDir::cleanPath(entry.tempName);
+  if (!tempName.startsWith(base)) return {};
+  const QStringList steps = tempName.mid(base.size()).split(QLatin1Char('/'));
+  if (steps.size() != 2 || steps[0].isEmpty() || steps[1].isEmpty()) return {};
+  return tempName;
 }
 
-// Moves a journaled temporary file back to where intake found it.
+enum class TempEntry { file, gone, other };
+
+// What the journal's temporary name is now: only a regular file in a real
+// folder (no link on the way from the base) is put back.
+TempEntry temporaryEntry(const QString& tempName) {
+  struct stat folder {};
+  struct stat file {};
+  const QByteArray folderPath = QFile::encodeName(QFileInfo(tempName).path());
+  if (::lstat(folderPath.constData(), &folder) != 0) return TempEntry::gone;
+  if (!S_ISDIR(folder.st_mode)) return TempEntry::other;
+  if (::lstat(QFile::encodeName(tempName).constData(), &file) != 0) return TempEntry::gone;
+  return S_ISREG(file.st_mode) ? TempEntry::file : TempEntry::other;
+}
+
+// Moves a journaled temporary file (its name cleaned) back to where intake found it.
 bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
   const QFileInfo source(entry.source);
   const QString folder = source.absolutePath() + QLatin1Char('/');
@@ -182,13 +209,20 @@ int IntakeJournal::recover(const std::function<bool(const QString&)>& inWork) {
   open_.reset();
   int putBackCount = 0;
   QByteArray kept;
-  for (const Entry& entry : list) {
-    if (!isPlausible(entry, tempBase)) {
-      writelog("The intake journal names %s (from %s) outside the temporary folder %s: left alone", entry.tempName,
-               entry.source, tempBase);
+  for (const Entry& journaled : list) {
+    const Entry entry{plausibleTempName(journaled, tempBase), journaled.source};
+    if (entry.tempName.isEmpty()) {
+      writelog("The intake journal names %s (from %s) outside the temporary folder %s: left alone", journaled.tempName,
+               journaled.source, tempBase);
       continue;
     }
-    if (!QFileInfo::exists(entry.tempName) || inWork(entry.tempName)) continue;
+    const TempEntry found = temporaryEntry(entry.tempName);
+    if (found == TempEntry::other) {
+      writelog("The intake journal names %s (from %s), which is no file of the temporary folder: left alone",
+               journaled.tempName, journaled.source);
+      continue;
+    }
+    if (found == TempEntry::gone || inWork(entry.tempName)) continue;
     if (putBack(entry, names_)) {
       ++putBackCount;
     } else {

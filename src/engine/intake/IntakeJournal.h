@@ -53,10 +53,11 @@ class IntakeJournal {
   std::vector<Entry> entries() const;
   // Start-up, after files.xml was read: every journaled file still in the
   // temporary folder that `inWork` does not know goes back to its hot folder
-  // (under a free name when the name is taken). Entries naming a file outside
-  // the temporary folder's base, or a source that is no absolute file path,
-  // are logged and dropped. Then both journals are emptied. Returns the
-  // number of files put back.
+  // (under a free name when the name is taken). `inWork` is asked with the
+  // name cleaned. Entries naming anything but a regular file directly in a
+  // sub folder of the temporary folder's base, or a source that is no
+  // absolute file path, are logged and dropped. Then both journals are
+  // emptied. Returns the number of files put back.
   int recover(const std::function<bool(const QString& tempName)>& inWork);
 
  private:

@@ -209,14 +209,16 @@ void VandrelEngine::recoverJournaledFiles() {
   // Files in work and waiting files keep their temporary copies. The paths
   // are collected first: the journal's lock is taken under the active-files
   // lock (its checkpoint), never the other way round.
+  // The journal asks with clean names ("//" and "/./" taken out).
   std::set<QString> kept;
-  for (const WaitFile* entry : services_->waitFiles.entries()) kept.insert(entry->tempPath);
+  auto keep = [&kept](const QString& path) { kept.insert(QDir::cleanPath(path)); };
+  for (const WaitFile* entry : services_->waitFiles.entries()) keep(entry->tempPath);
   {
     const ActiveFiles& files = services_->flowModel.activeFiles();
     const ActiveFilesLock lock = files.lock();
     for (const auto& record : files.records()) {
-      kept.insert(record->tempName);
-      kept.insert(platform::joinPath(record->folder, record->name));
+      keep(record->tempName);
+      keep(platform::joinPath(record->folder, record->name));
     }
   }
   const int putBack = services_->intake->journal.recover(

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -127,25 +129,45 @@ storedItemCodesType::Key storedItemCodesType::keyOf(const QString& itemCode, con
   return Key{itemCode, withProject ? QStringView(*projectCode) : QStringView(), withProject};
 }
 
-int storedItemCodesType::lowerBound(const Key& key) const {
-  const auto place = std::lower_bound(entries_.begin(), entries_.end(), key,
-      [](const std::unique_ptr<itemCodeEntry>& entry, const Key& k) {
-        const int byItem = compareFolded(entry->itemCode, k.itemCode);
-        if (byItem != 0 || !k.withProject) return byItem < 0;
-        return compareFolded(entry->projectCode, k.projectCode) < 0;
-      });
-  return int(place - entries_.begin());
+namespace {
+
+int compareEntryToKey(const itemCodeEntry& entry, QStringView itemCode, QStringView projectCode, bool withProject) {
+  const int byItem = compareFolded(entry.itemCode, itemCode);
+  if (byItem != 0 || !withProject) return byItem;
+  return compareFolded(entry.projectCode, projectCode);
+}
+
+}  // namespace
+
+bool storedItemCodesType::Order::operator()(const std::unique_ptr<itemCodeEntry>& a,
+                                            const std::unique_ptr<itemCodeEntry>& b) const {
+  return compareEntryToKey(*a, b->itemCode, b->projectCode, true) < 0;
+}
+
+bool storedItemCodesType::Order::operator()(const std::unique_ptr<itemCodeEntry>& entry, const Key& key) const {
+  return compareEntryToKey(*entry, key.itemCode, key.projectCode, key.withProject) < 0;
+}
+
+bool storedItemCodesType::Order::operator()(const Key& key, const std::unique_ptr<itemCodeEntry>& entry) const {
+  return compareEntryToKey(*entry, key.itemCode, key.projectCode, key.withProject) > 0;
+}
+
+storedItemCodesType::Entries::const_iterator storedItemCodesType::lowerBound(const Key& key) const {
+  return entries_.lower_bound(key);
+}
+
+storedItemCodesType::Entries::const_iterator storedItemCodesType::findEntry(const Key& key) const {
+  const auto place = lowerBound(key);
+  return place != entries_.end() && matches(**place, key) ? place : entries_.end();
 }
 
 bool storedItemCodesType::matches(const itemCodeEntry& entry, const Key& key) const {
   return sameFolded(entry.itemCode, key.itemCode) && (!key.withProject || sameFolded(entry.projectCode, key.projectCode));
 }
 
-bool storedItemCodesType::find(const QString& itemCode, const QString* projectCode, int& index) const {
+bool storedItemCodesType::find(const QString& itemCode, const QString* projectCode) const {
   std::lock_guard lock(mutex_);
-  const Key key = keyOf(itemCode, projectCode);
-  index = lowerBound(key);
-  return index < int(entries_.size()) && matches(*entries_[std::size_t(index)], key);
+  return findEntry(keyOf(itemCode, projectCode)) != entries_.end();
 }
 
 int storedItemCodesType::projectIdFor(const QString& projectCode) const {
@@ -155,8 +177,9 @@ int storedItemCodesType::projectIdFor(const QString& projectCode) const {
 }
 
 void storedItemCodesType::insertSorted(std::unique_ptr<itemCodeEntry> entry) {
-  const int place = lowerBound(Key{entry->itemCode, entry->projectCode, true});
-  entries_.insert(entries_.begin() + place, std::move(entry));
+  // Before any entry of the same key, where the sorted vector it replaces put it.
+  const auto place = lowerBound(Key{entry->itemCode, entry->projectCode, true});
+  entries_.insert(place, std::move(entry));
 }
 
 int storedItemCodesType::checkedProjectId(const QString& itemCode, const QString& projectCode, int projectId) {
@@ -173,28 +196,27 @@ int storedItemCodesType::checkedProjectId(const QString& itemCode, const QString
 
 itemCodeEntry* storedItemCodesType::appendLoaded(std::unique_ptr<itemCodeEntry> entry) {
   // The file is in list order, so an entry normally goes last.
-  if (entries_.empty() || compareFolded(entries_.back()->itemCode, entry->itemCode) < 0 ||
-      (sameFolded(entries_.back()->itemCode, entry->itemCode) &&
-       compareFolded(entries_.back()->projectCode, entry->projectCode) < 0)) {
-    entries_.push_back(std::move(entry));
-    return entries_.back().get();
+  itemCodeEntry* made = entry.get();
+  if (entries_.empty() || Order()(*entries_.rbegin(), entry)) {
+    entries_.insert(entries_.end(), std::move(entry));
+    return made;
   }
   // Out of order or listed twice (an edited file): keep the list sorted, and
   // merge a second line into the entry already read so that nothing is lost.
   const Key key{entry->itemCode, entry->projectCode, true};
-  const int place = lowerBound(key);
-  if (place < int(entries_.size()) && matches(*entries_[std::size_t(place)], key)) {
+  const auto place = lowerBound(key);
+  if (place != entries_.end() && matches(**place, key)) {
     writelog("%s.dat: item code %s with project code %s is listed twice; the lines are merged", name_,
              entry->itemCode, entry->projectCode);
-    return entries_[std::size_t(place)].get();
+    return place->get();
   }
   debugLog("%s.dat: item code %s is out of order", name_, entry->itemCode);
-  entries_.insert(entries_.begin() + place, std::move(entry));
-  return entries_[std::size_t(place)].get();
+  entries_.insert(place, std::move(entry));
+  return made;
 }
 
-itemCodeEntry* storedItemCodesType::store(const QString& itemCode, const QString& projectCode, int index,
-                                          int projectId, std::int64_t time, bool log) {
+itemCodeEntry* storedItemCodesType::store(const QString& itemCode, const QString& projectCode, int projectId,
+                                          std::int64_t time, bool log) {
   if (log) debugLog("storedItemCodesType store itemcode %s with projectcode %s ", itemCode, projectCode);
   std::lock_guard lock(mutex_);
   auto entry = std::make_unique<itemCodeEntry>();
@@ -208,20 +230,16 @@ itemCodeEntry* storedItemCodesType::store(const QString& itemCode, const QString
 
   changed_ = true;
   entry->time = nowSeconds();
-  if (index < 0) {
-    const Key key = keyOf(itemCode, &projectCode);
-    const int place = lowerBound(key);
-    if (place < int(entries_.size()) && matches(*entries_[std::size_t(place)], key)) {
-      itemCodeEntry& existing = *entries_[std::size_t(place)];
-      if (!sameFolded(existing.projectCode, projectCode) || !sameFolded(existing.itemCode, itemCode)) {
-        debugLog("storedItemCodesType itemcode %s with different projectcocde %s is allready in list existing entry "
-                 "deleted", itemCode, existing.projectCode);
-        entries_.erase(entries_.begin() + place);
-      } else {
-        debugLog("storedItemCodesType itemcode %s with projectcocde %s is allready in list existing entry not deleted",
-                 itemCode, projectCode);
-        return &existing;
-      }
+  if (const auto place = findEntry(keyOf(itemCode, &projectCode)); place != entries_.end()) {
+    itemCodeEntry& existing = **place;
+    if (!sameFolded(existing.projectCode, projectCode) || !sameFolded(existing.itemCode, itemCode)) {
+      debugLog("storedItemCodesType itemcode %s with different projectcocde %s is allready in list existing entry "
+               "deleted", itemCode, existing.projectCode);
+      entries_.erase(place);
+    } else {
+      debugLog("storedItemCodesType itemcode %s with projectcocde %s is allready in list existing entry not deleted",
+               itemCode, projectCode);
+      return &existing;
     }
   }
   itemCodeEntry* made = entry.get();
@@ -231,37 +249,35 @@ itemCodeEntry* storedItemCodesType::store(const QString& itemCode, const QString
 
 itemCodeEntry* storedItemCodesType::lookup(const QString& itemCode, const QString& projectCode, bool create) {
   std::lock_guard lock(mutex_);
-  int index = 0;
-  if (find(itemCode, &projectCode, index)) {
-    itemCodeEntry& entry = *entries_[std::size_t(index)];
-    if (ignoresProjectCode(projectCode) && !projectCode.isEmpty() && !sameFolded(entry.projectCode, projectCode)) {
-      entry.projectCode = projectCode;
+  if (const auto place = findEntry(keyOf(itemCode, &projectCode)); place != entries_.end()) {
+    itemCodeEntry* entry = place->get();
+    if (ignoresProjectCode(projectCode) && !projectCode.isEmpty() && !sameFolded(entry->projectCode, projectCode)) {
+      // The project code is part of the order: the entry moves to its new place.
+      auto node = entries_.extract(place);
+      node.value()->projectCode = projectCode;
+      insertSorted(std::move(node.value()));
       changed_ = true;
     }
-    return &entry;
+    return entry;
   }
-  if (create && !projectCode.isEmpty()) return store(itemCode, projectCode, -1, -1, 0, true);
+  if (create && !projectCode.isEmpty()) return store(itemCode, projectCode, -1, 0, true);
   return nullptr;
 }
 
 bool storedItemCodesType::changeItemCode(const QString& oldItemCode, const QString& projectCode,
                                          const QString& newItemCode, const QString* newProjectCode, bool add) {
   std::lock_guard lock(mutex_);
-  const Key oldKey{oldItemCode, projectCode, true};
-  const int oldPlace = lowerBound(oldKey);
-  const bool found = oldPlace < int(entries_.size()) && matches(*entries_[std::size_t(oldPlace)], oldKey);
+  const auto oldPlace = findEntry(Key{oldItemCode, projectCode, true});
+  const bool found = oldPlace != entries_.end();
   if (found) {
-    std::unique_ptr<itemCodeEntry> renamed = std::move(entries_[std::size_t(oldPlace)]);
-    entries_.erase(entries_.begin() + oldPlace);
+    std::unique_ptr<itemCodeEntry> renamed = std::move(entries_.extract(oldPlace).value());
     debugLog("storedItemCodesType::changeItemCode %s (%s %s %s %i) old found, stored len %lu", name_, oldItemCode,
              projectCode, newItemCode, int(add), static_cast<unsigned long>(renamed->metadata.size()));
     renamed->itemCode = newItemCode;
-    const Key newKey = keyOf(newItemCode, &projectCode);
-    const int newPlace = lowerBound(newKey);
-    if (newPlace < int(entries_.size()) && matches(*entries_[std::size_t(newPlace)], newKey)) {
+    if (const auto newPlace = findEntry(keyOf(newItemCode, &projectCode)); newPlace != entries_.end()) {
       debugLog("storedItemCodesType::changeItemCode %s (%s %s %s %i) new was found and deleted", name_, oldItemCode,
                projectCode, newItemCode, int(add));
-      const itemCodeEntry& other = *entries_[std::size_t(newPlace)];
+      const itemCodeEntry& other = **newPlace;
       for (int status : other.statusIds) {
         if (std::find(renamed->statusIds.begin(), renamed->statusIds.end(), status) == renamed->statusIds.end()) {
           renamed->statusIds.push_back(status);
@@ -270,13 +286,13 @@ bool storedItemCodesType::changeItemCode(const QString& oldItemCode, const QStri
       for (const auto& [text, id] : other.metadata) {
         if (!hasMetaPair(*renamed, id)) renamed->setMeta(id, text);
       }
-      entries_.erase(entries_.begin() + newPlace);
+      entries_.erase(newPlace);
     }
     insertSorted(std::move(renamed));
   } else {
     debugLog("storedItemCodesType::changeItemCode %s (%s %s %s %i) old not found", name_, oldItemCode, projectCode,
              newItemCode, int(add));
-    if (add) store(newItemCode, newProjectCode ? *newProjectCode : projectCode, -1, -1, 0, true);
+    if (add) store(newItemCode, newProjectCode ? *newProjectCode : projectCode, -1, 0, true);
   }
   changed_ = true;
   return found;
@@ -290,9 +306,9 @@ void storedItemCodesType::deleteAllEntriesWPC(const QString& projectCode) {
 
 void storedItemCodesType::getProjectCodes(QStringList& out, const QString& itemCode) const {
   std::lock_guard lock(mutex_);
-  for (int i = lowerBound(Key{itemCode, {}, false});
-       i < int(entries_.size()) && sameFolded(entries_[std::size_t(i)]->itemCode, itemCode); ++i) {
-    out << entries_[std::size_t(i)]->projectCode;
+  for (auto place = lowerBound(Key{itemCode, {}, false});
+       place != entries_.end() && sameFolded((*place)->itemCode, itemCode); ++place) {
+    out << (*place)->projectCode;
   }
 }
 
@@ -320,7 +336,8 @@ std::size_t storedItemCodesType::size() const {
 
 itemCodeEntry storedItemCodesType::entryAt(std::size_t index) const {
   std::lock_guard lock(mutex_);
-  return *entries_.at(index);
+  if (index >= entries_.size()) throw std::out_of_range("storedItemCodesType::entryAt");
+  return **std::next(entries_.begin(), std::ptrdiff_t(index));
 }
 
 void storedItemCodesType::activateWaiting(const QString& itemCode, const QString& projectCode, int statusId) {
@@ -364,9 +381,8 @@ void storedItemCodesType::activateWaiting(const QString& itemCode, const QString
 bool storedItemCodesType::fillFile(File& file) {
   std::lock_guard lock(mutex_);
   FlowModel& m = model();
-  int index = 0;
-  if (find(file.itemCode, nullptr, index)) {
-    file.projectCode = entries_[std::size_t(index)]->projectCode;
+  if (const auto place = findEntry(keyOf(file.itemCode, nullptr)); place != entries_.end()) {
+    file.projectCode = (*place)->projectCode;
     file.project = &findProjectByCode(m, file.projectCode);
     return true;
   }
@@ -427,7 +443,6 @@ bool storedItemCodesType::load(const QString& dbFolder) {
     return false;
   }
   debugLog("storedItemCodesType load %s", name_);
-  entries_.reserve(entries_.size() + 500);
   int lineNumber = 0;
   while (reader.readLine()) {
     ++lineNumber;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -65,12 +66,11 @@ class storedItemCodesType {
   std::recursive_mutex& mutex() { return mutex_; }
 
   // Adds an entry; returns it, or the entry of the same key that stays.
-  // `index` is the sorted place when the caller knows it (-1: search);
   // `time` 0 means now (a new entry) and otherwise marks loading (appended).
-  itemCodeEntry* store(const QString& itemCode, const QString& projectCode, int index = -1, int projectId = -1,
+  itemCodeEntry* store(const QString& itemCode, const QString& projectCode, int projectId = -1,
                        std::int64_t time = 0, bool log = true);
-  // Binary search; `index` is the sorted place either way.
-  bool find(const QString& itemCode, const QString* projectCode, int& index) const;
+  // Whether the list holds the key (the project code only when it takes part).
+  bool find(const QString& itemCode, const QString* projectCode) const;
   // The entry of the key; with `create` and a project code a new one when
   // there is none. The pointer stays valid until the entry is removed.
   itemCodeEntry* lookup(const QString& itemCode, const QString& projectCode, bool create);
@@ -102,7 +102,7 @@ class storedItemCodesType {
     changed_ = true;
   }
   std::size_t size() const;
-  // A copy of the entry at `index` (tests and views).
+  // A copy of the entry at `index` in list order (tests; walks the list).
   itemCodeEntry entryAt(std::size_t index) const;
 
   // Option `itemcodeunique` (item-code list only).
@@ -118,8 +118,22 @@ class storedItemCodesType {
 
  private:
   struct Key;
+  // Orders entries by item code, then project code; a key without its
+  // project code compares by item code alone, which the order is sorted by too.
+  struct Order {
+    using is_transparent = void;
+    bool operator()(const std::unique_ptr<itemCodeEntry>& a, const std::unique_ptr<itemCodeEntry>& b) const;
+    bool operator()(const std::unique_ptr<itemCodeEntry>& entry, const Key& key) const;
+    bool operator()(const Key& key, const std::unique_ptr<itemCodeEntry>& entry) const;
+  };
+  // A tree, not a sorted vector: an insertion into a vector moves every
+  // entry after it, which made a document of many new items quadratic.
+  using Entries = std::multiset<std::unique_ptr<itemCodeEntry>, Order>;
+
   Key keyOf(const QString& itemCode, const QString* projectCode) const;
-  int lowerBound(const Key& key) const;
+  // The first entry not before the key; the matching one when there is one.
+  Entries::const_iterator lowerBound(const Key& key) const;
+  Entries::const_iterator findEntry(const Key& key) const;
   bool matches(const itemCodeEntry& entry, const Key& key) const;
   int projectIdFor(const QString& projectCode) const;
   // The id to store: a given id that does not belong to the project code is
@@ -137,7 +151,7 @@ class storedItemCodesType {
   mutable std::once_flag emptyMade_;
   mutable std::unique_ptr<FlowModel> empty_;
   mutable std::recursive_mutex mutex_;
-  std::vector<std::unique_ptr<itemCodeEntry>> entries_;
+  Entries entries_;
   bool changed_ = false;
   WaitingFilesActivation waitingFilesActivation_;
 };

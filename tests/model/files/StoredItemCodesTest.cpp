@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::int64_t fixedNow() { return 1'700'000'000; }
@@ -68,12 +70,9 @@ TEST(StoredItemCodes, SortedSearchLookupAndRename) {
   EXPECT_EQ(list.entryAt(0).itemCode, QStringLiteral("A"));
   EXPECT_EQ(list.entryAt(1).itemCode, QStringLiteral("b"));
   EXPECT_EQ(list.entryAt(0).projectId, 41);
-  int index = -1;
   const QString p1 = QStringLiteral("P1");
-  EXPECT_TRUE(list.find(QStringLiteral("B"), &p1, index));
-  EXPECT_EQ(index, 1);
-  EXPECT_FALSE(list.find(QStringLiteral("bb"), nullptr, index));
-  EXPECT_EQ(index, 2);
+  EXPECT_TRUE(list.find(QStringLiteral("B"), &p1));
+  EXPECT_FALSE(list.find(QStringLiteral("bb"), nullptr));
   EXPECT_EQ(list.lookup(QStringLiteral("zz"), QString(), true), nullptr);  // no project code: nothing made
   EXPECT_NE(list.lookup(QStringLiteral("zz"), QStringLiteral("P9"), true), nullptr);
   EXPECT_EQ(list.lookup(QStringLiteral("zz"), QStringLiteral("P9"), false)->projectId, -1);
@@ -144,6 +143,42 @@ TEST(StoredItemCodes, FilesRoundTripExactly) {
   ASSERT_TRUE(statuses2.save(again));
   EXPECT_EQ(testsupport::readFile(again + QStringLiteral("itemCodes.dat")), itemBytes);
   EXPECT_EQ(testsupport::readFile(again + QStringLiteral("storedStatusCodes.dat")), statusBytes);
+}
+
+TEST(StoredItemCodes, TheFileListsEntriesInKeyOrderWhateverOrderTheyCameIn) {
+  testsupport::ProgramFolder folder;
+  ClockFixture clock;
+  SampleFlow s;
+  const QString db = folder.path() + QStringLiteral("/");
+  storedItemCodesType items(storedItemCodesType::itemCodes, &s.model);
+  // Only A-Z fold ("_" sorts between them and a-z), digits compare as
+  // text, an item code of several projects is ordered by project code.
+  for (const char* item : {"b", "aZ", "\xC3\x84" "1", "bb", "A", "10", "a_", "9"}) {
+    items.store(QString::fromUtf8(item), QStringLiteral("P1"));
+  }
+  items.store(QStringLiteral("B"), QStringLiteral("P2"));
+  items.store(QStringLiteral("b"), QStringLiteral("p1"));  // the same entry
+  EXPECT_TRUE(items.changeItemCode(QStringLiteral("AZ"), QStringLiteral("p1"), QStringLiteral("0"), nullptr, false));
+  ASSERT_TRUE(items.save(db));
+  const QByteArray expected = "000009\r\n"
+                              "0\tP1\t-1\t1700000000\n10\tP1\t-1\t1700000000\n9\tP1\t-1\t1700000000\n"
+                              "A\tP1\t-1\t1700000000\na_\tP1\t-1\t1700000000\nb\tP1\t-1\t1700000000\n"
+                              "B\tP2\t-1\t1700000000\nbb\tP1\t-1\t1700000000\n\xC3\x84" "1\tP1\t-1\t1700000000\n";
+  const QByteArray written = testsupport::readFile(db + QStringLiteral("itemCodes.dat"));
+  EXPECT_EQ(written, expected);
+
+  // A file edited into another order is read back into key order.
+  QList<QByteArray> lines = written.split('\n');
+  lines.removeLast();
+  const QByteArray header = lines.takeFirst();
+  std::reverse(lines.begin(), lines.end());
+  const QString edited = db + QStringLiteral("edited/");
+  testsupport::writeFile(edited + QStringLiteral("itemCodes.dat"), header + "\n" + lines.join('\n') + "\n");
+  storedItemCodesType reread(storedItemCodesType::itemCodes, &s.model);
+  ASSERT_TRUE(reread.load(edited));
+  reread.markChanged();
+  ASSERT_TRUE(reread.save(edited));
+  EXPECT_EQ(testsupport::readFile(edited + QStringLiteral("itemCodes.dat")), expected);
 }
 
 namespace {
@@ -252,10 +287,10 @@ TEST(StoredItemCodes, ValidateDropsExpiredAndVanishedProjects) {
   SampleFlow s;
   addProject(s.model, QStringLiteral("P1"), 41);
   storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
-  list.store(QStringLiteral("exact"), QStringLiteral("P1"), -1, 41, fixedNow() - 365 * 86400, false);
-  list.store(QStringLiteral("older"), QStringLiteral("P1"), -1, 41, fixedNow() - 366 * 86400, false);
-  list.store(QStringLiteral("pending"), QStringLiteral("P2"), -1, -1, fixedNow(), false);
-  list.store(QStringLiteral("vanished"), QStringLiteral("P3"), -1, 77, fixedNow(), false);  // id -> no project
+  list.store(QStringLiteral("exact"), QStringLiteral("P1"), 41, fixedNow() - 365 * 86400, false);
+  list.store(QStringLiteral("older"), QStringLiteral("P1"), 41, fixedNow() - 366 * 86400, false);
+  list.store(QStringLiteral("pending"), QStringLiteral("P2"), -1, fixedNow(), false);
+  list.store(QStringLiteral("vanished"), QStringLiteral("P3"), 77, fixedNow(), false);  // id -> no project
   addProject(s.model, QStringLiteral("P2"), 42);
   list.validate();
   ASSERT_EQ(list.size(), 2u);
