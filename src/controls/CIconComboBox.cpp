@@ -29,17 +29,14 @@ class IconItemDelegate final : public QStyledItemDelegate {
 };
 }  // namespace
 
-CIconComboBox::CIconComboBox(std::vector<QImage> pictures, QWidget* parent)
+CIconComboBox::CIconComboBox(CPngImageList pictures, QWidget* parent)
     : QComboBox(parent), pictures_(std::move(pictures)) {
   setItemDelegate(new IconItemDelegate(*this));
 }
 
 void CIconComboBox::addPicture(int pictureIndex) {
   addItem(QIcon(QPixmap::fromImage(picture(pictureIndex))), QString(), pictureIndex);
-}
-
-const QImage& CIconComboBox::picture(int pictureIndex) const {
-  return pictureIndex >= 0 && std::size_t(pictureIndex) < pictures_.size() ? pictures_[std::size_t(pictureIndex)] : none_;
+  setItemData(count() - 1, QString::number(pictureIndex), Qt::ToolTipRole);
 }
 
 }  // namespace controls

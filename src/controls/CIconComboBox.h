@@ -1,12 +1,12 @@
-// A drop-down list of pictures: every item is an index into a picture table
-// (the diagram's), drawn at the item's top-left corner as a square as high
-// as the item (or as wide, when narrower).
+// A drop-down list of pictures: every item is an index into a picture list
+// (the diagram's table), drawn at the item's top-left corner as a square as
+// high as the item (or as wide, when narrower).
 #pragma once
+
+#include "controls/CPngImageList.h"
 
 #include <QComboBox>
 #include <QImage>
-
-#include <vector>
 
 namespace controls {
 
@@ -15,15 +15,15 @@ QRect iconSquare(const QRect& item);
 
 class CIconComboBox final : public QComboBox {
  public:
-  CIconComboBox(std::vector<QImage> pictures, QWidget* parent);
-  // An item showing picture `pictureIndex`.
+  CIconComboBox(CPngImageList pictures, QWidget* parent);
+  // An item showing picture `pictureIndex` (its number is the item's tip).
   void addPicture(int pictureIndex);
   int pictureOf(int item) const { return itemData(item).toInt(); }
-  const QImage& picture(int pictureIndex) const;
+  // A null picture outside the list.
+  QImage picture(int pictureIndex) const { return pictures_.image(pictureIndex); }
 
  private:
-  std::vector<QImage> pictures_;
-  QImage none_;
+  CPngImageList pictures_;
 };
 
 }  // namespace controls

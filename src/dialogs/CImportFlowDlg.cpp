@@ -1,7 +1,9 @@
 #include "dialogs/CImportFlowDlg.h"
 
 #include "app/CWException.h"
+#include "app/Logs.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/WebLink.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -31,9 +33,10 @@ CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const 
     : CToolTipSheetPage(QStringLiteral("Import Flow"), pageIdImport,
                         {{nameText, ControlKind::label, {}},
                          {descriptionText, ControlKind::multiLine, QStringLiteral("Description")},
-                         {linkText, ControlKind::label, QStringLiteral("More information on website")},
+                         {linkText, ControlKind::link, QStringLiteral("More information on website")},
                          {folderList, ControlKind::list, QStringLiteral("Flow Folder")},
                          {folderCombo, ControlKind::combo, QStringLiteral("Existing Folder")},
+                         {editButton, ControlKind::button, QStringLiteral("Edit")},
                          {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")}}),
       import_(std::make_unique<FlowImport>(target, readFlowFile(path), options)), prompts_(prompts),
       askSearchReplace_(std::move(askSearchReplace)) {
@@ -79,6 +82,7 @@ void CImportFlowDlg::onInit() {
   setText(nameText, flow.name);
   setText(descriptionText, flow.itemdescription.isEmpty() ? QStringLiteral("Flow has no description") : flow.itemdescription);
   setText(linkText, flow.linkname.isEmpty() ? flow.link : flow.linkname);
+  control(linkText).link = flow.link;
   setShown(linkText, !flow.link.isEmpty());
   setEnabled(descriptionText, false);
   QStringList choices{QStringLiteral("Create")};
@@ -96,6 +100,7 @@ void CImportFlowDlg::updateRules() {
   ControlState& combo = control(folderCombo);
   auto& rows = import_->folders();
   setEnabled(folderCombo, list.current >= 0);
+  setEnabled(editButton, bool(editFolder_));
   if (list.current < 0 || std::size_t(list.current) >= rows.size()) return;
   const FlowImportFolder& row = rows[std::size_t(list.current)];
   if (list.current != row_) {
@@ -120,6 +125,14 @@ void CImportFlowDlg::chooseFolder(int row, int choice) {
 }
 
 void CImportFlowDlg::onCommand(int id) {
+  if (id == linkText) {
+    openFlowLink();
+    return;
+  }
+  if (id == editButton) {
+    editSelectedFolder();
+    return;
+  }
   if (id != searchReplaceButton || !askSearchReplace_) return;
   const auto texts = askSearchReplace_(QStringLiteral("Search & replace in folder text (FTP folders are not affected)"));
   if (!texts) return;
@@ -130,6 +143,30 @@ void CImportFlowDlg::onCommand(int id) {
   }
   import_->validate();
   control(folderList).items = rowTexts();
+}
+
+void CImportFlowDlg::editSelectedFolder() {
+  const int row = control(folderList).current;
+  auto& rows = import_->folders();
+  if (row < 0 || std::size_t(row) >= rows.size()) {
+    prompts_.message(QStringLiteral("Please select a folder to edit"));
+    return;
+  }
+  if (!editFolder_ || !editFolder_(*rows[std::size_t(row)].imported)) return;
+  import_->validate();
+  control(folderList).items = rowTexts();
+  requestPush();
+}
+
+void CImportFlowDlg::openFlowLink() {
+  // The flow file comes from elsewhere: only a web address is opened.
+  const QString& link = import_->flow().link;
+  if (!isWebLink(link)) {
+    debugLog("*** CStaticLink: can't navigate %s!", link);
+    return;
+  }
+  prompts_.openUrl(link);
+  setChecked(linkText, true);
 }
 
 CToolTipPage::OpeningBalloon CImportFlowDlg::openingBalloon() {

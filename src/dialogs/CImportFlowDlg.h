@@ -32,6 +32,7 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   // The "Existing Folder" choice of the selected row.
   static constexpr int folderCombo = 1028;
   static constexpr int searchReplaceButton = 1328;
+  static constexpr int editButton = 1097;
 
   // Asks for the search and the replace text of the folder paths (none: cancelled).
   using AskSearchReplace = std::function<std::optional<std::pair<QString, QString>>(const QString& caption)>;
@@ -40,6 +41,9 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   CImportFlowDlg(SettingsFile& target, const QString& path, const FlowImportOptions& options, Prompts& prompts,
                  AskSearchReplace askSearchReplace);
   ~CImportFlowDlg() override;
+  // "Edit": the folder settings dialog on an imported folder; true on OK.
+  // Unset: the button is greyed.
+  void setEditFolder(std::function<bool(FolderNode&)> editFolder) { editFolder_ = std::move(editFolder); }
 
   void onInit() override;
   void updateRules() override;
@@ -54,12 +58,16 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   FlowGroup* imported() const { return imported_; }
 
  private:
+  // The link 1409: the flow's web address in the browser.
+  void openFlowLink();
+  void editSelectedFolder();
   QStringList rowTexts() const;
   void chooseFolder(int row, int choice);
 
   std::unique_ptr<FlowImport> import_;
   Prompts& prompts_;
   AskSearchReplace askSearchReplace_;
+  std::function<bool(FolderNode&)> editFolder_;
   std::vector<FolderNode*> existing_;
   std::unique_ptr<ImportChoicePage> statusPage_;
   std::unique_ptr<ImportChoicePage> groupPage_;

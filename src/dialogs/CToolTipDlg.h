@@ -33,6 +33,9 @@ class CToolTipDlg : public ControlFields {
   virtual void onOK() {}
   // Cancel (the button, Escape, closing the window); false keeps the dialog open.
   virtual bool onCancel() { return true; }
+  // The window's close box, the controls taken into the fields: IDOK ends
+  // the dialog as OK does, IDCANCEL as Cancel does, 0 keeps it open.
+  virtual int onCloseBox() { return IDCANCEL; }
   // False: the OK just run leaves the dialog open (a worker ends it later).
   virtual bool closesOnOk() const { return true; }
   // Files and folders dropped on the dialog; only a dialog that takes them is offered drops.

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace controls {
+class CPngImageList;
+}
+
 namespace dialogs {
 
 // The button ids every dialog shares.
@@ -23,8 +27,13 @@ inline constexpr int IDCANCEL = 2;
 // visited); richText: a read-only text shown as HTML when it is HTML;
 // table: a list of rows in columns (the label holds the column titles and
 // each item the cells of a row, both separated by tabs; itemColors colour
-// whole rows).
-enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText, table };
+// whole rows); iconCombo: a combo of pictures, each item the number of a
+// picture in the presenter's picture list (`pictures`; without one the
+// numbers are shown); cellTable: a table (as `table`) whose cells the
+// operator changes in place, each column as `cellKinds` says (text, edit,
+// combo of `cellChoices`, check box: "1" checked, "0" clear).
+enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText, table,
+                         iconCombo, cellTable };
 
 struct ControlSpec {
   int id = 0;
@@ -42,6 +51,9 @@ struct ControlState {
   std::vector<bool> itemChecks;                 // tree: a check box per item when not empty
   QStringList itemPictures;                     // list: a picture file per item (empty: none)
   QString link;                                 // link: what a click opens
+  enum class CellKind { text, edit, combo, check };
+  std::vector<CellKind> cellKinds;                // cellTable: per column (missing: text)
+  std::vector<QStringList> cellChoices;           // cellTable: a combo column's choices
   bool enabled = true;
   bool shown = true;
 };
@@ -100,6 +112,8 @@ class ControlFields {
   // The tooltip of a control; empty: none. By default the position fields'
   // shared texts.
   virtual QString getToolTipText(int controlId) const;
+  // The pictures of an iconCombo; null: its numbers are shown.
+  virtual const controls::CPngImageList* pictures(int /*comboId*/) const { return nullptr; }
   // A tree whose check box on an item sets every item below it to the same state.
   virtual bool cascadesItemChecks(int /*treeId*/) const { return false; }
 

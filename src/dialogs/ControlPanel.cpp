@@ -2,7 +2,9 @@
 
 #include "app/CWException.h"
 #include "controls/CColorListBox.h"
+#include "controls/CIconComboBox.h"
 #include "controls/CStaticLink.h"
+#include "controls/CXListCtrl.h"
 #include "controls/RichText.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
@@ -36,8 +38,15 @@ namespace {
 constexpr const char* tableLabelProperty = "tableLabel";
 constexpr const char* tableKindProperty = "tableKind";
 
-QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidget* parent) {
   switch (spec.kind) {
+    case ControlKind::iconCombo:
+      if (const controls::CPngImageList* pictures = fields.pictures(spec.id)) {
+        auto* combo = new controls::CIconComboBox(*pictures, parent);
+        combo->setIconSize(pictures->imageSize());
+        return combo;
+      }
+      return new QComboBox(parent);
     case ControlKind::edit:
       return new QLineEdit(parent);
     case ControlKind::password: {
@@ -77,6 +86,13 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
       table->setMinimumSize(640, 200);
       return table;
     }
+    case ControlKind::cellTable: {
+      auto* cells = new controls::CXListCtrl(parent);
+      const QStringList headings = spec.label.split(QLatin1Char('\t'));
+      for (int column = 0; column < headings.size(); ++column) cells->InsertColumn(column, headings[column], Qt::AlignLeft, 150);
+      cells->setMinimumSize(480, 160);
+      return cells;
+    }
     case ControlKind::link:
       return new controls::CStaticLink(parent);
     case ControlKind::richText: {
@@ -92,7 +108,7 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
 
 bool labelledBeside(ControlKind kind) {
   return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::multiLine ||
-         kind == ControlKind::combo || kind == ControlKind::list || kind == ControlKind::colorList ||
+         kind == ControlKind::combo || kind == ControlKind::iconCombo || kind == ControlKind::list || kind == ControlKind::colorList ||
          kind == ControlKind::tree;
 }
 
@@ -128,6 +144,60 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
     table.setCurrentItem(table.topLevelItem(state.current));
     table.scrollToItem(table.currentItem());
   }
+}
+
+ControlState::CellKind cellKindOf(const ControlState& state, int column) {
+  return std::size_t(column) < state.cellKinds.size() ? state.cellKinds[std::size_t(column)] : ControlState::CellKind::text;
+}
+
+// The rows of a cell table as the fields hold them: cells apart by tabs, a
+// check cell "1" or "0".
+QStringList cellRows(const controls::CXListCtrl& cells, const ControlState& state) {
+  QStringList rows;
+  for (int row = 0; row < cells.GetItemCount(); ++row) {
+    QStringList texts;
+    for (int column = 0; column < cells.GetColumnCount(); ++column) {
+      texts << (cellKindOf(state, column) == ControlState::CellKind::check
+                    ? QString::number(cells.GetCheckbox(row, column) == 1 ? 1 : 0)
+                    : cells.GetItemText(row, column));
+    }
+    rows << texts.join(QLatin1Char('\t'));
+  }
+  return rows;
+}
+
+// Rows that changed are made again with their cells' kinds; the combo
+// cells keep the choices of the fields (the list holds them by address).
+void fillCells(controls::CXListCtrl& cells, ControlState& state) {
+  if (cellRows(cells, state) != state.items) {
+    cells.DeleteAllItems();
+    for (int row = 0; row < state.items.size(); ++row) {
+      const QStringList texts = state.items[row].split(QLatin1Char('\t'));
+      cells.InsertItem(row, texts.value(0));
+      for (int column = 0; column < cells.GetColumnCount(); ++column) {
+        const QString text = texts.value(column);
+        switch (cellKindOf(state, column)) {
+          case ControlState::CellKind::text:
+            cells.SetItemText(row, column, text);
+            break;
+          case ControlState::CellKind::edit:
+            cells.SetItemText(row, column, text);
+            cells.SetEdit(row, column);
+            break;
+          case ControlState::CellKind::combo:
+            if (std::size_t(column) < state.cellChoices.size()) {
+              QStringList& choices = state.cellChoices[std::size_t(column)];
+              cells.SetComboBox(row, column, true, &choices, 10, int(choices.indexOf(text)), false);
+            }
+            break;
+          case ControlState::CellKind::check:
+            cells.SetCheckbox(row, column, text == QLatin1String("1") ? 1 : 0);
+            break;
+        }
+      }
+    }
+  }
+  if (state.current >= 0 && state.current < cells.GetItemCount()) cells.SelectItem(state.current, true);
 }
 
 void acceptDialogOf(QWidget* control) {
@@ -177,7 +247,7 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
   auto* outer = new QVBoxLayout(this);
   QFormLayout* rows = nullptr;
   for (const ControlSpec& spec : fields_.controls()) {
-    QWidget* widget = makeControl(spec, this);
+    QWidget* widget = makeControl(spec, fields_, this);
     widget->setProperty(idProperty, spec.id);
     widget->setObjectName(QString::number(spec.id));
     widget->setProperty(tableLabelProperty, spec.label);
@@ -227,6 +297,11 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
       if (fields_.cascadesItemChecks(spec.id)) {
         connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { cascadeCheck(*item); });
       }
+    } else if (auto* cells = dynamic_cast<controls::CXListCtrl*>(widget)) {
+      // A cell changed in place, or another row was chosen: the fields follow.
+      const auto cellChanged = [this](int, int) { changed(); };
+      cells->setNotifications({cellChanged, cellChanged, cellChanged});
+      connect(cells->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { changed(); });
     } else if (auto* browser = qobject_cast<QTextBrowser*>(widget)) {
       // The clicked address is the control's link while its command runs.
       connect(browser, &QTextBrowser::anchorClicked, this, [this, id = spec.id](const QUrl& url) {
@@ -253,7 +328,9 @@ void ControlPanel::push(int except) {
   for (const auto& [id, widget] : controls_) {
     if (id == except) continue;
     const ControlState& state = fields_.control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (auto* cells = dynamic_cast<controls::CXListCtrl*>(widget)) {
+      fillCells(*cells, fields_.control(id));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       // An unchanged edit keeps its cursor: rules that push on every key leave typing in the middle alone.
       if (edit->text() != state.text) edit->setText(state.text);
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -270,6 +347,10 @@ void ControlPanel::push(int except) {
     } else if (auto* box = qobject_cast<QAbstractButton*>(widget);
                box && !qobject_cast<QPushButton*>(widget)) {
       box->setChecked(state.checked);
+    } else if (auto* icons = dynamic_cast<controls::CIconComboBox*>(widget)) {
+      icons->clear();
+      for (const QString& picture : state.items) icons->addPicture(picture.toInt());
+      icons->setCurrentIndex(state.current);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
       combo->clear();
       combo->addItems(state.items);
@@ -316,7 +397,10 @@ void ControlPanel::pushStates() {
 void ControlPanel::pull() {
   for (const auto& [id, widget] : controls_) {
     ControlState& state = fields_.control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (auto* cells = dynamic_cast<controls::CXListCtrl*>(widget)) {
+      state.items = cellRows(*cells, state);
+      state.current = cells->GetCurSel();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       state.text = edit->text();
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
       state.text = text->toPlainText();

@@ -8,6 +8,7 @@
 #include "dialogs/HelpPages.h"
 #include "dialogs/Prompts.h"
 
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -87,6 +88,18 @@ void DialogForm::accept() {
 
 void DialogForm::reject() {
   if (presenter_.onCancel()) QDialog::reject();
+}
+
+void DialogForm::closeEvent(QCloseEvent* event) {
+  panel_->pull();
+  const int answer = presenter_.onCloseBox();
+  if (answer == IDOK) {
+    accept();
+  } else if (answer == IDCANCEL) {
+    reject();
+  }
+  // A refused OK or Cancel keeps the window as a kept-open answer does.
+  event->setAccepted(!isVisible());
 }
 
 int runDialog(CToolTipDlg& presenter, DialogRunner& runner, Prompts& prompts, QWidget* parent) {

@@ -25,6 +25,8 @@ class DialogForm final : public QDialog {
   void reject() override;
 
  protected:
+  // The close box asks the presenter (onCloseBox).
+  void closeEvent(QCloseEvent* event) override;
   // F1 opens the dialog's help page.
   void keyPressEvent(QKeyEvent* event) override;
   // With alternative tooltips, a control's tooltip also shows as a balloon.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace dialogs {
 
@@ -15,6 +17,25 @@ QString helpPagePath(const QString& folder, int helpId) {
   return pages.filePath(QStringLiteral("index.html"));
 }
 
-QString programHelpFolder() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help")); }
+QString programHelpFolder() {
+  const QDir program(QCoreApplication::applicationDirPath());
+  const QString beside = program.filePath(QStringLiteral("help"));
+  const QString installed = program.filePath(QStringLiteral("../share/vandrel/help"));
+  return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? QDir::cleanPath(installed) : beside;
+}
+
+int errorNumberOf(const QString& errorText) {
+  static const QRegularExpression pattern(QStringLiteral("^Error (\\d+):"));
+  const QRegularExpressionMatch match = pattern.match(errorText);
+  bool ok = false;
+  const int number = match.hasMatch() ? match.captured(1).toInt(&ok) : -1;
+  return ok ? number : -1;
+}
+
+QString errorHelpAddress(const QString& folder, int errorNumber) {
+  QUrl page = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("errors.html")));
+  if (errorNumber >= 0) page.setFragment(QString::number(errorNumber));
+  return page.toString();
+}
 
 }  // namespace dialogs

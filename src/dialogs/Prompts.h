@@ -13,6 +13,8 @@ class Prompts {
  public:
   virtual ~Prompts() = default;
   virtual bool askYesNo(const QString& text) = 0;
+  // Yes, No or (none) Cancel. By default askYesNo, without Cancel.
+  virtual std::optional<bool> askYesNoCancel(const QString& text) { return askYesNo(text); }
   virtual void message(const QString& text) = 0;
   // None: the operator cancelled.
   virtual std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) = 0;
@@ -21,6 +23,11 @@ class Prompts {
   virtual QStringList chooseFiles(const QString& caption, const QString& filter, const QString& /*start*/) {
     const std::optional<QString> file = chooseFile(caption, filter, false);
     return file ? QStringList{*file} : QStringList{};
+  }
+  // A file to save, proposing `suggested` (a path or a name). By default chooseFile.
+  virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter,
+                                                const QString& /*suggested*/) {
+    return chooseFile(caption, filter, true);
   }
   virtual std::optional<QString> chooseFolder(const QString& caption, const QString& start) = 0;
   virtual std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) = 0;

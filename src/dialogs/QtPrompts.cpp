@@ -21,6 +21,13 @@ bool QtPrompts::askYesNo(const QString& text) {
   return QMessageBox::question(parent_, programTitle, text) == QMessageBox::Yes;
 }
 
+std::optional<bool> QtPrompts::askYesNoCancel(const QString& text) {
+  const auto answer = QMessageBox::question(parent_, programTitle, text,
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Cancel) return std::nullopt;
+  return answer == QMessageBox::Yes;
+}
+
 void QtPrompts::message(const QString& text) { QMessageBox::information(parent_, programTitle, text); }
 
 std::optional<QString> QtPrompts::chooseFile(const QString& caption, const QString& filter, bool save) {
@@ -30,6 +37,10 @@ std::optional<QString> QtPrompts::chooseFile(const QString& caption, const QStri
 
 QStringList QtPrompts::chooseFiles(const QString& caption, const QString& filter, const QString& start) {
   return QFileDialog::getOpenFileNames(parent_, caption, start, filter);
+}
+
+std::optional<QString> QtPrompts::chooseSaveFile(const QString& caption, const QString& filter, const QString& suggested) {
+  return chosen(QFileDialog::getSaveFileName(parent_, caption, suggested, filter));
 }
 
 std::optional<QString> QtPrompts::chooseFolder(const QString& caption, const QString& start) {

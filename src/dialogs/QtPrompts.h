@@ -13,9 +13,11 @@ class QtPrompts final : public Prompts {
   explicit QtPrompts(QWidget* parent) : parent_(parent) {}
 
   bool askYesNo(const QString& text) override;
+  std::optional<bool> askYesNoCancel(const QString& text) override;
   void message(const QString& text) override;
   std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) override;
   QStringList chooseFiles(const QString& caption, const QString& filter, const QString& start) override;
+  std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter, const QString& suggested) override;
   std::optional<QString> chooseFolder(const QString& caption, const QString& start) override;
   std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) override;
   void openUrl(const QString& url) override;

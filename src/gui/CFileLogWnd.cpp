@@ -1,6 +1,7 @@
 #include "gui/CFileLogWnd.h"
 
 #include "app/Logs.h"
+#include "dialogs/HelpPages.h"
 #include "controls/ReportStyle.h"
 #include "engine/socket/SocketSendData.h"
 #include "gui/MonitorColumnWidths.h"
@@ -60,6 +61,8 @@ const char* commandText(CFileLogWnd::Command command) {
       return "Extract from flow";
     case CFileLogWnd::commandReinsert:
       return "Reinsert in flow";
+    case CFileLogWnd::commandDescribeError:
+      return "Show error description";
     case CFileLogWnd::commandOpen:
       return "Open";
     case CFileLogWnd::commandActivate:
@@ -78,7 +81,8 @@ CFileLogWnd::Hooks desktopHooks(QWidget* owner) {
           [owner](const QString& title) {
             return QInputDialog::getText(owner, title, title);
           },
-          [owner](const QString& text) { QMessageBox::information(owner, QStringLiteral("Vandrel"), text); }};
+          [owner](const QString& text) { QMessageBox::information(owner, QStringLiteral("Vandrel"), text); },
+          [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }};
 }
 
 // Copies `source` into `folder` under `name` through the safe writer: a
@@ -535,20 +539,28 @@ void CFileLogWnd::activateRow(int row) {
 }
 
 std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
+  std::vector<Command> commands = commandsFor(row);
+  // Without an error to describe its command goes.
+  const auto describe = std::find(commands.begin(), commands.end(), commandDescribeError);
+  if (describe != commands.end() && errorOfRow(row).isEmpty()) commands.erase(describe);
+  return commands;
+}
+
+std::vector<CFileLogWnd::Command> CFileLogWnd::commandsFor(int row) const {
   if (row < 0 || row >= int(list_.size())) return {};
   const MonitorRow& shown = list_.row(std::size_t(row));
   const bool running = backend_.schedulerRunning();
   if (list_.view() == viewSearch) {
     // The list of the results decides, as its own view would.
     const QString list = searchListOf(row);
-    if (list == QLatin1String("Failed")) return {commandExtract, commandReinsert, commandExplore, commandOpen};
+    if (list == QLatin1String("Failed")) return {commandDescribeError, commandExtract, commandReinsert, commandExplore, commandOpen};
     if (list == QLatin1String("Waiting")) return running ? std::vector<Command>{} : std::vector{commandDelete, commandExtract, commandOpen};
     if (list != QLatin1String("Active")) return {};
     const std::vector<std::shared_ptr<const FileStatus>> found = filesOfResults({row});
     if (found.empty()) return {};
     const FileStatus& file = *found.front();
     if (file.state == fileDownloadInterrupted || (running && file.fileTemplate)) return {};
-    std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandOpen};
+    std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandDescribeError, commandOpen};
     if (file.state == fileWaiting) commands.push_back(commandActivate);
     return commands;
   }
@@ -558,7 +570,7 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
   }
   if (list_.view() == viewFailed) {
     if (shown.kind != MonitorRow::Kind::logEntry) return {};
-    return {commandExtract, commandReinsert, commandExplore, commandOpen};
+    return {commandDescribeError, commandExtract, commandReinsert, commandExplore, commandOpen};
   }
   if (list_.view() != viewActive) return {};
   if (shown.kind == MonitorRow::Kind::group) return running ? std::vector<Command>{} : std::vector{commandDelete};
@@ -566,7 +578,7 @@ std::vector<CFileLogWnd::Command> CFileLogWnd::menuFor(int row) const {
   const std::shared_ptr<const FileStatus> file = shown.file->status();
   if (file->state == fileDownloadInterrupted) return {};
   if (running && file->fileTemplate) return {};
-  std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandOpen};
+  std::vector<Command> commands{commandDelete, commandExtract, commandExplore, commandDescribeError, commandOpen};
   if (file->state == fileWaiting) commands.push_back(commandActivate);
   return commands;
 }
@@ -606,7 +618,8 @@ std::vector<int> CFileLogWnd::selectedRowsOr(int clicked) const {
 void CFileLogWnd::runCommand(Command command, int clicked) {
   const std::vector<Command> offered = menuFor(clicked);
   if (std::find(offered.begin(), offered.end(), command) == offered.end()) return;
-  if (list_.view() == viewSearch) {
+  // The error of the clicked row, whatever list it comes from.
+  if (list_.view() == viewSearch && command != commandDescribeError) {
     const QString list = searchListOf(clicked);
     if (list == QLatin1String("Active") || list == QLatin1String("Waiting")) {
       runOnResults(command, clicked, list);
@@ -622,6 +635,9 @@ void CFileLogWnd::runCommand(Command command, int clicked) {
       return;
     case commandOpen:
       if (const QString path = pathOfRow(clicked); !path.isEmpty()) hooks_.openPath(path);
+      return;
+    case commandDescribeError:
+      hooks_.openHelp(dialogs::errorHelpAddress(dialogs::programHelpFolder(), dialogs::errorNumberOf(errorOfRow(clicked))));
       return;
     case commandReinsert:
       reinsertRows(clicked);
@@ -820,6 +836,23 @@ QString CFileLogWnd::pathOfRow(int row) const {
   // A failed line's fail file.
   if (shown.kind == MonitorRow::Kind::logEntry) return failFileOf(shown);
   return {};
+}
+
+QString CFileLogWnd::errorOfRow(int row) const {
+  if (row < 0 || row >= int(list_.size())) return {};
+  const MonitorRow& shown = list_.row(std::size_t(row));
+  if (list_.view() == viewSearch) {
+    // A search shows a failed line's reason as "Action"; a result of the
+    // files in work is that file's.
+    if (shown.columns[7] == QLatin1String("Failed")) return shown.columns[4];
+    if (shown.columns[7] != QLatin1String("Active")) return {};
+    const std::vector<std::shared_ptr<const FileStatus>> found = filesOfResults({row});
+    return !found.empty() && !found.front()->fileTemplate ? found.front()->message : QString();
+  }
+  if (shown.kind == MonitorRow::Kind::logEntry) return list_.view() == viewFailed ? shown.columns[5] : QString();
+  if (shown.kind != MonitorRow::Kind::file) return {};
+  const std::shared_ptr<const FileStatus> file = shown.file->status();
+  return file->fileTemplate ? QString() : file->message;
 }
 
 const QString& CFileLogWnd::failFileOf(const MonitorRow& line) const {

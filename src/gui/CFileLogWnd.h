@@ -40,6 +40,7 @@ class CFileLogWnd : public QTableView {
     commandExplore = 32906,
     commandExtract = 32914,
     commandReinsert = 32917,
+    commandDescribeError = 32908,
     commandOpen = 32923,
     commandActivate = 32949,
   };
@@ -52,6 +53,8 @@ class CFileLogWnd : public QTableView {
     std::function<void(const QString& text)> showStatus;
     std::function<QString(const QString& title)> askText;  // empty: cancelled
     std::function<void(const QString& text)> message;
+    // A help page's address (with its anchor) in the desktop's browser.
+    std::function<void(const QString& address)> openHelp;
   };
 
   explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
@@ -136,6 +139,12 @@ class CFileLogWnd : public QTableView {
   // (when the wait list's lock is free just now).
   void showWaitCodes();
   std::vector<int> selectedRowsOr(int clicked) const;
+  // The error text "Show error description" describes: a failed line's
+  // reason, the message of a file in work without template; empty: none.
+  QString errorOfRow(int row) const;
+  // The commands of the row's list, before "Show error description" is
+  // dropped for want of an error.
+  std::vector<Command> commandsFor(int row) const;
   // The list the selected search results come from ("Active", "Finished",
   // "Failed", "Waiting"); empty when they come from several.
   QString searchListOf(int clicked) const;

@@ -113,6 +113,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
 
   // The model shown (null before loading).
   FlowModel* model() const;
+  // The picture table of the boxes and badges.
+  const DiagramImages& images() const { return *images_; }
   controls::DiagramControl& diagram() const { return *diagram_; }
   Reporting& reporting() { return reporting_; }
   QTabBar& tabs() const { return *tabs_; }

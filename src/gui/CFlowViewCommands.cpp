@@ -255,12 +255,17 @@ bool CFlowView::deleteNode(FlowNode& node) {
                                                : QString());
   }
   if (!confirmRemoval(question, node)) return false;
-  if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) return deleteAction(*action);
+  if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) {
+    if (!deleteAction(*action)) return false;
+    backend_.failOrphanedWaitFiles();
+    return true;
+  }
   Clear(clearOrdinary, false);
   if (auto* link = dynamic_cast<virtualAction*>(&node)) {
     if (FolderNode* source = link->source()) source->removeLink(link);  // the returned link ends here
   } else {
     removeFlowNode(*m, node, m->currentFlow, folder != nullptr);
+    backend_.failOrphanedWaitFiles();
   }
   diagram_->clear();
   return true;

@@ -15,6 +15,7 @@
 #include "gui/MainFrameProfile.h"
 #include "model/files/File.h"
 #include "model/flow/FlowNode.h"
+#include "model/settings/RootSettings.h"
 #include "platform/Clock.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -154,11 +155,19 @@ void CMainFrame::loadFinished() {
   setWindowTitle(titleText(backend_.simpleMode()));
   counterTimerId_ = startTimer(start_.counterPeriodMs);
   updateCounters();
+  reportMissingComponents();
   loaded_ = true;
   if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
     channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
   }
   if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::setSimpleMode(bool on) {
+  RootSettings* settings = backend_.rootSettings();
+  if (!settings) return;
+  settings->simplemode = on;
+  setWindowTitle(titleText(on));
 }
 
 void CMainFrame::checkInstallPath() {
@@ -394,7 +403,7 @@ void CMainFrame::rebuildMonitorView() {
 
 void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
 
-// Codes 10 to 18 act on the diagram boxes of nodes (code 14 is not built yet).
+// Codes 10 to 18 act on the diagram boxes of nodes.
 void CMainFrame::startAlertAnimation(const FlowNode* folder) { flowView_->startAlertAnimation(folder); }
 void CMainFrame::stopAlertAnimation(const FlowNode* folder) { flowView_->stopAlertAnimation(folder); }
 void CMainFrame::clearActionError(const FlowNode* action) { flowView_->clearActionError(action); }

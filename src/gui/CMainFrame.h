@@ -92,6 +92,9 @@ struct FrameStart {
   QString autostartEntry{};
   // The InDesign stand-in the Options sheet's extraction test runs (empty: the one beside the program).
   QString inDesignStandin{};
+  // Whether Ghostscript (its library and console program) is installed (none:
+  // looked for); without it the start-up says where to fetch it.
+  std::function<bool()> ghostscriptFound{};
   // The Photoshop stand-in the Photoshop settings start when the engine has
   // no Photoshop worker (empty: the one beside the program).
   QString photoshopStandin{};
@@ -192,6 +195,13 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool runViewCommand(int id);
   void showConfigurationWindow();
   void showFlowWindow();
+  // View > Simple mode and Advanced mode.
+  void setSimpleMode(bool on);
+  // Help > Open Help, About and the web site (CMainFrameHelp.cpp).
+  bool runHelpCommand(int id);
+  void showAbout();
+  // At start-up: the link message for a missing component the operator has to fetch.
+  void reportMissingComponents();
   // Runs a modal dialog through the window's runner and prompts, with the
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
@@ -302,6 +312,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool firstStartSeen_ = false;
   // "Insert background picture" of a flow's menu (CMainFrameDialogs.cpp).
   void insertBackgroundPicture(FlowGroup& flow);
+  // "Save picture of flow": the diagram as PNG or SVG.
+  void saveFlowPicture(const FlowGroup& flow);
   std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
 };
 

@@ -59,6 +59,7 @@ MainMenuState CMainFrame::menuState() const {
     state.useAnimation = settings->flowanimation;
     state.showTemplatesWhenStarted = settings->flowshowtemplates;
     state.showItemDescriptions = settings->showitemdescription;
+    state.simpleMode = settings->simplemode;
   }
   addFlowState(state);
   return state;
@@ -75,7 +76,10 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
 }
 
 void CMainFrame::runCommand(int id, FlowGroup* flow) {
-  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow) || runToolCommand(id)) return;
+  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow) || runToolCommand(id) ||
+      runHelpCommand(id)) {
+    return;
+  }
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   switch (id) {
     case mainStartStop:

@@ -16,6 +16,8 @@
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
 
+#include <QDir>
+
 namespace gui {
 
 bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
@@ -52,6 +54,9 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
       return true;
     case mainUndoAutoLayout:
       flowView_->undoAutoLayout();
+      return true;
+    case mainSaveFlowPicture:
+      if (flow) saveFlowPicture(*flow);
       return true;
     case mainFindFolder:
       openFindFolder();
@@ -131,6 +136,17 @@ void CMainFrame::insertBackgroundPicture(FlowGroup& flow) {
     flow.stretchbackground = dialog.stretch();
   }
   flowView_->Refresh(CFlowView::clearOrdinary);
+}
+
+void CMainFrame::saveFlowPicture(const FlowGroup& flow) {
+  const QString suggested = QDir(backend_.flowsFolder()).filePath(flowPictureName(flow.name));
+  std::optional<QString> path =
+      prompts_->chooseSaveFile(QStringLiteral("Save picture of flow"), QStringLiteral("PNG (*.png);;SVG (*.svg)"), suggested);
+  if (!path) return;
+  controls::DiagramControl& diagram = flowView_->diagram();
+  const bool written =
+      flowPictureFormat(*path) == FlowPictureFormat::svg ? diagram.exportSvg(*path) : diagram.exportPng(*path);
+  if (!written) throwW("Could not write picture %s", *path);
 }
 
 }  // namespace gui

@@ -17,6 +17,8 @@
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/SheetForm.h"
+#include "dialogs/folders/CFolderSettingsDlg.h"
+#include "dialogs/folders/FolderDialogHooks.h"
 #include "gui/CFlowView.h"
 #include "gui/ErrorListWindow.h"
 #include "gui/FileListAnswer.h"
@@ -230,6 +232,7 @@ void CMainFrame::deleteFlow(FlowGroup& flow) {
     folderView_->refreshFolderTree(false);
   }
   ::deleteFlow(*model, flow);
+  backend_.failOrphanedWaitFiles();
   rebuildFlowsMenu();
   refreshFlowView();
 }
@@ -286,6 +289,13 @@ bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
     return std::pair(dialog.search(), dialog.replace());
   };
   auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, path, options, *prompts_, askSearchReplace);
+  // A folder of the file is edited where it stands; the import creates it later.
+  wizard->setEditFolder([this](FolderNode& folder) {
+    dialogs::FolderDialogHooks hooks;
+    fillFolderHooks(hooks);
+    dialogs::CFolderSettingsDlg dialog(hooks, &folder, false, backend_.simpleMode());
+    return runFrameDialog(dialog) == dialogs::IDOK;
+  });
   // A cancelled wizard changes nothing, not even the diagram's places.
   if (dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return false;
   wizard.reset();

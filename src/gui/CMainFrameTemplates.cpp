@@ -3,11 +3,13 @@
 // template box) and "Template order", through the window's runner and prompts.
 #include "gui/CMainFrame.h"
 
+#include "controls/CPngImageList.h"
 #include "dialogs/SubDialogs.h"
 #include "dialogs/templates/CSelectTemplateDlg.h"
 #include "dialogs/templates/CTemplateOrderDlg.h"
 #include "dialogs/templates/TemplateDialogContext.h"
 #include "gui/CFlowView.h"
+#include "gui/DiagramImages.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
@@ -21,6 +23,18 @@ void CMainFrame::connectTemplateDialogs() {
 }
 
 namespace {
+// The diagram's table at the size of a combo's item, at the table's positions.
+controls::CPngImageList templateIcons(const DiagramImages& table) {
+  constexpr int side = 24;
+  controls::CPngImageList icons(side, side);
+  QImage blank(side, side, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  for (int index = 0; index < DiagramImages::count; ++index) {
+    if (icons.addImage(table.image(index)) < 0) icons.addImage(blank);
+  }
+  return icons;
+}
+
 // Runs `run` with the dialogs' context: the model, the window's runner and
 // prompts, and a save that takes the places of the boxes along.
 int withTemplateContext(FrameBackend& backend, CFlowView& view, dialogs::DialogRunner& runner, dialogs::Prompts& prompts,
@@ -29,10 +43,11 @@ int withTemplateContext(FrameBackend& backend, CFlowView& view, dialogs::DialogR
   const RootSettings* settings = backend.rootSettings();
   if (!model || !settings) return dialogs::IDCANCEL;
   dialogs::RunnerSubDialogs sub(runner, prompts, parent);
+  const controls::CPngImageList icons = templateIcons(view.images());
   dialogs::TemplateDialogContext context{*model, sub, settings->simplemode, [&backend, &view] {
                                            view.storePositions();
                                            backend.saveSettings();
-                                         }, {}};
+                                         }, {}, &icons};
   return run(context);
 }
 }  // namespace

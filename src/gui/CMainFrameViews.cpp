@@ -1,6 +1,7 @@
 // The two lower views of the main window: the flow window (the diagram) and
 // the configuration window (the flow and folder trees), switched by the
-// commands of the same ids, which have no menu item.
+// commands of the same ids, which have no menu item; and the simple and
+// the advanced mode of the View popup.
 #include "gui/CMainFrame.h"
 
 #include "app/Logs.h"
@@ -20,6 +21,10 @@ bool CMainFrame::runViewCommand(int id) {
   }
   if (id == flowWindowMode) {
     if (viewMode_ != flowWindowMode) showFlowWindow();
+    return true;
+  }
+  if (id == mainSimpleMode || id == mainAdvancedMode) {
+    setSimpleMode(id == mainSimpleMode);
     return true;
   }
   return false;

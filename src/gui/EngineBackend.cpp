@@ -199,6 +199,14 @@ int EngineBackend::deleteWaitingFiles(const std::vector<WaitFile*>& files) {
   return deleted;
 }
 
+void EngineBackend::failOrphanedWaitFiles() {
+  waitFilesType* list = waitingFiles();
+  if (!list) return;
+  const std::size_t before = list->size();
+  list->validateFolders();
+  if (list->size() != before) list->setPending();
+}
+
 int EngineBackend::activateFromWait(const std::vector<FileId>& files) {
   ActiveFiles* list = filesInWork();
   if (!list) return 0;

@@ -44,6 +44,7 @@ class EngineBackend final : public FrameBackend {
   waitFilesType* waitingFiles() override;
   int deleteFilesInWork(const std::vector<FileId>& files) override;
   int deleteWaitingFiles(const std::vector<WaitFile*>& files) override;
+  void failOrphanedWaitFiles() override;
   int activateFromWait(const std::vector<FileId>& files) override;
   std::vector<QStringList> logLines(int log) override;
   bool takeLogChanged(int log) override;

@@ -89,6 +89,10 @@ class FrameBackend {
   virtual int deleteFilesInWork(const std::vector<FileId>& files) = 0;
   // Each entry still listed loses its temporary file and leaves the wait list.
   virtual int deleteWaitingFiles(const std::vector<WaitFile*>& files) = 0;
+  // An element of the flows was removed: each waiting file whose folder,
+  // template or last waiting action went with it goes back into work with
+  // its reason, so it ends in the fail folder (nothing else would release it).
+  virtual void failOrphanedWaitFiles() {}
   // Each file still in work and waiting (state 7) becomes ready to process.
   virtual int activateFromWait(const std::vector<FileId>& files) = 0;
   // The lines of the finished (0) or failed (1) log, oldest first, each as its fields.

@@ -14,7 +14,11 @@ const std::vector<MainMenuPopup>& mainMenu() {
         {mainExportFlow, QStringLiteral("Export current flow"), QStringLiteral("Exports current flow")}}},
       {QStringLiteral("&View"),
        {{mainLockGui, QStringLiteral("Lock GUI"),
-         QStringLiteral("Locks Vandrel, you have to enter a password to make any changes")}}},
+         QStringLiteral("Locks Vandrel, you have to enter a password to make any changes")},
+        {mainSimpleMode, QStringLiteral("Simple mode"),
+         QStringLiteral("Switch to simple mode where only the most basic functionality is available")},
+        {mainAdvancedMode, QStringLiteral("Advanced mode"),
+         QStringLiteral("Switch to advanced mode (default) where the full functionality is available")}}},
       {QStringLiteral("&Monitor"),
        {{mainShowActive, QStringLiteral("Show &Active Files"), QStringLiteral("Show active files in monitor list")},
         {mainShowFinished, QStringLiteral("Show F&inished Actions"),
@@ -34,12 +38,15 @@ const std::vector<MainMenuPopup>& mainMenu() {
        {{mainNewFlow, QStringLiteral("&New"), QStringLiteral("Create a new flow")},
         {mainDeleteFlow, QStringLiteral("&Delete"), QStringLiteral("Delete current flow")},
         {mainStopFlow, QStringLiteral("&Stop"), QStringLiteral("Start or stop current flow")},
+        {mainSetDescription, QStringLiteral("Set description"), QStringLiteral("Set description for this item")},
         {mainSetLink, QStringLiteral("Set link"), QStringLiteral("Set link associated with this flow")},
         {mainGotoLink, QStringLiteral("Goto link"), QStringLiteral("Goto link associated with this flow")},
         {mainInsertBackground, QStringLiteral("Insert background picture"), {}},
         {mainAutoLayout, QStringLiteral("Auto Layout"), QStringLiteral("Rearrange nodes in current flow")},
         {mainAutoLayoutOptions, QStringLiteral("Auto Layout options"), QStringLiteral("Options for automatic layout")},
         {mainUndoAutoLayout, QStringLiteral("Undo Auto Layout"), QStringLiteral("Undo last auto layout")},
+        {mainSaveFlowPicture, QStringLiteral("Save picture of flow"),
+         QStringLiteral("Saves bitmap of current flow, png format saves with alpha blend information")},
         {mainShowActionNames, QStringLiteral("S&how action names"), QStringLiteral("Show action names graphically in flow")},
         {mainShowTemplatesWhenStarted, QStringLiteral("Show filename templates when started"),
          QStringLiteral("Filename templates can be hidden when a flow is running")},
@@ -58,7 +65,10 @@ const std::vector<MainMenuPopup>& mainMenu() {
          QStringLiteral("Create xml files that are read in Import action with type Activation XML")}}},
       {windowPopupTitle, {}},
       {QStringLiteral("&Help"),
-       {{mainSupportInfo, QStringLiteral("Support info..."),
+       {{mainOpenHelp, QStringLiteral("Open &Help"), QStringLiteral("Open Vandrel help")},
+        {mainAbout, QStringLiteral("About"), QStringLiteral("Display About box")},
+        {mainWebsite, QStringLiteral("Quorvane website..."), QStringLiteral("Open vandrel.example in a browser")},
+        {mainSupportInfo, QStringLiteral("Support info..."),
          QStringLiteral("Information for Quorvane support staff and list of recent changes")},
         {mainInstall, QStringLiteral("Install..."), QStringLiteral("Enter and check the Quorvane accounts")},
         {mainUpgrade, QStringLiteral("Update"),
@@ -141,6 +151,7 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
       break;
     case mainAutoLayout:
     case mainAutoLayoutOptions:
+    case mainSaveFlowPicture:
       shown.enabled = state.flowWindow;
       break;
     case mainUndoAutoLayout:
@@ -159,10 +170,30 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
     case mainShowItemDescriptions:
       shown.checked = state.showItemDescriptions;
       break;
+    case mainSimpleMode:
+      shown.enabled = !state.simpleMode;
+      shown.checked = state.simpleMode;
+      break;
+    case mainAdvancedMode:
+      shown.enabled = state.simpleMode;
+      shown.checked = !state.simpleMode;
+      break;
     default:
       break;
   }
   return shown;
+}
+
+QString flowPictureName(const QString& flowName) {
+  QString name = flowName;
+  for (const QChar bad : QStringLiteral("\\/:*?<>|\"")) name.replace(bad, QLatin1Char('_'));
+  return name + QStringLiteral(".png");
+}
+
+FlowPictureFormat flowPictureFormat(QString& path) {
+  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) return FlowPictureFormat::svg;
+  if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+  return FlowPictureFormat::png;
 }
 
 bool mainCommandAllowed(int id, bool guiLocked) { return !guiLocked || id == mainLockGui; }

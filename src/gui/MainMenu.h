@@ -17,7 +17,9 @@ enum MainCommand : int {
   // The Window menu: flow n of the root's list is 32700 + n.
   mainFirstFlow = 32700,
   mainLastFlow = 32774,
+  mainAbout = 32864,
   mainExit = 32865,
+  mainWebsite = 32866,
   mainSupportInfo = 32867,
   mainOptions = 32868,
   mainShowActive = 32873,
@@ -31,6 +33,7 @@ enum MainCommand : int {
   mainDeleteFlow = 32881,
   mainAutoLayout = 32882,
   mainAutoLayoutOptions = 32883,
+  mainSaveFlowPicture = 32884,
   mainShowActionNames = 32885,
   mainUseAnimation = 32886,
   mainGroupByProject = 32887,
@@ -40,8 +43,11 @@ enum MainCommand : int {
   mainStopFlow = 32902,
   mainDuplicateFlow = 32903,
   mainFilterBySelection = 32904,
+  mainOpenHelp = 32907,
   mainAutoSwitch = 32909,
   mainLockGui = 32912,
+  mainSimpleMode = 32933,
+  mainAdvancedMode = 32934,
   mainShowItemDescriptions = 32940,
   mainClearAll = 32922,
   mainExportFlow = 32926,
@@ -80,6 +86,9 @@ inline const QString windowPopupTitle = QStringLiteral("&Window");
 // One item per flow name, in list order: 32700 + index.
 std::vector<MainMenuItem> windowMenuItems(const QStringList& flowNames);
 
+// The maker's web site (Help > "Quorvane website...").
+inline const QString makerWebsite = QStringLiteral("https://vandrel.example/");
+
 // What the update rules look at.
 struct MainMenuState {
   bool schedulerRunning = false;  // "stopped" is its opposite
@@ -102,6 +111,7 @@ struct MainMenuState {
   int currentFlowIndex = -1;
   bool currentFlowStopped = false;
   bool autoSwitch = false;
+  bool simpleMode = false;
 };
 
 struct MainMenuItemState {
@@ -109,6 +119,14 @@ struct MainMenuItemState {
   bool checked = false;
   QString text;
 };
+
+// "Save picture of flow": the file name proposed for a flow's picture
+// (characters a file name cannot hold become underscores, ".png" added),
+// and the format a chosen path is written in (a path without a known
+// suffix gets ".png").
+QString flowPictureName(const QString& flowName);
+enum class FlowPictureFormat { png, svg };
+FlowPictureFormat flowPictureFormat(QString& path);
 
 MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuState& state);
 // While the GUI is locked only the lock command runs.

@@ -57,10 +57,16 @@ TEST(IconComboBox, ItemsShowTheirPictureAsASquareAsHighAsTheItem) {
   EXPECT_EQ(controls::iconSquare(QRect(0, 0, 12, 20)), QRect(0, 0, 12, 12));
   QImage red(24, 24, QImage::Format_RGB32);
   red.fill(Qt::red);
-  controls::CIconComboBox combo({QImage(), red}, nullptr);
+  QImage blue(24, 24, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  controls::CPngImageList pictures(24, 24);
+  pictures.addImage(blue);
+  pictures.addImage(red);
+  controls::CIconComboBox combo(pictures, nullptr);
   combo.addPicture(1);
   combo.addPicture(7);
   EXPECT_EQ(combo.pictureOf(0), 1);
+  EXPECT_EQ(combo.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("1"));
   EXPECT_EQ(combo.picture(1).pixelColor(0, 0), QColor(Qt::red));
   EXPECT_TRUE(combo.picture(7).isNull()) << "outside the table: no picture";
 }

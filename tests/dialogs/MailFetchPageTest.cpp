@@ -14,6 +14,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,14 @@ class FetchMailPage : public testing::Test {
     ASSERT_TRUE(sheet.activate(1));
     sheet.pages()[1]->setText(1125, QStringLiteral(".*"));
     ASSERT_TRUE(sheet.confirm());
+  }
+
+  // Until the page's fetch has ended and reported on the GUI thread.
+  static bool fetchEnds(CFetchMailPage& page) {
+    return testsupport::eventually([&] {
+      QCoreApplication::processEvents();
+      return !page.fetchRunning();
+    });
   }
 
   testsupport::ProgramFolder home_;
@@ -121,11 +130,17 @@ TEST_F(FetchMailPage, OpenEmlProcessesTheChosenFilesIntoTheFolderAndTestShowsAFa
   testsupport::writeFile(chosen, orderMail);
   chosenFiles_ = {chosen};
   page.onCommand(CFetchMailPage::openEmlButton);
+  EXPECT_TRUE(page.fetchRunning());
+  EXPECT_FALSE(page.control(CFetchMailPage::testButton).enabled) << "one fetch at a time";
+  ASSERT_TRUE(fetchEnds(page));
+  EXPECT_TRUE(page.control(CFetchMailPage::testButton).enabled);
   EXPECT_EQ(QDir(folder_.name).entryList(QDir::Files), QStringList{QStringLiteral("Order 1.pdf")})
       << prompts_.messages.join(u'\n').toStdString();
   EXPECT_EQ(testsupport::readFile(folder_.name + QStringLiteral("Order 1.pdf")), QByteArray("%PDF-first"));
   EXPECT_TRUE(prompts_.messages.isEmpty());
   page.onCommand(CFetchMailPage::testButton);
+  EXPECT_TRUE(prompts_.messages.isEmpty()) << "the test runs on the page's thread, not the GUI's";
+  ASSERT_TRUE(fetchEnds(page));
   ASSERT_EQ(prompts_.messages.size(), 1) << "nothing listens on port 1";
   EXPECT_TRUE(folder_.keptAttributes.empty()) << "the tests use the page's copy";
 }

@@ -202,7 +202,7 @@ TEST(XmlPages, SplitAdvancedInsertsAtAPositionOrReplaces) {
   std::unique_ptr<CActionPage> sheet = openSheet(f, actionSplitFile);
   auto& page = openPage<CSplitAdvancedPage>(*sheet, ActionSheetPage::splitAdvanced);
   auto& split = static_cast<actions::ASplit&>(sheet->work());
-  EXPECT_EQ(page.control(CSplitAdvancedPage::splitterCombo).items, QStringList({"Internal", "Acrobat"}));
+  EXPECT_EQ(page.control(CSplitAdvancedPage::splitterCombo).items, QStringList({"Internal", "Acrobat", "Active Toolkit"}));
   EXPECT_FALSE(page.control(atEdit).enabled) << "replacing by default";
   choose(page, CSplitAdvancedPage::insertRadio, CSplitAdvancedPage::replaceRadio, CSplitAdvancedPage::insertRadio);
   EXPECT_TRUE(page.control(atEdit).enabled);

@@ -92,6 +92,31 @@ TEST(FlowDialogs, ExportThenImportOfTheDemoFlowGivesAnEqualFlow) {
                              "waitstopped\n"));
 }
 
+TEST(FlowDialogs, TheImportShowsTheFlowsLinkAndEditsAFolderOfTheFile) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(demoWith(folder, "name=\"Demo flow\" active=\"1\"",
+                                     "name=\"Demo flow\" link=\"https://vandrel.example/demo\" linkname=\"Demo page\" "
+                                     "active=\"1\""),
+                            QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString exported = QDir(folder.path()).filePath(QStringLiteral("exported.xml"));
+  driver.play(QStringLiteral("menu 32926\nset 1324 %1\nok\n").arg(exported));
+  driver.prompts().answers.push_back(exported);
+  const QString moved = QDir(folder.path()).filePath(QStringLiteral("moved"));
+  ASSERT_TRUE(QDir().mkpath(moved));
+  driver.play(QStringLiteral("menu 32929\n"
+                             "expecttext 1409 Demo page\n"
+                             "clicklink 1409\n"
+                             "press 1097\n"
+                             "set 1005 %1\n"
+                             "ok\n"
+                             "waititem 1027 %1\n"
+                             "cancel\n"
+                             "samexml\n")
+                  .arg(moved));
+  EXPECT_EQ(driver.prompts().opened, QStringList{QStringLiteral("https://vandrel.example/demo")});
+}
+
 TEST(FlowDialogs, AnImportMovesTheFilesFoldersBySearchAndReplace) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));

@@ -3,6 +3,9 @@
 #include "actions/ActionFactory.h"
 #include "app/CommandLine.h"
 #include "app/ProgramPaths.h"
+#include "controls/CIconComboBox.h"
+#include "controls/CXEdit.h"
+#include "controls/CXListCtrl.h"
 #include "controls/DiagramItems.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
@@ -29,6 +32,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QDropEvent>
 #include <QMimeData>
@@ -243,6 +247,7 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     const auto shownText = [&widget] {
       if (auto* edit = qobject_cast<QLineEdit*>(&widget)) return edit->text();
       if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) return text->toPlainText();
+      if (auto* rich = qobject_cast<QTextEdit*>(&widget)) return rich->toPlainText();
       if (auto* label = qobject_cast<QLabel*>(&widget)) return label->text();
       return QString();
     };
@@ -260,6 +265,9 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     QWidget& widget = control();
     if (auto* combo = qobject_cast<QComboBox*>(&widget); combo && combo->findText(rest) >= 0) {
       combo->setCurrentIndex(combo->findText(rest));
+    } else if (auto* icons = dynamic_cast<controls::CIconComboBox*>(&widget); icons && icons->findData(rest.toInt()) >= 0) {
+      // A picture is chosen by its number.
+      icons->setCurrentIndex(icons->findData(rest.toInt()));
     } else if (auto* list = qobject_cast<QListWidget*>(&widget); list && !list->findItems(rest, Qt::MatchExactly).isEmpty()) {
       QListWidgetItem* item = list->findItems(rest, Qt::MatchExactly).front();
       list->setCurrentItem(item);
@@ -325,6 +333,30 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     auto* button = qobject_cast<QAbstractButton*>(shownControl(dialog, id));
     if (!button || !button->isEnabled()) throw std::runtime_error("GUI driver: no button to press for " + command.join(u' ').toStdString());
     button->click();
+  } else if (verb == QLatin1String("expectpictures")) {
+    auto* icons = dynamic_cast<controls::CIconComboBox*>(&control());
+    int drawn = 0;
+    for (int item = 0; icons && item < icons->count(); ++item) drawn += icons->picture(icons->pictureOf(item)).isNull() ? 0 : 1;
+    if (!icons || icons->count() != rest.toInt() || drawn != icons->count()) {
+      throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found " + std::to_string(drawn) + " pictures");
+    }
+  } else if (verb == QLatin1String("setcell")) {
+    // A click on the cell opens its edit box; Enter ends it.
+    auto* cells = dynamic_cast<controls::CXListCtrl*>(&control());
+    const int row = command.value(2).toInt(), column = command.value(3).toInt();
+    if (!cells) throw std::runtime_error("GUI driver: no cell table for " + command.join(u' ').toStdString());
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->cellRect(row, column).center());
+    QLineEdit* box = cells->editBox();
+    if (!box) throw std::runtime_error("GUI driver: no edit cell at " + command.join(u' ').toStdString());
+    box->setText(command.mid(4).join(u' '));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+  } else if (verb == QLatin1String("closebox")) {
+    dialog.close();
+  } else if (verb == QLatin1String("clicklink")) {
+    QWidget* link = shownControl(dialog, command.value(1).toInt());
+    if (!qobject_cast<QLabel*>(link)) throw std::runtime_error("GUI driver: no link to click for " + command.join(u' ').toStdString());
+    QTest::mouseClick(link, Qt::LeftButton);
   } else if (verb == QLatin1String("waitoffer")) {
     // Until the combo offers the text (a list a worker fills).
     if (!eventuallyWithEvents([&] {

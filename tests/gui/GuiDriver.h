@@ -22,7 +22,8 @@
 // window that stays open beside the main window is shown), the following
 // lines go to it until it closes:
 //   set <id> <text> | check <id> 0|1 | choose <id> <text>   fill the control with that id
-//                                           (choose in a list is a click on the item; in a table,
+//                                           (choose in a picture combo takes the picture's number;
+//                                           in a list it is a click on the item; in a table,
 //                                           on the first row with a cell of that text)
 //   checkitem <id> <text>                   ticks the first item of that text in a tree with check
 //                                           boxes (waiting up to 10 s for a worker to list it)
@@ -30,8 +31,12 @@
 //   dropfiles <path>...                     drops local files and folders on the dialog
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
+//   closebox                                closes the dialog by its window's close box
+//   clicklink <id>                          clicks a link control
+//   setcell <id> <row> <column> <text>      types the text into an edit cell of a cell table (click, Enter)
+//   expectpictures <id> <count>             a picture combo offers that many items, each with its picture
 //   expectballoon <id> <text>               the balloon shows the text at that control
-//   expecttext <id> <text>                  an edit, text field or label shows a text holding that one
+//   expecttext <id> <text>                  an edit, text field, rich text or label shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)
 //   waittext <id> <text>                    the same, waiting (with a deadline) for a dialog's worker
 // A failed command throws std::runtime_error naming it; so does a script

@@ -126,6 +126,41 @@ TEST(MainMenu, TheFlowPopupFollowsTheFlowsAndProcessing) {
   expectRules(rules);
 }
 
+TEST(MainMenu, TheModesCheckTheOneInForceAndOfferTheOther) {
+  MainMenuState simple;
+  simple.simpleMode = true;
+  MainMenuState trees;
+  trees.flowWindow = false;
+  const Rule rules[] = {
+      {"simple mode offered", mainSimpleMode, {}, true, false, "Simple mode"},
+      {"advanced mode in force", mainAdvancedMode, {}, false, true, "Advanced mode"},
+      {"simple mode in force", mainSimpleMode, simple, false, true, "Simple mode"},
+      {"advanced mode offered", mainAdvancedMode, simple, true, false, "Advanced mode"},
+      {"the picture needs the diagram", mainSaveFlowPicture, trees, false, false, "Save picture of flow"},
+      {"the picture of the diagram", mainSaveFlowPicture, {}, true, false, "Save picture of flow"},
+      {"description in the Flow popup", mainSetDescription, {}, true, false, "Set description"},
+      {"help always", mainOpenHelp, simple, true, false, "Open &Help"},
+      {"about always", mainAbout, {}, true, false, "About"},
+      {"the web site always", mainWebsite, {}, true, false, "Quorvane website..."},
+  };
+  expectRules(rules);
+  EXPECT_EQ(item(mainWebsite).prompt, QStringLiteral("Open vandrel.example in a browser"));
+}
+
+TEST(MainMenu, AFlowsPictureIsNamedAfterItAndWrittenByItsSuffix) {
+  EXPECT_EQ(flowPictureName(QStringLiteral("a/b:c")), QStringLiteral("a_b_c.png"));
+  EXPECT_EQ(flowPictureName(QStringLiteral("x\\y*?<>|\"z")), QStringLiteral("x_y______z.png"));
+  QString plain = QStringLiteral("/tmp/flow");
+  EXPECT_EQ(flowPictureFormat(plain), FlowPictureFormat::png);
+  EXPECT_EQ(plain, QStringLiteral("/tmp/flow.png"));
+  QString vector = QStringLiteral("/tmp/flow.SVG");
+  EXPECT_EQ(flowPictureFormat(vector), FlowPictureFormat::svg);
+  EXPECT_EQ(vector, QStringLiteral("/tmp/flow.SVG"));
+  QString png = QStringLiteral("/tmp/flow.png");
+  EXPECT_EQ(flowPictureFormat(png), FlowPictureFormat::png);
+  EXPECT_EQ(png, QStringLiteral("/tmp/flow.png"));
+}
+
 TEST(MainMenu, TheWindowMenuListsTheFlowsAndChecksTheCurrentOne) {
   const std::vector<MainMenuItem> items = windowMenuItems({QStringLiteral("Prepress"), QStringLiteral("Proofs")});
   ASSERT_EQ(items.size(), 2u);

@@ -2,6 +2,8 @@
 // and their commands on real temporary files of files in work.
 #include "GuiDriver.h"
 
+#include "dialogs/HelpPages.h"
+
 #include "engine/EngineServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/startup/VandrelEngine.h"
@@ -29,6 +31,7 @@
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <atomic>
 #include <thread>
@@ -54,15 +57,17 @@ class MonitorCommands : public testing::Test {
                         [this](const QString& path) { opened_ << path; },
                         [this](const QString& text) { statuses_ << text; },
                         [this](const QString&) { return searchText_; },
-                        [this](const QString& text) { messages_ << text; }});
+                        [this](const QString& text) { messages_ << text; },
+                        [this](const QString& address) { help_ << address; }});
   }
 
   CFileLogWnd& monitor() { return driver_.frame().monitorList(); }
   ActiveFiles& filesInWork() { return driver_.engine()->services().flowModel.activeFiles(); }
 
   // A file in work with its temporary copy, shown as code 4 shows it.
-  File* inWork(const QString& name, int state, int second) {
+  File* inWork(const QString& name, int state, int second, const QString& message = {}) {
     auto made = std::make_unique<File>();
+    if (!message.isEmpty()) made->setText(message, false);
     made->name = name;
     made->folder = home_ + QStringLiteral("/demo/In/");
     made->projectCode = QStringLiteral("P1");
@@ -96,7 +101,7 @@ class MonitorCommands : public testing::Test {
   QString temp_;
   bool answer_ = true;
   QString searchText_;
-  QStringList questions_, opened_, statuses_, messages_;
+  QStringList questions_, opened_, statuses_, messages_, help_;
 };
 
 TEST_F(MonitorCommands, ActivateFromWaitMakesWaitingFilesReady) {
@@ -255,8 +260,9 @@ TEST_F(MonitorCommands, AFailedFileIsExtractedOrReinsertedIntoItsFolder) {
       false);
   monitor().setView(gui::viewFailed);
   ASSERT_EQ(monitor().rows().size(), 1u);
-  EXPECT_EQ(monitor().menuFor(0), (std::vector{CFileLogWnd::commandExtract, CFileLogWnd::commandReinsert,
-                                               CFileLogWnd::commandExplore, CFileLogWnd::commandOpen}));
+  EXPECT_EQ(monitor().menuFor(0), (std::vector{CFileLogWnd::commandDescribeError, CFileLogWnd::commandExtract,
+                                               CFileLogWnd::commandReinsert, CFileLogWnd::commandExplore,
+                                               CFileLogWnd::commandOpen}));
   monitor().runCommand(CFileLogWnd::commandExtract, 0);
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
   monitor().runCommand(CFileLogWnd::commandExplore, 0);
@@ -266,6 +272,40 @@ TEST_F(MonitorCommands, AFailedFileIsExtractedOrReinsertedIntoItsFolder) {
   EXPECT_FALSE(QFile::exists(failFile));
   monitor().runCommand(CFileLogWnd::commandReinsert, 0);
   EXPECT_EQ(statuses_, (QStringList{"1 files copied", "1 files moved", "No files moved"}));
+}
+
+TEST_F(MonitorCommands, TheErrorOfAFailedLineOrAnUnrecognisedFileOpensItsDescription) {
+  driver_.engine()->services().fileLogs.addLine(
+      FileLogs::failed,
+      FileLogs::formatLine(QDateTime::currentDateTime(),
+                           {"P2", "b.pdf", "/in/", "/fail/b.pdf", "Error 61: Rename Rules do not match filename (rule #2 failed)", ""}),
+      false);
+  monitor().setView(gui::viewFailed);
+  ASSERT_EQ(monitor().rows().size(), 1u);
+  monitor().runCommand(CFileLogWnd::commandDescribeError, 0);
+  ASSERT_EQ(help_.size(), 1);
+  const QUrl described(help_.front());
+  EXPECT_EQ(described.fragment(), QStringLiteral("61"));
+  EXPECT_EQ(QFileInfo(described.toLocalFile()).fileName(), QStringLiteral("errors.html"));
+  const QString page = QString::fromUtf8(testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/docs/help/errors.html")));
+  EXPECT_TRUE(page.contains(QStringLiteral("<dt id=\"61\">"))) << "the error page names the error";
+
+  monitor().setView(gui::viewActive);
+  File* unknown = inWork(QStringLiteral("c.pdf"), fileReady, 1, QStringLiteral("Error 51: Cannot find a valid filename template"));
+  File* plain = inWork(QStringLiteral("d.pdf"), fileReady, 2);
+  const auto offered = monitor().menuFor(rowOf(unknown));
+  EXPECT_EQ(offered, (std::vector{CFileLogWnd::commandDelete, CFileLogWnd::commandExtract, CFileLogWnd::commandExplore,
+                                  CFileLogWnd::commandDescribeError, CFileLogWnd::commandOpen}));
+  const auto withoutError = monitor().menuFor(rowOf(plain));
+  EXPECT_EQ(std::find(withoutError.begin(), withoutError.end(), CFileLogWnd::commandDescribeError), withoutError.end())
+      << "no error, no description";
+  monitor().runCommand(CFileLogWnd::commandDescribeError, rowOf(unknown));
+  ASSERT_EQ(help_.size(), 2);
+  EXPECT_EQ(QUrl(help_.back()).fragment(), QStringLiteral("51"));
+  // Without a number the page opens at its top.
+  EXPECT_FALSE(QUrl(dialogs::errorHelpAddress(QStringLiteral("/h"), dialogs::errorNumberOf(QStringLiteral("broken")))).hasFragment());
+  EXPECT_EQ(dialogs::errorNumberOf(QStringLiteral("Error 105: page number 3 is not valid")), 105);
+  EXPECT_EQ(dialogs::errorNumberOf(QStringLiteral("See Error 5: x")), -1);
 }
 
 TEST_F(MonitorCommands, ClearingTheActiveViewDeletesEveryFileInWork) {
@@ -420,8 +460,8 @@ TEST_F(MonitorCommands, SearchResultsGetTheMenuOfTheirListAndActOnTheirFiles) {
     return -1;
   };
   EXPECT_EQ(monitor().menuFor(rowFrom("alpha-old.pdf")),
-            (std::vector{CFileLogWnd::commandExtract, CFileLogWnd::commandReinsert, CFileLogWnd::commandExplore,
-                         CFileLogWnd::commandOpen}));
+            (std::vector{CFileLogWnd::commandDescribeError, CFileLogWnd::commandExtract, CFileLogWnd::commandReinsert,
+                         CFileLogWnd::commandExplore, CFileLogWnd::commandOpen}));
   const auto offered = monitor().menuFor(rowFrom("alpha.pdf"));
   EXPECT_NE(std::find(offered.begin(), offered.end(), CFileLogWnd::commandActivate), offered.end());
   monitor().runCommand(CFileLogWnd::commandActivate, rowFrom("alpha.pdf"));

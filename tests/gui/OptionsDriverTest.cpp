@@ -26,6 +26,20 @@
 
 namespace {
 
+TEST(OptionsDriver, TheMacPathTableIsEditedInItsCells) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\n"
+                             "page Edit\n"
+                             "press 32840\n"
+                             "setcell 1425 0 0 /Volumes/Jobs\n"
+                             "setcell 1425 0 1 /srv/jobs\n"
+                             "shot options-edit-cells\n"
+                             "ok\n"
+                             "expectxml vandrel macpaths /Volumes/Jobs?/srv/jobs\n"));
+}
+
 TEST(OptionsDriver, ALeftPageKeepsItsValueAfterCancelAndTheOneOnTopDoesNot) {
   QTemporaryDir folder;
   const QString home = guitest::demoHome(folder);

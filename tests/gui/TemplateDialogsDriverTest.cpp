@@ -59,16 +59,23 @@ TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
                                  "expectbox Extension must contain a '.' unless search pattern is '*'\n"
                                  "set 1168 *.TIF\n"
                                  "press 1005\n"
+                                 "dropfiles /tmp/jobs/back.tif\n"
+                                 "expecttext 1125 /tmp/jobs/back.tif\n"
                                  "set 1125 cover.tif\n"
                                  "press 1005\n"
                                  "shot template-test\n"
                                  "ok\n"
+                                 "page General\n"
+                                 "check 1357 1\n"
+                                 "expectpictures 1190 24\n"
+                                 "choose 1190 31\n"
                                  "shot template-properties\n"
                                  "ok\n"
                                  "ok\n"),
                   folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
   const QByteArray settings = testsupport::readFile(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
   EXPECT_TRUE(settings.contains("<template name=\"TIFF files\" id=\"2\" extension=\"*.TIF\"")) << settings.toStdString();
+  EXPECT_TRUE(settings.contains("customicon=\"31\"")) << "the icon chosen by its picture";
   FolderNode& out = folderNamed(driver.frame().flowView(), QStringLiteral("/demo/Out/"));
   ASSERT_EQ(out.children().size(), 1u);
   EXPECT_EQ(out.children().front()->name, QStringLiteral("TIFF files"));
@@ -76,6 +83,8 @@ TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
 
   // The order dialog of a folder with templates; Cancel keeps the order.
   driver.playWith(QStringLiteral("choose 1027 1. : All files (*.*)\n"
+                                 "dropfiles /tmp/jobs/b.pdf\n"
+                                 "expecttext 1176 b.pdf\n"
                                  "set 1176 a.pdf\n"
                                  "press 1005\n"
                                  "shot template-order\n"
@@ -92,6 +101,8 @@ TEST(TemplateDialogs, PrefixAndRenameDialogsCancelWithoutAChange) {
   auto& action = static_cast<actions::ActionNode&>(*in.children().front()->children().front());
   dialogs::RunnerSubDialogs sub(driver, driver.prompts(), &driver.frame());
   driver.playWith(QStringLiteral("shot prefix-list\n"
+                                 "dropfiles /tmp/jobs/AB-12.pdf\n"
+                                 "expecttext 1125 AB-12.pdf\n"
                                  "press 32840\n"
                                  "press 1373\n"
                                  "set 1185 AB\n"
@@ -129,6 +140,8 @@ TEST(TemplateDialogs, PrefixAndRenameDialogsCancelWithoutAChange) {
                                  "cancel\n"
                                  "cancel\n"
                                  "press 1005\n"
+                                 "dropfiles /tmp/jobs/dropped.pdf\n"
+                                 "expecttext 1176 dropped.pdf\n"
                                  "set 1176 page.pdf\n"
                                  "press 1005\n"
                                  "shot test-rename-rules\n"

@@ -92,6 +92,30 @@ TEST(ToolsDriver, TheDialogMonitorSearchesTheWindowTreeAndStoresOnlyOnOk) {
                              "expectxml dialogtext text do you want to save changes?\n"));
 }
 
+TEST(ToolsDriver, TheDialogMonitorsCloseBoxAsksToSaveAChangedCopy) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  // Unchanged: the close box asks nothing.
+  driver.play(QStringLiteral("menu 32943\nclosebox\nsamexml\n"));
+  EXPECT_TRUE(driver.prompts().messages.isEmpty());
+  // Changed: Cancel keeps the dialog, No closes without a change, Yes saves.
+  driver.prompts().yesNoCancel = {std::nullopt, false};
+  driver.play(QStringLiteral("menu 32943\n"
+                             "check 1009 1\n"
+                             "closebox\n"
+                             "expectbox Save settings?\n"
+                             "closebox\n"
+                             "expectbox Save settings?\n"
+                             "samexml\n"));
+  driver.prompts().yesNoCancel = {true};
+  driver.play(QStringLiteral("menu 32943\n"
+                             "check 1009 1\n"
+                             "closebox\n"
+                             "expectbox Save settings?\n"
+                             "expectxml monitordialogs enable 1\n"));
+}
+
 // The demo's program folder with a Quorvane host (or none) and the first-run
 // value of its Vandrel.ini.
 QString firstRunHome(const QTemporaryDir& folder, const char* host, int firstRun) {

@@ -92,9 +92,10 @@ TEST(XmlPagesDriver, EachKindsPagesAreFilledAndOkStoresThem) {
                       "page Advanced\n"
                       "check 1371 1\n"
                       "set 1068 _p\n"
+                      "choose 1263 Active Toolkit\n"
                       "shot split-pdf\n"
                       "ok"),
-       {"pageseparator=\"_\"", "replacepagenumber=\"0\"", "pnto=\"_p\""}},
+       {"pageseparator=\"_\"", "replacepagenumber=\"0\"", "pnto=\"_p\"", "splitter=\"2\""}},
       {gui::cmdCreo, "CREO",
        QStringLiteral("press 1031\n"
                       "set 1066 5\n"

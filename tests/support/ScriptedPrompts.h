@@ -17,12 +17,21 @@ class ScriptedPrompts final : public dialogs::Prompts {
   QStringList opened;
   std::deque<QString> answers;  // file, folder and text answers in order
   std::deque<bool> yesNo;       // answers to the questions in order
+  // Answers to the Yes/No/Cancel questions in order (none: Cancel); Yes when none is left.
+  std::deque<std::optional<bool>> yesNoCancel;
 
   bool askYesNo(const QString& text) override {
     messages << text;
     if (yesNo.empty()) return true;
     const bool answer = yesNo.front();
     yesNo.pop_front();
+    return answer;
+  }
+  std::optional<bool> askYesNoCancel(const QString& text) override {
+    messages << text;
+    if (yesNoCancel.empty()) return true;
+    const std::optional<bool> answer = yesNoCancel.front();
+    yesNoCancel.pop_front();
     return answer;
   }
   void message(const QString& text) override { messages << text; }

@@ -19,10 +19,15 @@ CFetchMailPage::CFetchMailPage(FolderNode* const& folder, Prompts& prompts, Fetc
                     {openEmlButton, ControlKind::button, QStringLiteral("Open EML files")}}),
       folder_(folder), prompts_(prompts), services_(std::move(services)) {}
 
-CFetchMailPage::~CFetchMailPage() = default;
+// A fetch still running ends within the server's reply time-out.
+CFetchMailPage::~CFetchMailPage() {
+  if (fetch_.joinable()) fetch_.join();
+}
 
 void CFetchMailPage::onInit() {
   // Shown again for another folder: nothing of the last one is kept.
+  if (fetch_.joinable()) fetch_.join();
+  fetching_ = false;
   fetcher_.reset();
   copy_ = emailReceiveStruct();
   const FolderNode& folder = *folder_;
@@ -30,17 +35,33 @@ void CFetchMailPage::onInit() {
   const bool fetches = emailReceiveStruct::isPresentIn(folder.keptAttributes);
   setChecked(enableCheck, fetches);
   if (fetches) copy_.readXML(folder.keptAttributes);
-  for (const int button : {testButton, testEmlButton}) setEnabled(button, services_.mail.has_value());
-  setEnabled(openEmlButton, services_.mail && services_.chooseEmlFiles);
+  enableButtons();
   setEnabled(settingsButton, bool(services_.runSheet));
 }
 
+void CFetchMailPage::enableButtons() {
+  for (const int button : {testButton, testEmlButton}) setEnabled(button, services_.mail.has_value() && !fetching_);
+  setEnabled(openEmlButton, services_.mail && services_.chooseEmlFiles && !fetching_);
+}
+
 void CFetchMailPage::runFetch(FetchMode mode, const QStringList& files) {
-  if (!services_.mail) return;
+  if (!services_.mail || fetching_) return;
   // The page's own fetcher tests whether processing runs or not.
   if (!fetcher_) fetcher_ = std::make_unique<CFetchEmail>(*folder_, *services_.mail, FetchUse::dialog);
-  const QString failure = fetcher_->test(copy_, mode, files);
-  if (!failure.isEmpty()) prompts_.message(failure);
+  fetching_ = true;
+  enableButtons();
+  fetch_ = std::thread([this, settings = copy_, mode, files] {
+    failure_ = fetcher_->test(settings, mode, files);
+    fetchEnded_.post();
+  });
+}
+
+void CFetchMailPage::fetchEnded() {
+  if (fetch_.joinable()) fetch_.join();
+  fetching_ = false;
+  enableButtons();
+  refreshForm();
+  if (!failure_.isEmpty()) prompts_.message(std::exchange(failure_, QString()));
 }
 
 void CFetchMailPage::onCommand(int id) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
+#include "dialogs/QueuedDelivery.h"
 #include "dialogs/mail/CMailFoldersPage.h"
 #include "mail/MailEnvironment.h"
 #include "model/settings/MailSettings.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class CFetchEmail;
 class FolderNode;
@@ -60,16 +62,25 @@ class CFetchMailPage final : public CToolTipPage {
 
   // The settings the page edits (the folder's once the page is left).
   const emailReceiveStruct& workingCopy() const { return copy_; }
+  // A Test, Test eml or Open EML files runs on the page's thread.
+  bool fetchRunning() const { return fetching_; }
 
  private:
-  // Runs the page's fetcher on the working copy; a failure is shown.
+  // Starts the page's fetcher on the working copy on the page's thread
+  // (its buttons greyed meanwhile); a failure is shown when it ends.
   void runFetch(FetchMode mode, const QStringList& files = {});
+  void fetchEnded();
+  void enableButtons();
 
   FolderNode* const& folder_;
   Prompts& prompts_;
   FetchMailServices services_;
   emailReceiveStruct copy_;
   std::unique_ptr<CFetchEmail> fetcher_;  // made at the first test, for the folder shown
+  bool fetching_ = false;
+  QString failure_;  // written by the thread before it posts; read after the join
+  QueuedDelivery fetchEnded_{[this] { fetchEnded(); }};
+  std::thread fetch_;  // after the delivery it posts to: joined first
 };
 
 }  // namespace dialogs

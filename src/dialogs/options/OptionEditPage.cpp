@@ -63,7 +63,7 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
                     {0, ControlKind::group, QStringLiteral("Language ID's")},
                     {languageIds, ControlKind::edit, {}},
                     {0, ControlKind::group, QStringLiteral("Relink Mac folders")},
-                    {macPaths, ControlKind::table, QStringLiteral("Mac Path\tPC Path")},
+                    {macPaths, ControlKind::cellTable, QStringLiteral("Mac Path\tPC Path")},
                     {newPath, ControlKind::button, QStringLiteral("New")},
                     {deletePath, ControlKind::button, QStringLiteral("Delete")}}),
       host_(host), testEnded_([this] {
@@ -92,6 +92,8 @@ void COptionEditPage::onInit() {
   setText(idleMinutes, QString::number(values.idleLimit / idleUnitMs));
   setText(languageIds, languageIdsText(values.languageIds));
   ControlState& table = control(macPaths);
+  // Both cells are edited in place.
+  table.cellKinds = {ControlState::CellKind::edit, ControlState::CellKind::edit};
   table.items.clear();
   for (const textBufferStruct& mapping : values.macPaths) table.items << tableRow(mapping);
 }
@@ -123,7 +125,7 @@ bool COptionEditPage::onKillActive() {
   std::vector<textBufferStruct> mappings;
   for (const QString& row : control(macPaths).items) {
     const QStringList cells = row.split(u'\t');
-    mappings.push_back({cells.value(0), cells.value(1)});
+    mappings.push_back({cells.value(0).left(textBufferStruct::maxLength), cells.value(1).left(textBufferStruct::maxLength)});
   }
   store("macpaths", macPathsText(before.macPaths), macPathsText(mappings));
   return true;
@@ -140,15 +142,10 @@ void COptionEditPage::onCommand(int id) {
               chosen->endsWith(u'/') ? *chosen : *chosen + u'/');
       break;
     }
-    case newPath: {
-      const auto mac = host_.prompts->askText(QStringLiteral("Mac Path"), QStringLiteral("Mac Path"),
-                                              QStringLiteral("/Volumes/"));
-      if (!mac) return;
-      const auto pc = host_.prompts->askText(QStringLiteral("PC Path"), QStringLiteral("PC Path"), {});
-      if (!pc) return;
-      table.items << tableRow({mac->left(textBufferStruct::maxLength), pc->left(textBufferStruct::maxLength)});
+    case newPath:
+      table.items << tableRow({QStringLiteral("/Volumes/"), QString()});
+      table.current = int(table.items.size()) - 1;
       break;
-    }
     case deletePath:
       if (table.current < 0 || table.current >= table.items.size()) return;
       table.items.removeAt(table.current);

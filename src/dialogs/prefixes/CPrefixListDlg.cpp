@@ -138,6 +138,8 @@ void CPrefixListDlg::test() {
   setText(matchOutput, prefixTargetText(action_, *match));
 }
 
+void CPrefixListDlg::onDropFiles(const QStringList& paths) { setText(testName, QFileInfo(paths.front()).fileName()); }
+
 void CPrefixListDlg::onCommand(int id) {
   ControlState& list = control(entryList);
   const int row = list.current;

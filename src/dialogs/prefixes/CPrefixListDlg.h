@@ -35,6 +35,9 @@ class CPrefixListDlg final : public CToolTipDlg {
   void onOK() override;
   void updateRules() override;
   void onCommand(int id) override;
+  // A dropped file's name, without its folder, becomes the name to test.
+  bool acceptsDroppedFiles() const override { return true; }
+  void onDropFiles(const QStringList& paths) override;
 
   const std::vector<actions::prefixStruct>& entries() const { return entries_; }
 

@@ -6,6 +6,8 @@
 #include "model/files/File.h"
 #include "model/flow/TemplateNode.h"
 
+#include <QFileInfo>
+
 namespace dialogs {
 
 CTestRenameRulesDlg::CTestRenameRulesDlg(const actions::ActionNode& action, std::vector<actions::renameRuleStruct> rules,
@@ -16,6 +18,10 @@ CTestRenameRulesDlg::CTestRenameRulesDlg(const actions::ActionNode& action, std:
                    {outputEdit, ControlKind::edit, QStringLiteral("Test output")},
                    {testButton, ControlKind::button, QStringLiteral("Test")}}),
       action_(action), rules_(std::move(rules)), counter_(counter) {}
+
+void CTestRenameRulesDlg::onDropFiles(const QStringList& paths) {
+  setText(inputEdit, QFileInfo(paths.front()).fileName());
+}
 
 void CTestRenameRulesDlg::onCommand(int id) {
   if (id == testButton) setText(outputEdit, testOutput(text(inputEdit)));

@@ -24,6 +24,9 @@ class CTestRenameRulesDlg final : public CToolTipDlg {
   void onInit() override { setEnabled(outputEdit, false); }
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
+  // A dropped file's name, without its folder, becomes the test input.
+  bool acceptsDroppedFiles() const override { return true; }
+  void onDropFiles(const QStringList& paths) override;
 
   QString testOutput(const QString& input) const;
 

@@ -7,6 +7,8 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace dialogs {
@@ -45,6 +47,10 @@ void CTemplateOrderDlg::fillRows() {
                            definition ? definition->settings.extension : QString());
   }
   requestPush();
+}
+
+void CTemplateOrderDlg::onDropFiles(const QStringList& paths) {
+  setText(testInput, QFileInfo(paths.front()).fileName());
 }
 
 void CTemplateOrderDlg::onCommand(int id) {

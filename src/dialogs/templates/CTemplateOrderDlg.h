@@ -27,6 +27,9 @@ class CTemplateOrderDlg final : public CToolTipDlg {
   void onOK() override;
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
+  // A dropped file's name, without its folder, becomes the test input.
+  bool acceptsDroppedFiles() const override { return true; }
+  void onDropFiles(const QStringList& paths) override;
 
   const std::vector<templateType*>& order() const { return order_; }
 

@@ -22,7 +22,7 @@ CTemplatePropertiesPage::CTemplatePropertiesPage(TemplateDialogContext& context,
                          {0, ControlKind::group, QStringLiteral("Icon")},
                          {defaultIcon, ControlKind::radio, QStringLiteral("Default")},
                          {customIcon, ControlKind::radio, QStringLiteral("Custom")},
-                         {iconCombo, ControlKind::combo, {}},
+                         {iconCombo, ControlKind::iconCombo, {}},
                          {testButton, ControlKind::button, QStringLiteral("Test")}}),
       context_(context), folder_(folder), node_(node), edited_(edited), itemPage_(copy_), groupPage_(copy_, context) {
   if (edited_) copy_.copyFrom(*edited_);
@@ -58,6 +58,10 @@ bool CTemplatePropertiesPage::onKillActive() {
   s.customIcon = checked(customIcon);
   s.iconIndex = control(iconCombo).current + firstIcon;
   return true;
+}
+
+const controls::CPngImageList* CTemplatePropertiesPage::pictures(int comboId) const {
+  return comboId == iconCombo ? context_.icons : nullptr;
 }
 
 void CTemplatePropertiesPage::onCommand(int id) {

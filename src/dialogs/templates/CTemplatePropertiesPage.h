@@ -36,6 +36,7 @@ class CTemplatePropertiesPage final : public CToolTipSheetPage {
   void onOK() override;
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
+  const controls::CPngImageList* pictures(int comboId) const override;
 
   // The working copy (tests look at what the pages stored).
   const filenameTemplateType& workingCopy() const { return copy_; }

@@ -21,6 +21,11 @@ CTemplateTestDlg::CTemplateTestDlg(FolderNode& folder, filenameTemplateType& def
 
 void CTemplateTestDlg::onInit() { setText(fileNameEdit, fileName_); }
 
+void CTemplateTestDlg::onDropFiles(const QStringList& paths) {
+  fileName_ = paths.front().left(500);
+  setText(fileNameEdit, fileName_);
+}
+
 void CTemplateTestDlg::onCommand(int id) {
   if (id != testButton) return;
   fileName_ = text(fileNameEdit).left(500);

@@ -23,6 +23,9 @@ class CTemplateTestDlg final : public CToolTipDlg {
 
   void onInit() override;
   void onCommand(int id) override;
+  // The first dropped file's full path becomes the name to test.
+  bool acceptsDroppedFiles() const override { return true; }
+  void onDropFiles(const QStringList& paths) override;
 
   // The line the test of `name` gives.
   QString testLine(const QString& name);

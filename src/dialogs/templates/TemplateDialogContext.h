@@ -1,6 +1,7 @@
 // What the filename-template dialogs share: the model whose template list
 // they edit, the way to open the next dialog, the simple mode, how the
-// settings are saved and the last name tested (kept between tests).
+// settings are saved, the last name tested (kept between tests) and the
+// diagram's pictures the template icons are chosen from (none: their numbers).
 #pragma once
 
 #include <QString>
@@ -8,6 +9,10 @@
 #include <functional>
 
 class FlowModel;
+
+namespace controls {
+class CPngImageList;
+}
 
 namespace dialogs {
 
@@ -19,6 +24,7 @@ struct TemplateDialogContext {
   bool simpleMode = false;
   std::function<void()> saveSettings;
   QString testFileName;
+  const controls::CPngImageList* icons = nullptr;
 };
 
 }  // namespace dialogs

@@ -47,7 +47,7 @@ CMonitorDialogsDlg::CMonitorDialogsDlg(const monitorDialogsType& settings, platf
                    {0, ControlKind::group, {}},
                    {waitEdit, ControlKind::edit, QStringLiteral("Wait before click")},
                    {testButton, ControlKind::button, QStringLiteral("Test")}}),
-      copy_(settings), windows_(windows), subDialogs_(subDialogs), commands_(std::make_unique<DetachedCommands>()) {}
+      original_(settings), copy_(settings), windows_(windows), subDialogs_(subDialogs), commands_(std::make_unique<DetachedCommands>()) {}
 
 CMonitorDialogsDlg::~CMonitorDialogsDlg() = default;
 
@@ -58,6 +58,19 @@ void CMonitorDialogsDlg::onInit() {
 }
 
 void CMonitorDialogsDlg::onOK() { takeOver(); }
+
+int CMonitorDialogsDlg::onCloseBox() {
+  const monitorDialogsType typed = copy_;
+  const QString typedWait = text(waitEdit);
+  takeOver();
+  if (copy_ == original_) return IDCANCEL;
+  const std::optional<bool> save = subDialogs_.prompts().askYesNoCancel(QStringLiteral("Save settings?"));
+  if (save) return *save ? IDOK : IDCANCEL;
+  // Cancel: the dialog stays with what was typed.
+  copy_ = typed;
+  setText(waitEdit, typedWait);
+  return 0;
+}
 
 MonitorDialogText* CMonitorDialogsDlg::currentText() {
   return isMonitorRow(currentText_, copy_.texts.size()) ? &copy_.texts[std::size_t(currentText_)] : nullptr;

@@ -5,7 +5,8 @@
 // or Delete keeps what was typed. Test runs the pass on the copy and shows
 // the texts it met ("Text", 175); Search opens "Search windows" (176). OK
 // takes the tables over (texts folded, controls and default buttons
-// stripped, a wait outside 150..20000 becomes 500) into `settings()`.
+// stripped, a wait outside 150..20000 becomes 500) into `settings()`; the
+// close box asks first when the copy was changed.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
@@ -45,6 +46,8 @@ class CMonitorDialogsDlg final : public CToolTipDlg {
 
   void onInit() override;
   void onOK() override;
+  // A changed copy asks "Save settings?": Yes as OK, No as Cancel, Cancel stays.
+  int onCloseBox() override;
   void onCommand(int id) override;
   void updateRules() override;
 
@@ -59,6 +62,7 @@ class CMonitorDialogsDlg final : public CToolTipDlg {
   void test();
   MonitorDialogText* currentText();
 
+  const monitorDialogsType original_;
   monitorDialogsType copy_;
   platform::WindowSystem& windows_;
   SubDialogs& subDialogs_;

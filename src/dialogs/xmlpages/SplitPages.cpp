@@ -83,9 +83,9 @@ void CSplitAdvancedPage::onInit() {
   setChecked(atRightRadio, !action_.pnLeft);
   setChecked(multiPageCheck, action_.multiPageAll);
   setChecked(renameSingleCheck, action_.renameSingle);
-  // No ActivePDF Toolkit here: "Active Toolkit" is never offered.
+  // The ActivePDF Toolkit is our stand-in, always at hand: "Active Toolkit" is always offered.
   ControlState& splitter = control(splitterCombo);
-  splitter.items = {QStringLiteral("Internal"), QStringLiteral("Acrobat")};
+  splitter.items = {QStringLiteral("Internal"), QStringLiteral("Acrobat"), QStringLiteral("Active Toolkit")};
   splitter.current = action_.splitter >= 0 && action_.splitter < splitter.items.size() ? action_.splitter : -1;
   updateRules();
 }

@@ -646,6 +646,9 @@ void waitFilesType::validateProjects(bool removeUnknown) {
 
 void waitFilesType::validateFolders() {
   debugLog("waitFilesType::validateFolders ()");
+  // As every activation: under the active-files lock, so the entries stay
+  // listed (a removed one is kept until purged) while they are failed.
+  auto files = model_.activeFiles().lock();
   const std::vector<WaitFile*> list = entries();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     WaitFile* entry = *it;

@@ -9,6 +9,7 @@
 #include "model/flow/FolderRoles.h"
 #include "model/flow/ModelLookups.h"
 #include "model/settings/SettingsFile.h"
+#include "model/xml/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 
@@ -162,4 +163,23 @@ void exportFlow(SettingsFile& settings, FlowGroup& flow, const QStringList& base
   const QByteArray bytes = flowFileBytes(settings, flow, baseFolders);
   if (!platform::writeFileAtomically(path, bytes)) throwW("Could not open file %s", path);
   debugLog("flow %s exported to %s", flow.name, path);
+}
+
+QString exportedActionPaths(const QString& element, const QStringList& baseFolders) {
+  // The values are escaped as written: so are the base folders compared with them.
+  QStringList escapedBases;
+  for (const QString& base : baseFolders) escapedBases << xmlAttributeValue(base);
+  QString out = element;
+  for (const char* name : flowActionPathAttributes) {
+    // Only the start tag: the action's children have attributes of their own.
+    const qsizetype tagEnd = out.indexOf(QLatin1Char('>'));
+    const QString opening = QStringLiteral(" %1=\"").arg(QLatin1String(name));
+    const qsizetype at = out.indexOf(opening);
+    if (at < 0 || (tagEnd >= 0 && at > tagEnd)) continue;
+    const qsizetype start = at + opening.size();
+    const qsizetype end = out.indexOf(QLatin1Char('"'), start);
+    if (end < 0) continue;
+    out.replace(start, end - start, exportedPath(out.mid(start, end - start), escapedBases));
+  }
+  return out;
 }

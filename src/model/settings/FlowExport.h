@@ -17,6 +17,14 @@
 class FlowGroup;
 class SettingsFile;
 
+// The attributes of an action element that hold a file path (the Convert
+// action's file, the XML action's style sheet, the action's icon): an
+// export writes them relative to the base folders, an import expands them.
+inline constexpr const char* flowActionPathAttributes[] = {"filepath", "stylesheetfile", "iconpath"};
+// An action element's text as written, its path attributes passed through
+// the base-folder replacement.
+QString exportedActionPaths(const QString& element, const QStringList& baseFolders);
+
 // The base folders as entered: ";"-separated, blanks around them ignored,
 // each given a final "/".
 QStringList flowBaseFolders(const QString& text);

@@ -8,6 +8,7 @@
 #include "model/flow/FlowTree.h"
 #include "model/flow/FolderRoles.h"
 #include "model/flow/LocalPathRule.h"
+#include "model/settings/FlowExport.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "model/flow/VirtualAction.h"
@@ -68,6 +69,14 @@ QString expandBasePath(const QString& value, const QString& importFolder) {
   return importFolder + rest;
 }
 
+// The path attributes of an action element written relative to a base folder.
+void expandActionPaths(xmlNode* action, const QString& importFolder) {
+  for (const char* name : flowActionPathAttributes) {
+    const auto value = property(action, name);
+    if (value && value->startsWith(basepathMark)) setProperty(action, name, expandBasePath(*value, importFolder));
+  }
+}
+
 // Expands the relative paths of the file in place and counts its flows.
 void preparePaths(xmlNode* root, const QString& importFolder) {
   if (property(root, "basepath") == QStringLiteral("1") && importFolder.isEmpty()) {
@@ -89,6 +98,7 @@ void preparePaths(xmlNode* root, const QString& importFolder) {
       expand("ftpfolder");
     }
     if (isNamed(element, "template") && !property(element, "name")) expand("failfolder");
+    if (isNamed(element, "action")) expandActionPaths(element, importFolder);
   });
   if (flows != 1) throwW("The flow file holds %i flows; a flow file holds one", flows);
 }

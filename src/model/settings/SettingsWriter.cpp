@@ -7,6 +7,7 @@
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderRoles.h"
+#include "model/settings/FlowExport.h"
 #include "model/settings/MetaFields.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
@@ -75,7 +76,13 @@ void SettingsFile::writeTemplateNode(QString& text, const templateType& node,
     };
     for (std::size_t index = 0; index < actions.size(); ++index) {
       writeUnknownUpTo(index);
-      actions[index]->writeElement(text);
+      if (context.exportBases.isEmpty()) {
+        actions[index]->writeElement(text);
+        continue;
+      }
+      QString element;
+      actions[index]->writeElement(element);
+      text += exportedActionPaths(element, context.exportBases);
     }
     writeUnknownUpTo(SIZE_MAX);  // and any left after actions removed since
     text += QStringLiteral("</actions>\n");

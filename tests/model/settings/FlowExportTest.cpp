@@ -92,3 +92,14 @@ TEST(FlowExport, FileIsWrittenOnlyWhereAllowed) {
   EXPECT_EQ(message(c.folder.file(QStringLiteral("missing/Print.xml")), false),
             QStringLiteral("Could not open file %1").arg(c.folder.file(QStringLiteral("missing/Print.xml"))));
 }
+
+TEST(FlowExport, ActionPathsBelowABaseFolderAreWrittenRelative) {
+  const QString element = QStringLiteral(
+      "<action type=\"Convert\" filepath=\"/jobs/a&amp;b/logo.pdf\" iconpath=\"/icons/x.png\" >\n"
+      "<child filepath=\"/jobs/c\" />\n</action>\n");
+  EXPECT_EQ(exportedActionPaths(element, {QStringLiteral("/jobs/"), QStringLiteral("/jobs/a&b/")}),
+            QStringLiteral("<action type=\"Convert\" filepath=\"?basepath?logo.pdf\" iconpath=\"/icons/x.png\" >\n"
+                           "<child filepath=\"/jobs/c\" />\n</action>\n"))
+      << "the last matching base counts, and only the action's own attributes change";
+  EXPECT_EQ(exportedActionPaths(element, {}), element);
+}

@@ -299,3 +299,17 @@ TEST(FlowImport, SearchAndReplaceMovesTheLocalFoldersOfTheFileOnly) {
   EXPECT_TRUE(import.validate());
   import.finish();
 }
+
+TEST(FlowImport, ActionPathsBelowTheBaseFolderAreExpanded) {
+  Importing c;
+  const QByteArray flowFile =
+      QByteArray(printFlowFile()).replace("displaynam=\"To out\"", "displaynam=\"To out\" filepath=\"?basepath?marks/logo.pdf\"");
+  ASSERT_TRUE(flowFile.contains("?basepath?marks/"));
+  FlowImport import(c.file, flowFile, c.options());
+  import.finish();
+  EXPECT_TRUE(c.text().contains(QStringLiteral("filepath=\"@/target/marks/logo.pdf\""))) << c.text().toStdString();
+  Importing other;
+  const QByteArray outside =
+      QByteArray(printFlowFile()).replace("displaynam=\"To out\"", "displaynam=\"To out\" filepath=\"?basepath?../x\"");
+  EXPECT_TRUE(other.importError(outside, other.options()).contains(QStringLiteral("leads out of the import folder")));
+}

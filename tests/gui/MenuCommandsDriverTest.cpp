@@ -1,0 +1,113 @@
+// The View, Flow and Help commands of the menu bar in the real window over
+// the real engine: the simple and advanced mode, the flow's picture, the
+// description from the Flow popup, the help, About and the web site.
+#include "GuiDriver.h"
+
+#include "controls/CSplashScreenEx.h"
+#include "dialogs/HelpPages.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MenuCommands, SimpleAndAdvancedModeAreStoredAndNamedInTheTitle) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  EXPECT_TRUE(driver.frame().windowTitle().endsWith(QStringLiteral("(advanced mode)")));
+  EXPECT_FALSE(driver.frame().menuState().simpleMode);
+  driver.play(QStringLiteral("menu 32933\n"
+                             "expectxml vandrel simplemode 1\n"));
+  EXPECT_TRUE(driver.backend().simpleMode());
+  EXPECT_TRUE(driver.frame().windowTitle().endsWith(QStringLiteral("(simple mode)")));
+  const gui::MainMenuState simple = driver.frame().menuState();
+  EXPECT_TRUE(simple.simpleMode);
+  driver.play(QStringLiteral("menu 32934\n"));
+  EXPECT_FALSE(driver.backend().simpleMode());
+  EXPECT_TRUE(driver.frame().windowTitle().endsWith(QStringLiteral("(advanced mode)")));
+}
+
+TEST(MenuCommands, TheFlowsPictureIsSavedAsPngOrSvg) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString png = QDir(folder.path()).filePath(QStringLiteral("flow picture"));
+  const QString svg = QDir(folder.path()).filePath(QStringLiteral("flow.svg"));
+  driver.prompts().answers = {png, svg};
+  driver.play(QStringLiteral("menu 32884\n"
+                             "menu 32884\n"
+                             "menu 32884\n"));
+  // A name without a known suffix is written as PNG; the third choice was cancelled.
+  const QImage picture(png + QStringLiteral(".png"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), 50);
+  EXPECT_TRUE(testsupport::readFile(svg).contains("<svg"));
+  EXPECT_TRUE(driver.boxes().isEmpty()) << driver.boxes().join(u'\n').toStdString();
+}
+
+TEST(MenuCommands, TheFlowPopupSetsTheCurrentFlowsDescription) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32936\n"
+                             "cancel\n"
+                             "samexml\n"));
+}
+
+TEST(MenuCommands, HelpOpensTheIndexAboutShowsTheSplashAndTheSiteItsAddress) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32907\n"
+                             "menu 32866\n"
+                             "menu 32864\n"));
+  ASSERT_EQ(driver.prompts().opened.size(), 2);
+  const QString index = driver.prompts().opened[0];
+  EXPECT_EQ(index, dialogs::helpPagePath(dialogs::programHelpFolder(), 0));
+  EXPECT_EQ(QFileInfo(index).fileName(), QStringLiteral("index.html"));
+  EXPECT_EQ(driver.prompts().opened[1], QStringLiteral("https://vandrel.example/"));
+  controls::CSplashScreenEx* about = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* splash = dynamic_cast<controls::CSplashScreenEx*>(window); splash && splash->isVisible()) about = splash;
+  }
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->timeout(), 4000);
+  EXPECT_EQ(about->style(), 0x17u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartMessages, AMissingGhostscriptIsReportedWithTheLinkToFetchIt) {
+  QTemporaryDir folder;
+  gui::FrameStart start;
+  start.ghostscriptFound = [] { return false; };
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"), start);
+  driver.playWith(QStringLiteral("expecttext 1310 Ghostscript was not found\n"
+                                 "expecttext 1409 Ghostscript downloads\n"
+                                 "shot missing-ghostscript\n"
+                                 "clicklink 1409\n"
+                                 "ok\n"),
+                  [&] { ASSERT_TRUE(driver.waitUntilLoaded()); });
+  EXPECT_EQ(driver.prompts().opened, QStringList{QStringLiteral("https://ghostscript.com/releases/gsdnld.html")});
+}
+
+TEST(StartMessages, WithGhostscriptTheStartShowsNoMessage) {
+  QTemporaryDir folder;
+  gui::FrameStart start;
+  start.ghostscriptFound = [] { return true; };
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"), start);
+  // A dialog at start-up would find no script and fail the load.
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  EXPECT_TRUE(driver.prompts().opened.isEmpty());
+}
+
+}  // namespace
