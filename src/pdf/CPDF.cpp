@@ -14,6 +14,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace pdf {
 
@@ -31,6 +32,32 @@ QString fileSafe(const QString& name) {
   if (safe.isEmpty() || safe.startsWith(u'.')) safe.prepend(u'_');
   return safe;
 }
+
+std::unique_ptr<pdfFontType> documentFontRecord(const std::shared_ptr<const TextFont>& font) {
+  auto record = std::make_unique<pdfFontType>();
+  record->status = 0;
+  record->documentFont = font;
+  record->name = fontRecordName(font->baseFont(), &record->subset);
+  return record;
+}
+
+// Pages share resource and font dictionaries, direct ones too (inherited
+// from the page tree): each is read once, or every page would build again
+// the fonts the first one built (pages times fonts).
+class FirstVisits {
+ public:
+  bool first(QPDFObjectHandle object) {
+    if (object.isIndirect()) return seen_.insert(object.getObjGen()).second;
+    if (!seenDirect_.insert(object.getObjectPtr()).second) return false;
+    held_.push_back(object);  // its address stays its own while the visits last
+    return true;
+  }
+
+ private:
+  std::set<QPDFObjGen> seen_;
+  std::set<const QPDFObject*> seenDirect_;
+  std::vector<QPDFObjectHandle> held_;
+};
 
 }  // namespace
 
@@ -111,12 +138,7 @@ void CPDF::checkOverlaps() {
 
 pdfFontType* CPDF::fontOfRun(const std::shared_ptr<const TextFont>& font) {
   auto& record = documentFonts_[font.get()];
-  if (!record) {
-    record = std::make_unique<pdfFontType>();
-    record->status = 0;
-    record->documentFont = font;
-    record->name = fontRecordName(font->baseFont(), &record->subset);
-  }
+  if (!record) record = documentFontRecord(font);
   currentFont_ = record.get();
   return record.get();
 }
@@ -240,21 +262,21 @@ void CPDF::openInput(const QString& path) {
     ~Forget() { document = nullptr; }
   } forget{document_};
   PdfDocument::Impl& impl = document->impl();
-  std::set<std::pair<int, int>> seen;
+  FirstVisits visits;
   QStringList problems;
   for (int page = 1; page <= document->pageCount(); ++page) {
     QPDFObjectHandle resources = impl.page(page).getAttribute("/Resources", false);
-    QPDFObjectHandle fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
-    if (!fonts.isDictionary()) continue;
+    if (!resources.isDictionary() || !visits.first(resources)) continue;
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (!fonts.isDictionary() || !visits.first(fonts)) continue;
     for (const auto& key : fonts.getKeys()) {
       QPDFObjectHandle dict = fonts.getKey(key);
-      if (!dict.isDictionary()) continue;
-      // A font object used by several pages is read once.
-      if (dict.getObjectID() != 0 && !seen.insert({dict.getObjectID(), dict.getGeneration()}).second) continue;
+      if (!dict.isDictionary() || !visits.first(dict)) continue;
       const std::shared_ptr<const TextFont> font = TextFontBuilder::build(dict, problems);
       const FontProgramInfo& program = font->program();
       if (program.objectId == 0) continue;  // not embedded
-      extractFont(*fontOfRun(font), path);
+      // Written out and let go: a document's fonts are not all held at once.
+      extractFont(*documentFontRecord(font), path);
     }
   }
   for (const QString& problem : problems) trace(QStringLiteral("Warning: %1").arg(problem));

@@ -31,7 +31,9 @@ constexpr std::array<Ligature, 12> ligatureTable = {{
 
 // Maps and programs larger than this are refused (no real font needs it).
 constexpr qsizetype maxCMapBytes = 8 * 1024 * 1024;
-// Width arrays of composite fonts: entries beyond this are ignored.
+// Width arrays of composite fonts: entries beyond this many in all (items
+// and ranges together: a few bytes of ranges stand for billions of glyphs)
+// are ignored.
 constexpr int maxWidthEntries = 65536;
 
 // A mapped text of several letters that a ligature stands for becomes that
@@ -152,23 +154,32 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
       descriptor = cidFont.getKey("/FontDescriptor");
       QPDFObjectHandle w = cidFont.getKey("/W");
       const int n = w.isArray() ? std::min(w.getArrayNItems(), maxWidthEntries) : 0;
-      for (int i = 0; i < n;) {
+      int budget = maxWidthEntries;
+      bool cut = false;
+      for (int i = 0; i < n && !cut;) {
         const double first = numberOf(w.getArrayItem(i), -1);
         if (first < 0) break;
         QPDFObjectHandle next = w.getArrayItem(i + 1);
         if (next.isArray()) {
-          const int m = std::min(next.getArrayNItems(), maxWidthEntries);
+          const int m = std::min(next.getArrayNItems(), budget);
           for (int k = 0; k < m; ++k) font->cidWidths_.insert(std::uint32_t(first) + std::uint32_t(k), numberOf(next.getArrayItem(k)));
+          cut = m < next.getArrayNItems();
+          budget -= m;
           i += 2;
         } else {
           const double last = numberOf(next, -1);
           const double width = numberOf(w.getArrayItem(i + 2));
           if (last < first) break;
-          for (double cid = first; cid <= last && cid - first < maxWidthEntries; ++cid) {
-            font->cidWidths_.insert(std::uint32_t(cid), width);
-          }
+          double cid = first;
+          for (; cid <= last && budget > 0; ++cid, --budget) font->cidWidths_.insert(std::uint32_t(cid), width);
+          cut = cid <= last;
           i += 3;
         }
+      }
+      if (cut) {
+        problems << QStringLiteral("The widths of font %1 go beyond %2 glyphs: the rest take the default width")
+                        .arg(QString::fromLatin1(font->baseFont_))
+                        .arg(maxWidthEntries);
       }
       if (descriptor.isDictionary()) {
         if (descriptor.getKey("/FontFile2").isStream()) font->program_.kind = 4;

@@ -221,4 +221,26 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
   }
 }
 
+TEST_F(ChangeText, FontsOfAResourceDictionaryThatPagesShareAreExtractedOnce) {
+  QFile font(dejaVu);
+  ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+  const QByteArray program = font.readAll();
+  // Three pages name one resource dictionary, whose font is direct: it has
+  // no object number to be known by.
+  testsupport::TextPdf pdf;
+  pdf.pages = 3;
+  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj ET";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 32 /Widths [500]"
+                      " /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontFile2 10 0 R >> >>"}};
+  pdf.extraObjects = {testsupport::streamObject(program, "/Length1 " + QByteArray::number(program.size()))};
+  const QString path = dir.filePath(QStringLiteral("shared.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  QStringList extractions;
+  CPDF job(FontSettings{dir.filePath(QStringLiteral("Fonts")), {}, {}}, [&](const QString& line) {
+    if (line.contains(QLatin1String(" filename "))) extractions << line;
+  });
+  job.openInput(path);
+  EXPECT_EQ(extractions.size(), 1) << extractions.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace

@@ -166,3 +166,24 @@ TEST(PageText, BadContentIsReportedNotFatal) {
 }
 
 }  // namespace
+
+TEST(TextFontWidths, ACompositeFontReadsAtMost65536WidthsInAll) {
+  // Items and ranges are each within bounds, their sum is not: a few bytes
+  // of ranges repeated stand for billions of entries. The widths read come
+  // first; CID 5 keeps 500, and the last glyph of the code space too.
+  TextPdf pdf;
+  pdf.content = "BT /C1 10 Tf 0 0 Td <0005FFFF> Tj ET";
+  pdf.fonts = {{"C1", "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H /DescendantFonts [ << "
+                      "/Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /DW 1000 "
+                      "/W [0 65535 500 0 65535 700 0 [600]] >> ] >>"}};
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  const PageText page = readPageText(PdfDocument::open(path));
+  const std::vector<PlacedGlyph> glyphs = placeGlyphs(page);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_NEAR(glyphs[0].end.x - glyphs[0].origin.x, 5, 1e-9) << "the entries past the limit are not read";
+  EXPECT_NEAR(glyphs[1].end.x - glyphs[1].origin.x, 5, 1e-9);
+  const QString problems = page.problems.join(u'\n');
+  EXPECT_TRUE(problems.contains(QLatin1String("go beyond 65536 glyphs"))) << problems.toStdString();
+}

@@ -42,10 +42,6 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
   if (result != ftp::FtpResult::Ok) return result;
   // Copied: the connection is used for other requests while the entries are merged.
   const std::vector<ftp::FtpListEntry> listing = client.listing();
-  sub.accessFailures = 0;
-  sub.entriesSeen = 0;
-  sub.beginScan();
-
   ChecksumMode mode = ChecksumMode::none;
   if (client.isFeatureSupported(ftp::FtpFeature::Xmd5)) {
     mode = ChecksumMode::md5;
@@ -54,11 +50,20 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
     mode = ChecksumMode::crc;
     debugLog("%s will read crc32", sub.getPathText());
   }
-  if (hooks.isRunning()) {
-    access.setListing(&sub, &listing);
-    sub.identifyDirectory(access);
-    access.setListing(nullptr, nullptr);
-  }
+  access.setListing(&sub, &listing);
+  mergeFtpListing(sub, listing, access, hooks, [&](FoundFile& entry) {
+    if (mode != ChecksumMode::none) readChecksum(entry, client, mode, sub, access.remotePath(sub) + entry.name);
+  });
+  access.setListing(nullptr, nullptr);
+  return ftp::FtpResult::Ok;
+}
+
+void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, FolderAccess& access,
+                     const ScanHooks& hooks, const std::function<void(FoundFile& entry)>& checksumOf) {
+  sub.accessFailures = 0;
+  sub.entriesSeen = 0;
+  sub.beginScan();
+  if (hooks.isRunning()) sub.identifyDirectory(access);
 
   const FolderNode* folder = sub.owner;
   const bool recursive = folder && folder->settings.recursive;
@@ -89,9 +94,8 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
     } else {
       scanned->scanState = checkchange != 0 ? scanUnstable : scanReady;
     }
-    if (!sub.isKnownEntry(*scanned)) readChecksum(*scanned, client, mode, sub, access.remotePath(sub) + item.name);
+    if (!sub.isKnownEntry(*scanned)) checksumOf(*scanned);
     sub.mergeListedFile(std::move(scanned));
   }
   sub.finishListing(hooks);
-  return ftp::FtpResult::Ok;
 }

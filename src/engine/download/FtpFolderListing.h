@@ -11,6 +11,11 @@
 
 #include "engine/ftp/FtpClient.h"
 
+#include <functional>
+#include <vector>
+
+class FolderAccess;
+class FoundFile;
 class FtpFolderAccess;
 class subFolderType;
 struct ScanHooks;
@@ -19,3 +24,10 @@ struct ScanHooks;
 // it. On a failed listing nothing of `sub` changes and the result is returned.
 ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpFolderAccess& access,
                                 const ScanHooks& hooks);
+
+// Merges `listing`, the entries of `sub`'s directory as the server listed
+// them, into `sub`; `checksumOf` gives a file new to the list the server's
+// checksum (when the server offers one). Mirror folders identify the
+// directory through `access`.
+void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, FolderAccess& access,
+                     const ScanHooks& hooks, const std::function<void(FoundFile& entry)>& checksumOf);

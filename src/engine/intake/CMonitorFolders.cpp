@@ -65,9 +65,20 @@ std::shared_ptr<CMonitorFolders> CMonitorFolders::registerIn(WorkerRegistry& reg
 
 void CMonitorFolders::setFolderSource(FolderSource source) { folderSource_ = std::move(source); }
 
+void CMonitorFolders::suspend() {
+  CVandrelThread::suspend();
+  fontLanes_.waitIdle();
+}
+
 void CMonitorFolders::go() {
   debugLog("setupFolderMonitoring starting, poll local %s", "true");
   const std::vector<FolderNode*> folders = folderSource_ ? folderSource_() : std::vector<FolderNode*>{};
+
+  // The folders the lanes' jobs work on may go once the monitor has ended.
+  struct WaitForLanes {
+    intake::FontExtractionLanes& lanes;
+    ~WaitForLanes() { lanes.waitIdle(); }
+  } waitForLanes{fontLanes_};
 
   std::weak_ptr<CVandrelThread> self = weak_from_this();
   auto wakeMe = [self] {
@@ -97,9 +108,9 @@ void CMonitorFolders::go() {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(writerWaitMs, 0)));
     return true;
   };
-  hooks.offer = [&intake, &waitForWriters](FoundFile& entry, subFolderType& where) {
+  hooks.offer = [this, &intake, &waitForWriters](FoundFile& entry, subFolderType& where) {
     try {
-      intake::processfile(intake, entry, *where.owner, &where, nullptr, waitForWriters);
+      intake::processfile(intake, entry, *where.owner, &where, nullptr, waitForWriters, &fontLanes_);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }
@@ -142,6 +153,8 @@ void CMonitorFolders::go() {
       const std::uint64_t untilDue = nextDue > now ? nextDue - now : changedAgainPauseMs;
       wait = std::uint32_t(std::min<std::uint64_t>(wait, untilDue));
     }
+    // A pause that was asked for during the round begins at the wait below.
+    if (isSuspended()) fontLanes_.waitIdle();
     if (waitStopOrWork(wait) == 0) {
       debugLog("setupFolderMonitoring monitorstop");
       break;

@@ -3,10 +3,16 @@
 // (inotify) and FolderNode::pollNow wake it for a scan at once; the periodic
 // full scan stays, since notices are only hints.
 //
+// Files of folders that extract fonts join the files in work on the
+// folder's font lane (FontExtractionLanes), so that one slow PDF does not
+// hold up the other folders; the lanes are idle whenever the monitor ends or
+// pauses.
+//
 // Registered in the scheduler's monitor-folders slot; one instance.
 #pragma once
 
 #include "engine/CVandrelThread.h"
+#include "engine/intake/FontExtractionLanes.h"
 
 #include <atomic>
 #include <functional>
@@ -49,6 +55,10 @@ class CMonitorFolders : public CVandrelThread {
   std::atomic<std::uint32_t> discAccessTime{150};         // setting "discaccesstime"
   std::atomic<bool> folderLogging{false};                 // -folderlogging
 
+  // A configuration is applied while the monitor pauses: the lanes' jobs,
+  // which work on the folders, are done first.
+  void suspend() override;
+
  protected:
   void go() override;
 
@@ -58,4 +68,5 @@ class CMonitorFolders : public CVandrelThread {
   FolderSource folderSource_;
   std::atomic<std::uint64_t> nextLocalPoll_{0};
   std::atomic<std::uint64_t> rounds_{0};
+  intake::FontExtractionLanes fontLanes_;
 };

@@ -6,6 +6,7 @@
 #include "app/TraceBatch.h"
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/TargetNames.h"
+#include "engine/intake/FontExtractionLanes.h"
 #include "engine/intake/IntakeServices.h"
 #include "engine/pdftext/PdfTextJobs.h"
 #include "engine/upload/SimilarUpload.h"
@@ -539,14 +540,13 @@ std::unique_lock<std::recursive_mutex> intakeEntryLock(subFolderType* sub) {
   return sub ? std::unique_lock(sub->lock()) : std::unique_lock<std::recursive_mutex>();
 }
 
-// The file, in the temporary folder now, joins the files in work.
-File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, subFolderType* sub) {
-  {
-    const auto entries = intakeEntryLock(sub);
-    found.scanState = scanHandled;
-  }
+bool extractsFonts(FolderNode& folder) { return folder.flowModel() && folder.settings.extractfonts && !folder.isFtp(); }
+
+// The file, in the temporary folder, joins the files in work once its fonts
+// are extracted (when its folder asks for that).
+File& enterWork(std::unique_ptr<File> file, FolderNode& folder) {
   FlowModel* model = folder.flowModel();
-  if (model && folder.settings.extractfonts && !folder.isFtp()) {
+  if (extractsFonts(folder)) {
     giveHeldQueueWakes();  // the fonts of a large PDF take a while
     // A decompression bomb is not passed on to the actions: it fails at once.
     const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName);
@@ -560,10 +560,28 @@ File& admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, su
   return addFile(list, std::move(file), true);
 }
 
+// The file, in the temporary folder now, joins the files in work: at once,
+// or on its folder's font lane when there is one (null then).
+File* admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, subFolderType* sub,
+            FontExtractionLanes* fontLanes) {
+  {
+    const auto entries = intakeEntryLock(sub);
+    found.scanState = scanHandled;
+  }
+  if (!fontLanes || !extractsFonts(folder)) return &enterWork(std::move(file), folder);
+  debugLog("processfile %s%s extracting fonts on its folder's lane %x", file->folder, file->name,
+           traceAddress(file.get()));
+  handOverHeldTrace();  // the lane traces on from here
+  auto held = std::make_shared<std::unique_ptr<File>>(std::move(file));
+  fontLanes->add(&folder, [held, &folder] { enterWork(std::move(*held), folder); });
+  return nullptr;
+}
+
 }  // namespace
 
 File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, subFolderType* sub,
-                  QString* failureText, const std::function<bool()>& waitForWriters) {
+                  QString* failureText, const std::function<bool()>& waitForWriters,
+                  FontExtractionLanes* fontLanes) {
   std::unique_ptr<File> file = recordOf(found, folder, sub, failureText);
   if (!file) return nullptr;
   // The diagram shows the name on the template's box for a few seconds.
@@ -611,9 +629,9 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
       return nullptr;
     }
   }
-  File& added = admit(std::move(file), found, folder, sub);
+  File* added = admit(std::move(file), found, folder, sub, fontLanes);
   temp.countIntake([&folder] { return folder.listModel && folder.listModel->runState().processingRunning.load(); });
-  return &added;
+  return added;
 }
 
 File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName, QString* failureText) {
@@ -622,7 +640,7 @@ File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName
   file->tempName = tempName;
   debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
            file->folder, file->name, file->tempName, traceAddress(file.get()));
-  return &admit(std::move(file), found, folder, nullptr);
+  return admit(std::move(file), found, folder, nullptr, nullptr);
 }
 
 }  // namespace intake

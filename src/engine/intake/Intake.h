@@ -25,6 +25,7 @@ class subFolderType;
 
 namespace intake {
 
+class FontExtractionLanes;
 struct IntakeServices;
 
 // The longest file name taken in.
@@ -36,9 +37,12 @@ inline constexpr int maxFileNameLength = 400;
 // (`failureText` then gets the last rejection's message) or not movable.
 // `waitForWriters` is asked, before the move, when the read lease cannot
 // vouch that every writer has closed the file; it returns true when it
-// waited, and the file is then looked at again.
+// waited, and the file is then looked at again. With `fontLanes`, a file of a
+// folder that extracts fonts joins the files in work on the folder's lane
+// once its fonts are out, and null is returned for it too.
 File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, subFolderType* sub,
-                  QString* failureText = nullptr, const std::function<bool()>& waitForWriters = {});
+                  QString* failureText = nullptr, const std::function<bool()>& waitForWriters = {},
+                  FontExtractionLanes* fontLanes = nullptr);
 // The same for a file in the system already (a Move action's hand-over, an
 // activation): `tempName` becomes its temporary name, nothing is moved.
 File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName, QString* failureText = nullptr);

@@ -1,6 +1,6 @@
 #include "engine/quorvane/CVandrelInternetSession.h"
 
-#include "engine/quorvane/GzipReader.h"
+#include "engine/quorvane/HttpTransfer.h"
 #include "platform/Owned.h"
 
 #include <curl/curl.h>
@@ -15,51 +15,20 @@ void initCurlOnce() {
 }
 
 struct Transfer {
-  HttpReply reply;
-  std::unique_ptr<GzipReader> gzip;
-  QByteArray raw;
+  explicit Transfer(qint64 limit) : reading(limit) {}
+  HttpTransfer reading;
   const std::function<bool()>* keepGoing = nullptr;
-  qint64 limit = 0;         // bytes of the (decoded) body at most
-  bool overLimit = false;   // the server sent more: the transfer was cut off
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * count)).trimmed();
-  const qsizetype colon = line.indexOf(':');
-  if (line.startsWith("HTTP/")) {
-    // A new response (after a redirect or 100-continue) starts afresh.
-    transfer->reply.contentLength = 0;
-    transfer->reply.gzip = false;
-  } else if (colon > 0) {
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "content-length") transfer->reply.contentLength = value.toLongLong();
-    if (name == "content-encoding" && value.toLower() == "gzip") transfer->reply.gzip = true;
-  }
+  static_cast<Transfer*>(user)->reading.header(QByteArrayView(data, static_cast<qsizetype>(size * count)));
   return size * count;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const auto bytes = static_cast<qsizetype>(size * count);
-  transfer->reply.received += bytes;
   // Returning less than was given makes curl end the transfer.
-  if (transfer->reply.gzip) {
-    if (!transfer->gzip) transfer->gzip = std::make_unique<GzipReader>(transfer->limit);
-    transfer->gzip->write(QByteArrayView(data, bytes));
-    if (transfer->gzip->limitExceeded()) {
-      transfer->overLimit = true;
-      return 0;
-    }
-  } else {
-    if (bytes > transfer->limit - transfer->raw.size()) {
-      transfer->overLimit = true;
-      return 0;
-    }
-    transfer->raw.append(data, bytes);
-  }
-  return size * count;
+  const bool kept = static_cast<Transfer*>(user)->reading.body(QByteArrayView(data, static_cast<qsizetype>(size * count)));
+  return kept ? size * count : 0;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -119,9 +88,8 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
   const QByteArray url = (scheme + endpoint_.hostname + QLatin1Char(':') + QString::number(endpoint_.port) + path).toUtf8();
   const QByteArray agent = agent_.toUtf8();
 
-  Transfer transfer;
+  Transfer transfer(endpoint_.maxReplyBytes);
   transfer.keepGoing = &keepGoing_;
-  transfer.limit = endpoint_.maxReplyBytes;
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -173,7 +141,7 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
   }
 
   const CURLcode result = curl_easy_perform(curl);
-  if (transfer.overLimit) {
+  if (transfer.reading.overLimit()) {
     handle_.reset();
     throw InternetError(static_cast<int>(result),
                         QStringLiteral("The reply is larger than %1 bytes (setting maxreplymb) and was refused")
@@ -187,15 +155,10 @@ HttpReply CVandrelInternetSession::perform(bool isGet, const QString& pathAndQue
     handle_.reset();
     throw InternetError(static_cast<int>(result), QString::fromUtf8(curl_easy_strerror(result)), timedOut);
   }
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.reply.status);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (result == CURLE_PARTIAL_FILE) handle_.reset();
-  if (transfer.gzip) {
-    transfer.reply.gzipIntact = transfer.gzip->finish();
-    transfer.reply.body = transfer.gzip->output();
-  } else {
-    transfer.reply.body = std::move(transfer.raw);
-  }
-  return std::move(transfer.reply);
+  return transfer.reading.finish(status);
 }
 
 QString urlEncodeValue(const QString& value) {

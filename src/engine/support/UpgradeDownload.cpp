@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "engine/ftp/FileStreams.h"
 #include "engine/ftp/FtpClient.h"
+#include "engine/support/UpgradeVersion.h"
 #include "platform/Format.h"
 
 #include <QCryptographicHash>
@@ -15,8 +16,6 @@
 
 namespace {
 
-// A version line longer than this is cut.
-constexpr qint64 upgradeVersionLineLimit = 1'999;
 // The size shown when the server cannot tell it.
 constexpr std::uint64_t upgradeUnknownSize = 3'000'000;
 
@@ -106,13 +105,7 @@ QString UpgradeDownload::steps(ftp::FtpClient& client) {
     throw CWException(platform::formatText("Error getting newest version number %lu %s", static_cast<unsigned long>(result),
                                            client.lastError()));
   }
-  QFile version(versionFile);
-  if (!version.open(QIODevice::ReadOnly)) throw CWException(platform::formatText("Error opening %s", versionFile));
-  const QByteArray firstLine = version.readLine(upgradeVersionLineLimit + 1);
-  if (firstLine.isEmpty() && version.error() != QFileDevice::NoError) {
-    throw CWException(platform::formatText("Error reading from %s", versionFile));
-  }
-  const QString newest = QString::fromUtf8(firstLine).trimmed();
+  const QString newest = newestUpgradeVersion(versionFile);
   if (newest.compare(setup_.programVersion, Qt::CaseInsensitive) == 0) {
     line(QStringLiteral("No new version found on Quorvane server"));
     return {};

@@ -1,0 +1,62 @@
+// Fonts are extracted off the loop that takes in the local hot folders'
+// files: a PDF whose fonts take long holds up its own folder only. The font
+// converter here is a stand-in that waits until the test lets it go, so
+// the PDF is certainly still being worked on while the other folder's file
+// arrives, is taken in and delivered.
+#include "actions/ServiceHome.h"
+#include "support/TestSupport.h"
+#include "support/TextPdf.h"
+#include "support/VandrelProcess.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using actiontest::CheckCase;
+using testsupport::eventually;
+
+// A PDF with one embedded compact Type 1 font, which the extraction hands to
+// the font converter.
+QByteArray pdfWithAFontToConvert() {
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /F1 12 Tf 10 10 Td (a) Tj ET";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /Type1 /BaseFont /SlowSans /FirstChar 32 /LastChar 32 /Widths [500] "
+                      "/FontDescriptor << /Type /FontDescriptor /Flags 32 /FontFile3 10 0 R >> >>"}};
+  pdf.extraObjects = {testsupport::streamObject("not really a font program", "/Subtype /Type1C")};
+  return testsupport::makeTextPdf(pdf);
+}
+
+TEST(FontLaneService, AFolderWhosePdfIsStillBeingReadDoesNotHoldUpAnother) {
+  actiontest::ServiceHome home;
+  const QByteArray move = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>";
+  const CheckCase fonts{"Fonts", actiontest::noProjectCode, "extractfonts=\"1\"", move, {}};
+  const CheckCase plain{"Plain", actiontest::noProjectCode, "", move, {}};
+  home.writeSettings({&fonts, &plain});
+  const QString started = home.path(QStringLiteral("converter-started"));
+  const QString release = home.path(QStringLiteral("converter-release"));
+  // The stand-in gives up by itself after a minute, as the program's limit would end it.
+  const QString converter = home.path(QStringLiteral("gate-converter.sh"));
+  testsupport::writeFile(converter, "#!/bin/sh\n: > '" + started.toUtf8() + "'\ni=0\nwhile [ ! -e '" +
+                                        release.toUtf8() + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+  ASSERT_TRUE(QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Settings]\nfontforge=" + converter.toUtf8() + "\n");
+  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+
+  home.drop(QStringLiteral("slow.pdf"), pdfWithAFontToConvert(), "Fonts");
+  ASSERT_TRUE(eventually([&] { return QFile::exists(started); }, 60'000)) << home.trace().right(3000).toStdString();
+  home.drop(QStringLiteral("good.pdf"), "%PDF-1.4 good", "Plain");
+  const QString good = home.path(QStringLiteral("out/good.pdf"));
+  const QString slow = home.path(QStringLiteral("out/slow.pdf"));
+  const bool goodDelivered = eventually([&] { return QFile::exists(good); }, 30'000);
+  const bool slowStillHeld = !QFile::exists(slow) && !QFile::exists(release);
+  testsupport::writeFile(release, {});
+
+  EXPECT_TRUE(goodDelivered) << "the other folder's file waited for the fonts";
+  EXPECT_TRUE(slowStillHeld) << "the PDF went on before its fonts were extracted";
+  EXPECT_TRUE(eventually([&] { return QFile::exists(slow); }, 60'000)) << home.userLog().toStdString();
+  actiontest::ServiceHome::stop(vandrel);
+}
+
+}  // namespace
