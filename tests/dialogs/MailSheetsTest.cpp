@@ -149,7 +149,7 @@ class MetaDataRows : public testing::Test {
   // The rows' ids as the list shows them.
   QStringList ids() const {
     QStringList shown;
-    for (const QString& row : page_.control(CMailMetaDataPage::ruleList).items) shown << row.section(u' ', 0, 0);
+    for (const QString& row : page_.control(CMailMetaDataPage::ruleList).items) shown << row.section(u'\t', 0, 0);
     return shown;
   }
   emailReceiveStruct record_;
@@ -167,32 +167,32 @@ TEST_F(MetaDataRows, StandardFieldsComeOnceAndRowsPresentStay) {
   EXPECT_EQ(record_.metaRules[3].field, 7) << "97, e-mail timestamp";
 }
 
-TEST_F(MetaDataRows, AddDeleteAndTheSelectedRowsCells) {
+TEST_F(MetaDataRows, AddDeleteAndTheRowsCells) {
   page_.onCommand(CMailMetaDataPage::addButton);
-  EXPECT_EQ(page_.control(CMailMetaDataPage::ruleList).items.back(), QStringLiteral("100 | .* | Subject"));
-  EXPECT_EQ(page_.text(CMailMetaDataPage::idEdit), QStringLiteral("100")) << "the new row is selected";
-  page_.setText(CMailMetaDataPage::regexEdit, QStringLiteral("Job {\\d+}"));
-  page_.control(CMailMetaDataPage::fieldCombo).current = 4;
+  dialogs::ControlState& list = page_.control(CMailMetaDataPage::ruleList);
+  EXPECT_EQ(list.items.back(), QStringLiteral("100\t.*\tSubject"));
+  EXPECT_EQ(list.current, 1) << "the new row is selected";
+  EXPECT_EQ(list.cellKinds.size(), 3U);
+  EXPECT_EQ(list.cellChoices[2].value(4), QStringLiteral("Body")) << "the field is chosen from the kinds";
+  // The operator changes the cells in place.
+  list.items.back() = QStringLiteral("100\tJob {\\d+}\tBody");
   page_.updateRules();
-  EXPECT_EQ(page_.control(CMailMetaDataPage::ruleList).items.back(), QStringLiteral("100 | Job {\\d+} | Body"));
-  page_.control(CMailMetaDataPage::ruleList).current = 0;
-  page_.updateRules();
-  EXPECT_EQ(page_.text(CMailMetaDataPage::idEdit), QStringLiteral("91"));
+  list.current = 0;
   page_.onCommand(CMailMetaDataPage::deleteButton);
   EXPECT_EQ(ids(), QStringList({"100"}));
   ASSERT_TRUE(page_.onKillActive());
   ASSERT_EQ(record_.metaRules.size(), 1U);
   EXPECT_EQ(record_.metaRules[0].id, 100);
+  EXPECT_EQ(record_.metaRules[0].regex, QStringLiteral("Job {\\d+}"));
   EXPECT_EQ(record_.metaRules[0].field, 4);
 }
 
 TEST_F(MetaDataRows, RefusesARowWithoutIdAndTwoRowsWithOne) {
   page_.onCommand(CMailMetaDataPage::addButton);
-  page_.setText(CMailMetaDataPage::idEdit, QStringLiteral("0"));
-  page_.updateRules();
+  dialogs::ControlState& list = page_.control(CMailMetaDataPage::ruleList);
+  list.items.back() = QStringLiteral("0\t.*\tSubject");
   EXPECT_EQ(refusal([&] { page_.onKillActive(); }), QStringLiteral("ID must be larger than 0"));
-  page_.setText(CMailMetaDataPage::idEdit, QStringLiteral("91"));
-  page_.updateRules();
+  list.items.back() = QStringLiteral("91\t.*\tSubject");
   EXPECT_EQ(refusal([&] { page_.onKillActive(); }), QStringLiteral("ID has allready be used in list"));
 }
 

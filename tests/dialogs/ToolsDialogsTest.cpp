@@ -76,16 +76,15 @@ TEST(MonitorProcessesDlg, EditsRowsAndOnlyOkStoresThem) {
   CMonitorProcessesDlg dialog(settings);
   dialog.onInit();
   EXPECT_FALSE(dialog.checked(CMonitorProcessesDlg::enableCheck));
-  EXPECT_EQ(dialog.text(CMonitorProcessesDlg::commandLineEdit), QStringLiteral("/usr/bin/a"));
-  // Choosing the second row shows it in the edit, which then edits that row.
-  dialog.control(CMonitorProcessesDlg::processList).current = 1;
-  dialog.updateRules();
-  EXPECT_EQ(dialog.text(CMonitorProcessesDlg::commandLineEdit), QStringLiteral("/usr/bin/b -x"));
-  dialog.setText(CMonitorProcessesDlg::commandLineEdit, QStringLiteral("/usr/bin/b -y"));
-  dialog.updateRules();
+  dialogs::ControlState& rows = dialog.control(CMonitorProcessesDlg::processList);
+  EXPECT_EQ(rows.items.value(0), QStringLiteral("/usr/bin/a"));
+  EXPECT_EQ(rows.current, 0);
+  // The cells are edited in place: the form writes them into the rows.
+  rows.items[1] = QStringLiteral("/usr/bin/b -y");
   dialog.onCommand(CMonitorProcessesDlg::addButton);
-  EXPECT_EQ(dialog.text(CMonitorProcessesDlg::commandLineEdit), QStringLiteral("Enter comnmand line here"));
-  dialog.control(CMonitorProcessesDlg::processList).current = 0;
+  EXPECT_EQ(rows.items.last(), QStringLiteral("Enter comnmand line here"));
+  EXPECT_EQ(rows.current, 2) << "the new row is chosen";
+  rows.current = 0;
   dialog.updateRules();
   dialog.onCommand(CMonitorProcessesDlg::deleteButton);
   dialog.setChecked(CMonitorProcessesDlg::enableCheck, true);

@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramPaths.h"
 #include "controls/CIconComboBox.h"
+#include "controls/CXCombo.h"
 #include "controls/CXEdit.h"
 #include "controls/CXListCtrl.h"
 #include "controls/DiagramItems.h"
@@ -351,6 +352,18 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     box->setText(command.mid(4).join(u' '));
     QTest::keyClick(box, Qt::Key_Return);
     QApplication::processEvents();
+  } else if (verb == QLatin1String("choosecell")) {
+    // A click on the cell opens its combo; Enter takes the choice.
+    auto* cells = dynamic_cast<controls::CXListCtrl*>(&control());
+    const int row = command.value(2).toInt(), column = command.value(3).toInt();
+    if (!cells) throw std::runtime_error("GUI driver: no cell table for " + command.join(u' ').toStdString());
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->cellRect(row, column).center());
+    QComboBox* combo = cells->comboBox();
+    const int choice = combo ? combo->findText(command.mid(4).join(u' ')) : -1;
+    if (choice < 0) throw std::runtime_error("GUI driver: no combo cell offering " + command.join(u' ').toStdString());
+    combo->setCurrentIndex(choice);
+    QTest::keyClick(combo, Qt::Key_Return);
+    eventuallyWithEvents([cells] { return cells->comboBox() == nullptr; }, 5'000);
   } else if (verb == QLatin1String("closebox")) {
     dialog.close();
   } else if (verb == QLatin1String("clicklink")) {

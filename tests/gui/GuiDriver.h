@@ -34,6 +34,7 @@
 //   closebox                                closes the dialog by its window's close box
 //   clicklink <id>                          clicks a link control
 //   setcell <id> <row> <column> <text>      types the text into an edit cell of a cell table (click, Enter)
+//   choosecell <id> <row> <column> <text>   chooses that text in a combo cell of a cell table (click, Enter)
 //   expectpictures <id> <count>             a picture combo offers that many items, each with its picture
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecttext <id> <text>                  an edit, text field, rich text or label shows a text holding that one

@@ -102,6 +102,25 @@ TEST_F(MailDialogs, FetchMailStoresTheGetEmailSettingsIntoTheFolder) {
   EXPECT_EQ(keptValue(firstFolder().keptAttributes, u"emailusername"), QStringLiteral("in"));
 }
 
+TEST_F(MailDialogs, TheMetaDataRulesAreEditedInTheirCells) {
+  playFolderSheet(QStringLiteral("page Fetch Mail\n"
+                                 "check 1227 1\n"
+                                 "press 1007\n"
+                                 "set 1212 127.0.0.1\n"
+                                 "page Naming\n"
+                                 "set 1125 .*\n"
+                                 "page Meta Data\n"
+                                 "press 1296\n"
+                                 "setcell 1027 0 1 Job {.*}\n"
+                                 "choosecell 1027 0 2 Body\n"
+                                 "shot mail-meta-data\n"
+                                 "ok\n"
+                                 "ok\n"
+                                 "expectxml folder meta0id 100\n"
+                                 "expectxml folder meta0regex Job {.*}\n"
+                                 "expectxml folder meta0field 4\n"));
+}
+
 TEST_F(MailDialogs, OpenEmlFilesProcessesTheChosenMailsIntoTheFolder) {
   const QString mails = QDir(folder_.path()).filePath(QStringLiteral("mails"));
   ASSERT_TRUE(QDir().mkpath(mails));

@@ -53,8 +53,8 @@ TEST(ToolsDriver, TheWatchdogListIsStoredOnlyOnOk) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
-  driver.play(QStringLiteral("menu 32944\npress 32840\nset 1028 /usr/bin/x\ncheck 1227 1\ncancel\nsamexml\n"
-                             "menu 32944\npress 32840\nset 1028 /opt/server/bin/render -p 9\ncheck 1227 1\n"
+  driver.play(QStringLiteral("menu 32944\npress 32840\nsetcell 1027 0 0 /usr/bin/x\ncheck 1227 1\ncancel\nsamexml\n"
+                             "menu 32944\npress 32840\nsetcell 1027 0 0 /opt/server/bin/render -p 9\ncheck 1227 1\n"
                              "shot monitor-processes\nok\n"
                              "expectxml vandrel nummonitorexternalprocesses 1\n"
                              "expectxml vandrel monitorexternalprocess0 /opt/server/bin/render -p 9\n"

@@ -15,10 +15,7 @@ constexpr int newRowId = 100;
 CMailMetaDataPage::CMailMetaDataPage(emailReceiveStruct& record)
     : CToolTipPage(pageIdMetaData, QStringLiteral("Meta Data"),
                    {{0, ControlKind::group, QStringLiteral("XML metadata")},
-                    {ruleList, ControlKind::list, QStringLiteral("ID | Regular Expression | Field")},
-                    {idEdit, ControlKind::edit, QStringLiteral("ID")},
-                    {regexEdit, ControlKind::edit, QStringLiteral("Regular Expression")},
-                    {fieldCombo, ControlKind::combo, QStringLiteral("Field")},
+                    {ruleList, ControlKind::cellTable, QStringLiteral("ID\tRegular Expression\tField")},
                     {addButton, ControlKind::button, QStringLiteral("Add")},
                     {deleteButton, ControlKind::button, QStringLiteral("Delete")},
                     {standardFieldsButton, ControlKind::button, QStringLiteral("Insert standard fields")}}),
@@ -27,45 +24,32 @@ CMailMetaDataPage::CMailMetaDataPage(emailReceiveStruct& record)
 void CMailMetaDataPage::onInit() {
   rows_.clear();
   for (const mailMetaRule& rule : record_.metaRules) rows_.push_back({QString::number(rule.id), rule.regex, rule.field});
-  control(fieldCombo).items = mailpages::mailFieldLabels();
-  control(ruleList).current = rows_.empty() ? -1 : 0;
-  row_ = -1;
+  ControlState& list = control(ruleList);
+  // Every cell is changed in place: the field from the nine kinds.
+  list.cellKinds = {ControlState::CellKind::edit, ControlState::CellKind::edit, ControlState::CellKind::combo};
+  list.cellChoices = {{}, {}, mailpages::mailFieldLabels()};
+  list.current = rows_.empty() ? -1 : 0;
   showRows();
 }
 
 void CMailMetaDataPage::showRows() {
   const QStringList labels = mailpages::mailFieldLabels();
   QStringList items;
-  for (const Row& row : rows_) {
-    items << row.id + QStringLiteral(" | ") + row.regex + QStringLiteral(" | ") + labels.value(row.field);
-  }
+  for (const Row& row : rows_) items << QStringList{row.id, row.regex, labels.value(row.field)}.join(u'\t');
   control(ruleList).items = items;
-  updateRules();
+  setEnabled(deleteButton, control(ruleList).current >= 0);
   requestPush();
 }
 
 void CMailMetaDataPage::updateRules() {
-  const int current = control(ruleList).current;
-  const bool selected = current >= 0 && std::size_t(current) < rows_.size();
-  for (const int cell : {idEdit, regexEdit, fieldCombo, deleteButton}) setEnabled(cell, selected);
-  if (!selected) {
-    row_ = -1;
-    return;
+  // The cells as the operator left them.
+  const QStringList labels = mailpages::mailFieldLabels();
+  const ControlState& list = control(ruleList);
+  for (qsizetype index = 0; index < list.items.size() && std::size_t(index) < rows_.size(); ++index) {
+    const QStringList cells = list.items[index].split(u'\t');
+    rows_[std::size_t(index)] = {cells.value(0), cells.value(1), std::max(int(labels.indexOf(cells.value(2))), 0)};
   }
-  Row& row = rows_[std::size_t(current)];
-  if (current != row_) {
-    // Another row: the cells show it.
-    row_ = current;
-    setText(idEdit, row.id);
-    setText(regexEdit, row.regex);
-    control(fieldCombo).current = row.field;
-    requestPush();
-    return;
-  }
-  const Row typed{text(idEdit), text(regexEdit), std::max(control(fieldCombo).current, 0)};
-  if (typed.id == row.id && typed.regex == row.regex && typed.field == row.field) return;
-  row = typed;
-  showRows();
+  setEnabled(deleteButton, list.current >= 0 && std::size_t(list.current) < rows_.size());
 }
 
 void CMailMetaDataPage::appendRow(Row row) {
@@ -74,6 +58,7 @@ void CMailMetaDataPage::appendRow(Row row) {
 }
 
 void CMailMetaDataPage::onCommand(int id) {
+  updateRules();
   const int current = control(ruleList).current;
   if (id == addButton) {
     appendRow({QString::number(newRowId), newRowRegex, mailSubject});
@@ -81,7 +66,6 @@ void CMailMetaDataPage::onCommand(int id) {
     if (current < 0 || std::size_t(current) >= rows_.size()) return;
     rows_.erase(rows_.begin() + current);
     control(ruleList).current = rows_.empty() ? -1 : std::min(current, int(rows_.size()) - 1);
-    row_ = -1;
   } else if (id == standardFieldsButton) {
     MetaFieldList standard;
     standard.makeBuiltIns();
@@ -97,6 +81,7 @@ void CMailMetaDataPage::onCommand(int id) {
 }
 
 bool CMailMetaDataPage::onKillActive() {
+  updateRules();
   record_.metaRules.clear();
   for (const Row& row : rows_) {
     record_.metaRules.push_back({int(leadingDecimal(row.id)), row.regex.left(mailpages::textLimit), row.field});

@@ -20,9 +20,6 @@ class CMailMetaDataPage final : public CToolTipPage {
   static constexpr int deleteButton = 1074;
   static constexpr int standardFieldsButton = 1075;
   // The cells of the selected row.
-  static constexpr int idEdit = 11027;
-  static constexpr int regexEdit = 11028;
-  static constexpr int fieldCombo = 11029;
 
   explicit CMailMetaDataPage(emailReceiveStruct& record);
   void onInit() override;
@@ -41,7 +38,6 @@ class CMailMetaDataPage final : public CToolTipPage {
 
   emailReceiveStruct& record_;
   std::vector<Row> rows_;
-  int row_ = -1;  // the row the cells show
 };
 
 }  // namespace dialogs

@@ -2,14 +2,15 @@
 
 #include "model/settings/MonitoredProcesses.h"
 
+#include <algorithm>
+
 namespace dialogs {
 
 CMonitorProcessesDlg::CMonitorProcessesDlg(RootSettings& settings)
     : CToolTipDlg(dialogIdMonitorProcesses, true, QStringLiteral("Monitor external processes"),
                   {{enableCheck, ControlKind::check, QStringLiteral("Enable")},
                    {0, ControlKind::group, QStringLiteral("Processes")},
-                   {processList, ControlKind::list, QStringLiteral("Command Line")},
-                   {commandLineEdit, ControlKind::edit, QStringLiteral("Command Line")},
+                   {processList, ControlKind::cellTable, QStringLiteral("Command Line")},
                    {addButton, ControlKind::button, QStringLiteral("Add")},
                    {deleteButton, ControlKind::button, QStringLiteral("Delete")}}),
       settings_(settings) {}
@@ -17,8 +18,11 @@ CMonitorProcessesDlg::CMonitorProcessesDlg(RootSettings& settings)
 void CMonitorProcessesDlg::onInit() {
   const monitoredProcessesStruct processes = monitoredProcessesStruct::of(settings_.kept);
   setChecked(enableCheck, processes.enabled);
-  control(processList).items = processes.commandLines;
-  select(processes.commandLines.isEmpty() ? -1 : 0);
+  ControlState& rows = control(processList);
+  rows.cellKinds = {ControlState::CellKind::edit};
+  rows.items = processes.commandLines;
+  rows.current = processes.commandLines.isEmpty() ? -1 : 0;
+  updateRules();
 }
 
 void CMonitorProcessesDlg::onOK() {
@@ -33,41 +37,24 @@ void CMonitorProcessesDlg::onCommand(int id) {
   switch (id) {
     case addButton:
       rows.items << QStringLiteral("Enter comnmand line here");
-      select(int(rows.items.size()) - 1);
+      rows.current = int(rows.items.size()) - 1;
       break;
     case deleteButton:
       if (rows.current < 0 || rows.current >= rows.items.size()) return;
       rows.items.removeAt(rows.current);
-      select(std::min(rows.current, int(rows.items.size()) - 1));
+      rows.current = std::min(rows.current, int(rows.items.size()) - 1);
       break;
     default:
       return;
   }
-  // A button runs no rules of the form: the edit follows the chosen row here.
+  // A button runs no rules of the form.
   updateRules();
   requestPush();
 }
 
 void CMonitorProcessesDlg::updateRules() {
-  ControlState& rows = control(processList);
-  const bool selected = rows.current >= 0 && rows.current < rows.items.size();
-  setEnabled(commandLineEdit, selected);
-  setEnabled(deleteButton, selected);
-  if (rows.current != editedRow_) {
-    // Another row was chosen: the edit shows it.
-    select(rows.current);
-    requestPush();
-  } else if (selected && rows.items[rows.current] != text(commandLineEdit)) {
-    rows.items[rows.current] = text(commandLineEdit);
-    requestPush();
-  }
-}
-
-void CMonitorProcessesDlg::select(int row) {
-  ControlState& rows = control(processList);
-  rows.current = row;
-  editedRow_ = row;
-  setText(commandLineEdit, row >= 0 && row < rows.items.size() ? rows.items[row] : QString());
+  const ControlState& rows = control(processList);
+  setEnabled(deleteButton, rows.current >= 0 && rows.current < rows.items.size());
 }
 
 }  // namespace dialogs

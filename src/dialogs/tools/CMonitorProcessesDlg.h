@@ -1,8 +1,6 @@
 // "Monitor external processes" (461): the process watchdog's enable flag and
-// its command lines, one row each. The list shows the rows; the edit below
-// it holds the selected row's command line, which every change writes into
-// the row. OK replaces the watchdog's settings among the root attributes;
-// Cancel changes nothing.
+// its command lines, one row each, edited in their cells. OK replaces the
+// watchdog's settings among the root attributes; Cancel changes nothing.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
@@ -16,7 +14,6 @@ class CMonitorProcessesDlg final : public CToolTipDlg {
   static constexpr int dialogIdMonitorProcesses = 461;
   static constexpr int enableCheck = 1227;
   static constexpr int processList = 1027;
-  static constexpr int commandLineEdit = 1028;
   static constexpr int addButton = 32840;
   static constexpr int deleteButton = 32842;
 
@@ -28,11 +25,7 @@ class CMonitorProcessesDlg final : public CToolTipDlg {
   void updateRules() override;
 
  private:
-  void select(int row);
-
   RootSettings& settings_;
-  // The row whose command line the edit holds.
-  int editedRow_ = -1;
 };
 
 }  // namespace dialogs

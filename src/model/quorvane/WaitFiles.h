@@ -154,9 +154,9 @@ class waitFilesType {
 
   // Fails entries whose project is gone (with `removeUnknown`); resolves projects.
   void validateProjects(bool removeUnknown);
-  // Fails entries whose folder, template or waiting action is gone (at
-  // loading, and after an element of the flows was removed). Takes the
-  // active-files lock.
+  // Fails entries whose folder, template or waiting action is gone (at each
+  // start of processing, and after an element of the flows was removed).
+  // Takes the active-files lock.
   void validateFolders();
   // Turns old waiting files in work (state 7 with status flags) into entries.
   void addOldWaitFiles();
