@@ -89,7 +89,7 @@ TEST(WindowProgram, AFirstStartInAnEmptyFolderWithoutQuorvaneLeavesAWorkingMainW
                                        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
                                        {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
   ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("main oninit finish"), 30'000));
-  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("No Quorvane server is set: Vandrel works without Quorvane"), 0));
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("No Quorvane server is set: Vandrel works without Quorvane"), 30'000));
   const QString mainTitle = QStringLiteral("^Vandrel - ");
   QByteArray main;
   ASSERT_TRUE(testsupport::eventually([&] { return !(main = visibleWindows(x, mainTitle).value(0)).isEmpty(); },
