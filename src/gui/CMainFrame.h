@@ -296,10 +296,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool saveOnExit_ = true;
   std::unique_ptr<ErrorListWindow> errorList_;
 
-  // The first start (CMainFrameFirstRun.cpp): the Install dialog first when
-  // the program folder names no Quorvane host, the sample flows, the guide.
-  enum class FirstStart { guide, samples, leave };
-  FirstStart installAtFirstStart();
+  // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
+  // the Install dialog when the operator wants Quorvane, and the sample flows.
   // The Install dialog; on OK the settings are saved and, when the sample
   // flows were asked for, the first-run import is posted (`samplesPosted`).
   int runInstallDialog(bool* samplesPosted);
@@ -309,7 +307,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // Imports the flow file at `path` through the wizard; false when refused or cancelled.
   bool importFlowFile(const QString& path, bool makeCurrent);
   std::unique_ptr<dialogs::ModelessDialog> firstRun_;
-  bool firstStartSeen_ = false;
   // "Insert background picture" of a flow's menu (CMainFrameDialogs.cpp).
   void insertBackgroundPicture(FlowGroup& flow);
   // "Save picture of flow": the diagram as PNG or SVG.

@@ -1,6 +1,5 @@
-// The first start of the window: the Install dialog when the program folder
-// names no Quorvane host, the sample flows (codes 26 and 27) and the guide
-// beside the window (code 34).
+// The first start of the window: the guide beside the window (code 34),
+// which offers the Install dialog, and the sample flows (codes 26 and 27).
 #include "gui/CMainFrame.h"
 
 #include "app/CWException.h"
@@ -84,35 +83,26 @@ void CMainFrame::firstRunMoreImports() {
 }
 
 void CMainFrame::showFirstRunDialog() {
-  if (!firstStartSeen_) {
-    firstStartSeen_ = true;
-    switch (installAtFirstStart()) {
-      case FirstStart::leave:
-        close();
-        return;
-      case FirstStart::samples:
-        // The guide follows the sample flows (code 27).
-        return;
-      case FirstStart::guide:
-        break;
-    }
+  // Vandrel works without Quorvane: the window opens usable, and the guide
+  // says how to connect Quorvane (its button runs the Install dialog).
+  const RootSettings* settings = backend_.rootSettings();
+  if (settings && settings->hostname.isEmpty()) {
+    debugLog("first start without a Quorvane host: the window works without Quorvane, the guide offers the Install dialog");
   }
   openFirstRunGuide();
 }
 
-CMainFrame::FirstStart CMainFrame::installAtFirstStart() {
-  const RootSettings* settings = backend_.rootSettings();
-  // Processing started by itself already has its accounts.
-  if (!settings || !settings->hostname.isEmpty() || backend_.schedulerRunning()) return FirstStart::guide;
-  debugLog("first start without a Quorvane host: the Install dialog first");
-  bool samples = false;
-  if (runInstallDialog(&samples) != dialogs::IDOK) return FirstStart::leave;
-  return samples ? FirstStart::samples : FirstStart::guide;
-}
-
 void CMainFrame::openFirstRunGuide() {
   if (!firstRun_) firstRun_ = std::make_unique<dialogs::ModelessDialog>();
-  firstRun_->open(std::make_unique<dialogs::CFirstRunDlg>(profile_, *prompts_, firstRunSteadyMs), *prompts_, this);
+  auto connect = [this] {
+    if (backend_.schedulerRunning()) {
+      prompts_->message(QStringLiteral("Stop processing first: Vandrel connects to Quorvane while processing is stopped"));
+      return;
+    }
+    runInstall();
+  };
+  firstRun_->open(std::make_unique<dialogs::CFirstRunDlg>(profile_, *prompts_, firstRunSteadyMs, connect), *prompts_,
+                  this);
 }
 
 void CMainFrame::importSampleFlow(const QString& name, bool makeCurrent) {

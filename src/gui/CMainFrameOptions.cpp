@@ -163,6 +163,8 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
   };
   if (backend_.waitingFiles()) {
     host.backupChanged = [this] {
+      // The backup check and the backup worker look at the new folder.
+      backend_.applySettings();
       if (FlowModel* model = backend_.flowModel()) {
         model->itemCodeList().markChanged();
         model->statusCodeList().markChanged();
@@ -185,7 +187,9 @@ void CMainFrame::openOptions() {
     dialogs::COptionServerPage sheet(optionsHost());
     result = dialogs::runSheet(sheet, *dialogRunner_, *prompts_, this);
   }
-  // Whatever the result: the pages that were left keep their values.
+  // Whatever the result: the pages that were left keep their values, and
+  // the running engine takes them.
+  backend_.applySettings();
   const QByteArray locale = backend_.rootSettings()->locale.toLocal8Bit();
   if (!locale.isEmpty() && !std::setlocale(LC_TIME, locale.constData())) {
     setStatusText(QStringLiteral("Unknown locale %1").arg(backend_.rootSettings()->locale));

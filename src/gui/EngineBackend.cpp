@@ -364,6 +364,10 @@ void EngineBackend::refreshQuorvaneEndpoint() {
   if (VandrelEngine* engine = loadedEngine()) engine->refreshQuorvaneEndpoint();
 }
 
+void EngineBackend::applySettings() {
+  if (VandrelEngine* engine = loadedEngine()) engine->applySettings();
+}
+
 std::shared_ptr<CPhotoShop> EngineBackend::photoshopWorker() {
   VandrelEngine* engine = loadedEngine();
   if (!engine || !engine->scheduler()) return nullptr;

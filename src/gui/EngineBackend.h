@@ -71,6 +71,7 @@ class EngineBackend final : public FrameBackend {
   std::shared_ptr<CPhotoShop> photoshopWorker() override;
   bool connectQuorvane() override;
   void refreshQuorvaneEndpoint() override;
+  void applySettings() override;
 
  private:
   // The engine once load() has returned true; null before.

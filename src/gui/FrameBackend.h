@@ -132,6 +132,8 @@ class FrameBackend {
   virtual bool connectQuorvane() { return false; }
   // The Quorvane client follows the account, proxy and time-outs now in the settings.
   virtual void refreshQuorvaneEndpoint() {}
+  // The running engine takes what the Options changed in the settings.
+  virtual void applySettings() {}
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
   // of the Quorvane account; throws a CWException when it fails.
   virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}

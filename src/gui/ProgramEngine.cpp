@@ -101,6 +101,9 @@ bool ProgramEngine::loadConfiguration() {
   workers.inDesign =
       registerInDesignWorker(registry, std::move(inDesign), [this] { return engine_ && engine_->inDesignNeeded(); });
   engine_->sharedServices()->importFont = fontImporter(workers.inDesign);
+  engine_->addSettingsFollower([worker = std::weak_ptr<CInDesign>(workers.inDesign)] {
+    if (const auto running = worker.lock()) reloadInDesignSettings(*running);
+  });
   if (SocketLink* link = engine_->socketLink()) {
     link->setInDesignHandler(inDesignSocketHandler(workers.inDesign, app_.paths(), engine_->sharedServices()));
   }

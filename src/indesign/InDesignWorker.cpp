@@ -59,6 +59,10 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
   return environment;
 }
 
+void reloadInDesignSettings(CInDesign& worker) {
+  if (worker.environment().services) worker.settings = inDesignSettingsOf(worker.environment().services->settingsFile);
+}
+
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted) {
   auto worker = std::make_shared<CInDesign>(std::move(environment));

@@ -32,6 +32,9 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted);
 void unregisterInDesignWorker(WorkerRegistry& registry, FlowModel& model, const CInDesign& worker);
+// The worker takes the InDesign settings as the settings file holds them now
+// (after the Options; processing, and with it the worker, is stopped).
+void reloadInDesignSettings(CInDesign& worker);
 
 // The socket link's handler of "indesign" requests, served by `worker`: the
 // stored items of the program, previews in the socket temp folder, the

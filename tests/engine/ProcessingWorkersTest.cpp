@@ -322,7 +322,7 @@ TEST_F(ProcessingTest, AnUnreadableCopyFailsWithError63AndGoesToTheRetryPath) {
 
 TEST_F(ProcessingTest, WorkersStartFromTheSchedulerProcessAFileAndStopWithinTheirTimeOuts) {
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks, services, {});
+  addFilesInWorkHooks(hooks, services);
   SchedulerSettings settings;
   settings.pollInterval = 20;
   settings.wakeInterval = 5;

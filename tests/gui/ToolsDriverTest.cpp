@@ -12,8 +12,10 @@
 #include "gui/CStateStatusBar.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
+#include "model/settings/RootSettings.h"
 #include "support/FakeWindowTree.h"
 #include "support/PeerProcess.h"
+#include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -162,16 +165,53 @@ TEST(ToolsDriver, TheFirstRunGuideStaysAwayOnceTheOperatorSaidSo) {
   EXPECT_EQ(firstRunGuide(driver), nullptr);
 }
 
-TEST(ToolsDriver, AFirstStartWithoutQuorvaneHostAsksForTheAccountsFirstAndCancelLeaves) {
+// Vandrel works without Quorvane: the first start opens the window and the
+// guide, which says how to connect Quorvane; closing the guide leaves the
+// operator in the window.
+TEST(ToolsDriver, AFirstStartWithoutQuorvaneHostLeavesTheWindowWorkingWithTheGuide) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(firstRunHome(folder, "", 0), QStringLiteral("demo/In"));
-  driver.playWith(QStringLiteral("expecttext 1003 \ncancel\n"), [&] {
-    ASSERT_TRUE(driver.waitUntilLoaded());
-    QCoreApplication::sendPostedEvents();
-  });
-  EXPECT_TRUE(driver.prompts().messages.contains(QStringLiteral("Exit from Vandrel?")));
-  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
-  EXPECT_EQ(firstRunGuide(driver), nullptr);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return firstRunGuide(driver) != nullptr; }));
+  auto* text = firstRunGuide(driver)->findChild<QTextBrowser*>(QStringLiteral("1310"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Help > Install...")));
+  driver.play(QStringLiteral("ok\nstart\ndrop first.pdf first day\nwaitfile demo/Out/first.pdf\nstop\nwaitstopped\n"));
+  EXPECT_FALSE(driver.closed());
+  EXPECT_FALSE(driver.prompts().messages.contains(QStringLiteral("Exit from Vandrel?")));
+}
+
+// The guide's "Connect to Quorvane..." runs the Install dialog with its
+// check: an account Quorvane does not accept (a wrong port) keeps the dialog
+// open with its message, the mended one closes it.
+TEST(ToolsDriver, TheGuideConnectsQuorvaneThroughTheInstallDialogsCheck) {
+  testsupport::FakeService fake;
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(firstRunHome(folder, "", 0), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return firstRunGuide(driver) != nullptr; }));
+  driver.play(QStringLiteral("press 1074\n"
+                             "set 1086 127.0.0.1\n"
+                             "set 1088 1\n"
+                             "set 1005 vandrel\n"
+                             "set 1003 printshop\n"
+                             "set 1004 secret\n"
+                             "ok\n"
+                             "expectbox Vandrel could not be authenticated, please check the information you have entered\n"
+                             "set 1088 %1\n"
+                             "ok\n")
+                  .arg(fake.port()));
+  int connects = 0;
+  for (const QJsonObject& post : fake.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"))) {
+    if (!testsupport::FakeService::body(post).startsWith("<vandrel type=\"CONNECT\"")) continue;
+    ++connects;
+    EXPECT_EQ(testsupport::FakeService::query(post, QStringLiteral("password")), QStringLiteral("secret"));
+  }
+  EXPECT_GE(connects, 1);
+  EXPECT_EQ(driver.backend().rootSettings()->port, fake.port());
+  ASSERT_NE(firstRunGuide(driver), nullptr) << "the guide stays beside the window";
+  driver.play(QStringLiteral("ok\nexpectxml vandrel hostname 127.0.0.1\n"));
+  EXPECT_FALSE(driver.closed());
 }
 
 TEST(ToolsDriver, TheFirstRunStepsImportTheSampleFlowsThenShowTheGuide) {

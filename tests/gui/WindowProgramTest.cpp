@@ -70,15 +70,56 @@ TEST(WindowProgram, OnARealXServerItSurvivesMenusAndDropsAndSavesOnSigterm) {
   EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Vandrel Stopped"), 0));
 }
 
-// The first start of a program folder without a Quorvane host opens the
-// Install dialog; a session's end then still saves and exits without asking.
-TEST(WindowProgram, AFirstStartEndsOnSigtermWhileTheInstallDialogIsOpen) {
+// The visible windows of that name pattern on the X server.
+QList<QByteArray> visibleWindows(const XServer& x, const QString& name) {
+  return x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+      .split('\n');
+}
+
+// A new operator's first start: an empty program folder, no Quorvane server.
+// Escape on whatever opens first and the default answer (Return) to any
+// question leave the operator in the main window, which keeps running.
+TEST(WindowProgram, AFirstStartInAnEmptyFolderWithoutQuorvaneLeavesAWorkingMainWindow) {
   QTemporaryDir home;
-  ASSERT_EQ(testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()})
-                .exitCode,
-            0);
-  testsupport::VandrelProcess vandrel(home.path(), {QStringLiteral("-multivandrel")});
-  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("first start without a Quorvane host: the Install dialog first")));
+  const XServer x;
+  ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+  testsupport::VandrelProcess vandrel(home.path(), {QStringLiteral("-multivandrel")},
+                                      testsupport::VandrelProcess::Output::forwarded,
+                                      {{QStringLiteral("DISPLAY"), x.display()},
+                                       {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                                       {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("main oninit finish"), 30'000));
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("No Quorvane server is set: Vandrel works without Quorvane"), 30'000));
+  const QString mainTitle = QStringLiteral("^Vandrel - ");
+  QByteArray main;
+  ASSERT_TRUE(testsupport::eventually([&] { return !(main = visibleWindows(x, mainTitle).value(0)).isEmpty(); },
+                                      30'000, 200));
+  // What opens first at a first start (the guide), then any question, gets its key.
+  QByteArray first;
+  ASSERT_TRUE(testsupport::eventually([&] {
+    for (const QByteArray& window : visibleWindows(x, QStringLiteral("."))) {
+      if (!window.isEmpty() && window != main) first = window;
+    }
+    return !first.isEmpty();
+  }, 30'000, 200));
+  QString key = QStringLiteral("Escape");
+  EXPECT_TRUE(testsupport::eventually([&] {
+    QByteArray other;
+    for (const QByteArray& window : visibleWindows(x, QStringLiteral("."))) {
+      if (!window.isEmpty() && window != main) other = window;
+    }
+    if (other.isEmpty()) return true;
+    x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(other)});
+    x.xdotool({QStringLiteral("key"), key});
+    key = QStringLiteral("Return");
+    return false;
+  }, 30'000, 500));
+  // The main window is still there and answers its menu.
+  x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(main), QStringLiteral("15"),
+             QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});
+  x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+  EXPECT_TRUE(visibleWindows(x, mainTitle).contains(main));
+  EXPECT_EQ(vandrel.waitForExit(0), -1) << "the program ended";
   vandrel.terminate();
   EXPECT_EQ(vandrel.waitForExit(), 0);
   EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Vandrel Stopped"), 0));

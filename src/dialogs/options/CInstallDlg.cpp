@@ -6,12 +6,15 @@
 #include "dialogs/options/OptionsRules.h"
 #include "model/settings/RootSettings.h"
 
+#include <algorithm>
+
 namespace dialogs {
 
 CInstallDlg::CInstallDlg(OptionsHost host)
     : CToolTipDlg(dialogIdInstall, true, QStringLiteral("Install"),
                   {{0, ControlKind::group, QStringLiteral("Quorvane server settings")},
                    {hostname, ControlKind::edit, QStringLiteral("Hostname")},
+                   {port, ControlKind::edit, QStringLiteral("Port")},
                    {username, ControlKind::edit, QStringLiteral("Username")},
                    {password, ControlKind::password, QStringLiteral("Password")},
                    {folder, ControlKind::edit, QStringLiteral("Folder")},
@@ -24,6 +27,7 @@ CInstallDlg::CInstallDlg(OptionsHost host)
 void CInstallDlg::onInit() {
   const RootSettings& s = *host_.settings;
   setText(hostname, s.hostname);
+  setText(port, QString::number(s.port));
   setText(folder, s.quorvanefolder);
   setText(username, s.username);
   setText(password, s.password);
@@ -37,6 +41,8 @@ void CInstallDlg::onOK() {
   s.quorvanefolder = installFolderFromText(text(folder));
   // No host is built in: a new installation names its Quorvane server here.
   s.hostname = text(hostname).left(maxHostName);
+  // As on the Server page: a server off the standard port is named here too.
+  s.port = std::uint16_t(std::clamp<qint64>(fieldNumber(*this, port), 0, 65535));
   s.username = text(username).left(maxUserName);
   s.password = text(password).left(maxPassword);
   s.ftpusername = text(ftpUsername).left(maxUserName);

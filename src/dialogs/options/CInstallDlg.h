@@ -1,10 +1,10 @@
 // "Install" (449): the two accounts the program needs of Quorvane, the
-// service account (host, user name, password, folder) and the FTP account (user
-// name, password), stored at OK and checked at once by CONNECT; the dialog
-// closes only when Quorvane accepted the account. "Install basic sample
-// flow" asks the caller to import the sample flows after an accepted OK.
-// Cancel asks "Exit from Vandrel?" first. Run at the first start of a
-// program folder without a Quorvane server and from the Help menu.
+// service account (host, port, user name, password, folder) and the FTP
+// account (user name, password), stored at OK and checked at once by
+// CONNECT; the dialog closes only when Quorvane accepted the account.
+// "Install basic sample flow" asks the caller to import the sample flows
+// after an accepted OK. Cancel asks "Exit from Vandrel?" first. Run from the
+// Help menu and from the first-run guide.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
@@ -15,7 +15,7 @@ namespace dialogs {
 class CInstallDlg final : public CToolTipDlg {
  public:
   static constexpr int dialogIdInstall = 449;
-  static constexpr int hostname = 1086, username = 1003, password = 1004, folder = 1005, ftpUsername = 1337, ftpPassword = 1006,
+  static constexpr int hostname = 1086, port = 1088, username = 1003, password = 1004, folder = 1005, ftpUsername = 1337, ftpPassword = 1006,
                        installSamples = 1338;
 
   explicit CInstallDlg(OptionsHost host);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace dialogs {
 
@@ -187,13 +188,14 @@ bool COptionBackupPage::onKillActive() {
   s.backupfolder = withTrailingSeparator(typed);
   const bool waitFilesBefore = s.backupwaitfiles;
   s.backupwaitfiles = checked(copyWaitFiles);
-  if (on && !(s.enablebackup && before.compare(s.backupfolder, Qt::CaseInsensitive) == 0 &&
+  const bool enabledBefore = std::exchange(s.enablebackup, on);
+  if (on && !(enabledBefore && before.compare(s.backupfolder, Qt::CaseInsensitive) == 0 &&
               waitFilesBefore == s.backupwaitfiles)) {
     debugLog("COptionBackupPage::OnKillActive backup changed");
-    if (s.backupwaitfiles) runCheck();
+    // The engine takes the new folder first, so the check looks at it.
     if (host_.backupChanged) host_.backupChanged();
+    if (s.backupwaitfiles) runCheck();
   }
-  s.enablebackup = on;
   return true;
 }
 

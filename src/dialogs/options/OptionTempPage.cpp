@@ -67,6 +67,9 @@ COptionTempPage::COptionTempPage(const OptionsHost& host)
     : CToolTipPage(pageIdTemp, QStringLiteral("Temporary"),
                    {{tempFolder, ControlKind::label, QStringLiteral("Temporary:")},
                     {browseTemp, ControlKind::button, QStringLiteral("Browse Temporary")},
+                    // The files in work live in the folder of the start.
+                    {0, ControlKind::label,
+                     QStringLiteral("A new temporary folder is used from the next start of Vandrel")},
                     {cleanUp, ControlKind::button, QStringLiteral("Clean Up")},
                     {0, ControlKind::group, QStringLiteral("Maximum files")},
                     {maxFiles, ControlKind::edit, QStringLiteral("Vandrel temporary folder")},

@@ -14,11 +14,15 @@ const QString firstRunKey = QStringLiteral("value");
 
 }  // namespace
 
-CFirstRunDlg::CFirstRunDlg(platform::IniProfile& profile, Prompts& prompts, std::function<qint64()> now)
+CFirstRunDlg::CFirstRunDlg(platform::IniProfile& profile, Prompts& prompts, std::function<qint64()> now,
+                           std::function<void()> connect)
     : CToolTipDlg(dialogIdFirstRun, false, QStringLiteral("Vandrel"),
                   {{guideText, ControlKind::richText, {}},
+                   {connectQuorvane, ControlKind::button, QStringLiteral("Connect to Quorvane...")},
                    {dontShowCheck, ControlKind::check, QStringLiteral("Do not show this screen again")}}),
-      profile_(profile), prompts_(prompts), now_(std::move(now)) {}
+      profile_(profile), prompts_(prompts), now_(std::move(now)), connect_(std::move(connect)) {
+  setEnabled(connectQuorvane, bool(connect_));
+}
 
 void CFirstRunDlg::onInit() {
   setText(guideText, firstRunGuide());
@@ -35,6 +39,10 @@ void CFirstRunDlg::updateRules() {
 }
 
 void CFirstRunDlg::onCommand(int id) {
+  if (id == connectQuorvane && connect_) {
+    connect_();
+    return;
+  }
   if (id != guideText) return;
   const qint64 now = now_();
   const qint64 since = lastLink_ ? now - *lastLink_ : now;
@@ -62,6 +70,10 @@ QString firstRunGuide() {
       "<li><a href=\"https://vandrel.example/introduction/new-flow\">Creating a new flow</a>: "
       "folders, filename templates and actions drawn in the diagram.</li>"
       "</ul>"
+      "<p>Vandrel works without Quorvane: flows that move, rename, convert, zip or mail files need no "
+      "Quorvane server. To connect Vandrel to a Quorvane server, now or later, press <b>Connect to "
+      "Quorvane...</b> below or choose <b>Help &gt; Install...</b>; the server's port and time-outs are also "
+      "on the Server page of <b>File &gt; Options</b>.</p>"
       "<p>Press <b>F1</b> anywhere to open the help of the window or dialog you are in. "
       "Rest the mouse on a folder or an action in the diagram to see its description.</p>"
       "<p>Questions? Write to the support of Vandrel through "

@@ -48,8 +48,7 @@ void unregisterProcessingWorkers(CPolling& polling, FlowModel& model, const Proc
   }
 }
 
-void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services,
-                         const CleanupLimits& failFolderLimits) {
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services) {
   // The hooks keep the services: a scheduler abandoned at its stop time-out
   // never finds them gone.
   hooks.activateTimedFiles = [services](std::uint64_t nowTick) {
@@ -71,10 +70,12 @@ void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServ
     }
   };
   auto failFolderRecord = std::make_shared<CleanupRecord>();
-  failFolderRecord->limits = failFolderLimits;
   hooks.cleanFailFolders = [services, failFolderRecord] {
+    // The limits of each pass are the ones the settings hold now.
+    const ProcessingSettings settings = services->flowModel.processingSettings();
+    failFolderRecord->limits = CleanupLimits{settings.failMaxSize, settings.failMaxAge};
     // No clean-up deletes a file in work of this engine.
-    cleanFailFolders(services->flowModel.processingSettings().failFolders, *failFolderRecord,
+    cleanFailFolders(settings.failFolders, *failFolderRecord,
                      [&files = services->flowModel.activeFiles()](const QString& path) {
                        return isPathInWork(files, path);
                      });

@@ -41,10 +41,9 @@ void unregisterProcessingWorkers(CPolling& polling, FlowModel& model, const Proc
 
 // The hooks served by the files-in-work list: the timer walk, the bytes in
 // work, the uploading files that go back to their queue, the fail-folder
-// clean-up (with `failFolderLimits`, "failmaxsize" and "failmaxage"). Other
-// hooks are left as they are.
-void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services,
-                         const CleanupLimits& failFolderLimits);
+// clean-up (with the processing settings' "failmaxsize" and "failmaxage" of
+// each pass). Other hooks are left as they are.
+void addFilesInWorkHooks(SchedulerHooks& hooks, const std::shared_ptr<EngineServices>& services);
 
 // The fail-folder clean-up of a pass: every fail folder with the limits of
 // `record`, the one record of all fail folders; the list is walked once a

@@ -392,6 +392,12 @@ void QuorvaneClient::setEndpoint(QuorvaneEndpoint endpoint) {
   session_.reset();
 }
 
+void QuorvaneClient::setPackageLimits(int maxPackageSize, int maxPackageFiles) {
+  std::lock_guard request(requestLock_);
+  settings_.maxPackageSize = maxPackageSize;
+  settings_.maxPackageFiles = maxPackageFiles;
+}
+
 bool QuorvaneClient::sendConnect() {
   setStatus(QStringLiteral("Authenticating Vandrel"));
   const QString message = platform::formatText(

@@ -107,6 +107,8 @@ class QuorvaneClient : public QuorvanePass {
   // The account, host and proxy the operator changed: the next request
   // opens a new session with them.
   void setEndpoint(QuorvaneEndpoint endpoint);
+  // Settings "maxpackagesize" and "maxpackagefiles".
+  void setPackageLimits(int maxPackageSize, int maxPackageFiles);
   // Posts one PACKAGE message with the receipts and the files in state 6 and 9.
   void processmessages();
   // Saves the message under `name` and posts it to default.rez; true when

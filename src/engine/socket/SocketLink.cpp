@@ -29,3 +29,8 @@ void SocketLink::stop() {
   std::lock_guard lock(lifecycle_);
   client_.stop();
 }
+
+void SocketLink::setSettings(SocketLinkSettings settings) {
+  std::lock_guard lock(lifecycle_);
+  client_.setSettings(std::move(settings));
+}

@@ -22,6 +22,8 @@ class SocketLink {
 
   void startWhenWanted();
   void stop();
+  // Settings changed in the Options: the next start uses them.
+  void setSettings(SocketLinkSettings settings);
   const CSocketClient& client() const { return client_; }
   // The InDesign worker's handler of "indesign" requests (empty: none).
   void setInDesignHandler(SocketRequestRecords::InDesignHandler handler) { records_.setInDesignHandler(std::move(handler)); }

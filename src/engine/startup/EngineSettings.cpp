@@ -8,6 +8,7 @@
 #include "engine/intake/TempFolder.h"
 #include "engine/upload/SimilarUpload.h"
 #include "engine/processing/FileLogs.h"
+#include "engine/processing/FolderCleanup.h"
 #include "engine/processing/FilesInWork.h"
 #include "engine/processing/LogFinishedFile.h"
 #include "engine/processing/Retry.h"
@@ -33,34 +34,47 @@ const QString dataSection = QStringLiteral("Data");
 
 void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
                          const CommandLineSwitches& switches, EngineServices& services) {
+  // The temporary folder of this run, the journal and the log size are fixed at start.
   const QString tempFolder =
       platform::withTrailingSeparator(settings.tempfolder.isEmpty() ? paths.tempFolder : settings.tempfolder);
-  ProcessingSettings processing;
+  ProcessingSettings processing = services.flowModel.processingSettings();
+  processing.tempFolder = tempFolder;
+  processing.noads = switches.noads;
+  services.flowModel.setProcessingSettings(processing);
+  WaitFilesSettings waiting = services.waitFiles.settings();
+  waiting.dbFilesFolder = platform::withTrailingSeparator(paths.dbFilesFolder);
+  waiting.tempFolder = tempFolder;
+  services.waitFiles.setSettings(waiting);
+  services.intake->journal.setFolder(paths.dbFilesFolder);
+  services.fileLogs.configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
+  applyRunningEngineSettings(settings, failFolders, paths, services);
+}
+
+void applyRunningEngineSettings(const RootSettings& settings, const QStringList& failFolders,
+                                const ProgramPaths& paths, EngineServices& services) {
+  ProcessingSettings processing = services.flowModel.processingSettings();
   processing.minRetries = settings.minretries;
   processing.retryTime = ProcessingSettings::retryTimeFromSetting(settings.retrytime);
   processing.failTime = std::uint64_t(std::max(settings.failtime, 0));
-  processing.tempFolder = tempFolder;
   processing.flowAnimation = settings.flowanimation;
-  processing.noads = switches.noads;
   processing.failFolders = failFolders;
+  processing.failMaxSize = CleanupLimits::megabytes(settings.failmaxsize);
+  processing.failMaxAge = std::uint32_t(std::max(settings.failmaxage, 0));
   services.flowModel.setProcessingSettings(processing);
   services.flowModel.runState().threadPriority = settings.cpupriority;
   setRememberUploadsMs(services.flowModel.activeFiles(), settings.rememberuploads);
 
   services.intake->tempFolder.maxFiles = int(settings.maxfiles);
-  services.intake->journal.setFolder(paths.dbFilesFolder);
 
-  WaitFilesSettings waiting;
-  waiting.dbFilesFolder = platform::withTrailingSeparator(paths.dbFilesFolder);
-  waiting.backupFolder = settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString();
+  const QString backupFolder =
+      settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString();
+  WaitFilesSettings waiting = services.waitFiles.settings();
+  waiting.backupFolder = backupFolder;
   waiting.backupFolderInUse = settings.enablebackup && settings.backupwaitfiles && !settings.backupfolder.isEmpty();
   waiting.defaultFailFolder = platform::withTrailingSeparator(settings.defaultfailfolder);
-  waiting.tempFolder = tempFolder;
   services.waitFiles.setSettings(waiting);
 
-  services.fileLogs.configure(paths.programFolder, std::size_t(std::max(settings.filelogentries, 1)));
-  services.flowModel.folderDatabases.setPaths({platform::withTrailingSeparator(paths.dbFilesFolder),
-                          settings.enablebackup ? platform::withTrailingSeparator(settings.backupfolder) : QString()});
+  services.flowModel.folderDatabases.setPaths({platform::withTrailingSeparator(paths.dbFilesFolder), backupFolder});
 }
 
 SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches) {
@@ -115,38 +129,29 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
   environment->downloadJournal = services->downloadJournal;
   environment->runState = services->flowModel.sharedRunState();
   environment->folders = [services] { return services->flowModel.folderList(); };
-  environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
-  environment->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
-  environment->downloadThreadsPerServer = settings.downloadthreadsperserver;
   environment->folderLogging = switches.folderlogging;
-  environment->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
+  applyDownloadSettings(*environment, settings, paths, switches);
   return environment;
+}
+
+void applyDownloadSettings(DownloadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
+                           const CommandLineSwitches& switches) {
+  environment.ftp = ftpRootSettingsFrom(settings, paths, switches);
+  environment.remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
+  environment.downloadThreadsPerServer = settings.downloadthreadsperserver;
+  environment.discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
 }
 
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                          const CommandLineSwitches& switches,
                                                          FolderNode& serviceFolder,
                                                          const std::shared_ptr<EngineServices>& services) {
-  FolderSettings& ftp = serviceFolder.settings;
-  ftp.ftpServer = true;
-  ftp.remote = true;
-  ftp.ftphostname = settings.ftphostname;
-  ftp.ftpusername = settings.ftpusername;
-  ftp.ftppassword = settings.ftppassword;
-  ftp.ftpfolder = settings.ftpfolder.isEmpty() ? QStringLiteral("/") : settings.ftpfolder;
-  ftp.ftpport = settings.ftpport;
-  ftp.passiveftp = settings.passiveftp;
-  ftp.ftpbusy = settings.ftpbusy;
-
   auto environment = std::make_shared<UploadEnvironment>();
   environment->serverBusy = services->serverBusy;
   environment->uploadJournal = services->uploadJournal;
-  environment->ftp = ftpRootSettingsFrom(settings, paths, switches);
-  environment->uploadThreads = int(std::max(settings.uploadthreads, 1u));
   environment->serviceFolder = &serviceFolder;
-  environment->backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
-  environment->backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
   environment->noads = switches.noads;
+  applyUploadSettings(*environment, settings, paths, switches);
   environment->activeFiles = std::shared_ptr<ActiveFiles>(services, &services->flowModel.activeFiles());
   environment->runState = services->flowModel.sharedRunState();
   environment->fileQueueWakes = std::shared_ptr<FileQueueWakes>(services, &services->flowModel.fileQueueWakes());
@@ -163,6 +168,24 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
     file.queueForWorker();
   };
   return environment;
+}
+
+void applyUploadSettings(UploadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
+                         const CommandLineSwitches& switches) {
+  FolderSettings& ftp = environment.serviceFolder->settings;
+  ftp.ftpServer = true;
+  ftp.remote = true;
+  ftp.ftphostname = settings.ftphostname;
+  ftp.ftpusername = settings.ftpusername;
+  ftp.ftppassword = settings.ftppassword;
+  ftp.ftpfolder = settings.ftpfolder.isEmpty() ? QStringLiteral("/") : settings.ftpfolder;
+  ftp.ftpport = settings.ftpport;
+  ftp.passiveftp = settings.passiveftp;
+  ftp.ftpbusy = settings.ftpbusy;
+  environment.ftp = ftpRootSettingsFrom(settings, paths, switches);
+  environment.uploadThreads = int(std::max(settings.uploadthreads, 1u));
+  environment.backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
+  environment.backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
 }
 
 mode_t deliveryModeFrom(const platform::IniProfile& profile) {

@@ -27,9 +27,15 @@ namespace platform {
 class IniProfile;
 }
 
-// Applies `settings`; `failFolders` are the template fail folders the reader found.
+// Applies `settings` at load; `failFolders` are the template fail folders the reader found.
 void applyEngineSettings(const RootSettings& settings, const QStringList& failFolders, const ProgramPaths& paths,
                          const CommandLineSwitches& switches, EngineServices& services);
+// The part of applyEngineSettings that may change while the program runs
+// (retry and fail rules, priority, maximum files, backup and default fail
+// folders); the temporary folder, the journal and the log size keep the
+// values of the start.
+void applyRunningEngineSettings(const RootSettings& settings, const QStringList& failFolders,
+                                const ProgramPaths& paths, EngineServices& services);
 SchedulerSettings schedulerSettingsFrom(const RootSettings& settings, const CommandLineSwitches& switches);
 
 // The temporary folder of this run: the one the profile names when it still
@@ -44,6 +50,12 @@ void writeTempFolderProfileValues(const intake::TempFolder& temp, platform::IniP
 // The FTP settings of the transfer workers (time-outs, resume, proxy, protocol log).
 FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
                                    const CommandLineSwitches& switches);
+// What makeDownloadEnvironment and makeUploadEnvironment take from the
+// settings, again into an existing environment (the workers are stopped).
+void applyDownloadSettings(DownloadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
+                           const CommandLineSwitches& switches);
+void applyUploadSettings(UploadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
+                         const CommandLineSwitches& switches);
 std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                              const CommandLineSwitches& switches,
                                                              const std::shared_ptr<EngineServices>& services);

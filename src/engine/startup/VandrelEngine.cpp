@@ -259,8 +259,7 @@ void VandrelEngine::loadLogsAndLists() {
 void VandrelEngine::createScheduler() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   SchedulerHooks hooks;
-  addFilesInWorkHooks(hooks, services_,
-                      {CleanupLimits::megabytes(settings.failmaxsize), std::uint32_t(std::max(settings.failmaxage, 0))});
+  addFilesInWorkHooks(hooks, services_);
   hooks.saveSettings = [this] {
     const ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
     save();
@@ -396,9 +395,28 @@ void VandrelEngine::refreshQuorvaneEndpoint() {
     if (!settings.hostname.isEmpty() && polling_) createQuorvaneClient();
     return;
   }
-  QuorvaneEndpoint endpoint = quorvaneClientSettings(settings, paths_, identity_, switches_).endpoint;
+  const QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);
+  QuorvaneEndpoint endpoint = client.endpoint;
   readReplyLimits(profile_, endpoint);
   quorvane_->setEndpoint(std::move(endpoint));
+  quorvane_->setPackageLimits(client.maxPackageSize, client.maxPackageFiles);
+}
+
+void VandrelEngine::applySettings() {
+  if (!polling_) return;
+  const RootSettings settings = currentSettings(services_->settingsFile);
+  const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
+  applyRunningEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, *services_);
+  polling_->setSettings(schedulerSettingsFrom(settings, switches_));
+  applyUploadSettings(*uploadEnvironment_, settings, paths_, switches_);
+  applyDownloadSettings(*downloadEnvironment_, settings, paths_, switches_);
+  monitorFolders_->remotePollInterval = downloadEnvironment_->remotePollInterval;
+  monitorFolders_->discAccessTime = downloadEnvironment_->discAccessTime;
+  alerts_->setDefaults(alertDefaultsFrom(settings));
+  if (socketLink_) socketLink_->setSettings(socketLinkSettingsFrom(settings));
+  refreshQuorvaneEndpoint();
+  for (const auto& follower : settingsFollowers_) follower();
+  debugLog("settings applied to the running engine");
 }
 
 bool VandrelEngine::connectQuorvane() {

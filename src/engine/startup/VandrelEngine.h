@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CErrorCheck;
 class CMonitorFolders;
@@ -81,6 +82,15 @@ class VandrelEngine {
   void refreshQuorvaneEndpoint();
   // CONNECT with the account now in the settings; true when Quorvane accepted it.
   bool connectQuorvane();
+  // What an OK of the Options sheet changed reaches the running engine: the
+  // settings are read again under their lock and every part that keeps a
+  // copy takes the values that may change while the program runs (see
+  // applyRunningEngineSettings; the temporary folder and the log size stay
+  // until the next start). Called while processing is stopped.
+  void applySettings();
+  // A worker of a higher layer that keeps settings of its own takes them
+  // again with every applySettings.
+  void addSettingsFollower(std::function<void()> follower) { settingsFollowers_.push_back(std::move(follower)); }
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 
@@ -137,5 +147,6 @@ class VandrelEngine {
   std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
   std::function<bool(const QString&)> captureScreenshot_;
+  std::vector<std::function<void()>> settingsFollowers_;
   std::shared_ptr<AlertSoundPlayer> soundPlayer_;
 };

@@ -24,6 +24,9 @@ struct ProcessingSettings {
   // The fail folders of all templates, cleaned by the scheduler's passes
   // with the fail-folder limits.
   QStringList failFolders;
+  // "failmaxsize" (bytes) and "failmaxage" (days) of that clean-up; 0: no limit.
+  std::uint64_t failMaxSize = 0;
+  std::uint32_t failMaxAge = 0;
 
   // The reader's rule for "retrytime": a value under 20 (also an absent one) is 60,000.
   static std::uint64_t retryTimeFromSetting(qint64 value) { return value < 20 ? 60'000 : std::uint64_t(value); }
