@@ -121,15 +121,6 @@ std::optional<TransferJournal::Record> TransferJournal::find(const QString& id) 
   return it->second;
 }
 
-QStringList TransferJournal::unfinished() const {
-  std::lock_guard lock(mutex_);
-  QStringList ids;
-  for (const auto& [id, record] : records_) {
-    if (record.ended == 0) ids << id;
-  }
-  return ids;
-}
-
 QStringList TransferJournal::finished() const {
   std::lock_guard lock(mutex_);
   QStringList ids;

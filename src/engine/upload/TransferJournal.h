@@ -44,8 +44,6 @@ class TransferJournal {
   // Drops the record (with a line, so a restart forgets it too).
   void forget(const QString& id);
   std::optional<Record> find(const QString& id) const;
-  // The ids of the records whose transfer is not through.
-  QStringList unfinished() const;
   // The ids of the records whose transfer went through.
   QStringList finished() const;
 

@@ -315,12 +315,13 @@ TEST(DistributeService, AQueuedUploadKeepsTheFolderTheDistributionChoseThroughAR
                          60'000))
       << home.userLog().toStdString();
   // The upload the stop broke off left its part on the server, which the
-  // overwrite rule forbids replacing: the file fails once, whole, into its
-  // fail folder (it does not hammer the server with the same refused upload).
-  EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))) == QStringList{QStringLiteral("job1.pdf")}; }))
+  // overwrite rule forbids replacing; the upload journal knows it as the
+  // file's own, so the upload is resumed there instead of failing.
+  EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("ftp/east/job1.pdf"))) == large; },
+                         60'000))
       << home.userLog().toStdString();
-  EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("fail/job1.pdf"))), large);
-  EXPECT_EQ(home.userLog().count(QStringLiteral("error in upload")), 1) << home.userLog().toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty()) << home.userLog().toStdString();
+  EXPECT_EQ(home.userLog().count(QStringLiteral("error in upload")), 0) << home.userLog().toStdString();
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
