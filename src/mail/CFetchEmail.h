@@ -105,7 +105,7 @@ class CFetchEmail : public CVandrelThread {
   // One POP3 session of up to `mailsPerSession` new mails; true when it
   // stopped with mails left for another.
   bool fetchSession(Check& check);
-  // QUIT, and the deletions it committed go to the log and the journal.
+  // QUIT, and the deletions it committed go to the log.
   void endSession(Check& check);
   // True when the mail was delivered (and may leave the server).
   bool handleMail(Check& check, int index, int count, const QStringList& files);
