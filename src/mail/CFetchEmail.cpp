@@ -249,10 +249,10 @@ bool CFetchEmail::fetchSession(Check& check) {
 void CFetchEmail::endSession(Check& check) {
   const QStringList deleted = std::exchange(check.deleted, {});
   connection_.disconnect(true);
+  // The ids stay in the journal until the server no longer lists them.
   for (const QString& id : deleted) {
     const auto& [subject, from] = check.names[id];
     maillog("Deleting message from server after it was downloaded successfully: subject : %s from : %s", subject, from);
-    if (check.journal) check.journal->forget(id);
   }
 }
 

@@ -3,8 +3,11 @@
 // each (MimeMail.h) and writes its attachments, text and metadata into the
 // folder (or into a subfolder of another folder per mail), where the hot
 // folder picks them up. A mail that cannot be parsed, or one whose parts
-// could not all be saved, is kept whole as .eml. A mail leaves the server
-// only after what was made of it is on disk.
+// could not all be saved, is kept whole as .eml. A mail's files appear
+// together (MailDelivery.h), and it leaves the server only after they are
+// on disk; the mailbox's journal (FetchJournal.h) makes each mail arrive
+// exactly once across broken sessions and kills. Sessions end with QUIT
+// after a few mails; a mail that fails is passed over for the next.
 //
 // One thread per folder, each with its own POP3 connection. The folder's
 // settings are read afresh at each check. A folder dialog keeps a worker of
@@ -105,7 +108,7 @@ class CFetchEmail : public CVandrelThread {
   // One POP3 session of up to `mailsPerSession` new mails; true when it
   // stopped with mails left for another.
   bool fetchSession(Check& check);
-  // QUIT, and the deletions it committed go to the log and the journal.
+  // QUIT, and the deletions it committed go to the log.
   void endSession(Check& check);
   // True when the mail was delivered (and may leave the server).
   bool handleMail(Check& check, int index, int count, const QStringList& files);

@@ -60,7 +60,8 @@ void FetchJournal::load() {
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) return;
   for (const QByteArray& line : file.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (line.isEmpty()) continue;
+    const QList<QByteArray> fields = line.split(' ');
     if (fields.size() < 2) continue;
     const QString id = text(fields[1]);
     Entry entry;

@@ -1,7 +1,8 @@
 // What the fetch worker of one mailbox (account and server) remembers across
 // sessions and restarts, so that each mail is delivered exactly once:
-//  - the unique ids (UIDL) of the mails it handled whose deletion no QUIT has
-//    committed yet: they are not fetched again, only deleted;
+//  - the unique ids (UIDL) of the mails it delivered that the server still
+//    lists (their deletion not yet committed by a QUIT): they are not
+//    fetched again, only deleted;
 //  - the one mail whose files are being written: first the names it will
 //    write ("staged"), then the finished temporary files with their names
 //    ("committing"). After a kill a staged mail's temporary files are removed
@@ -38,7 +39,7 @@ class FetchJournal {
   void committing(const QString& id, const std::vector<Move>& moves);
   // Delivered: what the log says when its deletion is committed.
   void handled(const QString& id, const QString& subject, const QString& from);
-  // The staged mail was not delivered; or a QUIT committed its deletion.
+  // The staged mail was not delivered.
   void forget(const QString& id);
   // The subject and sender a handled mail was recorded with.
   std::pair<QString, QString> logged(const QString& id) const;
