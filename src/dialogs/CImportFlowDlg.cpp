@@ -34,7 +34,9 @@ CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const 
                          {linkText, ControlKind::label, QStringLiteral("More information on website")},
                          {folderList, ControlKind::list, QStringLiteral("Flow Folder")},
                          {folderCombo, ControlKind::combo, QStringLiteral("Existing Folder")},
-                         {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")}}),
+                         {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")},
+                         {reachText, ControlKind::multiLine,
+                          QStringLiteral("Imported stopped: it runs or names outside Vandrel's folders")}}),
       import_(std::make_unique<FlowImport>(target, readFlowFile(path), options)), prompts_(prompts),
       askSearchReplace_(std::move(askSearchReplace)) {
   setWizard(true);
@@ -88,7 +90,15 @@ void CImportFlowDlg::onInit() {
   control(folderList).items = rowTexts();
   control(folderList).current = import_->folders().empty() ? -1 : 0;
   row_ = -1;
+  setEnabled(reachText, false);
+  showReach();
   updateRules();
+}
+
+void CImportFlowDlg::showReach() {
+  const QStringList reach = import_->reach();
+  setText(reachText, reach.join(QLatin1Char('\n')));
+  setShown(reachText, !reach.isEmpty());
 }
 
 void CImportFlowDlg::updateRules() {
@@ -116,6 +126,7 @@ void CImportFlowDlg::chooseFolder(int row, int choice) {
   folder.existing = chosen;
   import_->validate();
   control(folderList).items = rowTexts();
+  showReach();
   requestPush();
 }
 
@@ -130,6 +141,7 @@ void CImportFlowDlg::onCommand(int id) {
   }
   import_->validate();
   control(folderList).items = rowTexts();
+  showReach();
 }
 
 CToolTipPage::OpeningBalloon CImportFlowDlg::openingBalloon() {
