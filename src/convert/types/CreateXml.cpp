@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Owned.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <libxml/tree.h>
@@ -39,7 +40,7 @@ QStringList fixXml(const CreateXmlJob& job) {
     return {output};
   }
   if (!job.styleSheet) throwFail("Error 142: Could not put XML in processor");
-  const QByteArray bytes = job.styleSheet->transform(document.get());
+  const QByteArray bytes = job.styleSheet->transform(document.get(), nullptr, {QFileInfo(job.sourcePath).absolutePath()});
   if (!platform::writeDelivery(output, bytes)) throwW("Could not open destination file %s", output);
   return {output};
 }
