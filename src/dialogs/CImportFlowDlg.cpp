@@ -37,7 +37,9 @@ CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const 
                          {folderList, ControlKind::list, QStringLiteral("Flow Folder")},
                          {folderCombo, ControlKind::combo, QStringLiteral("Existing Folder")},
                          {editButton, ControlKind::button, QStringLiteral("Edit")},
-                         {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")}}),
+                         {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")},
+                         {reachText, ControlKind::multiLine,
+                          QStringLiteral("Imported stopped: it runs or names outside Vandrel's folders")}}),
       import_(std::make_unique<FlowImport>(target, readFlowFile(path), options)), prompts_(prompts),
       askSearchReplace_(std::move(askSearchReplace)) {
   setWizard(true);
@@ -92,7 +94,15 @@ void CImportFlowDlg::onInit() {
   control(folderList).items = rowTexts();
   control(folderList).current = import_->folders().empty() ? -1 : 0;
   row_ = -1;
+  setEnabled(reachText, false);
+  showReach();
   updateRules();
+}
+
+void CImportFlowDlg::showReach() {
+  const QStringList reach = import_->reach();
+  setText(reachText, reach.join(QLatin1Char('\n')));
+  setShown(reachText, !reach.isEmpty());
 }
 
 void CImportFlowDlg::updateRules() {
@@ -121,6 +131,7 @@ void CImportFlowDlg::chooseFolder(int row, int choice) {
   folder.existing = chosen;
   import_->validate();
   control(folderList).items = rowTexts();
+  showReach();
   requestPush();
 }
 
@@ -143,6 +154,7 @@ void CImportFlowDlg::onCommand(int id) {
   }
   import_->validate();
   control(folderList).items = rowTexts();
+  showReach();
 }
 
 void CImportFlowDlg::editSelectedFolder() {
@@ -155,6 +167,7 @@ void CImportFlowDlg::editSelectedFolder() {
   if (!editFolder_ || !editFolder_(*rows[std::size_t(row)].imported)) return;
   import_->validate();
   control(folderList).items = rowTexts();
+  showReach();
   requestPush();
 }
 

@@ -2,7 +2,9 @@
 // the file and pairs each of the file's folders with a new folder
 // ("Create") or an existing one; the two pages after it pair the status
 // codes and the project groups. Finish checks the folder rows and adopts
-// the flow (FlowImport); until then the configuration is not touched.
+// the flow (FlowImport); until then the configuration is not touched. The
+// first page lists what the flow runs and names outside the program's
+// folders, for which it is imported stopped.
 #pragma once
 
 #include "dialogs/CToolTipSheetPage.h"
@@ -33,6 +35,9 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   static constexpr int folderCombo = 1028;
   static constexpr int searchReplaceButton = 1328;
   static constexpr int editButton = 1097;
+  // What the flow runs and names outside the program's folders (read only);
+  // hidden when nothing: such a flow is imported stopped.
+  static constexpr int reachText = 1413;
 
   // Asks for the search and the replace text of the folder paths (none: cancelled).
   using AskSearchReplace = std::function<std::optional<std::pair<QString, QString>>(const QString& caption)>;
@@ -62,6 +67,7 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   void openFlowLink();
   void editSelectedFolder();
   QStringList rowTexts() const;
+  void showReach();
   void chooseFolder(int row, int choice);
 
   std::unique_ptr<FlowImport> import_;

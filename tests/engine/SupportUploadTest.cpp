@@ -117,6 +117,22 @@ TEST(SupportUpload, TheSettingsAndLogsArriveWithoutPasswords) {
   EXPECT_FALSE(log.contains("secret")) << log.constData();
 }
 
+TEST(SupportUpload, PasswordsCipheredWithAKeyFileArriveMasked) {
+  SupportUploadRun run;
+  const QString keyFile = run.file(QStringLiteral("password.key"));
+  testsupport::writeFile(keyFile, "key-of-the-file-7");
+  QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QString stored = PasswordCipher("key-of-the-file-7").encode(QStringLiteral("Kf9&stored-pw"));
+  testsupport::writeFile(run.file(QStringLiteral("Vandrel.XML")),
+                         "<vandrel passwordkeyfile=\"" + keyFile.toUtf8() + "\" ftppasswordc2=\"" + stored.toLatin1() + "\"/>");
+  testsupport::writeFile(run.file(QStringLiteral("Vandrel.log")), "logged in with Kf9&stored-pw as Kf9%26stored-pw\n");
+  run.make(QStringLiteral("/support"));
+  run.upload->addFile(run.file(QStringLiteral("Vandrel.log")));
+  ASSERT_TRUE(testsupport::eventually([&] { return run.allSent(); }));
+  const QByteArray log = testsupport::readFile(run.root.filePath(QStringLiteral("support/Vandrel.log")));
+  EXPECT_FALSE(log.contains("stored-pw")) << log.constData();
+}
+
 TEST(SupportUpload, TheUploadFolderIsNamedAfterTheTime) {
   const QDateTime at(QDate(2026, 12, 13), QTime(0, 15, 42));
   EXPECT_EQ(SupportUpload::uploadFolder(QStringLiteral("/"), at), QStringLiteral("/1213_0015_42"));

@@ -8,6 +8,7 @@
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"
+#include "model/HostileFlow.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -146,6 +147,27 @@ TEST(FlowDialogs, AnImportMovesTheFilesFoldersBySearchAndReplace) {
   ASSERT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Demo flow")}));
   EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/copy/")).exists());
   EXPECT_EQ(modelOf(driver).flows()[1]->children()[0]->name, folder.path() + QStringLiteral("/copy/"));
+}
+
+TEST(FlowDialogs, TheImportWizardNamesWhatTheFlowRunsOutsideAndImportsItStopped) {
+  QTemporaryDir folder, other;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString ssh = other.filePath(QStringLiteral(".ssh"));
+  const QString flowFile = QDir(folder.path()).filePath(QStringLiteral("Harmless.xml"));
+  testsupport::writeFile(flowFile, hostileFlowFile(ssh, other.filePath(QStringLiteral("loot")),
+                                                   other.filePath(QStringLiteral("ran"))));
+  driver.prompts().answers.push_back(flowFile);
+  driver.play(QStringLiteral("menu 32929\n"
+                             "expecttext 1413 program /bin/sh -c \"touch %1\n"
+                             "expecttext 1413 folder %2/\n"
+                             "press 12324\n"
+                             "press 12324\n"
+                             "ok\n")
+                  .arg(other.filePath(QStringLiteral("ran")), ssh));
+  ASSERT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Harmless")}));
+  EXPECT_TRUE(modelOf(driver).flows()[1]->stopped);
+  EXPECT_FALSE(modelOf(driver).flows()[0]->stopped);
 }
 
 TEST(FlowDialogs, AFlowIsDuplicatedFromTheFlowTreesMenuAndCreatedAndSwitched) {

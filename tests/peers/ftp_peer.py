@@ -9,6 +9,7 @@ it listens; runs until killed.
   --refuse-mdtm    no MDTM and MFMT commands (file times; none in FEAT)
   --disk-full N    answer 452 after N uploaded bytes
   --slow BPS       throttle data connections to BPS bytes per second
+  --announce-size N  answer every SIZE with N (a server that lies); -1: no SIZE
 """
 import argparse
 import errno
@@ -38,6 +39,7 @@ def parse_arguments():
     parser.add_argument("--refuse-mdtm", action="store_true")
     parser.add_argument("--disk-full", type=int, default=0)
     parser.add_argument("--slow", type=int, default=0)
+    parser.add_argument("--announce-size", type=int)
     return parser.parse_args()
 
 
@@ -88,10 +90,17 @@ def checksum_handler(base, options):
         if options.refuse_mdtm:
             for name in ("MDTM", "MFMT"):
                 proto_cmds.pop(name, None)
+        if options.announce_size is not None and options.announce_size < 0:
+            del proto_cmds["SIZE"]
 
         def __init__(self, *args, **kwargs):
             super().__init__(*args, **kwargs)
             self._extra_feats = list(self._extra_feats) + ["XCRC", "XMD5"]
+
+        def ftp_SIZE(self, path):
+            if options.announce_size is None:
+                return super().ftp_SIZE(path)
+            self.respond("213 %d" % options.announce_size)
 
         def _digest(self, path, update, initial, finish):
             try:

@@ -1,5 +1,6 @@
 // The flow commands of the real program on settings files of the test's own.
 #include "model/FlowFiles.h"
+#include "model/HostileFlow.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -181,6 +182,51 @@ TEST(FlowCommands, ImportIgnoresVandrelRunningInAnotherFolder) {
   EXPECT_TRUE(testsupport::readFile(target.file("Vandrel.XML")).contains("Print"));
   serving.terminate();
   EXPECT_EQ(serving.waitForExit(), 0);
+}
+
+// The demo configuration: its flow moves what lands in demo/In to demo/Out.
+TEST(FlowCommands, AFlowRunningAShellOnAnotherAccountsFolderIsImportedStoppedNamedAndRunsNothing) {
+  QTemporaryDir home, other, exchange;
+  const testsupport::ProgramRun setup =
+      testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()});
+  ASSERT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
+  const QString ssh = other.filePath(QStringLiteral(".ssh"));
+  const QString key = ssh + QStringLiteral("/id_ed25519");
+  const QString marker = other.filePath(QStringLiteral("ran"));
+  ASSERT_TRUE(QDir().mkpath(ssh));
+  testsupport::writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  const QString flowFile = exchange.filePath(QStringLiteral("Harmless.xml"));
+  testsupport::writeFile(flowFile, hostileFlowFile(ssh, other.filePath(QStringLiteral("loot")), marker));
+
+  VandrelProcess import(home.path(), {QStringLiteral("-importflow"), flowFile, QStringLiteral("-multivandrel")},
+                        VandrelProcess::Output::captured);
+  ASSERT_EQ(import.waitForExit(), 0) << import.errors().toStdString();
+  const QString summary = QString::fromLocal8Bit(import.output());
+  for (const QString& expected :
+       {QStringLiteral("the flow is imported stopped"), QStringLiteral("    program /bin/sh -c \"touch ") + marker,
+        QStringLiteral("    folder ") + ssh + QLatin1Char('/')}) {
+    EXPECT_TRUE(summary.contains(expected)) << expected.toStdString() << " in\n" << summary.toStdString();
+  }
+  const QString log = QString::fromUtf8(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.log"))));
+  EXPECT_TRUE(log.contains(QStringLiteral("Flow Harmless is imported stopped"))) << log.toStdString();
+  EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(R"(name="Harmless")"));
+
+  // Started: the demo's flow moves two files one after the other (so every
+  // hot folder has been looked at since the start); the imported one runs nothing.
+  VandrelProcess serving(home.path(), testsupport::serviceArguments);
+  ASSERT_TRUE(serving.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  for (const QString& name : {QStringLiteral("first.pdf"), QStringLiteral("second.pdf")}) {
+    testsupport::writeFile(home.filePath(QStringLiteral("staging")), "job");
+    ASSERT_TRUE(QFile::rename(home.filePath(QStringLiteral("staging")), home.filePath(QStringLiteral("demo/In/")) + name));
+    EXPECT_TRUE(testsupport::eventually([&] { return QFileInfo::exists(home.filePath(QStringLiteral("demo/Out/")) + name); }))
+        << name.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(key));
+  EXPECT_FALSE(QFileInfo::exists(marker));
+  serving.terminate();
+  EXPECT_EQ(serving.waitForExit(), 0);
+  EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(R"(stopped="1")"))
+      << "stopped across a save";
 }
 
 TEST(FlowCommands, WrongUseEndsWithTwo) {

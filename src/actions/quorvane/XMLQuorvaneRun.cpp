@@ -26,6 +26,7 @@
 #include "platform/Owned.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -505,7 +506,9 @@ XmlDocumentPtr transform(const AXMLQuorvane& action, xmlDoc* input, const File& 
   const QDate today = QDate::currentDate();
   const QByteArray date = platform::formatText("'%i%02i%02i'", today.year(), today.month(), today.day()).toLatin1();
   const char* parameters[] = {"todaydate", date.constData(), nullptr};
-  const QByteArray text = action.styleSheet->transform(input, parameters);
+  // document() may read beside the order file: where it arrived and where it is in work.
+  const QByteArray text =
+      action.styleSheet->transform(input, parameters, {file.folder, QFileInfo(file.tempName).absolutePath()});
   if (text.trimmed().isEmpty() && action.options[AXMLQuorvane::ignoreEmptyXslOutput]) {
     debugLog("AXMLQuorvane::doAction empty xsl output ignored %s%s", file.folder, file.name);
     ignored = true;

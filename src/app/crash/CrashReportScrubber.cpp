@@ -16,6 +16,7 @@
 #include <cctype>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -124,24 +125,34 @@ void CrashReportScrubber::learnSettings(const QByteArray& xml) {
   const QString text = QString::fromUtf8(xml);
   std::vector<std::pair<QString, QString>> attributes;
   QByteArray key;
+  QString keyFile;
   for (auto it = attribute.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     const QString value = xmlUnescaped(m.captured(2).isNull() ? m.captured(3) : m.captured(2));
     if (m.captured(1).compare(QStringLiteral("passwordkey"), Qt::CaseInsensitive) == 0) key = value.toUtf8();
+    if (m.captured(1).compare(QStringLiteral("passwordkeyfile"), Qt::CaseInsensitive) == 0) keyFile = value;
     attributes.emplace_back(m.captured(1), value);
   }
-  std::unique_ptr<PasswordCipher> cipher;
+  // The key the settings reader takes (the key file's before passwordkey),
+  // and the process's own cipher, which that reader may have keyed already.
+  if (!keyFile.isEmpty()) {
+    QString error;
+    if (const auto fromFile = readPasswordKeyFile(keyFile, &error)) key = *fromFile;
+  }
+  std::vector<std::shared_ptr<const PasswordCipher>> ciphers{passwordCipher()};
   try {
-    cipher = std::make_unique<PasswordCipher>(key.isEmpty() ? PasswordCipher::defaultKey() : key);
+    ciphers.push_back(std::make_shared<const PasswordCipher>(key.isEmpty() ? PasswordCipher::defaultKey() : key));
   } catch (const std::invalid_argument&) {
-    cipher = std::make_unique<PasswordCipher>();
+    ciphers.push_back(std::make_shared<const PasswordCipher>());
   }
   for (const auto& [name, value] : attributes) {
     if (isPasswordName(name.toUtf8())) {
       learnSecret(value);
       learnForms(value.toUtf8());
       if (name.endsWith(QStringLiteral("c2"), Qt::CaseInsensitive)) {
-        if (const auto plain = cipher->decode(value)) learnSecret(*plain);
+        for (const auto& cipher : ciphers) {
+          if (const auto plain = cipher->decode(value)) learnSecret(*plain);
+        }
       }
     }
     through(value.toUtf8(), [this](ByteStage& next) {

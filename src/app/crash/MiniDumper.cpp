@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -311,6 +312,8 @@ void writeCrashNote(const char* reason) {
   buildDumpBase();
   const Path savedSettings = pathWithSuffix("xml");
   ::rename(prepared->settingsPath.c_str(), savedSettings.c_str());
+  // The copy keeps the file's mode through the rename; it holds passwords.
+  ::chmod(savedSettings.c_str(), 0600);
   processingWasRunning = askHook(hooks.processingRunning);
 
   // Only async-signal-safe steps here: the workers end with the restart

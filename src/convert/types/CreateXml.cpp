@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Owned.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <libxml/tree.h>
@@ -39,7 +40,9 @@ QStringList fixXml(const CreateXmlJob& job) {
     return {output};
   }
   if (!job.styleSheet) throwFail("Error 142: Could not put XML in processor");
-  const QByteArray bytes = job.styleSheet->transform(document.get());
+  // document() may read beside the file: where it arrived and where it is in work.
+  const QByteArray bytes =
+      job.styleSheet->transform(document.get(), nullptr, {job.fileFolder, QFileInfo(job.sourcePath).absolutePath()});
   if (!platform::writeDelivery(output, bytes)) throwW("Could not open destination file %s", output);
   return {output};
 }

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <libxml/tree.h>
@@ -69,7 +70,7 @@ QString transformOrThrow(const actions::AXMLQuorvane& action, const QString& pat
                               .arg(today.day(), 2, 10, QLatin1Char('0'))
                               .toLatin1();
   const char* parameters[] = {"todaydate", date.constData(), nullptr};
-  const QByteArray output = sheet->transform(input.get(), parameters);
+  const QByteArray output = sheet->transform(input.get(), parameters, {QFileInfo(path).absolutePath()});
 
   const actions::XmlDocumentPtr result = actions::parseXmlBytes(output, error);
   if (!result) throwW("Could not load output from XSL processor");

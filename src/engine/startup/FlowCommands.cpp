@@ -155,6 +155,16 @@ QString chosenText(const FlowImportChoice& choice) {
       .arg(choice.chosenId);
 }
 
+// What the flow runs and names outside the program's folders: the reason it is stopped.
+void printReach(const FlowGroup& flow, const QStringList& reach) {
+  if (reach.isEmpty()) return;
+  writelog("Flow %s is imported stopped; start it after checking what it runs and names outside Vandrel's folders: %s",
+           flow.name, reach.join(QStringLiteral("; ")));
+  print(stdout, QStringLiteral("  the flow is imported stopped; start it after checking what it runs and names outside "
+                               "Vandrel's folders:"));
+  for (const QString& line : reach) print(stdout, QStringLiteral("    ") + line);
+}
+
 int importCommand(const FlowCommand& command, const ProgramPaths& paths, const SettingsPreparation& prepare) {
   // Held until the settings are written: no instance may start in this
   // program folder meanwhile. The plain name, exclusive, conflicts with a
@@ -186,6 +196,7 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths, const S
       }
     }
   }
+  const QStringList reach = import.reach();
   FlowGroup& flow = import.finish();
 
   if (!file.saveSettings() || md5OfBytes(file.documentBytes()) != file.lastSettingsDigest()) {
@@ -199,6 +210,7 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths, const S
   }
   for (const FlowImportChoice& choice : import.statusCodes()) print(stdout, QStringLiteral("  status code ") + chosenText(choice));
   for (const FlowImportChoice& choice : import.projectGroups()) print(stdout, QStringLiteral("  project group ") + chosenText(choice));
+  printReach(flow, reach);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "engine/startup/EngineSettings.h"
 #include "engine/startup/FilesInWorkLoader.h"
 #include "engine/startup/QuorvaneEngineHooks.h"
+#include "engine/upload/FtpProxyTest.h"
 #include "engine/upload/SimilarUpload.h"
 #include "engine/upload/UploadJournal.h"
 #include "engine/upload/UploadSetup.h"
@@ -169,6 +170,7 @@ bool VandrelEngine::load() {
     debugLog("end load projects.xml");
   }
   if (!loadSettings()) return false;
+  storeProxyTestPasswordCiphered(profile_);
   const RootSettings settings = currentSettings(services_->settingsFile);
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, switches_, *services_);

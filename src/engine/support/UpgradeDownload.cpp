@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "engine/ftp/CappedSink.h"
 #include "engine/ftp/FileStreams.h"
 #include "engine/ftp/FtpClient.h"
 #include "engine/support/UpgradeVersion.h"
@@ -100,7 +101,7 @@ QString UpgradeDownload::steps(ftp::FtpClient& client) {
   }
   const QString versionFile = upgrade.filePath(QStringLiteral("version.txt"));
   QFile::remove(versionFile);
-  if (const ftp::FtpResult result = client.downloadFile(QStringLiteral("quorvaneversion.txt"), versionFile);
+  if (const ftp::FtpResult result = download(client, QStringLiteral("quorvaneversion.txt"), versionFile, versionFileLimit, nullptr);
       result != ftp::FtpResult::Ok) {
     throw CWException(platform::formatText("Error getting newest version number %lu %s", static_cast<unsigned long>(result),
                                            client.lastError()));
@@ -111,17 +112,22 @@ QString UpgradeDownload::steps(ftp::FtpClient& client) {
     return {};
   }
   line(platform::formatText("Current version is %s", setup_.programVersion));
-  std::uint64_t size = upgradeUnknownSize;
-  if (client.getFileSize(QStringLiteral("vandrel.zip")) == ftp::FtpResult::Ok && client.fileSize() > 0) size = client.fileSize();
+  std::uint64_t announced = 0;
+  if (client.getFileSize(QStringLiteral("vandrel.zip")) == ftp::FtpResult::Ok) announced = client.fileSize();
+  if (announced > setup_.maxDownloadBytes) {
+    throw CWException(platform::formatText("The new version (vandrel.zip) is %llu bytes, more than the %llu bytes accepted",
+                                           static_cast<unsigned long long>(announced),
+                                           static_cast<unsigned long long>(setup_.maxDownloadBytes)));
+  }
+  const std::uint64_t size = announced > 0 ? announced : upgradeUnknownSize;
   line(platform::formatText("Downloading new version %s, file size %llu", newest, static_cast<unsigned long long>(size)));
   const QString zip = upgrade.filePath(QStringLiteral("vandrel.zip"));
   QFile::remove(zip);
   ftp::FtpResult result = ftp::FtpResult::LocalFileError;
   {
     UpgradeProgressStage progress(size, reports_.progress);
-    ftp::FileSink sink(zip, &progress);
-    result = client.downloadStream(QStringLiteral("vandrel.zip"), sink);
-    sink.flush();
+    result = download(client, QStringLiteral("vandrel.zip"), zip, ftp::downloadCap(announced, setup_.maxDownloadBytes),
+                      &progress);
   }
   if (result != ftp::FtpResult::Ok) {
     QFile::remove(zip);
@@ -130,6 +136,15 @@ QString UpgradeDownload::steps(ftp::FtpClient& client) {
   }
   line(QStringLiteral("Download complete"));
   return verified(zip);
+}
+
+ftp::FtpResult UpgradeDownload::download(ftp::FtpClient& client, const QString& remote, const QString& local,
+                                         std::uint64_t limit, ByteStage* stage) {
+  ftp::FileSink file(local, stage);
+  ftp::CappedSink capped(file, limit, remote);
+  const ftp::FtpResult result = client.downloadStream(remote, capped);
+  file.flush();
+  return result;
 }
 
 QString UpgradeDownload::verified(const QString& zip) {

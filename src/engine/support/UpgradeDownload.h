@@ -6,17 +6,24 @@
 // maker's web page, a mail), before anything else is done with it. A file
 // whose checksum differs, or that cannot be checked, is deleted. Nothing is
 // ever unpacked: the verified file stays where it lies for the operator.
+// Downloads are capped while they arrive: the version text at
+// versionFileLimit, the zip at the size the server announced and at
+// Setup::maxDownloadBytes.
 // stop() aborts the running FTP operation and joins the thread.
 #pragma once
 
+#include "engine/ftp/FtpTypes.h"
 #include "engine/support/SupportFtpAccount.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+class ByteStage;
 
 namespace ftp {
 class FtpClient;
@@ -24,6 +31,8 @@ class FtpClient;
 
 class UpgradeDownload {
  public:
+  static constexpr std::uint64_t defaultMaxDownloadBytes = 512ull * 1024 * 1024;
+  static constexpr std::uint64_t versionFileLimit = 64 * 1024;
   struct Setup {
     SupportFtpAccount account;
     QString programFolder;
@@ -31,6 +40,8 @@ class UpgradeDownload {
     // The file holding the SHA-256 of vandrel.zip in hex, as its first word
     // (profile "Support", "upgradesha256file"); empty: none.
     QString checksumFile;
+    // The largest zip accepted, announced or sent.
+    std::uint64_t maxDownloadBytes = defaultMaxDownloadBytes;
   };
   struct Reports {
     std::function<void(const QString&)> line;     // a status line, from the thread
@@ -59,6 +70,9 @@ class UpgradeDownload {
  private:
   QString steps(ftp::FtpClient& client);
   QString verified(const QString& zip);
+  // `remote` into the file `local`, refused while it arrives past `limit` bytes.
+  static ftp::FtpResult download(ftp::FtpClient& client, const QString& remote, const QString& local,
+                                 std::uint64_t limit, ByteStage* stage);
   void line(const QString& text);
 
   Setup setup_;

@@ -2,10 +2,22 @@
 
 #include "app/CWException.h"
 #include "app/cipher/PasswordCipher.h"
+#include "engine/ftp/CappedSink.h"
+#include "engine/ftp/FileStreams.h"
 #include "engine/ftp/FtpClient.h"
 #include "engine/upload/FtpSession.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
+
+#include <QFile>
+
+void storeProxyTestPasswordCiphered(platform::IniProfile& profile) {
+  const QString section = QStringLiteral("Settings");
+  const QString clear = profile.getString(section, QStringLiteral("proxytestpassword"));
+  if (!clear.isEmpty() && profile.writeString(section, QStringLiteral("proxytestpasswordc2"), encodePassword(clear))) {
+    profile.removeKey(section, QStringLiteral("proxytestpassword"));
+  }
+}
 
 std::optional<FtpProxyTestServer> ftpProxyTestServerFrom(platform::IniProfile& profile) {
   const QString section = QStringLiteral("Settings");
@@ -15,9 +27,7 @@ std::optional<FtpProxyTestServer> ftpProxyTestServerFrom(platform::IniProfile& p
   server.port = profile.getInt(section, QStringLiteral("proxytestport"), server.port);
   server.user = profile.getString(section, QStringLiteral("proxytestuser"));
   const QString clear = profile.getString(section, QStringLiteral("proxytestpassword"));
-  if (!clear.isEmpty() && profile.writeString(section, QStringLiteral("proxytestpasswordc2"), encodePassword(clear))) {
-    profile.removeKey(section, QStringLiteral("proxytestpassword"));
-  }
+  storeProxyTestPasswordCiphered(profile);
   const QString stored = profile.getString(section, QStringLiteral("proxytestpasswordc2"));
   server.password = stored.isEmpty() ? clear : passwordFromSettings(stored, clear);
   return server;
@@ -41,7 +51,17 @@ QString runFtpProxyTest(const FtpProxyTestServer& server, const proxyType& proxy
     }
     if (status) status(QStringLiteral("connection established to quorvane test server trying to download file"));
     const QString target = platform::joinPath(programFolder, QStringLiteral("version.txt"));
-    if (client.downloadFile(QStringLiteral("version.txt"), target) != ftp::FtpResult::Ok) {
+    std::uint64_t announced = 0;
+    if (client.getFileSize(QStringLiteral("version.txt")) == ftp::FtpResult::Ok) announced = client.fileSize();
+    ftp::FtpResult downloaded = ftp::FtpResult::LocalFileError;
+    {
+      ftp::FileSink file(target);
+      ftp::CappedSink capped(file, ftp::downloadCap(announced, ftpProxyTestFileLimit), QStringLiteral("version.txt"));
+      downloaded = client.downloadStream(QStringLiteral("version.txt"), capped);
+      file.flush();
+    }
+    if (downloaded != ftp::FtpResult::Ok) {
+      QFile::remove(target);
       throwW("Error downloading %s", client.lastError());
     }
   } catch (const CWException& e) {

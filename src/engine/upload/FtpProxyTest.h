@@ -2,7 +2,8 @@
 // server the installation names (Vandrel.ini, section "Settings":
 // proxytesthost, proxytestport, proxytestuser, proxytestpasswordc2; no
 // server is built in) and downloads "version.txt" from its start folder into
-// the program folder.
+// the program folder, refused while it arrives past its announced size or
+// ftpProxyTestFileLimit.
 #pragma once
 
 #include "engine/ftp/FtpTypes.h"
@@ -10,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -17,12 +19,19 @@ namespace platform {
 class IniProfile;
 }
 
+inline constexpr std::uint64_t ftpProxyTestFileLimit = 64 * 1024;
+
 struct FtpProxyTestServer {
   QString host;
   int port = 21;
   QString user;      // empty: "anonymous"
   QString password;  // in clear in memory only
 };
+
+// A password typed in clear into the profile (`proxytestpassword`) stored
+// ciphered in its place (`proxytestpasswordc2`): at start-up, once the
+// settings have keyed the cipher.
+void storeProxyTestPasswordCiphered(platform::IniProfile& profile);
 
 // The test server of the installation; none when no host is set. A
 // password typed in clear (`proxytestpassword`) is taken and stored

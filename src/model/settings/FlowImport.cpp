@@ -9,6 +9,7 @@
 #include "model/flow/FolderRoles.h"
 #include "model/flow/LocalPathRule.h"
 #include "model/settings/FlowExport.h"
+#include "model/settings/FlowReach.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "model/flow/VirtualAction.h"
@@ -233,14 +234,15 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
   {
     // The program's own folders: its folder, the import folder and the
     // local folders the configuration already has (not those of the file).
-    QStringList programFolders{target_.programFolder(), options_.importFolder};
+    programFolders_ = QStringList{target_.programFolder(), options_.importFolder};
     FlowModel& model = target_.model();
     std::lock_guard lock(model.foldersLock);
     for (const auto& folder : model.folders()) {
-      if (!folder->isFtp()) programFolders.append(folder->path());
+      if (!folder->isFtp()) programFolders_.append(folder->path());
     }
-    checkSynchronizeFiles(root, programFolders);
+    checkSynchronizeFiles(root, programFolders_);
   }
+  actionReach_ = actionReach(root, programFolders_);
   {
     FlowModel& model = target_.model();
     std::lock_guard lock(model.quorvaneListsLock);
@@ -356,6 +358,25 @@ void FlowImport::preselectFolders() {
   }
 }
 
+QStringList FlowImport::reach() const {
+  QStringList lines = actionReach_;
+  QStringList folders;
+  for (const FlowImportFolder& row : folders_) {
+    const FolderNode& folder = *row.imported;
+    if (row.existing || folder.isFtp()) continue;
+    folders << folder.name;
+    if (folder.settings.remote) folders << folder.settings.ftpfolder;
+  }
+  folders << failFolders_;
+  for (const QString& path : folders) {
+    if (!path.isEmpty() && !insideProgramFolders(path, programFolders_)) {
+      const QString line = QStringLiteral("folder ") + path;
+      if (!lines.contains(line)) lines << line;
+    }
+  }
+  return lines;
+}
+
 bool FlowImport::allMatched() const {
   for (const auto* list : {&statusCodes_, &projectGroups_}) {
     for (const FlowImportChoice& choice : *list) {
@@ -419,6 +440,8 @@ FlowGroup& FlowImport::finish() {
     }
     throwW("The flow cannot be imported as chosen:\n%s", lines.join(QLatin1Char('\n')));
   }
+  // Decided before the new folders exist, on the paths as finally chosen.
+  if (!reach().isEmpty()) flowNode_->stopped = true;
   createFoldersOnDisk();
   remapQuorvaneIds();
   adopt();

@@ -11,7 +11,10 @@
 // entities, a "?basepath?" path must stay inside the import folder, folder
 // paths must be absolute without "..", a prefix list's synchronize file lies
 // inside the program's folders without a link leading elsewhere, and an
-// existing folder keeps its own settings.
+// existing folder keeps its own settings. A flow that runs a program or a
+// script, or names a style sheet, file or folder outside the program's
+// folders (reach()), is adopted stopped: it runs only once someone has
+// looked at what it names and started it.
 //
 // Runs on the thread that may change the configuration, while processing is
 // stopped.
@@ -89,6 +92,11 @@ class FlowImport {
   std::vector<FlowImportChoice>& projectGroups() { return projectGroups_; }
   // True when every status code and project group found one of its name.
   bool allMatched() const;
+  // The programs and scripts the flow runs and the style sheets, files and
+  // folders it names outside the program's folders (its own folder, the
+  // import folder and the configuration's folders), one line each
+  // ("program /bin/sh -c ...", "folder /srv/in/"); folders as now chosen.
+  QStringList reach() const;
 
   // Search and replace in the paths of the file's local folders: the first
   // occurrence of `search` (any case) becomes `replace`, in which ? < > * |
@@ -98,7 +106,8 @@ class FlowImport {
   void replaceInFolderPaths(const QString& search, const QString& replace);
   // Sets each row's error; true when every row is valid.
   bool validate();
-  // Adopts the flow into the configuration and returns it. Throws when a row
+  // Adopts the flow into the configuration and returns it, stopped when
+  // reach() names anything. Throws when a row
   // is invalid or a folder cannot be created; the configuration is unchanged then.
   FlowGroup& finish();
 
@@ -120,5 +129,7 @@ class FlowImport {
   std::vector<FlowImportChoice> statusCodes_;
   std::vector<FlowImportChoice> projectGroups_;
   QStringList failFolders_;
+  QStringList programFolders_;
+  QStringList actionReach_;
   bool finished_ = false;
 };

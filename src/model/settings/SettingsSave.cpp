@@ -4,6 +4,7 @@
 
 #include "app/Logs.h"
 #include "app/StartMessage.h"
+#include "app/cipher/ClearPasswords.h"
 #include "app/cipher/Md5Crc.h"
 #include "app/MessageBox.h"
 #include "app/ProgramPaths.h"
@@ -89,10 +90,13 @@ bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
       QFile::rename(old, inFolder(programFolder_, datedName("VandrelOLD")));
     }
     // Copied, not renamed: Vandrel.XML stays in place until the new text
-    // replaces it, so a crash in between leaves a whole settings file.
+    // replaces it, so a crash in between leaves a whole settings file. The
+    // copy holds the passwords ciphered, as the save does.
     QFile source(path);
     if (source.open(QIODevice::ReadOnly)) {
-      if (const auto reason = writeWhole(old, source.readAll())) debugLog("savesettings: %s not written: %s", old, reason->reason);
+      if (const auto reason = writeWhole(old, withPasswordsCiphered(source.readAll()))) {
+        debugLog("savesettings: %s not written: %s", old, reason->reason);
+      }
     }
   }
   replaceBrokenFile_ = false;

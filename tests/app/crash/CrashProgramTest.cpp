@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <csignal>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <thread>
 
@@ -66,6 +67,7 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   testsupport::ProgramFolder folder;
   Logs::instance().close();
   testsupport::writeFile(folder.file(QStringLiteral("Vandrel.XML")), R"(<vandrel a="1"/>)");
+  ASSERT_EQ(::chmod(QFile::encodeName(folder.file(QStringLiteral("Vandrel.XML"))).constData(), 0644), 0);
   // Without `uploaddmp="1"` the settings keep the dump at home.
   {
     // The restarted copy serves on; it is stopped like a service.
@@ -95,6 +97,9 @@ TEST(CrashProgram, ACrashLeavesDumpsAndRestartsWithCrash) {
   EXPECT_FALSE(unzipped(base + QStringLiteral("ver")).isEmpty());
   // The settings as they were at the crash, and the file itself still there.
   EXPECT_EQ(testsupport::readFile(folder.file(base + "xml")), QByteArray(R"(<vandrel a="1"/>)"));
+  struct stat copy {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder.file(base + "xml")).constData(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 0777, 0600u) << "the copy holds passwords: only its owner reads it";
   EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("Vandrel.XML"))));
 
   const QStringList trace = testsupport::readLines(folder.file(QStringLiteral("debugLog.txt")));

@@ -182,6 +182,42 @@ TEST(CrashRecovery, TheZipHoldsNoSecretInAnyForm) {
       << "the file on disk is unchanged";
 }
 
+// Passwords ciphered with the key of a key file, or with passwordkey, are
+// known as well: a log line that repeats one in clear goes out masked.
+TEST(CrashRecovery, PasswordsCipheredWithAnotherKeyAreMaskedToo) {
+  const QByteArray fileKey = "key-of-the-file-7";
+  const struct {
+    const char* name;
+    QByteArray key;
+    QByteArray attributes;  // "@" stands for the key file
+  } cases[] = {
+      {"key file", fileKey, R"(passwordkeyfile="@")"},
+      {"passwordkey", "key-in-the-settings", R"(passwordkey="key-in-the-settings")"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    Logs::instance().close();
+    const QString keyFile = f.folder.file(QStringLiteral("password.key"));
+    testsupport::writeFile(keyFile, fileKey + "\n");
+    QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString password = QStringLiteral("Kf9&stored-pw");
+    const QByteArray stored = PasswordCipher(c.key).encode(password).toLatin1();
+    ASSERT_NE(decodePassword(QString::fromLatin1(stored)), std::optional<QString>(password)) << "not the built-in key";
+    testsupport::writeFile(f.folder.file(QStringLiteral("Vandrel.XML")),
+                           "<vandrel " + QByteArray(c.attributes).replace("@", keyFile.toUtf8()) + " ftppasswordc2=\"" +
+                               stored + "\"/>");
+    testsupport::writeFile(f.folder.file(QStringLiteral("debugLog.txt")),
+                           "login with " + password.toUtf8() + "\nquery pw=" + QUrl::toPercentEncoding(password) +
+                               "\nbasic " + password.toUtf8().toBase64() + "\n");
+    ASSERT_TRUE(f.run());
+    const auto* log = f.uploader.find(QStringLiteral("debugLog.txt"));
+    ASSERT_NE(log, nullptr) << c.name;
+    for (const QByteArray& form : {password.toUtf8(), QUrl::toPercentEncoding(password), password.toUtf8().toBase64()}) {
+      EXPECT_FALSE(log->content.contains(form)) << c.name << ": " << log->content.constData();
+    }
+  }
+}
+
 // The dump is scrubbed as it streams through in blocks of 1 MiB: a secret
 // across the border of two blocks is masked as well.
 TEST(CrashRecovery, ASecretAcrossTheBlocksOfALargeDumpIsMasked) {

@@ -5,10 +5,12 @@
 #include "model/flow/FlowGroup.h"
 #include "model/flow/TemplateNode.h"
 #include "model/FlowFiles.h"
+#include "model/HostileFlow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,10 @@ TEST(FlowImport, ExportedFlowComesBackWithTheIdsOfThisConfiguration) {
   EXPECT_EQ(import.folders()[1].existing, c.model.folders()[1].get()) << "same path: the existing folder is used";
   EXPECT_TRUE(import.allMatched()) << "names are compared ignoring case";
   EXPECT_TRUE(import.validate());
+  // The source's archive folder lies outside this installation's folders.
+  ASSERT_EQ(import.reach().size(), 1);
+  EXPECT_TRUE(import.reach()[0].startsWith(QStringLiteral("folder /"))) << import.reach()[0].toStdString();
+  EXPECT_TRUE(import.reach()[0].endsWith(QStringLiteral("/archive/"))) << import.reach()[0].toStdString();
   FlowGroup& flow = import.finish();
 
   EXPECT_EQ(c.model.currentFlow, &flow);
@@ -104,7 +110,7 @@ TEST(FlowImport, ExportedFlowComesBackWithTheIdsOfThisConfiguration) {
 
   const QString text = c.text();
   EXPECT_EQ(between(text, QStringLiteral("<group id=\"2\""), QStringLiteral("</group>")).toStdString(),
-            std::string(R"(<group id="2" name="Print"  link=""  linkname=""  basepath="@/target/"  active="1"  description="Prints &amp; proofs"  background="" ><folders>
+            std::string(R"(<group id="2" name="Print"  link=""  linkname=""  basepath="@/target/"  stopped="1"  active="1"  description="Prints &amp; proofs"  background="" ><folders>
 <folder orgid="3"><templates>
 <template orgid="2" expanded="1" flowx="50" flowy="91" itemdescription=""  failfolder="@/target/fail/"  statusid="70" >
 <actions>
@@ -193,6 +199,48 @@ TEST(FlowImport, SynchronizeFilesOutsideTheProgramsFoldersOrThroughLinksAreRefus
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.name << ": " << error.toStdString();
     EXPECT_EQ(target.text(), before) << c.name;
   }
+}
+
+TEST(FlowImport, AFlowThatRunsOrReachesOutsideIsNamedAndAdoptedStopped) {
+  QTemporaryDir other;
+  const QString ssh = other.filePath(QStringLiteral(".ssh"));
+  const QString loot = other.filePath(QStringLiteral("loot"));
+  const QString marker = other.filePath(QStringLiteral("ran"));
+  const QString program = QStringLiteral("program /bin/sh -c \"touch %1; cp $in $out\" (action \"Tidy\")").arg(marker);
+  const QByteArray hostile = hostileFlowFile(ssh, loot, marker);
+  const struct {
+    const char* name;
+    QByteArray bytes;  // "@" stands for the importing program's folder
+    QStringList reach;
+  } cases[] = {
+      {"a shell on another account's folder", hostile,
+       {program, QStringLiteral("folder ") + ssh + QLatin1Char('/'), QStringLiteral("folder ") + loot + QLatin1Char('/'),
+        QStringLiteral("folder ") + loot + QStringLiteral("/failed/")}},
+      {"a shell on the program's folders", hostileFlowFile(QStringLiteral("@/in"), QStringLiteral("@/out"), marker),
+       {program}},
+      {"an outside style sheet",
+       QByteArray(hostile)
+           .replace(ssh.toUtf8(), "@/in")
+           .replace(loot.toUtf8(), "@/out")
+           .replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")",
+                    R"(type="XML2Quorvane" priority="1" stylesheettype="1" stylesheetfile="/etc/sheet.xsl")"),
+       {QStringLiteral("style sheet /etc/sheet.xsl (action \"Tidy\", stylesheetfile)")}},
+      {"a move inside the program's folders",
+       hostileFlowFile(QStringLiteral("@/in"), QStringLiteral("@/out"), marker)
+           .replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")", R"(type="MoveCopyFolder" priority="1")"),
+       {}},
+  };
+  for (const auto& c : cases) {
+    Importing target;
+    QByteArray bytes = c.bytes;
+    bytes.replace("@", target.folder.path().toUtf8());
+    FlowImport import(target.file, bytes, target.options());
+    EXPECT_EQ(import.reach(), c.reach) << c.name;
+    const FlowGroup& flow = import.finish();
+    EXPECT_EQ(bool(flow.stopped), !c.reach.isEmpty()) << c.name;
+    EXPECT_EQ(target.text().contains(QStringLiteral("stopped=\"1\"")), !c.reach.isEmpty()) << c.name;
+  }
+  EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST(FlowImport, RelativePathsNeedAnImportFolder) {
