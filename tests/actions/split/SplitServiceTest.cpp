@@ -151,7 +151,7 @@ TEST_F(SplitService, RefusedFilesGoWholeToTheFailFolderWithTheirErrors) {
       {"Internal", "text_1-4.pdf", [] { return QByteArray("not a PDF at all\n"); },
        "Error 100: PDF file is probably corrupt could not open the pdf file"},
       {"Internal", "locked_1-4.pdf", [this] { return testsupport::readFile(encryptedPdf()); },
-       "Error 100: PDF file is probably corrupt could not open the pdf file"},
+       "Error 100: PDF file needs a password, could not open the pdf file"},
       {"Internal", "none_1-2.pdf", [] { return makePdf(0); },
        "Error 101: Could not read number of pages in pdf"},
       {"Project", "SPR_1-2.pdf", [] { return makePdf(2); },
