@@ -84,6 +84,7 @@ bool ProgramEngine::loadConfiguration() {
   WorkerRegistry& registry = engine_->scheduler()->workers();
   ConvertEnvironment convertEnvironment = convertEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices());
   convertEnvironment.imageMagickProgram = app_.imageMagickPath();
+  convertEnvironment.limits.pixelBudget = pixelBudgetFrom(app_.profile());
   workers.converter = registerConvertWorker(registry, std::move(convertEnvironment));
   workers.mail = mailEnvironmentFor(app_.profile(), app_.switches(), engine_->sharedServices());
   workers.sender = registerMailWorkers(registry, *workers.mail, engine_->alertMails());
