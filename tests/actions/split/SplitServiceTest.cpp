@@ -5,6 +5,7 @@
 #include "actions/CheckCases.h"
 
 #include "pdf/PdfWriter.h"
+#include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
 #include "support/PdfFixture.h"
 #include "support/TestSupport.h"
@@ -120,6 +121,25 @@ TEST_F(SplitService, EveryEngineSplitsAnItemCodeRangeIntoCheckedPages) {
   // The split file is gone from work; nothing failed.
   EXPECT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("TEMP"))).isEmpty(); }));
   EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+}
+
+TEST_F(SplitService, PagesOfAPdfWhoseOwnerDeniesPrintingCannotBePrintedEither) {
+  start({&internalFlow});
+  const QString plain = path(QStringLiteral("staging/plain.pdf"));
+  const QString restricted = path(QStringLiteral("staging/restricted_1-2.pdf"));
+  testsupport::writeFile(plain, makePdf(2));
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("qpdf"),
+                                    {"--encrypt", "", "owner", "256", "--print=none", "--", plain, restricted})
+                .exitCode,
+            0);
+  ASSERT_TRUE(QFile::rename(restricted, path(QStringLiteral("in-Internal/restricted_1-2.pdf"))));
+  const QStringList expected{"restricted_0001.pdf", "restricted_0002.pdf"};
+  ASSERT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("out"))) == expected; }))
+      << filesIn(path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  for (const QString& name : expected) {
+    const auto shown = testsupport::runProgram(QStringLiteral("qpdf"), {"--show-encryption", path("out/" + name)});
+    EXPECT_TRUE(shown.output.contains("print low resolution: not allowed")) << shown.output.toStdString();
+  }
 }
 
 TEST_F(SplitService, TheRangeIsReadBesideItsSeparatorWhereverTheItemCodeStarts) {
