@@ -184,6 +184,13 @@ std::int64_t maxImagePixelsFrom(const platform::IniProfile& profile) {
 
 }  // namespace
 
+std::shared_ptr<image::PixelBudget> pixelBudgetFrom(const platform::IniProfile& profile) {
+  constexpr int fewestMebibytes = 64;
+  const int mebibytes = profile.getInt(QStringLiteral("Limits"), QStringLiteral("maximagememorymb"), -1);
+  if (mebibytes < 0) return std::make_shared<image::PixelBudget>(image::PixelBudget::defaultBytes);
+  return std::make_shared<image::PixelBudget>(std::int64_t(std::max(mebibytes, fewestMebibytes)) << 20);
+}
+
 std::shared_ptr<CConvert> registerConvertWorker(WorkerRegistry& registry, ConvertEnvironment environment) {
   const std::shared_ptr<EngineServices> services = environment.services;
   auto worker = std::make_shared<CConvert>(std::move(environment));

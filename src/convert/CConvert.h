@@ -71,6 +71,11 @@ bool isLastUse(const File& file);
 ConvertEnvironment convertEnvironmentFor(const ProgramPaths& paths, const platform::IniProfile& profile,
                                          std::shared_ptr<EngineServices> services);
 
+// The program's one memory budget for pictures (PixelBudget.h), shared by
+// every worker that decodes them: section "Limits", "maximagememorymb", in
+// MiB (absent: 768; at least 64).
+std::shared_ptr<image::PixelBudget> pixelBudgetFrom(const platform::IniProfile& profile);
+
 // Puts a conversion worker into the scheduler's convert slot and lets the
 // convert queue of its engine's model wake it; the worker is returned for its
 // engine factories.

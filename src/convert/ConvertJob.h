@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class File;
 struct RunState;
@@ -30,6 +31,9 @@ struct ConvertLimits {
   std::uint32_t scriptMs = 600'000;
   // The largest picture an image conversion decodes, in pixels.
   std::int64_t maxImagePixels = image::defaultMaxImagePixels;
+  // The process's memory budget for pictures, shared with the other
+  // workers that decode them; null: none (only the pixel limit holds).
+  std::shared_ptr<image::PixelBudget> pixelBudget;
 };
 
 struct ConvertJob {

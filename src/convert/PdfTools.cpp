@@ -17,12 +17,19 @@ pdf::WarningSink traceWarnings(const QString& path) {
   return [path](const QString& warning) { debugLog("PDF %s : %s", path, warning); };
 }
 
-pdf::PdfDocument openInput(const QString& path, const char* failure) {
+struct OpenFailureTexts {
+  const char* damaged;
+  const char* password;
+};
+constexpr OpenFailureTexts inputTexts{pdf::damagedPdfText, pdf::passwordPdfText};
+constexpr OpenFailureTexts watermarkTexts{pdf::damagedWatermarkText, pdf::passwordWatermarkText};
+
+pdf::PdfDocument openInput(const QString& path, const OpenFailureTexts& texts) {
   try {
     return pdf::PdfDocument::open(path, traceWarnings(path));
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", path, e.text());
-    throwFailAt(path, failure, path);
+    throwFailAt(path, e.kind() == pdf::ErrorKind::passwordRequired ? texts.password : texts.damaged, path);
   }
 }
 
@@ -60,13 +67,13 @@ void insertWatermark(const QString& input, const QString& output, const QString&
                      bool inFront, bool stretch) {
   debugLog("CPDF::insertWatermark %s -> %s mark %s position %i front %i stretch %i", input, output, watermark, position,
            int(inFront), int(stretch));
-  pdf::PdfDocument document = openInput(input, pdf::damagedPdfText);
+  pdf::PdfDocument document = openInput(input, inputTexts);
   // The watermark PDF stays open until the output is written: its page's
   // streams are copied then.
   std::optional<pdf::PdfDocument> markPdf;
   std::optional<pdf::WatermarkStamp> stamp;
   if (isPdfName(watermark)) {
-    markPdf.emplace(openInput(watermark, pdf::damagedWatermarkText));
+    markPdf.emplace(openInput(watermark, watermarkTexts));
     try {
       stamp.emplace(pdf::WatermarkStamp::fromPdf(document, *markPdf));
     } catch (const pdf::PdfError& e) {
@@ -89,7 +96,7 @@ void insertWatermark(const QString& input, const QString& output, const QString&
 }
 
 int addColorConvertScript(const QString& input, const QString& output) {
-  pdf::PdfDocument document = openInput(input, pdf::damagedPdfText);
+  pdf::PdfDocument document = openInput(input, inputTexts);
   const pdf::ColourClass found = [&] {
     try {
       return pdf::colourClass(document);
@@ -112,7 +119,7 @@ int addColorConvertScript(const QString& input, const QString& output) {
 
 void encryptPDF(const QString& input, const QString& output, const QString& openPassword,
                 const QString& ownerPassword, std::uint32_t permissions) {
-  const pdf::PdfDocument document = openInput(input, pdf::damagedPdfText);
+  const pdf::PdfDocument document = openInput(input, inputTexts);
   pdf::Encryption encryption;
   encryption.userPassword = platform::toAnsi(openPassword);
   encryption.ownerPassword = platform::toAnsi(ownerPassword);

@@ -84,6 +84,9 @@ bool ProgramEngine::loadConfiguration() {
   WorkerRegistry& registry = engine_->scheduler()->workers();
   ConvertEnvironment convertEnvironment = convertEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices());
   convertEnvironment.imageMagickProgram = app_.imageMagickPath();
+  // One budget for every worker that decodes pictures.
+  const std::shared_ptr<image::PixelBudget> pixelBudget = pixelBudgetFrom(app_.profile());
+  convertEnvironment.limits.pixelBudget = pixelBudget;
   workers.converter = registerConvertWorker(registry, std::move(convertEnvironment));
   workers.mail = mailEnvironmentFor(app_.profile(), app_.switches(), engine_->sharedServices());
   workers.sender = registerMailWorkers(registry, *workers.mail, engine_->alertMails());
@@ -95,6 +98,7 @@ bool ProgramEngine::loadConfiguration() {
   workers.photoshop = registerPhotoshopWorker(
       registry, photoshopEnvironmentFor(app_.paths().programFolder, app_.profile(), engine_->sharedServices()));
   InDesignEnvironment inDesign = inDesignEnvironmentFor(app_.paths(), app_.profile(), engine_->sharedServices());
+  inDesign.pixelBudget = pixelBudget;
   engine_->sharedServices()->inDesignProgramFonts = inDesign.programFontsFolder;
   // The font library's index as the last scan or font import left it.
   inDesign.fontList->load();

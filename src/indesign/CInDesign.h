@@ -13,6 +13,7 @@
 // removal and walks); `requestsLock` guards the request queue.
 #pragma once
 
+#include "convert/image/PixelBudget.h"
 #include "indesign/CFontList.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/InDesignError.h"
@@ -46,6 +47,9 @@ struct InDesignEnvironment {
   QString importNamespace;
   // The InDesign temp folder, emptied before each import; empty: none.
   QString tempFolder;
+  // The program's memory budget for pictures, shared with the conversion
+  // worker (the preview's rotation decodes a JPEG); none in unit tests.
+  std::shared_ptr<image::PixelBudget> pixelBudget;
 };
 
 // Work another thread hands the worker (a change request). `done` is set on

@@ -126,9 +126,11 @@ std::optional<TextBox> textFrameToXML(CInDesignDoc& document, const IdTextFrame&
 }
 
 // JPEG's lossless turns of the original become a turn of the decoded
-// picture, encoded again.
-QByteArray rotatedJpeg(const QByteArray& jpeg, int rotation) {
-  const image::DecodeResult decoded = image::decodeJpeg(jpeg, {});
+// picture, encoded again; its pixels come from the program's picture budget.
+QByteArray rotatedJpeg(const QByteArray& jpeg, int rotation, image::PixelBudget* budget) {
+  image::DecodeOptions options;
+  options.budget = budget;
+  const image::DecodeResult decoded = image::decodeJpeg(jpeg, options);
   if (!decoded.image || decoded.image->reduced()) throwW("Error while rotation jpeg %s", decoded.error);
   const image::ArgbBitmap& source = decoded.image->pixels;
   const int w = source.width();
@@ -234,7 +236,7 @@ void savePreviews(CInDesignDoc& document, const QString& jpegPath, double resolu
       throwW("Illegal value of rotation parameter %i", rotation);
     QFile in(original);
     if (!in.open(QIODevice::ReadOnly)) throwW("Could not open %s", original);
-    const QByteArray turned = idextraction::rotatedJpeg(in.readAll(), rotation);
+    const QByteArray turned = idextraction::rotatedJpeg(in.readAll(), rotation, document.owner.environment().pixelBudget.get());
     in.close();
     if (!platform::writeDelivery(jpegPath, turned)) {
       document.errorText += QStringLiteral("Error while rotation jpeg: cannot write %1").arg(jpegPath);

@@ -194,4 +194,13 @@ int PdfDocument::pageRotation(int page) const {
 
 bool PdfDocument::isEncrypted() const { return impl_->qpdf.isEncrypted(); }
 
+bool needsPassword(const QString& path) {
+  try {
+    PdfDocument::open(path);
+  } catch (const PdfError& e) {
+    return e.kind() == ErrorKind::passwordRequired;
+  }
+  return false;
+}
+
 }  // namespace pdf

@@ -52,4 +52,8 @@ class PdfDocument {
   std::unique_ptr<Impl> impl_;
 };
 
+// True when `path` is a PDF that opens only with its user password: for the
+// callers whose engines report a failed opening without its reason.
+bool needsPassword(const QString& path);
+
 }  // namespace pdf

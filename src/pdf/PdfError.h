@@ -25,6 +25,10 @@ enum class ErrorKind {
 inline constexpr char damagedPdfText[] = "Could not open PDF %s: the file is damaged";
 inline constexpr char damagedWatermarkText[] = "Could not open watermark PDF %s: the file is damaged";
 inline constexpr char pdfWithoutPagesText[] = "Could not read the number of pages of PDF %s: the file is damaged";
+// A file encrypted with a user password opens only with it, and no action
+// is given one: it is not damaged, and the user is told what it lacks.
+inline constexpr char passwordPdfText[] = "Could not open PDF %s: the file needs a password";
+inline constexpr char passwordWatermarkText[] = "Could not open watermark PDF %s: the file needs a password";
 
 class PdfError : public std::runtime_error {
  public:
@@ -35,6 +39,11 @@ class PdfError : public std::runtime_error {
  private:
   ErrorKind kind_;
 };
+
+// The text for a PDF the layer could not open, by the failure's kind.
+inline const char* unreadablePdfText(ErrorKind kind) {
+  return kind == ErrorKind::passwordRequired ? passwordPdfText : damagedPdfText;
+}
 
 // A stream that decodes to more than its reader's limit: the file is hostile
 // (a decompression bomb), so it fails as damaged instead of being read in part.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pdf {
 namespace {
@@ -64,8 +66,16 @@ void applyEncryption(QPDFWriter& writer, const Encryption& e) {
                                    a.assemble, a.annotate, a.fillForms, a.modify, print, true);
 }
 
+// What a new document keeps of the documents its pages came from: the
+// highest of their versions, and the first one's encryption.
+struct SourceFacts {
+  std::vector<std::pair<std::string, int>> versions;
+  QPDF* encryptedSource = nullptr;
+};
+
 // Writes the whole document to `path` through the safe writer.
-void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, const WarningSink& warnings) {
+void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, const WarningSink& warnings,
+               const SourceFacts& sources = {}) {
   io::AsideFile file(path, io::deliveryMode());
   if (!file.valid()) {
     throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot create %1: %2").arg(path, writeErrorText()));
@@ -75,7 +85,12 @@ void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, con
     QPDFWriter writer(qpdf);
     writer.setOutputPipeline(&output);
     writer.setLinearization(false);
-    if (options.encryption) applyEncryption(writer, *options.encryption);
+    for (const auto& [version, extension] : sources.versions) writer.setMinimumPDFVersion(version, extension);
+    if (options.encryption) {
+      applyEncryption(writer, *options.encryption);
+    } else if (sources.encryptedSource) {
+      writer.copyEncryptionParameters(*sources.encryptedSource);
+    }
     writer.write();
     output.finish();
   } catch (const PdfError&) {
@@ -91,6 +106,28 @@ void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, con
     throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot write %1: %2").arg(path, writeErrorText()));
   }
 }
+
+// `object` of another document, copied into `target`: indirect objects
+// through qpdf's foreign copy, direct arrays and dictionaries item by item
+// (an output intent is often direct, and the copy takes only indirect ones).
+QPDFObjectHandle copyInto(QPDF& target, QPDFObjectHandle object) {
+  if (object.isIndirect()) return target.copyForeignObject(object);
+  if (object.isArray()) {
+    auto copy = QPDFObjectHandle::newArray();
+    for (auto& item : object.aitems()) copy.appendItem(copyInto(target, item));
+    return copy;
+  }
+  if (object.isDictionary()) {
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : object.ditems()) copy.replaceKey(key, copyInto(target, value));
+    return copy;
+  }
+  return object.shallowCopy();
+}
+
+// The catalogue entries that say what the document claims to be: its
+// metadata (a PDF/A or PDF/X identification lies there) and its output intents.
+constexpr const char* keptCatalogueKeys[] = {"/Metadata", "/OutputIntents"};
 
 // Bits of the permission value, numbered from 1 as the format numbers them.
 constexpr std::uint32_t bit(int n) { return std::uint32_t{1} << (n - 1); }
@@ -127,6 +164,23 @@ std::uint32_t Permissions::pdfValue() const {
 struct PdfWriter::Impl {
   QPDF qpdf;
   WarningSink warnings;
+  // Set from the first source's pages on: its metadata is in the catalogue.
+  bool firstSourceSeen = false;
+  SourceFacts sources;
+
+  // The first source gives its metadata and output intents (and, when it is
+  // encrypted, its encryption); every source its version.
+  void keepFactsOf(QPDF& source) {
+    sources.versions.emplace_back(source.getPDFVersion(), source.getExtensionLevel());
+    if (firstSourceSeen) return;
+    firstSourceSeen = true;
+    if (source.isEncrypted()) sources.encryptedSource = &source;
+    auto root = qpdf.getRoot();
+    for (const char* key : keptCatalogueKeys) {
+      auto value = source.getRoot().getKey(key);
+      if (!value.isNull()) root.replaceKey(key, copyInto(qpdf, value));
+    }
+  }
 
   void passWarnings(const PdfDocument& source) {
     PdfDocument::Impl::passWarningsOf(qpdf, warnings);
@@ -154,6 +208,7 @@ void PdfWriter::appendPages(const PdfDocument& source, int first, int last) {
     // A foreign page is copied with what it refers to; its inherited
     // attributes are pushed down to it first.
     for (int n = first; n <= last; ++n) pages.addPage(from.page(n), false);
+    impl_->keepFactsOf(from.qpdf);
   } catch (const QPDFExc& e) {
     impl_->passWarnings(source);
     throw errorFromQpdf(e, QStringLiteral("Importing pages %1-%2").arg(first).arg(last));
@@ -211,7 +266,7 @@ void PdfWriter::drawPage(int page, const PdfDocument& source, int sourcePage, co
 }
 
 void PdfWriter::write(const QString& path, const WriteOptions& options) {
-  writeQpdf(impl_->qpdf, path, options, impl_->warnings);
+  writeQpdf(impl_->qpdf, path, options, impl_->warnings, impl_->sources);
 }
 
 void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings, const WriteOptions& options) {

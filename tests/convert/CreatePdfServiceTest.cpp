@@ -1,14 +1,18 @@
 // Create PDF in the real program: a TIFF, a PNG and a JPEG dropped into the
 // flow arrive as PDFs (with their sidecars), a damaged image fails with its
-// reason in the log (a few bytes declaring a huge picture too), and Render delivers a rendered page as a PDF.
+// reason in the log (a few bytes declaring a huge picture too), a 16-bit
+// CMYK TIFF goes through ImageMagick's program, and Render delivers a
+// rendered page as a PDF.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
 #include "support/PdfFixture.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,46 @@ TEST(CreatePdfService, RenderDeliversItsPageAsAPdf) {
   // An A4 page at 50 dpi: 413 x 585 pixels, laid out at the rendering's resolution.
   const QByteArray bytes = readFile(pdf);
   EXPECT_TRUE(bytes.contains("/Width 413\r/Height 585\r")) << bytes.left(900).toStdString();
+  ServiceHome::stop(vandrel);
+}
+
+TEST(CreatePdfService, SixteenBitCmykTiffsArriveAsPdfsThroughConvert) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  ServiceHome home;
+  const CheckCase images{"Images", anyName, "",
+                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"0\" quality=\"85\" "
+                         "destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&images});
+  for (const char* compression : {"None", "LZW", "Zip"}) {
+    const QString made = home.path(QStringLiteral("staging/cmyk-%1.tif").arg(QLatin1String(compression)));
+    ASSERT_EQ(testsupport::runProgram(convert, {"-size", "300x200", "gradient:cyan-yellow", "-colorspace", "CMYK",
+                                                "-depth", "16", "-compress", compression, made})
+                  .exitCode,
+              0);
+  }
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  for (const char* compression : {"None", "LZW", "Zip"}) {
+    home.moveIn(home.path(QStringLiteral("staging/cmyk-%1.tif").arg(QLatin1String(compression))), "Images");
+  }
+  const QString out = home.path(QStringLiteral("out/"));
+  const QStringList expected{"cmyk-LZW.PDF", "cmyk-None.PDF", "cmyk-Zip.PDF"};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == expected; }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  for (const QString& name : expected) {
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out + name), QString()) << name.toStdString();
+    // One picture of the TIFF's size on the page.
+    const testsupport::ProgramRun list = testsupport::runProgram(QStringLiteral("pdfimages"), {"-list", out + name});
+    ASSERT_EQ(list.exitCode, 0) << list.errors.toStdString();
+    const QList<QByteArray> lines = list.output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << list.output.toStdString();
+    const QList<QByteArray> columns = lines[2].simplified().split(' ');
+    EXPECT_EQ(columns[2], "image") << lines[2].toStdString();
+    EXPECT_EQ(columns[3], "300") << lines[2].toStdString();
+    EXPECT_EQ(columns[4], "200") << lines[2].toStdString();
+  }
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
   ServiceHome::stop(vandrel);
 }
 

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -302,6 +303,52 @@ TEST_F(CreatePdfTest, DamagedOrOversizedFilesFailWithTheirName) {
   };
   for (const auto& [name, bytes] : cases) {
     EXPECT_EQ(failureOf(name, bytes), QStringLiteral("Vandrel could not read image /hot/") + QLatin1String(name));
+  }
+}
+
+TEST_F(CreatePdfTest, AFileLargerThanThePictureBudgetIsRefusedBeforeItIsRead) {
+  limits_.pixelBudget = std::make_shared<image::PixelBudget>(std::int64_t(64) << 20);
+  // 100 MB of holes behind a JPEG's start: nothing of it is read.
+  arrive(QStringLiteral("sparse.jpg"), readFile(fixture("wide.jpg")));
+  QFile sparse(file_.tempName);
+  ASSERT_TRUE(sparse.resize(100'000'000));
+  ConvertJob running = job();
+  try {
+    readImage(running);
+    ADD_FAILURE() << "read";
+  } catch (const CWException& e) {
+    EXPECT_TRUE(e.failNow());
+    EXPECT_EQ(e.message(), QStringLiteral("Vandrel could not read image /hot/sparse.jpg"));
+  }
+  EXPECT_EQ(limits_.pixelBudget->inUse(), 0);
+}
+
+TEST_F(CreatePdfTest, ThePictureHoldsItsShareOfTheBudgetUntilItIsWritten) {
+  limits_.pixelBudget = std::make_shared<image::PixelBudget>(std::int64_t(64) << 20);
+  action_.downsampleType = 0;
+  {
+    const ReadImage image = read("shot.png", readFile(fixture("nores.png")));
+    // The file and the decoded pixels are given back; the drawing is held.
+    EXPECT_EQ(limits_.pixelBudget->inUse(), std::int64_t(image.bitmap.width) * image.bitmap.height * 3);
+  }
+  EXPECT_EQ(limits_.pixelBudget->inUse(), 0);
+}
+
+TEST_F(CreatePdfTest, ASixteenBitCmykTiffIsReadByConvert) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  action_.downsampleType = 0;
+  for (const char* compression : {"None", "LZW", "Zip"}) {
+    const QString path = folder_.filePath(QStringLiteral("cmyk16.tif"));
+    ASSERT_EQ(QProcess::execute(convert, QStringList{"-size", "300x200", "xc:cyan", "-colorspace", "CMYK", "-depth",
+                                                     "16", "-compress", compression, path}),
+              0);
+    const ReadImage image = read("cmyk16.tif", readFile(path));
+    EXPECT_EQ(image.bitmap.width, 300) << compression;
+    EXPECT_EQ(image.bitmap.height, 200) << compression;
+    const auto cyan = rgbAt(image.bitmap, 150, 100);
+    EXPECT_LT(cyan[0], 60) << compression;
+    EXPECT_GT(cyan[2], 200) << compression;
   }
 }
 

@@ -148,10 +148,18 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
     home.drop(QStringLiteral("e%1.report.pdf").arg(engine), testsupport::makePdf(engine == 0 ? 12 : 2), c.flow);
   }
   home.drop(QStringLiteral("broken.pdf"), testsupport::makePdf(2).left(300), "Split0");
+  // Encrypted with a user password: whatever the engine, the user is told so.
+  const QString plain = home.path(QStringLiteral("staging/plain.pdf"));
+  testsupport::writeFile(plain, testsupport::makePdf(2));
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", plain,
+                                                             home.path(QStringLiteral("staging/locked.pdf"))})
+                .exitCode,
+            0);
+  home.moveIn(home.path(QStringLiteral("staging/locked.pdf")), "Split2");
   const QString out = home.path(QStringLiteral("out/"));
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 16; }, 60'000)) << filesIn(out).join(u'|').toStdString();
   const QString fail = home.path(QStringLiteral("fail"));
-  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() == 1; })) << filesIn(fail).join(u'|').toStdString();
+  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() == 2; })) << filesIn(fail).join(u'|').toStdString();
   stop(vandrel);
   for (int page = 1; page <= 12; ++page) {
     const QString path = out + QStringLiteral("e0.report_%1.pdf").arg(page, 3, 10, QChar(u'0'));
@@ -161,8 +169,9 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
   for (const int engine : {2, 3}) {
     EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("e%1.report_002.pdf").arg(engine), 1), QStringLiteral("Page 2"));
   }
-  EXPECT_EQ(filesIn(fail), QStringList{QStringLiteral("broken.pdf")});
+  EXPECT_EQ(filesIn(fail), (QStringList{QStringLiteral("broken.pdf"), QStringLiteral("locked.pdf")}));
   EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Could not open PDF broken.pdf: the file is damaged")));
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Could not open PDF locked.pdf: the file needs a password")));
   EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
 }
 

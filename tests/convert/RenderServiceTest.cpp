@@ -4,6 +4,7 @@
 // version, and a file Ghostscript cannot render fails with its message.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "support/ChildProcess.h"
 #include "support/PdfFixture.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -92,10 +93,19 @@ TEST(RenderService, AnAcrobatThatCannotRenderFailsTheFile) {
   home.drop(QStringLiteral("window.pdf"), testsupport::makePdf(1), "Window");
   home.drop(QStringLiteral("clip.pdf"), testsupport::makePdf(1), "Clipboard");
   home.drop(QStringLiteral("junk.pdf"), "no PDF at all", "Clipboard");
-  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 3; }, 60'000))
+  // Encrypted with a user password: not damaged, and the user is told why.
+  const QString plain = home.path(QStringLiteral("staging/plain.pdf"));
+  testsupport::writeFile(plain, testsupport::makePdf(1));
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", plain,
+                                                             home.path(QStringLiteral("staging/locked.pdf"))})
+                .exitCode,
+            0);
+  home.moveIn(home.path(QStringLiteral("staging/locked.pdf")), "Clipboard");
+  ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 4; }, 60'000))
       << home.userLog().toStdString();
   for (const char* failure : {"window.pdf because:Acrobat could not open file", "clip.pdf because:Acrobat could not open file",
-                              "junk.pdf because:Acrobat could not open PDF"}) {
+                              "junk.pdf because:Acrobat could not open PDF",
+                              "locked.pdf because:Could not open PDF locked.pdf: the file needs a password"}) {
     // The log line reports the move, so it may follow the file's arrival.
     EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(failure)); }))
         << failure << home.userLog().toStdString();

@@ -166,6 +166,84 @@ TEST_F(PdfLayerTest, EncryptsWithPasswordsAndPermissions) {
   EXPECT_TRUE(text.contains("modify annotations: allowed")) << text.toStdString();
 }
 
+// A PDF that promises things of its readers: version 2.0, printing denied
+// by its owner (no user password), PDF/A metadata and an output intent.
+QString promisingPdf(const QString& folder) {
+  QByteArray pdf = makePdf(3);
+  // The metadata stream is the object after the last one.
+  const qsizetype sizeAt = pdf.lastIndexOf("/Size ") + 6;
+  const int number = pdf.mid(sizeAt, pdf.indexOf(' ', sizeAt) - sizeAt).trimmed().toInt();
+  pdf.replace(sizeAt, QByteArray::number(number).size(), QByteArray::number(number + 1));
+  pdf.replace("<< /Type /Catalog /Pages 2 0 R >>",
+              "<< /Type /Catalog /Pages 2 0 R /Metadata " + QByteArray::number(number) +
+                  " 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier "
+                  "(sRGB IEC61966-2.1) >>] >>");
+  const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-"
+                         "syntax-ns#\"><rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+                         "pdfaid:part=\"2\" pdfaid:conformance=\"B\"/></rdf:RDF></x:xmpmeta>";
+  const QByteArray metadata = QByteArray::number(number) + " 0 obj\n<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) +
+                              " >>\nstream\n" + xmp + "\nendstream\nendobj\n";
+  pdf.insert(pdf.lastIndexOf("\nxref") + 1, metadata);
+  const QString broken = folder + QStringLiteral("/broken.pdf");
+  testsupport::writeFile(broken, pdf);
+  const QString repaired = folder + QStringLiteral("/repaired.pdf");
+  // The cross-reference table is made again (exit 3: warnings).
+  const auto repair = testsupport::runProgram("qpdf", {"--force-version=2.0", broken, repaired});
+  EXPECT_TRUE(repair.exitCode == 0 || repair.exitCode == 3) << repair.errors.toStdString();
+  const QString locked = folder + QStringLiteral("/promising.pdf");
+  const auto encrypt =
+      testsupport::runProgram("qpdf", {"--encrypt", "", "owner", "256", "--print=none", "--", repaired, locked});
+  EXPECT_EQ(encrypt.exitCode, 0) << encrypt.errors.toStdString();
+  return locked;
+}
+
+// The output's header, encryption and catalogue as qpdf shows them.
+void expectPromisesKept(const QString& out) {
+  EXPECT_TRUE(testsupport::readFile(out).startsWith("%PDF-2.0")) << testsupport::readFile(out).left(9).toStdString();
+  const auto shown = testsupport::runProgram("qpdf", {"--show-encryption", out});
+  EXPECT_TRUE(shown.output.contains("print low resolution: not allowed")) << shown.output.toStdString();
+  EXPECT_TRUE(shown.output.contains("modify annotations: allowed")) << shown.output.toStdString();
+  const auto plain =
+      testsupport::runProgram("qpdf", {"--qdf", "--object-streams=disable", "--decrypt", out, "-"});
+  EXPECT_TRUE(plain.output.contains("pdfaid:part=\"2\"")) << out.toStdString();
+  EXPECT_TRUE(plain.output.contains("/OutputIntents")) << out.toStdString();
+  EXPECT_TRUE(plain.output.contains("/GTS_PDFA1")) << out.toStdString();
+}
+
+TEST_F(PdfLayerTest, SplitAndMergedPagesKeepTheVersionEncryptionAndMetadataOfTheirInput) {
+  const QString promising = promisingPdf(dir.path());
+  const auto source = PdfDocument::open(promising);
+  ASSERT_TRUE(source.isEncrypted());
+  PdfWriter page;
+  page.appendPage(source, 2);
+  const QString single = dir.filePath("page2.pdf");
+  page.write(single);
+  EXPECT_EQ(testsupport::pdfPageText(single, 1), QStringLiteral("Page 2"));
+  expectPromisesKept(single);
+  // A merge keeps its first input's; the version is the highest of all.
+  const QString merged = dir.filePath("merged.pdf");
+  mergeFiles({promising, write("plain.pdf", makePdf(1))}, merged);
+  EXPECT_EQ(PdfDocument::open(merged).pageCount(), 4);
+  expectPromisesKept(merged);
+  const QString later = dir.filePath("later.pdf");
+  mergeFiles({write("plain.pdf", makePdf(1)), promising}, later);
+  EXPECT_TRUE(testsupport::readFile(later).startsWith("%PDF-2.0"));
+  EXPECT_FALSE(testsupport::runProgram("qpdf", {"--show-encryption", later}).output.contains("not allowed"));
+}
+
+TEST_F(PdfLayerTest, APdfThatNeedsItsUserPasswordIsToldFromADamagedOne) {
+  const auto plain = write("plain.pdf", makePdf(1));
+  const auto locked = dir.filePath("locked.pdf");
+  encryptFile(plain, locked, Encryption{"user", "owner", {}});
+  const auto ownerOnly = dir.filePath("owner.pdf");
+  encryptFile(plain, ownerOnly, Encryption{"", "owner", {}});
+  EXPECT_TRUE(needsPassword(locked));
+  EXPECT_FALSE(needsPassword(ownerOnly));
+  EXPECT_FALSE(needsPassword(plain));
+  EXPECT_FALSE(needsPassword(write("cut.pdf", makePdf(1).left(200))));
+  EXPECT_FALSE(needsPassword(dir.filePath("missing.pdf")));
+}
+
 TEST(PdfPermissions, PermissionValueRoundTrips) {
   for (std::uint32_t value : {0xFFFFFFFCu, 0xFFFFF0C0u, 0xFFFFF0C4u, 0xFFFFFAECu}) {
     EXPECT_EQ(Permissions::fromPdfValue(value).pdfValue(), value) << std::hex << value;

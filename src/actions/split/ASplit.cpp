@@ -17,6 +17,7 @@
 #include "model/flow/QuorvaneRecords.h"
 #include "model/flow/TemplateNode.h"
 #include "model/xml/CSave.h"
+#include "pdf/PdfDocument.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 
@@ -92,6 +93,9 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
                traceAddress(&file));
     } else {
       debugLog("Could not open file tempfile in splitter was not found");
+    }
+    if (pdf::needsPassword(file.tempName)) {
+      throwFailAt(file.tempName, "Error 100: PDF file needs a password, could not open the pdf file");
     }
     throwFailAt(file.tempName, "Error 100: PDF file is probably corrupt could not open the pdf file");
   }

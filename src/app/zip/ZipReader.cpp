@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,12 @@ using namespace format;
 
 constexpr qint64 endSearchSpan = 65535 + endRecordSize;
 constexpr std::uint32_t zip64Marker = 0xFFFFFFFF;
+constexpr std::uint16_t zip64CountMarker = 0xFFFF;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t zip64EndSignature = 0x06064b50;
+constexpr int zip64LocatorSize = 20;
+constexpr int zip64EndSize = 56;
+constexpr std::uint16_t zip64Tag = 0x0001;
 constexpr int unixHost = 3;
 constexpr int macHost = 19;
 
@@ -91,6 +99,34 @@ QString itemName(const QByteArray& raw, std::uint16_t flags, std::uint16_t madeB
   return platform::fromAnsi(raw);
 }
 
+std::uint64_t get64(const char* p) { return get32(p) | (std::uint64_t{get32(p + 4)} << 32); }
+
+// Fills the fields that hold the zip64 marker, in their order, from the
+// zip64 block of an extra field (each present only when its field is
+// marked). False when a marked field finds no value there.
+bool readZip64Fields(QByteArrayView extra, std::initializer_list<std::uint64_t*> fields) {
+  qsizetype at = 0;
+  QByteArrayView block;
+  while (at + 4 <= extra.size()) {
+    const std::uint16_t tag = get16(extra.data() + at);
+    const std::uint16_t size = get16(extra.data() + at + 2);
+    if (at + 4 + size > extra.size()) break;
+    if (tag == zip64Tag) {
+      block = extra.sliced(at + 4, size);
+      break;
+    }
+    at += 4 + size;
+  }
+  qsizetype next = 0;
+  for (std::uint64_t* field : fields) {
+    if (*field != zip64Marker) continue;
+    if (next + 8 > block.size()) return false;
+    *field = get64(block.data() + next);
+    next += 8;
+  }
+  return true;
+}
+
 bool isFolderItem(const Item& item) { return (item.attributes & directory) || item.name.endsWith(u'/'); }
 
 }  // namespace
@@ -122,19 +158,26 @@ Result ZipReader::openArchive(const QString& path) {
 
   const char* record = tail.constData() + at;
   const std::uint16_t disk = get16(record + 4), centralDisk = get16(record + 6);
-  const std::uint16_t onDisk = get16(record + 8), total = get16(record + 10);
-  const std::uint32_t centralSize = get32(record + 12), centralOffset = get32(record + 16);
-  // Multi-disk and zip64 archives are not supported.
-  if (disk != 0 || centralDisk != 0 || onDisk != total || total == 0xFFFF || centralSize == zip64Marker ||
-      centralOffset == zip64Marker) {
-    return finish(corrupt);
+  const std::uint16_t onDisk = get16(record + 8);
+  std::uint64_t total = get16(record + 10);
+  std::uint64_t centralSize = get32(record + 12), centralOffset = get32(record + 16);
+  // Multi-disk archives are not supported.
+  if (disk != 0 || centralDisk != 0 || onDisk != total) return finish(corrupt);
+  qint64 endPos = tailStart + at;
+  // A zip64 archive marks the fields its zip64 end record holds in full;
+  // the central directory then ends where that record begins.
+  if (total == zip64CountMarker || centralSize == zip64Marker || centralOffset == zip64Marker) {
+    if (const Result zip64 = readZip64End(endPos, total, centralSize, centralOffset, endPos); zip64 != ok) {
+      return finish(zip64);
+    }
   }
-  const qint64 endPos = tailStart + at;
-  if (qint64{centralSize} > endPos || qint64{centralOffset} > endPos - centralSize) return finish(corrupt);
+  if (centralSize > std::uint64_t(endPos) || centralOffset > std::uint64_t(endPos) - centralSize) return finish(corrupt);
+  // Every item takes a central header: the count cannot exceed what the directory holds.
+  if (total > centralSize / centralHeaderSize) return finish(corrupt);
   centralEnd_ = endPos;
-  centralStart_ = endPos - centralSize;
-  archiveStart_ = centralStart_ - centralOffset;
-  count_ = total;
+  centralStart_ = endPos - qint64(centralSize);
+  archiveStart_ = centralStart_ - qint64(centralOffset);
+  count_ = int(total);
   walkPos_ = centralStart_;
   archiveSize_ = std::uint64_t(size);
   if (checkItemsApart() != ok) {
@@ -142,6 +185,36 @@ Result ZipReader::openArchive(const QString& path) {
     return finish(corrupt);
   }
   return finish(ok);
+}
+
+Result ZipReader::readZip64End(qint64 endPos, std::uint64_t& total, std::uint64_t& centralSize,
+                               std::uint64_t& centralOffset, qint64& recordPos) {
+  char locator[zip64LocatorSize];
+  const qint64 locatorPos = endPos - zip64LocatorSize;
+  if (locatorPos < 0 || !readAt(file_, locatorPos, locator, zip64LocatorSize) ||
+      get32(locator) != zip64LocatorSignature || get32(locator + 4) != 0 || get32(locator + 16) > 1) {
+    return corrupt;
+  }
+  // Right before the locator (an archive behind other data keeps offsets
+  // from its own start), else where the locator says.
+  const std::uint64_t named = get64(locator + 8);
+  char end[zip64EndSize];
+  const auto isEndRecord = [&](qint64 pos) {
+    return pos >= 0 && pos + zip64EndSize <= locatorPos && readAt(file_, pos, end, zip64EndSize) &&
+           get32(end) == zip64EndSignature && get64(end + 4) == zip64EndSize - 12;
+  };
+  recordPos = locatorPos - zip64EndSize;
+  if (!isEndRecord(recordPos)) {
+    if (named > std::uint64_t(locatorPos)) return corrupt;
+    recordPos = qint64(named);
+    if (!isEndRecord(recordPos)) return corrupt;
+  }
+  const std::uint64_t onDisk = get64(end + 24);
+  total = get64(end + 32);
+  centralSize = get64(end + 40);
+  centralOffset = get64(end + 48);
+  if (get32(end + 16) != 0 || get32(end + 20) != 0 || onDisk != total) return corrupt;
+  return ok;
 }
 
 // Each item's local header and data must lie apart from every other's. An
@@ -153,8 +226,9 @@ Result ZipReader::checkItemsApart() {
     Entry entry;
     Item item;
     if (readEntry(i, entry, item) != ok) continue;
-    spans.emplace_back(archiveStart_ + entry.localOffset, entry.dataOffset + entry.compressedSize);
-    statedTotal_ += entry.uncompressedSize;
+    spans.emplace_back(archiveStart_ + qint64(entry.localOffset), entry.dataOffset + qint64(entry.compressedSize));
+    // Saturated: zip64 sizes could overflow the sum.
+    statedTotal_ += std::min(entry.uncompressedSize, UINT64_MAX - statedTotal_);
   }
   std::sort(spans.begin(), spans.end());
   for (std::size_t i = 1; i < spans.size(); ++i) {
@@ -213,27 +287,35 @@ Result ZipReader::readEntry(int index, Entry& entry, Item& item) {
   const std::uint16_t nameLength = get16(header + 28);
   entry.rawName.resize(nameLength);
   if (!readAt(file_, walkPos_ + centralHeaderSize, entry.rawName.data(), nameLength)) return corrupt;
-  if (entry.compressedSize == zip64Marker || entry.uncompressedSize == zip64Marker ||
-      entry.localOffset == zip64Marker || (entry.method != 0 && entry.method != 8)) {
+  if (entry.method != 0 && entry.method != 8) return corrupt;
+  QByteArray centralExtra(get16(header + 30), Qt::Uninitialized);
+  if (!readAt(file_, walkPos_ + centralHeaderSize + nameLength, centralExtra.data(), centralExtra.size()) ||
+      !readZip64Fields(centralExtra, {&entry.uncompressedSize, &entry.compressedSize, &entry.localOffset})) {
     return corrupt;
   }
 
   char local[localHeaderSize];
-  const qint64 localPos = archiveStart_ + entry.localOffset;
+  if (entry.localOffset > std::uint64_t(centralStart_ - archiveStart_)) return corrupt;
+  const qint64 localPos = archiveStart_ + qint64(entry.localOffset);
   if (localPos + localHeaderSize > centralStart_ || !readAt(file_, localPos, local, localHeaderSize) ||
       get32(local) != localSignature || get16(local + 8) != entry.method || get16(local + 26) != nameLength) {
-    return corrupt;
-  }
-  if (!(get16(local + 6) & flagDescriptor) &&
-      (get32(local + 14) != entry.crc || get32(local + 18) != entry.compressedSize ||
-       get32(local + 22) != entry.uncompressedSize)) {
     return corrupt;
   }
   const std::uint16_t extraLength = get16(local + 28);
   QByteArray extra(extraLength, Qt::Uninitialized);
   if (!readAt(file_, localPos + localHeaderSize + nameLength, extra.data(), extraLength)) return readFailed;
+  if (!(get16(local + 6) & flagDescriptor)) {
+    // A zip64 local header marks both sizes and holds both in its block.
+    std::uint64_t localUncompressed = get32(local + 22), localCompressed = get32(local + 18);
+    if (!readZip64Fields(extra, {&localUncompressed, &localCompressed}) || get32(local + 14) != entry.crc ||
+        localCompressed != entry.compressedSize || localUncompressed != entry.uncompressedSize) {
+      return corrupt;
+    }
+  }
   entry.dataOffset = localPos + localHeaderSize + nameLength + extraLength;
-  if (entry.dataOffset + entry.compressedSize > centralStart_) return corrupt;
+  if (entry.dataOffset > centralStart_ || entry.compressedSize > std::uint64_t(centralStart_ - entry.dataOffset)) {
+    return corrupt;
+  }
 
   item = Item{};
   item.index = index;
@@ -326,8 +408,9 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
     return stated.exceeded() || fault == Fault::trailingData ? corrupt : writeFailed;
   }
   if (fault == Fault::unfinished || crc.bytes() != entry.uncompressedSize || crc.crc() != entry.crc) {
-    debugLog("zip: item %s is damaged (%lld of %u bytes, crc %08x, expected %08x)", item.name,
-             static_cast<long long>(crc.bytes()), entry.uncompressedSize, crc.crc(), entry.crc);
+    debugLog("zip: item %s is damaged (%llu of %llu bytes, crc %08x, expected %08x)", item.name,
+             static_cast<unsigned long long>(crc.bytes()), static_cast<unsigned long long>(entry.uncompressedSize),
+             crc.crc(), entry.crc);
     return corrupt;
   }
 

@@ -40,15 +40,15 @@ struct Item {
   std::int64_t accessTime = 0;
   std::int64_t creationTime = 0;
   std::int64_t modificationTime = 0;
-  std::uint32_t compressedSize = 0;
-  std::uint32_t uncompressedSize = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t uncompressedSize = 0;
   QString name;  // as stored, '/' kept
 };
 
 class ZipReader {
  public:
   // Nothing when the archive cannot be opened (cantOpenFile) or is not a
-  // single-disk zip archive (corrupt); `result` says which.
+  // single-disk zip archive, zip64 or not (corrupt); `result` says which.
   static std::unique_ptr<ZipReader> open(const QString& path, const QString& rootFolder, Result* result = nullptr);
 
   int itemCount() const { return count_; }
@@ -72,16 +72,19 @@ class ZipReader {
     std::uint16_t method = 0;
     std::uint32_t dosTime = 0;
     std::uint32_t crc = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
     std::uint32_t externalAttributes = 0;
-    std::uint32_t localOffset = 0;
+    std::uint64_t localOffset = 0;
     QByteArray rawName;
     qint64 dataOffset = 0;
   };
 
   ZipReader(const QString& rootFolder) : root_(rootFolder) {}
   Result openArchive(const QString& path);
+  // The zip64 end record that the locator before the end record at `endPos` names.
+  Result readZip64End(qint64 endPos, std::uint64_t& total, std::uint64_t& centralSize,
+                      std::uint64_t& centralOffset, qint64& recordPos);
   Result readEntry(int index, Entry& entry, Item& item);
   Result checkItemsApart();
   Result unzipTo(int index, const std::optional<QString>& target);

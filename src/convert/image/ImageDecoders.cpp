@@ -44,6 +44,21 @@ DecodeResult damagedResult(QString why) {
   return result;
 }
 
+std::optional<DecodeResult> allocatePixels(DecodedImage& image, int width, int height, const DecodeOptions& options) {
+  PixelBudget::Refusal refusal;
+  std::optional<PixelBudget::Reservation> reservation =
+      reserveFrom(options.budget, std::int64_t(width) * height * 4,
+                  QStringLiteral("the picture of %1 x %2 pixels").arg(width).arg(height), options.budgetWait, &refusal);
+  if (!reservation) {
+    DecodeResult result = damagedResult(refusal.reason);
+    if (refusal.busy) result.status = DecodeResult::busy;
+    return result;
+  }
+  image.reservation = std::move(*reservation);
+  image.pixels = ArgbBitmap::forOverwrite(width, height);
+  return std::nullopt;
+}
+
 DecodeResult decodeImage(QByteArrayView file, const DecodeOptions& options) {
   switch (imageFormatOf(file)) {
     case ImageFormat::jpeg:

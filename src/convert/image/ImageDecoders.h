@@ -10,6 +10,7 @@
 #pragma once
 
 #include "convert/image/ArgbBitmap.h"
+#include "convert/image/PixelBudget.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -34,6 +35,8 @@ struct DecodedImage {
   // allowed to reduce it (JPEG: by 2, 4 or 8).
   int width = 0;
   int height = 0;
+  // The pixels' share of the budget, given back after them.
+  PixelBudget::Reservation reservation;
   ArgbBitmap pixels{0, 0};
   // Dots per inch as stored; 0 when the file gives none.
   double xDpi = 0.0;
@@ -51,6 +54,7 @@ struct DecodeResult {
     decoded,
     notDecodable,  // not a format of ours, or a variant the decoder does not handle
     damaged,       // ours but broken: cut short, corrupt, too large
+    busy,          // fits the pixel budget, but other pictures hold it: try again later
   };
   Status status = notDecodable;
   std::optional<DecodedImage> image;
@@ -64,6 +68,11 @@ struct DecodeOptions {
   double targetDpi = 0.0;
   // The largest picture decoded, in pixels.
   std::int64_t maxPixels = defaultMaxImagePixels;
+  // The process's budget the decoded pixels are reserved from (4 bytes a
+  // pixel); none: only the pixel limit holds.
+  PixelBudget* budget = nullptr;
+  // How long to wait for other pictures to give the budget back.
+  std::chrono::milliseconds budgetWait = defaultBudgetWait;
 };
 
 DecodeResult decodeImage(QByteArrayView file, const DecodeOptions& options = {});
@@ -98,5 +107,9 @@ std::optional<QString> dataRefusal(std::int64_t dataBytes, std::int64_t maxExpan
                                    std::int64_t width, std::int64_t height);
 // A result of the status `damaged` with its reason.
 DecodeResult damagedResult(QString why);
+// Reserves `width` x `height` 32-bit pixels from the options' budget and
+// allocates them in `image`; when the budget refuses, the result to return
+// (damaged when the picture is larger than the whole budget, else busy).
+std::optional<DecodeResult> allocatePixels(DecodedImage& image, int width, int height, const DecodeOptions& options);
 
 }  // namespace image

@@ -149,7 +149,10 @@ DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options) {
     info.scale_denom = 1;
   }
   jpeg_start_decompress(&info);
-  image.pixels = ArgbBitmap::forOverwrite(int(info.output_width), int(info.output_height));
+  if (auto refused = allocatePixels(image, int(info.output_width), int(info.output_height), options)) {
+    jpeg_destroy_decompress(&info);
+    return std::move(*refused);
+  }
   if (cmyk) cmykRow.resize(std::size_t(info.output_width) * 4);
   const bool inverted = info.saw_Adobe_marker;
   // Rows stop at a cut: the picture's pages are touched only as far as the

@@ -82,13 +82,17 @@ DecodeResult decodeWithMagick(QByteArrayView file, ImageFormat format, const Dec
       result.error = *refusal;
       return result;
     }
-    image.read(blobOf(file), Magick::Geometry(), magick);
+    // Our copy of the pixels is reserved before the library makes its own.
     DecodedImage decoded;
     decoded.width = int(image.columns());
     decoded.height = int(image.rows());
+    if (auto refused = allocatePixels(decoded, decoded.width, decoded.height, options)) return std::move(*refused);
+    image.read(blobOf(file), Magick::Geometry(), magick);
+    if (int(image.columns()) != decoded.width || int(image.rows()) != decoded.height) {
+      return damagedResult(QStringLiteral("the picture's size changed between reading its header and its pixels"));
+    }
     decoded.xDpi = toDpi(image.xResolution(), image.resolutionUnits());
     decoded.yDpi = toDpi(image.yResolution(), image.resolutionUnits());
-    decoded.pixels = ArgbBitmap::forOverwrite(decoded.width, decoded.height);
     image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, decoded.pixels.pixel(0, 0));
     result.status = DecodeResult::decoded;
     result.image = std::move(decoded);

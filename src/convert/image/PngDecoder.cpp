@@ -82,7 +82,10 @@ DecodeResult decodePng(QByteArrayView file, const DecodeOptions& options) {
   image.height = int(png.height);
   image.xDpi = facts.xDpi;
   image.yDpi = facts.yDpi;
-  image.pixels = ArgbBitmap::forOverwrite(image.width, image.height);
+  if (auto refused = allocatePixels(image, image.width, image.height, options)) {
+    png_image_free(&png);
+    return std::move(*refused);
+  }
   png.format = PNG_FORMAT_BGRA;
   if (!png_image_finish_read(&png, nullptr, image.pixels.pixel(0, 0), 0, nullptr)) {
     DecodeResult result = damagedResult(QString::fromLatin1(png.message));

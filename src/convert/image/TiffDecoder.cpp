@@ -129,12 +129,16 @@ DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions)
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
   if (const auto refusal = sizeRefusal(width, height, decodeOptions.maxPixels)) return damaged(*refusal);
   if (const auto refusal = codedDataRefusal(tiff.get(), file.size(), width, height)) return damaged(*refusal);
+  // A variant the RGBA reader has no way for (16-bit CMYK, some YCbCr
+  // layouts) is not damaged: the other ways of reading may take it.
   char message[1024] = {};
-  if (!TIFFRGBAImageOK(tiff.get(), message)) {
+  TIFFRGBAImage reader{};
+  if (!TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&reader, tiff.get(), 1, message)) {
     result.status = DecodeResult::notDecodable;
     result.error = QString::fromLatin1(message);
     return result;
   }
+  const Owned<TIFFRGBAImage, TIFFRGBAImageEnd> ending(&reader);
   DecodedImage image;
   image.width = int(width);
   image.height = int(height);
@@ -147,9 +151,10 @@ DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions)
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
   if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &xResolution) == 1) image.xDpi = toDpi(xResolution, unit);
   if (TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &yResolution) == 1) image.yDpi = toDpi(yResolution, unit);
-  image.pixels = ArgbBitmap::forOverwrite(image.width, image.height);
+  if (auto refused = allocatePixels(image, image.width, image.height, decodeOptions)) return std::move(*refused);
   auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.pixel(0, 0));
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, ORIENTATION_TOPLEFT, 1)) return damaged(source.error);
+  reader.req_orientation = ORIENTATION_TOPLEFT;
+  if (!TIFFRGBAImageGet(&reader, raster, width, height)) return damaged(source.error);
   // libtiff's pixels are red, green, blue, alpha in memory.
   std::uint8_t* bytes = image.pixels.pixel(0, 0);
   const std::size_t count = std::size_t(width) * height;

@@ -24,10 +24,35 @@ namespace {
 
 constexpr double unknownDpi = 96.0;
 
-QByteArray readWholeFile(const QString& path) {
+// An image file in memory with its share of the pixel budget (the decoders
+// read from memory): a file larger than the budget is refused before it is
+// read, so a sparse file of gigabytes is never loaded.
+struct PictureFile {
+  image::PixelBudget::Reservation reservation;
+  QByteArray bytes;
+};
+
+// Refuses with the budget's reason: a file or picture larger than the whole
+// budget fails at once, one that waits for other pictures is tried again.
+[[noreturn]] void refuseMemory(const QString& path, const QString& name, const image::PixelBudget::Refusal& refusal) {
+  writelog("Could not decode %s: %s", name, refusal.reason);
+  if (refusal.busy) throwAt(path, "Vandrel could not read image %s", name);
+  throwFailAt(path, "Vandrel could not read image %s", name);
+}
+
+// `name` is what the log names the file by.
+PictureFile readPictureFile(const ConvertJob& job, const QString& path, const QString& name) {
+  PictureFile picture;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
+  if (!file.open(QIODevice::ReadOnly)) return picture;
+  image::PixelBudget::Refusal refusal;
+  auto reservation = image::reserveFrom(job.limits.pixelBudget.get(), file.size(),
+                                        QStringLiteral("the file of %1 bytes").arg(file.size()),
+                                        image::defaultBudgetWait, &refusal);
+  if (!reservation) refuseMemory(path, name, refusal);
+  picture.reservation = std::move(*reservation);
+  picture.bytes = file.readAll();
+  return picture;
 }
 
 // The background is drawn opaque: its own transparency over the black of
@@ -45,10 +70,17 @@ void flattenOnBlack(image::DecodedImage& background) {
   }
 }
 
-image::DecodedImage loadBackground(const ConvertJob& job) {
+image::DecodeOptions budgetedOptions(const ConvertJob& job) {
   image::DecodeOptions options;
   options.maxPixels = job.limits.maxImagePixels;
-  image::DecodeResult result = image::decodeImage(readWholeFile(job.action.filePath), options);
+  options.budget = job.limits.pixelBudget.get();
+  return options;
+}
+
+image::DecodedImage loadBackground(const ConvertJob& job) {
+  const QString& path = job.action.filePath;
+  image::DecodeResult result = image::decodeImage(readPictureFile(job, path, path).bytes, budgetedOptions(job));
+  if (result.status == image::DecodeResult::busy) refuseMemory(path, path, {true, result.error});
   if (result.status != image::DecodeResult::decoded) {
     throwFailAt(job.action.filePath, "Could not load background image %s", job.action.filePath);
   }
@@ -85,7 +117,7 @@ std::optional<image::DecodedImage> readIff(const QString& path) {
 // program reads and writes under fixed names there: it would take "[...]",
 // "name:" or "%d" in a file's name as a frame, a format or a number.
 std::optional<image::DecodedImage> convertWithImageMagick(ConvertJob& job, bool clippingPath, bool cmyk,
-                                                          QByteArray* converted) {
+                                                          PictureFile* converted) {
   QString extension = getExtension(job.file.name);
   extension.removeIf([](QChar c) { return !(c.isLetterOrNumber() && c.unicode() < 128); });
   const QString source =
@@ -110,10 +142,9 @@ std::optional<image::DecodedImage> convertWithImageMagick(ConvertJob& job, bool 
   const bool made = runProgram(job, command, target, false, false);
   QFile::remove(source);
   if (!made) return std::nullopt;
-  *converted = readWholeFile(target);
-  image::DecodeOptions options;
-  options.maxPixels = job.limits.maxImagePixels;
-  image::DecodeResult result = image::decodeTiff(*converted, options);
+  *converted = readPictureFile(job, target, job.file.folder + job.file.name);
+  image::DecodeResult result = image::decodeTiff(converted->bytes, budgetedOptions(job));
+  if (result.status == image::DecodeResult::busy) refuseMemory(target, job.file.folder + job.file.name, {true, result.error});
   if (result.status != image::DecodeResult::decoded) return std::nullopt;
   return std::move(result.image);
 }
@@ -121,8 +152,7 @@ std::optional<image::DecodedImage> convertWithImageMagick(ConvertJob& job, bool 
 // The pixel limit, and the reduction a JPEG may be decoded with: the scale
 // the drawing will apply.
 image::DecodeOptions decodeOptionsFor(const ConvertJob& job) {
-  image::DecodeOptions options;
-  options.maxPixels = job.limits.maxImagePixels;
+  image::DecodeOptions options = budgetedOptions(job);
   if (job.action.downsampleType != 0) options.targetDpi = job.action.dpi;
   return options;
 }
@@ -152,12 +182,18 @@ ReadImage readImage(ConvertJob& job) {
   std::optional<image::DecodedImage> background;
   if (action.createPdf.useBackground) background = loadBackground(job);
 
-  QByteArray bytes = readWholeFile(file.tempName);
-  if (std::optional<ReadImage> stored = storedJpegImage(job, bytes)) return std::move(*stored);
+  const QString name = file.folder + file.name;
+  PictureFile source = readPictureFile(job, file.tempName, name);
+  QByteArray& bytes = source.bytes;
+  if (std::optional<ReadImage> stored = storedJpegImage(job, bytes)) {
+    stored->reservation = std::move(source.reservation);
+    return std::move(*stored);
+  }
   ReadImage read;
   std::optional<image::DecodedImage> decoded;
   bool cmyk = false, transparent = false, decodedHere = false;
   image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(job));
+  if (result.status == image::DecodeResult::busy) refuseMemory(file.tempName, name, {true, result.error});
   if (result.status == image::DecodeResult::damaged) {
     writelog("Could not decode %s%s: %s", file.folder, file.name, result.error);
     throwFailAt(file.tempName, "Vandrel could not read image %s%s", file.folder, file.name);
@@ -199,12 +235,12 @@ ReadImage readImage(ConvertJob& job) {
     decoded = readIff(file.tempName);
   }
   if (!decoded && !job.imageMagickProgram.isEmpty()) {
-    QByteArray converted;
+    PictureFile converted;
     decoded = convertWithImageMagick(job, clippingPath, cmyk, &converted);
-    if (decoded && !read.meta) read.meta = image::extractGdiplusMeta(converted, nullptr);
+    if (decoded && !read.meta) read.meta = image::extractGdiplusMeta(converted.bytes, nullptr);
   }
   if (!decoded) throwFailAt(file.tempName, "Vandrel could not read image %s%s", file.folder, file.name);
-  bytes.clear();
+  source = {};
 
   const double xDpi = decoded->xDpi > 0.0 ? decoded->xDpi : unknownDpi;
   const double yDpi = decoded->yDpi > 0.0 ? decoded->yDpi : unknownDpi;
@@ -214,6 +250,12 @@ ReadImage readImage(ConvertJob& job) {
   // A picture scaled below one pixel keeps one.
   const int width = std::max(1, int(decoded->width * scale));
   const int height = std::max(1, int(decoded->height * scale));
+  image::PixelBudget::Refusal refusal;
+  auto drawing = image::reserveFrom(job.limits.pixelBudget.get(), std::int64_t(width) * height * 3,
+                                    QStringLiteral("the drawing of %1 x %2 pixels").arg(width).arg(height),
+                                    image::defaultBudgetWait, &refusal);
+  if (!drawing) refuseMemory(file.tempName, name, refusal);
+  read.reservation = std::move(*drawing);
   read.bitmap = image::drawScaled(decoded->pixels, decoded->premultiplied, width, height,
                                   background ? &background->pixels : nullptr);
   read.bitmap.xDpi = xDpi * scale;

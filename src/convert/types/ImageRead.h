@@ -7,6 +7,7 @@
 
 #include "convert/image/CImageMeta.h"
 #include "convert/image/ImageScaling.h"
+#include "convert/image/PixelBudget.h"
 
 #include <memory>
 
@@ -23,6 +24,9 @@ struct ReadImage {
   // coded data, to go into the PDF unchanged. `bitmap` then has only its
   // size and resolution, no pixels.
   QByteArray storedJpeg;
+  // The bitmap's (or the stored JPEG's) share of the pixel budget, given
+  // back with it.
+  image::PixelBudget::Reservation reservation;
 };
 
 // Reads the file's temporary copy with the action's settings (`dpi`,
@@ -31,5 +35,8 @@ struct ReadImage {
 // path to look for, is not decoded: `storedJpeg` holds it.
 // Throws (throwFail) "Could not load background image %s" and "Vandrel could
 // not read image %s%s"; a picture that was recognised but is damaged or too
-// large also gets its reason in the user log.
+// large also gets its reason in the user log. The file, its decoded pixels
+// and the drawn bitmap are reserved from the pixel budget: what is larger
+// than the whole budget fails the file, what finds it held by other
+// pictures too long is tried again (throwW, same text).
 ReadImage readImage(ConvertJob& job);

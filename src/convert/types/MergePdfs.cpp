@@ -186,22 +186,24 @@ void mergePdfs(ConvertJob& job) {
   const pdf::WarningSink warnings = [&](const QString& warning) { debugLog("PDF %s : %s", output, warning); };
   std::list<pdf::PdfDocument> documents;  // open until the output is written
   pdf::PdfWriter writer(warnings);
-  std::vector<File*> unreadable;
+  // The members that do not open, with the text they fail with.
+  std::vector<std::pair<File*, const char*>> unreadable;
   for (File* member : group) {
     try {
       const pdf::PdfDocument& document = documents.emplace_back(pdf::PdfDocument::open(member->tempName, warnings));
       if (document.pageCount() > 0) writer.appendPages(document, 1, document.pageCount());
     } catch (const pdf::PdfError& e) {
       debugLog("CConvert::mergePDFs %s%s : %s", member->folder, member->name, e.text());
-      unreadable.push_back(member);
+      unreadable.emplace_back(member, pdf::unreadablePdfText(e.kind()));
     }
   }
   if (!unreadable.empty()) {
     ActiveFilesLock lock = active.lock();
     releaseMembers(group, file);
-    if (std::find(unreadable.begin(), unreadable.end(), &file) != unreadable.end()) throwFail(pdf::damagedPdfText, file.name);
+    const auto own = std::find_if(unreadable.begin(), unreadable.end(), [&](const auto& u) { return u.first == &file; });
+    if (own != unreadable.end()) throwFail(own->second, file.name);
     // The unreadable members fail; the rest, this file too, gather again.
-    for (File* member : unreadable) member->setText(platform::formatText(pdf::damagedPdfText, member->name), true);
+    for (const auto& [member, text] : unreadable) member->setText(platform::formatText(text, member->name), true);
     file.setTimer(0, true, waitTimed);
     file.setState(fileWaiting);
     noteTimedFile(file, file.activationTick());

@@ -11,6 +11,7 @@
 #include "convert/types/RenderImage.h"
 #include "model/files/File.h"
 #include "model/flow/RunState.h"
+#include "pdf/PdfDocument.h"
 #include "platform/Paths.h"
 #include "standins/AcrobatPDDoc.h"
 
@@ -108,7 +109,10 @@ void renderWithAcrobat(ConvertJob& job, const QString& bmpPath) {
   auto& engine = static_cast<AcrobatDocumentEngine&>(
       job.engines.get(EngineSlot::acrobatDocument, "Could not Init AcroExch.PDDoc %s"));
   platform::standin::AcrobatPDDoc& document = engine.document();
-  if (!document.open(job.file.tempName)) throwFail("Acrobat could not open PDF");
+  if (!document.open(job.file.tempName)) {
+    if (pdf::needsPassword(job.file.tempName)) throwFail(pdf::passwordPdfText, job.file.name);
+    throwFail("Acrobat could not open PDF");
+  }
   if (document.numPages() < 1) throwFail("Acrobat could not read number of pages");
   renderWithAcrobatWindow(job, bmpPath);
 }

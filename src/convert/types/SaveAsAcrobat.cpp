@@ -11,6 +11,7 @@
 #include "convert/types/StandinRunner.h"
 #include "model/files/File.h"
 #include "model/files/FileNameText.h"
+#include "pdf/PdfDocument.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "standins/AcrobatSaveAsRegistry.h"
@@ -139,6 +140,7 @@ void acrobatSaveAs(ConvertJob& job) {
     CJSObject jsObject(view.app().desktop());
     const bool opened = document.Open(input, QStringLiteral("Vandrel"));
     jsObject.watchDialogs();
+    if (!opened && pdf::needsPassword(input)) throwFail(pdf::passwordPdfText, file.name);
     if (!opened) throwFail("Acrobat could not open PDF");
     if (document.GetNumPages() < 1) throwFail("Acrobat could not read number of pages");
     unsigned width = 0, height = 0;

@@ -11,6 +11,7 @@
 #include "convert/ConvertTypes.h"
 #include "model/files/File.h"
 #include "model/flow/FolderNode.h"
+#include "pdf/PdfDocument.h"
 #include "pdf/PdfError.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -78,7 +79,10 @@ void splitToPdf(ConvertJob& job) {
   int pages = 0;
   // The library's own texts name no file; ours do (%s).
   const auto named = [&](const char* text) { return QString::fromLatin1(text).replace(QLatin1String("%s"), file.name); };
-  if (!engine->open(file.tempName, pages)) throwFail("%s", named(texts.openFailed));
+  if (!engine->open(file.tempName, pages)) {
+    if (pdf::needsPassword(file.tempName)) throwFail(pdf::passwordPdfText, file.name);
+    throwFail("%s", named(texts.openFailed));
+  }
   if (pages < 1) throwFail("%s", named(texts.noPages));
   for (int page = 1; page <= pages; ++page) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);

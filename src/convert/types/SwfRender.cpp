@@ -194,7 +194,7 @@ void renderSWF(ConvertJob& job) {
   }
   image::RgbBitmap frame = bitmapOfFrame(*dib);
   if (action.render.to == toPdf) {
-    imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false, {}}; });
+    imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false, {}, {}}; });
     return;
   }
   initialiseMagickOnce();

@@ -5,6 +5,7 @@
 #include "actions/CheckCases.h"
 
 #include "pdf/PdfWriter.h"
+#include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
 #include "support/PdfFixture.h"
 #include "support/TestSupport.h"
@@ -122,6 +123,25 @@ TEST_F(SplitService, EveryEngineSplitsAnItemCodeRangeIntoCheckedPages) {
   EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
 }
 
+TEST_F(SplitService, PagesOfAPdfWhoseOwnerDeniesPrintingCannotBePrintedEither) {
+  start({&internalFlow});
+  const QString plain = path(QStringLiteral("staging/plain.pdf"));
+  const QString restricted = path(QStringLiteral("staging/restricted_1-2.pdf"));
+  testsupport::writeFile(plain, makePdf(2));
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("qpdf"),
+                                    {"--encrypt", "", "owner", "256", "--print=none", "--", plain, restricted})
+                .exitCode,
+            0);
+  ASSERT_TRUE(QFile::rename(restricted, path(QStringLiteral("in-Internal/restricted_1-2.pdf"))));
+  const QStringList expected{"restricted_0001.pdf", "restricted_0002.pdf"};
+  ASSERT_TRUE(eventually([&] { return filesIn(path(QStringLiteral("out"))) == expected; }))
+      << filesIn(path(QStringLiteral("out"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  for (const QString& name : expected) {
+    const auto shown = testsupport::runProgram(QStringLiteral("qpdf"), {"--show-encryption", path("out/" + name)});
+    EXPECT_TRUE(shown.output.contains("print low resolution: not allowed")) << shown.output.toStdString();
+  }
+}
+
 TEST_F(SplitService, TheRangeIsReadBesideItsSeparatorWhereverTheItemCodeStarts) {
   start({&wholeNameFlow, &internalFlow});
   drop("Whole", QStringLiteral("job_1-3.pdf"), makePdf(3));
@@ -151,7 +171,7 @@ TEST_F(SplitService, RefusedFilesGoWholeToTheFailFolderWithTheirErrors) {
       {"Internal", "text_1-4.pdf", [] { return QByteArray("not a PDF at all\n"); },
        "Error 100: PDF file is probably corrupt could not open the pdf file"},
       {"Internal", "locked_1-4.pdf", [this] { return testsupport::readFile(encryptedPdf()); },
-       "Error 100: PDF file is probably corrupt could not open the pdf file"},
+       "Error 100: PDF file needs a password, could not open the pdf file"},
       {"Internal", "none_1-2.pdf", [] { return makePdf(0); },
        "Error 101: Could not read number of pages in pdf"},
       {"Project", "SPR_1-2.pdf", [] { return makePdf(2); },

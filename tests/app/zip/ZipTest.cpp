@@ -279,6 +279,12 @@ with zipfile.ZipFile(sys.argv[1], "w", method) as z:
        [&](const QString& a) {
          return run("zip", {"-rq0", a, "."}, tree);
        }},
+      // zip64 end records and extra fields, as Info-ZIP writes them for
+      // archives past 4 GB.
+      {"infozip-zip64",
+       [&](const QString& a) {
+         return run("zip", {"-rqfz", a, "."}, tree);
+       }},
       {"python-deflated",
        [&](const QString& a) {
          return python(pythonZip, {a, tree, "deflated"});
@@ -327,6 +333,56 @@ TEST(ZipReader, ReadsArchivesBehindOtherData) {
   // A target path is taken below the root, with one folder level created.
   EXPECT_EQ(reader->unzipItem(0, QStringLiteral("other/renamed.txt")), ok);
   EXPECT_EQ(testsupport::readFile(root + "/other/renamed.txt"), testsupport::readFile(source));
+}
+
+TEST(ZipReader, Zip64ArchivesKeepTheCapsAndHostileCountsAreRefused) {
+  testsupport::ProgramFolder folder;
+  const QString tree = folder.file(QStringLiteral("tree"));
+  QDir().mkpath(tree);
+  testsupport::writeFile(tree + "/a.txt", randomText(30000, 31));
+  testsupport::writeFile(tree + "/b.txt", randomText(100, 32));
+  const QString archive = folder.file(QStringLiteral("z64.zip"));
+  ASSERT_EQ(run("zip", {"-rqfz", archive, "."}, tree).exitCode, 0);
+  const QByteArray bytes = testsupport::readFile(archive);
+  const QString root = folder.file(QStringLiteral("out"));
+  QDir().mkpath(root);
+  {
+    auto reader = ZipReader::open(archive, root);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->itemCount(), 2);
+    // The stated sizes come from the zip64 fields.
+    EXPECT_EQ(reader->statedTotal(), 30100u);
+  }
+  // Behind other data, as a self-extracting program.
+  const QString prefixed = folder.file(QStringLiteral("sfx.exe"));
+  testsupport::writeFile(prefixed, randomBytes(3000, 33) + bytes);
+  {
+    auto reader = ZipReader::open(prefixed, root);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->unzipItem(0), ok);
+  }
+  // The zip64 end record claiming more items than its directory can hold.
+  const qsizetype end64 = bytes.lastIndexOf(QByteArray("PK\x06\x06", 4));
+  ASSERT_GT(end64, 0);
+  QByteArray hostile = bytes;
+  for (const int field : {24, 32}) {
+    for (int i = 0; i < 8; ++i) hostile[end64 + field + i] = char(i < 5 ? 0xFF : 0);
+  }
+  testsupport::writeFile(folder.file(QStringLiteral("count.zip")), hostile);
+  Result result = ok;
+  EXPECT_FALSE(ZipReader::open(folder.file(QStringLiteral("count.zip")), root, &result));
+  EXPECT_EQ(result, corrupt);
+  // An item's zip64 size that its local header does not repeat.
+  const qsizetype extra = bytes.lastIndexOf(QByteArray("\x01\x00\x08\x00", 4), end64);
+  ASSERT_GT(extra, 0);
+  QByteArray grown = bytes;
+  grown[extra + 4 + 5] = 1;  // 2^40 more bytes
+  const QString path = folder.file(QStringLiteral("grown.zip"));
+  testsupport::writeFile(path, grown);
+  auto reader = ZipReader::open(path, root);
+  if (reader) {
+    EXPECT_EQ(reader->unzipItem(1), corrupt);
+  }
 }
 
 TEST(ZipReader, RefusesHostileNamesAndWritesNothingOutside) {

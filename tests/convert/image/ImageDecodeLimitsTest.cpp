@@ -76,3 +76,19 @@ TEST(ImageDecodeLimits, FlatPicturesAtTheirFormatsBestCompressionStillDecode) {
 }
 
 }  // namespace
+
+TEST(ImageDecodeLimits, ATiffVariantTheReaderCannotHandleIsLeftToTheOtherReaders) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  // libtiff's RGBA reader has no way for 16-bit CMYK: not damaged, so
+  // ImageMagick's program gets it.
+  QTemporaryDir dir;
+  for (const char* compression : {"None", "LZW", "Zip"}) {
+    const QString path = dir.filePath(QStringLiteral("cmyk16-%1.tif").arg(QLatin1String(compression)));
+    ASSERT_EQ(QProcess::execute(convert, QStringList{"-size", "300x200", "gradient:red-blue", "-colorspace", "CMYK",
+                                                     "-depth", "16", "-compress", compression, path}),
+              0);
+    const image::DecodeResult result = image::decodeImage(testsupport::readFile(path));
+    EXPECT_EQ(result.status, image::DecodeResult::notDecodable) << compression << ": " << result.error.toStdString();
+  }
+}
