@@ -4,6 +4,7 @@
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
+#include "model/flow/FlowModel.h"
 #include "platform/Paths.h"
 #include "platform/streams/StreamStore.h"
 
