@@ -23,7 +23,6 @@ class MailDelivery {
   std::vector<std::pair<QString, QString>> moves() const;
   // Renames every staged file onto its name; the names of those that failed.
   QStringList commit();
-  bool isEmpty() const { return files_.empty(); }
 
  private:
   std::vector<std::unique_ptr<io::AsideFile>> files_;
