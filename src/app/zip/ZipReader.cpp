@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -173,7 +174,7 @@ Result ZipReader::openArchive(const QString& path) {
   }
   if (centralSize > std::uint64_t(endPos) || centralOffset > std::uint64_t(endPos) - centralSize) return finish(corrupt);
   // Every item takes a central header: the count cannot exceed what the directory holds.
-  if (total > centralSize / centralHeaderSize) return finish(corrupt);
+  if (total > centralSize / centralHeaderSize || total > std::uint64_t(INT_MAX)) return finish(corrupt);
   centralEnd_ = endPos;
   centralStart_ = endPos - qint64(centralSize);
   archiveStart_ = centralStart_ - qint64(centralOffset);

@@ -32,16 +32,22 @@ struct PictureFile {
   QByteArray bytes;
 };
 
+constexpr char unreadImageText[] = "Vandrel could not read image %s";
+constexpr char backgroundText[] = "Could not load background image %s";
+
 // Refuses with the budget's reason: a file or picture larger than the whole
 // budget fails at once, one that waits for other pictures is tried again.
-[[noreturn]] void refuseMemory(const QString& path, const QString& name, const image::PixelBudget::Refusal& refusal) {
+// `failure` names the file (%s) by `name`.
+[[noreturn]] void refuseMemory(const QString& path, const QString& name, const image::PixelBudget::Refusal& refusal,
+                               const char* failure = unreadImageText) {
   writelog("Could not decode %s: %s", name, refusal.reason);
-  if (refusal.busy) throwAt(path, "Vandrel could not read image %s", name);
-  throwFailAt(path, "Vandrel could not read image %s", name);
+  if (refusal.busy) throwAt(path, failure, name);
+  throwFailAt(path, failure, name);
 }
 
-// `name` is what the log names the file by.
-PictureFile readPictureFile(const ConvertJob& job, const QString& path, const QString& name) {
+// `name` is what the log and `failure` name the file by.
+PictureFile readPictureFile(const ConvertJob& job, const QString& path, const QString& name,
+                            const char* failure = unreadImageText) {
   PictureFile picture;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return picture;
@@ -49,7 +55,7 @@ PictureFile readPictureFile(const ConvertJob& job, const QString& path, const QS
   auto reservation = image::reserveFrom(job.limits.pixelBudget.get(), file.size(),
                                         QStringLiteral("the file of %1 bytes").arg(file.size()),
                                         image::defaultBudgetWait, &refusal);
-  if (!reservation) refuseMemory(path, name, refusal);
+  if (!reservation) refuseMemory(path, name, refusal, failure);
   picture.reservation = std::move(*reservation);
   picture.bytes = file.readAll();
   return picture;
@@ -79,10 +85,11 @@ image::DecodeOptions budgetedOptions(const ConvertJob& job) {
 
 image::DecodedImage loadBackground(const ConvertJob& job) {
   const QString& path = job.action.filePath;
-  image::DecodeResult result = image::decodeImage(readPictureFile(job, path, path).bytes, budgetedOptions(job));
-  if (result.status == image::DecodeResult::busy) refuseMemory(path, path, {true, result.error});
+  image::DecodeResult result =
+      image::decodeImage(readPictureFile(job, path, path, backgroundText).bytes, budgetedOptions(job));
+  if (result.status == image::DecodeResult::busy) refuseMemory(path, path, {true, result.error}, backgroundText);
   if (result.status != image::DecodeResult::decoded) {
-    throwFailAt(job.action.filePath, "Could not load background image %s", job.action.filePath);
+    throwFailAt(job.action.filePath, backgroundText, job.action.filePath);
   }
   flattenOnBlack(*result.image);
   return std::move(*result.image);
