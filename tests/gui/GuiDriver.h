@@ -30,6 +30,7 @@
 //   dropfiles <path>...                     drops local files and folders on the dialog
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
+//   expectcaption <text>                    the dialog's caption is that text
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecttext <id> <text>                  an edit, text field or label shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)
