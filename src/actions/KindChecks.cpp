@@ -2,6 +2,7 @@
 #include "actions/ActionKinds.h"
 #include "actions/CheckContext.h"
 #include "actions/StyleSheet.h"
+#include "actions/ZipRules.h"
 #include "actions/korvenda/KorvendaSettings.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -293,23 +294,10 @@ void AConvert::check(CErrorCheck& check) {
       break;
     case zipFilesType:
       if (context.source) context.source->feedsZip = true;
-      // Without a name every file would fail with "Could not create zipfile ".
-      if (filePath.trimmed().isEmpty()) check.error(this, "Convert - zip needs the name of the zip file");
+      if (const QString fault = zipNameFault(filePath); !fault.isEmpty()) check.error(this, "%s", fault);
       if (!last) check.error(this, "Convert - zip must be last action on filename template");
-      if (zip.folders && context.source) {
-        const FolderSettings& s = context.source->settings;
-        if (s.mirror != mirrorLeaveFile) {
-          check.error(this, "Convert - zip when zip folders is enabled mirror type (mirror tab in folder options) on "
-                            "source folder must be Leave File");
-        }
-        if (!s.recursive) {
-          check.error(this, "Convert - zip when zip folders is enabled folder must read files recursively (advanced tab "
-                            "in folder options)");
-        }
-        if (!s.readhiddensystem) {
-          check.error(this, "Convert - zip when zip folders is enabled folder must read hidden and system files (advanced "
-                            "tab in folder options)");
-        }
+      if (context.source) {
+        for (const QString& fault : zipFolderFaults(zip.folders, context.source->settings)) check.error(this, "%s", fault);
       }
       break;
     case watermarkType:

@@ -13,7 +13,12 @@
 #include "platform/Event.h"
 #include "platform/Paths.h"
 
+#include "io/AsideFile.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 QString destinationFolderPath(const ConvertJob& job) {
   const FolderNode* destination = job.action.destinationFolder;
@@ -23,6 +28,12 @@ QString destinationFolderPath(const ConvertJob& job) {
 
 void moveToDestination(const ConvertJob& job, const QString& source, const QString& name) {
   const FolderNode* destination = job.action.destinationFolder;
+  // A file made here (by Ghostscript or another program, under the program's
+  // owner-only umask) is for others: it gets the delivery mode, as the files
+  // written through the safe writer do. The file in work keeps its own.
+  if (source != job.file.tempName.path()) {
+    ::chmod(QFile::encodeName(source).constData(), io::deliveryMode());
+  }
   copyengine::copyFile2(source, platform::joinPath(destinationFolderPath(job), name),
                         {job.action.overwriteRule, job.action.versionSuffix}, true,
                         destination && destination->settings.writethrough);

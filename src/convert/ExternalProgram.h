@@ -20,7 +20,8 @@ void waitForProgram(CRedirect& program, ConvertJob& job, const char* stopText = 
 // The action's destination folder; throwFail when it has none.
 QString destinationFolderPath(const ConvertJob& job);
 // Moves a file of the temporary folder into the action's destination folder
-// under `name`, with the action's overwrite rule (written aside, renamed).
+// under `name`, with the action's overwrite rule (written aside, renamed); a
+// file made by the conversion gets the delivery mode first.
 void moveToDestination(const ConvertJob& job, const QString& source, const QString& name);
 
 // Runs `command`; true when `expectedOutput` exists after it ended. With

@@ -1,28 +1,10 @@
 #include "dialogs/CErrorListDlg.h"
 
+#include "dialogs/MissingFolders.h"
 #include "dialogs/Prompts.h"
 #include "platform/Format.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <sys/stat.h>
-
 namespace dialogs {
-
-namespace {
-// Makes `path` with every missing parent; 0 or the errno of the step that failed.
-int makeFolders(const QString& path) {
-  QString made;
-  for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'))) {
-    made += part + QLatin1Char('/');
-    if (part.isEmpty()) continue;
-    if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST) return errno;
-  }
-  return QDir(path).exists() ? 0 : ENOTDIR;
-}
-}  // namespace
 
 CErrorListDlg::CErrorListDlg(std::vector<ErrorLine> lines, QStringList missingFolders, Prompts& prompts,
                              Requests requests)

@@ -10,6 +10,7 @@
 #include "gui/FrameBackend.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/FolderRoles.h"
 #include "model/settings/MailSettings.h"
 #include "model/settings/RootSettings.h"
 #include "model/flow/VirtualAction.h"
@@ -536,14 +537,11 @@ void CFlowView::addTemplate(FlowNode& node) {
   }
   box.setPicture(picture);
   RootSettings* s = settings();
-  if (s && s->failingui && !t.failfolder.isEmpty()) {
-    for (const auto& folder : model()->folders()) {
-      if (folder->path().compare(t.failfolder, Qt::CaseInsensitive) == 0) {
-        controls::DiagramArrow& fail = link(box, folderBox(*folder), 0x0000FF);
-        fail.setLabel(QStringLiteral("fail"));
-        fail.setDashed(true);
-        break;
-      }
+  if (s && s->failingui) {
+    if (FolderNode* folder = failFolderNode(*model(), t)) {
+      controls::DiagramArrow& fail = link(box, folderBox(*folder), 0x0000FF);
+      fail.setLabel(QStringLiteral("fail"));
+      fail.setDashed(true);
     }
   }
 }

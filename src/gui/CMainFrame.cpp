@@ -205,6 +205,8 @@ bool CMainFrame::GUIConnect() {
   connect_ = true;
   monitor_->enableTimer(true);
   setConnectionState(ConnectionState::connected, false);
+  // The workers run now; "Starting threads..." would stay until the next text.
+  setStatusText(QStringLiteral("Vandrel running"));
   return true;
 }
 

@@ -207,7 +207,8 @@ void CMainFrame::newFlow() {
   FlowModel* model = backend_.flowModel();
   if (!model) return;
   auto flow = std::make_unique<FlowGroup>();
-  dialogs::CEditActionNameDlg dialog(dialogs::CEditActionNameDlg::renameNode, flow.get(), {}, {});
+  dialogs::CEditActionNameDlg dialog(dialogs::CEditActionNameDlg::renameNode, flow.get(), QStringLiteral("New flow name"),
+                                     {});
   if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK) {
     if (viewMode_ == flowWindowMode) flowView_->Clear(CFlowView::clearOrdinary, true);
     model->currentFlow = &static_cast<FlowGroup&>(addFlowNode(model->root(), std::move(flow)));

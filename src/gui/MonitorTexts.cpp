@@ -186,7 +186,12 @@ const QString* failStateName() { return &failName; }
 
 ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t lastTimerPass,
                                  double kbPerSecond, const QString& storedText) {
-  if (!file.fileTemplate && file.state != fileDownloading) return {&failName, file.message};
+  if (!file.fileTemplate && file.state != fileDownloading) {
+    // Moved, a failed file waits only until its failure is reported to
+    // Quorvane: its row says where it went.
+    if (file.movedToFail) return {&failName, QStringLiteral("In fail folder as %1: %2").arg(file.failFile.path(), file.message)};
+    return {&failName, file.message};
+  }
   const ActionNodeBase* action = file.action;
   if (!action) return {};
   const Shown shown{file, bytesDone, lastTimerPass};

@@ -196,6 +196,11 @@ inline const std::vector<CheckCase>& checkCases() {
         "Import indesign action cannot be the last action in list. Action : Import - InDesign Document",
         "Import - InDesign action requires that you choose an activation folder under options->edit. Action : Import - "
         "InDesign Document"}},
+      // A zip name that leads out of the destination folder fails every file at run time.
+      {"ZipName", noProjectCode, "",
+       "<action type=\"Convert\" converttype=\"11\" filepath=\"../$filetitle.zip\" destinationfolderid=\"1\"/>",
+       {"Convert - zip name ../$filetitle.zip cannot name a file in the destination folder: it holds \"/\". Action : "
+        "Convert - ZIP files or folders"}},
   };
   return cases;
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using actiontest::CheckCase;
@@ -138,6 +140,10 @@ TEST(StandinService, SaveAsWritesEachFormatAndLowersTheResolutionOfTooLargeImage
   for (const Row& r : rows) {
     for (const char* name : r.outputs) {
       EXPECT_TRUE(readFile(out + QLatin1String(name)).startsWith(r.starts)) << name;
+      // Made by Ghostscript under the program's owner-only umask, delivered with the delivery mode.
+      struct stat made {};
+      ASSERT_EQ(::stat(QFile::encodeName(out + QLatin1String(name)).constData(), &made), 0) << name;
+      EXPECT_EQ(made.st_mode & 07777, mode_t(0644)) << name;
     }
   }
   EXPECT_TRUE(readFile(out + QStringLiteral("report.txt")).contains("Page 2"));

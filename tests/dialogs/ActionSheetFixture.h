@@ -4,6 +4,9 @@
 // that go through the runner are cancelled.
 #pragma once
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
 #include "dialogs/DialogRunner.h"
@@ -42,6 +45,8 @@ struct Fixture {
   NoDialogs runner;
   testsupport::ScriptedPrompts prompts;
   ActionSheetHost host{model, fields, settings, runner, prompts};
+  // Real folders: an action sheet's OK offers to make a destination that is missing.
+  QTemporaryDir disk;
   FolderNode* in;
   FolderNode* out;
   templateType* fileTemplate;
@@ -49,8 +54,10 @@ struct Fixture {
 
   Fixture() {
     fields.makeBuiltIns();
-    in = &model.newFolder(QStringLiteral("/tmp/in/"));
-    out = &model.newFolder(QStringLiteral("/tmp/out/"));
+    QDir(disk.path()).mkpath(QStringLiteral("in"));
+    QDir(disk.path()).mkpath(QStringLiteral("out"));
+    in = &model.newFolder(disk.filePath(QStringLiteral("in/")));
+    out = &model.newFolder(disk.filePath(QStringLiteral("out/")));
     auto& flow = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
     addFlowNode(flow, *in);
     in->flowLink = &flow;

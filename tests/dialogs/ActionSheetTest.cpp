@@ -256,10 +256,11 @@ TEST(ActionSheet, AnotherWaitedForStatusSendsTheSourceFoldersWaitingFilesBackInt
   other->name = QStringLiteral("Plates ready");
   other->id = 8;
   f.model.statusCodes.push_back(std::move(other));
-  for (const auto& [name, folder] : {std::pair{"JOB1.pdf", "/tmp/in/"}, std::pair{"JOB2.pdf", "/tmp/elsewhere/"}}) {
+  for (const auto& [name, folder] : {std::pair{QStringLiteral("JOB1.pdf"), f.in->path()},
+                                     std::pair{QStringLiteral("JOB2.pdf"), QStringLiteral("/tmp/elsewhere/")}}) {
     File file;
-    file.name = QString::fromUtf8(name);
-    file.folder = QString::fromUtf8(folder);
+    file.name = name;
+    file.folder = folder;
     file.tempName = QDir(temp.path()).filePath(file.name);
     testsupport::writeFile(file.tempName, "%PDF");
     const std::lock_guard lock(waiting.mutex());

@@ -28,6 +28,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ struct ConvertFixture {
   ConvertNoDialogs runner;
   testsupport::ScriptedSubDialogs sub;
   ActionSheetHost host{model, fields, settings, runner, sub.scripted};
+  QTemporaryDir disk;
   FolderNode* in;
   FolderNode* out;
   FolderNode* other;
@@ -61,9 +63,11 @@ struct ConvertFixture {
 
   ConvertFixture() {
     fields.makeBuiltIns();
-    in = &model.newFolder(QStringLiteral("/tmp/in/"));
-    out = &model.newFolder(QStringLiteral("/tmp/out/"));
-    other = &model.newFolder(QStringLiteral("/tmp/other/"));
+    // Real folders: an action sheet's OK offers to make a destination that is missing.
+    for (const char* name : {"in", "out", "other"}) QDir(disk.path()).mkpath(QLatin1String(name));
+    in = &model.newFolder(disk.filePath(QStringLiteral("in/")));
+    out = &model.newFolder(disk.filePath(QStringLiteral("out/")));
+    other = &model.newFolder(disk.filePath(QStringLiteral("other/")));
     auto& flow = static_cast<FlowGroup&>(addFlowNode(model.root(), std::make_unique<FlowGroup>()));
     addFlowNode(flow, *in);
     in->flowLink = &flow;
@@ -187,7 +191,7 @@ TEST(ConvertDialogs, ZipNamesEndInZipAndADelayOutOfRangeKeepsTheOldOne) {
   ConvertFixture f;
   CZipDlg dialog(f.action);
   dialog.onInit();
-  EXPECT_EQ(dialog.text(CZipDlg::nameEdit), QStringLiteral("$filetitle"));
+  EXPECT_EQ(dialog.text(CZipDlg::nameEdit), QStringLiteral("$filetitle.zip"));
   EXPECT_EQ(dialog.text(CZipDlg::delayEdit), QStringLiteral("5"));
   dialog.setText(CZipDlg::delayEdit, QStringLiteral("120"));
   dialog.onOK();

@@ -200,6 +200,9 @@ TEST(ActionSheetDriver, EditOfAnActionOpensItsSheetAndTheDescriptionSheetSetsAnI
   EXPECT_EQ(o.out->iconpath, QStringLiteral("press.png"));
 }
 
+// The Send Email sheet works on the Email page's copy: a page left before its
+// Cancel keeps its values, its Server page stores on OK only, and nothing
+// reaches Vandrel.XML before the action sheet's OK.
 TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReachesTheServer) {
   Opened o;
   ASSERT_TRUE(o.fileTemplate);
@@ -212,6 +215,19 @@ TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReac
                            "ok\n"
                            "cancel\n"
                            "samexml"));
+  o.command(*move, gui::cmdEdit,
+            QStringLiteral("page Email\n"
+                           "check 1227 1\n"
+                           "press 1241\n"
+                           "set 1212 smtp.example.com\n"
+                           "page Email\n"
+                           "set 1188 kept@example.com\n"
+                           "page Attach file\n"
+                           "cancel\n"
+                           "ok"));
+  const QByteArray left = o.settingsFile();
+  EXPECT_TRUE(left.contains("emailto=\"kept@example.com\"")) << left.toStdString();
+  EXPECT_FALSE(left.contains("smtp.example.com")) << left.toStdString();
   const QString out = QDir(o.folder.path()).filePath(QStringLiteral("mails"));
   ASSERT_TRUE(QDir().mkpath(out));
   testsupport::PeerProcess smtp(QStringLiteral("smtp_peer.py"),

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -146,7 +147,7 @@ TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile)
       {"Correct CMYK equivalence", "press 1031\nchoose 1027 $folder\nok\nshot cmyk-equivalence", "altdestinationfolderid=", nullptr},
       {"Acrobat save as", "check 1411 1\nshot acrobat-save-as", "convertaltspace=\"1\"", nullptr},
       {"Merge PDFs", "check 1076 0\nshot merge", "mergeusewholefilename=\"1\"", nullptr},
-      {"ZIP files or folders", "set 1125 archive\nshot zip", "filepath=\"archive.zip\"", nullptr},
+      {"ZIP files or folders", "set 1125 archive\ncheck 1342 0\nshot zip", "filepath=\"archive.zip\"", nullptr},
       {"Insert watermark in PDF", "check 1347 1\nshot watermark", "insertontop=\"1\"", nullptr},
       {"Create PDF from InDesign document",
        "waitoffer 1190 [PDF/X-1a:2001]\npage Itemcode properties\nset 1134 6\nshot indesign-pdf-settings",
@@ -159,6 +160,47 @@ TEST(ConvertDriver, EveryConvertTypeStoresItsSettingsOnOkAndCancelLeavesTheFile)
       {"Encrypt PDF", "", "converttype=\"19\"", nullptr},
   };
   playTypes(w, gui::cmdConvert, 1190, cases, "convert");
+}
+
+// The sheet refuses at OK what the configuration check would refuse of a
+// zip action, in the check's words, with the balloon on the field; a
+// destination folder missing on disk is offered and made at OK.
+TEST(ConvertDriver, TheZipSheetRefusesWhatTheCheckRefusesAndOffersAMissingFolder) {
+  ConvertWindow w;
+  ASSERT_TRUE(w.fileTemplate && w.out);
+  w.addAction(gui::cmdConvert,
+              QStringLiteral("choose 1190 ZIP files or folders\n"
+                             "ok\n"
+                             "expectballoon 1241 Convert - zip needs the name of the zip file\n"
+                             "press 1241\n"
+                             "expecttext 1125 $filetitle.zip\n"
+                             "set 1125 ../$filetitle:*?<>\n"
+                             "ok\n"
+                             "expectballoon 1125 Convert - zip name ../$filetitle:*?<>.zip cannot name a file in the "
+                             "destination folder: it holds \"/\"\n"
+                             "set 1125\n"
+                             "ok\n"
+                             "expectballoon 1125 Convert - zip needs the name of the zip file\n"
+                             "set 1125 job:*?<>\n"
+                             "check 1342 1\n"
+                             "ok\n"
+                             "ok\n"
+                             "expectballoon 1241 Convert - zip when zip folders is enabled mirror type (mirror tab in "
+                             "folder options) on source folder must be Leave File\n"
+                             "cancel\n"
+                             "samexml"));
+  // The destination is gone from the disk when OK is pressed: OK offers it and makes it.
+  ASSERT_TRUE(QDir(w.out->path()).removeRecursively());
+  w.driver->prompts().messages.clear();
+  w.addAction(gui::cmdConvert, QStringLiteral("choose 1190 ZIP files or folders\n"
+                                              "press 1241\n"
+                                              "check 1342 0\n"
+                                              "ok\n"
+                                              "ok"));
+  EXPECT_EQ(w.driver->prompts().messages,
+            QStringList{QStringLiteral("Folder %1 does not exist. Create it?").arg(w.out->path())});
+  EXPECT_TRUE(QFileInfo(w.out->path()).isDir());
+  EXPECT_TRUE(w.settingsFile().contains("filepath=\"$filetitle.zip\"")) << w.settingsFile().toStdString();
 }
 
 TEST(ConvertDriver, EveryImportTypeStoresItsSettingsOnOkAndCancelLeavesTheFile) {

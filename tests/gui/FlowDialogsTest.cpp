@@ -186,6 +186,7 @@ TEST(FlowDialogs, AFlowIsDuplicatedFromTheFlowTreesMenuAndCreatedAndSwitched) {
                              "ok\n"));
   EXPECT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Duplicate of Demo flow")}));
   driver.play(QStringLiteral("menu 32880\n"
+                             "expectcaption New flow name\n"
                              "set 1011 Proofs\n"
                              "ok\n"));
   ASSERT_EQ(flowNames(driver).size(), 3);

@@ -5,11 +5,14 @@
 // the description sheet from the sheet, and their pictures.
 #include "GuiDriver.h"
 
+#include "dialogs/folders/CFolderOptionsPage.h"
 #include "gui/CFlowView.h"
+#include "gui/NodeMenus.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
 #include "model/scan/SubFolder.h"
 #include "support/TestSupport.h"
@@ -154,6 +157,56 @@ TEST_F(FolderDialogs, OnlyScanMarksSubFoldersAndSetDescriptionDescribesTheFolder
   EXPECT_TRUE(out->rootSubFolder.firstScan);
   EXPECT_TRUE(proofs.firstScan);
   EXPECT_EQ(out->itemdescription, QStringLiteral("Proofs for the customer"));
+}
+
+// A folder made in the window with Monitor and an alert, then chosen as the
+// template's fail folder, is connected (the fail arrow): it stays in
+// Vandrel.XML after a save, a restart and a second save. Until then the
+// sheet says it is not used.
+TEST_F(FolderDialogs, AMonitoredFailFolderMadeInTheWindowIsKeptThroughARestart) {
+  const QString fail = QDir(home_).filePath(QStringLiteral("failed"));
+  ASSERT_TRUE(QDir().mkpath(fail));
+  driver_->play(QStringLiteral("diagrammenu 600 400 32840\n"
+                               "press 1023\n"
+                               "press 32840\n"
+                               "set 1005 %1\n"
+                               "ok\n"
+                               "ok\n"
+                               "expecttext 1410 %2\n"
+                               "page Monitor\n"
+                               "check 1227 1\n"
+                               "set 1228 5\n"
+                               "page Alert\n"
+                               "set 1318 http://127.0.0.1:9/failed\n"
+                               "ok\n")
+                    .arg(fail, dialogs::CFolderOptionsPage::unusedFolderNote()));
+  FolderNode* made = folderNamed(fail + u'/');
+  ASSERT_TRUE(made);
+  FolderNode* in = folderNamed(QDir(home_).filePath(QStringLiteral("demo/In/")));
+  ASSERT_TRUE(in && !in->children().empty());
+  auto& fileTemplate = static_cast<templateType&>(*in->children().front());
+  gui::CFlowView& view = driver_->frame().flowView();
+  driver_->prompts().answers.push_back(fail);
+  view.reporting().chooseCommand = [](const gui::NodeMenu&) { return int(gui::cmdSelectFailFolder); };
+  driver_->playWith(QString(), [&] { view.doNodeCommand({}, &fileTemplate); });
+  ASSERT_EQ(fileTemplate.failfolder, fail + u'/');
+  const QByteArray element = QStringLiteral("name=\"%1/\"").arg(fail).toUtf8();
+  const QByteArray first = savedXml();
+  ASSERT_TRUE(first.contains(element)) << first.toStdString();
+  EXPECT_TRUE(first.contains(element + " replaceexisting")) << "its settings are written";
+  // A restart reads it back; the second save keeps it with its options.
+  driver_->play(QStringLiteral("close"));
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return driver_->closed(); }));
+  driver_ = std::make_unique<guitest::GuiDriver>(home_, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver_->waitUntilLoaded());
+  const QByteArray second = savedXml();
+  const auto folderElement = [&](const QByteArray& xml) {
+    const qsizetype at = xml.indexOf(element);
+    return at < 0 ? QByteArray() : xml.mid(at, xml.indexOf("/>", at) - at);
+  };
+  EXPECT_EQ(folderElement(second), folderElement(first)) << second.toStdString();
+  EXPECT_TRUE(folderElement(second).contains("monitor=\"1\" monitortime=\"5\"")) << second.toStdString();
+  EXPECT_TRUE(folderElement(second).contains("urlalerttext=\"http://127.0.0.1:9/failed\"")) << second.toStdString();
 }
 
 // With VANDREL_SCREENSHOTS set (scripts/screenshots), the pictures go there.

@@ -121,6 +121,12 @@ TEST(RemoteFolderTest, ANetworkFolderIsWrittenReadBackAndCleaned) {
   EXPECT_EQ(lines, (QStringList{QStringLiteral("testing : %1 (%1)").arg(missing.name), QStringLiteral("Could not access remote folder"),
                                 QStringLiteral("testing : %1 (%1)").arg(folder.name), QStringLiteral("Remote folder OK!")}));
   EXPECT_TRUE(QDir(share.path()).entryList(QDir::Files).isEmpty());
+  // A local folder tested from its settings dialog is not called remote.
+  folder.settings.remote = false;
+  missing.settings.remote = false;
+  EXPECT_EQ(runTest({&missing, &folder}, program.path()),
+            (QStringList{QStringLiteral("testing : %1 (%1)").arg(missing.name), QStringLiteral("Could not access folder"),
+                         QStringLiteral("testing : %1 (%1)").arg(folder.name), QStringLiteral("Folder OK!")}));
 
   // "Every remote folder": the network and FTP folders of the list, as copies.
   FlowModel model;

@@ -230,7 +230,13 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     if (!found) throw std::runtime_error("GUI driver: no control " + command.value(1).toStdString());
     return *found;
   };
-  if (verb == QLatin1String("set")) {
+  if (verb == QLatin1String("expectcaption")) {
+    const QString caption = command.mid(1).join(u' ');
+    if (dialog.windowTitle() != caption) {
+      throw std::runtime_error("GUI driver: the dialog is \"" + dialog.windowTitle().toStdString() + "\", not \"" +
+                               caption.toStdString() + "\"");
+    }
+  } else if (verb == QLatin1String("set")) {
     QWidget& widget = control();
     if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
       edit->setFocus();

@@ -36,6 +36,7 @@
 //   setcell <id> <row> <column> <text>      types the text into an edit cell of a cell table (click, Enter)
 //   choosecell <id> <row> <column> <text>   chooses that text in a combo cell of a cell table (click, Enter)
 //   expectpictures <id> <count>             a picture combo offers that many items, each with its picture
+//   expectcaption <text>                    the dialog's caption is that text
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecttext <id> <text>                  an edit, text field, rich text or label shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)

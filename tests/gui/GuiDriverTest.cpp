@@ -42,7 +42,9 @@ TEST(GuiDriver, DroppedFilesMoveAndTheStatusBarCountsThem) {
   testsupport::writeFile(folder.filePath(QStringLiteral("Vandrel.XML")), settings);
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"), {.counterPeriodMs = 10});
   ASSERT_TRUE(driver.waitUntilLoaded());
+  // Once the workers run the status text says so ("Starting threads..." no more).
   driver.play(QStringLiteral("start\n"
+                             "waitpane 0 Vandrel running\n"
                              "waitpane 1 Active: 0\n"
                              "drop job1.pdf first job\n"
                              "waitgone demo/In/job1.pdf\n"

@@ -109,13 +109,17 @@ TEST_F(MonitorTexts, WaitsSayWhatTheFileWaitsFor) {
   EXPECT_EQ(status(fileWaiting).text, QStringLiteral("Waiting for Project Code : \"P-7\""));
 }
 
-TEST_F(MonitorTexts, AFailedFileShowsFailAndItsMessageAndAStoppedFlowSaysSo) {
+TEST_F(MonitorTexts, AFailedFileShowsFailItsMessageAndWhereItWentAndAStoppedFlowSaysSo) {
   flow_.stopped = true;
   EXPECT_EQ(status(fileConvertQueue).text, QStringLiteral("Flow stopped"));
   file_.setFileTemplate(nullptr);
   const gui::ActiveStatus failed = status(fileReady);
   EXPECT_EQ(*failed.stateName, QStringLiteral("Fail"));
   EXPECT_EQ(failed.text, QStringLiteral("no reply"));
+  // Moved, it waits for its report to Quorvane: the row names where it went.
+  file_.failFile = QStringLiteral("/srv/fail/job.pdf");
+  file_.movedToFail = true;
+  EXPECT_EQ(status(fileReady).text, QStringLiteral("In fail folder as /srv/fail/job.pdf: no reply"));
 }
 
 TEST(MonitorByteSize, CountsInWholeThousands) {

@@ -1,12 +1,16 @@
 // The process watchdog in the real program: on the scheduler's passes a
 // missing watched program is started with its arguments and logged once it
 // runs, a program that cannot start is logged on every pass, and with the
-// watchdog off nothing is started.
+// watchdog off nothing is started. A program named through a link, one
+// already running from another folder and a started child that shows another
+// name in /proc are not started again.
 #include "actions/ServiceHome.h"
 #include "engine/watch/ProcessWatchdog.h"
+#include "platform/Spawn.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <signal.h>
@@ -40,6 +44,28 @@ void endAll(const QString& fileName) {
   for (const pid_t id : runningProgramIds(fileName)) ::kill(id, SIGKILL);
 }
 
+// The process groups whose leader's command line names `path` (the watchdog
+// starts each program as the leader of a group of its own).
+std::vector<pid_t> groupsRunning(const QString& path) {
+  std::vector<pid_t> ids;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const pid_t id = entry.toInt(&number);
+    if (!number) continue;
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+    if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).split(QChar(0)).contains(path)) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+// A pass of the scheduler is seen by the ghost program's line it writes.
+bool passesSeen(const ServiceHome& home, int passes) {
+  const QString ghost = QStringLiteral("Ghost-Program not running error starting /nonexistent/Ghost-Program -x");
+  return eventually([&] { return home.userLog().count(ghost) >= passes; });
+}
+
 TEST(ProcessWatchdog, StartsAMissingProgramOnceAndLogsAFailedStartOnEveryPass) {
   ServiceHome home;
   const QString program = watchedProgram(home);
@@ -70,6 +96,51 @@ TEST(ProcessWatchdog, OffStartsNothing) {
   ServiceHome::stop(vandrel);
   EXPECT_FALSE(home.userLog().contains(QStringLiteral("not running"))) << home.userLog().toStdString();
   EXPECT_TRUE(runningProgramIds(QStringLiteral("Unwatched-Sleeper")).empty());
+}
+
+// The link's own name never shows in /proc: the program runs under the name
+// of the file the link leads to, here a copy running from another folder
+// before the service starts.
+TEST(ProcessWatchdog, KnowsAProgramNamedByALinkRunningFromAnotherFolder) {
+  ServiceHome home;
+  QDir().mkpath(home.path(QStringLiteral("bin")));
+  QDir().mkpath(home.path(QStringLiteral("elsewhere")));
+  const QString real = watchedProgram(home, QStringLiteral("bin/Linked-Sleeper-Real"));
+  const QString link = home.path(QStringLiteral("Linked-Sleeper"));
+  ASSERT_TRUE(QFile::link(real, link));
+  const QString copy = watchedProgram(home, QStringLiteral("elsewhere/Linked-Sleeper-Real"));
+  platform::SpawnRequest request;
+  request.program = copy;
+  request.arguments = {QStringLiteral("300")};
+  platform::SpawnedProcess running(request);
+  ASSERT_TRUE(running.started());
+  home.writeSettings({&pass}, watchdogAttributes(true, link));
+  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+  ASSERT_TRUE(passesSeen(home, 3)) << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  EXPECT_FALSE(home.userLog().contains(QStringLiteral("Linked-Sleeper not running"))) << home.userLog().toStdString();
+  EXPECT_EQ(runningProgramIds(QStringLiteral("Linked-Sleeper-Real")).size(), 1u);
+  endAll(QStringLiteral("Linked-Sleeper-Real"));
+}
+
+// A script runs as its interpreter: the child the watchdog started counts as
+// running while it lives, and is started again once it has ended.
+TEST(ProcessWatchdog, CountsTheChildItStartedAsRunning) {
+  ServiceHome home;
+  const QString script = home.path(QStringLiteral("Script-Sleeper"));
+  testsupport::writeFile(script, "#!/bin/sh\nsleep \"$1\"\n");
+  QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+  home.writeSettings({&pass}, watchdogAttributes(true, script));
+  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+  const QString started = QStringLiteral("Script-Sleeper not running starting ") + script + QStringLiteral(" 300");
+  ASSERT_TRUE(passesSeen(home, 4)) << home.userLog().toStdString();
+  EXPECT_EQ(home.userLog().count(started), 1) << home.userLog().toStdString();
+  std::vector<pid_t> groups = groupsRunning(script);
+  ASSERT_EQ(groups.size(), 1u);
+  ::kill(-groups.front(), SIGKILL);
+  EXPECT_TRUE(eventually([&] { return home.userLog().count(started) == 2; })) << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  for (const pid_t group : groupsRunning(script)) ::kill(-group, SIGKILL);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/CWException.h"
 #include "dialogs/CSelectProjectGroupDlg.h"
 #include "dialogs/DialogForm.h"
+#include "dialogs/MissingFolders.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/SheetForm.h"
 #include "dialogs/SubDialogs.h"
@@ -299,6 +300,8 @@ bool CActionPage::onKillActive() {
     if (destination->isFtp() && destination->hasChildren()) {
       host_.prompts.message(QStringLiteral("Destination folder is also a FTP source folder. Was this intended?"));
     }
+    // The check would hold processing for it ("Missing Folder"): made now, on the operator's word.
+    if (!destination->isFtp() && !offerToCreateFolder(destination->path(), host_.prompts)) return false;
   }
   if (hasCapability(actions::capSetsProjectGroup) && work_->setProjectGroup == 1 && work_->projectGroupIndex < 0 &&
       !work_->destinationListInUse()) {

@@ -200,9 +200,10 @@ void CEmailActionPage::onInit() {
 
 void CEmailActionPage::onCommand(int id) {
   if (id == settingsButton) {
-    emailSendStruct edited = record_;
-    CSendEmailPage sheet(edited);
-    if (runSheet(sheet, host_.runner, host_.prompts, host_.parent) == IDOK) record_ = edited;
+    // On the page's copy: a page of the sheet that was left keeps its values
+    // even when the sheet is cancelled; the action sheet's Cancel drops them all.
+    CSendEmailPage sheet(record_);
+    runSheet(sheet, host_.runner, host_.prompts, host_.parent);
   } else if (id == testButton && host_.mail) {
     sendTestMail(record_, *host_.mail, host_.prompts);
   }

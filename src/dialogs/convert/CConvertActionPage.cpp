@@ -1,12 +1,16 @@
 #include "dialogs/convert/CConvertActionPage.h"
 
 #include "actions/AConvert.h"
+#include "actions/ZipRules.h"
+#include "app/CWException.h"
 #include "dialogs/SubDialogs.h"
 #include "dialogs/pitstop/PitstopSheet.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/CPhotoshopPage.h"
 #include "dialogs/convert/ConvertSheets.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
 
 namespace dialogs {
 
@@ -109,6 +113,18 @@ void CConvertActionPage::typeChosen(int type) {
   action().matchPrefixListToType();
   action().name = QStringLiteral("Convert - %1").arg(actions::AConvert::convertTypeName(type));
   setEnabled(propertiesButton, hasConvertSettings(type));
+}
+
+bool CConvertActionPage::onKillActive() {
+  if (!CActionPage::onKillActive()) return false;
+  const actions::AConvert& a = action();
+  if (a.convertType != actions::AConvert::zipFilesType) return true;
+  if (const QString fault = actions::zipNameFault(a.filePath); !fault.isEmpty()) throwCode(propertiesButton, "%s", fault);
+  if (const auto* source = dynamic_cast<const FolderNode*>(fileTemplate().parent)) {
+    const QStringList faults = actions::zipFolderFaults(a.zip.folders, source->settings);
+    if (!faults.isEmpty()) throwCode(propertiesButton, "%s", faults.front());
+  }
+  return true;
 }
 
 void CConvertActionPage::onCommand(int id) {

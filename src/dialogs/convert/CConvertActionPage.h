@@ -22,6 +22,8 @@ class CConvertActionPage final : public CActionPage {
   void onInit() override;
   void updateRules() override;
   void onCommand(int id) override;
+  // A zip action refuses what the configuration check refuses of it.
+  bool onKillActive() override;
 
  private:
   actions::AConvert& action();

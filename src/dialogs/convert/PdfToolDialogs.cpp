@@ -1,5 +1,7 @@
 // The dialogs of the types that take PDF files apart or together: Split,
 // CMYK equivalence, Merge, ZIP and Watermark.
+#include "actions/ZipRules.h"
+#include "app/CWException.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/SubDialogs.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
@@ -85,7 +87,7 @@ CZipDlg::CZipDlg(actions::AConvert& action)
                            {bypassCheck, ControlKind::check, QStringLiteral("Bypass zip files")}}) {}
 
 void CZipDlg::onInit() {
-  setText(nameEdit, work().filePath.isEmpty() ? QStringLiteral("$filetitle") : work().filePath);
+  setText(nameEdit, work().filePath.isEmpty() ? QStringLiteral("$filetitle.zip") : work().filePath);
   setChecked(foldersCheck, work().zip.folders);
   setText(delayEdit, QString::number(unsigned(work().zipDelay) / 60000u));
   setChecked(bypassCheck, work().zip.bypass);
@@ -93,7 +95,10 @@ void CZipDlg::onInit() {
 
 void CZipDlg::store() {
   QString name = text(nameEdit);
+  // An empty name would become the hidden file ".zip".
+  if (name.trimmed().isEmpty()) throwCode(nameEdit, "%s", actions::zipNameFault(QString()));
   if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) name += QLatin1String(".zip");
+  if (const QString fault = actions::zipNameFault(name); !fault.isEmpty()) throwCode(nameEdit, "%s", fault);
   work().filePath = name;
   work().zip.folders = checked(foldersCheck);
   // An entry out of range keeps the delay as it was.

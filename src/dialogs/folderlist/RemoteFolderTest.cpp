@@ -208,8 +208,10 @@ void RemoteFolderTest::testNetworkFolder(const FolderNode& folder) {
   const QString path = folder.path();
   line(QStringLiteral("testing : %1 (%2)").arg(folderDisplayPath(folder), path));
   // An absolute path instead of the process's current folder, which every thread shares.
+  // A local folder is tested the same way from its settings dialog; its lines do not call it remote.
+  const bool remote = folder.settings.remote;
   if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
-    line(QStringLiteral("Could not access remote folder"));
+    line(remote ? QStringLiteral("Could not access remote folder") : QStringLiteral("Could not access folder"));
     return;
   }
   const QString testPath = QDir(path).filePath(QStringLiteral("testfile.test"));
@@ -243,7 +245,7 @@ void RemoteFolderTest::testNetworkFolder(const FolderNode& folder) {
     line(QStringLiteral("Could not delete testfile in folder. Error : %1").arg(test.errorString().left(2000)));
     failed = true;
   }
-  if (!failed) line(QStringLiteral("Remote folder OK!"));
+  if (!failed) line(remote ? QStringLiteral("Remote folder OK!") : QStringLiteral("Folder OK!"));
 }
 
 }  // namespace dialogs

@@ -13,7 +13,9 @@
 #include "dialogs/mail/CFetchMailPage.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/FolderRoles.h"
 
 #include <algorithm>
 
@@ -65,7 +67,8 @@ CFolderOptionsPage::CFolderOptionsPage(FolderDialogHooks hooks, FolderNode* fold
                          {editButton, ControlKind::button, QStringLiteral("Edit")},
                          {describeButton, ControlKind::button, QStringLiteral("Set Description")},
                          {0, ControlKind::group, {}},
-                         {deactivateCheck, ControlKind::check, QStringLiteral("Deactivate")}}),
+                         {deactivateCheck, ControlKind::check, QStringLiteral("Deactivate")},
+                         {unusedNote, ControlKind::label, {}}}),
       hooks_(std::move(hooks)), opened_(folder), chosen_(folder), flow_(flow) {
   if (!simpleMode) addExtraPages();
 }
@@ -92,7 +95,22 @@ QString CFolderOptionsPage::refusal(const FolderNode* folder, bool processingRun
   return {};
 }
 
+void CFolderOptionsPage::showUse() {
+  QString note;
+  if (chosen_ && hooks_.model) {
+    updateFolderRoles(*hooks_.model, hooks_.model->root(), nullptr, true);
+    if (chosen_->roleLevel == 0) note = unusedFolderNote();
+  }
+  setText(unusedNote, note);
+}
+
+QString CFolderOptionsPage::unusedFolderNote() {
+  return QStringLiteral("Not used by any flow yet: Vandrel.XML keeps this folder once it holds a filename template, "
+                        "or an action, a virtual action or a template's fail folder leads to it.");
+}
+
 void CFolderOptionsPage::showChosen() {
+  showUse();
   if (chosen_) setText(pathLabel, chosen_->path());
   setEnabled(describeButton, chosen_ != nullptr);
   requestPush();
@@ -103,6 +121,7 @@ void CFolderOptionsPage::onInit() {
     setText(pathLabel, opened_->path());
     setChecked(deactivateCheck, opened_->settings.deactivated);
   }
+  showUse();
   setEnabled(editButton, opened_ != nullptr);
   setEnabled(describeButton, chosen_ != nullptr);
   setShown(describeButton, bool(hooks_.describeFolder));

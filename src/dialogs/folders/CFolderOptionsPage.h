@@ -24,6 +24,9 @@ class CFolderOptionsPage final : public CToolTipSheetPage {
   static constexpr int editButton = 1097;
   static constexpr int deactivateCheck = 1263;
   static constexpr int describeButton = 1098;
+  // Says, before OK, that the folder has no role in any flow and so is not
+  // kept in Vandrel.XML until it gets one; empty for a folder in use.
+  static constexpr int unusedNote = 1410;
 
   // `folder`: the box's folder, null for a new box of `flow`.
   CFolderOptionsPage(FolderDialogHooks hooks, FolderNode* folder, FlowGroup* flow, bool simpleMode);
@@ -32,6 +35,7 @@ class CFolderOptionsPage final : public CToolTipSheetPage {
   // The refusal for a folder whose flow runs while processing runs; empty:
   // the sheet may open (workers read the record of a running flow).
   static QString refusal(const FolderNode* folder, bool processingRuns);
+  static QString unusedFolderNote();
 
   void onInit() override;
   void onCommand(int id) override;
@@ -46,6 +50,7 @@ class CFolderOptionsPage final : public CToolTipSheetPage {
   // The extra pages, in tab order.
   void addExtraPages();
   void showChosen();
+  void showUse();
   void replaceOpenedFolder();
 
   FolderDialogHooks hooks_;

@@ -1,5 +1,6 @@
 #include "dialogs/options/OptionFtpPages.h"
 
+#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionsRules.h"
 #include "model/flow/FolderNode.h"

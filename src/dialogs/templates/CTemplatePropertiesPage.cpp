@@ -7,6 +7,7 @@
 #include "dialogs/templates/TemplateDialogContext.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/NameRules.h"
 #include "model/flow/TemplateNode.h"
 
 namespace dialogs {
@@ -53,8 +54,9 @@ bool CTemplatePropertiesPage::onKillActive() {
   }
   FilenameTemplateSettings& s = copy_.settings;
   s.extension = pattern;
-  s.name = text(nameEdit).left(499);
   s.regularexpression = regex;
+  if (const QString fault = templatePatternFault(s); !fault.isEmpty()) throwCode(patternEdit, "%s", fault);
+  s.name = text(nameEdit).left(499);
   s.customIcon = checked(customIcon);
   s.iconIndex = control(iconCombo).current + firstIcon;
   return true;

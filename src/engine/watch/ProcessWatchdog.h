@@ -1,6 +1,8 @@
 // The process watchdog: on every scheduler pass (while the watchdog is on)
 // it looks for each listed program among the running processes, by the file
-// name of their executables in /proc (case ignored, any folder), and starts
+// name of their executables in /proc (case ignored, any folder; a program
+// named by a link also by the name of the file the link leads to), counts a
+// program it started itself as running while that child lives, and starts
 // every program that is missing, with its command line's argument vector
 // (never a shell), in a process group of its own. A program that cannot be
 // started is logged on every pass while it stays missing.
@@ -33,6 +35,10 @@ class ProcessWatchdog {
   void checkMonitoredProcesses(const monitoredProcessesStruct& settings);
 
  private:
+  struct StartedProgram {
+    QString commandLine;
+    std::unique_ptr<platform::SpawnedProcess> process;
+  };
   // Started programs, reaped once they end.
-  std::vector<std::unique_ptr<platform::SpawnedProcess>> started_;
+  std::vector<StartedProgram> started_;
 };

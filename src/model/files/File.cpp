@@ -116,6 +116,7 @@ void File::publishStatus() {
   if (project) status->projectName = project->name;
   status->tempName = tempName;
   status->failFile = failFile;
+  status->movedToFail = movedToFail;
   status->hotFolder = hotFolder;
   status->uploadTarget = more.uploadTarget;
   status->created = created;

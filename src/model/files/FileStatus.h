@@ -66,6 +66,7 @@ struct FileStatus {
   const FolderNode* uploadTarget = nullptr;
   SystemTime created;
   bool hasPostData = false;
+  bool movedToFail = false;  // a failed file's copy is in its fail folder (`failFile`)
 };
 
 class PublishedFile {

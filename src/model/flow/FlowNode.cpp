@@ -82,12 +82,10 @@ void FlowNode::setReadPosition(int x, int y, int offsetX, int offsetY) {
     flowx = flowy = 0;
     return;
   }
+  // As saved: a snap here moved boxes placed off the grid (by the automatic
+  // layout) away from their arrows' saved points at every start.
   flowx = x + offsetX;
   flowy = y + offsetY;
-  if (type != nodeTypeTemplate) {
-    flowx = snapToGrid(flowx);
-    flowy = snapToGrid(flowy);
-  }
 }
 
 void FlowNode::readPosition(const XmlAttributes& element, const QString& prefix, int offsetX, int offsetY) {

@@ -69,9 +69,8 @@ class FlowNode : public TypedObject {
   // Appends ` flowx="x" flowy="y"` (only off the origin), `itemdescription`
   // and, when set, `iconpath`, each name behind `prefix`.
   void writePosition(QString& text, const QString& prefix = {}) const;
-  // Sets the position read from a file: shifted by the import offset and, for
-  // every node but template nodes, snapped onto the diagram grid (no
-  // position, 0 and 0, stays none).
+  // Sets the position read from a file: as saved, shifted by the import
+  // offset (no position, 0 and 0, stays none).
   void setReadPosition(int x, int y, int offsetX = 0, int offsetY = 0);
   // Reads the common attributes (position, `itemdescription`, `iconpath`).
   void readPosition(const XmlAttributes& element, const QString& prefix = {}, int offsetX = 0, int offsetY = 0);

@@ -2,7 +2,9 @@
 
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
+#include "platform/Paths.h"
 
 #include <QFileInfo>
 
@@ -111,12 +113,27 @@ void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailF
     case nodeTypeAction:
       if (const auto* action = dynamic_cast<const ActionNodeBase*>(&node)) markAction(model, *action);
       break;
-    case nodeTypeTemplate:
-      if (missingFailFolders) checkFailFolder(static_cast<const templateType&>(node), *missingFailFolders);
+    case nodeTypeTemplate: {
+      const auto& fileTemplate = static_cast<const templateType&>(node);
+      // The template puts its failed files there: a target, as the diagram's fail arrow shows.
+      raise(model, failFolderNode(model, fileTemplate), 4, fileTemplate.getFlow());
+      if (missingFailFolders) checkFailFolder(fileTemplate, *missingFailFolders);
       break;
+    }
     default:
       break;
   }
+}
+
+FolderNode* failFolderNode(FlowModel& model, const templateType& fileTemplate) {
+  if (fileTemplate.failfolder.isEmpty()) return nullptr;
+  const QString wanted = platform::withTrailingSeparator(fileTemplate.failfolder);
+  for (const auto& folder : model.folders()) {
+    if (!folder->isFtp() && platform::withTrailingSeparator(folder->path()).compare(wanted, Qt::CaseInsensitive) == 0) {
+      return folder.get();
+    }
+  }
+  return nullptr;
 }
 
 void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase& action) {

@@ -3,7 +3,7 @@
 // scheduler set-up and diagram rebuild. Role levels, highest wins:
 // 0 unused, 1 FTP folder kept for itself, 2 folder of a prefix list, 3 end of
 // a virtual action, 4 target of an action (or its alternative destination or
-// notification), 5 source folder (holds templates).
+// notification, or a template's fail folder), 5 source folder (holds templates).
 // Runs on the thread that changes or saves the configuration; no lock.
 #pragma once
 
@@ -14,6 +14,7 @@ class FlowModel;
 class FlowNode;
 class FolderNode;
 class FlowGroup;
+class templateType;
 
 // Numbers the filename template definitions, the template nodes and the
 // flows, then recomputes the roles of all folders.
@@ -26,3 +27,6 @@ void numberNodes(FlowNode& node, int& templateCounter, int& flowCounter);
 void updateFolderRoles(FlowModel& model, FlowNode& node, QStringList* missingFailFolders, bool keepFtp);
 void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailFolders);
 void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase& action);
+// The local hot folder whose path is the template's fail folder (ignoring
+// case and a final "/"); null when no hot folder has that path.
+FolderNode* failFolderNode(FlowModel& model, const templateType& fileTemplate);

@@ -3,6 +3,7 @@
 #include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/ModelLookups.h"
+#include "model/flow/NameRules.h"
 #include "model/flow/VirtualAction.h"
 
 #include <QFileInfo>
@@ -89,6 +90,8 @@ void templateType::check(CErrorCheck& check) {
   const auto* folder = parent && parent->type == nodeTypeFolder ? static_cast<const FolderNode*>(parent) : nullptr;
   if (!filenameTemplate || filenameTemplate->settings.extension.isEmpty()) {
     check.error(this, "Please add extension to filename template");
+  } else if (const QString fault = templatePatternFault(filenameTemplate->settings); !fault.isEmpty()) {
+    check.error(this, "%s", fault);
   }
   if (folder && filenameTemplate &&
       (folder->settings.resetstoredstatuscodes || folder->settings.resetstoredstatuscodespc) &&

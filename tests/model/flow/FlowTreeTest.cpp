@@ -62,17 +62,18 @@ TEST(FlowTree, ActionsKeepTheirExecutionOrder) {
   EXPECT_EQ(actionOrder(waiting), (QStringList{"convert", "wait"}));
 }
 
-TEST(FlowTree, PositionsSnapToTheGridExceptTemplates) {
+TEST(FlowTree, PositionsAreReadAsSavedShiftedOnlyByTheOffset) {
   FolderNode folder;
   folder.setReadPosition(16, 48);
   EXPECT_EQ(folder.flowx, 16);
   EXPECT_EQ(folder.flowy, 48);
+  // Off the grid (an automatic layout's place): kept, so the box stays at its arrows' saved points.
   folder.setReadPosition(40, 5);
-  EXPECT_EQ(folder.flowx, 16);
-  EXPECT_EQ(folder.flowy, 16);
-  folder.setReadPosition(-40, 100, 10, 0);  // -30 and 100
-  EXPECT_EQ(folder.flowx, 16);
-  EXPECT_EQ(folder.flowy, 80);
+  EXPECT_EQ(folder.flowx, 40);
+  EXPECT_EQ(folder.flowy, 5);
+  folder.setReadPosition(-40, 100, 10, 0);
+  EXPECT_EQ(folder.flowx, -30);
+  EXPECT_EQ(folder.flowy, 100);
   folder.setReadPosition(0, 0);
   EXPECT_EQ(folder.flowx, 0) << "no position stays none";
   EXPECT_EQ(folder.flowy, 0);
@@ -80,6 +81,8 @@ TEST(FlowTree, PositionsSnapToTheGridExceptTemplates) {
   node.setReadPosition(40, 5);
   EXPECT_EQ(node.flowx, 40);
   EXPECT_EQ(node.flowy, 5);
+  // The diagram's own placing of a new box still keeps to the grid.
+  EXPECT_EQ(FlowNode::snapToGrid(40), 16);
   EXPECT_EQ(FlowNode::storedIconPath(QStringLiteral("/opt/vandrel/usericons/press.png")), QStringLiteral("press.png"));
 }
 
