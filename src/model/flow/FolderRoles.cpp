@@ -4,6 +4,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
+#include "model/settings/MailSettings.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -44,6 +45,19 @@ void markAction(FlowModel& model, const ActionNodeBase& action) {
     markActionTarget(model, links.destination, action);
   }
   raise(model, links.alternativeDestination, 4, flow);
+}
+
+// A mailbox keeps the folders its mails are backed up and unpacked into, as
+// the diagram's dashed arrows show; nothing else may name them.
+void markMailTargets(FlowModel& model, FolderNode& folder) {
+  if (!emailReceiveStruct::isPresentIn(folder.keptAttributes)) return;
+  emailReceiveStruct mail;
+  mail.readXML(folder.keptAttributes);
+  for (const auto& [enabled, id] : {std::pair{mail.enableBackup, mail.backupFolderId},
+                                    std::pair{mail.enableAttachmentsFolder, mail.attachmentsFolderId}}) {
+    FolderNode* target = enabled ? emailReceiveStruct::resolveFolder(model, id) : nullptr;
+    if (target && !model.isPlaceholder(*target)) raise(model, target, 4, folder.getFlow());
+  }
 }
 
 // Local fail folders that do not exist; network paths ("//host/...") are not
@@ -109,6 +123,7 @@ void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailF
   switch (node.type) {
     case nodeTypeFolder:
       if (node.hasChildren()) raise(model, &static_cast<FolderNode&>(node), 5, nullptr);
+      markMailTargets(model, static_cast<FolderNode&>(node));
       break;
     case nodeTypeAction:
       if (const auto* action = dynamic_cast<const ActionNodeBase*>(&node)) markAction(model, *action);

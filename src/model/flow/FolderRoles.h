@@ -3,7 +3,8 @@
 // scheduler set-up and diagram rebuild. Role levels, highest wins:
 // 0 unused, 1 FTP folder kept for itself, 2 folder of a prefix list, 3 end of
 // a virtual action, 4 target of an action (or its alternative destination or
-// notification, or a template's fail folder), 5 source folder (holds templates).
+// notification, a template's fail folder, or a mailbox's backup or
+// attachments folder), 5 source folder (holds templates).
 // Runs on the thread that changes or saves the configuration; no lock.
 #pragma once
 

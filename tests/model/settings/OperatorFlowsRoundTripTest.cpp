@@ -150,4 +150,44 @@ TEST(OperatorFlowsRoundTrip, EveryFolderTemplateAndActionSurvivesASaveARestartAn
   EXPECT_EQ(QPoint(ordersFail.flowx, ordersFail.flowy), QPoint(330, 250));
 }
 
+// A mailbox whose attachments and backups go to folders nothing else names:
+// those folders are kept too, or the next start would refuse the mailbox.
+TEST(OperatorFlowsRoundTrip, TheFoldersAMailboxFillsAreKept) {
+  const QByteArray mailbox = R"(<?xml version="1.0" encoding="UTF-8"?>
+<vandrel type="vandrel_setup" gridsize="32" hostname="">
+<templatelist>
+<template name="All files" id="1" extension="*.*" nopccheck="1" pnall="1"/>
+</templatelist>
+<folders>
+<folder id="1" name="/srv/ops/mailbox/" emailget="1" emailserver="127.0.0.1" emailport="995" emailenablebackup="1" emailbackupfolderid="3" emailenableattachmentsfolder="1" attachmentsfolderid="2"/>
+<folder id="2" name="/srv/ops/attachments/"/>
+<folder id="3" name="/srv/ops/mail-backup/"/>
+<folder id="4" name="/srv/ops/printed/"/>
+</folders>
+<groups>
+<group id="1" name="Orders by mail" active="1"><folders>
+<folder orgid="1"><templates>
+<template orgid="1">
+<actions>
+<action displaynam="Print" type="MoveCopyFolder" move="1" destinationfolderid="4" overwrite="1"/>
+</actions>
+</template>
+</templates>
+</folder>
+<folder orgid="4"/>
+</folders></group>
+</groups>
+</vandrel>
+)";
+  Program before;
+  const QByteArray first = before.loadAndSave(mailbox);
+  Program after;
+  const QByteArray second = after.loadAndSave(first);
+  EXPECT_EQ(second, first);
+  for (const char* folder : {"attachments", "mail-backup"}) {
+    EXPECT_TRUE(second.contains(QByteArray("name=\"/srv/ops/") + folder + "/\"")) << folder << "\n" << second.toStdString();
+  }
+  EXPECT_TRUE(second.contains("attachmentsfolderid=\"2\"")) << second.toStdString();
+}
+
 }  // namespace
