@@ -29,6 +29,10 @@ QByteArray zipAction(const char* archive, const char* delay) {
          QByteArray(archive) + "\" zipdelay=\"" + delay + "\"/>";
 }
 
+// An archive name the configuration check accepts but no file system can
+// hold: longer than a file name may be.
+const QByteArray tooLong = "$filetitle" + QByteArray(260, 'x') + ".zip";
+
 // Moves the folder `job` with the files `names` (made in "staging") into the flow's hot folder.
 void dropFolder(const ServiceHome& home, const char* flow, const QString& job, const QStringList& names) {
   const QString staged = home.path(QStringLiteral("staging/") + job);
@@ -50,7 +54,7 @@ QStringList copiesInTemp(const ServiceHome& home) {
 
 TEST(ZipGroupFailureService, AnArchiveNameThatCannotBeUsedFailsEveryMemberOfTheGroup) {
   ServiceHome home;
-  const CheckCase group{"Group", actiontest::noProjectCode, zipFolder, zipAction("../$filetitle.zip", "0"), {}};
+  const CheckCase group{"Group", actiontest::noProjectCode, zipFolder, zipAction(tooLong.constData(), "0"), {}};
   home.writeSettings({&group});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   dropFolder(home, "Group", QStringLiteral("Job1"), {QStringLiteral("a.pdf"), QStringLiteral("sub/b.pdf")});
@@ -59,7 +63,7 @@ TEST(ZipGroupFailureService, AnArchiveNameThatCannotBeUsedFailsEveryMemberOfTheG
       << home.userLog().toStdString();
   EXPECT_TRUE(eventually([&] { return copiesInTemp(home).isEmpty(); })) << copiesInTemp(home).join(u' ').toStdString();
   for (const QString& name : members) {
-    EXPECT_TRUE(home.userLogShows(name + QStringLiteral(" because:Could not create zipfile ../Job1.zip")))
+    EXPECT_TRUE(home.userLogShows(name + QStringLiteral(" because:Could not create zipfile")))
         << home.userLog().toStdString();
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
@@ -84,7 +88,7 @@ TEST(ZipGroupFailureService, FilesWaitingThroughARestartStillReachTheirFailFolde
   ASSERT_EQ(copiesInTemp(home).size(), 2);
 
   // Second run: the delay is over, and the archive cannot be written.
-  const CheckCase failingGroup{"Group", actiontest::noProjectCode, zipFolder, zipAction("../$filetitle.zip", "0"), {}};
+  const CheckCase failingGroup{"Group", actiontest::noProjectCode, zipFolder, zipAction(tooLong.constData(), "0"), {}};
   home.writeSettings({&failingGroup});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   // The restored members reach the fail folder under their own names (the
@@ -97,7 +101,7 @@ TEST(ZipGroupFailureService, FilesWaitingThroughARestartStillReachTheirFailFolde
       << filesIn(home.path(QStringLiteral("fail"))).join(u' ').toStdString() << "\n" << home.userLog().toStdString();
   EXPECT_TRUE(eventually([&] { return copiesInTemp(home).isEmpty(); })) << copiesInTemp(home).join(u' ').toStdString();
   // The group was zipped as one, as before the restart.
-  EXPECT_TRUE(home.userLogShows(QStringLiteral("b.pdf because:Could not create zipfile ../Job1.zip")))
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("b.pdf because:Could not create zipfile")))
       << home.userLog().toStdString();
   ServiceHome::stop(vandrel);
 }
