@@ -4,6 +4,7 @@
 // Quorvane not made yet (written back and read again twice: the second
 // writing changes nothing more).
 #include "FuzzSupport.h"
+#include "ScratchConfiguration.h"
 
 #include "actions/ActionFactory.h"
 #include "engine/quorvane/QueuedPackages.h"
@@ -20,23 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-const char* configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
-<vandrel type="vandrel_setup">
-<templatelist><template name="PDF" id="1" extension="*.PDF" pnall="1" nopccheck="1"/></templatelist>
-<folders><folder id="1" name="/fuzz/in/"/><folder id="2" name="/fuzz/out/"/></folders>
-<groups><group id="1" name="Flow"><folders><folder orgid="1"><templates>
-<template orgid="1"><actions>
-<action type="MoveCopyFolder" displaynam="Copy" destinationfolderid="2" copy="1"/>
-<action type="MoveCopyFolder" displaynam="Move" destinationfolderid="2"/>
-</actions></template>
-</templates></folder></folders></group></groups>
-</vandrel>
-)";
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::clearScratch();
   const QString scratch = fuzzsupport::scratchFolder();
@@ -44,13 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::writeScratchFile(QStringLiteral("stat.dat"), input);
   fuzzsupport::writeScratchFile(QStringLiteral("queudpackages.dat"), input);
 
-  FlowModel model;
-  MetaFieldList fields;
-  CSave writer;
-  SettingsFile file(model, fields, writer, scratch, scratch);
-  fields.makeBuiltIns();
-  actions::installActionReader(file.hooks());
-  file.loadXMLData(configuration);
+  fuzzsupport::ScratchConfiguration configuration;
+  configuration.file.loadXMLData(fuzzsupport::copyThenMoveFlow);
+  FlowModel& model = configuration.model;
+  CSave& writer = configuration.writer;
   platform::IniProfile profile(scratch + QStringLiteral("Vandrel.ini"));
   // A fixed moment: the buckets the file's times fall into do not change with the clock.
   const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
