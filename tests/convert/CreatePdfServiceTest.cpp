@@ -2,9 +2,11 @@
 // flow arrive as PDFs (with their sidecars), a damaged image fails with its
 // reason in the log (a few bytes declaring a huge picture too), a 16-bit
 // CMYK TIFF goes through ImageMagick's program, and Render delivers a
-// rendered page as a PDF.
+// rendered page as a PDF; a one-bit scan of 16384 x 16384 pixels (a
+// gigabyte as 32-bit pixels) is converted in its own depth.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "convert/image/ImageBytes.h"
 #include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
 #include "support/PdfFixture.h"
@@ -63,6 +65,40 @@ TEST(CreatePdfService, ATiffAPngAndAJpegArriveAsPdfs) {
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).size() == 2; }, 60'000));
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("bomb.png: the file holds"))) << home.userLog().toStdString();
   EXPECT_EQ(filesIn(home.path(QStringLiteral("fail"))), (QStringList{QStringLiteral("bomb.png"), QStringLiteral("cut.jpg")}));
+  ServiceHome::stop(vandrel);
+}
+
+// The process's peak resident memory (VmHWM) in bytes.
+std::int64_t peakResidentBytes(pid_t pid) {
+  const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+  for (const QByteArray& line : status.split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+TEST(CreatePdfService, AOneBitScanOfAGigabyteAsThirtyTwoBitPixelsIsConvertedInItsOwnDepth) {
+  ServiceHome home;
+  const CheckCase images{"Images", anyName, "",
+                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" quality=\"85\" "
+                         "destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&images});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  // 40 KB at 600 dpi, within the pixel limit; as 32-bit pixels more than
+  // the whole default picture budget.
+  constexpr int side = 16384;
+  home.drop(QStringLiteral("scan.png"), imagetest::blankOneBitPng(side, 600), "Images");
+  const QString pdf = home.path(QStringLiteral("out/scan.PDF"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(pdf); }, 120'000)) << home.userLog().toStdString();
+  EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString());
+  // Drawn at 72 dpi: 1966 pixels a side.
+  EXPECT_TRUE(readFile(pdf).contains("/Width 1966\r/Height 1966\r"));
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  // The whole service stayed below a quarter of the picture's 32-bit size.
+  const std::int64_t peak = peakResidentBytes(vandrel.pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, std::int64_t(side) * side) << peak;
   ServiceHome::stop(vandrel);
 }
 

@@ -28,6 +28,8 @@ class VandrelProcess {
   void kill();       // SIGKILL: a hard stop
   // Exit code, or -1 when it did not end in time or crashed.
   int waitForExit(int timeoutMs = 30'000);
+  // The program's process id, e.g. to read its /proc entries.
+  pid_t pid() const { return process_.pid(); }
   // Captured standard output and error so far (Output::captured).
   QByteArray output() const { return process_.output(); }
   QByteArray errors() const { return process_.errors(); }

@@ -44,18 +44,37 @@ DecodeResult damagedResult(QString why) {
   return result;
 }
 
-std::optional<DecodeResult> allocatePixels(DecodedImage& image, int width, int height, const DecodeOptions& options) {
+namespace {
+
+std::optional<DecodeResult> reservePixels(DecodedImage& image, std::int64_t bytes, int width, int height,
+                                          const DecodeOptions& options) {
   PixelBudget::Refusal refusal;
   std::optional<PixelBudget::Reservation> reservation =
-      reserveFrom(options.budget, std::int64_t(width) * height * 4,
-                  QStringLiteral("the picture of %1 x %2 pixels").arg(width).arg(height), options.budgetWait, &refusal);
+      reserveFrom(options.budget, bytes, QStringLiteral("the picture of %1 x %2 pixels").arg(width).arg(height),
+                  options.budgetWait, &refusal);
   if (!reservation) {
     DecodeResult result = damagedResult(refusal.reason);
     if (refusal.busy) result.status = DecodeResult::busy;
     return result;
   }
   image.reservation = std::move(*reservation);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DecodeResult> allocatePixels(DecodedImage& image, int width, int height, const DecodeOptions& options) {
+  if (auto refused = reservePixels(image, std::int64_t(width) * height * 4, width, height, options)) return refused;
   image.pixels = ArgbBitmap::forOverwrite(width, height);
+  return std::nullopt;
+}
+
+std::optional<DecodeResult> allocateGrey(DecodedImage& image, int width, int height, int bits,
+                                         const DecodeOptions& options) {
+  if (auto refused = reservePixels(image, GreyBitmap::bytesFor(width, height, bits), width, height, options)) {
+    return refused;
+  }
+  image.grey = GreyBitmap(width, height, bits);
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include "convert/image/ArgbBitmap.h"
+#include "convert/image/GreyBitmap.h"
+#include "convert/image/PictureRows.h"
 #include "convert/image/PixelBudget.h"
 
 #include <QByteArrayView>
@@ -37,7 +39,10 @@ struct DecodedImage {
   int height = 0;
   // The pixels' share of the budget, given back after them.
   PixelBudget::Reservation reservation;
+  // 32-bit pixels, or none when the picture is kept in `grey`.
   ArgbBitmap pixels{0, 0};
+  // A grey picture without alpha in its own depth (DecodeOptions::keepGrey).
+  GreyBitmap grey;
   // Dots per inch as stored; 0 when the file gives none.
   double xDpi = 0.0;
   double yDpi = 0.0;
@@ -46,7 +51,9 @@ struct DecodedImage {
   bool rgbJpeg = false;
   // The colours are already multiplied by alpha (libtiff's way).
   bool premultiplied = false;
-  bool reduced() const { return pixels.width() != width || pixels.height() != height; }
+  bool isGrey() const { return grey.width() > 0; }
+  PictureRows rows() const { return isGrey() ? PictureRows(grey) : PictureRows(pixels); }
+  bool reduced() const { return rows().width() != width || rows().height() != height; }
 };
 
 struct DecodeResult {
@@ -68,8 +75,13 @@ struct DecodeOptions {
   double targetDpi = 0.0;
   // The largest picture decoded, in pixels.
   std::int64_t maxPixels = defaultMaxImagePixels;
-  // The process's budget the decoded pixels are reserved from (4 bytes a
-  // pixel); none: only the pixel limit holds.
+  // The caller reads the picture through DecodedImage::rows(): a one-bit
+  // or grey PNG or TIFF without alpha may then come in `grey`, in its own
+  // depth (1 or 8 bits a pixel), instead of 32-bit `pixels`.
+  bool keepGrey = false;
+  // The process's budget the decoded pixels are reserved from (the bytes
+  // they take: 4 a pixel, 1 or an eighth kept grey); none: only the pixel
+  // limit holds.
   PixelBudget* budget = nullptr;
   // How long to wait for other pictures to give the budget back.
   std::chrono::milliseconds budgetWait = defaultBudgetWait;
@@ -111,5 +123,8 @@ DecodeResult damagedResult(QString why);
 // allocates them in `image`; when the budget refuses, the result to return
 // (damaged when the picture is larger than the whole budget, else busy).
 std::optional<DecodeResult> allocatePixels(DecodedImage& image, int width, int height, const DecodeOptions& options);
+// The same for a grey picture of `bits` (1 or 8) a pixel in `image.grey`.
+std::optional<DecodeResult> allocateGrey(DecodedImage& image, int width, int height, int bits,
+                                         const DecodeOptions& options);
 
 }  // namespace image

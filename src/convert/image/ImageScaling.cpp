@@ -59,8 +59,9 @@ Contributions contributions(int sourceSize, int targetSize) {
 
 // One source row filtered to the target width, as premultiplied blue,
 // green, red, alpha floats.
-void filterRow(const ArgbBitmap& source, bool premultiplied, int y, const Contributions& columns, float* out) {
-  const std::uint8_t* row = source.pixel(0, y);
+void filterRow(const PictureRows& source, bool premultiplied, int y, const Contributions& columns,
+               std::vector<std::uint8_t>& buffer, float* out) {
+  const std::uint8_t* row = source.row(y, buffer);
   const int width = int(columns.first.size());
   for (int x = 0; x < width; ++x, out += 4) {
     const float* weights = &columns.weights[std::size_t(x) * columns.stride];
@@ -107,10 +108,11 @@ void composeRow(const float* bgra, const ArgbBitmap* background, int y, int widt
 }
 
 // The picture at its own size: every pixel over the background, no filter.
-void drawUnscaled(const ArgbBitmap& source, bool premultiplied, const ArgbBitmap* background, RgbBitmap& target) {
+void drawUnscaled(const PictureRows& source, bool premultiplied, const ArgbBitmap* background, RgbBitmap& target) {
   std::uint8_t* rgb = target.pixels.data();
+  std::vector<std::uint8_t> buffer;
   for (int y = 0; y < target.height; ++y) {
-    const std::uint8_t* pixel = source.pixel(0, y);
+    const std::uint8_t* pixel = source.row(y, buffer);
     for (int x = 0; x < target.width; ++x, pixel += 4, rgb += 3) {
       const int alpha = pixel[3];
       if (alpha == 255) {
@@ -130,7 +132,7 @@ void drawUnscaled(const ArgbBitmap& source, bool premultiplied, const ArgbBitmap
 
 }  // namespace
 
-RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, int height,
+RgbBitmap drawScaled(const PictureRows& source, bool premultiplied, int width, int height,
                      const ArgbBitmap* background) {
   RgbBitmap target;
   target.width = width;
@@ -149,6 +151,7 @@ RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, in
   std::vector<float> ring(std::size_t(ringSize) * width * 4);
   std::vector<int> ringRow(std::size_t(ringSize), -1);
   std::vector<float> sum(std::size_t(width) * 4);
+  std::vector<std::uint8_t> buffer;
   for (int y = 0; y < height; ++y) {
     std::fill(sum.begin(), sum.end(), 0.0f);
     const float* weights = &rows.weights[std::size_t(y) * rows.stride];
@@ -157,7 +160,7 @@ RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, in
       const int slot = sourceRow % ringSize;
       float* filtered = &ring[std::size_t(slot) * width * 4];
       if (ringRow[slot] != sourceRow) {
-        filterRow(source, premultiplied, sourceRow, columns, filtered);
+        filterRow(source, premultiplied, sourceRow, columns, buffer, filtered);
         ringRow[slot] = sourceRow;
       }
       const float weight = weights[k];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "convert/image/ArgbBitmap.h"
+#include "convert/image/PictureRows.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,7 @@ struct RgbBitmap {
 // `premultiplied`: the source's colours are already multiplied by its
 // alpha. Without `background` the bitmap is white under the picture; the
 // background's own alpha is not looked at (it is drawn opaque).
-RgbBitmap drawScaled(const ArgbBitmap& source, bool premultiplied, int width, int height,
+RgbBitmap drawScaled(const PictureRows& source, bool premultiplied, int width, int height,
                      const ArgbBitmap* background);
 
 }  // namespace image

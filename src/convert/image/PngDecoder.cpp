@@ -1,5 +1,7 @@
 // PNG through libpng's simplified reader, straight into blue, green, red,
-// alpha (colours not multiplied by alpha). The resolution comes from the
+// alpha (colours not multiplied by alpha), or into grey for a caller that
+// keeps grey pictures; one-bit grey through libpng's row reader, which can
+// hand the rows over as they are stored. The resolution comes from the
 // pHYs chunk, which the simplified reader does not hand over.
 #include "convert/image/ImageDecoders.h"
 
@@ -7,7 +9,10 @@
 
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace image {
 namespace {
@@ -58,6 +63,67 @@ std::int64_t storedPictureBytes(QByteArrayView file, std::int64_t width, std::in
 // Deflate unfolds one byte into at most 1032 (a 258-byte match per two bits).
 constexpr std::int64_t maxDeflateExpansion = 1032;
 
+struct MemoryReader {
+  QByteArrayView file;
+  qsizetype at = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep out, std::size_t size) {
+  auto* source = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (size > std::size_t(source->file.size() - source->at)) png_error(png, "Not enough image data");
+  std::memcpy(out, source->file.data() + source->at, size);
+  source->at += qsizetype(size);
+}
+
+constexpr std::size_t messageBytes = 256;
+
+// The message goes to the caller's buffer (`messageBytes`), not to standard error.
+[[noreturn]] void keepMessage(png_structp png, png_const_charp message) {
+  auto* text = static_cast<char*>(png_get_error_ptr(png));
+  std::snprintf(text, messageBytes, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// The picture's one-bit rows as stored (no colour map, no transparency:
+// the caller has checked) into `grey`; the reason when the file is damaged.
+std::optional<QString> readOneBitRows(QByteArrayView file, GreyBitmap& grey) {
+  MemoryReader source{file};
+  char message[messageBytes] = "the PNG file cannot be read";
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, keepMessage, ignoreWarning);
+  if (!png) return QString::fromLatin1(message);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(std::size_t(grey.height()));
+  for (int y = 0; y < grey.height(); ++y) rows[std::size_t(y)] = grey.row(y);
+  // Nothing with a destructor is made past this point: libpng's errors jump back here.
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return QString::fromLatin1(message);
+  }
+  png_set_read_fn(png, &source, readFromMemory);
+  png_read_info(png, info);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return std::nullopt;
+}
+
+// A grey picture without alpha, which a caller keeping grey pictures takes
+// in its own depth: one bit, or eight.
+int greyBits(const png_image& png, QByteArrayView file, const DecodeOptions& options) {
+  if (!options.keepGrey || (png.format & (PNG_FORMAT_FLAG_COLOR | PNG_FORMAT_FLAG_ALPHA)) != 0) return 0;
+  return std::uint8_t(file[24]) == 1 ? 1 : 8;
+}
+
+DecodeResult decodedResult(DecodedImage image) {
+  DecodeResult result;
+  result.status = DecodeResult::decoded;
+  result.image = std::move(image);
+  return result;
+}
+
 }  // namespace
 
 DecodeResult decodePng(QByteArrayView file, const DecodeOptions& options) {
@@ -82,20 +148,24 @@ DecodeResult decodePng(QByteArrayView file, const DecodeOptions& options) {
   image.height = int(png.height);
   image.xDpi = facts.xDpi;
   image.yDpi = facts.yDpi;
-  if (auto refused = allocatePixels(image, image.width, image.height, options)) {
+  const int bits = greyBits(png, file, options);
+  if (auto refused = bits ? allocateGrey(image, image.width, image.height, bits, options)
+                          : allocatePixels(image, image.width, image.height, options)) {
     png_image_free(&png);
     return std::move(*refused);
   }
-  png.format = PNG_FORMAT_BGRA;
-  if (!png_image_finish_read(&png, nullptr, image.pixels.pixel(0, 0), 0, nullptr)) {
+  if (bits == 1) {
+    png_image_free(&png);
+    if (const auto damaged = readOneBitRows(file, image.grey)) return damagedResult(*damaged);
+    return decodedResult(std::move(image));
+  }
+  png.format = bits ? PNG_FORMAT_GRAY : PNG_FORMAT_BGRA;
+  if (!png_image_finish_read(&png, nullptr, bits ? image.grey.row(0) : image.pixels.pixel(0, 0), 0, nullptr)) {
     DecodeResult result = damagedResult(QString::fromLatin1(png.message));
     png_image_free(&png);
     return result;
   }
-  DecodeResult result;
-  result.status = DecodeResult::decoded;
-  result.image = std::move(image);
-  return result;
+  return decodedResult(std::move(image));
 }
 
 }  // namespace image

@@ -1,6 +1,8 @@
 // TIFF through libtiff's RGBA reader (every photometric it knows, CMYK
 // without colour management), from memory, with its messages kept per
-// file instead of going to the process-wide handlers.
+// file instead of going to the process-wide handlers. One-bit and 8-bit
+// grey strips go row by row into grey for a caller that keeps grey
+// pictures.
 #include "convert/image/ImageDecoders.h"
 #include "platform/Owned.h"
 
@@ -107,6 +109,36 @@ std::optional<QString> codedDataRefusal(TIFF* tiff, std::int64_t fileSize, std::
   return dataRefusal(codedBytes(tiff, fileSize), expansion, pictureBytes, width, height);
 }
 
+// The bits a pixel of a grey picture without alpha in strips, from the
+// top, which a caller keeping grey pictures takes in its own depth; 0 for
+// any other.
+int greyBits(TIFF* tiff, const DecodeOptions& options) {
+  std::uint16_t samples = 1, bits = 1, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (!options.keepGrey || samples != 1 || (bits != 1 && bits != 8) || TIFFIsTiled(tiff) ||
+      orientation != ORIENTATION_TOPLEFT || TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1 ||
+      (photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE)) {
+    return 0;
+  }
+  return bits;
+}
+
+// The rows as stored, white 0 turned to black 0; false when the data is damaged.
+bool readGreyRows(TIFF* tiff, GreyBitmap& grey) {
+  std::uint16_t photometric = 0;
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  for (int y = 0; y < grey.height(); ++y) {
+    std::uint8_t* row = grey.row(y);
+    if (TIFFReadScanline(tiff, row, std::uint32_t(y), 0) != 1) return false;
+    if (photometric == PHOTOMETRIC_MINISWHITE) {
+      for (std::size_t i = 0; i < grey.rowBytes(); ++i) row[i] = std::uint8_t(~row[i]);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions) {
@@ -151,6 +183,13 @@ DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions)
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
   if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &xResolution) == 1) image.xDpi = toDpi(xResolution, unit);
   if (TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &yResolution) == 1) image.yDpi = toDpi(yResolution, unit);
+  if (const int bits = greyBits(tiff.get(), decodeOptions)) {
+    if (auto refused = allocateGrey(image, image.width, image.height, bits, decodeOptions)) return std::move(*refused);
+    if (!readGreyRows(tiff.get(), image.grey)) return damaged(source.error);
+    result.status = DecodeResult::decoded;
+    result.image = std::move(image);
+    return result;
+  }
   if (auto refused = allocatePixels(image, image.width, image.height, decodeOptions)) return std::move(*refused);
   auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.pixel(0, 0));
   reader.req_orientation = ORIENTATION_TOPLEFT;

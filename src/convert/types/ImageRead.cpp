@@ -199,7 +199,10 @@ ReadImage readImage(ConvertJob& job) {
   ReadImage read;
   std::optional<image::DecodedImage> decoded;
   bool cmyk = false, transparent = false, decodedHere = false;
-  image::DecodeResult result = image::decodeImage(bytes, decodeOptionsFor(job));
+  image::DecodeOptions options = decodeOptionsFor(job);
+  // Photoshop layers may give the picture its alpha, which only 32-bit pixels hold.
+  options.keepGrey = !image::hasPhotoshopLayers(bytes);
+  image::DecodeResult result = image::decodeImage(bytes, options);
   if (result.status == image::DecodeResult::busy) refuseMemory(file.tempName, name, {true, result.error});
   if (result.status == image::DecodeResult::damaged) {
     writelog("Could not decode %s%s: %s", file.folder, file.name, result.error);
@@ -207,7 +210,7 @@ ReadImage readImage(ConvertJob& job) {
   }
   if (result.status == image::DecodeResult::decoded && result.image) {
     image::DecodedImage& picture = *result.image;
-    read.meta = image::extractGdiplusMeta(bytes, picture.reduced() ? nullptr : &picture.pixels);
+    read.meta = image::extractGdiplusMeta(bytes, picture.reduced() || picture.isGrey() ? nullptr : &picture.pixels);
     cmyk = picture.cmyk;
     if (read.meta->mask()) {
       // The Photoshop layers gave the picture its (plain) alpha.
@@ -263,7 +266,7 @@ ReadImage readImage(ConvertJob& job) {
                                     image::defaultBudgetWait, &refusal);
   if (!drawing) refuseMemory(file.tempName, name, refusal);
   read.reservation = std::move(*drawing);
-  read.bitmap = image::drawScaled(decoded->pixels, decoded->premultiplied, width, height,
+  read.bitmap = image::drawScaled(decoded->rows(), decoded->premultiplied, width, height,
                                   background ? &background->pixels : nullptr);
   read.bitmap.xDpi = xDpi * scale;
   read.bitmap.yDpi = yDpi * scale;

@@ -1,11 +1,13 @@
 // Building blocks of the image tests' byte strings: big- and little-endian
-// numbers and the chunks of Maya IFF files.
+// numbers, the chunks of Maya IFF files and PNGs, JPEG segments.
 #pragma once
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <initializer_list>
+
+#include <zlib.h>
 
 namespace imagetest {
 
@@ -69,6 +71,41 @@ inline QByteArray photoshopSegment(const QByteArray& datasets, const QByteArray&
   if (name.size() % 2) name += '\0';
   QByteArray data = QByteArray("Photoshop 3.0", 14) + "8BIM" + be16(0x0404) + name + be32(std::uint32_t(datasets.size())) + datasets;
   return jpegSegment(0xED, data);
+}
+
+}  // namespace imagetest
+
+namespace imagetest {
+
+inline QByteArray pngChunk(const char* type, const QByteArray& data) {
+  const QByteArray typed = QByteArray(type, 4) + data;
+  return be32(std::uint32_t(data.size())) + typed +
+         be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+}
+
+// A white one-bit grey PNG of `side` x `side` pixels, at `dotsPerInch` when
+// above 0 (pHYs): its deflated rows are a few dozen kilobytes, its 32-bit
+// picture side x side x 4 bytes.
+inline QByteArray blankOneBitPng(int side, int dotsPerInch = 0) {
+  // Depth 1, grey, deflate, no filter, not interlaced.
+  const QByteArray header = be32(std::uint32_t(side)) + be32(std::uint32_t(side)) + bytesOf({1, 0, 0, 0, 0});
+  QByteArray row(1 + (side + 7) / 8, char(0xFF));
+  row[0] = 0;
+  QByteArray raw;
+  raw.reserve(row.size() * side);
+  for (int y = 0; y < side; ++y) raw += row;
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  QByteArray packed(qsizetype(packedSize), '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.constData()),
+            uLong(raw.size()), 9);
+  packed.truncate(qsizetype(packedSize));
+  QByteArray resolution;
+  if (dotsPerInch > 0) {
+    const auto perMetre = std::uint32_t(dotsPerInch / 0.0254 + 0.5);
+    resolution = pngChunk("pHYs", be32(perMetre) + be32(perMetre) + bytesOf({1}));
+  }
+  return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + resolution + pngChunk("IDAT", packed) +
+         pngChunk("IEND", {});
 }
 
 }  // namespace imagetest

@@ -7,55 +7,23 @@
 
 #include "app/ProgramPaths.h"
 #include "convert/CConvert.h"
+#include "convert/image/ImageBytes.h"
 #include "platform/IniProfile.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <thread>
-#include <zlib.h>
 
 namespace {
 
 using image::PixelBudget;
+using imagetest::blankOneBitPng;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t mebibyte = std::int64_t(1) << 20;
-
-QByteArray budgetPngChunk(const char* type, const QByteArray& data) {
-  QByteArray chunk(4, '\0');
-  qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-  chunk += QByteArray(type) + data;
-  QByteArray crc(4, '\0');
-  const QByteArray typed = QByteArray(type) + data;
-  qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
-                        crc.data());
-  return chunk + crc;
-}
-
-// A white 1-bit PNG of `side` x `side` pixels: its deflated rows are a few
-// dozen kilobytes, its 32-bit picture side x side x 4 bytes.
-QByteArray blankOneBitPng(int side) {
-  QByteArray header(13, '\0');
-  qToBigEndian<quint32>(quint32(side), header.data());
-  qToBigEndian<quint32>(quint32(side), header.data() + 4);
-  header[8] = 1;  // depth 1, grey, deflate, no filter, not interlaced
-  QByteArray row(1 + (side + 7) / 8, char(0xFF));
-  row[0] = 0;
-  QByteArray raw;
-  raw.reserve(row.size() * side);
-  for (int y = 0; y < side; ++y) raw += row;
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  QByteArray packed(qsizetype(packedSize), '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.constData()),
-            uLong(raw.size()), 9);
-  packed.truncate(qsizetype(packedSize));
-  return QByteArray("\x89PNG\r\n\x1A\n", 8) + budgetPngChunk("IHDR", header) + budgetPngChunk("IDAT", packed) +
-         budgetPngChunk("IEND", {});
-}
 
 QByteArray imageFixture(const char* name) {
   return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/images/") +
@@ -128,6 +96,31 @@ TEST(PixelBudget, AOneBitPictureOfAGigabyteIsRefusedBeforeItIsAllocated) {
   EXPECT_EQ(result.error, QStringLiteral("the picture of 16384 x 16384 pixels needs 1024 MiB of memory, more than "
                                          "the 768 MiB that pictures may take"));
   EXPECT_EQ(budget.inUse(), 0);
+}
+
+TEST(PixelBudget, AOneBitPictureKeptInItsOwnDepthTakesAnEighthOfAByteAPixel) {
+  // The same 16384 x 16384 one-bit pixels for a caller that keeps grey
+  // pictures: 32 MiB, so two workers fit the default budget with room.
+  const QByteArray png = blankOneBitPng(16384);
+  PixelBudget budget(PixelBudget::defaultBytes);
+  image::DecodeOptions options;
+  options.budget = &budget;
+  options.keepGrey = true;
+  options.budgetWait = 0ms;
+  const image::DecodeResult first = image::decodeImage(png, options);
+  ASSERT_EQ(first.status, image::DecodeResult::decoded) << first.error.toStdString();
+  ASSERT_TRUE(first.image->isGrey());
+  EXPECT_EQ(first.image->grey.bits(), 1);
+  EXPECT_EQ(budget.inUse(), 32 * mebibyte);
+  const image::DecodeResult second = image::decodeImage(png, options);
+  ASSERT_EQ(second.status, image::DecodeResult::decoded) << second.error.toStdString();
+  EXPECT_EQ(budget.inUse(), 64 * mebibyte);
+  // A budget that holds one of them makes the other wait.
+  PixelBudget small(40 * mebibyte);
+  options.budget = &small;
+  const image::DecodeResult held = image::decodeImage(png, options);
+  ASSERT_EQ(held.status, image::DecodeResult::decoded);
+  EXPECT_EQ(image::decodeImage(png, options).status, image::DecodeResult::busy);
 }
 
 TEST(PixelBudget, TheSettingsFileSetsTheBudgetInMebibytes) {
