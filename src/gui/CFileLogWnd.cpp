@@ -115,6 +115,8 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
     : QTableView(parent), backend_(backend), model_(new MonitorTableModel(list_, this)), hooks_(desktopHooks(this)) {
   setModel(model_);
   controls::applyReportStyle(*this);
+  // A cut folder path keeps its end, the folder's own name.
+  setTextElideMode(Qt::ElideMiddle);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setSortIndicatorShown(true);

@@ -455,7 +455,7 @@ controls::DiagramBox& CFlowView::folderBox(FolderNode& folder, ActionNodeBase* f
     pseudoBoxes_.push_back(std::move(pseudo));
     box.setSecondText(QStringLiteral("Quorvane"));
   } else {
-    box.setText(shortFolderText(folder.path()));
+    box.setText(folderBoxText(folder.path()));
     const FlowGroup* current = model()->currentFlow;
     for (const FlowPoint& point : folder.flowPoints) {
       if (point.flow == current) {
