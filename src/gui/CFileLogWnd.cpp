@@ -935,8 +935,9 @@ ColumnWidths CFileLogWnd::fittedDefaultWidths() const {
                             style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
   // A few pixels more: a text that only just fits looks cut.
   constexpr int spare = 6;
+  const int picture = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + cellMargin;
   return fittedDefaultColumnWidths(QFontMetrics(font()), QFontMetrics(horizontalHeader()->font()),
-                                   {cellMargin + spare, headingMargin + spare});
+                                   {cellMargin + spare, headingMargin + spare, picture});
 }
 
 }  // namespace gui

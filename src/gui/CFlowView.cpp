@@ -523,6 +523,8 @@ void CFlowView::addTemplate(FlowNode& node) {
   box.expandable = t.actions().size() > 2;
   if (auto* folder = dynamic_cast<FolderNode*>(t.parent)) {
     controls::DiagramArrow& arrow = link(folderBox(*folder), box, 0x000000);
+    // The palette's text colour: black on a light palette, light on a dark one.
+    arrow.setColour(palette().color(QPalette::Text));
     arrow.setDashed(true);
   }
   int imageIndex = 49;
