@@ -162,7 +162,7 @@ QString helpText() {
     text += QStringLiteral("  vandrel %1\n      %2\n").arg(QLatin1String(command.synopsis), wrapped(QLatin1String(command.text), 6));
   }
   text += QStringLiteral("\nEnvironment:\n  VANDREL_HOME\n      %1\n\nFiles in the program folder:\n")
-              .arg(QLatin1String(environmentText));
+              .arg(wrapped(QLatin1String(environmentText), 6));
   for (const auto& [name, what] : files) text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(name), wrapped(QLatin1String(what), 6));
   return text;
 }
