@@ -3,6 +3,7 @@
 #include "actions/ActionFactory.h"
 #include "app/CVandrelApp.h"
 #include "app/CommandLineHelp.h"
+#include "app/QtArguments.h"
 #include "app/crash/MiniDumper.h"
 #include "app/ServiceCommand.h"
 #include "app/WorkerCrash.h"
@@ -32,8 +33,8 @@ int main(int argc, char* argv[]) {
   xmlInitParser();
   // A start without -service opens the main window; the service and the
   // command forms stay on Qt Core and run without a display.
-  const bool serviceStart = CommandLineSwitches::parse(arguments).service;
-  const bool windowStart = !serviceStart && gui::displayAvailable();
+  const bool serviceStart = CommandLineSwitches::parse(withoutQtOptions(arguments)).service;
+  const bool windowStart = !serviceStart && (gui::displayAvailable() || !platformOption(arguments).isEmpty());
   const std::unique_ptr<QCoreApplication> application = gui::makeApplication(argc, argv, windowStart);
   // The settings files a flow command reads build real actions.
   if (const auto code = runFlowCommand(QCoreApplication::applicationFilePath(), application->arguments().mid(1),
@@ -50,7 +51,8 @@ int main(int argc, char* argv[]) {
   CVandrelApp app;
   gui::ProgramEngine engine(app);
   if (windowStart) engine.openWindowOnRun();
-  if (!app.InitInstance(QCoreApplication::applicationFilePath(), application->arguments().mid(1))) {
+  // QApplication took its own options out already; the service start made none.
+  if (!app.InitInstance(QCoreApplication::applicationFilePath(), withoutQtOptions(application->arguments().mid(1)))) {
     app.ExitInstance();
     return app.startFailureExitCode();
   }

@@ -1,5 +1,6 @@
 #include "app/CommandLineHelp.h"
 
+#include "app/QtArguments.h"
 #include "app/Version.h"
 
 #include <QRegularExpression>
@@ -63,8 +64,12 @@ constexpr const char* switchRule =
     "A switch is found anywhere inside an argument (-servicex also sets -service); an argument that holds none of "
     "the switches is refused with exit code 2.";
 
+constexpr const char* qtOptionsRule =
+    "Qt's own options pass to Qt: -style, -stylesheet, -platform, -platformtheme, -display, -geometry, -reverse "
+    "and the others every Qt program reads.";
+
 constexpr const char* environmentText =
-    "The program folder. Without it: ~/.local/share/vandrel.";
+    "The program folder. Without it: vandrel in $XDG_DATA_HOME, by default ~/.local/share/vandrel.";
 
 constexpr std::array files{
     std::pair{"Vandrel.XML", "the configuration: flows, hot folders, templates, actions (docs/user-guide.md)"},
@@ -151,12 +156,13 @@ QString helpText() {
   }
   text += QStringLiteral("  --help, -h\n      Prints this text and exits.\n  --version\n      Prints the version and "
                          "exits.\n\n") +
-          wrapped(QLatin1String(switchRule), 0) + QStringLiteral("\n\nFlow commands:\n");
+          wrapped(QLatin1String(switchRule), 0) + QStringLiteral("\n") + wrapped(QLatin1String(qtOptionsRule), 0) +
+          QStringLiteral("\n\nFlow commands:\n");
   for (const FlowCommandHelp& command : flowCommands) {
     text += QStringLiteral("  vandrel %1\n      %2\n").arg(QLatin1String(command.synopsis), wrapped(QLatin1String(command.text), 6));
   }
   text += QStringLiteral("\nEnvironment:\n  VANDREL_HOME\n      %1\n\nFiles in the program folder:\n")
-              .arg(QLatin1String(environmentText));
+              .arg(wrapped(QLatin1String(environmentText), 6));
   for (const auto& [name, what] : files) text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(name), wrapped(QLatin1String(what), 6));
   return text;
 }
@@ -176,7 +182,8 @@ QString manPage() {
   for (const SwitchHelp& s : switches) page += QStringLiteral(".TP\n.B %1\n%2\n").arg(roff(QLatin1String(s.name)), roff(QLatin1String(s.text)));
   page += QStringLiteral(".TP\n.B \\-\\-help, \\-h\nPrints the help text and exits.\n.TP\n.B \\-\\-version\nPrints the "
                          "version and exits.\n.PP\n") +
-          roff(QLatin1String(switchRule)) + QStringLiteral("\n.SH FLOW COMMANDS\n");
+          roff(QLatin1String(switchRule)) + QStringLiteral("\n.PP\n") + roff(QLatin1String(qtOptionsRule)) +
+          QStringLiteral("\n.SH FLOW COMMANDS\n");
   for (const FlowCommandHelp& command : flowCommands) {
     page += QStringLiteral(".TP\n.B vandrel %1\n%2\n").arg(roff(QLatin1String(command.synopsis)), roff(QLatin1String(command.text)));
   }
@@ -218,7 +225,7 @@ std::optional<int> answerCommandLine(const QStringList& arguments) {
       arguments.contains(QStringLiteral("-installservice")) || arguments.contains(QStringLiteral("-removeservice"))) {
     return std::nullopt;
   }
-  for (const QString& argument : arguments) {
+  for (const QString& argument : withoutQtOptions(arguments)) {
     if (holdsSwitch(argument)) continue;
     const std::optional<QString> near = closestSwitch(argument);
     print(stderr, QStringLiteral("vandrel: unknown switch \"%1\"%2\nvandrel --help lists the switches.\n")

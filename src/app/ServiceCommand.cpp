@@ -28,9 +28,11 @@ std::optional<int> runServiceCommand(const QString& programFile, const QStringLi
   const platform::AutostartPaths paths = platform::AutostartPaths::standard();
   if (arguments.contains(QStringLiteral("-installservice"))) {
     const platform::ServiceAccount account = platform::ServiceAccount::installingUser();
-    // The installing user's program folder (under sudo HOME is root's), not created here as root.
+    // The installing user's program folder (under sudo HOME and XDG_DATA_HOME are
+    // root's), not created here as root.
+    const QString dataHome = qEnvironmentVariableIsSet("SUDO_UID") ? QString() : qEnvironmentVariable("XDG_DATA_HOME");
     QString folder = qEnvironmentVariable("VANDREL_HOME");
-    if (folder.isEmpty()) folder = account.home + QStringLiteral("/.local/share/vandrel");
+    if (folder.isEmpty()) folder = platform::defaultProgramFolder(account.home, dataHome);
     folder = platform::withoutTrailingSeparator(QDir(folder).absolutePath());
     const QString failure = platform::installService(programFile, folder, account, paths, platform::systemCommandRunner());
     if (!failure.isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,11 +136,21 @@ class DiagramControl::Canvas final : public QGraphicsView {
   }
 
   void drawBackground(QPainter* painter, const QRectF& rect) override {
-    painter->fillRect(rect, Qt::white);
+    painter->fillRect(rect, palette().color(QPalette::Base));
     const Scene& scene = *control_.scene_;
     if (scene.background.isNull()) return;
-    if (scene.stretchBackground) painter->drawImage(sceneRect(), scene.background);
-    else painter->drawTiledPixmap(sceneRect(), QPixmap::fromImage(scene.background));
+    // The picture covers the whole view, also where the view is larger than
+    // the document; tiles keep their places at the document's corner.
+    const QRectF covered = sceneRect().united(mapToScene(viewport()->rect()).boundingRect());
+    if (scene.stretchBackground) {
+      painter->drawImage(covered, scene.background);
+      return;
+    }
+    const QPixmap tile = QPixmap::fromImage(scene.background);
+    const auto phase = [](double distance, int size) { return std::fmod(std::fmod(distance, size) + size, size); };
+    painter->drawTiledPixmap(covered, tile,
+                             QPointF(phase(covered.left() - sceneRect().left(), tile.width()),
+                                     phase(covered.top() - sceneRect().top(), tile.height())));
   }
 
  private:
@@ -425,7 +436,11 @@ void DiagramControl::layOutLabels() {
       request(arrow->label(), arrow->pointAt(0.5) + QPointF(0, diagramcontrol::arrowLabelDrop), false);
     }
   }
-  const std::vector<QRectF> places = placeLabels(requests, shownBoxes, document_.topLeft());
+  std::vector<QPainterPath> lines;
+  for (const DiagramArrow* arrow : arrows_) {
+    if (arrow->isVisible()) lines.push_back(arrow->mapToScene(arrow->shape()));
+  }
+  const std::vector<QRectF> places = placeLabels(requests, shownBoxes, lines, document_.topLeft());
   std::size_t next = 0;
   // The labels in the order they were asked for, in the item's coordinates.
   const auto take = [&](bool wanted, const QGraphicsItem& item) {
@@ -519,7 +534,8 @@ QImage DiagramControl::render() {
   if (labelsPending_) layOutLabels();
   const QRectF extent = diagramcontrol::shownExtent(boxes_, arrows_);
   QImage image(extent.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
+  // The items paint with the application's palette when they have no view.
+  image.fill(QGuiApplication::palette().color(QPalette::Base));
   QPainter painter(&image);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
   scene_->scene.render(&painter, QRectF(QPointF(0, 0), extent.size()), extent);

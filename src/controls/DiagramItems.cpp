@@ -3,6 +3,7 @@
 #include "controls/DiagramControl.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -44,10 +45,14 @@ bool isLight(const QColor& colour) {
   return 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue() > lightLuminance;
 }
 
-void drawLabel(QPainter& painter, const DiagramLabel& label) {
+// The desktop's colours, so that a dark palette gets light text: the view's
+// on screen, the application's when the diagram is rendered into a picture.
+QPalette shownPalette(const QWidget* widget) { return widget ? widget->palette() : QGuiApplication::palette(); }
+
+void drawLabel(QPainter& painter, const DiagramLabel& label, const QPalette& palette) {
   if (label.place.isEmpty()) return;
   painter.setFont(diagramLabelFont());
-  painter.setPen(Qt::black);
+  painter.setPen(palette.color(QPalette::Text));
   painter.drawText(label.place, Qt::AlignHCenter | Qt::AlignVCenter, label.shown);
 }
 
@@ -123,13 +128,14 @@ QRectF DiagramBox::boundingRect() const {
   return diagramitems::withLabels(QRectF(QPointF(0, 0), size_).adjusted(-2, -above, 2, 2), textLabel_, secondTextLabel_);
 }
 
-void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {
+  const QPalette palette = diagramitems::shownPalette(widget);
   const QRectF own(QPointF(0, 0), size_);
   if (!picture_.isNull()) {
     painter->drawImage(own, picture_);
   } else {
-    painter->setPen(QPen(Qt::darkGray, 1));
-    painter->setBrush(QColor(0xF0, 0xF0, 0xF0));
+    painter->setPen(QPen(palette.color(QPalette::Mid), 1));
+    painter->setBrush(palette.color(QPalette::Button));
     painter->drawRect(own);
   }
   if (isSelected()) {
@@ -151,16 +157,16 @@ void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
   }
   if (expandable) {
     const QRectF mark(size_.width() - 9, size_.height() - 9, 9, 9);
-    painter->setPen(QPen(Qt::black, 1));
-    painter->setBrush(Qt::white);
+    painter->setPen(QPen(palette.color(QPalette::Text), 1));
+    painter->setBrush(palette.color(QPalette::Base));
     painter->drawRect(mark);
     painter->drawLine(QPointF(mark.left() + 2, mark.center().y()), QPointF(mark.right() - 2, mark.center().y()));
     if (!expanded) {
       painter->drawLine(QPointF(mark.center().x(), mark.top() + 2), QPointF(mark.center().x(), mark.bottom() - 2));
     }
   }
-  diagramitems::drawLabel(*painter, textLabel_);
-  diagramitems::drawLabel(*painter, secondTextLabel_);
+  diagramitems::drawLabel(*painter, textLabel_, palette);
+  diagramitems::drawLabel(*painter, secondTextLabel_, palette);
 }
 
 QVariant DiagramBox::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -291,7 +297,8 @@ QPainterPath DiagramArrow::shape() const {
   return stroker.createStroke(curve());
 }
 
-void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {
+  const QPalette palette = diagramitems::shownPalette(widget);
   painter->setRenderHint(QPainter::Antialiasing);
   const double width = diagramitems::arrowWidth + (isSelected() ? 1 : 0);
   const Qt::PenStyle style = lineStyle_;
@@ -320,10 +327,10 @@ void DiagramArrow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
   }
   const QPointF middle = pointAt(0.5);
   if (!picture_.isNull()) painter->drawImage(QRectF(middle - QPointF(8, 8), QSizeF(16, 16)), picture_);
-  diagramitems::drawLabel(*painter, labelPlace_);
+  diagramitems::drawLabel(*painter, labelPlace_, palette);
   if (isSelected()) {
-    painter->setPen(QPen(Qt::black, 1));
-    painter->setBrush(Qt::white);
+    painter->setPen(QPen(palette.color(QPalette::Text), 1));
+    painter->setBrush(palette.color(QPalette::Base));
     for (const QPointF& p : points_) painter->drawRect(QRectF(p - QPointF(3, 3), QSizeF(6, 6)));
   }
 }

@@ -5,9 +5,21 @@
 namespace controls {
 namespace {
 
-bool isFree(const QRectF& rect, const std::vector<QRectF>& boxes, const std::vector<QRectF>& placed) {
+struct Obstacles {
+  const std::vector<QRectF>& boxes;
+  const std::vector<QPainterPath>& lines;
+  const std::vector<QRectF>& placed;
+};
+
+bool isFree(const QRectF& rect, const Obstacles& obstacles) {
   const auto meets = [&](const QRectF& other) { return other.intersects(rect); };
-  return std::none_of(boxes.begin(), boxes.end(), meets) && std::none_of(placed.begin(), placed.end(), meets);
+  // The bounds first: most lines are far away, and the outline test costs.
+  const auto crosses = [&](const QPainterPath& line) {
+    return line.controlPointRect().intersects(rect) && line.intersects(rect);
+  };
+  return std::none_of(obstacles.boxes.begin(), obstacles.boxes.end(), meets) &&
+         std::none_of(obstacles.placed.begin(), obstacles.placed.end(), meets) &&
+         std::none_of(obstacles.lines.begin(), obstacles.lines.end(), crosses);
 }
 
 // The label's rectangle `rows` rows from its anchor (negative: upwards),
@@ -24,30 +36,39 @@ QRectF candidate(const LabelRequest& request, int rows, double shift, const QPoi
 }  // namespace
 
 std::vector<QRectF> placeLabels(const std::vector<LabelRequest>& requests, const std::vector<QRectF>& boxes,
-                                const QPointF& topLeft) {
+                                const std::vector<QPainterPath>& lines, const QPointF& topLeft) {
   std::vector<QRectF> placed;
   placed.reserve(requests.size());
+  const Obstacles obstacles{boxes, lines, placed};
   double lowest = topLeft.y();
   for (const QRectF& box : boxes) lowest = std::max(lowest, box.bottom());
+  // Lines are avoided only this near the item: a text further away from its
+  // item than a crossed line is worse than the crossing.
+  constexpr int rowsClearOfLines = 2;
+  const std::vector<QPainterPath> noLines;
+  const Obstacles withoutLines{boxes, noLines, placed};
   for (const LabelRequest& request : requests) {
     const double step = request.size.height() + 1;
-    const auto firstFree = [&](int rows, QRectF& found) {
+    const auto firstFree = [&](int rows, QRectF& found, const Obstacles& around) {
       for (const double shift : {0.0, -0.5, 0.5}) {
         found = candidate(request, rows, shift, topLeft);
-        if (isFree(found, boxes, placed)) return true;
+        if (isFree(found, around)) return true;
       }
       return false;
     };
     QRectF found;
     bool done = false;
-    if (request.above) {
+    for (int rows = 0; !done && rows <= rowsClearOfLines; ++rows) {
+      done = firstFree(request.above ? -rows : rows, found, obstacles);
+    }
+    if (!done && request.above) {
       for (int rows = 0; !done && request.anchor.y() - request.size.height() - rows * step >= topLeft.y(); ++rows) {
-        done = firstFree(-rows, found);
+        done = firstFree(-rows, found, withoutLines);
       }
     }
     // Below everything placed so far every place is free: the search ends.
     for (int rows = 0; !done; ++rows) {
-      done = firstFree(rows, found) || found.top() > lowest;
+      done = firstFree(rows, found, withoutLines) || found.top() > lowest;
     }
     placed.push_back(found);
     lowest = std::max(lowest, found.bottom());

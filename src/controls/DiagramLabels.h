@@ -1,7 +1,9 @@
 // Where the diagram's texts go: each label is put as near its item as it can
-// be without covering a label placed before it or any box. Geometry only.
+// be without covering a label placed before it or any box, and clear of the
+// arrows' lines where a place within two rows of its item is. Geometry only.
 #pragma once
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -21,8 +23,9 @@ struct LabelRequest {
 // One rectangle per request, in order. A label goes to the first free place
 // of: its own place, half its width to the left or right, then the same one
 // row further away (above: upwards while the document goes, then below the
-// anchor). No label starts left of or above `topLeft`.
+// anchor); the first three rows are tried clear of `lines` (the arrows'
+// strokes, as areas) first. No label starts left of or above `topLeft`.
 std::vector<QRectF> placeLabels(const std::vector<LabelRequest>& requests, const std::vector<QRectF>& boxes,
-                                const QPointF& topLeft);
+                                const std::vector<QPainterPath>& lines, const QPointF& topLeft);
 
 }  // namespace controls

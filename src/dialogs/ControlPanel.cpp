@@ -8,6 +8,7 @@
 #include "controls/RichText.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
+#include "dialogs/ControlNames.h"
 #include "dialogs/Prompts.h"
 
 #include <QCheckBox>
@@ -248,12 +249,14 @@ void fillTree(QTreeWidget& tree, const ControlState& state) {
 ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(parent), fields_(fields) {
   auto* outer = new QVBoxLayout(this);
   QFormLayout* rows = nullptr;
+  MnemonicPicker mnemonics;
   for (const ControlSpec& spec : fields_.controls()) {
     QWidget* widget = makeControl(spec, fields_, this);
     widget->setProperty(idProperty, spec.id);
     widget->setObjectName(QString::number(spec.id));
     widget->setProperty(tableLabelProperty, spec.label);
     widget->setToolTip(fields_.getToolTipText(spec.id));
+    widget->setAccessibleName(accessibleNameFor(spec, widget->toolTip()));
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
       // The controls after a group sit in it, up to the next group.
@@ -266,7 +269,9 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
       outer->addLayout(rows);
     }
     if (labelledBeside(spec.kind) && !spec.label.isEmpty()) {
-      rows->addRow(spec.label, widget);
+      auto* label = new QLabel(mnemonics.marked(spec.label));
+      label->setBuddy(widget);
+      rows->addRow(label, widget);
     } else {
       rows->addRow(widget);
     }

@@ -3,6 +3,7 @@
 #include "app/CVandrelApp.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace gui {
 
@@ -13,8 +14,15 @@ bool displayAvailable() {
 
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[], bool window) {
   const CVandrelApp::StopSignalsBlocked platformThreads;
-  if (window) return std::make_unique<QApplication>(argc, argv);
-  return std::make_unique<QCoreApplication>(argc, argv);
+  if (!window) return std::make_unique<QCoreApplication>(argc, argv);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
+  QApplication::setWindowIcon(programIcon());
+  return application;
+}
+
+QIcon programIcon() {
+  return QIcon::fromTheme(QStringLiteral("vandrel"), QIcon(QStringLiteral(":/icons/vandrel.svg")));
 }
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QCoreApplication;
+class QIcon;
 
 namespace gui {
 
@@ -19,6 +20,11 @@ inline constexpr const char* noDisplayMessage =
 // A QApplication for window mode, else a QCoreApplication (the service and the
 // command forms run without a display). Made with the stop signals blocked,
 // so the threads Qt starts meanwhile inherit the blocked mask.
+// The window application also carries the program icon and names the
+// desktop entry "vandrel", so the desktop's menu and task bar match it.
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[], bool window);
+
+// The program icon: the icon theme's "vandrel" when installed, else the one built in.
+QIcon programIcon();
 
 }  // namespace gui

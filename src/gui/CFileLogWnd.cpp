@@ -115,6 +115,8 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
     : QTableView(parent), backend_(backend), model_(new MonitorTableModel(list_, this)), hooks_(desktopHooks(this)) {
   setModel(model_);
   controls::applyReportStyle(*this);
+  // A cut folder path keeps its end, the folder's own name.
+  setTextElideMode(Qt::ElideMiddle);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setSortIndicatorShown(true);
@@ -933,8 +935,9 @@ ColumnWidths CFileLogWnd::fittedDefaultWidths() const {
                             style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
   // A few pixels more: a text that only just fits looks cut.
   constexpr int spare = 6;
+  const int picture = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + cellMargin;
   return fittedDefaultColumnWidths(QFontMetrics(font()), QFontMetrics(horizontalHeader()->font()),
-                                   {cellMargin + spare, headingMargin + spare});
+                                   {cellMargin + spare, headingMargin + spare, picture});
 }
 
 }  // namespace gui

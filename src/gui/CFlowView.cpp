@@ -455,7 +455,7 @@ controls::DiagramBox& CFlowView::folderBox(FolderNode& folder, ActionNodeBase* f
     pseudoBoxes_.push_back(std::move(pseudo));
     box.setSecondText(QStringLiteral("Quorvane"));
   } else {
-    box.setText(shortFolderText(folder.path()));
+    box.setText(folderBoxText(folder.path()));
     const FlowGroup* current = model()->currentFlow;
     for (const FlowPoint& point : folder.flowPoints) {
       if (point.flow == current) {
@@ -523,6 +523,8 @@ void CFlowView::addTemplate(FlowNode& node) {
   box.expandable = t.actions().size() > 2;
   if (auto* folder = dynamic_cast<FolderNode*>(t.parent)) {
     controls::DiagramArrow& arrow = link(folderBox(*folder), box, 0x000000);
+    // The palette's text colour: black on a light palette, light on a dark one.
+    arrow.setColour(palette().color(QPalette::Text));
     arrow.setDashed(true);
   }
   int imageIndex = 49;

@@ -3,6 +3,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "dialogs/Prompts.h"
 #include "gui/CFileLogWnd.h"
 #include "gui/CFlowView.h"
 #include "gui/CStateStatusBar.h"
@@ -12,6 +13,7 @@
 #include "model/settings/RootSettings.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -21,10 +23,18 @@ void CMainFrame::buildMenu() {
   for (const MainMenuPopup& popup : mainMenu()) {
     QMenu* menu = menuBar()->addMenu(popup.title);
     for (const MainMenuItem& item : popup.items) {
+      if (item.id == menuSeparator) {
+        menu->addSeparator();
+        continue;
+      }
       QAction* action = menu->addAction(item.text);
       action->setData(item.id);
       action->setStatusTip(item.prompt);
-      connect(action, &QAction::triggered, this, [this, id = item.id] { doCommand(id); });
+      action->setShortcut(QKeySequence(item.shortcut));
+      // A shortcut reaches the command without the popup's update: the same rule decides.
+      connect(action, &QAction::triggered, this, [this, item] {
+        if (mainMenuItemState(item, menuState()).enabled) doCommand(item.id);
+      });
     }
     // The update rules run each time the popup opens.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -87,7 +97,10 @@ void CMainFrame::runCommand(int id, FlowGroup* flow) {
       break;
     case mainCheckErrors:
       // The check changes folder settings: not under running workers.
-      if (!backend_.schedulerRunning()) showConfigurationCheck();
+      if (backend_.schedulerRunning()) break;
+      showConfigurationCheck();
+      // Asked for, a check that finds nothing says so instead of showing nothing.
+      if (!errorList_ && backend_.flowModel()) prompts_->message(QStringLiteral("No errors found"));
       break;
     case mainExit:
       close();

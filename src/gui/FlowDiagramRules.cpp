@@ -174,9 +174,9 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
   return at;
 }
 
-QString shortFolderText(const QString& path) {
-  if (path.size() <= 35) return path;
-  return path.left(10) + QStringLiteral(" ... ") + path.right(22);
+QString folderBoxText(const QString& path) {
+  const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+  return name.isEmpty() ? path : name;
 }
 
 int fileTypeImageIndex(const QString& fileName) {

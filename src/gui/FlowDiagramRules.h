@@ -116,8 +116,10 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
 
 // --- texts and pictures ---
 
-// A folder's box text: paths over 35 characters keep 10 + " ... " + 22.
-QString shortFolderText(const QString& path);
+// A folder's box text: the folder's own name, the last part of its path (the
+// whole path, shortened, hid customer folders behind their common start).
+// The box's tooltip names the whole path.
+QString folderBoxText(const QString& path);
 // The file-type picture (image table index) of a file name's extension.
 int fileTypeImageIndex(const QString& fileName);
 // One coordinate onto the grid (the centre of a 32-unit cell).

@@ -34,6 +34,10 @@ bool shownInTree(const QTreeWidgetItem* item) {
 void prepare(QTreeWidget& tree) {
   tree.setHeaderHidden(true);
   tree.setColumnCount(1);
+  // A long folder path widens the column and the tree scrolls sideways,
+  // instead of cutting the path at the pane's edge.
+  tree.header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree.header()->setStretchLastSection(false);
   tree.setSelectionMode(QAbstractItemView::SingleSelection);
   tree.setDragDropMode(QAbstractItemView::NoDragDrop);
 }

@@ -69,10 +69,12 @@ enum MainCommand : int {
 };
 
 struct MainMenuItem {
-  int id = 0;
+  int id = 0;  // menuSeparator: a line between groups, no command
   QString text;
-  QString prompt;  // the status bar's text while the item is highlighted
+  QString prompt;    // the status bar's text while the item is highlighted
+  QString shortcut = {};  // in QKeySequence's portable text ("Ctrl+Q"), empty for none
 };
+inline constexpr int menuSeparator = 0;
 
 struct MainMenuPopup {
   QString title;

@@ -30,7 +30,7 @@ int widestStateName(const QFontMetrics& cells) {
 
 ColumnWidths fittedDefaultColumnWidths(const QFontMetrics& cells, const QFontMetrics& headings, TextRoom room) {
   ColumnWidths widths = MainFrameProfile::defaultColumnWidths();
-  const int time = widestTime(cells) + room.cell;
+  const int time = widestTime(cells) + room.cell + room.picture;
   const int state = widestStateName(cells) + room.cell;
   for (int view = 0; view < monitorViewCount; ++view) {
     const std::vector<QString> names = MonitorList::columnHeadings(view);

@@ -15,6 +15,7 @@ namespace gui {
 struct TextRoom {
   int cell = 0;
   int heading = 0;
+  int picture = 0;  // the row's state picture before the first column's text
 };
 
 ColumnWidths fittedDefaultColumnWidths(const QFontMetrics& cells, const QFontMetrics& headings, TextRoom room);

@@ -30,6 +30,12 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       // The row's status text, as much as a tip holds.
       return row.columns[5].left(1000);
+    case Qt::DecorationRole:
+      return index.column() == 0 ? look_.icon(rowTone(row, list_.view())) : QVariant();
+    case Qt::BackgroundRole: {
+      const QColor tint = look_.tint(rowTone(row, list_.view()));
+      return tint.isValid() ? QVariant(tint) : QVariant();
+    }
     default:
       return {};
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/MonitorList.h"
+#include "gui/MonitorRowLook.h"
 
 #include <QAbstractTableModel>
 
@@ -38,6 +39,7 @@ class MonitorTableModel final : public QAbstractTableModel, public MonitorListOb
 
  private:
   MonitorList& list_;
+  MonitorRowLook look_;
   std::vector<QString> headings_;
   // The objects behind the persistent indexes (the selection) while rows are reordered.
   std::vector<std::pair<QPersistentModelIndex, const void*>> held_;

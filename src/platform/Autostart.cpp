@@ -100,7 +100,7 @@ bool setAutostartEntry(AutostartMode mode, const QString& programPath, const Aut
       return !QFile::exists(paths.autostartEntry) || QFile::remove(paths.autostartEntry);
     case AutostartMode::atLogon: {
       QDir().mkpath(QFileInfo(paths.autostartEntry).path());
-      const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Vandrel for REZ\nExec=") +
+      const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Vandrel for REZ\nIcon=vandrel\nExec=") +
                             quoted(programPath) + QStringLiteral(" -regstart\nX-GNOME-Autostart-enabled=true\n");
       return writeFileAtomically(paths.autostartEntry, entry.toUtf8(), readableByAll);
     }

@@ -65,10 +65,15 @@ bool isPlainFileName(const QString& name) {
 
 QString programFolder() {
   QString folder = qEnvironmentVariable("VANDREL_HOME");
-  if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/vandrel");
+  if (folder.isEmpty()) folder = defaultProgramFolder(QDir::homePath(), qEnvironmentVariable("XDG_DATA_HOME"));
   folder = withoutTrailingSeparator(QDir(folder).absolutePath());
   ensureFolder(folder);
   return folder;
+}
+
+QString defaultProgramFolder(const QString& home, const QString& xdgDataHome) {
+  const QString data = QDir::isAbsolutePath(xdgDataHome) ? xdgDataHome : home + QStringLiteral("/.local/share");
+  return joinPath(data, QStringLiteral("vandrel"));
 }
 
 bool ensureFolder(const QString& path) { return QDir().mkpath(path); }

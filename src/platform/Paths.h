@@ -24,8 +24,13 @@ QString fromWindowsPath(const QString& path);
 bool isPlainFileName(const QString& name);
 
 // The instance folder holding Vandrel.XML, Vandrel.ini, logs and data files:
-// $VANDREL_HOME when set, else ~/.local/share/vandrel. Created when missing.
+// $VANDREL_HOME when set, else defaultProgramFolder() of the user's home and
+// $XDG_DATA_HOME. Created when missing.
 QString programFolder();
+
+// "vandrel" in the user's data folder: `xdgDataHome` when it is an absolute
+// path (the XDG rule ignores a relative one), else <home>/.local/share.
+QString defaultProgramFolder(const QString& home, const QString& xdgDataHome);
 
 // Creates the folder and its parents; true when it exists afterwards.
 bool ensureFolder(const QString& path);

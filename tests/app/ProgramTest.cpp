@@ -1,4 +1,7 @@
 #include "app/CommandLineHelp.h"
+#include "app/QtArguments.h"
+#include "platform/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -8,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -117,6 +122,80 @@ TEST(Program, AnArgumentHoldingNoSwitchIsRefusedWithAHint) {
     EXPECT_TRUE(answer.err.contains(QLatin1String(c.hint))) << answer.err.toStdString();
   }
   EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST(Program, QtsOwnOptionsAndTheirValuesAreLeftToQt) {
+  struct Case {
+    QStringList arguments;
+    QStringList vandrels;
+  };
+  const Case cases[] = {
+      {{"-style", "Fusion", "-regstart"}, {"-regstart"}},
+      {{"-stylesheet=/tmp/dark.qss", "--platform", "offscreen", "-reverse"}, {}},
+      {{"-platformtheme", "gtk3", "-display", ":7", "-geometry", "800x600", "-service"}, {"-service"}},
+      // A value that looks like an option is still the option's value.
+      {{"-qwindowtitle", "-frobnicate"}, {}},
+      // Without its value the option takes nothing more.
+      {{"-multivandrel", "-style"}, {"-multivandrel"}},
+      {{"-styles", "Fusion"}, {"-styles", "Fusion"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withoutQtOptions(c.arguments), c.vandrels) << c.arguments.join(u' ').toStdString();
+  EXPECT_EQ(platformOption({"-multivandrel", "-platform", "offscreen"}), QStringLiteral("offscreen"));
+  EXPECT_EQ(platformOption({"-multivandrel"}), QString());
+}
+
+TEST(Program, QtOptionsPassTheSwitchCheckAndMistypedOnesDoNot) {
+  QTemporaryDir home;
+  const QString sheet = home.filePath(QStringLiteral("dark.qss"));
+  testsupport::writeFile(sheet, "QWidget { background: #202020; }");
+  VandrelProcess vandrel(home.path(), {QStringLiteral("-service"), QStringLiteral("-multivandrel"), QStringLiteral("-style"),
+                                       QStringLiteral("Fusion"), QStringLiteral("-stylesheet"), sheet,
+                                       QStringLiteral("-platform"), QStringLiteral("offscreen")});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("InitInstace finished")));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  // The program's own switches are all its start line names.
+  const QStringList trace = testsupport::readLines(home.filePath(QStringLiteral("debugLog.txt")));
+  const auto start = std::find_if(trace.begin(), trace.end(), [](const QString& line) {
+    return line.contains(QStringLiteral("Vandrel STARTING"));
+  });
+  ASSERT_NE(start, trace.end());
+  EXPECT_TRUE(start->endsWith(QStringLiteral("Command line : -service -multivandrel"))) << start->toStdString();
+
+  QTemporaryDir other;
+  const Answer typo = ask(other.path(), {QStringLiteral("-multivandrel"), QStringLiteral("-styel"), QStringLiteral("Fusion")});
+  EXPECT_EQ(typo.code, 2);
+  EXPECT_TRUE(typo.err.contains(QStringLiteral("unknown switch \"-styel\""))) << typo.err.toStdString();
+}
+
+TEST(Program, TheProgramFolderFollowsXdgDataHome) {
+  struct Case {
+    const char* dataHome;
+    const char* folder;
+  };
+  // A relative XDG_DATA_HOME is ignored, as the XDG rule says.
+  const Case cases[] = {{"", "/home/op/.local/share/vandrel"},
+                        {"/srv/data", "/srv/data/vandrel"},
+                        {"/srv/data/", "/srv/data/vandrel"},
+                        {"data", "/home/op/.local/share/vandrel"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::defaultProgramFolder(QStringLiteral("/home/op"), QLatin1String(c.dataHome)), QLatin1String(c.folder))
+        << c.dataHome;
+  }
+
+  // The real program without VANDREL_HOME makes its folder there and nowhere else.
+  QTemporaryDir root;
+  testsupport::ChildOptions options;
+  options.environment = {{QStringLiteral("VANDREL_HOME"), QString()},
+                         {QStringLiteral("HOME"), root.filePath(QStringLiteral("home"))},
+                         {QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data"))}};
+  testsupport::ChildProcess vandrel(VandrelProcess::programPath(), testsupport::serviceArguments, options);
+  const QString trace = root.filePath(QStringLiteral("data/vandrel/debugLog.txt"));
+  EXPECT_TRUE(testsupport::eventually(
+      [&] { return testsupport::readFile(trace).contains("InitInstace finished"); }, 10'000, 50));
+  vandrel.signal(SIGTERM);
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("home/.local/share/vandrel"))));
 }
 
 TEST(Program, ASwitchInsideALongerWordStillCounts) {

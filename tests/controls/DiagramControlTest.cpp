@@ -4,6 +4,7 @@
 #include "controls/DiagramItems.h"
 #include "controls/DiagramLayout.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
@@ -147,6 +148,42 @@ TEST_F(Diagram, PicturesAreWrittenWholeOrNotAtAll) {
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("no/such/d.svg"))));
 }
 
+// A dark desktop palette gives a dark background and light texts, on screen
+// and in pictures alike.
+TEST_F(Diagram, ColoursComeFromTheDesktopsPalette) {
+  const QPalette before = QGuiApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+  dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+  QApplication::setPalette(dark);
+  a_->setText(QStringLiteral("Hot folder with a long name"));
+  const QImage picture = control_.render();
+  QApplication::setPalette(before);
+  EXPECT_EQ(picture.pixelColor(1, 1), QColor(0x20, 0x20, 0x20));
+  int light = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) light += picture.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+  }
+  EXPECT_GE(light, 20) << "the label's text shows light on the dark background";
+}
+
+// A background picture covers the whole view, stretched or tiled, also where
+// the view is larger than the document.
+TEST_F(Diagram, TheBackgroundPictureCoversTheWholeView) {
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(QColor(0xC0, 0x20, 0x20));
+  control_.resize(1200, 900);
+  control_.show();
+  for (const bool stretch : {true, false}) {
+    control_.setBackground(picture, stretch);
+    const QImage shown = control_.grab().toImage();
+    EXPECT_LT(control_.sceneRect().right() + 100, 1150) << "the corner below lies outside the document";
+    EXPECT_EQ(shown.pixelColor(1150, 850), QColor(0xC0, 0x20, 0x20)) << "stretched " << stretch;
+  }
+  control_.hide();
+}
+
 // A light arrow (the move colour on white) is drawn thick with a darker edge.
 TEST_F(Diagram, ALightArrowShowsADarkerEdge) {
   const QColor light(0xF0, 0xE6, 0x8C);
@@ -165,22 +202,30 @@ TEST_F(Diagram, ALightArrowShowsADarkerEdge) {
   EXPECT_GE(edge, 150) << "an edge darker than the line along it";
 }
 
-// Texts are placed apart from each other and from boxes, and inside the
-// document even for a box at its left edge.
-TEST_F(Diagram, LabelsMeetNoOtherLabelNorBoxAndStayInsideTheScene) {
+// Texts are placed apart from each other, from boxes and from arrows' lines,
+// and inside the document even for a box at its left edge.
+TEST_F(Diagram, LabelsMeetNoOtherLabelNorBoxNorLineAndStayInsideTheScene) {
   a_->setText(QStringLiteral("/a/very/long/folder/name/that/is/far/wider/than/its/box"));
   b_->setText(QStringLiteral("/the/neighbour/with/a/long/name/as/well"));
   b_->setSecondText(QStringLiteral("Quorvane"));
   ab_->setLabel(QStringLiteral("Move to the neighbour"));
   auto& d = control_.createBox(QRectF(70, 10, 64, 48));
   d.setText(QStringLiteral("in between"));
+  // A line from a's bottom right runs where a's text would go first.
+  control_.createArrow(*a_, *c_).setLabel(QStringLiteral("Copy down"));
   control_.layOutLabels();
   const std::vector<QRectF> labels = control_.labelRects();
-  ASSERT_EQ(labels.size(), 5u);
+  ASSERT_EQ(labels.size(), 6u);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     EXPECT_TRUE(control_.sceneRect().contains(labels[i])) << i;
     for (const DiagramBox* box : control_.boxes()) EXPECT_FALSE(labels[i].intersects(box->bounds())) << i;
     for (std::size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " " << j;
+    // a's and d's texts lie where the line runs within two rows of their
+    // boxes: they keep near their boxes; every other text is clear of it.
+    if (i == 0 || i == 3) continue;
+    for (const DiagramArrow* arrow : control_.arrows()) {
+      EXPECT_FALSE(arrow->mapToScene(arrow->shape()).intersects(labels[i])) << "label " << i << " on a line";
+    }
   }
   EXPECT_LE(labels[0].width(), 142) << "a long text is cut";
   EXPECT_LT(labels[0].top(), a_->bounds().bottom() + 20) << "near its box";

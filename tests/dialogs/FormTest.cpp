@@ -7,6 +7,7 @@
 #include "dialogs/CToolTipDlg.h"
 #include "dialogs/CLockGuiDlg.h"
 #include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/SheetForm.h"
@@ -14,11 +15,14 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -47,6 +51,34 @@ struct NameDialog : dialogs::CToolTipDlg {
 };
 
 QLineEdit* edit(const dialogs::ControlPanel& panel, int id) { return qobject_cast<QLineEdit*>(panel.control(id)); }
+
+TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
+  dialogs::MnemonicPicker picker;
+  const std::pair<const char*, const char*> cases[] = {
+      {"Name", "&Name"},         {"Number", "N&umber"},  {"New name", "N&ew name"},
+      {"Fonts & Colours", "&Fonts && Colours"}, {"1 of 2", "&1 of 2"}, {"nun", "nun"},
+  };
+  for (const auto& [label, marked] : cases) EXPECT_EQ(picker.marked(QLatin1String(label)), QLatin1String(marked)) << label;
+}
+
+TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) {
+  NameDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  std::map<QWidget*, QString> labels;
+  for (QLabel* label : form.panel().findChildren<QLabel*>()) {
+    if (label->buddy()) labels[label->buddy()] = label->text();
+  }
+  EXPECT_EQ(labels[form.panel().control(nameEdit)], QStringLiteral("&Name"));
+  EXPECT_EQ(labels[form.panel().control(countEdit)], QStringLiteral("&Count"));
+  EXPECT_EQ(labels.count(form.panel().control(enableCheck)), 0u) << "a check box names itself";
+  EXPECT_EQ(form.panel().control(enableCheck)->accessibleName(), QString());
+  const dialogs::ControlSpec table{1400, ControlKind::table, QString()};
+  EXPECT_EQ(dialogs::accessibleNameFor(table, QStringLiteral("Files in the folder\nDouble-click opens one")),
+            QStringLiteral("Files in the folder"));
+  EXPECT_EQ(dialogs::accessibleNameFor({1401, ControlKind::list, QStringLiteral("Prefixes")}, QString()),
+            QStringLiteral("Prefixes"));
+}
 
 TEST(DialogForm, ARefusedOkShowsTheErrorAtItsControlAndKeepsWhatWasTyped) {
   NameDialog presenter;

@@ -152,10 +152,11 @@ TEST(DiagramPlacementRules, SnapTemplatesAndPaths) {
   EXPECT_EQ(keepTemplateBesideFolder({500, 310}, {400, 300}), QPoint(494, 312));
   EXPECT_EQ(keepTemplateBesideFolder({300, 400}, {400, 300}), QPoint(370, 378));
   EXPECT_EQ(keepTemplateBesideFolder({410, 310}, {400, 300}), QPoint(410, 310));
-  const QString path36 = QStringLiteral("/0123456789/abcdefghij/klmnopqrstu/x");
-  ASSERT_EQ(path36.size(), 36);
-  EXPECT_EQ(shortFolderText(path36), path36.left(10) + QStringLiteral(" ... ") + path36.right(22));
-  EXPECT_EQ(shortFolderText(path36.left(35)), path36.left(35));
+  const std::pair<const char*, const char*> boxTexts[] = {{"/srv/customers/Acme Print/In/", "In"},
+                                                          {"/srv/customers/Acme Print", "Acme Print"},
+                                                          {"ftp://host/out/", "out"},
+                                                          {"/", "/"}};
+  for (const auto& [path, text] : boxTexts) EXPECT_EQ(folderBoxText(QLatin1String(path)), QLatin1String(text)) << path;
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("a.TIFF")), 38);
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("a.tif")), 38);
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("name.")), 49);

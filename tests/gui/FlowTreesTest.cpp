@@ -9,6 +9,9 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -126,6 +129,26 @@ TEST(FlowTrees, AFlowWithAFolderInErrorShowsTheAlertUntilItClears) {
   EXPECT_TRUE(showsFlowPicture(demo)) << "back to the flow picture";
   driver.play(QStringLiteral("close"));
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.closed(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder's whole path shows: the tree scrolls sideways rather than cut it.
+TEST(FlowTrees, ALongFolderPathWidensTheColumnInsteadOfBeingCut) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoProgramFolder(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  gui::CFolderView& tree = driver.frame().folderView();
+  tree.refreshFolderTree(true);
+  ASSERT_GT(tree.topLevelItemCount(), 0);
+  tree.resize(120, 200);
+  tree.show();
+  QCoreApplication::processEvents();
+  const QTreeWidgetItem* top = tree.topLevelItem(0);
+  EXPECT_GE(tree.header()->sectionSize(0), tree.fontMetrics().horizontalAdvance(top->text(0))) << top->text(0).toStdString();
+  EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ QString picturesFolder(const QTemporaryDir& fallback) {
 
 QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   QDir().mkpath(folder);
+  // What the operator would see: work the window queued (label places, a
+  // refresh after OK) is done before the picture.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QStringList written;
   const auto save = [&](const QString& file) {
     const QString path = QDir(folder).filePath(file + QStringLiteral(".png"));

@@ -75,7 +75,8 @@ TEST(GuiDriver, WritesThePictureOfTheMainWindow) {
   driver.play(QStringLiteral("start\nwaitpane 1 Active: 0"));
   const QImage written(
       guitest::shot(driver.frame(), QStringLiteral("main-window"), guitest::picturesFolder(pictures)).front());
-  EXPECT_EQ(written.size(), QSize(1000, 700));
+  // In device pixels: twice the size at QT_SCALE_FACTOR=2 (scripts/screenshots).
+  EXPECT_EQ(written.size(), QSize(1000, 700) * driver.frame().devicePixelRatio());
   QSet<QRgb> colours;
   for (int x = 0; x < written.width(); ++x) colours.insert(written.pixel(x, 9));
   EXPECT_GT(colours.size(), 2) << "the header row shows its texts";

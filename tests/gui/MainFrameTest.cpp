@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QHeaderView>
 #include <QPointer>
 #include <QRegularExpression>
@@ -126,7 +127,9 @@ TEST_F(MainFrame, DefaultColumnsFitTheirTextsInTheListsFontAndTheLastFillsTheHea
     for (std::size_t column = 0; column < systems[view].size(); ++column) EXPECT_GE(fitted[view][column], systems[view][column]);
   }
   const QFontMetrics cells(list.font());
-  EXPECT_GT(list.columnWidth(0), cells.horizontalAdvance(QStringLiteral("2026 12/14 00:00:00")));
+  // The time beside the row's state picture.
+  const int picture = list.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &list);
+  EXPECT_GT(list.columnWidth(0), picture + cells.horizontalAdvance(QStringLiteral("2026 12/14 00:00:00")));
   for (int state = 0; const QString* name = gui::monitorStateName(state); ++state) {
     EXPECT_GT(list.columnWidth(2), cells.horizontalAdvance(*name)) << name->toStdString();
   }

@@ -2,6 +2,8 @@
 #include "gui/FlowMenu.h"
 #include "gui/MainMenu.h"
 
+#include <QKeySequence>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,3 +201,31 @@ TEST(MainMenu, AFlowsContextMenuOffersItsCommandsAndOffAFlowOnlyNew) {
 }
 
 }  // namespace
+
+// Desktop conventions: groups parted by lines (never at a popup's edge nor
+// doubled), Exit last in File, and shortcuts that each name one command.
+TEST(MainMenu, GroupsArePartedAndExitIsLastWithUniqueShortcuts) {
+  QStringList shortcuts;
+  for (const MainMenuPopup& popup : mainMenu()) {
+    SCOPED_TRACE(popup.title.toStdString());
+    if (popup.items.empty()) continue;
+    EXPECT_NE(popup.items.front().id, menuSeparator);
+    EXPECT_NE(popup.items.back().id, menuSeparator);
+    for (std::size_t i = 1; i < popup.items.size(); ++i) {
+      EXPECT_FALSE(popup.items[i].id == menuSeparator && popup.items[i - 1].id == menuSeparator);
+    }
+    for (const MainMenuItem& known : popup.items) {
+      if (known.shortcut.isEmpty()) continue;
+      EXPECT_FALSE(QKeySequence(known.shortcut).isEmpty()) << known.shortcut.toStdString();
+      EXPECT_FALSE(shortcuts.contains(known.shortcut)) << known.shortcut.toStdString();
+      shortcuts << known.shortcut;
+    }
+  }
+  const std::vector<MainMenuItem>& file = mainMenu().front().items;
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(file.back().id, mainExit);
+  EXPECT_EQ(file.back().shortcut, QStringLiteral("Ctrl+Q"));
+  EXPECT_EQ(file[file.size() - 2].id, menuSeparator);
+  EXPECT_EQ(item(mainOpenHelp).shortcut, QStringLiteral("F1"));
+  EXPECT_EQ(item(mainSearch).shortcut, QStringLiteral("Ctrl+F"));
+}

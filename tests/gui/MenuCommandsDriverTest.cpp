@@ -34,6 +34,21 @@ TEST(MenuCommands, SimpleAndAdvancedModeAreStoredAndNamedInTheTitle) {
   EXPECT_TRUE(driver.frame().windowTitle().endsWith(QStringLiteral("(advanced mode)")));
 }
 
+TEST(MenuCommands, CheckForErrorsSaysSoWhenItFindsNothing) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32901\n"));
+  EXPECT_TRUE(driver.prompts().messages.contains(QStringLiteral("No errors found"))) << driver.prompts().messages.join(u'\n').toStdString();
+  EXPECT_EQ(driver.frame().errorList(), nullptr);
+  // A missing target folder: the list says what is wrong, and nothing else is said.
+  driver.prompts().messages.clear();
+  ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("demo/Out"))).removeRecursively());
+  driver.play(QStringLiteral("menu 32901\n"));
+  EXPECT_NE(driver.frame().errorList(), nullptr);
+  EXPECT_FALSE(driver.prompts().messages.contains(QStringLiteral("No errors found")));
+}
+
 TEST(MenuCommands, TheFlowsPictureIsSavedAsPngOrSvg) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));

@@ -125,6 +125,27 @@ TEST(WindowProgram, AFirstStartInAnEmptyFolderWithoutQuorvaneLeavesAWorkingMainW
   EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("Vandrel Stopped"), 0));
 }
 
+// A desktop user gives any Qt program its style, style sheet and platform on
+// the command line: the window opens with them, without a display variable.
+TEST(WindowProgram, QtsOwnOptionsOpenTheWindowOnTheNamedPlatform) {
+  QTemporaryDir home;
+  ASSERT_EQ(testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()})
+                .exitCode,
+            0);
+  const QString sheet = home.filePath(QStringLiteral("dark.qss"));
+  testsupport::writeFile(sheet, "QWidget { background: #202020; color: #e0e0e0; }");
+  testsupport::VandrelProcess vandrel(
+      home.path(),
+      {QStringLiteral("-multivandrel"), QStringLiteral("-style"), QStringLiteral("Fusion"),
+       QStringLiteral("-stylesheet=") + sheet, QStringLiteral("-platform"), QStringLiteral("offscreen")},
+      testsupport::VandrelProcess::Output::forwarded,
+      {{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+       {QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("main oninit finish"), 30'000));
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
+
 TEST(WindowProgram, WithoutADisplayItSuggestsServiceMode) {
   QTemporaryDir home;
   testsupport::ChildOptions options;
