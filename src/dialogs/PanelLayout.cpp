@@ -128,7 +128,7 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
     if (labelled) {
       auto* label = new QLabel(spec.label, &panel_);
       label->setBuddy(widget);
-      labels_[spec.id] = label;
+      if (spec.id != 0) labels_[spec.id] = label;
       row_->line.push_back(label);
     }
     row_->line.push_back(widget);
@@ -163,10 +163,11 @@ void PanelLayout::flush() {
     } else {
       rows.addRow(row.line.front());
     }
-    rowForms_[row.firstId] = &rows;
+    // Id 0 names no one control (groups and fixed texts share it).
+    if (row.firstId != 0) rowForms_[row.firstId] = &rows;
     return;
   }
-  if (row.label) labels_[row.firstId] = row.label;
+  if (row.label && row.firstId != 0) labels_[row.firstId] = row.label;
   auto* line = new QHBoxLayout;
   bool filled = false;
   for (QWidget* widget : row.line) {
