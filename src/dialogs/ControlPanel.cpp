@@ -30,7 +30,6 @@
 #include <QUrl>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 #include <QDialog>
 
 namespace dialogs {

@@ -20,6 +20,18 @@ bool growsTall(ControlKind kind) {
          kind == ControlKind::multiLine || kind == ControlKind::richText || kind == ControlKind::colorList;
 }
 
+// Set on a widget that takes the width its line has to spare; read when its row is laid out.
+constexpr const char* fillsLineProperty = "fillsLine";
+
+bool isList(ControlKind kind) {
+  return kind == ControlKind::list || kind == ControlKind::table || kind == ControlKind::tree || kind == ControlKind::cellTable ||
+         kind == ControlKind::colorList;
+}
+
+bool isField(ControlKind kind) {
+  return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::combo;
+}
+
 // A field that takes the width its line has to spare.
 bool fillsLine(const ControlSpec& spec) {
   if (spec.width == Width::number) return false;
@@ -54,15 +66,6 @@ bool PanelLayout::labelledBeside(ControlKind kind) {
 
 PanelLayout::PanelLayout(QWidget& panel, std::map<int, QLabel*>& labels, std::map<int, QFormLayout*>& rowForms)
     : panel_(panel), labels_(labels), rowForms_(rowForms), outer_(new QVBoxLayout(&panel)) {}
-
-bool PanelLayout::isList(ControlKind kind) {
-  return kind == ControlKind::list || kind == ControlKind::table || kind == ControlKind::tree || kind == ControlKind::cellTable ||
-         kind == ControlKind::colorList;
-}
-
-bool PanelLayout::isField(ControlKind kind) {
-  return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::combo;
-}
 
 void PanelLayout::newBand() {
   band_ = new QHBoxLayout;
@@ -104,7 +107,7 @@ QFormLayout& PanelLayout::form() {
 
 void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
   applyWidth(spec, *widget);
-  widget->setProperty("fillsLine", fillsLine(spec));
+  widget->setProperty(fillsLineProperty, fillsLine(spec));
   const bool button = spec.kind == ControlKind::button;
   // A field whose label repeats its group's title shows the title once.
   const bool labelled = labelledBeside(spec.kind) && !spec.label.isEmpty() && spec.label != groupTitle_;
@@ -171,7 +174,7 @@ void PanelLayout::flush() {
   auto* line = new QHBoxLayout;
   bool filled = false;
   for (QWidget* widget : row.line) {
-    const bool fills = widget->property("fillsLine").toBool();
+    const bool fills = widget->property(fillsLineProperty).toBool();
     line->addWidget(widget, fills ? 1 : 0);
     filled = filled || fills;
   }

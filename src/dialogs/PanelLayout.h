@@ -34,8 +34,6 @@ class PanelLayout {
 
   // Whether the control takes a label of its own beside it.
   static bool labelledBeside(ControlKind kind);
-  static bool isList(ControlKind kind);
-  static bool isField(ControlKind kind);
 
  private:
   struct Row {
