@@ -6,7 +6,7 @@ namespace dialogs {
 
 CEditActionNameDlg::CEditActionNameDlg(int mode, FlowNode* node, const QString& caption, QString initial)
     : CToolTipDlg(dialogIdEditName, false, caption.isEmpty() ? QStringLiteral("Edit action name") : caption,
-                  {{0, ControlKind::group, QStringLiteral("Text")}, {nameEdit, ControlKind::edit, QStringLiteral("Name")}}),
+                  {{0, ControlKind::group, QStringLiteral("Text")}, {nameEdit, ControlKind::edit, {}}}),
       mode_(mode), node_(node), text_(std::move(initial)) {
   setFocusControl(nameEdit);
 }

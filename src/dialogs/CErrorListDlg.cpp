@@ -8,7 +8,7 @@ namespace dialogs {
 
 CErrorListDlg::CErrorListDlg(std::vector<ErrorLine> lines, QStringList missingFolders, Prompts& prompts,
                              Requests requests)
-    : CToolTipDlg(dialogIdErrors, true, QStringLiteral("Errors, click to highligt error"),
+    : CToolTipDlg(dialogIdErrors, true, QStringLiteral("Errors, click to highlight error"),
                   {{errorList, ControlKind::list, {}},
                    {createFoldersButton, ControlKind::button, QStringLiteral("Create Folders")},
                    {checkAgainButton, ControlKind::button, QStringLiteral("Check Again")},

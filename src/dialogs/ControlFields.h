@@ -31,14 +31,31 @@ inline constexpr int IDCANCEL = 2;
 // picture in the presenter's picture list (`pictures`; without one the
 // numbers are shown); cellTable: a table (as `table`) whose cells the
 // operator changes in place, each column as `cellKinds` says (text, edit,
-// combo of `cellChoices`, check box: "1" checked, "0" clear).
+// combo of `cellChoices`, check box: "1" checked, "0" clear); value: a
+// text the operator reads but does not change (a total), its label beside it.
 enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText, table,
-                         iconCombo, cellTable };
+                         iconCombo, cellTable, value };
+
+// Where a control sits. row: a row of its own, its label beside it (a
+// button after a button joins its row, or the column the first one
+// started; a button right after a list starts a column beside it, one
+// right after an edit or combo sits beside it). beside: on the row of the control before it (Browse, Test, a
+// second field with its own label). column: at the top of a column of
+// buttons beside the list or table before it (New, Delete). A group placed
+// beside starts a column to the right of the group before it, one placed in
+// the column goes below it in the same column; a group without a title only
+// starts a new block, without a frame.
+enum class Place { row, beside, column };
+// How wide a field is: the width of its row, a short number, or a path
+// (a label showing a path elides its middle).
+enum class Width { row, number, path };
 
 struct ControlSpec {
   int id = 0;
   ControlKind kind = ControlKind::edit;
   QString label;  // the label beside an edit or list, a button's or group's text
+  Place place = Place::row;
+  Width width = Width::row;
 };
 
 struct ControlState {
@@ -48,7 +65,7 @@ struct ControlState {
   int current = -1;  // the selected item of a list, tree or combo; -1: none
   std::vector<std::pair<int, int>> itemColors;  // colorList, table: background and text, 0x00BBGGRR
   std::vector<int> itemParents;                 // tree: the parent item's index, -1 at the top
-  std::vector<bool> itemChecks;                 // tree: a check box per item when not empty
+  std::vector<bool> itemChecks;                 // tree, list: a check box per item when not empty
   QStringList itemPictures;                     // list: a picture file per item (empty: none)
   QString link;                                 // link: what a click opens
   enum class CellKind { text, edit, combo, check };

@@ -9,6 +9,7 @@
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
 #include "dialogs/ControlNames.h"
+#include "dialogs/PanelLayout.h"
 #include "dialogs/Prompts.h"
 
 #include <QCheckBox>
@@ -30,7 +31,6 @@
 #include <QUrl>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 #include <QDialog>
 
 namespace dialogs {
@@ -38,6 +38,15 @@ namespace dialogs {
 namespace {
 constexpr const char* tableLabelProperty = "tableLabel";
 constexpr const char* tableKindProperty = "tableKind";
+constexpr const char* valueKindProperty = "valueKind";
+constexpr const char* pathWidthProperty = "pathWidth";
+
+// A path longer than a label shows loses its middle; the whole is its tooltip.
+void showPath(QLabel& label, const QString& path) {
+  const QString shown = label.fontMetrics().elidedText(path, Qt::ElideMiddle, 60 * label.fontMetrics().averageCharWidth());
+  label.setText(shown);
+  if (shown != path) label.setToolTip(path);
+}
 
 QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidget* parent) {
   switch (spec.kind) {
@@ -67,6 +76,12 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       return new QListWidget(parent);
     case ControlKind::label:
       return new QLabel(spec.label, parent);
+    case ControlKind::value: {
+      auto* value = new QLabel(parent);
+      value->setProperty(valueKindProperty, true);
+      value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      return value;
+    }
     case ControlKind::button:
       return new QPushButton(spec.label, parent);
     case ControlKind::group:
@@ -83,8 +98,8 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       table->setRootIsDecorated(false);
       table->setHeaderLabels(spec.label.split(QLatin1Char('\t')));
       table->setProperty(tableKindProperty, true);
-      // Room for a few rows of paths: the panel stacks its controls.
-      table->setMinimumSize(640, 200);
+      // Room for a few rows: a table takes the height its dialog has to spare.
+      table->setMinimumSize(240, 120);
       return table;
     }
     case ControlKind::cellTable: {
@@ -107,12 +122,6 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
     }
   }
   return nullptr;
-}
-
-bool labelledBeside(ControlKind kind) {
-  return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::multiLine ||
-         kind == ControlKind::combo || kind == ControlKind::iconCombo || kind == ControlKind::list || kind == ControlKind::colorList ||
-         kind == ControlKind::tree;
 }
 
 QColor colorOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -247,34 +256,27 @@ void fillTree(QTreeWidget& tree, const ControlState& state) {
 }  // namespace
 
 ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(parent), fields_(fields) {
-  auto* outer = new QVBoxLayout(this);
-  QFormLayout* rows = nullptr;
-  MnemonicPicker mnemonics;
+  PanelLayout layout(*this, labels_, rowForms_);
   for (const ControlSpec& spec : fields_.controls()) {
+    if (spec.kind == ControlKind::group && spec.label.isEmpty()) {
+      // A group without a title only ends the one before: no frame of its own.
+      layout.startBlock(spec, nullptr);
+      continue;
+    }
     QWidget* widget = makeControl(spec, fields_, this);
     widget->setProperty(idProperty, spec.id);
     widget->setObjectName(QString::number(spec.id));
     widget->setProperty(tableLabelProperty, spec.label);
     widget->setToolTip(fields_.getToolTipText(spec.id));
     widget->setAccessibleName(accessibleNameFor(spec, widget->toolTip()));
+    widget->setProperty(pathWidthProperty, spec.width == Width::path);
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
       // The controls after a group sit in it, up to the next group.
-      rows = new QFormLayout(static_cast<QGroupBox*>(widget));
-      outer->addWidget(widget);
+      layout.startBlock(spec, widget);
       continue;
     }
-    if (!rows) {
-      rows = new QFormLayout;
-      outer->addLayout(rows);
-    }
-    if (labelledBeside(spec.kind) && !spec.label.isEmpty()) {
-      auto* label = new QLabel(mnemonics.marked(spec.label));
-      label->setBuddy(widget);
-      rows->addRow(label, widget);
-    } else {
-      rows->addRow(widget);
-    }
+    layout.add(spec, widget);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       connect(edit, &QLineEdit::textEdited, this, [this] { changed(); });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -292,6 +294,8 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
       connect(list, &QListWidget::currentRowChanged, this, [this] { changed(); });
       connect(list, &QListWidget::itemClicked, this, [this, id = spec.id] { command(id); });
+      // A check box of an item.
+      connect(list, &QListWidget::itemChanged, this, [this] { changed(); });
       if (spec.kind == ControlKind::colorList) {
         connect(list, &QListWidget::itemDoubleClicked, this, [list] { acceptDialogOf(list); });
       }
@@ -322,7 +326,7 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
       });
     }
   }
-  outer->addStretch();
+  layout.finish();
 }
 
 QWidget* ControlPanel::control(int id) const {
@@ -348,7 +352,13 @@ void ControlPanel::push(int except) {
       link->setVisited(state.checked);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       // A label without a text of its own shows the one of its table entry.
-      label->setText(state.text.isEmpty() ? label->property(tableLabelProperty).toString() : state.text);
+      const QString shown =
+          state.text.isEmpty() && !label->property(valueKindProperty).toBool() ? label->property(tableLabelProperty).toString() : state.text;
+      if (label->property(pathWidthProperty).toBool()) {
+        showPath(*label, shown);
+      } else {
+        label->setText(shown);
+      }
     } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
       controls::setRichText(*rich, state.text);
     } else if (auto* box = qobject_cast<QAbstractButton*>(widget);
@@ -380,6 +390,10 @@ void ControlPanel::push(int except) {
         list->addItems(state.items);
         showPictures(*list, state.itemPictures);
       }
+      for (int row = 0; row < list->count() && std::size_t(row) < state.itemChecks.size(); ++row) {
+        list->item(row)->setFlags(list->item(row)->flags() | Qt::ItemIsUserCheckable);
+        list->item(row)->setCheckState(state.itemChecks[std::size_t(row)] ? Qt::Checked : Qt::Unchecked);
+      }
       list->setCurrentRow(state.current);
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
       if (tree->property(tableKindProperty).toBool()) {
@@ -397,7 +411,14 @@ void ControlPanel::pushStates() {
   for (const auto& [id, widget] : controls_) {
     const ControlState& state = fields_.control(id);
     widget->setEnabled(state.enabled);
-    widget->setVisible(state.shown);
+    // A hidden field takes its row along (the label beside it and the
+    // spacing), or the label beside it on a row it shares.
+    if (const auto row = rowForms_.find(id); row != rowForms_.end()) {
+      row->second->setRowVisible(widget, state.shown);
+    } else {
+      widget->setVisible(state.shown);
+    }
+    if (const auto label = labels_.find(id); label != labels_.end()) label->second->setVisible(state.shown);
   }
 }
 
@@ -419,6 +440,9 @@ void ControlPanel::pull() {
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
       state.current = list->currentRow();
       state.text = list->currentItem() ? list->currentItem()->text() : QString();
+      for (int row = 0; row < list->count() && std::size_t(row) < state.itemChecks.size(); ++row) {
+        state.itemChecks[std::size_t(row)] = list->item(row)->checkState() == Qt::Checked;
+      }
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
       // The selected item: a tree that gets the focus has a current item, but none is chosen yet.
       const QTreeWidgetItem* chosen = tree->selectedItems().value(0);

@@ -12,6 +12,8 @@
 
 class CWException;
 
+class QFormLayout;
+class QLabel;
 class QTreeWidgetItem;
 
 namespace dialogs {
@@ -45,6 +47,10 @@ class ControlPanel final : public QWidget {
 
   ControlFields& fields_;
   std::map<int, QWidget*> controls_;
+  // The form row a control has to itself, and the label beside a control
+  // that shares its row, by the control's id.
+  std::map<int, QFormLayout*> rowForms_;
+  std::map<int, QLabel*> labels_;
   bool pushing_ = false;
 };
 

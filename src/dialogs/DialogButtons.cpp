@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QStyle>
 
 namespace dialogs {
 
@@ -16,6 +17,7 @@ QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCance
     ok->setProperty(ControlPanel::idProperty, IDOK);
     ok->setObjectName(QString::number(IDOK));
     if (!okText.isEmpty()) ok->setText(okText);
+    if (okText.startsWith(QLatin1String("Close"))) ok->setIcon(dialog->style()->standardIcon(QStyle::SP_DialogCloseButton));
   }
   if (withCancel || !withOk) {
     QPushButton* cancel = buttons->addButton(withOk ? QDialogButtonBox::Cancel : QDialogButtonBox::Close);
@@ -25,6 +27,11 @@ QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCance
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return buttons;
+}
+
+void addHelpButton(QDialogButtonBox& buttons, std::function<void()> open) {
+  buttons.addButton(QDialogButtonBox::Help);
+  QObject::connect(&buttons, &QDialogButtonBox::helpRequested, &buttons, std::move(open));
 }
 
 }  // namespace dialogs

@@ -2,13 +2,18 @@
 // reject.
 #pragma once
 
+#include <functional>
+
 class QDialog;
 class QString;
 class QDialogButtonBox;
 
 namespace dialogs {
 
-// A dialog with OK only has no Cancel (Escape still closes it).
+// A dialog with OK only has no Cancel (Escape still closes it). An OK
+// named "Close" looks like the Close button it stands for.
 QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCancel = true, const QString& okText = {});
+// Help, which does what F1 does.
+void addHelpButton(QDialogButtonBox& buttons, std::function<void()> open);
 
 }  // namespace dialogs

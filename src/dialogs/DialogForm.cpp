@@ -7,11 +7,13 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/HelpPages.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,8 +34,10 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
   setWindowTitle(presenter_.caption());
   auto* layout = new QVBoxLayout(this);
   panel_ = new ControlPanel(presenter_, this);
-  layout->addWidget(panel_);
-  layout->addWidget(makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(), presenter_.okButtonText()));
+  layout->addWidget(new PanelScrollArea(panel_, this));
+  QDialogButtonBox* buttons = makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(), presenter_.okButtonText());
+  addHelpButton(*buttons, [this] { openHelp(); });
+  layout->addWidget(buttons);
   balloon_ = new Balloon(this);
   if (presenter_.alternativeTooltips()) {
     for (const ControlSpec& spec : presenter_.controls()) {
@@ -45,6 +49,7 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
   enableOk();
   panel_->focusFirst();
   setAcceptDrops(presenter_.acceptsDroppedFiles());
+  fitDialog(*this);
 }
 
 DialogForm::~DialogForm() { presenter_.setFormHooks({}); }
@@ -57,13 +62,23 @@ void DialogForm::enableOk() {
   }
 }
 
+void DialogForm::showEvent(QShowEvent* event) {
+  if (!event->spontaneous() && !fitted_) {
+    fitted_ = true;
+    fitDialog(*this);
+  }
+  QDialog::showEvent(event);
+}
+
 void DialogForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    prompts_.openFolder(helpPagePath(programHelpFolder(), presenter_.helpId()));
+    openHelp();
     return;
   }
   QDialog::keyPressEvent(event);
 }
+
+void DialogForm::openHelp() { prompts_.openFolder(helpPagePath(programHelpFolder(), presenter_.helpId())); }
 
 bool DialogForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip) {

@@ -27,8 +27,10 @@ class DialogForm final : public QDialog {
  protected:
   // The close box asks the presenter (onCloseBox).
   void closeEvent(QCloseEvent* event) override;
-  // F1 opens the dialog's help page.
+  // F1 (and Help) opens the dialog's help page.
   void keyPressEvent(QKeyEvent* event) override;
+  // Sized once more as it shows, with the style's final measures.
+  void showEvent(QShowEvent* event) override;
   // With alternative tooltips, a control's tooltip also shows as a balloon.
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Local files and folders dropped on a dialog that takes them.
@@ -37,11 +39,13 @@ class DialogForm final : public QDialog {
 
  private:
   void enableOk();
+  void openHelp();
 
   CToolTipDlg& presenter_;
   Prompts& prompts_;
   ControlPanel* panel_;
   Balloon* balloon_;
+  bool fitted_ = false;
 };
 
 // Runs the presenter's dialog through `runner`: IDOK or IDCANCEL.

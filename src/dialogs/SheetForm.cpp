@@ -8,15 +8,21 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/HelpPages.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/ScreenFit.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShowEvent>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace dialogs {
@@ -29,7 +35,7 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
   for (CToolTipPage* page : sheet_.pages()) {
     auto* panel = new ControlPanel(*page, tabs_);
     panels_.push_back(panel);
-    tabs_->addTab(panel, page->title());
+    tabs_->addTab(new PanelScrollArea(panel, tabs_), page->title());
     // A page whose worker reports later shows it as a dialog does.
     page->setFormHooks({[panel] { panel->pull(); },
                         [page, panel] {
@@ -39,9 +45,18 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
                         [this](int result) { done(result == IDOK ? Accepted : Rejected); }});
   }
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs_);
+  auto* pages = new QHBoxLayout;
+  layout->addLayout(pages, 1);
   QDialogButtonBox* buttons = makeDialogButtons(this, true);
-  if (sheet_.wizard()) addWizardButtons(*buttons);
+  addHelpButton(*buttons, [this] { openHelp(); });
+  if (sheet_.wizard()) {
+    addWizardButtons(*buttons);
+  } else {
+    int widest = 0;
+    for (int page = 0; page < tabs_->count(); ++page) widest = std::max(widest, tabs_->widget(page)->sizeHint().width());
+    if (tabs_->tabBar()->sizeHint().width() > widest) addPageList(*pages);
+  }
+  pages->addWidget(tabs_, 1);
   layout->addWidget(buttons);
   balloon_ = new Balloon(this);
   if (!panels_.empty()) {
@@ -54,18 +69,50 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     pageShown();
   }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
+  fitDialog(*this);
+}
+
+void SheetForm::addPageList(QHBoxLayout& pages) {
+  // More pages than tabs would show beside each other: a list of them instead.
+  auto* list = new QListWidget(this);
+  list->setObjectName(QStringLiteral("pageList"));
+  for (int page = 0; page < tabs_->count(); ++page) list->addItem(tabs_->tabText(page));
+  list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 2 * fontMetrics().averageCharWidth());
+  list->setCurrentRow(tabs_->currentIndex());
+  tabs_->tabBar()->hide();
+  pages.addWidget(list);
+  // The tabs decide (a page may refuse to be left); the list shows where they are.
+  connect(list, &QListWidget::currentRowChanged, tabs_, [this](int row) {
+    if (row >= 0) tabs_->setCurrentIndex(row);
+  });
+  connect(tabs_, &QTabWidget::currentChanged, list, [list](int index) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentRow(index);
+  });
 }
 
 SheetForm::~SheetForm() {
   for (CToolTipPage* page : sheet_.pages()) page->setFormHooks({});
 }
 
+void SheetForm::showEvent(QShowEvent* event) {
+  if (!event->spontaneous() && !fitted_) {
+    fitted_ = true;
+    fitDialog(*this);
+  }
+  QDialog::showEvent(event);
+}
+
 void SheetForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    prompts_.openFolder(helpPagePath(programHelpFolder(), sheet_.pages()[std::size_t(sheet_.activePage())]->helpId()));
+    openHelp();
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void SheetForm::openHelp() {
+  prompts_.openFolder(helpPagePath(programHelpFolder(), sheet_.pages()[std::size_t(sheet_.activePage())]->helpId()));
 }
 
 void SheetForm::addWizardButtons(QDialogButtonBox& buttons) {

@@ -1,5 +1,6 @@
-// The window of a property sheet: a tab per page of the sheet page, OK and
-// Cancel, no Apply. A tab change the active page vetoes puts the tab back;
+// The window of a property sheet: a tab per page of the sheet page (a list
+// of the pages beside them when the tabs would not fit), OK and Cancel, no
+// Apply. A tab change the active page vetoes puts the tab back;
 // a refused OK keeps the sheet open with what was typed. In wizard mode the
 // tabs are hidden and Back, Next (both change pages as a tab would) and, on
 // the last page, Finish (the sheet's OK) lead through the pages in order.
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QDialogButtonBox;
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 
@@ -35,13 +37,17 @@ class SheetForm final : public QDialog {
   static constexpr int backButton = 12323;
   static constexpr int nextButton = 12324;
  protected:
-  // F1 opens the help page of the active page.
+  // F1 (and Help) opens the help page of the active page.
   void keyPressEvent(QKeyEvent* event) override;
+  // Sized once more as it shows, with the style's final measures.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void tabChosen(int index);
   void pageShown();
   void addWizardButtons(QDialogButtonBox& buttons);
+  void addPageList(QHBoxLayout& pages);
+  void openHelp();
 
   CToolTipSheetPage& sheet_;
   Prompts& prompts_;
@@ -52,6 +58,7 @@ class SheetForm final : public QDialog {
   QPushButton* next_ = nullptr;
   QPushButton* finish_ = nullptr;
   bool reverting_ = false;
+  bool fitted_ = false;
 };
 
 int runSheet(CToolTipSheetPage& sheet, DialogRunner& runner, Prompts& prompts, QWidget* parent);

@@ -5,6 +5,7 @@
 #include "dialogs/DialogRunner.h"
 #include "dialogs/ModelessDialog.h"
 #include "dialogs/QtPrompts.h"
+#include "dialogs/ScreenFit.h"
 #include "gui/CFileLogWnd.h"
 #include "gui/CFlowView.h"
 #include "gui/CLoadingDlg.h"
@@ -143,7 +144,8 @@ void CMainFrame::loadFinished() {
   outer_->restorePaneSizes();
   rebuildFlowsMenu();
   middle_->togglePane(1);
-  setGeometry(rect.toQRect());
+  // A window saved on a larger screen (or at a smaller scale) opens whole on this one.
+  setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
   show();
   checkInstallPath();
   if (connect_ && !closing_) {

@@ -257,7 +257,7 @@ TEST_F(FolderOptionsSheet, TheMonitorPageKeepsTheVirtualActionsOverTwoLeavesAndS
   auto& monitor = *sheet.pages()[std::size_t(monitorIndex)];
   ASSERT_TRUE(sheet.activate(monitorIndex));
   EXPECT_EQ(monitor.control(CMonitorPage::linkList).items,
-            QStringList({"to spare | /spare/ | Yes", "back | /in/ | No"}));
+            QStringList({"to spare\t/spare/\tYes", "back\t/in/\tNo"}));
   monitor.control(CMonitorPage::linkList).current = 1;
   monitor.onCommand(CMonitorPage::deleteButton);
   ASSERT_TRUE(sheet.activate(0));
@@ -265,7 +265,7 @@ TEST_F(FolderOptionsSheet, TheMonitorPageKeepsTheVirtualActionsOverTwoLeavesAndS
   EXPECT_EQ(target_->virtualActions().front().get(), &first) << "a kept link is the folder's own";
 
   ASSERT_TRUE(sheet.activate(monitorIndex));
-  EXPECT_EQ(monitor.control(CMonitorPage::linkList).items, QStringList({"to spare | /spare/ | Yes"}));
+  EXPECT_EQ(monitor.control(CMonitorPage::linkList).items, QStringList({"to spare\t/spare/\tYes"}));
   ASSERT_TRUE(sheet.activate(0));
   ASSERT_TRUE(sheet.activate(monitorIndex));
   ASSERT_TRUE(sheet.confirm());

@@ -85,7 +85,7 @@ TEST(ActionSheetDriver, CancelOfTheSheetAndOfItsDialogsLeavesTheSettingsAsTheyWe
                            "shot sms-notification\n"
                            "cancel\n"
                            "page Meta Data\n"
-                           "choose 1027 [ ] 100 Customer\n"
+                           "choose 1027 100 Customer\n"
                            "press 1074\n"
                            "cancel\n"
                            "samexml")

@@ -271,7 +271,7 @@ TEST(FlowDialogs, TheErrorListSelectsTheNodeOfAnErrorAndARefusedStartShowsIt) {
   QDialog* list = driver.frame().errorList();
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->isVisible());
-  EXPECT_EQ(list->windowTitle(), QStringLiteral("Errors, click to highligt error"));
+  EXPECT_EQ(list->windowTitle(), QStringLiteral("Errors, click to highlight error"));
   auto* lines = list->findChild<QListWidget*>(QStringLiteral("1027"));
   ASSERT_NE(lines, nullptr);
   QTemporaryDir pictures;

@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFormLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -119,6 +121,38 @@ QString picturesFolder(const QTemporaryDir& fallback) {
                                                              : qEnvironmentVariable("VANDREL_SCREENSHOTS");
 }
 
+namespace {
+
+// The control a label names: its buddy, or the field of the form row it heads.
+QWidget* fieldOfLabel(QLabel& label) {
+  if (label.buddy()) return label.buddy();
+  auto* form = label.parentWidget() ? qobject_cast<QFormLayout*>(label.parentWidget()->layout()) : nullptr;
+  int row = -1;
+  QFormLayout::ItemRole role{};
+  if (form) form->getWidgetPosition(&label, &row, &role);
+  QLayoutItem* field = row >= 0 && role == QFormLayout::LabelRole ? form->itemAt(row, QFormLayout::FieldRole) : nullptr;
+  return field ? field->widget() : nullptr;
+}
+
+// What an operator would see wrong in a dialog: larger than the largest a
+// screen takes, or a label shown without its field.
+void expectTidy(QDialog& dialog, const QString& name) {
+  const QSize size = dialog.size();
+  if (size.width() > 1000 || size.height() > 700) {
+    throw std::runtime_error("GUI driver: " + name.toStdString() + " is " + std::to_string(size.width()) + " x " +
+                             std::to_string(size.height()) + ", larger than 1000 x 700");
+  }
+  for (auto* label : dialog.findChildren<QLabel*>()) {
+    QWidget* field = fieldOfLabel(*label);
+    if (label->isVisibleTo(&dialog) && field && !field->isVisibleTo(&dialog)) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " shows the label \"" + label->text().toStdString() +
+                               "\" without its field");
+    }
+  }
+}
+
+}  // namespace
+
 QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   QDir().mkpath(folder);
   // What the operator would see: work the window queued (label places, a
@@ -127,9 +161,12 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   QCoreApplication::processEvents();
   QStringList written;
   const auto save = [&](const QString& file) {
+    // As a screen would show it: the layouts the last commands asked for are done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = QDir(folder).filePath(file + QStringLiteral(".png"));
     if (!widget.grab().toImage().save(path)) throw std::runtime_error("GUI driver: cannot write " + path.toStdString());
     written << path;
+    if (auto* dialog = qobject_cast<QDialog*>(&widget)) expectTidy(*dialog, file);
   };
   auto* tabs = widget.findChild<QTabWidget*>();
   if (!tabs || !qobject_cast<QDialog*>(&widget)) {
@@ -268,6 +305,15 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     if (!shown.contains(rest)) {
       throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + shown.toStdString() + '"');
     }
+  } else if (verb == QLatin1String("expecthidden")) {
+    const int id = command.value(1).toInt();
+    if (shownControl(dialog, id)) throw std::runtime_error("GUI driver: control " + command.value(1).toStdString() + " is shown");
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+      const QWidget* named = fieldOfLabel(*label);
+      if (label->isVisibleTo(&dialog) && named && named->property(dialogs::ControlPanel::idProperty).toInt() == id) {
+        throw std::runtime_error("GUI driver: the label \"" + label->text().toStdString() + "\" of a hidden control is shown");
+      }
+    }
   } else if (verb == QLatin1String("check")) {
     auto* box = qobject_cast<QAbstractButton*>(&control());
     if (!box) throw std::runtime_error("GUI driver: control " + command[1].toStdString() + " is not a check box");
@@ -389,7 +435,11 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       throw std::runtime_error("GUI driver: never offered: " + command.join(u' ').toStdString());
     }
   } else if (verb == QLatin1String("expectballoon")) {
-    auto* balloon = dialog.findChild<dialogs::Balloon*>();
+    // The balloon has no meta-object of its own: findChild would take any frame (the scroll area of the controls).
+    dialogs::Balloon* balloon = nullptr;
+    for (QFrame* frame : dialog.findChildren<QFrame*>()) {
+      if (!balloon) balloon = dynamic_cast<dialogs::Balloon*>(frame);
+    }
     QWidget* at = balloon ? balloon->control() : nullptr;
     if (!at || at->property(dialogs::ControlPanel::idProperty).toInt() != command.value(1).toInt() || balloon->text() != rest) {
       throw std::runtime_error("GUI driver: no balloon for \"" + command.join(u' ').toStdString() + "\"; shown: \"" +

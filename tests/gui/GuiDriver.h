@@ -16,7 +16,9 @@
 //   expectbox <text>                        a message box with that text was shown
 //   samexml                                 saves; Vandrel.XML equals the file saved when the script began
 //   expectxml <element> <attribute> <value> saves; the first such element has that attribute value
-//   shot <name>                             the picture of the open dialog (else the window): shot()
+//   shot <name>                             the picture of the open dialog (else the window): shot();
+//                                           a dialog larger than 1000 x 700 or showing a label
+//                                           without its field fails
 //   expectwindow <text>                     a window shown beside the dialogs (the message window) shows the text
 // While a dialog is open (the driver is the window's dialog runner, or a
 // window that stays open beside the main window is shown), the following
@@ -38,6 +40,7 @@
 //   expectpictures <id> <count>             a picture combo offers that many items, each with its picture
 //   expectcaption <text>                    the dialog's caption is that text
 //   expectballoon <id> <text>               the balloon shows the text at that control
+//   expecthidden <id>                       the control is hidden, and so is the label beside it
 //   expecttext <id> <text>                  an edit, text field, rich text or label shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)
 //   waittext <id> <text>                    the same, waiting (with a deadline) for a dialog's worker
@@ -114,7 +117,8 @@ class GuiDriver final : public dialogs::DialogRunner {
 QString demoHome(const QTemporaryDir& folder);
 
 // Writes the picture of `widget` as <name>.png into `folder`; a sheet gives
-// one picture per page, <name>-<page>.png. The paths written.
+// one picture per page, <name>-<page>.png. The paths written. A dialog
+// larger than 1000 x 700 or showing a label without its field throws.
 QStringList shot(QWidget& widget, const QString& name, const QString& folder);
 // Where pictures go: VANDREL_SCREENSHOTS (scripts/screenshots), else `fallback`.
 QString picturesFolder(const QTemporaryDir& fallback);

@@ -1,5 +1,7 @@
 // The window and its parts are widgets: their tests run inside a QApplication (the
-// offscreen platform, set by CTest).
+// offscreen platform with a 1600 x 1000 screen, set by CTest).
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -8,7 +10,9 @@
 
 int main(int argc, char** argv) {
   // CTest lists the tests without the tests' environment: never a real display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + testsupport::sourceDir() + "/tests/offscreen-screen.json").toLocal8Bit());
+  }
   QApplication application(argc, argv);
   // scripts/screenshots pictures the window as a desktop with a dark theme shows it.
   if (qEnvironmentVariable("VANDREL_TEST_PALETTE") == QLatin1String("dark")) {

@@ -57,6 +57,15 @@ TEST(OptionsDriver, ALeftPageKeepsItsValueAfterCancelAndTheOneOnTopDoesNot) {
   driver.play(QStringLiteral("menu 32868\npage Fail\nset 1092 4\nok\nexpectxml vandrel minretries 4\n"));
 }
 
+TEST(OptionsDriver, TheSimpleServerPageHidesTheLabelsOfItsHiddenFields) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.backend().rootSettings()->simplemode = true;
+  // Maximum package size, and the Connect, Send and Receive timeouts.
+  driver.play(QStringLiteral("menu 32868\nexpecthidden 1162\nexpecthidden 1211\nexpecthidden 1163\nexpecthidden 1164\ncancel\n"));
+}
+
 TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
   QTemporaryDir folder, pictures, autostart;
   const QString home = guitest::demoHome(folder);

@@ -31,13 +31,13 @@ bool isXmlKind(const actions::ActionNode& work) { return work.kind() == actionXm
 std::vector<ControlSpec> metaDataControls(bool xmlKind) {
   return {{0, ControlKind::group, QStringLiteral("Synchronize with Quorvane")},
           {CMetaDataPage::disableRadio, ControlKind::radio, QStringLiteral("Disable")},
-          {CMetaDataPage::putRadio, ControlKind::radio, QStringLiteral("Put")},
-          {CMetaDataPage::getRadio, ControlKind::radio, QStringLiteral("Get")},
+          {CMetaDataPage::putRadio, ControlKind::radio, QStringLiteral("Put"), Place::beside},
+          {CMetaDataPage::getRadio, ControlKind::radio, QStringLiteral("Get"), Place::beside},
           {CMetaDataPage::emptyFieldsCheck, ControlKind::check, QStringLiteral("Upload empty fields to Quorvane")},
           {0, ControlKind::group, QStringLiteral("ID's")},
           {CMetaDataPage::fieldList, ControlKind::list, {}},
           {CMetaDataPage::rowEnable, xmlKind ? ControlKind::combo : ControlKind::check, QStringLiteral("Enable")},
-          {CMetaDataPage::rowId, ControlKind::edit, QStringLiteral("ID")},
+          {CMetaDataPage::rowId, ControlKind::edit, QStringLiteral("ID"), Place::row, Width::number},
           {CMetaDataPage::rowName, ControlKind::edit, QStringLiteral("Metadata type")},
           {CMetaDataPage::addButton, ControlKind::button, QStringLiteral("Add Custom")},
           {CMetaDataPage::deleteButton, ControlKind::button, QStringLiteral("Delete Custom")}};
@@ -79,19 +79,30 @@ void CMetaDataPage::onInit() {
 }
 
 QString CMetaDataPage::rowText(const Row& row) const {
-  const QString state = isXmlKind(sheet_.work()) ? xmlChoices().value(row.choice) + QLatin1Char(' ')
-                                                 : QString::fromLatin1(row.choice ? "[x] " : "[ ] ");
+  // The XML action's rows name their choice; the others have a check box.
+  const QString state = isXmlKind(sheet_.work()) ? xmlChoices().value(row.choice) + QLatin1Char(' ') : QString();
   return state + row.id + QLatin1Char(' ') + row.name;
 }
 
 void CMetaDataPage::showRows() {
-  QStringList texts;
-  for (const Row& row : rows_) texts << rowText(row);
-  control(fieldList).items = texts;
+  ControlState& list = control(fieldList);
+  list.items.clear();
+  list.itemChecks.clear();
+  for (const Row& row : rows_) {
+    list.items << rowText(row);
+    if (!isXmlKind(sheet_.work())) list.itemChecks.push_back(row.choice != 0);
+  }
   requestPush();
 }
 
 void CMetaDataPage::updateRules() {
+  // A row's check box ticked in the list: its choice, and the editor when it is the chosen row.
+  const std::vector<bool>& ticks = control(fieldList).itemChecks;
+  for (std::size_t row = 0; row < ticks.size() && row < rows_.size(); ++row) {
+    if (ticks[row] == (rows_[row].choice != 0)) continue;
+    rows_[row].choice = ticks[row] ? 1 : 0;
+    if (int(row) == shownRow_) setChecked(rowEnable, ticks[row]);
+  }
   for (int radio = disableRadio; radio <= getRadio; ++radio) {
     if (checked(radio) && control(radio).enabled) sheet_.work().metadataMode = radio - disableRadio;
   }

@@ -146,7 +146,7 @@ CFolderWaitPage::CFolderWaitPage(CActionPage& sheet)
                    {{enableCheck, ControlKind::check, QStringLiteral("Enable Wait")},
                     {statusButton, ControlKind::button, QStringLiteral("Status")},
                     {statusName, ControlKind::label, {}},
-                    {timeoutEdit, ControlKind::edit, QStringLiteral("Wait timeout")},
+                    {timeoutEdit, ControlKind::edit, QStringLiteral("Wait timeout"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Timeout Action")},
                     {resumeRadio, ControlKind::radio, QStringLiteral("Resume processing file")},
                     {failRadio, ControlKind::radio, QStringLiteral("Move file to Fail")},

@@ -75,7 +75,7 @@ CUploadWaitPage::CUploadWaitPage(CActionPage& sheet)
                     {enableCheck, ControlKind::check, QStringLiteral("Enable Wait")},
                     {browseButton, ControlKind::button, QStringLiteral("Browse")},
                     {folderName, ControlKind::label, {}},
-                    {timeoutEdit, ControlKind::edit, QStringLiteral("Wait timeout")},
+                    {timeoutEdit, ControlKind::edit, QStringLiteral("Wait timeout"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Timeout Action")},
                     {failRadio, ControlKind::radio, QStringLiteral("Move file to Fail")},
                     {resumeRadio, ControlKind::radio, QStringLiteral("Resume processing file")}}),

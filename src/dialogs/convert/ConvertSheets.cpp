@@ -148,7 +148,7 @@ void CComparePdfPage::onCommand(int id) {
 CImageCompareDlg::CImageCompareDlg(actions::AConvert& work)
     : CToolTipDlg(dialogIdImageCompare, false, QStringLiteral("Image Compare Properties"),
                   {{0, ControlKind::group, QStringLiteral("Markup Tolerance Properties")},
-                   {percentEdit, ControlKind::edit, QStringLiteral("Percent")},
+                   {percentEdit, ControlKind::edit, QStringLiteral("Percent"), Place::row, Width::number},
                    {areaEdit, ControlKind::edit, QStringLiteral("Area")},
                    {thresholdEdit, ControlKind::edit, QStringLiteral("Threshold")},
                    {markupCombo, ControlKind::combo, QStringLiteral("Markup Mode")},

@@ -49,7 +49,7 @@ CMergePdfDlg::CMergePdfDlg(actions::AConvert& action)
     : CConvertSettingsDlg(action, dialogIdMerge, false, QStringLiteral("Merge PDF files"),
                           {{0, ControlKind::group, QStringLiteral("Merge when")},
                            {waitRadio, ControlKind::radio, QStringLiteral("Wait")},
-                           {minutesEdit, ControlKind::edit, QStringLiteral("minutes")},
+                           {minutesEdit, ControlKind::edit, QStringLiteral("minutes"), Place::row, Width::number},
                            {statusDbRadio, ControlKind::radio, QStringLiteral("Use statuscode DB to determine number of pages")},
                            {projectRadio, ControlKind::radio,
                             QStringLiteral("Project (custom view) determines number of pages")},
@@ -83,7 +83,7 @@ CZipDlg::CZipDlg(actions::AConvert& action)
                           {{nameEdit, ControlKind::edit, QStringLiteral("Zip filename")},
                            {0, ControlKind::group, QStringLiteral("Zip folders")},
                            {foldersCheck, ControlKind::check, QStringLiteral("Enable")},
-                           {delayEdit, ControlKind::edit, QStringLiteral("Delay (minutes)")},
+                           {delayEdit, ControlKind::edit, QStringLiteral("Delay (minutes)"), Place::row, Width::number},
                            {bypassCheck, ControlKind::check, QStringLiteral("Bypass zip files")}}) {}
 
 void CZipDlg::onInit() {

@@ -10,7 +10,7 @@ namespace dialogs {
 CRenderFileDlg::CRenderFileDlg(actions::AConvert& action)
     : CConvertSettingsDlg(action, dialogIdRender, true, QStringLiteral("Render file"),
                           {{engineCombo, ControlKind::combo, QStringLiteral("Render")},
-                           {dpiEdit, ControlKind::edit, QStringLiteral("Dpi")},
+                           {dpiEdit, ControlKind::edit, QStringLiteral("Dpi"), Place::row, Width::number},
                            {outputCombo, ControlKind::combo, QStringLiteral("Render to")},
                            {commandEdit, ControlKind::edit, QStringLiteral("Additional comandline")}}) {}
 
@@ -37,11 +37,11 @@ CRenderSwfDlg::CRenderSwfDlg(actions::AConvert& action)
     : CConvertSettingsDlg(action, dialogIdSwf, true, QStringLiteral("Render SWF"),
                           {{outputCombo, ControlKind::combo, QStringLiteral("Render to")},
                            {qualityEdit, ControlKind::edit, QStringLiteral("JPEG Quality")},
-                           {zoomEdit, ControlKind::edit, QStringLiteral("Zoom (in percent)")},
+                           {zoomEdit, ControlKind::edit, QStringLiteral("Zoom (in percent)"), Place::row, Width::number},
                            {0, ControlKind::group, QStringLiteral("Multi frame SWF")},
-                           {framePctEdit, ControlKind::edit, QStringLiteral("Use frame at position (in percent)")},
+                           {framePctEdit, ControlKind::edit, QStringLiteral("Use frame at position (in percent)"), Place::row, Width::number},
                            {0, ControlKind::group, QStringLiteral("Single frame SWF")},
-                           {singleFrameEdit, ControlKind::edit, QStringLiteral("Use frame at position (seconds)")}}) {}
+                           {singleFrameEdit, ControlKind::edit, QStringLiteral("Use frame at position (seconds)"), Place::row, Width::number}}) {}
 
 void CRenderSwfDlg::onInit() {
   fillCombo(outputCombo, renderOutputNames(), work().render.to);
@@ -71,7 +71,7 @@ CEpsfPreviewDlg::CEpsfPreviewDlg(actions::AConvert& action, ConvertEditors edito
                           {{0, ControlKind::group, QStringLiteral("Default tiff")},
                            {tiffEdit, ControlKind::edit, {}},
                            {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                           {dpiEdit, ControlKind::edit, QStringLiteral("Preview DPI")},
+                           {dpiEdit, ControlKind::edit, QStringLiteral("Preview DPI"), Place::row, Width::number},
                            {alwaysCheck, ControlKind::check, QStringLiteral("Render EPS even if it conatins tiff preview")}}),
       editors_(editors) {}
 
@@ -115,8 +115,8 @@ CAcrobatSaveAsDlg::CAcrobatSaveAsDlg(actions::AConvert& action)
                           {{typeCombo, ControlKind::combo, QStringLiteral("Save As")},
                            {altSpaceCheck, ControlKind::check,
                             QStringLiteral("Convert non device space (eg. separations) to CMYK")},
-                           {dpiEdit, ControlKind::edit, QStringLiteral("DPI")},
-                           {maxSizeEdit, ControlKind::edit, QStringLiteral("Max size")}}) {}
+                           {dpiEdit, ControlKind::edit, QStringLiteral("DPI"), Place::row, Width::number},
+                           {maxSizeEdit, ControlKind::edit, QStringLiteral("Max size"), Place::row, Width::number}}) {}
 
 void CAcrobatSaveAsDlg::onInit() {
   fillCombo(typeCombo, saveAsTypeNames(), work().acrobatSaveAs.type);

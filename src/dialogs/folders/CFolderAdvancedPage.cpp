@@ -53,7 +53,7 @@ CFolderAdvancedPage::CFolderAdvancedPage(FolderNode* const& folder, FolderDialog
                     {replaceSameNameRadio, ControlKind::radio, QStringLiteral("Replace files with identical filenames")},
                     {replaceSameCodesRadio, ControlKind::radio,
                      QStringLiteral("Replace files that matches just project code and item code")},
-                    {checkButton, ControlKind::button, QStringLiteral("Check")},
+                    {checkButton, ControlKind::button, QStringLiteral("Check"), Place::beside},
                     {0, ControlKind::group, {}},
                     {moveFailCheck, ControlKind::check, QStringLiteral("Move files with errors to Fail folder")},
                     {recursiveCheck, ControlKind::check, QStringLiteral("Recursive")},
@@ -64,10 +64,10 @@ CFolderAdvancedPage::CFolderAdvancedPage(FolderNode* const& folder, FolderDialog
                     {extractFontsCheck, ControlKind::check, QStringLiteral("Extract fonts from PDF files in this folder")},
                     {ftpSizeCheck, ControlKind::check, QStringLiteral("Check that file has correct size on FTP server")},
                     {hiddenFilesCheck, ControlKind::check, QStringLiteral("Read hidden and system files")},
-                    {uploadThreadsEdit, ControlKind::edit, QStringLiteral("Maximum upload threads")},
+                    {uploadThreadsEdit, ControlKind::edit, QStringLiteral("Maximum upload threads"), Place::row, Width::number},
                     {macInfoCombo, ControlKind::combo, QStringLiteral("Copy Macintosh file information")},
-                    {checkChangeEdit, ControlKind::edit, QStringLiteral("Check Change")},
-                    {tempSizeEdit, ControlKind::edit, QStringLiteral("Size recstriction (MB)")}}),
+                    {checkChangeEdit, ControlKind::edit, QStringLiteral("Check Change"), Place::row, Width::number},
+                    {tempSizeEdit, ControlKind::edit, QStringLiteral("Size restriction (MB)"), Place::row, Width::number}}),
       folder_(folder), hooks_(std::move(hooks)) {}
 
 void CFolderAdvancedPage::onInit() {

@@ -62,7 +62,7 @@ void placeInFlow(FlowGroup& flow, FolderNode& folder) {
 CFolderOptionsPage::CFolderOptionsPage(FolderDialogHooks hooks, FolderNode* folder, FlowGroup* flow, bool simpleMode)
     : CToolTipSheetPage(QStringLiteral("Folder option"), pageIdGeneral,
                         {{0, ControlKind::group, QStringLiteral("Folder")},
-                         {pathLabel, ControlKind::label, QStringLiteral("(Click browse to select a folder)")},
+                         {pathLabel, ControlKind::label, QStringLiteral("(Click browse to select a folder)"), Place::row, Width::path},
                          {browseButton, ControlKind::button, QStringLiteral("Browse")},
                          {editButton, ControlKind::button, QStringLiteral("Edit")},
                          {describeButton, ControlKind::button, QStringLiteral("Set Description")},

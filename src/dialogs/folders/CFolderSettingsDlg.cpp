@@ -18,21 +18,21 @@ using namespace folderfield;
 std::vector<ControlSpec> controls() {
   return {{0, ControlKind::group, QStringLiteral("Type")},
           {ftpRadio, ControlKind::radio, QStringLiteral("FTP")},
-          {networkRadio, ControlKind::radio, QStringLiteral("Network Drive")},
-          {localRadio, ControlKind::radio, QStringLiteral("Local")},
+          {networkRadio, ControlKind::radio, QStringLiteral("Network Drive"), Place::beside},
+          {localRadio, ControlKind::radio, QStringLiteral("Local"), Place::beside},
           {0, ControlKind::group, {}},
-          {folder, ControlKind::edit, QStringLiteral("Folder")},
-          {browse, ControlKind::button, QStringLiteral("Browse")},
+          {folder, ControlKind::edit, QStringLiteral("Folder"), Place::row, Width::path},
+          {browse, ControlKind::button, QStringLiteral("Browse"), Place::beside},
           {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-          {port, ControlKind::edit, QStringLiteral("Port")},
+          {port, ControlKind::edit, QStringLiteral("Port"), Place::beside, Width::number},
           {passive, ControlKind::check, QStringLiteral("Passive Connection")},
           {username, ControlKind::edit, QStringLiteral("Username")},
           {password, ControlKind::password, QStringLiteral("Password")},
-          {busyTime, ControlKind::edit, QStringLiteral("Busy Time (seconds)")},
-          {tcpWindow, ControlKind::edit, QStringLiteral("TCP Window (KB)")},
-          {downloadThreads, ControlKind::edit, QStringLiteral("Download threads")},
+          {busyTime, ControlKind::edit, QStringLiteral("Busy Time (seconds)"), Place::row, Width::number},
+          {tcpWindow, ControlKind::edit, QStringLiteral("TCP Window (KB)"), Place::row, Width::number},
+          {downloadThreads, ControlKind::edit, QStringLiteral("Download threads"), Place::row, Width::number},
           {displayText, ControlKind::edit, QStringLiteral("Display text")},
-          {test, ControlKind::button, QStringLiteral("Test")}};
+          {test, ControlKind::button, QStringLiteral("Test"), Place::beside}};
 }
 
 // A folder of its own for New and Copy: the options of the other pages

@@ -19,7 +19,7 @@ CMirrorPage::CMirrorPage(FolderNode* const& folder, FolderDialogHooks hooks)
                     {rescanButton, ControlKind::button, QStringLiteral("Rescan / delete database")},
                     {0, ControlKind::group, QStringLiteral("Synchronize these folders")},
                     {syncList, ControlKind::list, {}},
-                    {addButton, ControlKind::button, QStringLiteral("Add")},
+                    {addButton, ControlKind::button, QStringLiteral("Add"), Place::column},
                     {removeButton, ControlKind::button, QStringLiteral("Remove")}}),
       folder_(folder), hooks_(std::move(hooks)) {}
 

@@ -14,14 +14,14 @@ CMonitorPage::CMonitorPage(FolderNode* const& folder, FlowGroup* flow, FolderDia
     : CToolTipPage(pageIdMonitor, QStringLiteral("Monitor"),
                    {{0, ControlKind::group, QStringLiteral("File is removed")},
                     {monitorCheck, ControlKind::check, QStringLiteral("Enable")},
-                    {monitorTimeEdit, ControlKind::edit, QStringLiteral("Max time for a file in folder")},
+                    {monitorTimeEdit, ControlKind::edit, QStringLiteral("Max time for a file in folder"), Place::row, Width::number},
                     {recursiveCheck, ControlKind::check, QStringLiteral("Recursive")},
                     {0, ControlKind::group, QStringLiteral("File appears in external program target folder")},
                     {targetCheck, ControlKind::check, QStringLiteral("Enable")},
-                    {targetTimeEdit, ControlKind::edit, QStringLiteral("Max process time for a file")},
-                    {0, ControlKind::group, QStringLiteral("Virtual Actions (Name | Folder | Need File)")},
-                    {linkList, ControlKind::list, {}},
-                    {newButton, ControlKind::button, QStringLiteral("New")},
+                    {targetTimeEdit, ControlKind::edit, QStringLiteral("Max process time for a file"), Place::row, Width::number},
+                    {0, ControlKind::group, QStringLiteral("Virtual Actions")},
+                    {linkList, ControlKind::table, QStringLiteral("Name\tFolder\tNeed File")},
+                    {newButton, ControlKind::button, QStringLiteral("New"), Place::column},
                     {editButton, ControlKind::button, QStringLiteral("Edit")},
                     {deleteButton, ControlKind::button, QStringLiteral("Delete")}}),
       folder_(folder), flow_(flow), hooks_(std::move(hooks)) {}
@@ -51,7 +51,7 @@ void CMonitorPage::showList() {
   list.items.clear();
   for (const WorkingLink& link : working_) {
     const virtualAction& shown = *link.copy;
-    list.items << QStringLiteral("%1 | %2 | %3")
+    list.items << QStringLiteral("%1\t%2\t%3")
                       .arg(shown.name, shown.destination ? shown.destination->path() : QString(),
                            shown.needfile ? QStringLiteral("Yes") : QStringLiteral("No"));
   }

@@ -16,7 +16,7 @@ CMailAttachPage::CMailAttachPage(emailSendStruct& record)
                     {firstModeRadio + 1, ControlKind::radio, QStringLiteral("Project Code")},
                     {firstModeRadio + 2, ControlKind::radio, QStringLiteral("Item Code and Project Code")},
                     {firstModeRadio + 3, ControlKind::radio, QStringLiteral("File title")},
-                    {waitEdit, ControlKind::edit, QStringLiteral("Wait time (seconds)")}}),
+                    {waitEdit, ControlKind::edit, QStringLiteral("Wait time (seconds)"), Place::row, Width::number}}),
       record_(record) {}
 
 void CMailAttachPage::onInit() {

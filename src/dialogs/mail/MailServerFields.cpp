@@ -5,7 +5,7 @@ namespace dialogs::mailpages {
 std::vector<ControlSpec> serverControls(const QString& group, const QString& serverLabel) {
   return {{0, ControlKind::group, group},
           {serverEdit, ControlKind::edit, serverLabel},
-          {portEdit, ControlKind::edit, QStringLiteral("Port")},
+          {portEdit, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
           {userEdit, ControlKind::edit, QStringLiteral("Username")},
           {passwordEdit, ControlKind::password, QStringLiteral("Password")},
           {sslCheck, ControlKind::check, QStringLiteral("Use SSL")}};

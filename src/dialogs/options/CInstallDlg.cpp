@@ -14,7 +14,7 @@ CInstallDlg::CInstallDlg(OptionsHost host)
     : CToolTipDlg(dialogIdInstall, true, QStringLiteral("Install"),
                   {{0, ControlKind::group, QStringLiteral("Quorvane server settings")},
                    {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-                   {port, ControlKind::edit, QStringLiteral("Port")},
+                   {port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
                    {username, ControlKind::edit, QStringLiteral("Username")},
                    {password, ControlKind::password, QStringLiteral("Password")},
                    {folder, ControlKind::edit, QStringLiteral("Folder")},

@@ -22,16 +22,16 @@ std::vector<ControlSpec> serverControls(bool simple) {
   std::vector<ControlSpec> controls = {
       {0, ControlKind::group, QStringLiteral("Quorvane server settings")},
       {COptionServerPage::hostname, ControlKind::edit, QStringLiteral("Hostname")},
-      {COptionServerPage::port, ControlKind::edit, QStringLiteral("Port")},
+      {COptionServerPage::port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
       {COptionServerPage::username, ControlKind::edit, QStringLiteral("Username")},
       {COptionServerPage::password, ControlKind::password, QStringLiteral("Password")},
       {COptionServerPage::folder, ControlKind::edit, QStringLiteral("Folder")},
       {COptionServerPage::secure, ControlKind::check, QStringLiteral("Use secure connection (HTTPS protocol)")},
-      {COptionServerPage::maxPackageSize, ControlKind::edit, QStringLiteral("Maximum package size (Files)")}};
+      {COptionServerPage::maxPackageSize, ControlKind::edit, QStringLiteral("Maximum package size (Files)"), Place::row, Width::number}};
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("HTTP timeouts in seconds")});
-  controls.push_back({COptionServerPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect")});
-  controls.push_back({COptionServerPage::sendTimeout, ControlKind::edit, QStringLiteral("Send")});
-  controls.push_back({COptionServerPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive")});
+  controls.push_back({COptionServerPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect"), Place::row, Width::number});
+  controls.push_back({COptionServerPage::sendTimeout, ControlKind::edit, QStringLiteral("Send"), Place::row, Width::number});
+  controls.push_back({COptionServerPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive"), Place::row, Width::number});
   return controls;
 }
 

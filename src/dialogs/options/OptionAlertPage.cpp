@@ -25,7 +25,7 @@ folderAlertStruct smsRecord(const QString& numbers) {
 COptionAlertPage::COptionAlertPage(const OptionsHost& host)
     : CToolTipPage(pageIdAlert, QStringLiteral("Alert"),
                    {{mailServer, ControlKind::edit, QStringLiteral("SMTP server")},
-                    {mailPort, ControlKind::edit, QStringLiteral("Port")},
+                    {mailPort, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
                     {mailSsl, ControlKind::check, QStringLiteral("Use SSL")},
                     {mailUsername, ControlKind::edit, QStringLiteral("Username")},
                     {mailPassword, ControlKind::password, QStringLiteral("Password")},

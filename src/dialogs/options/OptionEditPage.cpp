@@ -58,7 +58,7 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
                     {0, ControlKind::group, QStringLiteral("Close documents idle this long")},
                     {maxMemory, ControlKind::edit, QStringLiteral("Memory")},
                     {maxPagedMemory, ControlKind::edit, QStringLiteral("Paged Memory")},
-                    {idleMinutes, ControlKind::edit, QStringLiteral("Minutes")},
+                    {idleMinutes, ControlKind::edit, QStringLiteral("Minutes"), Place::row, Width::number},
                     {test, ControlKind::button, QStringLiteral("Test")},
                     {0, ControlKind::group, QStringLiteral("Language ID's")},
                     {languageIds, ControlKind::edit, {}},

@@ -30,20 +30,20 @@ QString withTrailingSeparator(QString folder) {
 
 COptionFailPage::COptionFailPage(const OptionsHost& host)
     : CToolTipPage(host.simpleMode ? pageIdFailSimple : pageIdFail, QStringLiteral("Fail"),
-                   {{minRetries, ControlKind::edit, QStringLiteral("Minimum retries")},
-                    {retryTime, ControlKind::edit, QStringLiteral("Maximum time between retries in minutes")},
-                    {failTime, ControlKind::edit, QStringLiteral("Minimum time before fail in minutes")},
+                   {{minRetries, ControlKind::edit, QStringLiteral("Minimum retries"), Place::row, Width::number},
+                    {retryTime, ControlKind::edit, QStringLiteral("Maximum time between retries in minutes"), Place::row, Width::number},
+                    {failTime, ControlKind::edit, QStringLiteral("Minimum time before fail in minutes"), Place::row, Width::number},
                     {defaultFailFolder, ControlKind::edit, QStringLiteral("Default fail folder")},
                     {browse, ControlKind::button, QStringLiteral("Browse")},
                     {listFailFolders, ControlKind::button, QStringLiteral("List of all fail folders")},
                     {0, ControlKind::group, QStringLiteral("Fail cleanup")},
-                    {failMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)")},
-                    {failMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)")},
+                    {failMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)"), Place::row, Width::number},
+                    {failMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Backup folders cleanup")},
-                    {backupMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)")},
-                    {backupMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)")},
+                    {backupMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)"), Place::row, Width::number},
+                    {backupMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Disc wait time")},
-                    {discAccessTime, ControlKind::edit, QStringLiteral("Disc access latentency time in ms")},
+                    {discAccessTime, ControlKind::edit, QStringLiteral("Disc access latency time in ms"), Place::row, Width::number},
                     {failInGui, ControlKind::check, QStringLiteral("Show fail folder graphically in flow")}}),
       host_(host) {
   setEnabled(listFailFolders, host.model && host.runDialog);

@@ -19,7 +19,7 @@ std::vector<ControlSpec> ftpControls(bool simple) {
   std::vector<ControlSpec> controls = {
       {0, ControlKind::group, QStringLiteral("FTP settings")},
       {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-      {port, ControlKind::edit, QStringLiteral("Port")},
+      {port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
       {username, ControlKind::edit, QStringLiteral("Username")},
       {password, ControlKind::password, QStringLiteral("Password")},
       {folder, ControlKind::edit, QStringLiteral("Folder")},
@@ -27,9 +27,9 @@ std::vector<ControlSpec> ftpControls(bool simple) {
       {COptionFtpPage::passive, ControlKind::check, QStringLiteral("Passive Connection")},
       {COptionFtpPage::test, ControlKind::button, QStringLiteral("Test")}};
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("FTP timeouts in seconds")});
-  controls.push_back({COptionFtpPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect")});
-  controls.push_back({COptionFtpPage::sendTimeout, ControlKind::edit, QStringLiteral("Send")});
-  controls.push_back({COptionFtpPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive")});
+  controls.push_back({COptionFtpPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect"), Place::row, Width::number});
+  controls.push_back({COptionFtpPage::sendTimeout, ControlKind::edit, QStringLiteral("Send"), Place::row, Width::number});
+  controls.push_back({COptionFtpPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive"), Place::row, Width::number});
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("Resume rollback")});
   controls.push_back({COptionFtpPage::rollback, ControlKind::edit, QStringLiteral("Kilobytes")});
   // The folder reader also reads these two; the page has neither, so they
@@ -52,7 +52,7 @@ std::vector<ControlSpec> proxyControls(ControlSpec first) {
           {COptionHttpProxyPage::authentication, ControlKind::check, QStringLiteral("Requires Authentication")},
           {0, ControlKind::group, QStringLiteral("Proxy Settings")},
           {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-          {folderfield::port, ControlKind::edit, QStringLiteral("Port")},
+          {folderfield::port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
           {username, ControlKind::edit, QStringLiteral("Username")},
           {password, ControlKind::password, QStringLiteral("Password")}};
 }

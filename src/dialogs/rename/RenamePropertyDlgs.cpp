@@ -22,8 +22,8 @@ CCounterDlg::CCounterDlg(renameRuleStruct& rule, RenameEdit& edit, Prompts& prom
                    {divisionRadio, ControlKind::radio, QStringLiteral("Division")},
                    {operationNumber, ControlKind::edit, {}},
                    {0, ControlKind::group, {}},
-                   {lengthEdit, ControlKind::edit, QStringLiteral("Minimum Length")},
-                   {incrementEdit, ControlKind::edit, QStringLiteral("Increment counter by")},
+                   {lengthEdit, ControlKind::edit, QStringLiteral("Minimum Length"), Place::row, Width::number},
+                   {incrementEdit, ControlKind::edit, QStringLiteral("Increment counter by"), Place::row, Width::number},
                    {resetButton, ControlKind::button, QStringLiteral("Reset Counter")}}),
       rule_(rule), edit_(edit), prompts_(prompts) {}
 

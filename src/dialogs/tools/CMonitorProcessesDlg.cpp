@@ -11,7 +11,7 @@ CMonitorProcessesDlg::CMonitorProcessesDlg(RootSettings& settings)
                   {{enableCheck, ControlKind::check, QStringLiteral("Enable")},
                    {0, ControlKind::group, QStringLiteral("Processes")},
                    {processList, ControlKind::cellTable, QStringLiteral("Command Line")},
-                   {addButton, ControlKind::button, QStringLiteral("Add")},
+                   {addButton, ControlKind::button, QStringLiteral("Add"), Place::column},
                    {deleteButton, ControlKind::button, QStringLiteral("Delete")}}),
       settings_(settings) {}
 

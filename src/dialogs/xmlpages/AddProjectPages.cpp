@@ -37,7 +37,7 @@ CCustomViewPage::CCustomViewPage(actions::AAddProject& action)
                     {0, ControlKind::group, QStringLiteral("Page range")},
                     {fromPdfRadio, ControlKind::radio, QStringLiteral("Get from PDF")},
                     {dynamicRadio, ControlKind::radio, QStringLiteral("Dynamic")},
-                    {waitEdit, ControlKind::edit, QStringLiteral("Wait minutes")},
+                    {waitEdit, ControlKind::edit, QStringLiteral("Wait minutes"), Place::row, Width::number},
                     {staticRadio, ControlKind::radio, QStringLiteral("Static")},
                     {maxPageEdit, ControlKind::edit, QStringLiteral("Page 1 to")}}),
       action_(action) {}

@@ -1,0 +1,216 @@
+#include "dialogs/PanelLayout.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace dialogs {
+
+namespace {
+
+// More buttons than this in one row start another: the dialog stays narrow.
+constexpr int buttonsPerLine = 5;
+
+bool growsTall(ControlKind kind) {
+  return kind == ControlKind::list || kind == ControlKind::tree || kind == ControlKind::table || kind == ControlKind::cellTable ||
+         kind == ControlKind::multiLine || kind == ControlKind::richText || kind == ControlKind::colorList;
+}
+
+// Set on a widget that takes the width its line has to spare; read when its row is laid out.
+constexpr const char* fillsLineProperty = "fillsLine";
+
+bool isList(ControlKind kind) {
+  return kind == ControlKind::list || kind == ControlKind::table || kind == ControlKind::tree || kind == ControlKind::cellTable ||
+         kind == ControlKind::colorList;
+}
+
+bool isField(ControlKind kind) {
+  return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::combo;
+}
+
+// A field that takes the width its line has to spare.
+bool fillsLine(const ControlSpec& spec) {
+  if (spec.width == Width::number) return false;
+  return PanelLayout::labelledBeside(spec.kind) || growsTall(spec.kind) || spec.kind == ControlKind::password ||
+         spec.kind == ControlKind::iconCombo || (spec.kind == ControlKind::label && spec.width == Width::path);
+}
+
+void applyWidth(const ControlSpec& spec, QWidget& widget) {
+  const QFontMetrics metrics = widget.fontMetrics();
+  switch (spec.width) {
+    case Width::row:
+      break;
+    case Width::number:
+      // Ten digits and the frame.
+      if (qobject_cast<QLineEdit*>(&widget) || qobject_cast<QComboBox*>(&widget)) {
+        widget.setMaximumWidth(metrics.horizontalAdvance(QString(10, QLatin1Char('0'))) + 2 * metrics.height());
+      }
+      break;
+    case Width::path:
+      if (qobject_cast<QLineEdit*>(&widget)) widget.setMinimumWidth(48 * metrics.averageCharWidth());
+      break;
+  }
+}
+
+}  // namespace
+
+bool PanelLayout::labelledBeside(ControlKind kind) {
+  return kind == ControlKind::edit || kind == ControlKind::password || kind == ControlKind::multiLine ||
+         kind == ControlKind::combo || kind == ControlKind::iconCombo || kind == ControlKind::list || kind == ControlKind::colorList ||
+         kind == ControlKind::tree || kind == ControlKind::value;
+}
+
+PanelLayout::PanelLayout(QWidget& panel, std::map<int, QLabel*>& labels, std::map<int, QFormLayout*>& rowForms)
+    : panel_(panel), labels_(labels), rowForms_(rowForms), outer_(new QVBoxLayout(&panel)) {}
+
+void PanelLayout::newBand() {
+  band_ = new QHBoxLayout;
+  outer_->addLayout(band_);
+  column_ = nullptr;
+}
+
+void PanelLayout::newColumn() {
+  column_ = new QVBoxLayout;
+  band_->addLayout(column_, 1);
+  columns_.push_back({band_, column_});
+}
+
+void PanelLayout::addBlock(QWidget* block) {
+  form_ = new QFormLayout(block);
+  column_->addWidget(block);
+  lastWasButton_ = false;
+}
+
+void PanelLayout::startBlock(const ControlSpec& group, QWidget* box) {
+  flush();
+  groupTitle_ = group.label;
+  if (!band_ || group.place == Place::row) newBand();
+  if (!column_ || group.place != Place::column) newColumn();
+  addBlock(box ? box : new QWidget(&panel_));
+  if (!box) form_->setContentsMargins(0, 0, 0, 0);
+  lastKind_ = ControlKind::group;
+}
+
+QFormLayout& PanelLayout::form() {
+  if (!form_) {
+    newBand();
+    newColumn();
+    addBlock(new QWidget(&panel_));
+    form_->setContentsMargins(0, 0, 0, 0);
+  }
+  return *form_;
+}
+
+void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
+  applyWidth(spec, *widget);
+  widget->setProperty(fillsLineProperty, fillsLine(spec));
+  const bool button = spec.kind == ControlKind::button;
+  // A field whose label repeats its group's title shows the title once.
+  const bool labelled = labelledBeside(spec.kind) && !spec.label.isEmpty() && spec.label != groupTitle_;
+  Place place = spec.place;
+  // Buttons in a run share a row (or the column the first one started);
+  // buttons right after a list stand in a column beside it, and one right
+  // after a field beside the field (Browse, Test).
+  if (place == Place::row && button && row_) {
+    if (lastWasButton_) {
+      place = inColumn_ ? Place::column : buttonsInLine_ < buttonsPerLine ? Place::beside : Place::row;
+    } else if (isList(lastKind_)) {
+      place = Place::column;
+    } else if (isField(lastKind_)) {
+      place = Place::beside;
+    }
+  }
+  if (place == Place::column && row_) {
+    row_->column.push_back(widget);
+    inColumn_ = true;
+  } else if (place == Place::beside && row_) {
+    if (labelled) {
+      auto* label = new QLabel(mnemonics_.marked(spec.label), &panel_);
+      label->setBuddy(widget);
+      if (spec.id != 0) labels_[spec.id] = label;
+      row_->line.push_back(label);
+    }
+    row_->line.push_back(widget);
+    buttonsInLine_ += button ? 1 : 0;
+  } else {
+    flush();
+    Row row;
+    row.firstId = spec.id;
+    row.line.push_back(widget);
+    if (labelled) {
+      row.label = new QLabel(mnemonics_.marked(spec.label), &panel_);
+      row.label->setBuddy(widget);
+    }
+    row_ = std::move(row);
+    inColumn_ = false;
+    buttonsInLine_ = button ? 1 : 0;
+  }
+  if (growsTall(spec.kind)) row_->grows = true;
+  lastWasButton_ = button;
+  lastKind_ = spec.kind;
+}
+
+void PanelLayout::flush() {
+  if (!row_) return;
+  Row row = std::move(*row_);
+  row_.reset();
+  QFormLayout& rows = form();
+  if (row.grows) columns_.back().grows = true;
+  if (row.line.size() == 1 && row.column.empty()) {
+    if (row.label) {
+      rows.addRow(row.label, row.line.front());
+    } else {
+      rows.addRow(row.line.front());
+    }
+    // Id 0 names no one control (groups and fixed texts share it).
+    if (row.firstId != 0) rowForms_[row.firstId] = &rows;
+    return;
+  }
+  if (row.label && row.firstId != 0) labels_[row.firstId] = row.label;
+  auto* line = new QHBoxLayout;
+  bool filled = false;
+  for (QWidget* widget : row.line) {
+    const bool fills = widget->property(fillsLineProperty).toBool();
+    line->addWidget(widget, fills ? 1 : 0);
+    filled = filled || fills;
+  }
+  // Buttons and short fields keep to the left.
+  if (!filled) line->addStretch();
+  QLayout* field = line;
+  if (!row.column.empty()) {
+    auto* column = new QVBoxLayout;
+    for (QWidget* button : row.column) column->addWidget(button);
+    column->addStretch();
+    auto* beside = new QHBoxLayout;
+    beside->addLayout(line, 1);
+    beside->addLayout(column);
+    field = beside;
+  }
+  if (row.label) {
+    rows.addRow(row.label, field);
+  } else {
+    rows.addRow(field);
+  }
+}
+
+void PanelLayout::finish() {
+  flush();
+  std::map<QBoxLayout*, bool> bandGrows;
+  for (const Column& column : columns_) {
+    // Blocks keep to the top of a column where nothing takes the height.
+    if (!column.grows) column.column->addStretch();
+    bandGrows[column.band] = bandGrows[column.band] || column.grows;
+  }
+  bool anyGrows = false;
+  for (const auto& [band, grows] : bandGrows) {
+    outer_->setStretchFactor(band, grows ? 1 : 0);
+    anyGrows = anyGrows || grows;
+  }
+  if (!anyGrows) outer_->addStretch();
+}
+
+}  // namespace dialogs

@@ -1,0 +1,95 @@
+// Dialogs that fit the screen: a window saved larger than the screen opens
+// whole on it, a dialog taller than 700 pixels scrolls its controls, a
+// sheet with more pages than tabs would show lists them beside the pages
+// (the list follows a page that refuses to be left).
+#include "dialogs/CToolTipDlg.h"
+#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/ControlPanel.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/ScreenFit.h"
+#include "dialogs/SheetForm.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using dialogs::ControlKind;
+
+TEST(ScreenFit, AWindowIsMadeNoLargerThanTheFreeAreaAndMovedIntoIt) {
+  const QRect screen(0, 0, 1600, 1000);
+  struct Case {
+    QRect wanted, fitted;
+  } cases[] = {
+      {{100, 50, 2000, 1400}, {0, 0, 1600, 1000}},    // saved at twice the scale
+      {{1200, 700, 800, 600}, {800, 400, 800, 600}},  // off the bottom right
+      {{-300, -20, 800, 600}, {0, 0, 800, 600}},      // off the top left
+      {{10, 20, 800, 600}, {10, 20, 800, 600}},       // fits as it is
+  };
+  for (const Case& c : cases) EXPECT_EQ(dialogs::fittedInto(c.wanted, screen), c.fitted) << c.wanted.x();
+  // A free area that does not start at the origin (a panel at the top).
+  EXPECT_EQ(dialogs::fittedInto({0, 0, 900, 900}, {0, 40, 1600, 800}), QRect(0, 40, 900, 800));
+}
+
+std::vector<dialogs::ControlSpec> manyRows(int count) {
+  std::vector<dialogs::ControlSpec> controls;
+  for (int row = 0; row < count; ++row) controls.push_back({1000 + row, ControlKind::edit, QStringLiteral("Field %1").arg(row)});
+  return controls;
+}
+
+struct TallDialog : dialogs::CToolTipDlg {
+  TallDialog() : CToolTipDlg(700, true, QStringLiteral("Tall"), manyRows(60)) {}
+};
+
+TEST(ScreenFit, ADialogTallerThanTheLimitScrollsItsControls) {
+  TallDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  EXPECT_LE(form.height(), dialogs::largestDialog.height());
+  EXPECT_LE(form.width(), dialogs::largestDialog.width());
+  EXPECT_GT(form.panel().sizeHint().height(), form.height()) << "the fields scroll";
+}
+
+struct Page : dialogs::CToolTipPage {
+  Page(int id, bool refuses) : CToolTipPage(id, QStringLiteral("Page number %1").arg(id), {{id, ControlKind::edit, QStringLiteral("A")}}),
+                               refuses_(refuses) {}
+  bool onKillActive() override { return !refuses_; }
+  bool refuses_;
+};
+
+struct ManyPages : dialogs::CToolTipSheetPage {
+  ManyPages() : CToolTipSheetPage(QStringLiteral("Sheet"), 710, {{1, ControlKind::edit, QStringLiteral("Name")}}) {
+    for (int page = 0; page < 10; ++page) {
+      pages.push_back(std::make_unique<Page>(711 + page, page == 2));
+      addPage(*pages.back());
+    }
+  }
+  std::vector<std::unique_ptr<Page>> pages;
+};
+
+TEST(ScreenFit, ASheetWithMorePagesThanTabsFitListsThemBesideThePages) {
+  ManyPages sheet;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  auto* list = form.findChild<QListWidget*>(QStringLiteral("pageList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(form.tabs().tabBar()->isVisible());
+  EXPECT_EQ(list->count(), 11);
+  EXPECT_EQ(list->currentRow(), 0);
+  list->setCurrentRow(3);
+  EXPECT_EQ(form.tabs().currentIndex(), 3);
+  list->setCurrentRow(5);
+  EXPECT_EQ(form.tabs().currentIndex(), 3) << "the page refuses to be left";
+  EXPECT_EQ(list->currentRow(), 3);
+  EXPECT_LE(form.width(), dialogs::largestDialog.width());
+}
+
+}  // namespace
