@@ -6,6 +6,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "platform/Clock.h"
+#include "platform/GuiChannel.h"
 
 #include "BenchAction.h"
 
@@ -149,10 +150,14 @@ BENCHMARK(BM_TimerWalkNothingDue)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Comple
 // with the name numbered before its extension), the fail file (the
 // template's fail folder joined with the name), the md5 of its content, and
 // the package id (guid) of its package, which ten files share, as the texts
-// of one package's files arrive one after the other. Counter bytes_per_file:
-// heap growth per file.
+// of one package's files arrive one after the other. The second argument:
+// 0 as in the service, where nothing reads what files publish for the
+// window, 1 as in the desktop program, where each file publishes its
+// record. Counter bytes_per_file: heap growth per file.
 void BM_MemoryPerFileInWork(benchmark::State& state) {
   const int count = int(state.range(0));
+  const std::shared_ptr<platform::GuiChannel> previous =
+      platform::setGuiChannel(std::make_shared<platform::HeadlessGuiChannel>(state.range(1) != 0));
   for (auto _ : state) {
     {
       Work work(0, 1);
@@ -177,7 +182,8 @@ void BM_MemoryPerFileInWork(benchmark::State& state) {
       state.counters["sizeof_File"] = double(sizeof(File));
     }
   }
+  platform::setGuiChannel(previous);
 }
-BENCHMARK(BM_MemoryPerFileInWork)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerFileInWork)->Args({100'000, 0})->Args({100'000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/startup/FlowCommands.h"
 #include "gui/ApplicationStart.h"
 #include "gui/ProgramEngine.h"
+#include "platform/GuiChannel.h"
 
 #include <QCoreApplication>
 
@@ -48,6 +49,8 @@ int main(int argc, char* argv[]) {
     std::fputs(gui::noDisplayMessage, stderr);
     return 1;
   }
+  // No window reads what the service's files publish for one.
+  if (serviceStart) platform::setGuiChannel(std::make_shared<platform::HeadlessGuiChannel>(false));
   CVandrelApp app;
   gui::ProgramEngine engine(app);
   if (windowStart) engine.openWindowOnRun();

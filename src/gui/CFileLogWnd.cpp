@@ -132,8 +132,33 @@ CFileLogWnd::~CFileLogWnd() {
   delete model_;
 }
 
+void CFileLogWnd::queueFile(std::shared_ptr<const PublishedFile> file) {
+  if (list_.view() != viewActive) return;
+  list_.queueFile(std::move(file));
+  if (!rowTick_.isActive()) rowTick_.start(rowTickMs, this);
+}
+
+void CFileLogWnd::queueRemoval(FileId file) {
+  rates_.erase(file);
+  list_.queueRemoval(file);
+  if (!rowTick_.isActive()) rowTick_.start(rowTickMs, this);
+}
+
+void CFileLogWnd::flushRows() {
+  rowTick_.stop();
+  if (!list_.hasQueued()) return;
+  const MonitorList::Flushed flushed = list_.flush();
+  for (const auto& [row, file] : flushed.removed) {
+    debugLog("remove file %i from logwindow %x", int(row), static_cast<std::uintptr_t>(file));
+  }
+  for (const auto& [row, file] : flushed.insertedNearTop) {
+    debugLog("insert file %x pos  %i", static_cast<std::uintptr_t>(file), row);
+  }
+}
+
 void CFileLogWnd::insertFile(std::shared_ptr<const PublishedFile> file) {
   if (list_.view() != viewActive) return;
+  flushRows();
   const FileId id = file->id();
   if (list_.insertFile(std::move(file)) && list_.lastInsertedRow() < 100) {
     debugLog("insert file %x pos  %i", static_cast<std::uintptr_t>(id), list_.lastInsertedRow());
@@ -155,6 +180,7 @@ void CFileLogWnd::insertSocketFile(const CSocketSendData* request) {
 }
 
 void CFileLogWnd::deleteFile(FileId file) {
+  flushRows();
   rates_.erase(file);
   for (const std::size_t row : list_.removeFile(file)) {
     debugLog("remove file %i from logwindow %x", int(row), static_cast<std::uintptr_t>(file));
@@ -436,6 +462,10 @@ void CFileLogWnd::restartTimer() {
 void CFileLogWnd::timerEvent(QTimerEvent* event) {
   if (event->timerId() == timerId_) {
     timerPass();
+    return;
+  }
+  if (event->timerId() == rowTick_.timerId()) {
+    flushRows();
     return;
   }
   QTableView::timerEvent(event);

@@ -18,6 +18,7 @@
 #include "gui/MainFrameProfile.h"
 #include "gui/MonitorList.h"
 
+#include <QBasicTimer>
 #include <QTableView>
 
 class CSocketSendData;
@@ -60,11 +61,22 @@ class CFileLogWnd : public QTableView {
   explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
   ~CFileLogWnd() override;
 
-  // Code 4: the file's row (its sender marks the file as having one).
+  // Time between the rows' ticks: the files the engine announced and took
+  // away meanwhile are shown in one batch.
+  static constexpr int rowTickMs = 100;
+
+  // Code 4: the file's row (its sender marks the file as having one), at
+  // the next rows' tick; the sender waits only for the queue.
+  void queueFile(std::shared_ptr<const PublishedFile> file);
+  // Code 7 of a file: its row goes at the next rows' tick.
+  void queueRemoval(FileId file);
+  // The queued rows shown now (the rows' tick).
+  void flushRows();
+  // The file's row at once.
   void insertFile(std::shared_ptr<const PublishedFile> file);
   // Code 5.
   void insertSocketFile(const CSocketSendData* transfer);
-  // Code 7: every row of the file, or of the socket request, goes.
+  // Every row of the file at once, or code 7 of a socket request.
   void deleteFile(FileId file);
   void deleteTransfer(const CSocketSendData* transfer);
   // Code 8: the shown view is built again.
@@ -182,6 +194,7 @@ class CFileLogWnd : public QTableView {
   Hooks hooks_;
   ColumnWidths widths_ = MainFrameProfile::defaultColumnWidths();
   int timerId_ = 0;
+  QBasicTimer rowTick_;
   int periodMs_ = initialPeriodMs;
   bool logNextPass_ = true;
   bool rebuildPending_ = false;

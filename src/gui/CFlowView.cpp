@@ -113,6 +113,10 @@ CFlowView::CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent
   animationTimer_ = new QTimer(this);
   animationTimer_->setInterval(90);
   connect(animationTimer_, &QTimer::timeout, this, [this] { animationTick(); });
+  captionTimer_ = new QTimer(this);
+  captionTimer_->setSingleShot(true);
+  captionTimer_->setInterval(int(captionStepMs));
+  connect(captionTimer_, &QTimer::timeout, this, [this] { showPendingCaptions(); });
   secondTimer_ = new QTimer(this);
   secondTimer_->setInterval(1000);
   connect(secondTimer_, &QTimer::timeout, this, [this] { secondTick(); });
@@ -746,6 +750,7 @@ void CFlowView::Clear(int mode, bool clearControl) {
   entryArrows_.clear();
   labelledActions_.clear();
   captionTicks_.clear();
+  pendingCaptions_.clear();
   dropTransfers();
   if (clearControl) diagram_->clear();
   pseudoOwner_.clear();

@@ -173,7 +173,11 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void animationTick();
   void secondTick();
   // Code 14: the node's box shows `text` under it (a template's box names
-  // the file it took in); `tick` is now in milliseconds.
+  // the file it took in); `tick` is now in milliseconds. A box changes its
+  // caption at most once a step (captionStepMs): the captions that come
+  // faster wait, and the last of them shows at the end of the step, so
+  // files taken in by the thousand lay the labels out once a step, not once a file.
+  static constexpr std::uint64_t captionStepMs = 90;
   void setNodeCaption(const void* node, const QString& text, std::uint64_t tick);
   // A template's caption older than 5 s goes (the 90 ms step runs this).
   void expireCaptions(std::uint64_t tick);
@@ -292,6 +296,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   int blinkCounter_ = 0;
   QTimer* animationTimer_ = nullptr;
   QTimer* secondTimer_ = nullptr;
+  // Ends the step of the captions that wait (pendingCaptions_).
+  QTimer* captionTimer_ = nullptr;
+  void showPendingCaptions();
   QString lastValidationMessage_;
   // Where Select Fail Folder starts for a template without a fail folder.
   QString lastFailFolder_;
@@ -313,6 +320,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   std::unordered_set<const void*> labelledActions_;
   // When each shown node got its temporary caption.
   std::unordered_map<const FlowNode*, std::uint64_t> captionTicks_;
+  std::unordered_map<const FlowNode*, QString> pendingCaptions_;
   // The uploads flying over the diagram and the boxes showing a download's
   // bar (with the tooltip the box had before).
   struct Flight {

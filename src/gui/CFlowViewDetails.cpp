@@ -8,10 +8,12 @@
 #include "gui/DiagramImages.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/MailSettings.h"
+#include "platform/Clock.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace gui {
 
@@ -77,8 +79,25 @@ constexpr std::uint64_t captionMs = 5000;
 void CFlowView::setNodeCaption(const void* object, const QString& text, std::uint64_t tick) {
   FlowNode* node = shownNode(object);
   if (!node) return;
+  if (const auto shown = captionTicks_.find(node);
+      shown != captionTicks_.end() && tick >= shown->second && tick - shown->second < captionStepMs) {
+    pendingCaptions_[node] = text;
+    if (!captionTimer_->isActive()) captionTimer_->start();
+    return;
+  }
+  pendingCaptions_.erase(node);
   boxOf(node)->setText(text);
   captionTicks_[node] = tick;
+}
+
+void CFlowView::showPendingCaptions() {
+  const std::uint64_t now = platform::tickCount();
+  for (const auto& [node, text] : std::exchange(pendingCaptions_, {})) {
+    if (controls::DiagramBox* box = boxOf(node)) {
+      box->setText(text);
+      captionTicks_[node] = now;
+    }
+  }
 }
 
 void CFlowView::expireCaptions(std::uint64_t tick) {

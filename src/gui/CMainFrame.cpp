@@ -380,7 +380,7 @@ void CMainFrame::enableLogTimer(bool on) {
 void CMainFrame::addFileRow(std::shared_ptr<const PublishedFile> file) {
   const std::shared_ptr<const FileStatus> status = file->status();
   debugLog("add file to logwindow %x %s%s", static_cast<std::uintptr_t>(file->id()), status->folder, status->name);
-  monitor_->insertFile(std::move(file));
+  monitor_->queueFile(std::move(file));
 }
 
 void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
@@ -396,7 +396,7 @@ void CMainFrame::checkConfigurationAndRefresh() {
   refreshFlowView();
 }
 
-void CMainFrame::removeFileRows(FileId file) { monitor_->deleteFile(file); }
+void CMainFrame::removeFileRows(FileId file) { monitor_->queueRemoval(file); }
 
 void CMainFrame::removeTransferRows(const CSocketSendData* transfer) { monitor_->deleteTransfer(transfer); }
 

@@ -7,6 +7,7 @@
 #include "model/quorvane/WaitFiles.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gui {
 namespace {
@@ -86,7 +87,7 @@ std::vector<QString> MonitorList::columnHeadings(int view) {
 void MonitorList::insertRow(int position, std::unique_ptr<MonitorRow> row) {
   if (observer_) observer_->rowsAboutToBeInserted(position, position);
   if (row->kind == MonitorRow::Kind::file) {
-    listedFiles_.insert(row->file->id());
+    fileRows_.emplace(row->file->id(), row.get());
   } else {
     listed_.insert(row->object);
   }
@@ -99,7 +100,7 @@ void MonitorList::insertRow(int position, std::unique_ptr<MonitorRow> row) {
 void MonitorList::eraseRow(std::size_t index) {
   if (observer_) observer_->rowsAboutToBeRemoved(int(index), int(index));
   if (rows_[index]->kind == MonitorRow::Kind::file) {
-    listedFiles_.erase(rows_[index]->file->id());
+    fileRows_.erase(rows_[index]->file->id());
   } else {
     listed_.erase(rows_[index]->object);
   }
@@ -112,7 +113,13 @@ void MonitorList::reset(int view) {
   view_ = view;
   rows_.clear();
   listed_.clear();
-  listedFiles_.clear();
+  fileRows_.clear();
+  // Only the Active view shows files; a removal queued had its row cleared now.
+  if (view != viewActive) {
+    queued_.clear();
+    queuedAt_.clear();
+  }
+  queuedRemovals_.clear();
   currentGroup_ = nullptr;
   std::erase_if(groups_, [](const std::unique_ptr<monitorRowType>& group) { return !group->expanded; });
   for (auto& group : groups_) {
@@ -168,9 +175,19 @@ void MonitorList::fillFileRow(MonitorRow& row, const PublishedFile& file, const 
   row.state = status.state;
 }
 
+std::unique_ptr<MonitorRow> MonitorList::makeFileRow(const std::shared_ptr<const PublishedFile>& file,
+                                                     const FileStatus& status) {
+  if (!passesFilter(status.hotFolder, status.folder) || fileRows_.contains(file->id())) return nullptr;
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, nullptr, {}, nullptr, 0, {}});
+  fillFileRow(*row, *file, status);
+  row->file = file;
+  return row;
+}
+
 bool MonitorList::insertFile(std::shared_ptr<const PublishedFile> file, int position) {
   const std::shared_ptr<const FileStatus> status = file->status();
-  if (!passesFilter(status->hotFolder, status->folder) || listedFiles_.contains(file->id())) return false;
+  std::unique_ptr<MonitorRow> row = makeFileRow(file, *status);
+  if (!row) return false;
   const bool transfer = isTransfer(status->state);
   if (settings_.grouping && !transfer) {
     monitorRowType* group = groupRow(position, status->projectCode, monitorTimeText(status->created).trimmed(),
@@ -181,11 +198,94 @@ bool MonitorList::insertFile(std::shared_ptr<const PublishedFile> file, int posi
   } else if (position < 0) {
     position = int(rows_.size());
   }
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, nullptr, {}, nullptr, 0, {}});
-  fillFileRow(*row, *file, *status);
-  row->file = std::move(file);
   insertRow(transfer ? 0 : std::clamp(position, 0, int(rows_.size())), std::move(row));
   return true;
+}
+
+void MonitorList::queueFile(std::shared_ptr<const PublishedFile> file) {
+  const FileId id = file->id();
+  if (fileRows_.contains(id) || queuedAt_.contains(id)) return;
+  queuedAt_.emplace(id, queued_.size());
+  queued_.push_back(std::move(file));
+}
+
+void MonitorList::queueRemoval(FileId file) {
+  if (const auto found = queuedAt_.find(file); found != queuedAt_.end()) {
+    queued_[found->second].reset();
+    queuedAt_.erase(found);
+  }
+  queuedRemovals_.insert(file);
+}
+
+MonitorList::Flushed MonitorList::flush() {
+  Flushed flushed;
+  flushRemovals(flushed);
+  std::vector<std::shared_ptr<const PublishedFile>> queued = std::exchange(queued_, {});
+  queuedAt_.clear();
+  // Without grouping a file's row goes to the end (a transfer's to the top).
+  std::vector<std::unique_ptr<MonitorRow>> tail;
+  for (auto& file : queued) {
+    if (!file) continue;
+    const std::shared_ptr<const FileStatus> status = file->status();
+    if (settings_.grouping || isTransfer(status->state)) {
+      appendRows(tail, flushed);
+      const FileId id = file->id();
+      if (insertFile(std::move(file)) && lastInserted_ < 100) flushed.insertedNearTop.emplace_back(lastInserted_, id);
+    } else if (std::unique_ptr<MonitorRow> row = makeFileRow(file, *status)) {
+      tail.push_back(std::move(row));
+    }
+  }
+  appendRows(tail, flushed);
+  return flushed;
+}
+
+void MonitorList::appendRows(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed) {
+  if (rows.empty()) return;
+  const int first = int(rows_.size());
+  const int last = first + int(rows.size()) - 1;
+  if (observer_) observer_->rowsAboutToBeInserted(first, last);
+  rows_.reserve(rows_.size() + rows.size());
+  for (auto& row : rows) {
+    const FileId id = row->file->id();
+    if (rows_.size() < 100) flushed.insertedNearTop.emplace_back(int(rows_.size()), id);
+    fileRows_.emplace(id, row.get());
+    rows_.push_back(std::move(row));
+  }
+  rows.clear();
+  lastInserted_ = last;
+  if (observer_) observer_->rowsInserted();
+  resortPending_ = true;
+}
+
+void MonitorList::flushRemovals(Flushed& flushed) {
+  if (queuedRemovals_.empty()) return;
+  const std::unordered_set<FileId> removals = std::exchange(queuedRemovals_, {});
+  for (auto& group : groups_) {
+    if (group->firstFile == 0 || !removals.contains(group->firstFile)) continue;
+    group->firstFile = 0;
+    relinkGroups_ = true;
+  }
+  std::size_t listed = 0;
+  for (const FileId file : removals) listed += fileRows_.contains(file) ? 1 : 0;
+  std::vector<std::size_t> doomed;
+  doomed.reserve(listed);
+  for (std::size_t i = 0; i < rows_.size() && doomed.size() < listed; ++i) {
+    if (rows_[i]->kind == MonitorRow::Kind::file && removals.contains(rows_[i]->file->id())) doomed.push_back(i);
+  }
+  // From the bottom, so that the positions above stay what they were.
+  for (std::size_t end = doomed.size(); end > 0;) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && doomed[begin - 1] + 1 == doomed[begin]) --begin;
+    const std::size_t first = doomed[begin], last = doomed[end - 1];
+    if (observer_) observer_->rowsAboutToBeRemoved(int(first), int(last));
+    for (std::size_t i = last + 1; i-- > first;) {
+      fileRows_.erase(rows_[i]->file->id());
+      flushed.removed.emplace_back(i, rows_[i]->file->id());
+    }
+    rows_.erase(rows_.begin() + std::ptrdiff_t(first), rows_.begin() + std::ptrdiff_t(last) + 1);
+    if (observer_) observer_->rowsRemoved();
+    end = begin;
+  }
 }
 
 bool MonitorList::insertSocketFile(void* transfer, const QString& startTime, const QString& requester,
@@ -234,20 +334,26 @@ bool MonitorList::insertLogLine(const QStringList& fields) {
   return true;
 }
 
-std::vector<std::size_t> MonitorList::removeFile(FileId file) {
-  std::vector<std::size_t> removed;
+void MonitorList::forgetGroupFile(FileId file) {
   // A file of a collapsed group has no row but may be its group's first.
   for (auto& group : groups_) {
     if (group->firstFile != file) continue;
     group->firstFile = 0;
     relinkGroups_ = true;
   }
-  if (!listedFiles_.contains(file)) return removed;
-  for (std::size_t i = rows_.size(); i-- > 0;) {
-    if (rows_[i]->kind != MonitorRow::Kind::file || rows_[i]->file->id() != file) continue;
-    eraseRow(i);
-    removed.push_back(i);
+}
+
+std::vector<std::size_t> MonitorList::removeFile(FileId file) {
+  std::vector<std::size_t> removed;
+  forgetGroupFile(file);
+  if (const auto found = queuedAt_.find(file); found != queuedAt_.end()) {
+    queued_[found->second].reset();
+    queuedAt_.erase(found);
   }
+  const std::ptrdiff_t index = indexOfFile(file);
+  if (index < 0) return removed;
+  eraseRow(std::size_t(index));
+  removed.push_back(std::size_t(index));
   return removed;
 }
 
@@ -268,7 +374,10 @@ std::ptrdiff_t MonitorList::indexOf(const void* object) const {
 }
 
 std::ptrdiff_t MonitorList::indexOfFile(FileId file) const {
-  const auto found = std::find_if(rows_.begin(), rows_.end(), [file](const auto& row) { return row->file && row->file->id() == file; });
+  const auto listed = fileRows_.find(file);
+  if (listed == fileRows_.end()) return -1;
+  const MonitorRow* wanted = listed->second;
+  const auto found = std::find_if(rows_.begin(), rows_.end(), [wanted](const auto& row) { return row.get() == wanted; });
   return found == rows_.end() ? -1 : found - rows_.begin();
 }
 

@@ -6,7 +6,10 @@
 //
 // A file's row holds the file's published side (model/files/FileStatus.h) and is
 // made and refreshed from its records, with no lock; the removal of a file's
-// row comes by the file's id. The other rows point at the objects they show
+// row comes by the file's id. The files the engine announces (code 4) and
+// takes away (code 7) are queued and shown in batches by `flush`, so that
+// the engine's sender never waits for the view; the queue is the list's, so
+// a removal finds a file that is still queued. The other rows point at the objects they show
 // (socket transfers, wait files); such an object's row is taken out
 // (removeObject) before the object is freed, and wait-file rows are made
 // under the wait list's lock (the caller's). GUI thread only.
@@ -20,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -113,6 +117,19 @@ class MonitorList {
   std::vector<std::size_t> removeObject(const void* object);
   // Every row of the file goes; the positions it had, highest first.
   std::vector<std::size_t> removeFile(FileId file);
+  // Code 4 and code 7 as they come: held until the next `flush`, which
+  // takes the removed rows out and puts the queued ones in, one observer
+  // notification per run of neighbouring rows.
+  void queueFile(std::shared_ptr<const PublishedFile> file);
+  void queueRemoval(FileId file);
+  bool hasQueued() const { return !queued_.empty() || !queuedRemovals_.empty(); }
+  // What a flush did, for the trace: the rows removed (position, file) and
+  // the rows inserted within the first 100.
+  struct Flushed {
+    std::vector<std::pair<std::size_t, FileId>> removed;
+    std::vector<std::pair<int, FileId>> insertedNearTop;
+  };
+  Flushed flush();
   // The timer queue's last pass, from which timed waits count their seconds.
   void setLastTimerPass(std::uint64_t tick) { lastTimerPass_ = tick; }
 
@@ -148,6 +165,14 @@ class MonitorList {
 
  private:
   void insertRow(int position, std::unique_ptr<MonitorRow> row);
+  // The file's row, or null when it is filtered out or already listed.
+  std::unique_ptr<MonitorRow> makeFileRow(const std::shared_ptr<const PublishedFile>& file,
+                                          const FileStatus& status);
+  // The queued removals, by runs of neighbouring rows from the bottom.
+  void flushRemovals(Flushed& flushed);
+  // The rows made for the end of the list, in one notification.
+  void appendRows(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed);
+  void forgetGroupFile(FileId file);
   void eraseRow(std::size_t index);
   monitorRowType* groupRow(int& position, const QString& code, const QString& timeText,
                            const QString& projectName = {});
@@ -167,7 +192,11 @@ class MonitorList {
   bool relinkGroups_ = false;
   MonitorListObserver* observer_ = nullptr;
   std::unordered_set<const void*> listed_;  // the objects that have a row
-  std::unordered_set<FileId> listedFiles_;   // the files that have a row
+  std::unordered_map<FileId, const MonitorRow*> fileRows_;  // the files that have a row
+  // Code 4 in arrival order (a file removed while queued is null) and where each is.
+  std::vector<std::shared_ptr<const PublishedFile>> queued_;
+  std::unordered_map<FileId, std::size_t> queuedAt_;
+  std::unordered_set<FileId> queuedRemovals_;
   std::uint64_t lastTimerPass_ = 0;
   int lastInserted_ = -1;
 };

@@ -16,6 +16,7 @@ namespace {
 const QEvent::Type messageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type recordEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type sendEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type announcedEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // WM_USER+1, posted.
 struct MessageEvent : QEvent {
@@ -60,7 +61,7 @@ struct SendEvent : QEvent {
 
 class QtGuiChannel::Receiver : public QObject {
  public:
-  explicit Receiver(std::atomic<GuiMessageHandler*>& handler) : handler_(handler) {}
+  Receiver(std::atomic<GuiMessageHandler*>& handler, QtGuiChannel& channel) : handler_(handler), channel_(channel) {}
 
   bool event(QEvent* event) override {
     // Before the event is read: ours were published by the posting thread.
@@ -77,6 +78,10 @@ class QtGuiChannel::Receiver : public QObject {
       }
       return true;
     }
+    if (event->type() == announcedEventType) {
+      channel_.deliverAnnounced();
+      return true;
+    }
     if (event->type() == recordEventType) {
       auto* message = static_cast<RecordEvent*>(event);
       if (GuiMessageHandler* handler = handler_.load()) dispatchGuiRecord(*handler, message->code, std::move(message->record));
@@ -87,12 +92,13 @@ class QtGuiChannel::Receiver : public QObject {
 
  private:
   std::atomic<GuiMessageHandler*>& handler_;
+  QtGuiChannel& channel_;
 };
 
 QtGuiChannel::QtGuiChannel(GuiMessageHandler& handler, BoxAnswerer answerBox)
     : handler_(&handler),
       answerBox_(answerBox ? std::move(answerBox) : BoxAnswerer(showMessageBox)),
-      receiver_(std::make_unique<Receiver>(handler_)) {}
+      receiver_(std::make_unique<Receiver>(handler_, *this)) {}
 
 QtGuiChannel::~QtGuiChannel() = default;
 
@@ -123,6 +129,10 @@ std::intptr_t QtGuiChannel::sendCode(int code, platform::GuiObject object) {
     GuiMessageHandler* handler = handler_.load();
     return handler ? dispatchGuiMessage(*handler, code, object) : 0;
   }
+  if (code == static_cast<int>(platform::GuiMessage::addFile)) {
+    announceFile(std::move(object));
+    return 0;
+  }
   SendCall call;
   auto* event = new SendEvent(code, std::move(object), call);
   platform::handOverPublished(event);
@@ -130,6 +140,26 @@ std::intptr_t QtGuiChannel::sendCode(int code, platform::GuiObject object) {
   std::unique_lock wait(call.lock);
   call.done.wait(wait, [&call] { return call.finished; });
   return call.result;
+}
+
+void QtGuiChannel::announceFile(platform::GuiObject object) {
+  const std::lock_guard hold(announcedLock_);
+  announced_.push_back(std::move(object));
+  // The queue's event is on its way while the queue holds files.
+  if (announced_.size() == 1) QCoreApplication::postEvent(receiver_.get(), new QEvent(announcedEventType));
+}
+
+void QtGuiChannel::deliverAnnounced() {
+  std::vector<platform::GuiObject> files;
+  {
+    const std::lock_guard hold(announcedLock_);
+    files.swap(announced_);
+  }
+  GuiMessageHandler* handler = handler_.load();
+  if (!handler) return;
+  for (const platform::GuiObject& file : files) {
+    dispatchGuiMessage(*handler, static_cast<int>(platform::GuiMessage::addFile), file);
+  }
 }
 
 void QtGuiChannel::postRecordCode(int code, std::unique_ptr<logEntryType> record) {

@@ -4,6 +4,12 @@
 // dispatchGuiMessage / dispatchGuiRecord; a record travels inside its event,
 // so it is freed when the event is, handled or not.
 //
+// Code 4 (a file's row) from another thread joins the window's queue of
+// announced files under a lock of its own and the sender goes on: the file
+// is the window's before it moves on, and the code 7 of its row, posted
+// later, comes after the one event that hands the queue to the GUI thread.
+// The sender never waits for the GUI thread, which may be painting.
+//
 // detach() is the main-frame pointer going null: from then on posts and sends
 // are dropped (sends answer 0) and queued codes are dropped on delivery.
 //
@@ -20,6 +26,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace gui {
 
@@ -53,9 +61,16 @@ class QtGuiChannel final : public platform::GuiChannel {
   class Receiver;
   bool onGuiThread() const;
 
+  // Code 4 from another thread: queued, one event posted for the whole queue.
+  void announceFile(platform::GuiObject object);
+  // On the GUI thread: the announced files to the handler, in their order.
+  void deliverAnnounced();
+
   std::atomic<GuiMessageHandler*> handler_;
   BoxAnswerer answerBox_;
   std::unique_ptr<Receiver> receiver_;
+  std::mutex announcedLock_;
+  std::vector<platform::GuiObject> announced_;
 };
 
 // Shows a message box on the GUI thread: `style` carries the system's button

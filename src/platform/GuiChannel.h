@@ -69,6 +69,9 @@ class GuiChannel {
   virtual MessageBoxResult messageBox(const QString& text, int style, MessageBoxResult fallback) = 0;
   // True when a window exists to show things.
   virtual bool hasWindow() const = 0;
+  // False when nothing in the process reads what files in work publish for
+  // the window (File::publishStatus): the service's files publish nothing.
+  virtual bool readsFileRecords() const { return true; }
 };
 
 // What guiChannel() hands out: the channel, owned jointly for as long as the
@@ -86,6 +89,7 @@ class GuiChannelRef {
     return channel_->messageBox(text, style, fallback);
   }
   bool hasWindow() const { return channel_->hasWindow(); }
+  bool readsFileRecords() const { return channel_->readsFileRecords(); }
 
  private:
   std::shared_ptr<GuiChannel> channel_;
@@ -98,13 +102,20 @@ GuiChannelRef guiChannel();
 std::shared_ptr<GuiChannel> setGuiChannel(std::shared_ptr<GuiChannel> channel);
 
 // No window: posts are dropped, sends answer 0, message boxes answer the fallback.
+// The service installs one that reads no file records (`recordsRead`
+// false); the process starts with one that does, for whatever window comes.
 class HeadlessGuiChannel : public GuiChannel {
  public:
+  explicit HeadlessGuiChannel(bool recordsRead = true) : recordsRead_(recordsRead) {}
   void post(GuiMessage, GuiObject) override {}
   std::intptr_t send(GuiMessage, GuiObject) override { return 0; }
   void postRecord(GuiRecord, std::unique_ptr<logEntryType>) override {}
   MessageBoxResult messageBox(const QString&, int, MessageBoxResult fallback) override { return fallback; }
   bool hasWindow() const override { return false; }
+  bool readsFileRecords() const override { return recordsRead_; }
+
+ private:
+  bool recordsRead_;
 };
 
 }  // namespace platform

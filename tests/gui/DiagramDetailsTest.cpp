@@ -13,6 +13,7 @@
 #include "gui/ActionLabels.h"
 #include "gui/CFlowView.h"
 #include "gui/TransferOverlay.h"
+#include "platform/Clock.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/QuorvaneRecords.h"
@@ -295,8 +296,15 @@ TEST(DiagramDetails, ATemplateShowsTheFileItTookInForFiveSeconds) {
   // As the window gets it from intake (code 14): on the clock now.
   demo.driver->frame().setNodeCaption(demo.fileTemplate, QStringLiteral("next.pdf"));
   EXPECT_EQ(box->text(), QStringLiteral("next.pdf"));
+  // Files that come faster than a step change the caption once a step: the last shows.
+  const std::uint64_t later = platform::tickCount() + 10'000;
+  demo.view->setNodeCaption(demo.fileTemplate, QStringLiteral("third.pdf"), later);
+  demo.view->setNodeCaption(demo.fileTemplate, QStringLiteral("fourth.pdf"), later + 50);
+  demo.view->setNodeCaption(demo.fileTemplate, QStringLiteral("fifth.pdf"), later + 89);
+  EXPECT_EQ(box->text(), QStringLiteral("third.pdf"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return box->text() == QStringLiteral("fifth.pdf"); }));
   demo.view->animationTick();
-  EXPECT_EQ(box->text(), QStringLiteral("next.pdf")) << "not yet 5 s old";
+  EXPECT_EQ(box->text(), QStringLiteral("fifth.pdf")) << "not yet 5 s old";
   // A folder keeps its path.
   DiagramBox* in = demo.view->boxOf(demo.in);
   demo.view->setNodeCaption(demo.in, QStringLiteral("In"), 0);

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using guitest::eventuallyWithEvents;
@@ -360,6 +361,43 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
   EXPECT_EQ(backend_.transferFrees, 1);
   EXPECT_EQ(backend_.checks, 1);
   delete popup;
+  closeAndWait();
+}
+
+// Code 4 from a worker returns while the GUI thread handles no event (it
+// may be painting): the file is the window's before it moves on, its row
+// shows at the rows' tick, and its code 7, posted later, takes the row away.
+TEST_F(MainFrame, AWorkersCode4NeverWaitsForTheGuiThread) {
+  open();
+  std::vector<std::unique_ptr<File>> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back(std::make_unique<File>());
+    files.back()->name = QStringLiteral("job%1.pdf").arg(i);
+    files.back()->folder = QStringLiteral("/in/");
+    files.back()->publishStatus();
+  }
+  std::atomic<bool> sent = false;
+  std::thread worker([&] {
+    const platform::GuiChannelRef gui = platform::guiChannel();
+    for (auto& file : files) {
+      gui.send(GuiMessage::addFile, platform::GuiObject::file(file->id(), file->published()));
+      file->hasRow = true;
+    }
+    sent = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!sent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(sent) << "the worker waited for the GUI thread";
+  EXPECT_TRUE(eventuallyWithEvents([&] { return sent.load(); }));
+  worker.join();
+  const gui::CFileLogWnd& monitor = frame_->monitorList();
+  EXPECT_TRUE(eventuallyWithEvents([&] { return monitor.rows().size() == 3u; }));
+  const FileId gone = files.front()->id();
+  files.erase(files.begin());
+  EXPECT_TRUE(eventuallyWithEvents([&] { return monitor.rows().size() == 2u; }));
+  EXPECT_EQ(monitor.rows().indexOfFile(gone), -1);
+  files.clear();
+  EXPECT_TRUE(eventuallyWithEvents([&] { return monitor.rows().size() == 0u; }));
   closeAndWait();
 }
 

@@ -1,6 +1,7 @@
 // The monitor's rows without widgets, on fixture lists: grouping by project
 // code, the active and waiting sorts, uploads moving out of their groups,
-// group rows that lose their files, and the refresh periods.
+// group rows that lose their files, the files announced and taken away in
+// batches, and the refresh periods.
 #include "gui/MonitorList.h"
 #include "gui/MonitorTableModel.h"
 
@@ -13,7 +14,9 @@
 #include "model/TestAction.h"
 #include "model/quorvane/WaitFiles.h"
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,83 @@ TEST_F(MonitorRows, TheSelectionFollowsItsFilesThroughASort) {
   EXPECT_EQ(selectedNames(), (QStringList{"c.pdf", "d.pdf", "e.pdf"}));
   list_.headerClicked(3);
   EXPECT_EQ(selectedNames(), (QStringList{"c.pdf", "d.pdf", "e.pdf"}));
+}
+
+// The rows a batch inserted or removed, as "first-last" in the order the view heard of them.
+QStringList ranges(const QSignalSpy& spy) {
+  QStringList texts;
+  for (const QList<QVariant>& call : spy) texts << QStringLiteral("%1-%2").arg(call.at(1).toInt()).arg(call.at(2).toInt());
+  return texts;
+}
+
+TEST_F(MonitorRows, QueuedFilesAreShownInOneBatchAndTakenAwayByRuns) {
+  gui::MonitorTableModel table(list_, nullptr);
+  // Checks after every notification that what the view was told is what the model holds.
+  QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QItemSelectionModel selection(&table);
+  QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) file(QStringLiteral("P1"), QString::fromLatin1(name), 1);
+  const auto id = [&](int index) { return files_[std::size_t(index)].id(); };
+  for (const File& each : files_) list_.queueFile(each.published());
+  list_.queueFile(files_[0].published());
+  list_.queueRemoval(id(2));
+  EXPECT_EQ(table.rowCount(), 0) << "nothing is shown before the tick";
+  EXPECT_EQ(list_.indexOfFile(id(0)), -1);
+
+  list_.flush();
+  EXPECT_EQ(shown(), (QStringList{"P1/a", "P1/b", "P1/d", "P1/e", "P1/f"})) << "a file removed while queued never shows";
+  EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-4")});
+  const std::pair<int, std::ptrdiff_t> positions[] = {{0, 0}, {1, 1}, {2, -1}, {3, 2}, {4, 3}, {5, 4}};
+  for (const auto& [index, position] : positions) EXPECT_EQ(list_.indexOfFile(id(index)), position) << index;
+  selection.select(table.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+  for (const int index : {0, 1, 4}) list_.queueRemoval(id(index));
+  EXPECT_EQ(table.rowCount(), 5);
+  list_.flush();
+  EXPECT_EQ(shown(), (QStringList{"P1/d", "P1/f"}));
+  EXPECT_EQ(ranges(removed), (QStringList{QStringLiteral("3-3"), QStringLiteral("0-1")})) << "from the bottom, by runs";
+  EXPECT_EQ(list_.indexOfFile(id(3)), 0);
+  EXPECT_EQ(list_.indexOfFile(id(5)), 1);
+  EXPECT_EQ(list_.indexOfFile(id(0)), -1);
+  ASSERT_EQ(selection.selectedRows().size(), 1);
+  EXPECT_EQ(selection.selectedRows().front().row(), 1) << "the selection stays on its file";
+
+  // A removal and a new file in one tick.
+  file(QStringLiteral("P1"), QStringLiteral("g"), 2);
+  list_.queueRemoval(id(3));
+  list_.queueFile(files_.back().published());
+  list_.flush();
+  EXPECT_EQ(shown(), (QStringList{"P1/f", "P1/g"}));
+  EXPECT_EQ(list_.indexOfFile(id(6)), 1);
+  EXPECT_FALSE(list_.hasQueued());
+}
+
+TEST_F(MonitorRows, QueuedFilesKeepTheirGroupsAndOtherViewsDropThem) {
+  list_.settings().grouping = true;
+  File& a = file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 1);
+  File& b = file(QStringLiteral("P2"), QStringLiteral("b.pdf"), 2);
+  list_.queueFile(a.published());
+  list_.queueFile(b.published());
+  list_.flush();
+  list_.sort();
+  EXPECT_EQ(shown(), (QStringList{"[+ P1]", "[+ P2]"}));
+  list_.queueRemoval(a.id());
+  list_.flush();
+  EXPECT_TRUE(list_.relinkPending()) << "the group lost its first file";
+
+  // A rebuild of the Active view keeps what is queued; another view has no files.
+  File& c = file(QStringLiteral("P3"), QStringLiteral("c.pdf"), 3);
+  list_.settings().grouping = false;
+  list_.queueFile(c.published());
+  list_.reset(gui::viewActive);
+  list_.flush();
+  EXPECT_EQ(shown(), QStringList{"P3/c.pdf"});
+  list_.reset(gui::viewActive);
+  list_.queueFile(c.published());
+  list_.reset(gui::viewFinished);
+  list_.flush();
+  EXPECT_EQ(list_.size(), 0u);
 }
 
 TEST(MonitorRefresh, ThePeriodFollowsTheTimeAPassTook) {

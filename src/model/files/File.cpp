@@ -83,9 +83,12 @@ std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t la
   return std::uint32_t(std::min<std::uint64_t>((activationTick - lastPass) / 1000, 0xFFFFFFFFu));
 }
 
-File::File()
-    : published_(std::make_shared<PublishedFile>(lastFileId.fetch_add(1, std::memory_order_relaxed) + 1)),
-      project(&FlowModel::noProject) {}
+File::File() : File(lastFileId.fetch_add(1, std::memory_order_relaxed) + 1) {}
+
+File::File(FileId id)
+    : published_(platform::guiChannel().readsFileRecords() ? std::make_shared<PublishedFile>(id) : nullptr),
+      project(&FlowModel::noProject),
+      id_(id) {}
 
 File::~File() {
   if (hasRow) {
@@ -99,6 +102,7 @@ File::~File() {
 }
 
 void File::publishStatus() {
+  if (!published_) return;
   auto status = std::make_shared<FileStatus>();
   status->id = id();
   status->state = state_;

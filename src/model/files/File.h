@@ -172,7 +172,8 @@ struct FileExtras {
 };
 
 class File {
-  // First: bytesDone below refers into it.
+  // First: bytesDone below refers into it. Null where nothing reads the
+  // records (the service): such a file publishes nothing.
   const std::shared_ptr<PublishedFile> published_;
 
  public:
@@ -186,13 +187,14 @@ class File {
   File& operator=(const File&) = delete;
 
   // --- what other threads read ---
-  FileId id() const { return published_->id(); }
-  // The published side, which the window's rows share.
+  FileId id() const { return id_; }
+  // The published side, which the window's rows share; null when the
+  // process reads no records (GuiChannel::readsFileRecords at the file's making).
   const std::shared_ptr<PublishedFile>& published() const { return published_; }
-  // The last record published.
+  // The last record published; only where records are read.
   std::shared_ptr<const FileStatus> status() const { return published_->status(); }
   // Publishes a new record of the file's fields; under the active-files lock
-  // while the file is on the list.
+  // while the file is on the list. Nothing where records are not read.
   void publishStatus();
 
   // --- state (under the active-files lock) ---
@@ -282,7 +284,8 @@ class File {
   std::int64_t modified = 0;  // seconds since 1970
   ProjectType* project;  // never null: a placeholder when there is no project
   FolderNode* hotFolder = nullptr;
-  std::atomic<std::uint64_t>& bytesDone = published_->bytesDone;  // written by the worker that moves the file, read by the views
+  // Written by the worker that moves the file, read by the views.
+  std::atomic<std::uint64_t>& bytesDone = published_ ? published_->bytesDone : ownBytesDone_;
   std::uint64_t waitStart = 0;
   SystemTime created;
   int waitType = waitNone;
@@ -316,12 +319,16 @@ class File {
     File* right = nullptr;
   };
 
+  explicit File(FileId id);
   void chooseFailNode();
   // publishStatus, under the active-files lock while the file is on the list.
   void publishUnderListLock();
   void setCurrentAction(templateType* fileTemplate, int actionIndex);
 
   templateType* fileTemplate_ = nullptr;
+  const FileId id_;
+  // The progress while the file publishes nothing.
+  std::atomic<std::uint64_t> ownBytesDone_{0};
   std::uint64_t activationTick_ = noActivation;
   ActiveFiles* list_ = nullptr;
   std::uint64_t listSequence_ = 0;  // order on the list

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
+#include <thread>
 
 class ActionNodeBase;
 class FolderNode;
@@ -78,13 +78,15 @@ class PublishedFile {
   FileId id() const { return id_; }
   // The last record published; never null.
   std::shared_ptr<const FileStatus> status() const {
-    const std::lock_guard hold(statusLock_);
+    const Hold hold(statusLock_);
     return status_;
   }
   void publish(std::shared_ptr<const FileStatus> status) {
-    const std::lock_guard hold(statusLock_);
+    {
+      const Hold hold(statusLock_);
+      status_.swap(status);
+    }
     // The record replaced goes with `status`, after the lock is let go.
-    status_.swap(status);
   }
 
   // Written by the worker that moves the file after every block, read by the views.
@@ -97,11 +99,25 @@ class PublishedFile {
     return status;
   }
 
+  // A lock of one byte (a mutex costs 40 in every file shown), held for a
+  // pointer copy only, so a waiter spins: the library's atomic<shared_ptr>
+  // of GCC 12 locks by a bit of its own that ThreadSanitizer cannot see, so
+  // every reader would be reported; this flag's acquire and release it sees.
+  class Hold {
+   public:
+    explicit Hold(std::atomic_flag& lock) : lock_(lock) {
+      while (lock_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~Hold() { lock_.clear(std::memory_order_release); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    std::atomic_flag& lock_;
+  };
+
   const FileId id_;
-  // A plain lock, held for a pointer copy only: the library's
-  // atomic<shared_ptr> of GCC 12 locks by a bit of its own that
-  // ThreadSanitizer cannot see, so every reader would be reported.
-  mutable std::mutex statusLock_;
+  mutable std::atomic_flag statusLock_;
   std::shared_ptr<const FileStatus> status_;
 };
 

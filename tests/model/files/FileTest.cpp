@@ -122,6 +122,35 @@ TEST(File, DeletingAFileWithARowPostsTheRemovalOfItsRowByItsId) {
   platform::setGuiChannel(std::move(previous));
 }
 
+// The service has no window: its files make no published side and no
+// records, and still count their progress and keep their ids.
+TEST(File, WhereNothingReadsRecordsAFilePublishesNothing) {
+  auto previous = platform::setGuiChannel(std::make_shared<platform::HeadlessGuiChannel>(false));
+  ActiveFiles list;
+  File& file = [&]() -> File& {
+    auto lock = list.lock();
+    return list.append(std::make_unique<File>());
+  }();
+  const File other;
+  platform::setGuiChannel(std::move(previous));
+  EXPECT_EQ(file.published(), nullptr);
+  EXPECT_NE(file.id(), 0u);
+  EXPECT_NE(file.id(), other.id());
+  file.setText(QStringLiteral("disc full"), false);
+  {
+    auto lock = list.lock();
+    file.setState(fileRetryWait);
+  }
+  EXPECT_EQ(file.extras().message, QStringLiteral("disc full"));
+  file.bytesDone += 512;
+  EXPECT_EQ(file.bytesDone.load(), 512u);
+  const File shown;
+  ASSERT_NE(shown.published(), nullptr) << "the window's process reads records";
+  EXPECT_EQ(shown.published()->id(), shown.id());
+  auto lock = list.lock();
+  list.takeAll();
+}
+
 TEST(File, ChangesThatOthersReadArePublishedAsNewRecords) {
   FileFixture f;
   f.s.action(f.node, actionMoveCopyFolder, true);

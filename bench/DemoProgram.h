@@ -1,0 +1,118 @@
+// The real program on the demo configuration (hot folder -> template -> move
+// action -> target) in a home of its own, for the benchmarks that time the
+// whole road: files are written beside the hot folder and renamed into it,
+// and counted in the target by name.
+#pragma once
+
+#include "BenchSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <memory>
+
+#include <dirent.h>
+
+class DemoProgram {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `arguments` as the program is started (`-service` or the window's);
+  // `environment` added to this process's; `ready` the trace line after
+  // which the folder monitor runs (empty: the first line of the trace).
+  DemoProgram(const QStringList& arguments, const QProcessEnvironment& environment = {}, const QString& ready = {}) {
+    // The set-up's greeting stays off stdout, where the benchmark's JSON goes.
+    QProcess setup;
+    setup.setStandardOutputFile(QProcess::nullDevice());
+    setup.start(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
+    setup.waitForFinished(60'000);
+    useCheckchange(benchSetting("VANDREL_BENCH_SERVICE_CHECKCHANGE", 0));
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(QStringLiteral("VANDREL_HOME"), home_.path());
+    all.insert(environment);
+    program_.setProcessEnvironment(all);
+    program_.setStandardOutputFile(QProcess::nullDevice());
+    program_.start(qEnvironmentVariable("VANDREL_BENCH_SERVICE_PROGRAM", QStringLiteral(VANDREL_PROGRAM)), arguments);
+    program_.waitForStarted();
+    // Running once the folder monitor has made its first round.
+    const QString trace = home_.filePath(QStringLiteral("debugLog.txt"));
+    waitUntil([&] {
+      QFile file(trace);
+      return file.open(QIODevice::ReadOnly) && file.size() > 0 && (ready.isEmpty() || file.readAll().contains(ready.toUtf8()));
+    }, 30'000);
+    QThread::msleep(1500);
+    QDir().mkpath(staging());
+  }
+  ~DemoProgram() {
+    program_.terminate();
+    program_.waitForFinished(60'000);
+  }
+  DemoProgram(const DemoProgram&) = delete;
+  DemoProgram& operator=(const DemoProgram&) = delete;
+
+  // The demo waits 2 s for a file to stay unchanged (`checkchange` 2): the
+  // issue's rows are measured with the default, 0.
+  void useCheckchange(int seconds) const {
+    QFile file(home_.filePath(QStringLiteral("Vandrel.XML")));
+    file.open(QIODevice::ReadOnly);
+    QByteArray xml = file.readAll();
+    file.close();
+    xml.replace("checkchange=\"2\"", "checkchange=\"" + QByteArray::number(seconds) + '"');
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(xml);
+  }
+
+  QString home() const { return home_.path(); }
+  QString staging() const { return home_.filePath(QStringLiteral("staging")); }
+  QString in() const { return home_.filePath(QStringLiteral("demo/In")); }
+  QString out() const { return home_.filePath(QStringLiteral("demo/Out")); }
+  // Counted by name only: a sorted listing with a stat of each entry, every
+  // few milliseconds, slowed the program it was waiting for.
+  int delivered() const {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(out()).constData()), ::closedir);
+    int count = 0;
+    while (dir) {
+      const dirent* entry = ::readdir(dir.get());
+      if (!entry) break;
+      if (entry->d_name[0] != '.') ++count;
+    }
+    return count;
+  }
+
+  void write(const QString& name, const QByteArray& content) const {
+    QFile file(staging() + QLatin1Char('/') + name);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+  }
+  void drop(const QString& name) const { QFile::rename(staging() + QLatin1Char('/') + name, in() + QLatin1Char('/') + name); }
+
+  // Writes `count` files, drops them all at once and waits until the last
+  // is in the target; the seconds that took, or a negative number when not
+  // every file arrived within 10 minutes.
+  double moveMany(int count, const QByteArray& content) const {
+    for (int i = 0; i < count; ++i) write(QStringLiteral("f%1.pdf").arg(i), content);
+    const auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) drop(QStringLiteral("f%1.pdf").arg(i));
+    if (!waitUntil([&] { return delivered() == count; }, 600'000)) return -1;
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+  }
+
+  template <class Condition>
+  static bool waitUntil(Condition condition, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+      if (condition()) return true;
+      QThread::msleep(5);
+    }
+    return false;
+  }
+
+ private:
+  QTemporaryDir home_;
+  QProcess program_;
+};
