@@ -24,6 +24,9 @@ void ImportChoicePage::onInit() {
   list.cellKinds = {ControlState::CellKind::text, ControlState::CellKind::combo};
   list.cellChoices = {{}, names};
   list.items = rowTexts();
+  // A status-code row shows the file's colours.
+  list.itemColors.clear();
+  for (const FlowImportChoice& choice : choices_) list.itemColors.push_back(choice.fileColors.value_or(std::pair{0xFFFFFF, 0}));
   list.current = choices_.empty() ? -1 : 0;
   requestPush();
 }

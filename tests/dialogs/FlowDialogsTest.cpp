@@ -88,8 +88,8 @@ TEST(ErrorListDlg, AFolderThatCannotBeMadeIsReportedWithItsError) {
 }
 
 TEST(ImportChoicePage, EachRowTakesTheRecordChosenInItsCell) {
-  std::vector<FlowImportChoice> choices{{7, QStringLiteral("Proof"), 1, QStringLiteral("Ready"), false},
-                                        {8, QStringLiteral("Ready"), 1, QStringLiteral("Ready"), true}};
+  std::vector<FlowImportChoice> choices{{7, QStringLiteral("Proof"), 1, QStringLiteral("Ready"), false, std::pair{0x00FF00, 0x0000FF}},
+                                        {8, QStringLiteral("Ready"), 1, QStringLiteral("Ready"), true, std::nullopt}};
   dialogs::ImportChoicePage page({QStringLiteral("Select Status Codes"), QStringLiteral("Flow StatusCode"),
                                   QStringLiteral("Existing StatusCode"), QStringLiteral("Choose statuscodes")},
                                  choices, {{1, QStringLiteral("Ready")}, {2, QStringLiteral("Proof ok")}});
@@ -97,6 +97,8 @@ TEST(ImportChoicePage, EachRowTakesTheRecordChosenInItsCell) {
   dialogs::ControlState& list = page.control(dialogs::ImportChoicePage::rowList);
   EXPECT_EQ(list.items, (QStringList{QStringLiteral("Proof\tReady"), QStringLiteral("Ready\tReady")}));
   EXPECT_EQ(list.cellChoices.at(1), (QStringList{QStringLiteral("Ready"), QStringLiteral("Proof ok")}));
+  // A row in the file's colours; one without colours black on white.
+  EXPECT_EQ(list.itemColors, (std::vector<std::pair<int, int>>{{0x00FF00, 0x0000FF}, {0xFFFFFF, 0}}));
   // The operator chooses in the first row's cell; a name no record has changes nothing.
   list.items = QStringList{QStringLiteral("Proof\tProof ok"), QStringLiteral("Ready\tGone")};
   page.updateRules();
