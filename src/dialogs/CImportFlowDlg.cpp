@@ -17,7 +17,11 @@ namespace dialogs {
 
 namespace {
 
-constexpr int createChoice = 0;
+const QString createText = QStringLiteral("Create");
+// 0x00BBGGRR
+constexpr int whiteColor = 0xFFFFFF;
+constexpr int blackColor = 0x000000;
+constexpr int errorColor = 0x0000E6;
 
 template <class List>
 std::vector<std::pair<int, QString>> records(const List& list) {
@@ -34,8 +38,7 @@ CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const 
                         {{nameText, ControlKind::label, {}},
                          {descriptionText, ControlKind::multiLine, QStringLiteral("Description")},
                          {linkText, ControlKind::link, QStringLiteral("More information on website")},
-                         {folderList, ControlKind::list, QStringLiteral("Flow Folder")},
-                         {folderCombo, ControlKind::combo, QStringLiteral("Existing Folder")},
+                         {folderList, ControlKind::cellTable, QStringLiteral("Flow Folder\tExisting Folder")},
                          {editButton, ControlKind::button, QStringLiteral("Edit")},
                          {searchReplaceButton, ControlKind::button, QStringLiteral("Search && Replace")},
                          {reachText, ControlKind::multiLine,
@@ -68,15 +71,18 @@ CImportFlowDlg::CImportFlowDlg(SettingsFile& target, const QString& path, const 
 
 CImportFlowDlg::~CImportFlowDlg() = default;
 
-QStringList CImportFlowDlg::rowTexts() const {
-  QStringList rows;
+void CImportFlowDlg::showRows() {
+  ControlState& list = control(folderList);
+  list.items.clear();
+  list.itemColors.clear();
+  list.itemTips.clear();
   for (const FlowImportFolder& row : import_->folders()) {
-    QString text = row.imported->path() + QStringLiteral("  ->  ") +
-                   (row.existing ? row.existing->path() : QStringLiteral("Create"));
-    if (!row.error.isEmpty()) text += QStringLiteral("  (") + row.error + QLatin1Char(')');
-    rows << text;
+    list.items << row.imported->path() + QLatin1Char('\t') + (row.existing ? row.existing->path() : createText);
+    // A row with an error is red on black, the error its tip.
+    list.itemColors.push_back(row.error.isEmpty() ? std::pair{whiteColor, blackColor} : std::pair{blackColor, errorColor});
+    list.itemTips << row.error;
   }
-  return rows;
+  requestPush();
 }
 
 void CImportFlowDlg::onInit() {
@@ -87,13 +93,15 @@ void CImportFlowDlg::onInit() {
   control(linkText).link = flow.link;
   setShown(linkText, !flow.link.isEmpty());
   setEnabled(descriptionText, false);
-  QStringList choices{QStringLiteral("Create")};
+  // The existing folder of each row is chosen in its cell.
+  QStringList choices{createText};
   for (const FolderNode* folder : existing_) choices << folder->path();
-  control(folderCombo).items = choices;
+  ControlState& list = control(folderList);
+  list.cellKinds = {ControlState::CellKind::text, ControlState::CellKind::combo};
+  list.cellChoices = {{}, choices};
   import_->validate();
-  control(folderList).items = rowTexts();
-  control(folderList).current = import_->folders().empty() ? -1 : 0;
-  row_ = -1;
+  showRows();
+  list.current = import_->folders().empty() ? -1 : 0;
   setEnabled(reachText, false);
   showReach();
   updateRules();
@@ -106,33 +114,23 @@ void CImportFlowDlg::showReach() {
 }
 
 void CImportFlowDlg::updateRules() {
-  ControlState& list = control(folderList);
-  ControlState& combo = control(folderCombo);
-  auto& rows = import_->folders();
-  setEnabled(folderCombo, list.current >= 0);
   setEnabled(editButton, bool(editFolder_));
-  if (list.current < 0 || std::size_t(list.current) >= rows.size()) return;
-  const FlowImportFolder& row = rows[std::size_t(list.current)];
-  if (list.current != row_) {
-    row_ = list.current;
-    const auto found = std::find(existing_.begin(), existing_.end(), row.existing);
-    combo.current = row.existing && found != existing_.end() ? int(found - existing_.begin()) + 1 : createChoice;
-    requestPush();
-    return;
+  const ControlState& list = control(folderList);
+  auto& rows = import_->folders();
+  bool chosen = false;
+  for (qsizetype index = 0; index < list.items.size() && std::size_t(index) < rows.size(); ++index) {
+    FlowImportFolder& row = rows[std::size_t(index)];
+    const QString choice = list.items[index].section(QLatin1Char('\t'), 1, 1);
+    if (choice == (row.existing ? row.existing->path() : createText)) continue;
+    const auto found = std::find_if(existing_.begin(), existing_.end(), [&](const FolderNode* folder) { return folder->path() == choice; });
+    if (choice != createText && found == existing_.end()) continue;
+    row.existing = choice == createText ? nullptr : *found;
+    chosen = true;
   }
-  chooseFolder(list.current, combo.current);
-}
-
-void CImportFlowDlg::chooseFolder(int row, int choice) {
-  if (choice < 0 || std::size_t(choice) > existing_.size()) return;
-  FlowImportFolder& folder = import_->folders()[std::size_t(row)];
-  FolderNode* chosen = choice == createChoice ? nullptr : existing_[std::size_t(choice - 1)];
-  if (chosen == folder.existing) return;
-  folder.existing = chosen;
+  if (!chosen) return;
   import_->validate();
-  control(folderList).items = rowTexts();
+  showRows();
   showReach();
-  requestPush();
 }
 
 void CImportFlowDlg::onCommand(int id) {
@@ -153,7 +151,7 @@ void CImportFlowDlg::onCommand(int id) {
     prompts_.message(error.message());
   }
   import_->validate();
-  control(folderList).items = rowTexts();
+  showRows();
   showReach();
 }
 
@@ -166,9 +164,8 @@ void CImportFlowDlg::editSelectedFolder() {
   }
   if (!editFolder_ || !editFolder_(*rows[std::size_t(row)].imported)) return;
   import_->validate();
-  control(folderList).items = rowTexts();
+  showRows();
   showReach();
-  requestPush();
 }
 
 void CImportFlowDlg::openFlowLink() {

@@ -30,9 +30,8 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   static constexpr int nameText = 1235;
   static constexpr int descriptionText = 1310;
   static constexpr int linkText = 1409;
+  // "Flow Folder" and "Existing Folder", the latter chosen in its cell.
   static constexpr int folderList = 1027;
-  // The "Existing Folder" choice of the selected row.
-  static constexpr int folderCombo = 1028;
   static constexpr int searchReplaceButton = 1328;
   static constexpr int editButton = 1097;
   // What the flow runs and names outside the program's folders (read only);
@@ -66,9 +65,9 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   // The link 1409: the flow's web address in the browser.
   void openFlowLink();
   void editSelectedFolder();
-  QStringList rowTexts() const;
+  // The rows as the import pairs them; rows with errors red, the error their tip.
+  void showRows();
   void showReach();
-  void chooseFolder(int row, int choice);
 
   std::unique_ptr<FlowImport> import_;
   Prompts& prompts_;
@@ -78,7 +77,6 @@ class CImportFlowDlg final : public CToolTipSheetPage {
   std::unique_ptr<ImportChoicePage> statusPage_;
   std::unique_ptr<ImportChoicePage> groupPage_;
   FlowGroup* imported_ = nullptr;
-  int row_ = -1;
   bool balloonShown_ = false;
 };
 

@@ -4,6 +4,8 @@
 // form copies them into its widgets and back. GUI thread only.
 #pragma once
 
+#include "dialogs/RowMenu.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +33,12 @@ inline constexpr int IDCANCEL = 2;
 // picture in the presenter's picture list (`pictures`; without one the
 // numbers are shown); cellTable: a table (as `table`) whose cells the
 // operator changes in place, each column as `cellKinds` says (text, edit,
-// combo of `cellChoices`, check box: "1" checked, "0" clear); value: a
-// text the operator reads but does not change (a total), its label beside it.
+// combo of `cellChoices`, check box: "1" checked, "0" clear; checkText: a
+// check box beside the text, the cell "1" or "0" and the text, an empty cell
+// without a box), its rows coloured by `itemColors` and single cells by
+// `cellBackgrounds`, with a tip per row in `itemTips`; a row set in
+// `itemLocked` shows its edit cells as plain text; value: a text the operator
+// reads but does not change (a total), its label beside it.
 enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText, table,
                          iconCombo, cellTable, value };
 
@@ -63,14 +69,17 @@ struct ControlState {
   bool checked = false;
   QStringList items;
   int current = -1;  // the selected item of a list, tree or combo; -1: none
-  std::vector<std::pair<int, int>> itemColors;  // colorList, table: background and text, 0x00BBGGRR
+  std::vector<std::pair<int, int>> itemColors;  // colorList, table, cellTable: background and text, 0x00BBGGRR
   std::vector<int> itemParents;                 // tree: the parent item's index, -1 at the top
-  std::vector<bool> itemChecks;                 // tree, list: a check box per item when not empty
+  std::vector<bool> itemChecks;                 // tree: a check box per item when not empty
   QStringList itemPictures;                     // list: a picture file per item (empty: none)
   QString link;                                 // link: what a click opens
-  enum class CellKind { text, edit, combo, check };
+  enum class CellKind { text, edit, combo, check, checkText };
   std::vector<CellKind> cellKinds;                // cellTable: per column (missing: text)
   std::vector<QStringList> cellChoices;           // cellTable: a combo column's choices
+  QStringList itemTips;                           // cellTable: the tooltip of every cell of a row
+  std::vector<bool> itemLocked;                   // cellTable: rows whose edit cells are plain text
+  std::vector<std::vector<int>> cellBackgrounds;  // cellTable: per row and column, 0x00BBGGRR; -1 the row's
   bool enabled = true;
   bool shown = true;
 };
@@ -131,6 +140,8 @@ class ControlFields {
   virtual QString getToolTipText(int controlId) const;
   // The pictures of an iconCombo; null: its numbers are shown.
   virtual const controls::CPngImageList* pictures(int /*comboId*/) const { return nullptr; }
+  // The commands of a list's context menu (a right click on a row); empty: none.
+  virtual RowMenuItems rowMenu(int /*listId*/) const { return {}; }
   // A tree whose check box on an item sets every item below it to the same state.
   virtual bool cascadesItemChecks(int /*treeId*/) const { return false; }
 

@@ -11,6 +11,7 @@
 #include "dialogs/ControlNames.h"
 #include "dialogs/PanelLayout.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/RowMenu.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -169,9 +170,17 @@ QStringList cellRows(const controls::CXListCtrl& cells, const ControlState& stat
   for (int row = 0; row < cells.GetItemCount(); ++row) {
     QStringList texts;
     for (int column = 0; column < cells.GetColumnCount(); ++column) {
-      texts << (cellKindOf(state, column) == ControlState::CellKind::check
-                    ? QString::number(cells.GetCheckbox(row, column) == 1 ? 1 : 0)
-                    : cells.GetItemText(row, column));
+      const QString checkState = QString::number(cells.GetCheckbox(row, column) == 1 ? 1 : 0);
+      switch (cellKindOf(state, column)) {
+        case ControlState::CellKind::check:
+          texts << checkState;
+          break;
+        case ControlState::CellKind::checkText:
+          texts << (cells.GetCheckbox(row, column) < 0 ? QString() : checkState + cells.GetItemText(row, column));
+          break;
+        default:
+          texts << cells.GetItemText(row, column);
+      }
     }
     rows << texts.join(QLatin1Char('\t'));
   }
@@ -194,7 +203,7 @@ void fillCells(controls::CXListCtrl& cells, ControlState& state) {
             break;
           case ControlState::CellKind::edit:
             cells.SetItemText(row, column, text);
-            cells.SetEdit(row, column);
+            if (std::size_t(row) >= state.itemLocked.size() || !state.itemLocked[std::size_t(row)]) cells.SetEdit(row, column);
             break;
           case ControlState::CellKind::combo:
             if (std::size_t(column) < state.cellChoices.size()) {
@@ -205,11 +214,34 @@ void fillCells(controls::CXListCtrl& cells, ControlState& state) {
           case ControlState::CellKind::check:
             cells.SetCheckbox(row, column, text == QLatin1String("1") ? 1 : 0);
             break;
+          case ControlState::CellKind::checkText:
+            cells.SetItemText(row, column, text.mid(1));
+            if (!text.isEmpty()) cells.SetCheckbox(row, column, text.startsWith(QLatin1Char('1')) ? 1 : 0);
+            break;
         }
       }
     }
   }
-  if (state.current >= 0 && state.current < cells.GetItemCount()) cells.SelectItem(state.current, true);
+  // Colours and tips follow on every push: a choice in a cell changes them, not the rows.
+  for (int row = 0; row < cells.GetItemCount(); ++row) {
+    const bool coloured = std::size_t(row) < state.itemColors.size();
+    const auto [background, foreground] = coloured ? state.itemColors[std::size_t(row)] : std::pair{0, 0};
+    const std::vector<int> noBackgrounds;
+    const std::vector<int>& backgrounds =
+        std::size_t(row) < state.cellBackgrounds.size() ? state.cellBackgrounds[std::size_t(row)] : noBackgrounds;
+    for (int column = 0; column < cells.GetColumnCount(); ++column) {
+      const int cellBackground = std::size_t(column) < backgrounds.size() ? backgrounds[std::size_t(column)] : -1;
+      cells.SetCellColors(row, column, coloured ? colorOf(foreground) : QColor(),
+                          cellBackground >= 0 ? colorOf(cellBackground) : coloured ? colorOf(background) : QColor());
+      cells.SetItemToolTipText(row, column, state.itemTips.value(row));
+    }
+  }
+  cells.viewport()->update();
+  // The fields' row becomes the only selected one (SelectItem adds to the selection).
+  if (state.current >= 0 && state.current < cells.GetItemCount() && cells.GetCurSel() != state.current) {
+    cells.clearSelection();
+    cells.SelectItem(state.current, true);
+  }
 }
 
 void acceptDialogOf(QWidget* control) {
@@ -277,6 +309,18 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
       continue;
     }
     layout.add(spec, widget);
+    if (RowMenuItems menu = fields_.rowMenu(spec.id); !menu.empty()) {
+      if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        const auto enabled = [this](int command) {
+          return !control(command) || fields_.control(command).enabled;
+        };
+        attachRowMenu(*view, std::move(menu), enabled, [this](int command) {
+          pull();
+          fields_.onCommand(command);
+          push();
+        });
+      }
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       connect(edit, &QLineEdit::textEdited, this, [this] { changed(); });
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -294,8 +338,6 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
       connect(list, &QListWidget::currentRowChanged, this, [this] { changed(); });
       connect(list, &QListWidget::itemClicked, this, [this, id = spec.id] { command(id); });
-      // A check box of an item.
-      connect(list, &QListWidget::itemChanged, this, [this] { changed(); });
       if (spec.kind == ControlKind::colorList) {
         connect(list, &QListWidget::itemDoubleClicked, this, [list] { acceptDialogOf(list); });
       }
@@ -390,10 +432,6 @@ void ControlPanel::push(int except) {
         list->addItems(state.items);
         showPictures(*list, state.itemPictures);
       }
-      for (int row = 0; row < list->count() && std::size_t(row) < state.itemChecks.size(); ++row) {
-        list->item(row)->setFlags(list->item(row)->flags() | Qt::ItemIsUserCheckable);
-        list->item(row)->setCheckState(state.itemChecks[std::size_t(row)] ? Qt::Checked : Qt::Unchecked);
-      }
       list->setCurrentRow(state.current);
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
       if (tree->property(tableKindProperty).toBool()) {
@@ -440,9 +478,6 @@ void ControlPanel::pull() {
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
       state.current = list->currentRow();
       state.text = list->currentItem() ? list->currentItem()->text() : QString();
-      for (int row = 0; row < list->count() && std::size_t(row) < state.itemChecks.size(); ++row) {
-        state.itemChecks[std::size_t(row)] = list->item(row)->checkState() == Qt::Checked;
-      }
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
       // The selected item: a tree that gets the focus has a current item, but none is chosen yet.
       const QTreeWidgetItem* chosen = tree->selectedItems().value(0);

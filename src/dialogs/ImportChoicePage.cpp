@@ -7,49 +7,43 @@ namespace dialogs {
 ImportChoicePage::ImportChoicePage(Texts texts, std::vector<FlowImportChoice>& choices,
                                    std::vector<std::pair<int, QString>> existing)
     : CToolTipPage(pageIdChoices, texts.title,
-                   {{rowList, ControlKind::list, texts.fileColumn}, {choiceCombo, ControlKind::combo, texts.chosenColumn}}),
+                   {{rowList, ControlKind::cellTable, texts.fileColumn + QLatin1Char('\t') + texts.chosenColumn}}),
       texts_(std::move(texts)), choices_(choices), existing_(std::move(existing)) {}
 
 QStringList ImportChoicePage::rowTexts() const {
   QStringList rows;
-  for (const FlowImportChoice& choice : choices_) rows << choice.fileName + QStringLiteral("  ->  ") + choice.chosenName;
+  for (const FlowImportChoice& choice : choices_) rows << choice.fileName + QLatin1Char('\t') + choice.chosenName;
   return rows;
 }
 
 void ImportChoicePage::onInit() {
-  control(rowList).items = rowTexts();
+  ControlState& list = control(rowList);
   QStringList names;
   for (const auto& [id, name] : existing_) names << name;
-  control(choiceCombo).items = names;
-  control(rowList).current = choices_.empty() ? -1 : 0;
-  row_ = -1;
-  updateRules();
+  // The existing record of each row is chosen in its cell.
+  list.cellKinds = {ControlState::CellKind::text, ControlState::CellKind::combo};
+  list.cellChoices = {{}, names};
+  list.items = rowTexts();
+  // A status-code row shows the file's colours.
+  list.itemColors.clear();
+  for (const FlowImportChoice& choice : choices_) list.itemColors.push_back(choice.fileColors.value_or(std::pair{0xFFFFFF, 0}));
+  list.current = choices_.empty() ? -1 : 0;
   requestPush();
 }
 
 void ImportChoicePage::updateRules() {
-  ControlState& list = control(rowList);
-  ControlState& combo = control(choiceCombo);
-  setEnabled(choiceCombo, list.current >= 0);
-  if (list.current < 0 || std::size_t(list.current) >= choices_.size()) return;
-  FlowImportChoice& choice = choices_[std::size_t(list.current)];
-  if (list.current != row_) {
-    // Another row: the combo shows its choice.
-    row_ = list.current;
-    combo.current = -1;
-    for (std::size_t i = 0; i < existing_.size(); ++i) {
-      if (existing_[i].first == choice.chosenId) combo.current = int(i);
+  const ControlState& list = control(rowList);
+  for (qsizetype index = 0; index < list.items.size() && std::size_t(index) < choices_.size(); ++index) {
+    FlowImportChoice& choice = choices_[std::size_t(index)];
+    const QString name = list.items[index].section(QLatin1Char('\t'), 1, 1);
+    if (name == choice.chosenName) continue;
+    for (const auto& [id, existingName] : existing_) {
+      if (existingName != name) continue;
+      choice.chosenId = id;
+      choice.chosenName = name;
+      break;
     }
-    requestPush();
-    return;
   }
-  if (combo.current < 0 || std::size_t(combo.current) >= existing_.size()) return;
-  const auto& [id, name] = existing_[std::size_t(combo.current)];
-  if (id == choice.chosenId) return;
-  choice.chosenId = id;
-  choice.chosenName = name;
-  list.items = rowTexts();
-  requestPush();
 }
 
 CToolTipPage::OpeningBalloon ImportChoicePage::openingBalloon() {

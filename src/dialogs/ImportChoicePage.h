@@ -1,7 +1,7 @@
 // A page of the import wizard (507) that pairs each status code or project
 // group of the flow file with an existing one of this installation: a row
-// per record of the file, and for the selected row the existing record
-// chosen for it. A choice is stored in the import at once.
+// per record of the file, the existing record chosen in its second cell. A
+// choice is stored in the import at once.
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
@@ -17,7 +17,6 @@ class ImportChoicePage final : public CToolTipPage {
  public:
   static constexpr int pageIdChoices = 507;
   static constexpr int rowList = 1027;
-  static constexpr int choiceCombo = 1028;
 
   struct Texts {
     QString title;         // the page's
@@ -38,7 +37,6 @@ class ImportChoicePage final : public CToolTipPage {
   Texts texts_;
   std::vector<FlowImportChoice>& choices_;
   std::vector<std::pair<int, QString>> existing_;
-  int row_ = -1;
 };
 
 }  // namespace dialogs

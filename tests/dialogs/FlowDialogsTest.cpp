@@ -87,21 +87,24 @@ TEST(ErrorListDlg, AFolderThatCannotBeMadeIsReportedWithItsError) {
   EXPECT_EQ(prompts.messages[0], QStringLiteral("Could not create %1/in (error 20)").arg(file));
 }
 
-TEST(ImportChoicePage, TheSelectedRowTakesTheChosenRecord) {
-  std::vector<FlowImportChoice> choices{{7, QStringLiteral("Proof"), 1, QStringLiteral("Ready"), false},
-                                        {8, QStringLiteral("Ready"), 1, QStringLiteral("Ready"), true}};
+TEST(ImportChoicePage, EachRowTakesTheRecordChosenInItsCell) {
+  std::vector<FlowImportChoice> choices{{7, QStringLiteral("Proof"), 1, QStringLiteral("Ready"), false, std::pair{0x00FF00, 0x0000FF}},
+                                        {8, QStringLiteral("Ready"), 1, QStringLiteral("Ready"), true, std::nullopt}};
   dialogs::ImportChoicePage page({QStringLiteral("Select Status Codes"), QStringLiteral("Flow StatusCode"),
                                   QStringLiteral("Existing StatusCode"), QStringLiteral("Choose statuscodes")},
                                  choices, {{1, QStringLiteral("Ready")}, {2, QStringLiteral("Proof ok")}});
   page.onInit();
-  EXPECT_EQ(page.control(dialogs::ImportChoicePage::rowList).items,
-            (QStringList{QStringLiteral("Proof  ->  Ready"), QStringLiteral("Ready  ->  Ready")}));
-  EXPECT_EQ(page.control(dialogs::ImportChoicePage::choiceCombo).current, 0);
-  page.control(dialogs::ImportChoicePage::choiceCombo).current = 1;
+  dialogs::ControlState& list = page.control(dialogs::ImportChoicePage::rowList);
+  EXPECT_EQ(list.items, (QStringList{QStringLiteral("Proof\tReady"), QStringLiteral("Ready\tReady")}));
+  EXPECT_EQ(list.cellChoices.at(1), (QStringList{QStringLiteral("Ready"), QStringLiteral("Proof ok")}));
+  // A row in the file's colours; one without colours black on white.
+  EXPECT_EQ(list.itemColors, (std::vector<std::pair<int, int>>{{0x00FF00, 0x0000FF}, {0xFFFFFF, 0}}));
+  // The operator chooses in the first row's cell; a name no record has changes nothing.
+  list.items = QStringList{QStringLiteral("Proof\tProof ok"), QStringLiteral("Ready\tGone")};
   page.updateRules();
   EXPECT_EQ(choices[0].chosenId, 2);
-  EXPECT_EQ(choices[1].chosenId, 1) << "only the selected row";
-  EXPECT_EQ(page.control(dialogs::ImportChoicePage::rowList).items[0], QStringLiteral("Proof  ->  Proof ok"));
+  EXPECT_EQ(choices[0].chosenName, QStringLiteral("Proof ok"));
+  EXPECT_EQ(choices[1].chosenId, 1);
   EXPECT_EQ(page.openingBalloon().text, QStringLiteral("Choose statuscodes"));
 }
 

@@ -98,11 +98,18 @@ TEST(FolderCompareDlg, TheOnlyOtherMirrorSourceIsComparedAndCheckedFilesChangeSt
   dialog.setChecked(CFolderCompare::limitAllRadio + 2, true);
   dialog.onCommand(CFolderCompare::selectNewer);
   EXPECT_EQ(dialog.text(CFolderCompare::checkedCount), QStringLiteral("1"));
-  EXPECT_TRUE(dialog.control(CFolderCompare::pairTable).items[0].contains(QStringLiteral("[x] A.PDF")));
+  EXPECT_EQ(dialog.control(CFolderCompare::pairTable).items[0].section(u'\t', 7, 7), QStringLiteral("1A.PDF"));
+  // A click on the left box of that row checks it too.
+  QString& row = dialog.control(CFolderCompare::pairTable).items[0];
+  ASSERT_EQ(row.section(u'\t', 1, 1), QStringLiteral("0a.pdf"));
+  row.replace(QStringLiteral("0a.pdf"), QStringLiteral("1a.pdf"));
+  dialog.updateRules();
+  EXPECT_EQ(dialog.text(CFolderCompare::checkedCount), QStringLiteral("2"));
+  EXPECT_EQ(dialog.control(CFolderCompare::pairTable).cellBackgrounds[0][3], 0x0000FF) << "the CRCs differ";
   dialog.onCommand(CFolderCompare::setRead);
-  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Change status to Force download (no undo after this) on 1 files?")});
+  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Change status to Force download (no undo after this) on 2 files?")});
   EXPECT_EQ(m.right.rootSubFolder.files[0]->scanState, scanOfferedAgain);
-  EXPECT_EQ(m.left.rootSubFolder.files[0]->scanState, scanReady);
+  EXPECT_EQ(m.left.rootSubFolder.files[0]->scanState, scanOfferedAgain);
   EXPECT_EQ(dialog.text(CFolderCompare::checkedCount), QStringLiteral("0")) << "the rows are rebuilt without checks";
 
   // The status filter shows the changed file alone; a page past the end shows nothing.

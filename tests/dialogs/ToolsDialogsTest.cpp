@@ -115,17 +115,17 @@ TEST(MonitorDialogsDlg, EditsTheWorkingCopyAndTakesItOverOnOk) {
   EXPECT_EQ(dialog.text(CMonitorDialogsDlg::waitEdit), QStringLiteral("700"));
   EXPECT_EQ(dialog.control(CMonitorDialogsDlg::boxList).items, QStringList{QStringLiteral("Warning\t#32770\tOK")});
   EXPECT_EQ(dialog.control(CMonitorDialogsDlg::controlList).items, QStringList{QStringLiteral("Yes")});
+  EXPECT_EQ(dialog.control(CMonitorDialogsDlg::textList).cellKinds.at(1), dialogs::ControlState::CellKind::check);
   // Typed cells survive New, which rebuilds the tables.
-  dialog.setText(CMonitorDialogsDlg::boxButtonEdit, QStringLiteral("&Cancel"));
-  dialog.setText(CMonitorDialogsDlg::textEdit, QStringLiteral("Save Changes?"));
+  dialog.control(CMonitorDialogsDlg::boxList).items[0] = QStringLiteral("Warning\t#32770\t&Cancel");
+  dialog.control(CMonitorDialogsDlg::textList).items[0] = QStringLiteral("Save Changes?\t1\t");
   dialog.updateRules();
   dialog.onCommand(CMonitorDialogsDlg::newText);
-  dialog.updateRules();
-  EXPECT_EQ(dialog.text(CMonitorDialogsDlg::textEdit), QStringLiteral("Insert dialog text here"));
+  EXPECT_EQ(dialog.control(CMonitorDialogsDlg::textList).items,
+            (QStringList{QStringLiteral("Save Changes?\t1\t"), QStringLiteral("Insert dialog text here\t0\t")}));
   EXPECT_TRUE(dialog.control(CMonitorDialogsDlg::controlList).items.isEmpty()) << "the new text is the current one";
   dialog.onCommand(CMonitorDialogsDlg::newControl);
-  dialog.updateRules();
-  dialog.setText(CMonitorDialogsDlg::controlEdit, QStringLiteral("&No\n"));
+  dialog.control(CMonitorDialogsDlg::controlList).items[0] = QStringLiteral("&No\n");
   dialog.updateRules();
   dialog.onCommand(CMonitorDialogsDlg::newBox);
   dialog.onCommand(CMonitorDialogsDlg::deleteBox);
@@ -137,6 +137,7 @@ TEST(MonitorDialogsDlg, EditsTheWorkingCopyAndTakesItOverOnOk) {
   EXPECT_EQ(taken.dialogs[0].defaultButton, QStringLiteral("Cancel"));
   ASSERT_EQ(taken.texts.size(), 2u);
   EXPECT_EQ(taken.texts[0].text, QStringLiteral("save changes?"));
+  EXPECT_TRUE(taken.texts[0].all);
   EXPECT_EQ(taken.texts[1].controls, QStringList{QStringLiteral("No")});
   EXPECT_EQ(stored, oneBoxOneText()) << "the settings change only where the window stores the copy";
 }

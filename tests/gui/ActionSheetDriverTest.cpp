@@ -85,7 +85,7 @@ TEST(ActionSheetDriver, CancelOfTheSheetAndOfItsDialogsLeavesTheSettingsAsTheyWe
                            "shot sms-notification\n"
                            "cancel\n"
                            "page Meta Data\n"
-                           "choose 1027 100 Customer\n"
+                           "choose 1027 Customer\n"
                            "press 1074\n"
                            "cancel\n"
                            "samexml")
@@ -129,6 +129,23 @@ TEST(ActionSheetDriver, PrefixesOfSetStatusEditTheStatusListWhichOkStores) {
   EXPECT_TRUE(saved.contains("prefixfolder=\"7\"")) << saved.toStdString();
 }
 
+TEST(ActionSheetDriver, TheRulesContextMenuMovesAndDeletesTheRuleRightClicked) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate);
+  auto* move = static_cast<actions::ActionNode*>(o.fileTemplate->actions().front());
+  actions::renameRuleStruct first, second;
+  first.type = second.type = actions::renameInsertCounter;
+  first.atText = QStringLiteral("1");
+  second.atText = QStringLiteral("2");
+  move->renameRules = {first, second};
+  // Move Up of the second rule, then Delete of the row below it: the first rule goes.
+  o.command(*move, gui::cmdEdit, QStringLiteral("page Rename\nrowmenu 1027 1 32843\nrowmenu 1027 1 32842\ncancel\nsamexml"));
+  ASSERT_EQ(move->renameRules.size(), 2u);
+  o.command(*move, gui::cmdEdit, QStringLiteral("page Rename\nrowmenu 1027 1 32843\nrowmenu 1027 1 32842\nok"));
+  ASSERT_EQ(move->renameRules.size(), 1u);
+  EXPECT_EQ(move->renameRules[0].atText, QStringLiteral("2"));
+}
+
 // The demo's move action with a counter rule at 5: Reset Counter is carried
 // out only by the sheet's OK.
 TEST(ActionSheetDriver, ResetCounterTakesEffectOnlyWithTheSheetsOk) {
@@ -157,6 +174,34 @@ TEST(ActionSheetDriver, ResetCounterTakesEffectOnlyWithTheSheetsOk) {
   o.command(*move, gui::cmdEdit, resetInANewRule + QStringLiteral("ok\nexpectxml action renamecounter 0"));
   EXPECT_EQ(move->renameCounter, 0);
   EXPECT_EQ(move->renameRules.size(), 2u);
+}
+
+TEST(ActionSheetDriver, MetaDataRowsAreChangedInTheirCells) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate && o.out);
+  const int custom = MetaFieldList::builtInCount;
+  o.command(*o.fileTemplate, gui::cmdCopyFolder,
+            QStringLiteral("press 1031\n"
+                           "choose 1027 %1\n"
+                           "ok\n"
+                           "page Meta Data\n"
+                           "press 1296\n"
+                           "expectcell 1027 %2 2 Enter name of ID here\n"
+                           "setcell 1027 %2 1 120\n"
+                           "setcell 1027 %2 2 Job number\n"
+                           "clickcell 1027 %2 0\n"
+                           "clickcell 1027 3 0\n"
+                           "expectcell 1027 3 0 1\n"
+                           "shot meta-data\n"
+                           "ok")
+                .arg(o.out->path())
+                .arg(custom));
+  ASSERT_EQ(o.fileTemplate->actions().size(), 2u);
+  // The new action goes before the existing one.
+  const auto* copy = static_cast<const actions::ActionNode*>(o.fileTemplate->actions().front());
+  const int builtIn = o.driver->backend().settingsFile()->metaFields().fields()[3].id;
+  EXPECT_EQ(copy->metaIds, (std::vector<int>{builtIn, 120}));
+  EXPECT_TRUE(o.driver->backend().settingsFile()->metaFields().contains(120));
 }
 
 TEST(ActionSheetDriver, TwoMetaDataRowsWithOneIdKeepThePageWithABalloon) {

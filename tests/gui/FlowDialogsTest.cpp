@@ -112,6 +112,7 @@ TEST(FlowDialogs, TheImportShowsTheFlowsLinkAndEditsAFolderOfTheFile) {
                              "set 1005 %1\n"
                              "ok\n"
                              "waititem 1027 %1\n"
+                             "choosecell 1027 0 1 Create\n"
                              "cancel\n"
                              "samexml\n")
                   .arg(moved));
@@ -130,6 +131,8 @@ TEST(FlowDialogs, AnImportMovesTheFilesFoldersBySearchAndReplace) {
   driver.prompts().answers.push_back(exported);
   // The demo's own folders exist: its source folder cannot be taken twice.
   driver.play(QStringLiteral("menu 32929\n"
+                             "expectcell 1027 0 1 %1/demo/In/\n"
+                             "expectcelltip 1027 0 1 Both new and existing folder are source folders\n"
                              "press 12324\n"
                              "press 12324\n"
                              "ok\n"
@@ -140,10 +143,13 @@ TEST(FlowDialogs, AnImportMovesTheFilesFoldersBySearchAndReplace) {
                              "set 1175 DEMO/in\n"
                              "set 1328 copy\n"
                              "ok\n"
-                             "choose 1028 Create\n"
+                             "choosecell 1027 0 1 Create\n"
+                             "expectcelltip 1027 0 1 \n"
+                             "shot import-folders\n"
                              "press 12324\n"
                              "press 12324\n"
-                             "ok\n"));
+                             "ok\n")
+                  .arg(folder.path()));
   ASSERT_EQ(flowNames(driver), (QStringList{QStringLiteral("Demo flow"), QStringLiteral("Demo flow")}));
   EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/copy/")).exists());
   EXPECT_EQ(modelOf(driver).flows()[1]->children()[0]->name, folder.path() + QStringLiteral("/copy/"));

@@ -140,6 +140,18 @@ TEST_F(FolderListDriver, MoveFoldersFromTheFolderListMovesTheTargetFolder) {
   EXPECT_EQ(moved->path(), QDir(home_).filePath(QStringLiteral("demo/Moved/")));
 }
 
+TEST_F(FolderListDriver, ARowsContextMenuRunsItsCommandOnThatFolder) {
+  ActionNodeBase* move = demoTemplate().actions().front();
+  EXPECT_FALSE(nodeCommand(*move, gui::cmdNewDestinationFolder,
+                           QStringLiteral("rowmenu 1027 0 32842\n"
+                                          "expectbox Folders in use cannot be deleted, remove folder from flow\n"
+                                          "rowmenu 1027 1 32841\n"
+                                          "expectcaption Folder Settings\n"
+                                          "cancel\n"
+                                          "cancel\n"
+                                          "samexml\n")));
+}
+
 TEST_F(FolderListDriver, CancelOfTheFolderListAndOfMoveFoldersChangesNothing) {
   ActionNodeBase* move = demoTemplate().actions().front();
   FolderNode* destination = move->folderLinks().destination;
@@ -178,11 +190,21 @@ TEST_F(FolderListDriver, CompareFoldersShowsTheDifferences) {
   add(out, "Brochure.PDF", 1'200'000, 0x4321);
   add(out, "flyer.pdf", 300'000, 0x77);
   dialogs::CFolderCompare compare(model(), driver_.prompts(), out, {});
-  driver_.playWith(QStringLiteral("shot compare-folders\ncancel\n"), [&] {
-    dialogs::runDialog(compare, driver_, driver_.prompts(), &driver_.frame());
-  });
+  // The left box of the first pair (Brochure.PDF, the CRCs differ) is ticked in its cell.
+  driver_.playWith(QStringLiteral("expectcell 1027 0 7 0\n"
+                                  "clickcell 1027 0 1\n"
+                                  "expectcell 1027 0 1 1\n"
+                                  "expecttext 1306 1\n"
+                                  "shot compare-folders\n"
+                                  "press 1288\n"
+                                  "expectcell 1027 0 1 0\n"
+                                  "cancel\n"),
+                   [&] { dialogs::runDialog(compare, driver_, driver_.prompts(), &driver_.frame()); });
   EXPECT_EQ(compare.rightFolder(), &in) << "the only other mirror source folder";
   EXPECT_EQ(compare.rowPairs().size(), 3U);
+  EXPECT_EQ(driver_.prompts().messages.last(), QStringLiteral("Change status to Force download (no undo after this) on 1 files?"));
+  EXPECT_EQ(out.rootSubFolder.files[0]->scanState, scanOfferedAgain);
+  EXPECT_NE(in.rootSubFolder.files[0]->scanState, scanOfferedAgain);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QListWidget>
@@ -237,6 +238,16 @@ QTreeWidgetItem* treeItem(QTreeWidget* tree, const QString& text) {
   return nullptr;
 }
 
+// The first row of a cell table with a cell of that text; -1 when none.
+int cellRow(const controls::CXListCtrl* cells, const QString& text) {
+  for (int row = 0; cells && row < cells->GetItemCount(); ++row) {
+    for (int column = 0; column < cells->GetColumnCount(); ++column) {
+      if (cells->GetItemText(row, column) == text) return row;
+    }
+  }
+  return -1;
+}
+
 // The control with that id the operator sees (a sheet's other pages are hidden).
 QWidget* shownControl(QDialog& dialog, int id) {
   for (QWidget* widget : dialog.findChildren<QWidget*>()) {
@@ -329,6 +340,11 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       QListWidgetItem* item = list->findItems(rest, Qt::MatchExactly).front();
       list->setCurrentItem(item);
       Q_EMIT list->itemClicked(item);
+    } else if (const int row = cellRow(dynamic_cast<controls::CXListCtrl*>(&widget), rest); row >= 0) {
+      auto& cells = dynamic_cast<controls::CXListCtrl&>(widget);
+      cells.clearSelection();
+      cells.SelectItem(row, true);
+      QApplication::processEvents();
     } else if (QTreeWidgetItem* item = treeItem(qobject_cast<QTreeWidget*>(&widget), rest)) {
       // A table's row is found by any of its cells; its click reaches the
       // presenter. Choosing may rebuild the rows: the click goes to the row now current.
@@ -351,6 +367,14 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       if (auto* list = qobject_cast<QListWidget*>(&control())) {
         for (int row = 0; row < list->count(); ++row) {
           if (list->item(row)->text().contains(rest)) return true;
+        }
+        return false;
+      }
+      if (auto* cells = dynamic_cast<controls::CXListCtrl*>(&control())) {
+        for (int row = 0; row < cells->GetItemCount(); ++row) {
+          for (int column = 0; column < cells->GetColumnCount(); ++column) {
+            if (cells->GetItemText(row, column).contains(rest)) return true;
+          }
         }
         return false;
       }
@@ -402,6 +426,7 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     auto* cells = dynamic_cast<controls::CXListCtrl*>(&control());
     const int row = command.value(2).toInt(), column = command.value(3).toInt();
     if (!cells) throw std::runtime_error("GUI driver: no cell table for " + command.join(u' ').toStdString());
+    cells->scrollTo(cells->model()->index(row, column));
     QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->cellRect(row, column).center());
     QLineEdit* box = cells->editBox();
     if (!box) throw std::runtime_error("GUI driver: no edit cell at " + command.join(u' ').toStdString());
@@ -413,6 +438,7 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     auto* cells = dynamic_cast<controls::CXListCtrl*>(&control());
     const int row = command.value(2).toInt(), column = command.value(3).toInt();
     if (!cells) throw std::runtime_error("GUI driver: no cell table for " + command.join(u' ').toStdString());
+    cells->scrollTo(cells->model()->index(row, column));
     QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->cellRect(row, column).center());
     QComboBox* combo = cells->comboBox();
     const int choice = combo ? combo->findText(command.mid(4).join(u' ')) : -1;
@@ -420,6 +446,47 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     combo->setCurrentIndex(choice);
     QTest::keyClick(combo, Qt::Key_Return);
     eventuallyWithEvents([cells] { return cells->comboBox() == nullptr; }, 5'000);
+  } else if (verb == QLatin1String("clickcell")) {
+    // A click on a cell: selects its row, flips a check box.
+    auto* cells = dynamic_cast<controls::CXListCtrl*>(&control());
+    const int row = command.value(2).toInt(), column = command.value(3).toInt();
+    if (!cells || row >= cells->GetItemCount()) throw std::runtime_error("GUI driver: no cell for " + command.join(u' ').toStdString());
+    cells->scrollTo(cells->model()->index(row, column));
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->cellRect(row, column).center());
+    QApplication::processEvents();
+  } else if (verb == QLatin1String("expectcell") || verb == QLatin1String("expectcelltip")) {
+    auto* cells = dynamic_cast<controls::CXListCtrl*>(&control());
+    const int row = command.value(2).toInt(), column = command.value(3).toInt();
+    const QString wanted = command.mid(4).join(u' ');
+    QString shown;
+    if (cells) {
+      const QModelIndex cell = cells->model()->index(row, column);
+      shown = verb == QLatin1String("expectcell") ? cells->GetItemText(row, column) : cell.data(Qt::ToolTipRole).toString();
+      if (cells->GetCheckbox(row, column) >= 0) shown = QString::number(cells->GetCheckbox(row, column));
+    }
+    if (shown != wanted) {
+      throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + shown.toStdString() + '"');
+    }
+  } else if (verb == QLatin1String("rowmenu")) {
+    // A right click on the row, then the command of the menu it opens.
+    auto* view = qobject_cast<QAbstractItemView*>(&control());
+    const QModelIndex row = view ? view->model()->index(command.value(2).toInt(), 0) : QModelIndex();
+    if (!row.isValid()) throw std::runtime_error("GUI driver: no row for " + command.join(u' ').toStdString());
+    view->scrollTo(row);
+    Q_EMIT view->customContextMenuRequested(view->visualRect(row).center());
+    QMenu* menu = nullptr;
+    for (QMenu* shown : view->findChildren<QMenu*>()) {
+      if (shown->isVisible()) menu = shown;
+    }
+    QAction* chosen = nullptr;
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+      if (action->data().toInt() == command.value(3).toInt()) chosen = action;
+    }
+    if (menu) menu->close();
+    if (!chosen || !chosen->isEnabled()) {
+      throw std::runtime_error("GUI driver: no row menu offering " + command.join(u' ').toStdString());
+    }
+    chosen->trigger();
   } else if (verb == QLatin1String("closebox")) {
     dialog.close();
   } else if (verb == QLatin1String("clicklink")) {

@@ -26,10 +26,11 @@
 //   set <id> <text> | check <id> 0|1 | choose <id> <text>   fill the control with that id
 //                                           (choose in a picture combo takes the picture's number;
 //                                           in a list it is a click on the item; in a table,
-//                                           on the first row with a cell of that text)
+//                                           on the first row with a cell of that text; in a cell
+//                                           table it selects that row)
 //   checkitem <id> <text>                   ticks the first item of that text in a tree with check
 //                                           boxes (waiting up to 10 s for a worker to list it)
-//   waititem <id> <text>                    until a list or tree shows an item holding the text (20 s)
+//   waititem <id> <text>                    until a list, tree or cell table shows an item holding the text (20 s)
 //   dropfiles <path>...                     drops local files and folders on the dialog
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
@@ -37,6 +38,11 @@
 //   clicklink <id>                          clicks a link control
 //   setcell <id> <row> <column> <text>      types the text into an edit cell of a cell table (click, Enter)
 //   choosecell <id> <row> <column> <text>   chooses that text in a combo cell of a cell table (click, Enter)
+//   rowmenu <id> <row> <command>            right-clicks a row of a list or table and chooses the command
+//                                           of the menu it opens
+//   clickcell <id> <row> <column>           clicks a cell of a cell table (selects the row, flips a check box)
+//   expectcell <id> <row> <column> <text>   a cell shows that text (a check box cell: 1 or 0)
+//   expectcelltip <id> <row> <column> <text> a cell's tooltip is that text
 //   expectpictures <id> <count>             a picture combo offers that many items, each with its picture
 //   expectcaption <text>                    the dialog's caption is that text
 //   expectballoon <id> <text>               the balloon shows the text at that control

@@ -83,6 +83,9 @@ TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
 
   // The order dialog of a folder with templates; Cancel keeps the order.
   driver.playWith(QStringLiteral("choose 1027 1. : All files (*.*)\n"
+                                 "rowmenu 1027 0 32841\n"
+                                 "expectcaption Template properties\n"
+                                 "cancel\n"
                                  "dropfiles /tmp/jobs/b.pdf\n"
                                  "expecttext 1176 b.pdf\n"
                                  "set 1176 a.pdf\n"

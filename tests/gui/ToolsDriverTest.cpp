@@ -75,7 +75,7 @@ TEST(ToolsDriver, TheDialogMonitorSearchesTheWindowTreeAndStoresOnlyOnOk) {
   start.windowSystem = &windows;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"), start);
   ASSERT_TRUE(driver.waitUntilLoaded());
-  driver.play(QStringLiteral("menu 32943\npress 1012\npress 1013\ncancel\nsamexml\n"
+  driver.play(QStringLiteral("menu 32943\npress 1012\nsetcell 1006 0 2 OK\npress 1013\nclickcell 1007 0 1\ncancel\nsamexml\n"
                              "menu 32943\n"
                              "press 1011\n"
                              "press 1011\n"
@@ -87,12 +87,19 @@ TEST(ToolsDriver, TheDialogMonitorSearchesTheWindowTreeAndStoresOnlyOnOk) {
                              "cancel\n"
                              "set 1010 100\n"
                              "check 1009 1\n"
+                             "setcell 1006 0 2 &Yes\n"
+                             "setcell 1007 0 2 /bin/true\n"
+                             "clickcell 1007 0 1\n"
+                             "expectcell 1007 0 1 1\n"
                              "shot monitor-dialogs\n"
                              "ok\n"
                              "expectxml monitordialogs waitclick 500\n"
                              "expectxml monitordialogs enable 1\n"
                              "expectxml dialog class #32770\n"
-                             "expectxml dialogtext text do you want to save changes?\n"));
+                             "expectxml dialog defaultbutton Yes\n"
+                             "expectxml dialogtext text do you want to save changes?\n"
+                             "expectxml dialogtext all 1\n"
+                             "expectxml dialogtext commandline /bin/true\n"));
 }
 
 TEST(ToolsDriver, TheDialogMonitorsCloseBoxAsksToSaveAChangedCopy) {

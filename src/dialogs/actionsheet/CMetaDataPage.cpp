@@ -28,17 +28,14 @@ bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 bool isXmlKind(const actions::ActionNode& work) { return work.kind() == actionXmlToQuorvane; }
 
-std::vector<ControlSpec> metaDataControls(bool xmlKind) {
+std::vector<ControlSpec> metaDataControls() {
   return {{0, ControlKind::group, QStringLiteral("Synchronize with Quorvane")},
           {CMetaDataPage::disableRadio, ControlKind::radio, QStringLiteral("Disable")},
           {CMetaDataPage::putRadio, ControlKind::radio, QStringLiteral("Put"), Place::beside},
           {CMetaDataPage::getRadio, ControlKind::radio, QStringLiteral("Get"), Place::beside},
           {CMetaDataPage::emptyFieldsCheck, ControlKind::check, QStringLiteral("Upload empty fields to Quorvane")},
           {0, ControlKind::group, QStringLiteral("ID's")},
-          {CMetaDataPage::fieldList, ControlKind::list, {}},
-          {CMetaDataPage::rowEnable, xmlKind ? ControlKind::combo : ControlKind::check, QStringLiteral("Enable")},
-          {CMetaDataPage::rowId, ControlKind::edit, QStringLiteral("ID"), Place::row, Width::number},
-          {CMetaDataPage::rowName, ControlKind::edit, QStringLiteral("Metadata type")},
+          {CMetaDataPage::fieldList, ControlKind::cellTable, QStringLiteral("Enable\tID\tMetadata type")},
           {CMetaDataPage::addButton, ControlKind::button, QStringLiteral("Add Custom")},
           {CMetaDataPage::deleteButton, ControlKind::button, QStringLiteral("Delete Custom")}};
 }
@@ -46,7 +43,7 @@ std::vector<ControlSpec> metaDataControls(bool xmlKind) {
 }  // namespace
 
 CMetaDataPage::CMetaDataPage(CActionPage& sheet)
-    : CToolTipPage(pageIdMetaData, QStringLiteral("Meta Data"), metaDataControls(isXmlKind(sheet.work()))),
+    : CToolTipPage(pageIdMetaData, QStringLiteral("Meta Data"), metaDataControls()),
       sheet_(sheet) {}
 
 void CMetaDataPage::onInit() {
@@ -63,80 +60,69 @@ void CMetaDataPage::onInit() {
     }
     rows_.push_back(row);
   }
+  // Enable is a check box, for the XML kind a combo of its five choices;
+  // only custom rows change their id and name in place.
+  ControlState& list = control(fieldList);
+  list.cellKinds = {xml ? ControlState::CellKind::combo : ControlState::CellKind::check, ControlState::CellKind::edit,
+                    ControlState::CellKind::edit};
+  list.cellChoices = {xml ? xmlChoices() : QStringList(), {}, {}};
   if (xml) {
     work.metadataMode = 1;
-    control(rowEnable).items = xmlChoices();
     for (int radio = disableRadio; radio <= getRadio; ++radio) setEnabled(radio, false);
     setShown(emptyFieldsCheck, false);
   }
   const int mode = std::clamp(work.metadataMode, 0, 2);
   for (int radio = disableRadio; radio <= getRadio; ++radio) setChecked(radio, radio == disableRadio + mode);
   setChecked(emptyFieldsCheck, work.uploadEmptyMeta);
-  shownRow_ = -1;
   control(fieldList).current = rows_.empty() ? -1 : 0;
   showRows();
   updateRules();
 }
 
 QString CMetaDataPage::rowText(const Row& row) const {
-  // The XML action's rows name their choice; the others have a check box.
-  const QString state = isXmlKind(sheet_.work()) ? xmlChoices().value(row.choice) + QLatin1Char(' ') : QString();
-  return state + row.id + QLatin1Char(' ') + row.name;
+  const QString enable = isXmlKind(sheet_.work()) ? xmlChoices().value(row.choice) : QString::number(row.choice ? 1 : 0);
+  return QStringList{enable, row.id, row.name}.join(QLatin1Char('\t'));
 }
 
 void CMetaDataPage::showRows() {
   ControlState& list = control(fieldList);
   list.items.clear();
-  list.itemChecks.clear();
-  for (const Row& row : rows_) {
-    list.items << rowText(row);
-    if (!isXmlKind(sheet_.work())) list.itemChecks.push_back(row.choice != 0);
+  list.itemLocked.clear();
+  for (std::size_t index = 0; index < rows_.size(); ++index) {
+    list.items << rowText(rows_[index]);
+    list.itemLocked.push_back(index < std::size_t(MetaFieldList::builtInCount));
   }
   requestPush();
 }
 
-void CMetaDataPage::updateRules() {
-  // A row's check box ticked in the list: its choice, and the editor when it is the chosen row.
-  const std::vector<bool>& ticks = control(fieldList).itemChecks;
-  for (std::size_t row = 0; row < ticks.size() && row < rows_.size(); ++row) {
-    if (ticks[row] == (rows_[row].choice != 0)) continue;
-    rows_[row].choice = ticks[row] ? 1 : 0;
-    if (int(row) == shownRow_) setChecked(rowEnable, ticks[row]);
+void CMetaDataPage::takeCells() {
+  const ControlState& list = control(fieldList);
+  const bool xml = isXmlKind(sheet_.work());
+  for (qsizetype index = 0; index < list.items.size() && std::size_t(index) < rows_.size(); ++index) {
+    const QStringList cells = list.items[index].split(QLatin1Char('\t'));
+    Row& row = rows_[std::size_t(index)];
+    row.choice = xml ? std::max(0, int(xmlChoices().indexOf(cells.value(0)))) : int(cells.value(0) == QLatin1String("1"));
+    if (index >= MetaFieldList::builtInCount) {
+      row.id = cells.value(1);
+      row.name = cells.value(2);
+    }
   }
+}
+
+void CMetaDataPage::updateRules() {
   for (int radio = disableRadio; radio <= getRadio; ++radio) {
     if (checked(radio) && control(radio).enabled) sheet_.work().metadataMode = radio - disableRadio;
   }
+  takeCells();
   const int current = control(fieldList).current;
-  const bool rowChosen = current >= 0 && std::size_t(current) < rows_.size();
-  const bool custom = rowChosen && current >= MetaFieldList::builtInCount;
-  setEnabled(rowEnable, rowChosen);
-  setEnabled(rowId, custom);
-  setEnabled(rowName, custom);
-  setEnabled(deleteButton, custom);
-  if (!rowChosen) return;
-  Row& row = rows_[std::size_t(current)];
-  if (current != shownRow_) {
-    // Another row: its cells go into the editors.
-    shownRow_ = current;
-    if (isXmlKind(sheet_.work())) control(rowEnable).current = row.choice;
-    else setChecked(rowEnable, row.choice != 0);
-    setText(rowId, row.id);
-    setText(rowName, row.name);
-    requestPush();
-    return;
-  }
-  const Row edited{isXmlKind(sheet_.work()) ? std::max(0, control(rowEnable).current) : int(checked(rowEnable)),
-                   custom ? text(rowId) : row.id, custom ? text(rowName) : row.name};
-  if (edited.choice == row.choice && edited.id == row.id && edited.name == row.name) return;
-  row = edited;
-  showRows();
+  setEnabled(deleteButton, current >= MetaFieldList::builtInCount && std::size_t(current) < rows_.size());
 }
 
 void CMetaDataPage::onCommand(int id) {
+  takeCells();
   if (id == addButton) {
     rows_.push_back(Row{0, QStringLiteral("100"), QStringLiteral("Enter name of ID here")});
     control(fieldList).current = int(rows_.size()) - 1;
-    shownRow_ = -1;
     showRows();
     updateRules();
   } else if (id == deleteButton) {
@@ -165,12 +151,12 @@ void CMetaDataPage::deleteCustom() {
   // Carried out when the sheet ends with OK.
   sheet_.pending().removedMetaIds.push_back(fieldId);
   control(fieldList).current = std::min(current, int(rows_.size()) - 1);
-  shownRow_ = -1;
   showRows();
   updateRules();
 }
 
 bool CMetaDataPage::onKillActive() {
+  takeCells();
   std::set<int> seen;
   for (const Row& row : rows_) {
     if (!seen.insert(row.id.toInt()).second) throwCode(fieldList, "ID %i is more than once in list", row.id.toInt());

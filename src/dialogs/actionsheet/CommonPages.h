@@ -99,9 +99,8 @@ class CMetaDataPage final : public CToolTipPage {
  public:
   static constexpr int pageIdMetaData = 482;
   static constexpr int disableRadio = 1371, putRadio = 1372, getRadio = 1373, emptyFieldsCheck = 1428;
+  // Rows "Enable", "ID", "Metadata type", changed in their cells.
   static constexpr int fieldList = 1027, addButton = 1296, deleteButton = 1074;
-  // The selected row's cells (the list's in-cell editors).
-  static constexpr int rowEnable = 1501, rowId = 1502, rowName = 1503;
 
   explicit CMetaDataPage(CActionPage& sheet);
   void onInit() override;
@@ -121,10 +120,11 @@ class CMetaDataPage final : public CToolTipPage {
  private:
   QString rowText(const Row& row) const;
   void showRows();
+  // The rows as the operator left their cells.
+  void takeCells();
   void deleteCustom();
   CActionPage& sheet_;
   std::vector<Row> rows_;
-  int shownRow_ = -1;
 };
 
 }  // namespace dialogs

@@ -13,10 +13,14 @@ namespace dialogs {
 
 namespace {
 
-// 0x00BBGGRR of the rows: RGB(0, 191, 255) left, RGB(0, 100, 255) right, RGB(255, 0, 0) a difference.
+// 0x00BBGGRR of the cells: RGB(0, 191, 255) left, RGB(0, 100, 255) right,
+// RGB(0, 255, 0) the later time, RGB(255, 0, 0) the earlier one and a difference.
 constexpr int leftColour = 0xFFBF00;
 constexpr int rightColour = 0xFF6400;
+constexpr int laterColour = 0x00FF00;
 constexpr int differenceColour = 0x0000FF;
+constexpr int sideColumns = 6;
+constexpr int nameColumn = 1, timeColumn = 2, crcColumn = 3, sizeColumn = 4;
 
 QString timeText(std::int64_t seconds) {
   const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds);
@@ -24,15 +28,29 @@ QString timeText(std::int64_t seconds) {
                            t.time().hour(), t.time().minute(), t.time().second());
 }
 
+// The file name carries its check box ("1" or "0" before it).
 QStringList sideCells(const std::optional<ComparedFile>& file, const QStringList& sub, bool checked) {
   if (!file) return {QString(), QString(), QString(), QString(), QString(), QString()};
-  return {sub.join(QLatin1Char('/')), (checked ? QStringLiteral("[x] ") : QString()) + file->name, timeText(file->time),
+  return {sub.join(QLatin1Char('/')), (checked ? QStringLiteral("1") : QStringLiteral("0")) + file->name, timeText(file->time),
           QString::number(file->crc), QString::number(file->size), CFolderCompare::stateName(file->state)};
 }
 
-bool differ(const FilePair& pair) {
-  return pair.left && pair.right &&
-         (pair.left->time != pair.right->time || pair.left->size != pair.right->size || pair.left->crc != pair.right->crc);
+// Each side's colour, the later and earlier time and the differing size and CRC marked.
+std::vector<int> pairBackgrounds(const FilePair& pair) {
+  std::vector<int> colours(2 * sideColumns, -1);
+  for (int column = 0; column < sideColumns; ++column) {
+    if (pair.left) colours[std::size_t(column)] = leftColour;
+    if (pair.right) colours[std::size_t(sideColumns + column)] = rightColour;
+  }
+  if (!pair.left || !pair.right) return colours;
+  if (pair.left->time != pair.right->time) {
+    const bool leftLater = pair.left->time > pair.right->time;
+    colours[timeColumn] = leftLater ? laterColour : differenceColour;
+    colours[sideColumns + timeColumn] = leftLater ? differenceColour : laterColour;
+  }
+  if (pair.left->size != pair.right->size) colours[sizeColumn] = colours[sideColumns + sizeColumn] = differenceColour;
+  if (pair.left->crc != pair.right->crc) colours[crcColumn] = colours[sideColumns + crcColumn] = differenceColour;
+  return colours;
 }
 
 QString megabytes(std::uint64_t bytes) { return QString::number(bytes / 1000000); }
@@ -79,7 +97,7 @@ CFolderCompare::CFolderCompare(FlowModel& model, Prompts& prompts, FolderNode& l
            {nextPage, ControlKind::button, QStringLiteral("Next")},
            {previousPage, ControlKind::button, QStringLiteral("Previous")},
            {0, ControlKind::group, {}},
-           {pairTable, ControlKind::table,
+           {pairTable, ControlKind::cellTable,
             QStringLiteral("Subfolder\tFilename\tTime\tCRC32\tSize\tStatus\tSubfolder\tFilename\tTime\tCRC32\tSize\tStatus")}}),
       model_(model), prompts_(prompts), left_(left), runDialog_(std::move(runDialog)) {}
 
@@ -94,6 +112,10 @@ void CFolderCompare::onInit() {
   setChecked(limitAllRadio, true);
   setChecked(showAllRadio + showMissingAndDifferences, true);
   setText(leftPath, left_.path());
+  // The file names carry the check boxes.
+  ControlState& table = control(pairTable);
+  table.cellKinds.assign(2 * sideColumns, ControlState::CellKind::text);
+  table.cellKinds[nameColumn] = table.cellKinds[sideColumns + nameColumn] = ControlState::CellKind::checkText;
   ControlState& combo = control(stateCombo);
   for (int state = 0; state < 7; ++state) combo.items << stateName(state);
   combo.items << QStringLiteral("All");
@@ -116,6 +138,7 @@ int CFolderCompare::radioIn(int first, int count) const {
 }
 
 void CFolderCompare::updateRules() {
+  takeChecks();
   const int show = radioIn(showAllRadio, 4);
   const int filter = control(stateCombo).current < 0 ? anyScanState : control(stateCombo).current;
   if (show == show_ && filter == stateFilter_) return;
@@ -149,12 +172,12 @@ void CFolderCompare::show() {
   setText(rightSize, megabytes(view.rightBytes));
   ControlState& table = control(pairTable);
   table.items.clear();
-  table.itemColors.clear();
+  table.cellBackgrounds.clear();
   table.current = -1;
   for (std::size_t row = 0; row < rows_.size(); ++row) {
     const FilePair& pair = pairs_[rows_[row]];
     table.items << (sideCells(pair.left, pair.leftSub, false) + sideCells(pair.right, pair.rightSub, false)).join(u'\t');
-    table.itemColors.emplace_back(differ(pair) ? differenceColour : pair.left ? leftColour : rightColour, 0);
+    table.cellBackgrounds.push_back(pairBackgrounds(pair));
   }
   showSelected();
   requestPush();
@@ -211,14 +234,17 @@ void CFolderCompare::select(int id) {
   showSelected();
 }
 
-void CFolderCompare::toggleRow(int row) {
-  if (row < 0 || std::size_t(row) >= rows_.size()) return;
-  const FilePair& pair = pairs_[rows_[std::size_t(row)]];
-  const int limit = radioIn(limitAllRadio, 3);
-  auto& [left, right] = checks_[std::size_t(row)];
-  if (limit != 2 && pair.left) left = !left;
-  if (limit != 1 && pair.right) right = !right;
-  showSelected();
+void CFolderCompare::takeChecks() {
+  const QStringList& items = control(pairTable).items;
+  bool changed = false;
+  for (std::size_t row = 0; row < rows_.size() && qsizetype(row) < items.size(); ++row) {
+    const QStringList cells = items[qsizetype(row)].split(u'\t');
+    const std::pair<bool, bool> boxes{cells.value(nameColumn).startsWith(u'1'), cells.value(sideColumns + nameColumn).startsWith(u'1')};
+    if (boxes == checks_[row]) continue;
+    checks_[row] = boxes;
+    changed = true;
+  }
+  if (changed) showSelected();
 }
 
 void CFolderCompare::changeStatus(int state) {
@@ -245,10 +271,8 @@ void CFolderCompare::browse() {
 }
 
 void CFolderCompare::onCommand(int id) {
+  takeChecks();
   switch (id) {
-    case pairTable:
-      toggleRow(control(pairTable).current);
-      break;
     case browseButton:
       browse();
       break;

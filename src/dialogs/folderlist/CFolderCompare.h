@@ -1,8 +1,7 @@
 // "Compare Folders" (408): the mirror databases of two folders side by
 // side, a page of 500 pairs at a time, with filters, checks and the scan
 // states the operator may change (to force a copy again, for example).
-// A click on a row checks or unchecks its files (within the limit): the
-// list has no check boxes in its cells.
+// Each file name has its check box; the limit applies to the Select buttons.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
@@ -57,7 +56,8 @@ class CFolderCompare final : public CToolTipDlg {
   void show();
   void showSelected();
   void select(int id);
-  void toggleRow(int row);
+  // The check boxes as the operator left them; the selected totals follow.
+  void takeChecks();
   void changeStatus(int state);
   void browse();
   int radioIn(int first, int count) const;

@@ -167,4 +167,9 @@ void CSelectFolderDlg::onOK() {
   current_ = folder;
 }
 
+RowMenuItems CSelectFolderDlg::rowMenu(int listId) const {
+  if (listId != folderTable) return {};
+  return {{editButton, QStringLiteral("Edit")}, {deleteButton, QStringLiteral("Delete")}, {copyButton, QStringLiteral("Copy")}};
+}
+
 }  // namespace dialogs

@@ -59,6 +59,8 @@ class CSelectFolderDlg final : public CToolTipDlg {
   void onInit() override;
   void onOK() override;
   void onCommand(int id) override;
+  // A row's menu (436): Edit, Delete, Copy.
+  RowMenuItems rowMenu(int listId) const override;
 
  private:
   void fillRows();

@@ -119,4 +119,12 @@ QString CRenameRulesPage::getToolTipText(int controlId) const {
   }
 }
 
+RowMenuItems CRenameRulesPage::rowMenu(int listId) const {
+  if (listId != ruleList) return {};
+  return {{editButton, QStringLiteral("Edit")},
+          {deleteButton, QStringLiteral("Delete")},
+          {upButton, QStringLiteral("Move Up")},
+          {downButton, QStringLiteral("Move Down")}};
+}
+
 }  // namespace dialogs

@@ -32,6 +32,8 @@ class CRenameRulesPage final : public CToolTipPage {
   void onInit() override;
   void onOK() override;
   void onCommand(int id) override;
+  // A rule's menu (249): Edit, Delete, Move Up, Move Down.
+  RowMenuItems rowMenu(int listId) const override;
   QString getToolTipText(int controlId) const override;
 
   const RenameEdit& edit() const { return edit_; }

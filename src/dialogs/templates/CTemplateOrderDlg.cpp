@@ -101,4 +101,9 @@ QString CTemplateOrderDlg::getToolTipText(int controlId) const {
   }
 }
 
+RowMenuItems CTemplateOrderDlg::rowMenu(int listId) const {
+  if (listId != templateList) return {};
+  return {{editButton, QStringLiteral("Edit")}, {upButton, QStringLiteral("Move Up")}, {downButton, QStringLiteral("Move Down")}};
+}
+
 }  // namespace dialogs

@@ -26,6 +26,8 @@ class CTemplateOrderDlg final : public CToolTipDlg {
   void onInit() override;
   void onOK() override;
   void onCommand(int id) override;
+  // A row's menu (249 without Delete): Edit, Move Up, Move Down.
+  RowMenuItems rowMenu(int listId) const override;
   QString getToolTipText(int controlId) const override;
   // A dropped file's name, without its folder, becomes the test input.
   bool acceptsDroppedFiles() const override { return true; }

@@ -24,24 +24,17 @@ CMonitorDialogsDlg::CMonitorDialogsDlg(const monitorDialogsType& settings, platf
                   {{enableCheck, ControlKind::check, QStringLiteral("Enable")},
                    {searchButton, ControlKind::button, QStringLiteral("Search"), Place::beside},
                    {0, ControlKind::group, QStringLiteral("Dialog Boxes")},
-                   {boxList, ControlKind::table, QStringLiteral("Name\tClass Name\tDef Btn")},
+                   {boxList, ControlKind::cellTable, QStringLiteral("Name	Class Name	Def Btn")},
                    {newBox, ControlKind::button, QStringLiteral("New"), Place::column},
                    {deleteBox, ControlKind::button, QStringLiteral("Delete")},
-                   {boxNameEdit, ControlKind::edit, QStringLiteral("Name")},
-                   {boxClassEdit, ControlKind::edit, QStringLiteral("Class Name"), Place::beside},
-                   {boxButtonEdit, ControlKind::edit, QStringLiteral("Def Btn"), Place::beside, Width::number},
                    {0, ControlKind::group, QStringLiteral("Dialog Texts")},
-                   {textList, ControlKind::table, QStringLiteral("Text\tAll\tCommand Line")},
+                   {textList, ControlKind::cellTable, QStringLiteral("Text	All	Command Line")},
                    {newText, ControlKind::button, QStringLiteral("New"), Place::column},
                    {deleteText, ControlKind::button, QStringLiteral("Delete")},
-                   {textEdit, ControlKind::edit, QStringLiteral("Text")},
-                   {textAllCheck, ControlKind::check, QStringLiteral("All"), Place::beside},
-                   {textCommandEdit, ControlKind::edit, QStringLiteral("Command Line")},
                    {0, ControlKind::group, QStringLiteral("Text Controls"), Place::beside},
-                   {controlList, ControlKind::table, QStringLiteral("Control")},
+                   {controlList, ControlKind::cellTable, QStringLiteral("Control")},
                    {newControl, ControlKind::button, QStringLiteral("New"), Place::column},
                    {deleteControl, ControlKind::button, QStringLiteral("Delete")},
-                   {controlEdit, ControlKind::edit, QStringLiteral("Control")},
                    {0, ControlKind::group, {}},
                    {waitEdit, ControlKind::edit, QStringLiteral("Wait before click"), Place::row, Width::number},
                    {testButton, ControlKind::button, QStringLiteral("Test"), Place::beside}}),
@@ -52,12 +45,21 @@ CMonitorDialogsDlg::~CMonitorDialogsDlg() = default;
 void CMonitorDialogsDlg::onInit() {
   setText(waitEdit, QString::number(copy_.waitClick));
   setChecked(enableCheck, copy_.enable);
+  // Every cell is typed in place; "All" is a check box.
+  using Kind = ControlState::CellKind;
+  control(boxList).cellKinds = {Kind::edit, Kind::edit, Kind::edit};
+  control(textList).cellKinds = {Kind::edit, Kind::check, Kind::edit};
+  control(controlList).cellKinds = {Kind::edit};
   rebuild();
 }
 
-void CMonitorDialogsDlg::onOK() { takeOver(); }
+void CMonitorDialogsDlg::onOK() {
+  takeCells();
+  takeOver();
+}
 
 int CMonitorDialogsDlg::onCloseBox() {
+  takeCells();
   const monitorDialogsType typed = copy_;
   const QString typedWait = text(waitEdit);
   takeOver();
@@ -82,7 +84,7 @@ void CMonitorDialogsDlg::rebuild() {
   ControlState& texts = control(textList);
   texts.items.clear();
   for (const MonitorDialogText& text : copy_.texts) {
-    texts.items << monitorTableRow({text.text, text.all ? QStringLiteral("x") : QString(), text.commandLine});
+    texts.items << monitorTableRow({text.text, text.all ? QStringLiteral("1") : QStringLiteral("0"), text.commandLine});
   }
   if (copy_.texts.empty()) {
     currentText_ = -1;
@@ -93,76 +95,37 @@ void CMonitorDialogsDlg::rebuild() {
   ControlState& controls = control(controlList);
   controls.items = currentText() ? currentText()->controls : QStringList();
   if (!isMonitorRow(controls.current, std::size_t(controls.items.size()))) controls.current = controls.items.isEmpty() ? -1 : 0;
-  // The edits show the rows chosen now.
-  editedBox_ = editedText_ = editedControl_ = -2;
-  editRows();
   requestPush();
 }
 
 void CMonitorDialogsDlg::updateRules() {
+  takeCells();
+  // A click on another text makes it the current one: the controls table shows its controls.
   if (control(textList).current != currentText_ && isMonitorRow(control(textList).current, copy_.texts.size())) {
     currentText_ = control(textList).current;
     control(controlList).current = -1;
     rebuild();
-    return;
   }
-  editRows();
 }
 
-// Loads the edits from a newly chosen row, or writes them into the row they hold.
-void CMonitorDialogsDlg::editRows() {
-  const int box = control(boxList).current;
-  const bool hasBox = isMonitorRow(box, copy_.dialogs.size());
-  if (box != editedBox_) {
-    editedBox_ = box;
-    const MonitorDialogBox shown = hasBox ? copy_.dialogs[std::size_t(box)] : MonitorDialogBox{};
-    setText(boxNameEdit, shown.name);
-    setText(boxClassEdit, shown.className);
-    setText(boxButtonEdit, shown.defaultButton);
-    requestPush();
-  } else if (hasBox) {
-    MonitorDialogBox& row = copy_.dialogs[std::size_t(box)];
-    const MonitorDialogBox typed{text(boxClassEdit), text(boxNameEdit), text(boxButtonEdit)};
-    if (!(row == typed)) {
-      row = typed;
-      control(boxList).items[box] = monitorTableRow({row.name, row.className, row.defaultButton});
-      requestPush();
-    }
+// The cells as typed go into the copy, so rebuilding the tables keeps them.
+void CMonitorDialogsDlg::takeCells() {
+  const QStringList& boxes = control(boxList).items;
+  for (qsizetype row = 0; row < boxes.size() && std::size_t(row) < copy_.dialogs.size(); ++row) {
+    const QStringList cells = boxes[row].split(QLatin1Char('\t'));
+    copy_.dialogs[std::size_t(row)] = {cells.value(1), cells.value(0), cells.value(2)};
+  }
+  const QStringList& texts = control(textList).items;
+  for (qsizetype row = 0; row < texts.size() && std::size_t(row) < copy_.texts.size(); ++row) {
+    const QStringList cells = texts[row].split(QLatin1Char('\t'));
+    MonitorDialogText& record = copy_.texts[std::size_t(row)];
+    record.text = cells.value(0);
+    record.all = cells.value(1) == QLatin1String("1");
+    record.commandLine = cells.value(2);
   }
   MonitorDialogText* current = currentText();
-  if (currentText_ != editedText_) {
-    editedText_ = currentText_;
-    setText(textEdit, current ? current->text : QString());
-    setChecked(textAllCheck, current && current->all);
-    setText(textCommandEdit, current ? current->commandLine : QString());
-    requestPush();
-  } else if (current && (current->text != text(textEdit) || current->all != checked(textAllCheck) ||
-                         current->commandLine != text(textCommandEdit))) {
-    current->text = text(textEdit);
-    current->all = checked(textAllCheck);
-    current->commandLine = text(textCommandEdit);
-    control(textList).items[currentText_] =
-        monitorTableRow({current->text, current->all ? QStringLiteral("x") : QString(), current->commandLine});
-    requestPush();
-  }
-  const int controlRow = control(controlList).current;
-  const bool hasControl = current && isMonitorRow(controlRow, std::size_t(current->controls.size()));
-  if (controlRow != editedControl_) {
-    editedControl_ = controlRow;
-    setText(controlEdit, hasControl ? current->controls[controlRow] : QString());
-    requestPush();
-  } else if (hasControl && current->controls[controlRow] != text(controlEdit)) {
-    current->controls[controlRow] = text(controlEdit);
-    control(controlList).items[controlRow] = text(controlEdit);
-    requestPush();
-  }
-  setEnabled(boxNameEdit, hasBox);
-  setEnabled(boxClassEdit, hasBox);
-  setEnabled(boxButtonEdit, hasBox);
-  setEnabled(textEdit, current != nullptr);
-  setEnabled(textAllCheck, current != nullptr);
-  setEnabled(textCommandEdit, current != nullptr);
-  setEnabled(controlEdit, hasControl);
+  const QStringList& controls = control(controlList).items;
+  if (current && controls.size() == current->controls.size()) current->controls = controls;
 }
 
 void CMonitorDialogsDlg::takeOver() {
@@ -178,6 +141,7 @@ void CMonitorDialogsDlg::takeOver() {
 }
 
 void CMonitorDialogsDlg::onCommand(int id) {
+  takeCells();
   const int box = control(boxList).current;
   const int controlRow = control(controlList).current;
   MonitorDialogText* current = currentText();

@@ -1,8 +1,7 @@
 // "Monitor and click dialogs" (174): a working copy of the dialog monitor's
 // settings in three tables (dialog boxes, texts, the current text's
-// controls). The edits under each table hold the selected row's cells, and
-// every change writes them into the copy, so rebuilding the tables after New
-// or Delete keeps what was typed. Test runs the pass on the copy and shows
+// controls), typed in their cells; every change of a cell goes into the
+// copy, so rebuilding the tables after New or Delete keeps what was typed. Test runs the pass on the copy and shows
 // the texts it met ("Text", 175); Search opens "Search windows" (176). OK
 // takes the tables over (texts folded, controls and default buttons
 // stripped, a wait outside 150..20000 becomes 500) into `settings()`; the
@@ -36,10 +35,6 @@ class CMonitorDialogsDlg final : public CToolTipDlg {
   static constexpr int searchButton = 1011;
   static constexpr int newBox = 1012, newText = 1013, newControl = 1014;
   static constexpr int deleteBox = 1015, deleteText = 1016, deleteControl = 1017;
-  // The selected rows' cells.
-  static constexpr int boxNameEdit = 1101, boxClassEdit = 1102, boxButtonEdit = 1103;
-  static constexpr int textEdit = 1104, textAllCheck = 1105, textCommandEdit = 1106;
-  static constexpr int controlEdit = 1107;
 
   CMonitorDialogsDlg(const monitorDialogsType& settings, platform::WindowSystem& windows, SubDialogs& subDialogs);
   ~CMonitorDialogsDlg() override;
@@ -58,7 +53,7 @@ class CMonitorDialogsDlg final : public CToolTipDlg {
 
  private:
   void takeOver();
-  void editRows();
+  void takeCells();
   void test();
   MonitorDialogText* currentText();
 
@@ -68,8 +63,6 @@ class CMonitorDialogsDlg final : public CToolTipDlg {
   SubDialogs& subDialogs_;
   std::unique_ptr<DetachedCommands> commands_;
   int currentText_ = -1;
-  // The rows whose cells the edits hold.
-  int editedBox_ = -1, editedText_ = -1, editedControl_ = -1;
 };
 
 // "Text" (175): the strings of a list, each on its own line.

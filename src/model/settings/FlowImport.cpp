@@ -119,6 +119,7 @@ void checkSynchronizeFiles(xmlNode* root, const QStringList& programFolders) {
 struct FileRecord {
   int id;
   QString name;
+  std::optional<std::pair<int, int>> colors;
 };
 
 // The `statuscode` entries of `statuscodes` (or `projectgroup` of `projectgroups`).
@@ -133,7 +134,12 @@ std::vector<FileRecord> fileRecords(xmlNode* root, const char* listName, const c
         debugLog("flow import: %s without a number skipped", QString::fromLatin1(entryName));
         continue;
       }
-      records.push_back({int(*id), property(entry, "name").value_or(QString())});
+      // A status code carries its colours; a project group has none.
+      const auto background = scanInteger(property(entry, "bgcolor").value_or(QString()));
+      const auto text = scanInteger(property(entry, "textcolor").value_or(QString()));
+      std::optional<std::pair<int, int>> colors;
+      if (background && text) colors = std::pair{int(*background), int(*text)};
+      records.push_back({int(*id), property(entry, "name").value_or(QString()), colors});
     }
   }
   return records;
@@ -148,7 +154,7 @@ std::vector<FlowImportChoice> chooseRecords(const std::vector<FileRecord>& recor
   if (records.empty()) return choices;
   if (existing.empty()) throwW("%s", QString::fromLatin1(missingMessage));
   for (const FileRecord& record : records) {
-    FlowImportChoice choice{record.id, record.name, existing.front()->id, recordName(*existing.front()), false};
+    FlowImportChoice choice{record.id, record.name, existing.front()->id, recordName(*existing.front()), false, record.colors};
     for (auto it = existing.rbegin(); it != existing.rend(); ++it) {
       if (recordName(**it).compare(record.name, Qt::CaseInsensitive) == 0) {
         choice.chosenId = (*it)->id;

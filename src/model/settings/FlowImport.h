@@ -25,6 +25,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class FlowGroup;
@@ -64,6 +66,7 @@ struct FlowImportChoice {
   int chosenId = 0;
   QString chosenName;
   bool sameName = false;  // the choice has the file's name (else the first record was taken)
+  std::optional<std::pair<int, int>> fileColors;  // a status code's background and text in the file, 0x00BBGGRR
 };
 
 // The bytes of a flow file. Throws a CWException: "Could not open %s",

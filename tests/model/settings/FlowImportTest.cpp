@@ -300,6 +300,9 @@ TEST(FlowImport, UnmatchedNamesTakeTheFirstRecordAndMissingListsAreRefused) {
   EXPECT_EQ(import.statusCodes()[1].fileName, QStringLiteral("Waiting"));
   EXPECT_EQ(import.statusCodes()[1].chosenId, 40);
   EXPECT_FALSE(import.statusCodes()[1].sameName);
+  EXPECT_TRUE(import.statusCodes()[1].fileColors.has_value()) << "a status code keeps the file's colours";
+  ASSERT_FALSE(import.projectGroups().empty());
+  EXPECT_FALSE(import.projectGroups()[0].fileColors.has_value());
 
   Importing empty;
   empty.quorvaneLists({}, {{80, "Magazines"}});
