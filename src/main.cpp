@@ -9,6 +9,7 @@
 #include "engine/startup/FlowCommands.h"
 #include "gui/ApplicationStart.h"
 #include "gui/ProgramEngine.h"
+#include "platform/HeapSettings.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
   // Logs, settings and data files name hosts, users and files: everything the
   // program makes is its owner's alone (copies it delivers keep their source's bits).
   ::umask(077);
+  platform::keepFreedHeapForReuse();
   MiniDumper::install(QStringLiteral("Vandrel"));
   // libxml2 sets up its global state on first use, which is not safe from
   // several workers at once.
