@@ -3,13 +3,26 @@
 // run (the engine should reach at least 0.9 of qpdf's speed). The engine's
 // counter rssGrowthKiB is the resident memory added between page 200 and the
 // last page: it stays near zero when memory is flat in the page count.
+// BM_ConvertSplitPdf is the Convert action's "Split PDF" type on a 200-page
+// file, pages written and made durable as the service does, beside
+// BM_QpdfSplitPages/200; run them alternately, also under disk load:
+//   bench/under-disk-load bench/alternate -f 'ConvertSplit|QpdfSplitPages/200/' --base BM_QpdfSplitPages/200/ build/bench/vandrel_bench
+#include "actions/AConvert.h"
 #include "actions/split/SplitEngines.h"
+#include "convert/ConvertEngines.h"
+#include "convert/ConvertJob.h"
+#include "convert/ConvertTypes.h"
+#include "model/files/File.h"
+#include "model/flow/FolderNode.h"
+#include "model/flow/RunState.h"
+#include "platform/Event.h"
 #include "support/PdfFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,14 +31,15 @@
 namespace {
 
 constexpr int pageCount = 2000;
+constexpr int convertPageCount = 200;
 
 struct SplitInput {
   QTemporaryDir dir;
   QString source = dir.filePath(QStringLiteral("big.pdf"));
-  SplitInput() {
+  explicit SplitInput(int pages) {
     QFile file(source);
     file.open(QIODevice::WriteOnly);
-    file.write(testsupport::makePdf(pageCount));
+    file.write(testsupport::makePdf(pages));
   }
   // An empty folder for one run's pages.
   QString freshOutput(const char* name) const {
@@ -36,9 +50,10 @@ struct SplitInput {
   }
 };
 
-const SplitInput& input() {
-  static const SplitInput in;
-  return in;
+const SplitInput& input(int pages = pageCount) {
+  static const SplitInput big(pageCount);
+  static const SplitInput small(convertPageCount);
+  return pages == pageCount ? big : small;
 }
 
 long residentKiB() {
@@ -71,15 +86,41 @@ void BM_SplitEngineInternal(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitEngineInternal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_QpdfSplitPages(benchmark::State& state) {
+void BM_ConvertSplitPdf(benchmark::State& state) {
+  const SplitInput& in = input(convertPageCount);
+  FolderNode destination;
+  actions::AConvert action;
+  action.convertType = 4;
+  action.destinationFolder = &destination;
+  File file;
+  file.name = QStringLiteral("big.pdf");
+  file.tempName = in.source;
+  file.size = quint64(QFileInfo(in.source).size());
+  ConvertLimits limits;
+  ConvertEngines engines;
+  platform::Event stop(false, false);
+  RunState running;
+  running.processingRunning = true;
   for (auto _ : state) {
-    const QString out = input().freshOutput("qpdf");
+    destination.name = in.freshOutput("convert") + u'/';
+    ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running};
+    splitToPdf(job);
+  }
+  if (QDir(destination.name).entryList(QDir::Files).size() != convertPageCount) state.SkipWithError("pages missing");
+  state.counters["pages"] = convertPageCount;
+}
+BENCHMARK(BM_ConvertSplitPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_QpdfSplitPages(benchmark::State& state) {
+  const SplitInput& in = input(int(state.range(0)));
+  for (auto _ : state) {
+    const QString out = in.freshOutput("qpdf");
     const int code = QProcess::execute(QStringLiteral("qpdf"),
-                                       {QStringLiteral("--split-pages"), input().source, out + QStringLiteral("/page.pdf")});
+                                       {QStringLiteral("--split-pages"), in.source, out + QStringLiteral("/page.pdf")});
     if (code != 0) state.SkipWithError("qpdf --split-pages failed");
   }
-  state.counters["pages"] = pageCount;
+  state.counters["pages"] = double(state.range(0));
 }
-BENCHMARK(BM_QpdfSplitPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QpdfSplitPages)->Arg(pageCount)->Arg(convertPageCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

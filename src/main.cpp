@@ -11,6 +11,7 @@
 #include "gui/ApplicationStart.h"
 #include "gui/ProgramEngine.h"
 #include "platform/GuiChannel.h"
+#include "platform/HeapSettings.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
   // Logs, settings and data files name hosts, users and files: everything the
   // program makes is its owner's alone (copies it delivers keep their source's bits).
   ::umask(077);
+  platform::keepFreedHeapForReuse();
   MiniDumper::install(QStringLiteral("Vandrel"));
   // libxml2 sets up its global state on first use, which is not safe from
   // several workers at once.

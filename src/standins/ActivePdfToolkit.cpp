@@ -2,6 +2,8 @@
 
 #include "standins/StandinFaults.h"
 
+#include <QFile>
+
 namespace platform::standin {
 
 std::unique_ptr<ActivePdfToolkit> ActivePdfToolkit::load(pdf::WarningSink warnings) {
@@ -43,12 +45,34 @@ int ActivePdfToolkit::mergeFile(const QString& file, int first, int last) {
   if (!output_) return -1;
   if (faultSwitchOn("activepdf.crash")) throw AutomationError("Catastrophic failure");
   try {
-    merged_.push_back(pdf::PdfDocument::open(file, warnings_));
-    output_->appendPages(merged_.back(), first, last);
+    merged_.push_back(sourceDocument(file));
+    output_->appendPages(*merged_.back(), first, last);
   } catch (const pdf::PdfError& e) {
     throw AutomationError(e.what());
   }
   return 0;
+}
+
+bool ActivePdfToolkit::Source::sameFileAs(const Source& other) const {
+  return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+std::shared_ptr<const pdf::PdfDocument> ActivePdfToolkit::sourceDocument(const QString& file) {
+  Source now;
+  now.path = file;
+  struct stat status {};
+  if (::stat(QFile::encodeName(file).constData(), &status) == 0) {
+    now.device = status.st_dev;
+    now.inode = status.st_ino;
+    now.size = status.st_size;
+    now.modified = status.st_mtim;
+    if (lastSource_.document && now.sameFileAs(lastSource_)) return lastSource_.document;
+  }
+  lastSource_ = {};
+  now.document = std::make_shared<const pdf::PdfDocument>(pdf::PdfDocument::open(file, warnings_));
+  lastSource_ = now;
+  return now.document;
 }
 
 void ActivePdfToolkit::closeOutputFile() {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace platform::standin {
 
 class ActivePdfToolkit {
@@ -37,11 +39,27 @@ class ActivePdfToolkit {
 
  private:
   explicit ActivePdfToolkit(pdf::WarningSink warnings) : warnings_(std::move(warnings)) {}
+  // A file merged from, as it was when it was read.
+  struct Source {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::shared_ptr<const pdf::PdfDocument> document;
+    bool sameFileAs(const Source& other) const;
+  };
+  // The document of `file`: the last one merged when the file is unchanged
+  // since (a split merges one file page by page), else read anew.
+  std::shared_ptr<const pdf::PdfDocument> sourceDocument(const QString& file);
+
   pdf::WarningSink warnings_;
   std::optional<pdf::PdfDocument> input_;
   QString outputPath_;
   std::optional<pdf::PdfWriter> output_;
-  std::list<pdf::PdfDocument> merged_;  // sources of the output, open until it is written
+  // Sources of the output, open until it is written.
+  std::list<std::shared_ptr<const pdf::PdfDocument>> merged_;
+  Source lastSource_;
 };
 
 }  // namespace platform::standin

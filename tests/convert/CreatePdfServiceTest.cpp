@@ -102,6 +102,49 @@ TEST(CreatePdfService, AOneBitScanOfAGigabyteAsThirtyTwoBitPixelsIsConvertedInIt
   ServiceHome::stop(vandrel);
 }
 
+// The photo (1000 x 800) with its JFIF density set to `dpi`.
+QByteArray photoAt(int dpi) {
+  QByteArray jpeg = fixture("photo300.jpg");
+  jpeg[14] = jpeg[16] = char(dpi >> 8);
+  jpeg[15] = jpeg[17] = char(dpi & 0xFF);
+  return jpeg;
+}
+
+// At 72 dpi (a new action's default): a JPEG already at or below it goes into the PDF
+// byte for byte; one at eight times it is decoded an eighth of its size,
+// which is the size it is drawn at.
+TEST(CreatePdfService, AJpegAtTheTargetResolutionGoesInUnchangedAndOneAboveIsReducedToIt) {
+  ServiceHome home;
+  const CheckCase images{"Images", anyName, "",
+                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" quality=\"85\" destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&images});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("same.jpg"), photoAt(72), "Images");
+  home.drop(QStringLiteral("below.jpg"), photoAt(50), "Images");
+  home.drop(QStringLiteral("above.jpg"), photoAt(576), "Images");
+  const QString out = home.path(QStringLiteral("out/"));
+  const QStringList expected{"above.PDF", "below.PDF", "same.PDF"};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == expected; }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  for (const char* name : {"same.PDF", "below.PDF", "above.PDF"}) {
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out + QLatin1String(name)), QString()) << name;
+  }
+  const QByteArray same = readFile(out + QStringLiteral("same.PDF"));
+  EXPECT_TRUE(same.contains("stream\r\n" + photoAt(72) + "\rendstream"));
+  EXPECT_TRUE(same.contains("/Width 1000\r/Height 800\r"));
+  EXPECT_TRUE(same.contains("/MediaBox [0.0000 0.0000 1000.0000 800.0000]"));
+  const QByteArray below = readFile(out + QStringLiteral("below.PDF"));
+  EXPECT_TRUE(below.contains("stream\r\n" + photoAt(50) + "\rendstream"));
+  EXPECT_TRUE(below.contains("/MediaBox [0.0000 0.0000 1440.0000 1152.0000]"));
+  const QByteArray above = readFile(out + QStringLiteral("above.PDF"));
+  EXPECT_FALSE(above.contains(photoAt(576).mid(300, 200)));
+  EXPECT_TRUE(above.contains("/Width 125\r/Height 100\r"));
+  EXPECT_TRUE(above.contains("/Filter /DCTDecode"));
+  EXPECT_TRUE(above.contains("/MediaBox [0.0000 0.0000 125.0000 100.0000]"));
+}
+
 TEST(CreatePdfService, RenderDeliversItsPageAsAPdf) {
   ServiceHome home;
   const CheckCase render{"Render", actiontest::noProjectCode, "",

@@ -8,6 +8,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertJobParts.h"
 #include "convert/ConvertTypes.h"
+#include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImageRead.h"
 #include "model/files/File.h"
@@ -153,6 +154,57 @@ TEST_F(CreatePdfTest, ImagesAreScaledDownToTheActionsResolutionNeverUp) {
     // A colour JPEG kept at its size goes into the PDF as it is.
     EXPECT_EQ(!image.storedJpeg.isEmpty(), c.downsample == 0) << c.name;
   }
+}
+
+// The 1000 x 800 photo with its JFIF density set to `dpi`.
+QByteArray photoAt(int dpi) {
+  QByteArray jpeg = readFile(fixture("photo300.jpg"));
+  qToBigEndian<quint16>(quint16(dpi), jpeg.data() + 14);
+  qToBigEndian<quint16>(quint16(dpi), jpeg.data() + 16);
+  return jpeg;
+}
+
+TEST_F(CreatePdfTest, AJpegIsDecodedAtTheSmallestEighthThatKeepsThePixelsOfTheTarget) {
+  struct Case {
+    int dpi;
+    int decodedWidth, decodedHeight;  // libjpeg's reduced picture
+    int width, height;                // the drawn bitmap at 72 dpi
+  };
+  action_.downsampleType = 1;
+  action_.dpi = 72;
+  for (const Case& c : {Case{300, 250, 200, 240, 192}, Case{240, 375, 300, 300, 240}, Case{576, 125, 100, 125, 100},
+                        Case{144, 500, 400, 500, 400}, Case{100, 750, 600, 720, 576}}) {
+    image::DecodeOptions options;
+    options.targetDpi = 72;
+    const image::DecodeResult decoded = image::decodeJpeg(photoAt(c.dpi), options);
+    ASSERT_EQ(decoded.status, image::DecodeResult::decoded) << c.dpi;
+    EXPECT_EQ(decoded.image->pixels.width(), c.decodedWidth) << c.dpi;
+    EXPECT_EQ(decoded.image->pixels.height(), c.decodedHeight) << c.dpi;
+    const ReadImage image = read("photo.jpg", photoAt(c.dpi));
+    EXPECT_EQ(image.bitmap.width, c.width) << c.dpi;
+    EXPECT_EQ(image.bitmap.height, c.height) << c.dpi;
+    EXPECT_NEAR(image.bitmap.xDpi, 72.0, 0.01) << c.dpi;
+  }
+}
+
+TEST_F(CreatePdfTest, AJpegAtOrBelowTheTargetResolutionGoesIntoThePdfUnchanged) {
+  action_.downsampleType = 1;
+  action_.dpi = 72;
+  for (const int dpi : {72, 50}) {
+    const QByteArray jpeg = photoAt(dpi);
+    arrive(QStringLiteral("photo.jpg"), jpeg);
+    ConvertJob running = job();
+    createPdf(running);
+    const QByteArray pdf = readFile(out("photo.PDF"));
+    EXPECT_TRUE(pdf.contains("stream\r\n" + jpeg + "\rendstream")) << dpi;
+    const QByteArray side = QByteArray::number(1000 * 72.0 / dpi, 'f', 4) + ' ' + QByteArray::number(800 * 72.0 / dpi, 'f', 4);
+    EXPECT_TRUE(pdf.contains("/MediaBox [0.0000 0.0000 " + side + "]")) << dpi << pdf.left(2000).toStdString();
+  }
+  // Above it the picture is drawn smaller and encoded anew.
+  EXPECT_TRUE(read("photo.jpg", photoAt(73)).storedJpeg.isEmpty());
+  // A clipping path to look for keeps it from going in as it is.
+  action_.createPdf.useClippingPath = true;
+  EXPECT_TRUE(read("photo.jpg", photoAt(50)).storedJpeg.isEmpty());
 }
 
 TEST_F(CreatePdfTest, AColourJpegKeptAtItsSizeGoesIntoThePdfUnchanged) {

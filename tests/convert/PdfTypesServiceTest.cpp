@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +176,45 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
   EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Could not open PDF broken.pdf: the file is damaged")));
   EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Could not open PDF locked.pdf: the file needs a password")));
   EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
+}
+
+// The pages of a split are made durable by one sync of the destination's
+// file system after the last page, not by a flush of each page: the flushes
+// of the real program, seen by strace with the files they flush.
+TEST(PdfTypesService, SplitPdfSyncsItsPagesOnceNotPageByPage) {
+  actiontest::ServiceHome home;
+  const CheckCase split{"Split0", actiontest::noProjectCode, "",
+                        "<action type=\"Convert\" converttype=\"4\" destinationfolderid=\"1\" splittype=\"0\"/>", {}};
+  home.writeSettings({&split});
+  const QString log = home.path(QStringLiteral("syncs.txt"));
+  testsupport::ChildOptions options;
+  options.environment.emplace_back(QStringLiteral("VANDREL_HOME"), home.folder());
+  options.forwardOutput = true;
+  testsupport::ChildProcess traced(QStringLiteral("strace"),
+                                   QStringList{"-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,syncfs", "-o", log,
+                                               VandrelProcess::programPath()} +
+                                       serviceArguments,
+                                   options);
+  home.drop(QStringLiteral("book.pdf"), testsupport::makePdf(12), "Split0");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 12; }, 60'000)) << filesIn(out).join(u'|').toStdString();
+  ASSERT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("dyna split file book.pdf took")); }));
+  // The program stops as the service does; strace ends with it.
+  const QList<QByteArray> children =
+      readFile(QStringLiteral("/proc/%1/task/%1/children").arg(traced.pid())).split(' ');
+  ASSERT_FALSE(children.isEmpty());
+  ASSERT_EQ(::kill(pid_t(children.front().toInt()), SIGTERM), 0);
+  EXPECT_EQ(traced.waitForExit(), 0);
+  const QList<QByteArray> calls = readFile(log).split('\n');
+  const auto count = [&](const char* call, const char* file) {
+    return std::count_if(calls.begin(), calls.end(), [&](const QByteArray& line) {
+      return line.contains(call) && line.contains(file);
+    });
+  };
+  EXPECT_EQ(count("fsync(", "book_0"), 0) << readFile(log).toStdString();
+  EXPECT_EQ(count("fdatasync(", "book_0"), 0);
+  EXPECT_EQ(count("syncfs(", "/out>"), 1) << readFile(log).toStdString();
+  EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("book_012.pdf"), 1), QStringLiteral("Page 12"));
 }
 
 TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +86,36 @@ TEST_F(Standin, ToolkitMergesPagesIntoAnOutputFile) {
   EXPECT_EQ(toolkit->numberOfPages(out), 2);
   toolkit->openOutputFile(dir.filePath(QStringLiteral("bad.pdf")));
   EXPECT_THROW(toolkit->mergeFile(in, 4, 4), platform::standin::AutomationError);
+}
+
+// A split merges one file page by page: an unchanged file is read once,
+// a changed one again.
+TEST_F(Standin, ToolkitReadsAnUnchangedFileOnceForAllItsPages) {
+  auto toolkit = ActivePdfToolkit::load();
+  ASSERT_TRUE(toolkit);
+  const auto in = source(3);
+  const auto mergePage = [&](int page) {
+    const auto out = dir.filePath(QStringLiteral("page%1.pdf").arg(page));
+    toolkit->openOutputFile(out);
+    toolkit->mergeFile(in, page, page);
+    toolkit->closeOutputFile();
+    return testsupport::pdfPageText(out, 1);
+  };
+  EXPECT_EQ(mergePage(1), QStringLiteral("Page 1"));
+  // Bytes that are no PDF, in place, with the same size and time: not read.
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(in).constData(), &before), 0);
+  QFile file(in);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.write(QByteArray(file.size(), 'x')));
+  file.close();
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(in).constData(), times, 0), 0);
+  EXPECT_EQ(mergePage(2), QStringLiteral("Page 2"));
+  EXPECT_EQ(mergePage(3), QStringLiteral("Page 3"));
+  // Changed (a new time): read again.
+  testsupport::writeFile(in, testsupport::makePdf(3).replace("Page 2", "Next 2"));
+  EXPECT_EQ(mergePage(2), QStringLiteral("Next 2"));
 }
 
 TEST_F(Standin, ToolkitFaultSwitches) {

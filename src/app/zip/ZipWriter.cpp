@@ -192,7 +192,10 @@ Result ZipWriter::copyData(int source, CentralEntry& entry) {
   bool archiveFailed = false;
   FunctionSink archive([&](QByteArrayView bytes) { return writeOut(bytes) || (archiveFailed = true, false); });
   std::optional<DeflateStage> deflater;
-  if (entry.method == 8) deflater.emplace(archive, deflateLevel);
+  if (entry.method == 8) {
+    if (!deflaters_) deflaters_.emplace(deflateLevel);
+    deflater.emplace(archive, *deflaters_);
+  }
   Crc32Stage crc;
   TeeStage stages{&crc, deflater ? static_cast<ByteStage*>(&*deflater) : &archive};
   const qint64 itemData = written_;

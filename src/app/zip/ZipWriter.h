@@ -12,6 +12,7 @@
 // A writer is used by one thread at a time.
 #pragma once
 
+#include "app/bytes/DeflatePool.h"
 #include "app/zip/ZipResult.h"
 #include "io/AsideFile.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zip {
@@ -71,6 +73,9 @@ class ZipWriter {
   Result keptFailure_ = ok;
   bool closed_ = false;
   std::vector<CentralEntry> entries_;
+  // The deflate threads, started with the first deflated item and kept for
+  // the archive's others.
+  std::optional<DeflatePool> deflaters_;
 };
 
 }  // namespace zip

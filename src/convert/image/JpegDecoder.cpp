@@ -137,16 +137,16 @@ DecodeResult decodeJpeg(QByteArrayView file, const DecodeOptions& options) {
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpegResolution(info, file, image.xDpi, image.yDpi);
   const double minimumScale = reductionLimit(image, options);
-  // The largest reduction that still leaves the pixels the drawing needs.
-  for (const unsigned denominator : {8u, 4u, 2u}) {
-    if (minimumScale >= 1.0) break;
-    info.scale_num = 1;
-    info.scale_denom = denominator;
+  // The largest reduction in eighths (libjpeg scales by 1/8 to 7/8 inside
+  // its inverse DCT) that still leaves the pixels the drawing needs.
+  for (unsigned eighths = 1; eighths < 8 && minimumScale < 1.0; ++eighths) {
+    info.scale_num = eighths;
+    info.scale_denom = 8;
     jpeg_calc_output_dimensions(&info);
     if (info.output_width >= image.width * minimumScale && info.output_height >= image.height * minimumScale) {
       break;
     }
-    info.scale_denom = 1;
+    info.scale_num = info.scale_denom = 1;
   }
   jpeg_start_decompress(&info);
   if (auto refused = allocatePixels(image, int(info.output_width), int(info.output_height), options)) {

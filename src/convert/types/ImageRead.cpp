@@ -165,18 +165,23 @@ image::DecodeOptions decodeOptionsFor(const ConvertJob& job) {
 }
 
 // A colour JPEG whose pixels the drawing would leave as they are: kept at
-// its size, opaque (no Photoshop layers), no clipping path to look for.
+// its size (no downsampling, or already at or below the action's
+// resolution), opaque (no Photoshop layers), no clipping path to look for.
 std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray& bytes) {
   const actions::AConvert& action = job.action;
-  if (action.downsampleType != 0 || action.createPdf.useClippingPath) return std::nullopt;
+  if (action.createPdf.useClippingPath) return std::nullopt;
   const std::optional<image::StoredJpeg> stored = image::storedJpeg(bytes, decodeOptionsFor(job));
-  if (!stored || image::hasPhotoshopLayers(bytes)) return std::nullopt;
+  if (!stored) return std::nullopt;
+  const double xDpi = stored->xDpi > 0.0 ? stored->xDpi : unknownDpi;
+  const double yDpi = stored->yDpi > 0.0 ? stored->yDpi : unknownDpi;
+  const bool keptAtSize = action.downsampleType == 0 || (xDpi <= action.dpi && yDpi <= action.dpi);
+  if (!keptAtSize || image::hasPhotoshopLayers(bytes)) return std::nullopt;
   ReadImage read;
   read.meta = image::extractGdiplusMeta(bytes, nullptr);
   read.bitmap.width = stored->width;
   read.bitmap.height = stored->height;
-  read.bitmap.xDpi = stored->xDpi > 0.0 ? stored->xDpi : unknownDpi;
-  read.bitmap.yDpi = stored->yDpi > 0.0 ? stored->yDpi : unknownDpi;
+  read.bitmap.xDpi = xDpi;
+  read.bitmap.yDpi = yDpi;
   read.storedJpeg = bytes.size() == stored->stream.size() ? bytes : bytes.first(stored->stream.size());
   return read;
 }

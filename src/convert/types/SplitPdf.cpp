@@ -9,14 +9,17 @@
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
+#include "io/DeferredSync.h"
 #include "model/files/File.h"
 #include "model/flow/FolderNode.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfError.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 namespace {
@@ -84,11 +87,17 @@ void splitToPdf(ConvertJob& job) {
     throwFail("%s", named(texts.openFailed));
   }
   if (pages < 1) throwFail("%s", named(texts.noPages));
+  // One flush of the destination's file system for all pages, not one per page.
+  io::DeferredSync pagesOnDisk(destination->path());
   for (int page = 1; page <= pages; ++page) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
     engine->writePage(page, platform::joinPath(destination->path(), pageFileName(file.name, page)));
   }
   engine->close();
+  // The pages are on disk before their source goes.
+  if (!pagesOnDisk.sync()) {
+    throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
+  }
   EngineTotals& totals = engineTotals[std::size_t(splitType)];
   const std::uint64_t took = platform::tickCount() - start;
   totals.milliseconds += took;

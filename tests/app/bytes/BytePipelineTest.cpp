@@ -122,7 +122,8 @@ TEST(DeflateStage, BlocksOnThreadsMakeOneStreamAsOnOneThread) {
     QByteArray packed[2];
     for (const unsigned threads : {1u, 4u}) {
       Collector end;
-      DeflateStage deflate(end, 8, threads);
+      DeflatePool pool(8, threads);
+      DeflateStage deflate(end, pool);
       for (qsizetype at = 0; at < content.size(); at += 16384)
         ASSERT_TRUE(deflate.write(QByteArrayView(content).sliced(at, std::min<qsizetype>(16384, content.size() - at))));
       ASSERT_TRUE(deflate.finish());
@@ -133,7 +134,8 @@ TEST(DeflateStage, BlocksOnThreadsMakeOneStreamAsOnOneThread) {
   }
   // The blocks share their dictionaries: repetitive text still packs tightly.
   Collector end;
-  DeflateStage deflate(end, 8);
+  DeflatePool pool(8);
+  DeflateStage deflate(end, pool);
   ASSERT_TRUE(deflate.write(text) && deflate.finish());
   EXPECT_LT(end.bytes.size(), text.size() / 100);
 }
@@ -146,7 +148,7 @@ bool feed(ByteStage& stage, const QByteArray& bytes, qsizetype step) {
   return stage.finish();
 }
 
-TEST(DeflateStage, CountsOnlyTheCoresTheProcessMayRunOn) {
+TEST(DeflatePool, CountsOnlyTheCoresTheProcessMayRunOn) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
   cpu_set_t one;
@@ -158,7 +160,7 @@ TEST(DeflateStage, CountsOnlyTheCoresTheProcessMayRunOn) {
     }
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const unsigned threads = DeflateStage::defaultThreads();
+  const unsigned threads = DeflatePool::defaultThreads();
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(threads, 1u);
 }
