@@ -40,13 +40,6 @@ constexpr std::array<EngineTexts, 4> engineTexts{{
      "Active toolkit 4 could read number of pages in pdf", "apt 4 split file %s took %lu ms total %lu %lu files processed"},
 }};
 
-// Per engine, for its trace line; the conversion worker is the only user.
-struct EngineTotals {
-  std::uint64_t milliseconds = 0;
-  std::uint64_t files = 0;
-};
-std::array<EngineTotals, 4> engineTotals;
-
 // "_%03i" before the name's last dot, or at its end when it has none.
 QString pageFileName(const QString& name, int page) {
   const QString number = QString::asprintf("_%03d", page);
@@ -89,7 +82,7 @@ void splitToPdf(ConvertJob& job) {
     engine->writePage(page, platform::joinPath(destination->path(), pageFileName(file.name, page)));
   }
   engine->close();
-  EngineTotals& totals = engineTotals[std::size_t(splitType)];
+  ConvertTotals::Split& totals = job.totals.splits[std::size_t(splitType)];
   const std::uint64_t took = platform::tickCount() - start;
   totals.milliseconds += took;
   ++totals.files;
