@@ -107,6 +107,7 @@ void BM_CreatePdf(benchmark::State& state) {
   platform::Event stop(false, false);
   RunState running;
   running.processingRunning = true;
+  ConvertTotals totals;
   action.destinationFolder = &destination;
   for (auto _ : state) {
     state.PauseTiming();
@@ -116,7 +117,7 @@ void BM_CreatePdf(benchmark::State& state) {
       file.name = QFileInfo(source).fileName();
       file.tempName = source;
       file.size = quint64(QFileInfo(source).size());
-      ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running};
+      ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running, totals};
       createPdf(job);
     }
   }

@@ -71,7 +71,8 @@ void pageRendererVersusGhostscript(benchmark::State& state) {
   platform::Event stop(true, false);
   RunState running;
   running.processingRunning = true;
-  ConvertJob job{file, action, in.output, QString(), limits, engines, stop, running};
+  ConvertTotals totals;
+  ConvertJob job{file, action, in.output, QString(), limits, engines, stop, running, totals};
   render::PageRender request;
   request.device = "png16m";
   request.settings = antiAliasing;

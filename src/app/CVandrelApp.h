@@ -82,10 +82,8 @@ class CVandrelApp {
   const CommandLineSwitches& switches() const { return switches_; }
   const ProgramPaths& paths() const { return paths_; }
   platform::IniProfile& profile() { return *profile_; }
-  bool serviceMode() const { return serviceMode_; }
   bool autoConnect() const { return autoConnect_; }
   platform::AutostartMode autostartMode() const { return autostartMode_; }
-  const QString& ghostscriptPath() const { return ghostscriptPath_; }
   const QString& imageMagickPath() const { return imageMagickPath_; }
   const QString& userName() const { return userName_; }
   const QString& computerName() const { return computerName_; }

@@ -47,7 +47,6 @@ class Logs {
 
   const QString& tracePath() const { return tracePath_; }
   const QString& userLogPath() const { return userLogPath_; }
-  const QString& mailLogPath() const { return mailLogPath_; }
 
   // A trace line of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
   bool trace(std::string_view message);

@@ -88,7 +88,8 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
                  environment_.limits,
                  engines_,
                  stopEvent(),
-                 environment_.services->flowModel.runState()};
+                 environment_.services->flowModel.runState(),
+                 totals_};
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   job.imageMagickProgram = environment_.imageMagickProgram;
   job.registry = environment_.registry.get();

@@ -55,6 +55,8 @@ class CConvert : public QueueWorker {
 
   const ConvertEnvironment environment_;
   ConvertEngines engines_;
+  // The bodies' trace counts (worker thread only).
+  ConvertTotals totals_;
   // The actions this worker has converted a file of (worker thread only).
   std::unordered_set<const actions::AConvert*> convertedActions_;
 };

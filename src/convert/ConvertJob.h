@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,17 @@ struct ConvertLimits {
   std::shared_ptr<image::PixelBudget> pixelBudget;
 };
 
+// What a worker's bodies count for their trace lines: each conversion worker
+// has its own, so two engines in one process keep their own counts.
+struct ConvertTotals {
+  int zipRuns = 0;
+  struct Split {
+    std::uint64_t milliseconds = 0;
+    std::uint64_t files = 0;
+  };
+  std::array<Split, 4> splits{};  // by split type
+};
+
 struct ConvertJob {
   File& file;
   actions::AConvert& action;
@@ -50,6 +62,7 @@ struct ConvertJob {
   platform::Event& stopEvent;
   // The run flags of the engine: a body stops when processing stops.
   const RunState& runState;
+  ConvertTotals& totals;
   // finished.log and failed.log, for the other files a body finishes with
   // this one (a zipped folder's files); null in tests without logs.
   FileLogs* fileLogs = nullptr;

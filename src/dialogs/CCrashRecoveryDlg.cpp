@@ -9,12 +9,21 @@
 
 namespace dialogs {
 
+namespace {
+
+// Where the recovery's lines go without the dialog.
+void logLine(const QString& line) { debugLog("Crash recovery : %s", line); }
+
+}  // namespace
+
 CCrashRecoveryDlg::CCrashRecoveryDlg(CrashRecovery& recovery, std::function<void()> noAutoStart)
     : CToolTipDlg(dialogIdCrashRecovery, false, QStringLiteral("Uploading dump file"),
                   {{0, ControlKind::label, QStringLiteral("Vandrel has crashed, uploading\n dump file to Quorvane")},
                    {progressList, ControlKind::list, {}},
                    {noAutoStartButton, ControlKind::button, QStringLiteral("Do not auto start flows")}}),
-      recovery_(recovery), noAutoStart_(std::move(noAutoStart)) {}
+      recovery_(recovery), noAutoStart_(std::move(noAutoStart)),
+      worker_({[this](const QString& line) { addLine(line); }, [this](bool carryOn) { recoveryEnded(carryOn); },
+               true}) {}
 
 CCrashRecoveryDlg::~CCrashRecoveryDlg() { finish(); }
 
@@ -26,46 +35,34 @@ void CCrashRecoveryDlg::onInit() {
   setShown(noAutoStartButton, bool(noAutoStart_));
   // Until a transfer runs there is nothing to skip.
   setEnabled(IDOK, false);
-  if (thread_.joinable()) return;
-  recovery_.setListLine([this](const QString& text) {
-    std::lock_guard hold(lock_);
-    lines_ << listLine(QTime::currentTime(), text);
-    delivery_.post();
-  });
-  thread_ = std::thread([this] {
+  if (started_) return;
+  started_ = true;
+  worker_.start([this](const DialogWork& work) {
     debugLog("Thread id %lu uploaddump thread", static_cast<unsigned long>(::gettid()));
-    const bool goOn = recovery_.run();
-    std::lock_guard hold(lock_);
-    carryOn_ = goOn;
-    done_ = true;
-    delivery_.post();
+    // Closing the dialog early skips the upload.
+    const std::stop_callback skipUpload(work.stopToken(), [this] { recovery_.stopEvent().set(); });
+    recovery_.setListLine([&work](const QString& text) { work.progress(listLine(QTime::currentTime(), text)); });
+    carryOn_ = recovery_.run();
+    recovery_.setListLine(logLine);
+    return carryOn_.load();
   });
 }
 
-void CCrashRecoveryDlg::deliver() {
-  QStringList lines;
-  bool done = false;
-  {
-    std::lock_guard hold(lock_);
-    lines.swap(lines_);
-    done = done_;
-  }
+void CCrashRecoveryDlg::addLine(const QString& line) {
   pullForm();
   ControlState& list = control(progressList);
-  for (const QString& line : lines) {
-    list.items << line;
-    if (line.endsWith(QLatin1String(" - Starting transfer"))) setEnabled(IDOK, true);
-  }
+  list.items << line;
+  if (line.endsWith(QLatin1String(" - Starting transfer"))) setEnabled(IDOK, true);
   list.current = int(list.items.size()) - 1;
-  if (done && !threadEnded_) {
-    threadEnded_ = true;
-    setEnabled(IDOK, true);
-    refreshForm();
-    // Too many crashes: the operator reads why and closes the dialog.
-    if (carryOn_) endForm(IDCANCEL);
-    return;
-  }
   refreshForm();
+}
+
+void CCrashRecoveryDlg::recoveryEnded(bool carryOn) {
+  threadEnded_ = true;
+  setEnabled(IDOK, true);
+  refreshForm();
+  // Too many crashes: the operator reads why and closes the dialog.
+  if (carryOn) endForm(IDCANCEL);
 }
 
 void CCrashRecoveryDlg::onOK() {
@@ -81,11 +78,8 @@ void CCrashRecoveryDlg::onCommand(int id) {
 }
 
 bool CCrashRecoveryDlg::finish() {
-  if (thread_.joinable()) {
-    recovery_.stopEvent().set();
-    thread_.join();
-  }
-  recovery_.setListLine([](const QString& line) { debugLog("Crash recovery : %s", line); });
+  worker_.stop();
+  recovery_.setListLine(logLine);
   return carryOn_;
 }
 

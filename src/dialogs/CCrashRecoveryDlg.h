@@ -1,19 +1,17 @@
 // "Uploading dump file" (245), shown when the program starts again after a
-// crash: the recovery (zip, upload, crash count) runs on a thread of the
-// dialog and its lines fill the list. "Close (skip upload)" stops the
-// upload and the dialog ends when the thread has; the dialog also ends by
-// itself when the thread is done, unless the program crashed too often, in
-// which case it stays until it is closed. "Do not auto start flows" (only
+// crash: the recovery (zip, upload, crash count) runs on the dialog's worker
+// and its lines fill the list. "Close (skip upload)" stops the upload and
+// the dialog ends when the recovery has; the dialog also ends by itself when
+// the recovery is done, unless the program crashed too often, in which case
+// it stays until it is closed. "Do not auto start flows" (only
 // for a start with -regstart) keeps the program from starting processing.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 
 #include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class CrashRecovery;
 
@@ -36,25 +34,24 @@ class CCrashRecoveryDlg final : public CToolTipDlg {
   bool closesOnOk() const override { return threadEnded_; }
   void onCommand(int id) override;
 
-  // Waits for the recovery's thread (stopping its upload when the dialog
-  // closed early); the recovery's answer: false when the program ends.
+  // Waits for the recovery (stopping its upload when the dialog closed
+  // early); the recovery's answer: false when the program ends.
   bool finish();
 
   // A list line: "hh:mm:ss - text".
   static QString listLine(const QTime& time, const QString& text);
 
  private:
-  void deliver();
+  void addLine(const QString& line);
+  void recoveryEnded(bool carryOn);
 
   CrashRecovery& recovery_;
   std::function<void()> noAutoStart_;
-  std::mutex lock_;
-  QStringList lines_;
-  bool done_ = false;
+  bool started_ = false;
+  // Set by the recovery as it ends, read by finish() after it waited.
   std::atomic<bool> carryOn_ = true;
   bool threadEnded_ = false;
-  QueuedDelivery delivery_{[this] { deliver(); }};
-  std::thread thread_;
+  DialogWorker<bool> worker_;  // last: stopped before the fields it reports into
 };
 
 }  // namespace dialogs

@@ -118,7 +118,6 @@ class CPolling : public CVandrelThread {
   // The settings were saved by someone else.
   void noteSettingsSaved() { lastSettingsSaveTick_ = platform::tickCount(); }
 
-  int passCounter() const { return passCounter_.load(); }
   std::uint64_t passesMade() const { return passesMade_.load(); }
   std::uint64_t wakeCount() const { return wakes_.load(); }
   // Seconds to the next pass for the main window: -1 stopped.

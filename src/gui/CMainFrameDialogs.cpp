@@ -125,16 +125,13 @@ void CMainFrame::gotoFlowLink(const FlowGroup& flow) {
 }
 
 void CMainFrame::insertBackgroundPicture(FlowGroup& flow) {
-  SettingsFile* settings = backend_.settingsFile();
-  if (!settings) return;
+  if (!backend_.settingsFile()) return;
   dialogs::CBackgroundPictureDlg dialog(flow.background, flow.stretchbackground, backend_.flowsFolder(), *prompts_);
   if (runFrameDialog(dialog) != dialogs::IDOK) return;
-  {
-    // The settings writer reads the flow on its own thread.
-    std::lock_guard lock(settings->settingsLock());
-    flow.background = dialog.background();
-    flow.stretchbackground = dialog.stretch();
-  }
+  // No lock: while the window is open the settings writer runs on this
+  // thread (a worker's save is sent here), the only one that edits flows.
+  flow.background = dialog.background();
+  flow.stretchbackground = dialog.stretch();
   flowView_->Refresh(CFlowView::clearOrdinary);
 }
 

@@ -132,7 +132,6 @@ class IdRange : public IdObject {
   void setPointSize(double size) const { put("ptsz", size); }
   int index() const { return int(number("pidx")); }
   double horizontalScale() const { return number("phzs"); }
-  void setHorizontalScale(double scale) const { put("phzs", scale); }
   IdCollection<IdTextFrame> parentTextFrames() const;
   IdCollection<IdObject> anchoredItems() const;
 };

@@ -55,7 +55,6 @@ class CWSocket {
   std::size_t receive(char* buffer, std::size_t capacity);
   bool isReadable(int timeoutMs) const;
   void close() { socket_.close(); }
-  bool isCreated() const { return socket_.isOpen(); }
 
   // For the TLS layer that runs on this connection.
   platform::net::Socket& handle() { return socket_; }

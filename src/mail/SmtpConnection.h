@@ -49,7 +49,6 @@ class CKWDSMTPConnection {
   bool isConnected() const { return connected_; }
   const QString& getLastReply() const { return lastReply_; }
   int lastReplyCode() const { return lastReplyCode_; }
-  const QString& ehloHostName() const { return ehloHost_; }
 
   void abort() { cancel_.raise(); }
   // Takes an abort back; the owner's thread calls it as a new run begins.

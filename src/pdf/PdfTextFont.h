@@ -49,9 +49,6 @@ class TextFont {
   // The name as the document gives it (BaseFont), with any subset tag.
   const QByteArray& baseFont() const { return baseFont_; }
   std::vector<TextGlyph> decode(const QByteArray& bytes) const;
-  // The factor from the font's width units to 1/1000 of the font size
-  // (1 except for Type 3 fonts, whose matrix sets it).
-  double widthScale() const { return widthScale_; }
   bool composite() const { return composite_; }
   const FontProgramInfo& program() const { return program_; }
 
@@ -59,6 +56,8 @@ class TextFont {
   friend class TextFontBuilder;
   QByteArray baseFont_;
   bool composite_ = false;
+  // The factor from the font's width units to 1/1000 of the font size
+  // (1 except for Type 3 fonts, whose matrix sets it).
   double widthScale_ = 1;
   // One-byte fonts.
   std::array<double, 256> simpleWidths_{};

@@ -90,7 +90,6 @@ class AviFile {
 
   // Null (and `error` set) when the file cannot be opened or is not an AVI.
   static std::unique_ptr<AviFile> open(const QString& path, unsigned long& error);
-  int streamCount() const { return int(videoStreams_.size()); }
   // The `index`th video stream; null when there is none.
   const AviStream* videoStream(int index) const;
 

@@ -1,7 +1,10 @@
 // The engine slots: made once when first needed, released all at once, a
 // missing component fails the file with its text, and an Acrobat crash
-// retries a file once.
+// retries a file once. The bodies' trace counts belong to the worker too.
 #include "convert/ConvertEngines.h"
+
+#include "ConvertJobParts.h"
+#include "convert/ConvertTypes.h"
 
 #include "actions/AConvert.h"
 #include "app/CWException.h"
@@ -89,6 +92,27 @@ TEST(ConvertEngines, AnAcrobatCrashRetriesAFileOnceAndDropsTheAcrobatSlots) {
   EXPECT_EQ(engines.held(EngineSlot::acrobatDocument), nullptr);
   EXPECT_NE(engines.held(EngineSlot::pdfLibrary), nullptr);
   EXPECT_FALSE(engines.handleAcrobatCrash(QStringLiteral("gone again"), "go", file));
+}
+
+class ConvertTotalsTest : public ConvertJobParts {
+ protected:
+  // Runs the zip body, which counts the run before it finds that the
+  // action belongs to no flow.
+  void zipOnce(ConvertTotals& totals) {
+    ConvertJob job{file_, action_, tempFolder_, QString(), limits_, engines_, stop_, run_, totals};
+    EXPECT_THROW(convertTypeEntry(11)->body(job), CWException);
+  }
+};
+
+// Two engines in one process (or two workers) never add to each other's counts.
+TEST_F(ConvertTotalsTest, EachWorkerCountsItsOwnRuns) {
+  ConvertTotals first;
+  ConvertTotals second;
+  zipOnce(first);
+  zipOnce(first);
+  zipOnce(second);
+  EXPECT_EQ(first.zipRuns, 2);
+  EXPECT_EQ(second.zipRuns, 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What a convert type needs to run below the worker: a folder with temp/ and
 // out/ (the action's destination), the file, the action and the job's limits,
-// engines, stop event and run flags (processing runs).
+// engines, stop event, run flags (processing runs) and trace counts.
 #pragma once
 
 #include "actions/AConvert.h"
@@ -25,7 +25,7 @@ class ConvertJobParts : public ::testing::Test {
     action_.destinationFolder = &destination_;
     run_.processingRunning = true;
   }
-  ConvertJob job() { return {file_, action_, tempFolder_, QString(), limits_, engines_, stop_, run_}; }
+  ConvertJob job() { return {file_, action_, tempFolder_, QString(), limits_, engines_, stop_, run_, totals_}; }
 
   QTemporaryDir folder_;
   QString tempFolder_ = folder_.filePath(QStringLiteral("temp"));
@@ -36,4 +36,5 @@ class ConvertJobParts : public ::testing::Test {
   ConvertEngines engines_;
   platform::Event stop_{false, false};
   RunState run_;
+  ConvertTotals totals_;
 };

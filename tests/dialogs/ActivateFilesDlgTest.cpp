@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,13 +63,20 @@ TEST(ActivateFilesListDlg, CheckedFilesGetNumberedActivationFiles) {
 
 TEST(ActivateFilesListDlg, ClosingDuringTheScanStopsIt) {
   testsupport::ProgramFolder folder;
-  for (int i = 0; i < 200; ++i) testsupport::writeFile(folder.file(QStringLiteral("deep/%1/f.pdf").arg(i)), "x");
-  auto dialog = std::make_unique<CActivateFilesListDlg>(folder.file(QStringLiteral("hot")),
-                                                        actions::ActivationScanRequest{folder.file(QStringLiteral("deep")), {}, true},
-                                                        nullptr);
+  // A scan that runs until it is told to stop (or the wait gives up).
+  std::atomic<bool> stopSeen = false;
+  const auto scanUntilStopped = [&](const actions::ActivationScanRequest&, const std::atomic<bool>& stop,
+                                    const std::function<void(const QString&)>& scanning) {
+    scanning(QStringLiteral("deep"));
+    stopSeen = testsupport::eventually([&] { return stop.load(); });
+    return std::vector<actions::ActivationScanRow>{};
+  };
+  auto dialog = std::make_unique<CActivateFilesListDlg>(
+      folder.file(QStringLiteral("hot")), actions::ActivationScanRequest{folder.file(QStringLiteral("deep")), {}, true},
+      nullptr, scanUntilStopped);
   dialog->onInit();
   dialog.reset();  // joins the scan thread
-  SUCCEED();
+  EXPECT_TRUE(stopSeen);
 }
 
 }  // namespace

@@ -382,4 +382,21 @@ TEST(TempCleanup, AStopFlagEndsItBeforeTheNextFile) {
   EXPECT_TRUE(base.exists(QStringLiteral("1/a")));
 }
 
+TEST(TempCleanup, TheDialogRunsItOnItsWorkerAndEnablesOkWithTheReport) {
+  QTemporaryDir temp;
+  const QDir base(temp.path());
+  ASSERT_TRUE(base.mkpath(QStringLiteral("1")));
+  writeFile(base.filePath("1/stale.pdf"), 1'500'000);
+  CTempCleanupDlg dialog(temp.path(), {});
+  dialog.onInit();
+  dialog.updateRules();
+  EXPECT_FALSE(dialog.control(IDOK).enabled) << "greyed until the clean-up ends";
+  dialog.waitForCleanup();
+  dialog.updateRules();
+  EXPECT_TRUE(dialog.finished());
+  EXPECT_EQ(dialog.result().deleted, 1);
+  EXPECT_EQ(dialog.text(CTempCleanupDlg::resultText), QStringLiteral("Deleted 1 files (1 MB)"));
+  EXPECT_TRUE(dialog.control(IDOK).enabled);
+}
+
 }  // namespace

@@ -137,7 +137,7 @@ void CPsdLayerBlock::readRecord(psdLayerStruct& layer) {
   }
   const std::uint32_t signature = readDword();
   if (signature != blendSignature) throwFail("Illegal blend mode signature %x", signature);
-  blendModeKey_ = readDword();
+  readDword();  // the blend mode key
   layer.opacity = readByte();
   layer.clipping = readByte();
   layer.flags = readByte();

@@ -86,8 +86,6 @@ class CPsdLayerBlock : public CPsdBlock {
   CPsdLayerBlock(QByteArrayView data, bool bigEndian) : CPsdBlock(layerInformation, data, bigEndian) {}
   void parse() override;
 
-  std::int16_t layerCount() const { return layerCount_; }
-  std::uint32_t blendModeKey() const { return blendModeKey_; }
   const std::vector<psdLayerStruct>& layers() const { return layers_; }
 
  private:
@@ -96,7 +94,6 @@ class CPsdLayerBlock : public CPsdBlock {
   void readChannelData(psdLayerStruct& layer);
 
   std::int16_t layerCount_ = 0;
-  std::uint32_t blendModeKey_ = 0;
   std::vector<psdLayerStruct> layers_;
 };
 

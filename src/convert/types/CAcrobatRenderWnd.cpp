@@ -83,7 +83,6 @@ void CAcrobatRenderWnd::setDisplaySettings() {
     app_->exit();
     app_.reset();
   }
-  displaySettingsApplied_ = true;
 }
 
 void CAcrobatRenderWnd::waitForIdle() const {

@@ -29,7 +29,6 @@ class CAcrobatRenderWnd {
   void setResolution(int dpi) { resolution_ = dpi; }
   // Ends a running Acrobat before its display preferences change.
   void setDisplaySettings();
-  bool displaySettingsApplied() const { return displaySettingsApplied_; }
   // Makes the Acrobat objects not yet held. Throws CWException (fail-now flag).
   void initAcrobat();
   // Writes page 1 of `pdfPath` into `bmpPath`. Throws CWException. Returns
@@ -57,7 +56,6 @@ class CAcrobatRenderWnd {
   std::function<bool()> processingOn_;
   int resolution_ = 72;
   int zoom_ = 100;
-  bool displaySettingsApplied_ = false;
   std::unique_ptr<platform::standin::AcrobatViewerApp> app_;
   std::unique_ptr<platform::standin::AcrobatViewerDocument> view_;
   int windowWidth_ = windowWidth;

@@ -43,13 +43,6 @@ constexpr std::array<EngineTexts, 4> engineTexts{{
      "Active toolkit 4 could read number of pages in pdf", "apt 4 split file %s took %lu ms total %lu %lu files processed"},
 }};
 
-// Per engine, for its trace line; the conversion worker is the only user.
-struct EngineTotals {
-  std::uint64_t milliseconds = 0;
-  std::uint64_t files = 0;
-};
-std::array<EngineTotals, 4> engineTotals;
-
 // "_%03i" before the name's last dot, or at its end when it has none.
 QString pageFileName(const QString& name, int page) {
   const QString number = QString::asprintf("_%03d", page);
@@ -98,7 +91,7 @@ void splitToPdf(ConvertJob& job) {
   if (!pagesOnDisk.sync()) {
     throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
   }
-  EngineTotals& totals = engineTotals[std::size_t(splitType)];
+  ConvertTotals::Split& totals = job.totals.splits[std::size_t(splitType)];
   const std::uint64_t took = platform::tickCount() - start;
   totals.milliseconds += took;
   ++totals.files;

@@ -39,9 +39,6 @@ constexpr std::uint64_t folderWaitMs = 60'000;
 
 constexpr std::uint64_t busyRetryMs = 1000;
 
-// Runs of this type (trace only); the conversion worker is the only user.
-int zipRuns = 0;
-
 bool isZipName(const QString& name) { return name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive); }
 
 // The file's folder below its hot folder ("" when it lies in the hot folder itself).
@@ -156,12 +153,12 @@ void putToWait(const std::vector<File*>& group, const QString& waitText, std::ui
 // Writes the archive aside and renames it over `archivePath` when complete.
 // A stop of processing between two items ends the run with the group still
 // in work (retried later) and no archive.
-void writeArchive(const QString& archivePath, const std::vector<std::pair<QString, QString>>& items,
+void writeArchive(int run, const QString& archivePath, const std::vector<std::pair<QString, QString>>& items,
                   const std::function<bool()>& keepGoing) {
   zip::Result result = zip::ok;
   auto writer = zip::ZipWriter::create(archivePath, io::deliveryMode(), &result);
   if (!writer) throwAt(archivePath, "Could not create zipfile %s", archivePath);
-  debugLog("CConvert::zipFile %i %s  created zipfile %s", zipRuns, archivePath, archivePath);
+  debugLog("CConvert::zipFile %i %s  created zipfile %s", run, archivePath, archivePath);
   for (const auto& [name, source] : items) {
     if (!keepGoing()) throwW("Vandrel disconnecting");
     result = writer->add(name, source);
@@ -180,9 +177,9 @@ void writeArchive(const QString& archivePath, const std::vector<std::pair<QStrin
 void zipFile(ConvertJob& job) {
   File& file = job.file;
   actions::AConvert& action = job.action;
+  const int run = ++job.totals.zipRuns;
+  debugLog("CConvert::zipFile %i %s%s %i ", run, file.folder, file.name, file.icon);
   ActiveFiles& active = action.ownModel().activeFiles();
-  ++zipRuns;
-  debugLog("CConvert::zipFile %i %s%s %i ", zipRuns, file.folder, file.name, file.icon);
   const FolderNode* destination = action.destinationFolder;
   if (!destination) throwFail("The action has no destination folder");
   const QString below = folderBelowHotFolder(file);
@@ -253,7 +250,7 @@ void zipFile(ConvertJob& job) {
     } else {
       std::vector<std::pair<QString, QString>> items;
       for (File* member : group) items.emplace_back(folderMode ? entryName(*member, sub) : member->name, member->tempName);
-      writeArchive(archivePath, items, [&] { return job.runState.processingRunning.load() && !job.stopEvent.isSet(); });
+      writeArchive(run, archivePath, items, [&] { return job.runState.processingRunning.load() && !job.stopEvent.isSet(); });
       if (!folderMode && !action.copies()) setDeleteFile(file);
       file.icon = fileTypeIconIndex(archivePath);
     }
@@ -275,7 +272,7 @@ void zipFile(ConvertJob& job) {
         noteTimedFile(*member, member->activationTick());
       }
     }
-    debugLog("CConvert::zipFile %i %s%s end %x %s", zipRuns, file.folder, file.name, 1, e.message());
+    debugLog("CConvert::zipFile %i %s%s end %x %s", run, file.folder, file.name, 1, e.message());
     throw;
   }
   action.lastZipName = archivePath;
@@ -286,5 +283,5 @@ void zipFile(ConvertJob& job) {
     File* record = member;
     removeActiveFile(active, record);
   }
-  debugLog("CConvert::zipFile %i %s%s end %x %s", zipRuns, file.folder, file.name, 0, QString());
+  debugLog("CConvert::zipFile %i %s%s end %x %s", run, file.folder, file.name, 0, QString());
 }

@@ -23,13 +23,7 @@ CPdfProfilePage::CPdfProfilePage(actions::AConvert& work, ConvertEditors editors
       work_(work),
       editors_(editors),
       waitingMessage_(editors.host, QStringLiteral("Starting InDesign")),
-      delivery_([this] { deliver(); }) {}
-
-CPdfProfilePage::~CPdfProfilePage() {
-  // The call is bounded by InDesign's time limits; the thread never
-  // outlives the page it reports to.
-  if (reader_.joinable()) reader_.join();
-}
+      reader_({{}, [this](PresetsRead read) { takePresets(std::move(read)); }}) {}
 
 bool CPdfProfilePage::usesPrefixList() const {
   return work_.destinationPrefixes && work_.destinationPrefixes->usePrefix;
@@ -40,36 +34,26 @@ void CPdfProfilePage::onInit() {
   setChecked(outputCheck, work_.indesignPdf.errorOutput);
   setChecked(prefixRadio, usesPrefixList());
   setChecked(presetRadio, !usesPrefixList());
-  if (!editors_.host.pdfPresets || reader_.joinable()) return;
+  if (!editors_.host.pdfPresets || asked_) return;
+  asked_ = true;
   waiting_ = true;
   waitingMessage_.show(true);
-  reader_ = std::thread([this, read = editors_.host.pdfPresets] {
-    std::optional<QStringList> presets;
-    std::optional<QString> error;
+  reader_.start([read = editors_.host.pdfPresets](const DialogWork&) {
+    PresetsRead result;
     try {
-      presets = read();
+      result.presets = read();
     } catch (const CWException& failed) {
-      error = failed.message();
+      result.error = failed.message();
     } catch (const std::exception& failed) {
-      error = QString::fromLocal8Bit(failed.what());
+      result.error = QString::fromLocal8Bit(failed.what());
     }
-    {
-      std::lock_guard guard(readMutex_);
-      read_ = std::move(presets);
-      readError_ = std::move(error);
-    }
-    delivery_.post();
+    return result;
   });
 }
 
-void CPdfProfilePage::deliver() {
-  std::optional<QStringList> presets;
-  std::optional<QString> error;
-  {
-    std::lock_guard guard(readMutex_);
-    presets = std::exchange(read_, std::nullopt);
-    error = std::exchange(readError_, std::nullopt);
-  }
+void CPdfProfilePage::takePresets(PresetsRead read) {
+  const std::optional<QStringList>& presets = read.presets;
+  const std::optional<QString>& error = read.error;
   if (!presets && !error) return;
   waiting_ = false;
   waitingMessage_.show(false);

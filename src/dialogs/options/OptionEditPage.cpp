@@ -66,20 +66,19 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
                     {macPaths, ControlKind::cellTable, QStringLiteral("Mac Path\tPC Path")},
                     {newPath, ControlKind::button, QStringLiteral("New")},
                     {deletePath, ControlKind::button, QStringLiteral("Delete")}}),
-      host_(host), testEnded_([this] {
-        if (test_.joinable()) test_.join();
-        testing_ = false;
-        setEnabled(test, true);
-        refreshForm();
-      }) {
+      host_(host), test_({{},
+                          [this](bool) {
+                            setEnabled(test, true);
+                            refreshForm();
+                          }}),
+      scan_({[this](const QString& text) { showScanState(text); },
+             [this](const QString& text) {
+               showScanState(text);
+               setEnabled(scanFolder, true);
+               refreshForm();
+             }}) {
   setEnabled(test, bool(host.testInDesign));
   setEnabled(scanFolder, bool(host.scanFonts));
-}
-
-COptionEditPage::~COptionEditPage() {
-  if (test_.joinable()) test_.join();
-  scanStop_ = true;
-  if (scan_.joinable()) scan_.join();
 }
 
 void COptionEditPage::onInit() {
@@ -164,7 +163,7 @@ void COptionEditPage::onCommand(int id) {
 }
 
 void COptionEditPage::startTest() {
-  if (testing_ || !host_.testInDesign) return;
+  if (test_.running() || !host_.testInDesign) return;
   const auto document =
       host_.prompts->chooseFile(QStringLiteral("InDesign document"), QStringLiteral("InDesign files (*.indd)"), false);
   if (!document || !QFileInfo::exists(*document)) return;
@@ -172,50 +171,29 @@ void COptionEditPage::startTest() {
   if (!log) return;
   QString logPath = *log;
   if (QFileInfo(logPath).suffix().isEmpty()) logPath += QStringLiteral(".log");
-  testing_ = true;
   setEnabled(test, false);
-  test_ = std::thread([this, document = *document, logPath] {
+  test_.start([this, document = *document, logPath](const DialogWork&) {
     host_.testInDesign(document, logPath);
-    testEnded_.post();
+    return true;
   });
 }
 
 void COptionEditPage::startScan() {
-  if (scanning_ || !host_.scanFonts) return;
+  if (scan_.running() || !host_.scanFonts) return;
   // The library's folder is the one scanned, from now on.
   host_.settings->indesignfonts = text(fontFolder);
-  scanning_ = true;
   setEnabled(scanFolder, false);
-  scan_ = std::thread([this, folder = text(fontFolder)] {
-    const auto report = [this](const QString& text, bool ended) {
-      {
-        std::lock_guard lock(scanLock_);
-        scanText_ = text;
-        scanEnded_ = ended;
-      }
-      scanReport_.post();
-    };
-    report(QStringLiteral("Scanning font folder for fonts"), false);
+  scan_.start([this, folder = text(fontFolder)](const DialogWork& work) {
+    work.progress(QStringLiteral("Scanning font folder for fonts"));
     const std::optional<int> found =
-        host_.scanFonts(folder, scanStop_, [&report](const QString& text) { report(text, false); });
-    report(found ? QStringLiteral("Font folder scanned: %1 fonts found").arg(*found)
-                 : QStringLiteral("Font folder scan stopped"),
-           true);
+        host_.scanFonts(folder, work.stopFlag(), [&work](const QString& text) { work.progress(text); });
+    return found ? QStringLiteral("Font folder scanned: %1 fonts found").arg(*found)
+                 : QStringLiteral("Font folder scan stopped");
   });
 }
 
-void COptionEditPage::takeScanReport() {
-  bool ended = false;
-  {
-    std::lock_guard lock(scanLock_);
-    setText(scanState, scanText_);
-    ended = scanEnded_;
-  }
-  if (ended && scanning_) {
-    scan_.join();
-    scanning_ = false;
-    setEnabled(scanFolder, true);
-  }
+void COptionEditPage::showScanState(const QString& text) {
+  setText(scanState, text);
   requestPush();
   refreshForm();
 }

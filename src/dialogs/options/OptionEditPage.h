@@ -6,12 +6,8 @@
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 #include "dialogs/options/OptionsHost.h"
-
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 namespace dialogs {
 
@@ -22,34 +18,23 @@ class COptionEditPage final : public CToolTipPage {
                        maxMemory = 1185, maxPagedMemory = 1186, idleMinutes = 1187, test = 1005, languageIds = 1256,
                        macPaths = 1425, newPath = 32840, deletePath = 32842, scanFolder = 1390, scanState = 1391;
 
+  // Closing the page waits for a test that still runs (the InDesign
+  // stand-in has its own time limits) and stops a font scan.
   explicit COptionEditPage(const OptionsHost& host);
-  // Waits for a test that still runs (the InDesign stand-in has its own
-  // time limits); stops a font scan and waits for it.
-  ~COptionEditPage() override;
   void onInit() override;
   bool onKillActive() override;
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
 
-  bool testRunning() const { return testing_; }
-  bool scanRunning() const { return scanning_; }
-
  private:
   void startTest();
   void startScan();
-  void takeScanReport();
+  void showScanState(const QString& text);
 
   const OptionsHost& host_;
-  bool testing_ = false;
-  QueuedDelivery testEnded_;
-  std::thread test_;  // after the delivery it posts to: joined first
-  bool scanning_ = false;
-  std::atomic<bool> scanStop_{false};
-  std::mutex scanLock_;
-  QString scanText_;     // under scanLock_
-  bool scanEnded_ = false;  // under scanLock_
-  QueuedDelivery scanReport_{[this] { takeScanReport(); }};
-  std::thread scan_;  // after the delivery it posts to: joined first
+  // Last: stopped before the fields they report into.
+  DialogWorker<bool> test_;
+  DialogWorker<QString> scan_;
 };
 
 }  // namespace dialogs

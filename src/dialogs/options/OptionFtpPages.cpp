@@ -177,12 +177,10 @@ std::vector<ControlSpec> ftpProxyControls() {
 }  // namespace
 
 COptionFtpProxyPage::COptionFtpProxyPage(const OptionsHost& host)
-    : CToolTipPage(pageIdFtpProxy, QStringLiteral("FTP Proxy"), ftpProxyControls()), host_(host) {
+    : CToolTipPage(pageIdFtpProxy, QStringLiteral("FTP Proxy"), ftpProxyControls()), host_(host),
+      test_({[this](const QString& text) { showTestState(text); },
+             [this](const QString& text) { takeTestResult(text); }}) {
   setEnabled(test, bool(host.testFtpProxy));
-}
-
-COptionFtpProxyPage::~COptionFtpProxyPage() {
-  if (test_.joinable()) test_.join();
 }
 
 void COptionFtpProxyPage::fillTypes() {
@@ -224,44 +222,26 @@ void COptionFtpProxyPage::onCommand(int id) {
 }
 
 void COptionFtpProxyPage::startTest() {
-  if (testing_ || !host_.testFtpProxy) return;
+  if (test_.running() || !host_.testFtpProxy) return;
   // The values being edited, not the stored ones.
   proxyType working = host_.settings->ftpProxy;
   readInto(working);
-  testing_ = true;
   setEnabled(test, false);
-  test_ = std::thread([this, working] {
-    const auto report = [this](const QString& text, bool ended) {
-      {
-        std::lock_guard lock(testLock_);
-        testText_ = text;
-        testEnded_ = ended;
-      }
-      testReport_.post();
-    };
-    const QString result = host_.testFtpProxy(working, [&report](const QString& text) { report(text, false); });
-    report(result, true);
+  test_.start([this, working](const DialogWork& work) {
+    return host_.testFtpProxy(working, [&work](const QString& text) { work.progress(text); });
   });
 }
 
-void COptionFtpProxyPage::takeTestReport() {
-  QString shown;
-  bool ended = false;
-  {
-    std::lock_guard lock(testLock_);
-    shown = testText_;
-    ended = testEnded_;
-  }
-  setText(testState, shown);
-  const bool finished = ended && testing_;
-  if (finished) {
-    test_.join();
-    testing_ = false;
-    setEnabled(test, true);
-  }
+void COptionFtpProxyPage::showTestState(const QString& text) {
+  setText(testState, text);
   requestPush();
   refreshForm();
-  if (finished) host_.prompts->message(shown);
+}
+
+void COptionFtpProxyPage::takeTestResult(const QString& text) {
+  setEnabled(test, true);
+  showTestState(text);
+  host_.prompts->message(text);
 }
 
 }  // namespace dialogs

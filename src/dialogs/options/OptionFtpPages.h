@@ -6,11 +6,9 @@
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 #include "dialogs/options/OptionsHost.h"
 
-#include <mutex>
-#include <thread>
 
 namespace dialogs {
 
@@ -50,9 +48,9 @@ class COptionFtpProxyPage final : public CToolTipPage {
   static constexpr int type = 1190, authentication = 1077, hostname = 1086, port = 1088, username = 1003,
                        password = 1004, test = 1005, testState = 1006;
 
+  // Closing the page waits for a test that still runs (the FTP time-outs
+  // bound it).
   explicit COptionFtpProxyPage(const OptionsHost& host);
-  // Waits for a test that still runs (the FTP time-outs bound it).
-  ~COptionFtpProxyPage() override;
   void onInit() override;
   bool onKillActive() override;
   void onCommand(int id) override;
@@ -63,15 +61,11 @@ class COptionFtpProxyPage final : public CToolTipPage {
   void fillTypes();
   void readInto(proxyType& proxy);
   void startTest();
-  void takeTestReport();
+  void showTestState(const QString& text);
+  void takeTestResult(const QString& text);
   const OptionsHost& host_;
   bool listWithLogin_ = false;
-  bool testing_ = false;
-  std::mutex testLock_;
-  QString testText_;        // under testLock_
-  bool testEnded_ = false;  // under testLock_
-  QueuedDelivery testReport_{[this] { takeTestReport(); }};
-  std::thread test_;  // after the delivery it posts to: joined first
+  DialogWorker<QString> test_;  // last: stopped before the fields it reports into
 };
 
 }  // namespace dialogs

@@ -15,42 +15,28 @@ namespace dialogs {
 CTempCleanupDlg::CTempCleanupDlg(QString tempFolder, TemporaryPathsInUse pathsInUse)
     : CToolTipDlg(dialogIdCleanup, false, QStringLiteral("Clean Up"),
                   {{progressText, ControlKind::label, {}}, {resultText, ControlKind::multiLine, {}}}),
-      tempFolder_(std::move(tempFolder)), pathsInUse_(std::move(pathsInUse)), delivery_([this] { takeReport(); }) {}
-
-CTempCleanupDlg::~CTempCleanupDlg() {
-  stop_ = true;
-  if (worker_.joinable()) worker_.join();
-}
+      tempFolder_(std::move(tempFolder)), pathsInUse_(std::move(pathsInUse)),
+      worker_({[this](const QString& text) { showProgress(text); },
+               [this](TempCleanupResult result) { takeResult(std::move(result)); }}) {}
 
 void CTempCleanupDlg::onInit() {
   setEnabled(IDOK, false);
-  worker_ = std::thread([this] {
-    TempCleanupResult result = cleanUpTemporaryFolder(tempFolder_, pathsInUse_, stop_, [this](const QString& text) {
-      {
-        std::lock_guard lock(lock_);
-        pendingProgress_ = text;
-      }
-      delivery_.post();
-    });
-    {
-      std::lock_guard lock(lock_);
-      pendingResult_ = std::move(result);
-      pendingEnd_ = true;
-    }
-    delivery_.post();
+  worker_.start([this](const DialogWork& work) {
+    return cleanUpTemporaryFolder(tempFolder_, pathsInUse_, work.stopFlag(),
+                                  [&work](const QString& text) { work.progress(text); });
   });
 }
 
-void CTempCleanupDlg::takeReport() {
-  {
-    std::lock_guard lock(lock_);
-    setText(progressText, pendingProgress_);
-    if (pendingEnd_ && !finished_) {
-      finished_ = true;
-      result_ = pendingResult_;
-      setText(resultText, tempCleanupReport(result_));
-    }
-  }
+void CTempCleanupDlg::showProgress(const QString& text) {
+  setText(progressText, text);
+  requestPush();
+  refreshForm();
+}
+
+void CTempCleanupDlg::takeResult(TempCleanupResult result) {
+  finished_ = true;
+  result_ = std::move(result);
+  setText(resultText, tempCleanupReport(result_));
   requestPush();
   refreshForm();
 }

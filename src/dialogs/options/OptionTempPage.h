@@ -6,47 +6,39 @@
 
 #include "dialogs/CToolTipDlg.h"
 #include "dialogs/CToolTipPage.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 #include "dialogs/options/OptionsHost.h"
 #include "dialogs/options/TempCleanup.h"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 namespace dialogs {
 
-// Runs the clean-up on its own thread when it opens and shows its progress,
-// then what it deleted; OK is greyed until it ends. Closing earlier sets
-// the stop flag and joins the thread.
+// Runs the clean-up on its worker when it opens and shows its progress,
+// then what it deleted; OK is greyed until it ends. Closing earlier stops
+// the clean-up and waits for it.
 class CTempCleanupDlg final : public CToolTipDlg {
  public:
   static constexpr int dialogIdCleanup = 181;
   static constexpr int progressText = 1084, resultText = 1085;
 
   CTempCleanupDlg(QString tempFolder, TemporaryPathsInUse pathsInUse);
-  ~CTempCleanupDlg() override;
 
   bool hasCancelButton() const override { return false; }
   void onInit() override;
   void updateRules() override { setEnabled(IDOK, finished_); }
   bool finished() const { return finished_; }
   const TempCleanupResult& result() const { return result_; }
+  // Waits for the clean-up and takes its report without the event loop (tests).
+  void waitForCleanup() { worker_.wait(); }
 
  private:
-  void takeReport();
+  void showProgress(const QString& text);
+  void takeResult(TempCleanupResult result);
 
   QString tempFolder_;
   TemporaryPathsInUse pathsInUse_;
-  std::mutex lock_;
-  QString pendingProgress_;          // under lock_
-  TempCleanupResult pendingResult_;  // under lock_
-  bool pendingEnd_ = false;          // under lock_
   bool finished_ = false;
   TempCleanupResult result_;
-  std::atomic<bool> stop_{false};
-  QueuedDelivery delivery_;
-  std::thread worker_;  // after the delivery it posts to: joined first
+  DialogWorker<TempCleanupResult> worker_;  // last: stopped before the fields it reports into
 };
 
 class COptionTempPage final : public CToolTipPage {

@@ -10,70 +10,43 @@
 namespace dialogs {
 
 CActivateFilesListDlg::CActivateFilesListDlg(QString targetFolder, actions::ActivationScanRequest request,
-                                             std::function<void(const QString&)> report)
+                                             std::function<void(const QString&)> report, Scanner scanner)
     : CToolTipDlg(dialogIdActivateFilesList, true, QStringLiteral("Activate Files"),
                   {{scanText, ControlKind::label, {}}, {fileTree, ControlKind::tree, {}}}),
       targetFolder_(std::move(targetFolder)), request_(std::move(request)), report_(std::move(report)),
-      delivery_([this] { takeReports(); }) {
+      scanner_(std::move(scanner)),
+      scan_({[this](const QString& folder) {
+               setText(scanText, platform::formatText("Scanning %s", folder));
+               requestPush();
+               refreshForm();
+             },
+             [this](std::vector<actions::ActivationScanRow> rows) { takeRows(std::move(rows)); }}) {
   setFocusControl(fileTree);
-}
-
-// The thread goes before the delivery it posts to.
-CActivateFilesListDlg::~CActivateFilesListDlg() { stopScan(); }
-
-void CActivateFilesListDlg::stopScan() {
-  stop_ = true;
-  if (scan_.joinable()) scan_.join();
 }
 
 void CActivateFilesListDlg::onInit() {
   setText(scanText, QStringLiteral("Scanning folder"));
   setEnabled(IDOK, false);
-  scan_ = std::thread([this] {
+  scan_.start([this](const DialogWork& work) {
     debugLog("Thread id %lu CActivateFilesListDlg thread", static_cast<unsigned long>(::gettid()));
-    std::vector<actions::ActivationScanRow> rows =
-        actions::scanActivationFolder(request_, stop_, [this](const QString& folder) {
-          {
-            std::lock_guard lock(reportsLock_);
-            pendingFolder_ = folder;
-          }
-          delivery_.post();
-        });
-    {
-      std::lock_guard lock(reportsLock_);
-      pending_ = std::move(rows);
-      pendingEnd_ = true;
-    }
-    delivery_.post();
+    return scanner_(request_, work.stopFlag(), [&work](const QString& folder) { work.progress(folder); });
   });
 }
 
-void CActivateFilesListDlg::waitForScan() {
-  if (scan_.joinable()) scan_.join();
-  takeReports();
-}
-
-void CActivateFilesListDlg::takeReports() {
-  {
-    std::lock_guard lock(reportsLock_);
-    if (!pendingFolder_.isEmpty()) setText(scanText, platform::formatText("Scanning %s", pendingFolder_));
-    pendingFolder_.clear();
-    if (pendingEnd_ && !finished_) {
-      finished_ = true;
-      rows_ = std::move(pending_);
-      ControlState& tree = control(fileTree);
-      tree.items.clear();
-      tree.itemParents.clear();
-      for (const actions::ActivationScanRow& row : rows_) {
-        tree.items << row.name;
-        tree.itemParents.push_back(row.parent);
-      }
-      tree.itemChecks.assign(rows_.size(), false);
-      std::size_t files = 0;
-      for (const actions::ActivationScanRow& row : rows_) files += row.isFolder() ? 0 : 1;
-      setText(scanText, platform::formatText("%i files found", int(files)));
-    }
+void CActivateFilesListDlg::takeRows(std::vector<actions::ActivationScanRow> rows) {
+  finished_ = true;
+  rows_ = std::move(rows);
+  ControlState& tree = control(fileTree);
+  tree.items.clear();
+  tree.itemParents.clear();
+  for (const actions::ActivationScanRow& row : rows_) {
+    tree.items << row.name;
+    tree.itemParents.push_back(row.parent);
   }
+  tree.itemChecks.assign(rows_.size(), false);
+  std::size_t files = 0;
+  for (const actions::ActivationScanRow& row : rows_) files += row.isFolder() ? 0 : 1;
+  setText(scanText, platform::formatText("%i files found", int(files)));
   requestPush();
   refreshForm();
 }

@@ -3,17 +3,15 @@
 // tree with check boxes (checking a folder checks everything below it).
 // "Activate" (greyed until the scan ends) writes an activation file into
 // the target folder for every checked file. Closing earlier stops the scan
-// (its thread is joined).
+// and waits for it.
 #pragma once
 
 #include "actions/import/ActivationScan.h"
 #include "dialogs/CToolTipDlg.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 
 #include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace dialogs {
@@ -24,14 +22,19 @@ class CActivateFilesListDlg final : public CToolTipDlg {
   static constexpr int fileTree = 1163;
   static constexpr int scanText = 1164;
 
+  // The scan the dialog runs on its thread (the real folder scan; tests
+  // stand in one that waits for the stop).
+  using Scanner = std::function<std::vector<actions::ActivationScanRow>(
+      const actions::ActivationScanRequest&, const std::atomic<bool>& stop,
+      const std::function<void(const QString&)>& scanning)>;
+
   // `report` hears "Wrote activation file for %s" for each file written.
   CActivateFilesListDlg(QString targetFolder, actions::ActivationScanRequest request,
-                        std::function<void(const QString&)> report);
-  ~CActivateFilesListDlg() override;
+                        std::function<void(const QString&)> report, Scanner scanner = actions::scanActivationFolder);
 
   bool finished() const { return finished_; }
   // Waits for the scan and takes its rows without the GUI thread's event loop (tests).
-  void waitForScan();
+  void waitForScan() { scan_.wait(); }
 
   QString okButtonText() const override { return QStringLiteral("Activate"); }
   void onInit() override;
@@ -41,22 +44,15 @@ class CActivateFilesListDlg final : public CToolTipDlg {
   bool cascadesItemChecks(int treeId) const override { return treeId == fileTree; }
 
  private:
-  void takeReports();
-  void stopScan();
+  void takeRows(std::vector<actions::ActivationScanRow> rows);
 
   QString targetFolder_;
   actions::ActivationScanRequest request_;
   std::function<void(const QString&)> report_;
+  Scanner scanner_;
   std::vector<actions::ActivationScanRow> rows_;
   bool finished_ = false;
-
-  std::mutex reportsLock_;
-  QString pendingFolder_;                            // under reportsLock_
-  std::vector<actions::ActivationScanRow> pending_;  // under reportsLock_
-  bool pendingEnd_ = false;                          // under reportsLock_
-  std::atomic<bool> stop_ = false;
-  QueuedDelivery delivery_;
-  std::thread scan_;
+  DialogWorker<std::vector<actions::ActivationScanRow>> scan_;  // last: stopped before the fields it reports into
 };
 
 }  // namespace dialogs

@@ -27,7 +27,6 @@ class downloadProgress final : public downloadThread {
   int group() const { return group_; }
   const std::vector<FolderNode*>& folders() const { return folders_; }
   const std::vector<FolderNode*>& groupFolders() const override { return folders_; }
-  bool servesFtp() const { return ftp_; }
   // Creates the group's download threads (started by the scheduler's pass).
   void createThreads(int count);
   const std::vector<std::shared_ptr<downloadThread>>& threads() const { return threads_; }

@@ -185,7 +185,6 @@ bool QuorvaneClient::getupdate(const QString& localFile, bool fromUpdate) {
         setStatus(QStringLiteral("Reading from Quorvane server"));
       }
       QString name = QStringLiteral("QuorvaneUpdatePackage");
-      lastUpdateTick_ = platform::tickCount();
       const QString text = replyText(reply.body);
       if (reply.complete()) {
         if (reply.status < 300) {

@@ -130,8 +130,6 @@ class QuorvaneClient : public QuorvanePass {
   bool authenticated() const { return authenticated_.load(); }
   int connectionState() const { return connectionState_.load(); }
   QString statusText() const;
-  void setUploadStateOk(bool ok) { uploadStateOk_ = ok; }
-  std::uint64_t lastUpdateTick() const { return lastUpdateTick_.load(); }
 
   // Error reports to the trace (and the user log).
   void postQuorvaneError(QuorvaneError error, const QString& text);
@@ -169,7 +167,6 @@ class QuorvaneClient : public QuorvanePass {
   std::atomic<bool> uploadStateOk_{true};
   std::atomic<bool> lastPostReached_{false};
   std::atomic<int> connectionState_{connecting};
-  std::atomic<std::uint64_t> lastUpdateTick_{0};
   mutable std::mutex statusMutex_;
   QString statusText_;
   std::recursive_mutex requestLock_;

@@ -254,13 +254,6 @@ void CSocketClient::reapFinished() {
   for (RunningRequest& running : finished) running.thread.join();
 }
 
-std::size_t CSocketClient::runningRequests() const {
-  const std::lock_guard lock(requestsMutex_);
-  std::size_t count = 0;
-  for (const RunningRequest& running : requests_) count += running.done ? 0 : 1;
-  return count;
-}
-
 void CSocketClient::waitForRequests() {
   std::list<RunningRequest> all;
   {

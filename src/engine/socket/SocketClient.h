@@ -55,8 +55,6 @@ class CSocketClient {
   // requests finish on their own threads.
   void stop();
 
-  // Requests whose threads have not ended yet.
-  std::size_t runningRequests() const;
   // Waits until every request thread has ended.
   void waitForRequests();
 

@@ -53,8 +53,6 @@ uploadProgress::uploadProgress(int kind, int threadNumber, std::shared_ptr<Uploa
   setThreadNumber(threadNumber);
 }
 
-bool uploadProgress::isTransferring() const { return currentFile() != nullptr && uploadFolder() != nullptr; }
-
 void uploadProgress::go() {
   debugLog("setup upload Thread starting %i id %lu", threadNumber(), threadId());
   if (!initTransfers()) return;

@@ -30,8 +30,6 @@ class uploadProgress final : public copyProgressType {
   int kind() const { return kind_; }
   // The folder this worker uploads to (or is about to), or null.
   FolderNode* uploadFolder() const { return uploadFolder_.load(); }
-  // True while the worker transfers a file.
-  bool isTransferring() const;
 
   // What the thread does first: the FTP client of kinds 0 and 1 with the
   // send time-out. False when the worker cannot work.

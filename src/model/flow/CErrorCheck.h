@@ -122,7 +122,6 @@ class CErrorCheck {
   const std::vector<CheckMessage>& messages() const { return messages_; }
   const QStringList& missingFolders() const { return missingFolders_; }
   bool hasError() const { return hasError_; }
-  bool anyMessage() const { return anyMessage_; }
   int stoppedCount() const { return stoppedCount_; }
   FlowGroup* currentFlow() const { return currentFlow_; }
 

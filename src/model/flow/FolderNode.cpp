@@ -107,11 +107,6 @@ FlowPoint& FolderNode::getFlowPoint(FlowGroup* currentFlow) {
   return *it;
 }
 
-void FolderNode::resetReadState() {
-  scanned = false;
-  errorType = 0;
-}
-
 virtualAction& FolderNode::addVirtualAction(std::unique_ptr<virtualAction> link) {
   link->parent = this;
   virtualActions_.push_back(std::move(link));

@@ -183,7 +183,6 @@ class FolderNode : public FlowNode {
   // The folder's point in `currentFlow`, appended when missing, set to flowx/flowy.
   FlowPoint& getFlowPoint(FlowGroup* currentFlow);
   bool hasTempRoom(std::uint64_t bytesInTemp) const { return settings.maxtempsize == 0 || bytesInTemp < settings.maxtempsize; }
-  void resetReadState();
 
   // Monitor files of the need-file links.
   void replaceMonitorFile(const QString& fileFolder, const QString& fileName);

@@ -108,7 +108,6 @@ int QuorvaneDocuments::readElements(const QuorvaneElement& parent, File* metaFil
 
 int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& bytes, bool fromUpdate) {
   debugLog("readXML, QuorvaneElement");
-  updateRunning_ = true;
   if (hooks_.suspendWorkers) hooks_.suspendWorkers();
   {
     // No file is processed against a half-built project list.
@@ -127,7 +126,6 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
     quorvanepackages::repointProjects(model(), waitFiles());
     if (fromUpdate) afterNewList(bytes);
   }
-  updateRunning_ = false;
   if (hooks_.resumeWorkers) hooks_.resumeWorkers();
   if (fromUpdate) {
     const platform::GuiChannelRef gui = platform::guiChannel();

@@ -82,7 +82,6 @@ class QuorvaneDocuments {
   // A project list was read since the last CONNECT, start or failed XML post.
   bool projectsLoaded() const { return projectsLoaded_.load(); }
   void setProjectsLoaded(bool loaded) { projectsLoaded_ = loaded; }
-  bool updateRunning() const { return updateRunning_.load(); }
 
   // The id of the package message whose receipt is awaited (empty: none).
   void setAwaitedPackageId(const QString& id);
@@ -113,7 +112,6 @@ class QuorvaneDocuments {
   QString projectsDigest_;
   QString awaitedPackageId_;
   std::atomic<bool> projectsLoaded_{false};
-  std::atomic<bool> updateRunning_{false};
   std::atomic<std::uint64_t> lastConfirmationTick_{0};
   QString packageFile_;  // under the model's active-files lock
 };

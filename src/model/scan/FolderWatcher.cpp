@@ -67,11 +67,6 @@ bool FolderWatcher::watch(const QString& directory) {
   return true;
 }
 
-std::size_t FolderWatcher::watchCount() const {
-  std::lock_guard guard(mutex_);
-  return watches_.size();
-}
-
 void FolderWatcher::roundStarted() {
   {
     std::lock_guard guard(roundMutex_);

@@ -33,7 +33,6 @@ class FolderWatcher {
   bool isValid() const { return inotifyFd_ >= 0; }
   // Watches one directory (not its sub folders); watching twice is harmless.
   bool watch(const QString& directory);
-  std::size_t watchCount() const;
   // Called by the owner at the top of each scan round, before it lists.
   void roundStarted();
 

@@ -349,18 +349,6 @@ FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
   return writeFiles.back().get();
 }
 
-void subFolderType::deleteWriteFile(const FoundFile* entry) {
-  std::lock_guard guard(lock_);
-  const auto it = std::find_if(writeFiles.begin(), writeFiles.end(), [&](const auto& w) { return w.get() == entry; });
-  if (it == writeFiles.end()) {
-    debugLog("deletewritefile NOT found %x %s%s %x", traceAddress(this), pathText(), entry ? entry->name : QString(),
-             traceAddress(entry));
-    return;
-  }
-  debugLog("deletewritefile %x %s%s %x", traceAddress(this), pathText(), (*it)->name, traceAddress(entry));
-  writeFiles.erase(it);
-}
-
 void subFolderType::insertWriteFiles(bool recursive) {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
@@ -394,14 +382,6 @@ subFolderType* subFolderType::findChild(const QString& childName) const {
   std::lock_guard guard(lock_);
   for (const auto& child : children) {
     if (child->name == childName) return child.get();
-  }
-  return nullptr;
-}
-
-subFolderType* subFolderType::findChildIgnoringCase(const QString& childName) const {
-  std::lock_guard guard(lock_);
-  for (const auto& child : children) {
-    if (child->name.compare(childName, Qt::CaseInsensitive) == 0) return child.get();
   }
   return nullptr;
 }

@@ -124,15 +124,12 @@ class subFolderType : public TypedObject {
   // The program writes `name` into this folder for `file`: the scan must not
   // take it as a new file until the write is finished.
   FoundFile* addWriteFile(File& file, const QString& name);
-  void deleteWriteFile(const FoundFile* entry);
   // Finished writes replace the listed entries of their name.
   void insertWriteFiles(bool recursive);
   // The directory was removed: the next listing of the parent drops it.
   void deleteFolder();
   // The child whose directory name is `name`, or null.
   subFolderType* findChild(const QString& name) const;
-  // The same, ignoring case.
-  subFolderType* findChildIgnoringCase(const QString& name) const;
   // The program is writing a file of that name into this folder.
   bool isBeingWritten(const QString& name) const;
   // The entry of that name, or null (under the lock).

@@ -109,10 +109,6 @@ bool pitstopSettingsType::isAttribute(const QString& name) {
   return textAttributes.contains(name) || switchAttributes.contains(name) || ruleAttributes.contains(name);
 }
 
-bool pitstopSettingsType::isProfileAttribute(const QString& name) {
-  return name == QLatin1String("pitstoppdf") || name == QLatin1String("pitstopactions");
-}
-
 void pitstopSettingsType::readProfileAttrs(const XmlAttributes& element) {
   profile = textOf(element, QStringLiteral("pitstoppdf"), profileLength);
   actionLists = textOf(element, QStringLiteral("pitstopactions"), actionListsLength);

@@ -58,8 +58,6 @@ struct pitstopSettingsType {
 
   // True for the attribute names the record reads.
   static bool isAttribute(const QString& name);
-  // True for `pitstoppdf` and `pitstopactions`, the part a prefix entry keeps.
-  static bool isProfileAttribute(const QString& name);
 
   void readXML(const XmlAttributes& element);
   void writeXML(CSave& out) const;

@@ -177,10 +177,6 @@ class SettingsFile {
   // when changed, and the data files of the hooks. False only when writing
   // Vandrel.XML failed.
   bool saveSettings(bool crashSave = false);
-  // The loader switches saving off on the way to ending without saving.
-  void setSavingAllowed(bool allowed) { savingAllowed_ = allowed; }
-  bool backupActive() const { return backupActive_; }
-  std::uint64_t lastSaveTick() const { return lastSaveTick_; }
   const QString& lastSettingsDigest() const { return settingsDigest_; }
 
   // --- reading ---
@@ -250,7 +246,6 @@ class SettingsFile {
   bool backupActive_ = false;
   QString settingsDigest_;
   QString filesDigest_;
-  std::uint64_t lastSaveTick_ = 0;
   // Vandrel.XML could not be read and the backup was: it is overwritten
   // without becoming the backup.
   bool replaceBrokenFile_ = false;

@@ -212,7 +212,6 @@ bool SettingsFile::saveSettings(bool crashSave) {
       }
     }
   }
-  lastSaveTick_ = platform::tickCount();
   return result;
 }
 

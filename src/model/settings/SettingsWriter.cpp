@@ -167,6 +167,8 @@ void SettingsFile::writeDocument(QString& text) {
     monitorDialogs_.writeXML(text);
   }
   settingsLock.unlock();
+  // The flows need no lock: they are edited only on the thread that saves
+  // (the window's while it is open, to which a worker sends its save).
   text += QStringLiteral("<custommetadatas>\n") + QString::fromUtf8(fields_.customXML()) +
           QStringLiteral("</custommetadatas>\n<templatelist>\n");
   for (const auto& definition : model_.filenameTemplates()) writeTemplateDefinition(text, *definition);

@@ -71,7 +71,6 @@ class Socket {
   // TLS client handshake; `peerName` is checked against the certificate when verifying.
   void startTls(const TlsContext& context, const QString& peerName, SSL_SESSION* resume, int timeoutMs,
                 const CancelToken& cancel);
-  bool isTls() const { return ssl_ != nullptr; }
   TlsSessionRef tlsSession() const;
 
   // Up to `size` bytes; 0 at an orderly end of stream.
