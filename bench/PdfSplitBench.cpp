@@ -101,9 +101,10 @@ void BM_ConvertSplitPdf(benchmark::State& state) {
   platform::Event stop(false, false);
   RunState running;
   running.processingRunning = true;
+  ConvertTotals totals;
   for (auto _ : state) {
     destination.name = in.freshOutput("convert") + u'/';
-    ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running};
+    ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running, totals};
     splitToPdf(job);
   }
   if (QDir(destination.name).entryList(QDir::Files).size() != convertPageCount) state.SkipWithError("pages missing");
