@@ -54,7 +54,7 @@ struct Drop {
 
 std::vector<Drop> burst(int copies) {
   std::vector<Drop> drops;
-  const QByteArray bomb = imagetest::blankOneBitPng(16384);
+  const QByteArray bomb = imagetest::blankOneBitPng(16384, 16384);
   const QByteArray photo = sourceFile("tests/convert/fixtures/images/photo300.jpg");
   const QByteArray pdf = testsupport::makePdf(2);
   const QByteArray zip = sourceFile("tests/fuzz/corpus/zip/two-files.zip");

@@ -88,7 +88,7 @@ TEST(CreatePdfService, AOneBitScanOfAGigabyteAsThirtyTwoBitPixelsIsConvertedInIt
   // 40 KB at 600 dpi, within the pixel limit; as 32-bit pixels more than
   // the whole default picture budget.
   constexpr int side = 16384;
-  home.drop(QStringLiteral("scan.png"), imagetest::blankOneBitPng(side, 600), "Images");
+  home.drop(QStringLiteral("scan.png"), imagetest::blankOneBitPng(side, side, 600), "Images");
   const QString pdf = home.path(QStringLiteral("out/scan.PDF"));
   ASSERT_TRUE(eventually([&] { return QFile::exists(pdf); }, 120'000)) << home.userLog().toStdString();
   EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString());

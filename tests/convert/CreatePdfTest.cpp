@@ -8,6 +8,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertJobParts.h"
 #include "convert/ConvertTypes.h"
+#include "convert/image/ImageBytes.h"
 #include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImageRead.h"
@@ -371,6 +372,23 @@ TEST_F(CreatePdfTest, AFileLargerThanThePictureBudgetIsRefusedBeforeItIsRead) {
   } catch (const CWException& e) {
     EXPECT_TRUE(e.failNow());
     EXPECT_EQ(e.message(), QStringLiteral("Vandrel could not read image /hot/sparse.jpg"));
+  }
+  EXPECT_EQ(limits_.pixelBudget->inUse(), 0);
+}
+
+TEST_F(CreatePdfTest, APictureWhoseDrawingNeedsWeightsBeyondTheBudgetIsRefused) {
+  limits_.pixelBudget = std::make_shared<image::PixelBudget>(std::int64_t(64) << 20);
+  // One pixel wide, four million high at 600 dpi: its one-bit rows take
+  // 4 MB, its drawing at 72 dpi 1.4 MB, but the weights of 480,000 rows
+  // drawn from eight each 70 MiB.
+  arrive(QStringLiteral("thin.png"), imagetest::blankOneBitPng(1, 4'000'000, 600));
+  ConvertJob running = job();
+  try {
+    readImage(running);
+    ADD_FAILURE() << "read";
+  } catch (const CWException& e) {
+    EXPECT_TRUE(e.failNow());
+    EXPECT_EQ(e.message(), QStringLiteral("Vandrel could not read image /hot/thin.png"));
   }
   EXPECT_EQ(limits_.pixelBudget->inUse(), 0);
 }

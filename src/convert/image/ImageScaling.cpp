@@ -23,12 +23,23 @@ struct Contributions {
   int stride = 0;
 };
 
+// The source positions one output position may draw from, at most.
+int strideFor(int sourceSize, int targetSize) {
+  const double widen = std::max(1.0, double(sourceSize) / targetSize);
+  return int(std::ceil(2.0 * widen)) * 2 + 2;
+}
+
+// The bytes of contributions(sourceSize, targetSize).
+std::int64_t contributionBytes(int sourceSize, int targetSize) {
+  return std::int64_t(targetSize) * (std::int64_t(strideFor(sourceSize, targetSize)) * 4 + 8);
+}
+
 Contributions contributions(int sourceSize, int targetSize) {
   Contributions result;
   const double scale = double(targetSize) / sourceSize;
   const double widen = std::max(1.0, 1.0 / scale);
   const double support = 2.0 * widen;
-  result.stride = int(std::ceil(support)) * 2 + 2;
+  result.stride = strideFor(sourceSize, targetSize);
   result.first.resize(std::size_t(targetSize));
   result.count.resize(std::size_t(targetSize));
   result.weights.assign(std::size_t(targetSize) * result.stride, 0.0f);
@@ -131,6 +142,16 @@ void drawUnscaled(const PictureRows& source, bool premultiplied, const ArgbBitma
 }
 
 }  // namespace
+
+std::int64_t drawingWorkBytes(int sourceWidth, int sourceHeight, int width, int height) {
+  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return 0;
+  const std::int64_t row = std::int64_t(sourceWidth) * 4;
+  if (width == sourceWidth && height == sourceHeight) return row;
+  // The weights of both directions, the ring of filtered rows, the sum and
+  // one source row at 32 bits.
+  return contributionBytes(sourceWidth, width) + contributionBytes(sourceHeight, height) +
+         std::int64_t(strideFor(sourceHeight, height)) * width * 16 + std::int64_t(width) * 16 + row;
+}
 
 RgbBitmap drawScaled(const PictureRows& source, bool premultiplied, int width, int height,
                      const ArgbBitmap* background) {

@@ -29,4 +29,11 @@ struct RgbBitmap {
 RgbBitmap drawScaled(const PictureRows& source, bool premultiplied, int width, int height,
                      const ArgbBitmap* background);
 
+// The bytes drawScaled works with besides the two bitmaps, drawing a
+// source of `sourceWidth` x `sourceHeight` pixels at `width` x `height`: a
+// few rows for a picture of usual shape, but its weight tables grow with
+// the number of rows (or columns) drawn, so a picture one pixel wide and
+// millions high needs gigabytes.
+std::int64_t drawingWorkBytes(int sourceWidth, int sourceHeight, int width, int height);
+
 }  // namespace image

@@ -12,7 +12,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace image {
 namespace {
@@ -94,8 +93,6 @@ std::optional<QString> readOneBitRows(QByteArrayView file, GreyBitmap& grey) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, keepMessage, ignoreWarning);
   if (!png) return QString::fromLatin1(message);
   png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows(std::size_t(grey.height()));
-  for (int y = 0; y < grey.height(); ++y) rows[std::size_t(y)] = grey.row(y);
   // Nothing with a destructor is made past this point: libpng's errors jump back here.
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -103,9 +100,14 @@ std::optional<QString> readOneBitRows(QByteArrayView file, GreyBitmap& grey) {
   }
   png_set_read_fn(png, &source, readFromMemory);
   png_read_info(png, info);
-  png_set_interlace_handling(png);
+  // Row by row (no table of row pointers: a picture one pixel wide may
+  // have hundreds of millions of rows); an interlaced one pass by pass
+  // over the rows already read.
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  png_read_image(png, rows.data());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < grey.height(); ++y) png_read_row(png, grey.row(y), nullptr);
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   return std::nullopt;
 }

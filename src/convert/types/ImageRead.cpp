@@ -271,7 +271,14 @@ ReadImage readImage(ConvertJob& job) {
                                     image::defaultBudgetWait, &refusal);
   if (!drawing) refuseMemory(file.tempName, name, refusal);
   read.reservation = std::move(*drawing);
-  read.bitmap = image::drawScaled(decoded->rows(), decoded->premultiplied, width, height,
+  // The scaling's weights and rows, given back once the picture is drawn.
+  const image::PictureRows rows = decoded->rows();
+  const auto work = image::reserveFrom(
+      job.limits.pixelBudget.get(), image::drawingWorkBytes(rows.width(), rows.height(), width, height),
+      QStringLiteral("drawing %1 x %2 pixels at %3 x %4").arg(rows.width()).arg(rows.height()).arg(width).arg(height),
+      image::defaultBudgetWait, &refusal);
+  if (!work) refuseMemory(file.tempName, name, refusal);
+  read.bitmap = image::drawScaled(rows, decoded->premultiplied, width, height,
                                   background ? &background->pixels : nullptr);
   read.bitmap.xDpi = xDpi * scale;
   read.bitmap.yDpi = yDpi * scale;

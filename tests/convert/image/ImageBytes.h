@@ -83,17 +83,17 @@ inline QByteArray pngChunk(const char* type, const QByteArray& data) {
          be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
 }
 
-// A white one-bit grey PNG of `side` x `side` pixels, at `dotsPerInch` when
-// above 0 (pHYs): its deflated rows are a few dozen kilobytes, its 32-bit
-// picture side x side x 4 bytes.
-inline QByteArray blankOneBitPng(int side, int dotsPerInch = 0) {
+// A white one-bit grey PNG of `width` x `height` pixels, at `dotsPerInch`
+// when above 0 (pHYs): its deflated rows are a few dozen kilobytes for
+// 16384 x 16384, whose 32-bit picture takes a gigabyte.
+inline QByteArray blankOneBitPng(int width, int height, int dotsPerInch = 0) {
   // Depth 1, grey, deflate, no filter, not interlaced.
-  const QByteArray header = be32(std::uint32_t(side)) + be32(std::uint32_t(side)) + bytesOf({1, 0, 0, 0, 0});
-  QByteArray row(1 + (side + 7) / 8, char(0xFF));
+  const QByteArray header = be32(std::uint32_t(width)) + be32(std::uint32_t(height)) + bytesOf({1, 0, 0, 0, 0});
+  QByteArray row(1 + (width + 7) / 8, char(0xFF));
   row[0] = 0;
   QByteArray raw;
-  raw.reserve(row.size() * side);
-  for (int y = 0; y < side; ++y) raw += row;
+  raw.reserve(row.size() * height);
+  for (int y = 0; y < height; ++y) raw += row;
   uLongf packedSize = compressBound(uLong(raw.size()));
   QByteArray packed(qsizetype(packedSize), '\0');
   compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.constData()),

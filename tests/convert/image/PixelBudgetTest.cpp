@@ -86,7 +86,7 @@ TEST(PixelBudget, ThePixelsOfADecodedPictureAreReservedUntilItGoes) {
 TEST(PixelBudget, AOneBitPictureOfAGigabyteIsRefusedBeforeItIsAllocated) {
   // 16384 x 16384 one-bit pixels: 40 KB of file, 1 GiB as 32-bit pixels,
   // within the pixel limit and the data check.
-  const QByteArray png = blankOneBitPng(16384);
+  const QByteArray png = blankOneBitPng(16384, 16384);
   ASSERT_LT(png.size(), 64 * 1024);
   PixelBudget budget(PixelBudget::defaultBytes);
   image::DecodeOptions options;
@@ -101,7 +101,7 @@ TEST(PixelBudget, AOneBitPictureOfAGigabyteIsRefusedBeforeItIsAllocated) {
 TEST(PixelBudget, AOneBitPictureKeptInItsOwnDepthTakesAnEighthOfAByteAPixel) {
   // The same 16384 x 16384 one-bit pixels for a caller that keeps grey
   // pictures: 32 MiB, so two workers fit the default budget with room.
-  const QByteArray png = blankOneBitPng(16384);
+  const QByteArray png = blankOneBitPng(16384, 16384);
   PixelBudget budget(PixelBudget::defaultBytes);
   image::DecodeOptions options;
   options.budget = &budget;

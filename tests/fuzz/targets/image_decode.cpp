@@ -1,6 +1,6 @@
 // An image file decoded as the conversions decode it (JPEG, PNG, TIFF, BMP,
 // GIF by their first bytes), at full size, reduced for 72 dpi and with grey
-// pictures kept in their own depth, which must draw as their 32-bit pixels do.
+// pictures kept in their own depth, drawn from their rows.
 #include "FuzzSupport.h"
 
 #include "convert/image/ImageDecoders.h"
@@ -23,17 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rows.height() > result.image->height) {
       __builtin_trap();
     }
-  }
-  // A picture kept grey draws as the same picture in 32 bits, shrunk to a
-  // few pixels so that a large one costs little.
-  const image::DecodeResult wide = image::decodeImage(bytes, {});
-  const image::DecodeResult kept = image::decodeImage(bytes, grey);
-  if (wide.status != kept.status) __builtin_trap();
-  if (kept.status == image::DecodeResult::decoded && kept.image->isGrey()) {
-    const int width = std::min(kept.image->width, 16), height = std::min(kept.image->height, 16);
-    if (image::drawScaled(kept.image->rows(), false, width, height, nullptr).pixels !=
-        image::drawScaled(wide.image->pixels, wide.image->premultiplied, width, height, nullptr).pixels) {
-      __builtin_trap();
+    // Drawn from its rows, shrunk to a few pixels so that a large picture
+    // costs little. Pixels kept grey are compared with the 32-bit ones only
+    // in the tests, on sound files: after a bad fax code libtiff's strip
+    // reader leaves the strip's other rows as they were, its row reader
+    // decodes on.
+    if (result.image->isGrey()) {
+      const int width = std::min(rows.width(), 16), height = std::min(rows.height(), 16);
+      if (image::drawScaled(rows, false, width, height, nullptr).pixels.size() != std::size_t(width) * height * 3) {
+        __builtin_trap();
+      }
     }
   }
   return 0;
