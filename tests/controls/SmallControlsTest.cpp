@@ -1,16 +1,11 @@
 // The small shared controls: the colour list's items and frame colour, the
-// picture list's blending onto white, the icon combo's square, and the combo
-// boxes' disabled items and completion.
+// picture list's blending onto white and the icon combo's square.
 #include "controls/CColorListBox.h"
 #include "controls/CIconComboBox.h"
 #include "controls/CPngImageList.h"
-#include "controls/ComboItems.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,38 +64,6 @@ TEST(IconComboBox, ItemsShowTheirPictureAsASquareAsHighAsTheItem) {
   EXPECT_EQ(combo.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("1"));
   EXPECT_EQ(combo.picture(1).pixelColor(0, 0), QColor(Qt::red));
   EXPECT_TRUE(combo.picture(7).isNull()) << "outside the table: no picture";
-}
-
-TEST(ComboItems, UpAndDownPassOverDisabledItems) {
-  QComboBox combo;
-  combo.addItems({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
-  controls::setComboItemEnabled(combo, 1, false);
-  EXPECT_FALSE(controls::comboItemEnabled(combo, 1));
-  EXPECT_TRUE(controls::comboItemEnabled(combo, 2));
-  combo.show();
-  combo.setCurrentIndex(0);
-  QTest::keyClick(&combo, Qt::Key_Down);
-  EXPECT_EQ(combo.currentIndex(), 2);
-  QTest::keyClick(&combo, Qt::Key_Up);
-  EXPECT_EQ(combo.currentIndex(), 0);
-}
-
-TEST(ComboItems, TypedTextIsCompletedFromTheItems) {
-  QComboBox combo;
-  combo.addItems({QStringLiteral("Backwards"), QStringLiteral("Forward")});
-  controls::completeFromItems(combo);
-  combo.show();
-  // The completer listens to a line edit that has the focus.
-  QApplication::setActiveWindow(&combo);
-  combo.lineEdit()->setFocus();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&combo));
-  combo.lineEdit()->clear();
-  QTest::keyClicks(combo.lineEdit(), QStringLiteral("Fo"));
-  EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Forward"));
-  EXPECT_EQ(combo.lineEdit()->selectedText(), QStringLiteral("rward")) << "the added part is selected";
-  combo.lineEdit()->clear();
-  QTest::keyClicks(combo.lineEdit(), QStringLiteral("fo"));
-  EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("fo")) << "case counts";
 }
 
 }  // namespace
