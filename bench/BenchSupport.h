@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
+#include <QThread>
+
+#include <chrono>
 
 // The pyftpdlib peer of the tests (VANDREL_SOURCE_DIR in the environment overrides the build's source tree).
 inline QString ftpPeerScript() {
@@ -31,4 +34,15 @@ inline int benchSetting(const char* name, int fallback) {
   bool ok = false;
   const int value = qEnvironmentVariableIntValue(name, &ok);
   return ok && value > 0 ? value : fallback;
+}
+
+// Waits until `condition` holds, looking every 5 ms; false when `timeoutMs` passed first.
+template <class Condition>
+bool waitUntil(Condition condition, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    QThread::msleep(5);
+  }
+  return false;
 }

@@ -102,16 +102,6 @@ class DemoProgram {
     return std::chrono::duration<double>(Clock::now() - begin).count();
   }
 
-  template <class Condition>
-  static bool waitUntil(Condition condition, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-      if (condition()) return true;
-      QThread::msleep(5);
-    }
-    return false;
-  }
-
  private:
   QTemporaryDir home_;
   QProcess program_;

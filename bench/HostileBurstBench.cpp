@@ -154,16 +154,6 @@ class BurstService {
     return 0;
   }
 
-  template <class Condition>
-  static bool waitUntil(Condition condition, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-      if (condition()) return true;
-      QThread::msleep(5);
-    }
-    return false;
-  }
-
  private:
   QTemporaryDir home_;
   QProcess program_;

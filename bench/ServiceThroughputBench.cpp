@@ -55,7 +55,7 @@ void BM_ServiceLatency(benchmark::State& state) {
       service.write(QStringLiteral("one%1.pdf").arg(i), QByteArray(10 * 1024, 'l'));
       const auto begin = Clock::now();
       service.drop(QStringLiteral("one%1.pdf").arg(i));
-      if (!DemoService::waitUntil([&] { return service.delivered() == i + 1; }, 60'000)) {
+      if (!waitUntil([&] { return service.delivered() == i + 1; }, 60'000)) {
         state.SkipWithError("a file did not reach the target");
         return;
       }

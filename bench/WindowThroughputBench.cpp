@@ -64,7 +64,7 @@ class KeyProbe {
   explicit KeyProbe(const QString& display) : display_(XOpenDisplay(display.toLatin1().constData())) {
     if (!display_) return;
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
-    DemoProgram::waitUntil([&] { return (window_ = findMainWindow()) != 0; }, 30'000);
+    waitUntil([&] { return (window_ = findMainWindow()) != 0; }, 30'000);
   }
   ~KeyProbe() {
     if (display_) XCloseDisplay(display_);
