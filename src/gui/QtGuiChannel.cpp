@@ -146,7 +146,11 @@ void QtGuiChannel::announceFile(platform::GuiObject object) {
   const std::lock_guard hold(announcedLock_);
   announced_.push_back(std::move(object));
   // The queue's event is on its way while the queue holds files.
-  if (announced_.size() == 1) QCoreApplication::postEvent(receiver_.get(), new QEvent(announcedEventType));
+  if (announced_.size() == 1) {
+    auto* event = new QEvent(announcedEventType);
+    platform::handOverPublished(event);
+    QCoreApplication::postEvent(receiver_.get(), event);
+  }
 }
 
 void QtGuiChannel::deliverAnnounced() {
