@@ -69,10 +69,16 @@ class CreatePdfTest : public ConvertJobParts {
   }
   QString out(const char* name) const { return folder_.filePath(QStringLiteral("out/") + QLatin1String(name)); }
   QString failureOf(const char* name, const QByteArray& bytes) {
+    arrive(QLatin1String(name), bytes);
+    return failureOfArrived();
+  }
+  // The message of the file already arrived; empty when it was read.
+  QString failureOfArrived() {
     try {
-      read(name, bytes);
+      ConvertJob running = job();
+      readImage(running);
     } catch (const CWException& e) {
-      EXPECT_TRUE(e.failNow()) << name;
+      EXPECT_TRUE(e.failNow()) << file_.name.toStdString();
       return e.message();
     }
     return {};
@@ -365,14 +371,7 @@ TEST_F(CreatePdfTest, AFileLargerThanThePictureBudgetIsRefusedBeforeItIsRead) {
   arrive(QStringLiteral("sparse.jpg"), readFile(fixture("wide.jpg")));
   QFile sparse(file_.tempName);
   ASSERT_TRUE(sparse.resize(100'000'000));
-  ConvertJob running = job();
-  try {
-    readImage(running);
-    ADD_FAILURE() << "read";
-  } catch (const CWException& e) {
-    EXPECT_TRUE(e.failNow());
-    EXPECT_EQ(e.message(), QStringLiteral("Vandrel could not read image /hot/sparse.jpg"));
-  }
+  EXPECT_EQ(failureOfArrived(), QStringLiteral("Vandrel could not read image /hot/sparse.jpg"));
   EXPECT_EQ(limits_.pixelBudget->inUse(), 0);
 }
 
@@ -381,15 +380,8 @@ TEST_F(CreatePdfTest, APictureWhoseDrawingNeedsWeightsBeyondTheBudgetIsRefused) 
   // One pixel wide, four million high at 600 dpi: its one-bit rows take
   // 4 MB, its drawing at 72 dpi 1.4 MB, but the weights of 480,000 rows
   // drawn from eight each 70 MiB.
-  arrive(QStringLiteral("thin.png"), imagetest::blankOneBitPng(1, 4'000'000, 600));
-  ConvertJob running = job();
-  try {
-    readImage(running);
-    ADD_FAILURE() << "read";
-  } catch (const CWException& e) {
-    EXPECT_TRUE(e.failNow());
-    EXPECT_EQ(e.message(), QStringLiteral("Vandrel could not read image /hot/thin.png"));
-  }
+  EXPECT_EQ(failureOf("thin.png", imagetest::blankOneBitPng(1, 4'000'000, 600)),
+            QStringLiteral("Vandrel could not read image /hot/thin.png"));
   EXPECT_EQ(limits_.pixelBudget->inUse(), 0);
 }
 
