@@ -67,6 +67,8 @@ TEST(ZipGroupFailureService, AnArchiveNameThatCannotBeUsedFailsEveryMemberOfTheG
         << home.userLog().toStdString();
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
+  // The removal of the sub folder, not the end of the wait, let the group go on.
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("CConvert::zipFile folder deleted, resuming")));
   ServiceHome::stop(vandrel);
 }
 

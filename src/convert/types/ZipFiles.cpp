@@ -150,6 +150,21 @@ void putToWait(const std::vector<File*>& group, const QString& waitText, std::ui
   }
 }
 
+// The zip job a sub folder keeps while its group waits for it to be removed:
+// once the scan has removed it, the file that asked is due at once, rather
+// than at the end of its wait, and packs the group.
+std::function<void()> resumeWhenGone(ActiveFiles& active, FileId id) {
+  return [&active, id] {
+    ActiveFilesLock lock = active.lock();
+    for (File* waiting : active.filesWithIds({id})) {
+      if (waiting->state() != fileWaiting) continue;
+      debugLog("CConvert::zipFile folder deleted, resuming %s%s", waiting->folder, waiting->name);
+      waiting->setTimer(0, false, waiting->waitType);
+      noteTimedFile(*waiting, waiting->activationTick());
+    }
+  };
+}
+
 // Writes the archive aside and renames it over `archivePath` when complete.
 // A stop of processing between two items ends the run with the group still
 // in work (retried later) and no archive.
@@ -198,7 +213,7 @@ void zipFile(ConvertJob& job) {
     if (!state.allCopied) {
       waitText = QStringLiteral("Waiting for file to finish download");
     } else if (elapsed >= delay) {
-      watch = file.hotFolder->rootSubFolder.deleteAllSubfolders(&sub);
+      watch = file.hotFolder->rootSubFolder.deleteAllSubfolders(&sub, resumeWhenGone(active, file.id()));
       if (watch) waitText = QStringLiteral("Waiting for folder to be deleted");
     }
     std::vector<std::pair<QString, QString>> waiting;  // folder and name of each member put to wait

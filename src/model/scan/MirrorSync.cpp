@@ -509,13 +509,17 @@ bool subFolderType::canPhysicallyDeleteFolder() const {
   return can;
 }
 
-subFolderType* subFolderType::deleteAllSubfolders(const QString* childName) {
+subFolderType* subFolderType::deleteAllSubfolders(const QString* childName, std::function<void()> job) {
   std::lock_guard guard(lock());
   if (childName) {
     for (auto& child : children) {
       if (child->missedScans < 2 && child->name.compare(*childName, Qt::CaseInsensitive) == 0) {
         child->deleteAllSubfolders(nullptr);
-        debugLog("subFolderType::deleteAllSubfolders %s - root - activeZipping %x", child->pathText(), 0);
+        {
+          std::lock_guard childGuard(child->lock());
+          child->zipJob = std::move(job);
+        }
+        debugLog("subFolderType::deleteAllSubfolders %s - root - activeZipping %x", child->pathText(), child->zipJob ? 1 : 0);
         return child.get();
       }
     }

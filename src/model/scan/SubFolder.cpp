@@ -19,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -418,21 +419,38 @@ subFolderType* subFolderType::findEntryOwner(const FoundFile* entry) {
   return nullptr;
 }
 
+namespace {
+
+// The zip jobs that wait for a folder of this removed tree to go.
+void takeZipJobs(subFolderType& removed, std::vector<std::function<void()>>& jobs) {
+  std::lock_guard guard(removed.lock());
+  if (removed.zipJob) jobs.push_back(std::exchange(removed.zipJob, {}));
+  for (auto& child : removed.children) takeZipJobs(*child, jobs);
+}
+
+}  // namespace
+
 void subFolderType::removeChild(subFolderType* child) {
-  std::lock_guard tree(treeLockOf(owner));
-  std::unique_ptr<subFolderType> removed;
+  std::vector<std::function<void()>> zipJobs;
   {
-    std::lock_guard guard(lock_);
-    const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
-    if (it == children.end()) return;
-    removed = std::move(*it);
-    children.erase(it);
+    std::lock_guard tree(treeLockOf(owner));
+    std::unique_ptr<subFolderType> removed;
+    {
+      std::lock_guard guard(lock_);
+      const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+      if (it == children.end()) return;
+      removed = std::move(*it);
+      children.erase(it);
+    }
+    takeZipJobs(*removed, zipJobs);
+    if (owner) {
+      clearLinksInto(owner->rootSubFolder, *removed);
+      std::lock_guard guard(owner->rootSubFolder.lock());
+      std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
+    }
   }
-  if (owner) {
-    clearLinksInto(owner->rootSubFolder, *removed);
-    std::lock_guard guard(owner->rootSubFolder.lock());
-    std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
-  }
+  // Outside the tree's lock: a job takes the lock of the files in work.
+  for (const auto& job : zipJobs) job();
 }
 
 void subFolderType::readDir(const ScanHooks& hooks) {

@@ -163,8 +163,9 @@ class subFolderType : public TypedObject {
   bool isAllFilesCopied(const QString* name) const;
   bool canPhysicallyDeleteFolder() const;
   // Marks the child of that name (or, without a name, this one) and every
-  // descendant for removal; returns the marked child.
-  subFolderType* deleteAllSubfolders(const QString* name);
+  // descendant for removal; returns the marked child, which keeps `zipJob`
+  // to run once the scan has removed it.
+  subFolderType* deleteAllSubfolders(const QString* name, std::function<void()> zipJob = {});
   subFolderType* findByGuid(const CGuid& id);
   subFolderType* findByNumber(int wanted);
   // Deletes the database file of this sub folder and of its descendants.
@@ -191,6 +192,9 @@ class subFolderType : public TypedObject {
   QString displayText;
   subFolderType* parent = nullptr;
   QString name;  // own directory name; empty for the root
+  // Resumes the zip conversion that waits for this folder to be removed
+  // (under the folder's lock; run by the scan that removes it).
+  std::function<void()> zipJob;
   std::vector<std::unique_ptr<subFolderType>> children;
   std::vector<std::unique_ptr<FoundFile>> files;       // sorted by time, then name ignoring case
   std::vector<std::unique_ptr<FoundFile>> writeFiles;  // being written by the program
