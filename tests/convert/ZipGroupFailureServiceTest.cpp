@@ -62,8 +62,9 @@ TEST(ZipGroupFailureService, AnArchiveNameThatCannotBeUsedFailsEveryMemberOfTheG
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))) == members; }, 90'000))
       << home.userLog().toStdString();
   EXPECT_TRUE(eventually([&] { return copiesInTemp(home).isEmpty(); })) << copiesInTemp(home).join(u' ').toStdString();
+  // The message names the pattern that could not be used (its expansion is empty).
   for (const QString& name : members) {
-    EXPECT_TRUE(home.userLogShows(name + QStringLiteral(" because:Could not create zipfile")))
+    EXPECT_TRUE(home.userLogShows(name + QStringLiteral(" because:Could not create zipfile Job1xxxx")))
         << home.userLog().toStdString();
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());

@@ -256,7 +256,11 @@ void zipFile(ConvertJob& job) {
   try {
     // The name comes from outside (file and folder names): it must stay a
     // name in the destination folder. Checked inside: the group is claimed.
-    if (!platform::isPlainFileName(archiveName)) throwFail("Could not create zipfile %s", archiveName);
+    // A name whose date codes expand beyond their limit comes out empty: the
+    // message then names the pattern, so the operator sees what to shorten.
+    if (!platform::isPlainFileName(archiveName)) {
+      throwFail("Could not create zipfile %s", archiveName.isEmpty() ? pattern : archiveName);
+    }
     archivePath = platform::joinPath(destination->path(), archiveName);
     if (action.zip.bypass && !folderMode && isZipName(file.name)) {
       copyengine::copyFile2(file.tempName, archivePath, {action.overwriteRule, action.versionSuffix}, !action.copies(),
