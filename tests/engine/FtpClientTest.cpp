@@ -526,7 +526,9 @@ TEST_F(FtpClientTest, AFailedConnectQuotesNoReplyOfTheLastSession) {
   EXPECT_EQ(client.lastReplyCode(), 550);
   client.disconnect();
   EXPECT_EQ(client.lastReplyCode(), 550) << "QUIT's answer replaced the last operation's";
-  server.reset();
+  // Port 1, where nothing listens: the freed port of the server may be taken
+  // by another test's peer meanwhile.
+  client.setPort(1);
   EXPECT_NE(client.connect(), FtpResult::Ok);
   EXPECT_EQ(client.lastReplyCode(), 0);
   EXPECT_TRUE(client.lastReplyText().isEmpty()) << client.lastReplyText().toStdString();
