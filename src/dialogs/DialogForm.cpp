@@ -58,6 +58,8 @@ void DialogForm::enableOk() {
   for (auto* button : findChildren<QPushButton*>()) {
     if (button->property(ControlPanel::idProperty).toInt() == IDOK && qobject_cast<QDialogButtonBox*>(button->parent())) {
       button->setEnabled(presenter_.control(IDOK).enabled);
+      // A presenter whose OK follows a state names it; empty: the text it was made with.
+      if (const QString& text = presenter_.control(IDOK).text; !text.isEmpty()) button->setText(text);
     }
   }
 }
