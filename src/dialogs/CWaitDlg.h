@@ -30,6 +30,7 @@ class CWaitDlg final : public CToolTipDlg {
   CWaitDlg(QString caption, QString firstText, Work work);
 
   bool hasOkButton() const override { return false; }
+  QString cancelButtonText() const override { return QStringLiteral("Cancel"); }
   void onInit() override;
   bool onCancel() override;
 

@@ -35,7 +35,8 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
   auto* layout = new QVBoxLayout(this);
   panel_ = new ControlPanel(presenter_, this);
   layout->addWidget(new PanelScrollArea(panel_, this));
-  QDialogButtonBox* buttons = makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(), presenter_.okButtonText());
+  QDialogButtonBox* buttons = makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(),
+                                                presenter_.okButtonText(), presenter_.cancelButtonText());
   addHelpButton(*buttons, [this] { openHelp(); });
   layout->addWidget(buttons);
   balloon_ = new Balloon(this);

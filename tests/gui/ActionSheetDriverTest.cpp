@@ -324,6 +324,7 @@ TEST(ActionSheetDriver, TheTestMailWaitsUnderAWindowWhoseCancelEndsTheWait) {
                            "expectcaption Test email\n"
                            "waittext 1000 Sending a test email to anna@example.com through 127.0.0.1\n"
                            "shot wait-test-mail\n"
+                           "expecttext 2 Cancel\n"
                            "cancel\n"
                            "cancel\n"
                            "samexml")
