@@ -24,6 +24,8 @@ class CToolTipDlg : public ControlFields {
   virtual bool hasCancelButton() const { return true; }
   // Empty: "OK".
   virtual QString okButtonText() const { return {}; }
+  // Empty: "Cancel", or "Close" in a dialog without OK.
+  virtual QString cancelButtonText() const { return {}; }
   // The root setting `alternativetooltips`: a tooltip also shows as a
   // balloon titled "Vandrel" at its control (dialogs only, not pages).
   bool alternativeTooltips() const { return alternativeTooltips_; }

@@ -10,7 +10,8 @@
 
 namespace dialogs {
 
-QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCancel, const QString& okText) {
+QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCancel, const QString& okText,
+                                    const QString& cancelText) {
   auto* buttons = new QDialogButtonBox(dialog);
   if (withOk) {
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
@@ -20,7 +21,9 @@ QDialogButtonBox* makeDialogButtons(QDialog* dialog, bool withOk, bool withCance
     if (okText.startsWith(QLatin1String("Close"))) ok->setIcon(dialog->style()->standardIcon(QStyle::SP_DialogCloseButton));
   }
   if (withCancel || !withOk) {
-    QPushButton* cancel = buttons->addButton(withOk ? QDialogButtonBox::Cancel : QDialogButtonBox::Close);
+    QPushButton* cancel =
+        buttons->addButton(withOk || !cancelText.isEmpty() ? QDialogButtonBox::Cancel : QDialogButtonBox::Close);
+    if (!cancelText.isEmpty()) cancel->setText(cancelText);
     cancel->setProperty(ControlPanel::idProperty, IDCANCEL);
     cancel->setObjectName(QString::number(IDCANCEL));
   }

@@ -35,7 +35,8 @@ DialogForm::DialogForm(CToolTipDlg& presenter, Prompts& prompts, QWidget* parent
   auto* layout = new QVBoxLayout(this);
   panel_ = new ControlPanel(presenter_, this);
   layout->addWidget(new PanelScrollArea(panel_, this));
-  QDialogButtonBox* buttons = makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(), presenter_.okButtonText());
+  QDialogButtonBox* buttons = makeDialogButtons(this, presenter_.hasOkButton(), presenter_.hasCancelButton(),
+                                                presenter_.okButtonText(), presenter_.cancelButtonText());
   addHelpButton(*buttons, [this] { openHelp(); });
   layout->addWidget(buttons);
   balloon_ = new Balloon(this);
@@ -58,6 +59,8 @@ void DialogForm::enableOk() {
   for (auto* button : findChildren<QPushButton*>()) {
     if (button->property(ControlPanel::idProperty).toInt() == IDOK && qobject_cast<QDialogButtonBox*>(button->parent())) {
       button->setEnabled(presenter_.control(IDOK).enabled);
+      // A presenter whose OK follows a state names it; empty: the text it was made with.
+      if (const QString& text = presenter_.control(IDOK).text; !text.isEmpty()) button->setText(text);
     }
   }
 }

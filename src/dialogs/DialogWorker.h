@@ -1,17 +1,17 @@
 // A dialog's wait on outside work (a scan, a clean-up, a connection test)
 // runs here on a thread of its own, so the window keeps answering. The work
-// reports its progress as a text and ends with a report; both reach the
-// dialog on the thread that made the worker, through a QueuedDelivery: the
-// progress coalesced to its latest text, or every text in order for a
-// dialog that lists them. Stopping (Cancel, closing the
+// reports its progress (a text, or a step of the dialog's own kind) and
+// ends with a report; both reach the dialog on the thread that made the
+// worker, through a QueuedDelivery: the progress coalesced to its latest
+// step, or every step in order for a dialog that lists them. Stopping (Cancel, closing the
 // dialog, destroying the worker) asks the work to stop through its stop
 // token and flag and waits for it to end; what it reported after is dropped.
 #pragma once
 
 #include "dialogs/QueuedDelivery.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -24,35 +24,38 @@
 namespace dialogs {
 
 // What the work sees on its thread.
-class DialogWork {
+template <typename Progress>
+class BasicDialogWork {
  public:
-  DialogWork(std::stop_token stop, const std::atomic<bool>& stopFlag, std::function<void(const QString&)> progress)
+  BasicDialogWork(std::stop_token stop, const std::atomic<bool>& stopFlag, std::function<void(const Progress&)> progress)
       : stop_(std::move(stop)), stopFlag_(stopFlag), progress_(std::move(progress)) {}
 
   bool stopRequested() const { return stop_.stop_requested(); }
   const std::stop_token& stopToken() const { return stop_; }
   // The same request as a flag, for the scans that watch one.
   const std::atomic<bool>& stopFlag() const { return stopFlag_; }
-  void progress(const QString& text) const { progress_(text); }
+  void progress(const Progress& step) const { progress_(step); }
 
  private:
   std::stop_token stop_;
   const std::atomic<bool>& stopFlag_;
-  std::function<void(const QString&)> progress_;
+  std::function<void(const Progress&)> progress_;
 };
 
-template <typename Report>
+using DialogWork = BasicDialogWork<QString>;
+
+template <typename Report, typename Progress = QString>
 class DialogWorker {
  public:
   struct Receivers {
-    std::function<void(const QString&)> progress;  // may be empty
+    std::function<void(const Progress&)> progress;  // may be empty
     std::function<void(Report)> finished;
-    // Every progress text reaches `progress`, not only the latest.
+    // Every progress step reaches `progress`, not only the latest.
     bool everyText = false;
   };
   // The work runs on the worker's thread and catches its own errors: its
   // report says how it ended.
-  using Work = std::function<Report(const DialogWork&)>;
+  using Work = std::function<Report(const BasicDialogWork<Progress>&)>;
 
   explicit DialogWorker(Receivers receivers)
       : receivers_(std::move(receivers)), delivery_([this] { deliver(); }) {}
@@ -66,11 +69,11 @@ class DialogWorker {
     running_ = true;
     thread_ = std::jthread([this, work = std::move(work)](std::stop_token stop) {
       const std::stop_callback raiseFlag(stop, [this] { stopFlag_ = true; });
-      const DialogWork context(stop, stopFlag_, [this](const QString& text) {
+      const BasicDialogWork<Progress> context(stop, stopFlag_, [this](const Progress& step) {
         {
           std::lock_guard lock(lock_);
           if (!receivers_.everyText) progress_.clear();
-          progress_ << text;
+          progress_ << step;
         }
         delivery_.post();
       });
@@ -107,7 +110,7 @@ class DialogWorker {
 
  private:
   void deliver() {
-    QStringList progress;
+    QList<Progress> progress;
     std::optional<Report> report;
     {
       std::lock_guard lock(lock_);
@@ -115,7 +118,7 @@ class DialogWorker {
       report.swap(report_);
     }
     if (receivers_.progress) {
-      for (const QString& text : progress) receivers_.progress(text);
+      for (const Progress& step : progress) receivers_.progress(step);
     }
     if (!report || !running_) return;
     running_ = false;
@@ -125,7 +128,7 @@ class DialogWorker {
   Receivers receivers_;
   bool running_ = false;  // the dialog's thread only
   std::mutex lock_;
-  QStringList progress_;          // under lock_
+  QList<Progress> progress_;      // under lock_
   std::optional<Report> report_;  // under lock_
   std::atomic<bool> stopFlag_ = false;
   QueuedDelivery delivery_;

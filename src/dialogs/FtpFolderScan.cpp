@@ -6,25 +6,19 @@
 
 namespace dialogs {
 
-FtpFolderScan::FtpFolderScan(std::unique_ptr<ftp::FtpClient> client, QString host, Reports reports)
-    : client_(std::move(client)), host_(std::move(host)), reports_(std::move(reports)) {}
+FtpFolderScan::FtpFolderScan(std::unique_ptr<ftp::FtpClient> client, QString host)
+    : client_(std::move(client)), host_(std::move(host)) {}
 
-FtpFolderScan::~FtpFolderScan() { stop(); }
-
-void FtpFolderScan::start() {
-  running_ = true;
-  thread_ = std::thread([this] {
+void FtpFolderScan::run(const Work& work) {
+  work_ = &work;
+  count_ = 0;
+  {
+    // Closing the picker ends the running operation, not only the next folder.
+    const std::stop_callback abortClient(work.stopToken(), [this] { client_->abort(); });
     scan();
-    running_ = false;
-    reports_.finished();
-  });
-}
-
-void FtpFolderScan::stop() {
-  keepRunning_ = false;
-  client_->abort();
-  if (thread_.joinable()) thread_.join();
+  }
   client_->disconnect();
+  work_ = nullptr;
 }
 
 QStringList FtpFolderScan::subFolders(const std::vector<ftp::FtpListEntry>& listing) {
@@ -41,37 +35,40 @@ QStringList FtpFolderScan::subFolders(const std::vector<ftp::FtpListEntry>& list
   return names;
 }
 
+void FtpFolderScan::error(const QString& text, bool fatal) {
+  if (!stopped()) work_->progress(Step{{}, {}, text, fatal});
+}
+
 void FtpFolderScan::scan() {
-  reports_.progress(QStringLiteral("Scanning folders on ftp"));
+  progress(QStringLiteral("Scanning folders on ftp"));
   const ftp::FtpResult connected = client_->connect();
-  if (!keepRunning_) return;
+  if (stopped()) return;
   if (connected != ftp::FtpResult::Ok) {
-    reports_.error(platform::formatText("Error connecting to %s (%lu %s)", host_,
-                                        static_cast<unsigned long>(connected), client_->lastError()),
-                   true);
+    error(platform::formatText("Error connecting to %s (%lu %s)", host_, static_cast<unsigned long>(connected),
+                               client_->lastError()),
+          true);
     return;
   }
   list(QStringLiteral("/"), {}, -1);
-  client_->disconnect();
 }
 
 bool FtpFolderScan::list(const QString& path, const QString& name, int parent) {
   if (!name.isEmpty() && client_->changeDirectory(name) != ftp::FtpResult::Ok) {
-    if (keepRunning_) reports_.error(platform::formatText("Could not change directory to %s", path), false);
+    error(platform::formatText("Could not change directory to %s", path));
     return false;
   }
   const int number = count_++;
-  reports_.found(Folder{name.isEmpty() ? host_ + QStringLiteral(" :") : name, path, parent});
-  reports_.progress(platform::formatText("Scanning %s (%i total)", path, count_));
+  work_->progress(Step{Folder{name.isEmpty() ? host_ + QStringLiteral(" :") : name, path, parent}, {}, {}, false});
+  progress(platform::formatText("Scanning %s (%i total)", path, count_));
   if (client_->readDirectory() != ftp::FtpResult::Ok) {
-    if (keepRunning_) reports_.error(platform::formatText("Could not read directory %s", path), false);
+    error(platform::formatText("Could not read directory %s", path));
     return false;
   }
   for (const QString& sub : subFolders(client_->listing())) {
-    if (!keepRunning_) return false;
+    if (stopped()) return false;
     if (!list(path + sub + u'/', sub, number)) return false;
     if (client_->changeToParentDirectory() != ftp::FtpResult::Ok) {
-      if (keepRunning_) reports_.error(platform::formatText("Could not change directory up from %s%s", path, sub), false);
+      error(platform::formatText("Could not change directory up from %s%s", path, sub));
       return false;
     }
   }

@@ -1,18 +1,18 @@
-// The folder tree of an FTP server, read on a thread of its own: connect,
-// then list from "/" down, depth first, sub folders sorted, ".", "..",
-// ".rsrc" and ".VandrelBackup" left out. Each folder found and each error
-// is reported from the scan thread (the picker passes them on to the GUI
-// thread). stop() clears the keep-running flag and aborts the client's
-// running operation, then joins: the scan ends at once, no thread is killed.
+// The folder tree of an FTP server, read on the picker's DialogWorker:
+// connect, then list from "/" down, depth first, sub folders sorted, ".",
+// "..", ".rsrc" and ".VandrelBackup" left out. Each folder found, each
+// progress text and each error goes out as a step of the work's progress.
+// A stop request ends the scan between folders and aborts the client's
+// running operation, so the scan ends at once; no thread is killed.
 #pragma once
 
+#include "dialogs/DialogWorker.h"
 #include "engine/ftp/FtpClient.h"
 
 #include <QString>
 
-#include <atomic>
-#include <functional>
-#include <thread>
+#include <memory>
+#include <optional>
 
 namespace dialogs {
 
@@ -23,23 +23,21 @@ class FtpFolderScan {
     QString path;  // ends with "/"
     int parent = -1;  // the parent's number in the order of reports
   };
-  struct Reports {
-    std::function<void(const Folder&)> found;
-    std::function<void(const QString&)> progress;
-    // fatal: the connection failed and the picker closes.
-    std::function<void(const QString&, bool fatal)> error;
-    std::function<void()> finished;
+  // One of: a folder found, a progress text, an error (fatal: the
+  // connection failed and the picker closes).
+  struct Step {
+    std::optional<Folder> found;
+    QString progress;
+    QString error;
+    bool fatal = false;
   };
+  using Work = BasicDialogWork<Step>;
 
   // `client` is set up for `host` (login, proxy) and not connected.
-  FtpFolderScan(std::unique_ptr<ftp::FtpClient> client, QString host, Reports reports);
-  ~FtpFolderScan();
-  FtpFolderScan(const FtpFolderScan&) = delete;
-  FtpFolderScan& operator=(const FtpFolderScan&) = delete;
+  FtpFolderScan(std::unique_ptr<ftp::FtpClient> client, QString host);
 
-  void start();
-  void stop();
-  bool running() const { return running_; }
+  // The whole scan, on the worker's thread.
+  void run(const Work& work);
 
   // Sub folders of a listing, as listed: only folders, none of the names left out, sorted.
   static QStringList subFolders(const std::vector<ftp::FtpListEntry>& listing);
@@ -48,14 +46,14 @@ class FtpFolderScan {
   void scan();
   // False when the scan must end (stopped or an error).
   bool list(const QString& path, const QString& name, int parent);
+  void error(const QString& text, bool fatal = false);
+  void progress(const QString& text) { work_->progress(Step{{}, text, {}, false}); }
+  bool stopped() const { return work_->stopRequested(); }
 
   std::unique_ptr<ftp::FtpClient> client_;
   QString host_;
-  Reports reports_;
-  std::atomic<bool> keepRunning_ = true;
-  std::atomic<bool> running_ = false;
+  const Work* work_ = nullptr;  // while run() runs
   int count_ = 0;
-  std::thread thread_;
 };
 
 }  // namespace dialogs

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,23 @@ TEST(DialogWorker, ProgressIsTheLatestTextOrEveryTextInOrder) {
     EXPECT_EQ(received.report, 7);
     EXPECT_EQ(received.progress, everyText ? QStringList({"first", "last"}) : QStringList({"last"}));
   }
+}
+
+// A picker's steps (a folder found, then a text) are of its own kind.
+TEST(DialogWorker, StepsOfTheDialogsOwnKindArriveInOrder) {
+  struct Step {
+    int folder = -1;
+    QString text;
+  };
+  std::vector<std::pair<int, QString>> steps;
+  DialogWorker<bool, Step> worker({[&steps](const Step& step) { steps.emplace_back(step.folder, step.text); }, {}, true});
+  worker.start([](const dialogs::BasicDialogWork<Step>& work) {
+    work.progress(Step{0, {}});
+    work.progress(Step{-1, QStringLiteral("Scanning")});
+    return true;
+  });
+  worker.wait();
+  EXPECT_EQ(steps, (std::vector<std::pair<int, QString>>{{0, QString()}, {-1, QStringLiteral("Scanning")}}));
 }
 
 }  // namespace

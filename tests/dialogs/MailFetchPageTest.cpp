@@ -5,6 +5,8 @@
 // test mail reaches aiosmtpd.
 #include "app/CWException.h"
 #include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/DialogRunner.h"
+#include "dialogs/ControlFields.h"
 #include "dialogs/mail/CFetchMailPage.h"
 #include "dialogs/mail/SendTestMail.h"
 #include "engine/EngineServices.h"
@@ -16,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <stop_token>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +150,16 @@ TEST_F(FetchMailPage, OpenEmlProcessesTheChosenFilesIntoTheFolderAndTestShowsAFa
   EXPECT_TRUE(folder_.keptAttributes.empty()) << "the tests use the page's copy";
 }
 
+// Counts the windows it is asked to run and cancels each.
+class CountingRunner final : public dialogs::DialogRunner {
+ public:
+  int run(QDialog&) override {
+    ++runs;
+    return dialogs::IDCANCEL;
+  }
+  int runs = 0;
+};
+
 TEST(SendTestMail, ReachesTheSmtpServerOrSaysWhyNot) {
   testsupport::ProgramFolder home;
   const QString out = home.file(QStringLiteral("out"));
@@ -161,15 +176,37 @@ TEST(SendTestMail, ReachesTheSmtpServerOrSaysWhyNot) {
   record.attach = true;
   MailEnvironment environment;
   testsupport::ScriptedPrompts prompts;
-  EXPECT_FALSE(dialogs::sendTestMail(record, environment, prompts));
+  CountingRunner runner;
+  EXPECT_FALSE(dialogs::runTestMail(record, environment, runner, prompts, nullptr));
   EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please enter a valid email address in to field for this test")});
+  EXPECT_EQ(runner.runs, 0) << "a refused address opens no wait";
   record.to = QStringLiteral("anna@example.com");
-  ASSERT_TRUE(dialogs::sendTestMail(record, environment, prompts)) << prompts.messages.join(u'\n').toStdString();
+  const QString failure = dialogs::sendTestMail(record, environment, std::stop_token{});
+  ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
   ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
   const QByteArray mail = testsupport::readFile(out + QStringLiteral("/1.eml"));
   EXPECT_TRUE(mail.contains("Vandrel test email sent : ")) << mail.toStdString();
   EXPECT_TRUE(mail.contains("The proof is ready"));
   EXPECT_FALSE(QDir(out).entryList({QStringLiteral("2.eml")}, QDir::Files).size());
+}
+
+// A server that accepts and never answers: the stop ends the send's wait.
+TEST(SendTestMail, AStopEndsTheWaitOnASilentServer) {
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  emailSendStruct record;
+  record.server = QStringLiteral("127.0.0.1");
+  record.port = std::uint16_t(silent.port());
+  record.to = QStringLiteral("anna@example.com");
+  MailEnvironment environment;
+  std::stop_source stop;
+  QString failure;
+  std::jthread send([&] { failure = dialogs::sendTestMail(record, environment, stop.get_token()); });
+  ASSERT_TRUE(testsupport::eventually([&] { return silent.output().contains(QStringLiteral("ACCEPTED")); }, 10'000));
+  stop.request_stop();
+  send.join();
+  EXPECT_FALSE(failure.isEmpty()) << "an aborted send says why it did not go";
 }
 
 }  // namespace

@@ -288,6 +288,7 @@ TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReac
                            "set 1189 vandrel@example.com\n"
                            "ok\n"
                            "press 1005\n"
+                           "waitclosed\n"
                            "ok")
                 .arg(smtp.port()));
   EXPECT_TRUE(o.driver->prompts().messages.isEmpty()) << o.driver->prompts().messages.join(u'\n').toStdString();
@@ -297,6 +298,39 @@ TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReac
   EXPECT_TRUE(saved.contains("enableemail=\"1\"")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("emailto=\"anna@example.com\""));
   EXPECT_TRUE(saved.contains(QStringLiteral("emailport=\"%1\"").arg(smtp.port()).toUtf8()));
+}
+
+// The test mail waits under a window of its own: while a server accepts
+// and never answers, the windows keep answering the script, and Cancel ends
+// the wait at once (the reply time-out is a minute and a half) and says
+// nothing more.
+TEST(ActionSheetDriver, TheTestMailWaitsUnderAWindowWhoseCancelEndsTheWait) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate);
+  auto* move = static_cast<actions::ActionNode*>(o.fileTemplate->actions().front());
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  o.command(*move, gui::cmdEdit,
+            QStringLiteral("page Email\n"
+                           "check 1227 1\n"
+                           "press 1241\n"
+                           "set 1212 127.0.0.1\n"
+                           "set 1088 %1\n"
+                           "page Email\n"
+                           "set 1188 anna@example.com\n"
+                           "ok\n"
+                           "press 1005\n"
+                           "expectcaption Test email\n"
+                           "waittext 1000 Sending a test email to anna@example.com through 127.0.0.1\n"
+                           "shot wait-test-mail\n"
+                           "expecttext 2 Cancel\n"
+                           "cancel\n"
+                           "cancel\n"
+                           "samexml")
+                .arg(silent.port()));
+  EXPECT_TRUE(testsupport::eventually([&] { return silent.output().contains(QStringLiteral("ACCEPTED")); }, 10'000));
+  EXPECT_TRUE(o.driver->prompts().messages.isEmpty()) << o.driver->prompts().messages.join(u'\n').toStdString();
 }
 
 }  // namespace

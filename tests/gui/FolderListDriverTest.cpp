@@ -198,7 +198,8 @@ TEST_F(FolderListDriver, CompareFoldersShowsTheDifferences) {
                                   "shot compare-folders\n"
                                   "press 1288\n"
                                   "expectcell 1027 0 1 0\n"
-                                  "cancel\n"),
+                                  "expecttext 1 Close\n"
+                                  "ok\n"),
                    [&] { dialogs::runDialog(compare, driver_, driver_.prompts(), &driver_.frame()); });
   EXPECT_EQ(compare.rightFolder(), &in) << "the only other mirror source folder";
   EXPECT_EQ(compare.rowPairs().size(), 3U);

@@ -160,4 +160,28 @@ TEST(RemoteFolderTest, ClosingDuringASlowTransferEndsTheTestAtOnce) {
   EXPECT_LT(closing.elapsed(), 5'000) << "the test ends when its window closes";
 }
 
+// A server that accepts and never greets: the window keeps answering (the
+// first line shows) and closing it ends the wait on the connect at once.
+TEST(RemoteFolderTest, ClosingWhileTheServerNeverAnswersEndsTheWaitAtOnce) {
+  QTemporaryDir program;
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  std::vector<std::unique_ptr<FolderNode>> copies;
+  copies.push_back(ftpFolder(silent.port(), true));
+  testsupport::ScriptedPrompts prompts;
+  auto dialog = std::make_unique<CRemoteFolderCheckDlg>(std::move(copies), FtpRootSettings{}, program.path());
+  auto form = std::make_unique<dialogs::DialogForm>(*dialog, prompts, nullptr);
+  form->show();
+  ASSERT_TRUE(guitest::eventuallyWithEvents(
+      [&] { return dialog->lines().size() == 1 && silent.output().contains(QStringLiteral("ACCEPTED")); }));
+  EXPECT_FALSE(dialog->finished());
+  QElapsedTimer closing;
+  closing.start();
+  form->reject();
+  form.reset();
+  dialog.reset();
+  EXPECT_LT(closing.elapsed(), 5'000) << "the wait on the greeting ends when the window closes";
+}
+
 }  // namespace

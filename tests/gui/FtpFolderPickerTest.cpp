@@ -92,4 +92,30 @@ TEST(FtpFolderPicker, ClosingDuringAScanEndsItAtOnce) {
   EXPECT_TRUE(prompts.messages.isEmpty()) << "a stopped scan reports no error: " << prompts.messages.join(u'|').toStdString();
 }
 
+// A server that accepts and never greets: the picker keeps answering (its
+// progress line shows) and closing it ends the wait on the connect at once.
+TEST(FtpFolderPicker, ClosingWhileTheServerNeverAnswersEndsTheWaitAtOnce) {
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  FolderNode folder;
+  makeFtpFolder(folder, silent.port(), QStringLiteral("/"));
+  testsupport::ScriptedPrompts prompts;
+  auto picker = std::make_unique<CBrowseFtpFolderDlg>(folder, FtpRootSettings{}, prompts);
+  auto form = std::make_unique<dialogs::DialogForm>(*picker, prompts, nullptr);
+  form->show();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] {
+    return picker->text(CBrowseFtpFolderDlg::progressLine) == QStringLiteral("Scanning folders on ftp") &&
+           silent.output().contains(QStringLiteral("ACCEPTED"));
+  }));
+  ASSERT_TRUE(picker->scanning());
+  QElapsedTimer closing;
+  closing.start();
+  form->reject();
+  form.reset();
+  picker.reset();
+  EXPECT_LT(closing.elapsed(), 5'000) << "the wait on the greeting ends when the picker closes";
+  EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+}
+
 }  // namespace

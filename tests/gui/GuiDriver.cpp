@@ -308,6 +308,7 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) return text->toPlainText();
       if (auto* rich = qobject_cast<QTextEdit*>(&widget)) return rich->toPlainText();
       if (auto* label = qobject_cast<QLabel*>(&widget)) return label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(&widget)) return button->text();
       return QString();
     };
     // A dialog's worker fills the control in its own time.
@@ -315,6 +316,11 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     const QString shown = shownText();
     if (!shown.contains(rest)) {
       throw std::runtime_error("GUI driver: " + command.join(u' ').toStdString() + ", found \"" + shown.toStdString() + '"');
+    }
+  } else if (verb == QLatin1String("waitclosed")) {
+    // A wait window closes itself once its work has reported.
+    if (!eventuallyWithEvents([&dialog] { return !dialog.isVisible(); }, 20'000)) {
+      throw std::runtime_error("GUI driver: \"" + dialog.windowTitle().toStdString() + "\" stays open");
     }
   } else if (verb == QLatin1String("expecthidden")) {
     const int id = command.value(1).toInt();

@@ -47,9 +47,10 @@
 //   expectcaption <text>                    the dialog's caption is that text
 //   expectballoon <id> <text>               the balloon shows the text at that control
 //   expecthidden <id>                       the control is hidden, and so is the label beside it
-//   expecttext <id> <text>                  an edit, text field, rich text or label shows a text holding that one
+//   expecttext <id> <text>                  an edit, text field, rich text, label or button shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)
 //   waittext <id> <text>                    the same, waiting (with a deadline) for a dialog's worker
+//   waitclosed                              until the dialog closes by itself (a wait window whose work ended; 20 s)
 // A failed command throws std::runtime_error naming it; so does a script
 // that ends with a dialog open.
 #pragma once

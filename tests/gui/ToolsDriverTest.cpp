@@ -18,10 +18,12 @@
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
@@ -338,6 +340,15 @@ void setSupportAccount(platform::IniProfile& profile, const QString& prefix, int
   profile.writeString(section, prefix + QStringLiteral("passwordc2"), encodePassword(QStringLiteral("secret")));
 }
 
+// The text of the OK button of the window open beside the main window.
+QString shownOkText(guitest::GuiDriver& driver) {
+  for (const QDialog* dialog : driver.frame().findChildren<QDialog*>()) {
+    const auto* ok = dialog->isVisible() ? dialog->findChild<QAbstractButton*>(QStringLiteral("1")) : nullptr;
+    if (ok) return ok->text();
+  }
+  return {};
+}
+
 TEST(ToolsDriver, TheSupportUploadSendsADroppedFolderWhileTheWindowStaysOpen) {
   QTemporaryDir folder, root;
   testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root.path()});
@@ -347,7 +358,7 @@ TEST(ToolsDriver, TheSupportUploadSendsADroppedFolderWhileTheWindowStaysOpen) {
   testsupport::writeFile(folder.filePath(QStringLiteral("report/sub/notes.txt")), "notes");
   testsupport::writeFile(folder.filePath(QStringLiteral("chosen.txt")), "chosen");
   driver.prompts().answers = {folder.filePath(QStringLiteral("chosen.txt"))};
-  driver.play(QStringLiteral("menu 32953\npress 1398\ndropfiles %1\n").arg(folder.filePath(QStringLiteral("report"))));
+  driver.play(QStringLiteral("menu 32953\nexpecttext 1 Close\npress 1398\ndropfiles %1\n").arg(folder.filePath(QStringLiteral("report"))));
   const auto arrived = [&] {
     QStringList files;
     for (QDirIterator found(root.path(), QDir::Files, QDirIterator::Subdirectories); found.hasNext();) {
@@ -358,9 +369,30 @@ TEST(ToolsDriver, TheSupportUploadSendsADroppedFolderWhileTheWindowStaysOpen) {
   };
   const QStringList expected{QStringLiteral("chosen.txt"), QStringLiteral("report/sub/notes.txt")};
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return arrived() == expected; })) << arrived().join(u' ').toStdString();
-  driver.play(QStringLiteral("waititem 1027 All files have been uploaded\nshot upload-files\n"));
+  driver.play(QStringLiteral("waititem 1027 All files have been uploaded\nwaittext 1 Close\nshot upload-files\n"));
+  EXPECT_EQ(shownOkText(driver), QStringLiteral("Close"));
   EXPECT_FALSE(driver.closed());
   driver.play(QStringLiteral("ok\nsamexml\n"));
+}
+
+// While a file goes up (here at 50 bytes a second, some two minutes) the
+// button reads Abort, and pressing it ends the upload at once.
+TEST(ToolsDriver, TheSupportUploadsButtonAbortsARunningUpload) {
+  QTemporaryDir folder, root;
+  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
+                                  {QStringLiteral("--root"), root.path(), QStringLiteral("--slow"), QStringLiteral("50")});
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  setSupportAccount(driver.profile(), QStringLiteral("upload"), server.port());
+  testsupport::writeFile(folder.filePath(QStringLiteral("large.txt")), QByteArray(6000, 'x'));
+  driver.play(QStringLiteral("menu 32953\ndropfiles %1\nwaittext 1 Abort\n").arg(folder.filePath(QStringLiteral("large.txt"))));
+  EXPECT_EQ(shownOkText(driver), QStringLiteral("Abort"));
+  QElapsedTimer closing;
+  closing.start();
+  driver.play(QStringLiteral("ok\n"));
+  for (const QDialog* dialog : driver.frame().findChildren<QDialog*>()) EXPECT_FALSE(dialog->isVisible());
+  EXPECT_LT(closing.elapsed(), 10'000) << "Abort ends the upload at once";
+  EXPECT_FALSE(driver.closed());
 }
 
 TEST(ToolsDriver, TheUpgradeOfTheSameVersionDownloadsNothing) {

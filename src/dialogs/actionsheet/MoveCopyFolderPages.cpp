@@ -205,7 +205,7 @@ void CEmailActionPage::onCommand(int id) {
     CSendEmailPage sheet(record_);
     runSheet(sheet, host_.runner, host_.prompts, host_.parent);
   } else if (id == testButton && host_.mail) {
-    sendTestMail(record_, *host_.mail, host_.prompts);
+    runTestMail(record_, *host_.mail, host_.runner, host_.prompts, host_.parent);
   }
 }
 

@@ -38,6 +38,9 @@ class CFolderCompare final : public CToolTipDlg {
 
   using RunDialog = std::function<int(CToolTipDlg&)>;
   CFolderCompare(FlowModel& model, Prompts& prompts, FolderNode& left, RunDialog runDialog);
+  // A status change is written at once, with no undo: nothing is left to cancel.
+  bool hasCancelButton() const override { return false; }
+  QString okButtonText() const override { return QStringLiteral("Close"); }
 
   static QString stateName(int state);
   FolderNode* rightFolder() const { return right_; }

@@ -7,38 +7,24 @@ namespace dialogs {
 CRemoteFolderCheckDlg::CRemoteFolderCheckDlg(std::vector<std::unique_ptr<FolderNode>> folders, FtpRootSettings root,
                                              QString programFolder)
     : CToolTipDlg(dialogIdRemoteTest, true, QStringLiteral("Test Remote Folders"), {{resultList, ControlKind::list, {}}}),
-      delivery_([this] { takeReports(); }),
-      test_(std::move(folders), std::move(root), std::move(programFolder),
-            {[this](const QString& line) {
-               {
-                 std::lock_guard lock(reportsLock_);
-                 pending_ << line;
-               }
-               delivery_.post();
-             },
-             [this] {
-               {
-                 std::lock_guard lock(reportsLock_);
-                 pendingEnd_ = true;
-               }
-               delivery_.post();
-             }}) {}
-
-// The thread goes before the delivery it posts to.
-CRemoteFolderCheckDlg::~CRemoteFolderCheckDlg() { test_.stop(); }
+      test_(std::move(folders), std::move(root), std::move(programFolder)),
+      worker_({[this](const QString& line) { addLine(line); },
+               [this](bool) {
+                 finished_ = true;
+                 refreshForm();
+               },
+               true}) {}
 
 void CRemoteFolderCheckDlg::onInit() {
   setEnabled(IDOK, false);
-  test_.start();
+  worker_.start([this](const DialogWork& work) {
+    test_.run(work);
+    return true;
+  });
 }
 
-void CRemoteFolderCheckDlg::takeReports() {
-  {
-    std::lock_guard lock(reportsLock_);
-    control(resultList).items << pending_;
-    pending_.clear();
-    finished_ = pendingEnd_;
-  }
+void CRemoteFolderCheckDlg::addLine(const QString& line) {
+  control(resultList).items << line;
   requestPush();
   refreshForm();
 }

@@ -1,19 +1,18 @@
 // "Test Remote Folders" (218): runs the remote folder test when it opens
 // and shows its lines as they come; OK is greyed until the test ends.
-// Closing earlier stops the test (its thread is joined). The folder
+// Closing earlier stops the test on its worker, which ends at once. The folder
 // settings dialog and the Options sheet open it on one folder's settings as
 // typed (a copy); the Miscellaneous page on every remote folder
 // (`RemoteFolderTest::remoteFolders`).
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 #include "dialogs/folderlist/RemoteFolderTest.h"
 
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 
 namespace dialogs {
 
@@ -23,7 +22,6 @@ class CRemoteFolderCheckDlg final : public CToolTipDlg {
   static constexpr int resultList = 1027;
 
   CRemoteFolderCheckDlg(std::vector<std::unique_ptr<FolderNode>> folders, FtpRootSettings root, QString programFolder);
-  ~CRemoteFolderCheckDlg() override;
 
   bool finished() const { return finished_; }
   const QStringList& lines() const { return control(resultList).items; }
@@ -34,14 +32,11 @@ class CRemoteFolderCheckDlg final : public CToolTipDlg {
   void updateRules() override { setEnabled(IDOK, finished_); }
 
  private:
-  void takeReports();
+  void addLine(const QString& line);
 
-  std::mutex reportsLock_;
-  QStringList pending_;      // under reportsLock_
-  bool pendingEnd_ = false;  // under reportsLock_
   bool finished_ = false;
-  QueuedDelivery delivery_;
   RemoteFolderTest test_;
+  DialogWorker<bool> worker_;  // last: stopped before the test it runs
 };
 
 }  // namespace dialogs

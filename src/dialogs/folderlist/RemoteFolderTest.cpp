@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "dialogs/DialogWorker.h"
 #include "engine/ftp/FtpClient.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace dialogs {
 
@@ -32,11 +35,8 @@ QString timeLine(const char* what, const QDateTime& t) {
 }  // namespace
 
 RemoteFolderTest::RemoteFolderTest(std::vector<std::unique_ptr<FolderNode>> folders, FtpRootSettings root,
-                                   QString programFolder, Reports reports)
-    : folders_(std::move(folders)), root_(std::move(root)), programFolder_(std::move(programFolder)),
-      reports_(std::move(reports)) {}
-
-RemoteFolderTest::~RemoteFolderTest() { stop(); }
+                                   QString programFolder)
+    : folders_(std::move(folders)), root_(std::move(root)), programFolder_(std::move(programFolder)) {}
 
 std::vector<std::unique_ptr<FolderNode>> RemoteFolderTest::remoteFolders(FlowModel& model) {
   std::vector<std::unique_ptr<FolderNode>> copies;
@@ -46,30 +46,17 @@ std::vector<std::unique_ptr<FolderNode>> RemoteFolderTest::remoteFolders(FlowMod
   return copies;
 }
 
-void RemoteFolderTest::start() {
-  thread_ = std::thread([this] { run(); });
-}
-
-void RemoteFolderTest::stop() {
-  keepRunning_ = false;
-  {
-    std::lock_guard lock(clientLock_);
-    if (client_) client_->abort();
-  }
-  if (thread_.joinable()) thread_.join();
-}
+bool RemoteFolderTest::stopped() const { return work_->stopRequested(); }
 
 void RemoteFolderTest::line(const QString& text, bool error) {
   QString shown = text.left(4000);
-  if (error) {
-    std::lock_guard lock(clientLock_);
-    if (client_ && !client_->lastError().isEmpty()) shown += QStringLiteral(", error : ") + client_->lastError();
-  }
-  if (reports_.line) reports_.line(shown);
+  if (error && client_ && !client_->lastError().isEmpty()) shown += QStringLiteral(", error : ") + client_->lastError();
+  work_->progress(shown);
 }
 
-void RemoteFolderTest::run() {
+void RemoteFolderTest::run(const DialogWork& work) {
   debugLog("Thread id %lu CRemoteFolderCheckDlg thread", static_cast<unsigned long>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+  work_ = &work;
   for (const auto& folder : folders_) {
     if (stopped()) break;
     if (folder->isFtp()) {
@@ -78,7 +65,7 @@ void RemoteFolderTest::run() {
       testNetworkFolder(*folder);
     }
   }
-  if (reports_.finished) reports_.finished();
+  work_ = nullptr;
 }
 
 void RemoteFolderTest::testFtpFolder(const FolderNode& folder) {
@@ -89,17 +76,17 @@ void RemoteFolderTest::testFtpFolder(const FolderNode& folder) {
            .arg(s.ftpfolder, s.passiveftp ? QStringLiteral(" passive connection") : QString()));
   ftp::FtpClient client;
   prepareConnection(client, folder, root_);
+  client_ = &client;
   {
-    std::lock_guard lock(clientLock_);
-    client_ = &client;
-  }
-  try {
-    ftpSteps(client, folder);
-  } catch (const CWException& error) {
-    line(error.message(), true);
+    // Closing the window ends the running operation, not only the next step.
+    const std::stop_callback abortClient(work_->stopToken(), [&client] { client.abort(); });
+    try {
+      ftpSteps(client, folder);
+    } catch (const CWException& error) {
+      line(error.message(), true);
+    }
   }
   client.disconnect();
-  std::lock_guard lock(clientLock_);
   client_ = nullptr;
 }
 

@@ -17,17 +17,15 @@ CFetchMailPage::CFetchMailPage(FolderNode* const& folder, Prompts& prompts, Fetc
                     {testEmlButton, ControlKind::button, QStringLiteral("Test eml")},
                     {settingsButton, ControlKind::button, QStringLiteral("Settings")},
                     {openEmlButton, ControlKind::button, QStringLiteral("Open EML files")}}),
-      folder_(folder), prompts_(prompts), services_(std::move(services)) {}
+      folder_(folder), prompts_(prompts), services_(std::move(services)),
+      fetch_({{}, [this](const QString& failure) { fetchEnded(failure); }}) {}
 
-// A fetch still running ends within the server's reply time-out.
-CFetchMailPage::~CFetchMailPage() {
-  if (fetch_.joinable()) fetch_.join();
-}
+// The worker goes first: the page going aborts a fetch still running.
+CFetchMailPage::~CFetchMailPage() = default;
 
 void CFetchMailPage::onInit() {
   // Shown again for another folder: nothing of the last one is kept.
-  if (fetch_.joinable()) fetch_.join();
-  fetching_ = false;
+  fetch_.stop();
   fetcher_.reset();
   copy_ = emailReceiveStruct();
   const FolderNode& folder = *folder_;
@@ -40,28 +38,26 @@ void CFetchMailPage::onInit() {
 }
 
 void CFetchMailPage::enableButtons() {
-  for (const int button : {testButton, testEmlButton}) setEnabled(button, services_.mail.has_value() && !fetching_);
-  setEnabled(openEmlButton, services_.mail && services_.chooseEmlFiles && !fetching_);
+  const bool idle = !fetch_.running();
+  for (const int button : {testButton, testEmlButton}) setEnabled(button, services_.mail.has_value() && idle);
+  setEnabled(openEmlButton, services_.mail && services_.chooseEmlFiles && idle);
 }
 
 void CFetchMailPage::runFetch(FetchMode mode, const QStringList& files) {
-  if (!services_.mail || fetching_) return;
+  if (!services_.mail || fetch_.running()) return;
   // The page's own fetcher tests whether processing runs or not.
   if (!fetcher_) fetcher_ = std::make_unique<CFetchEmail>(*folder_, *services_.mail, FetchUse::dialog);
-  fetching_ = true;
-  enableButtons();
-  fetch_ = std::thread([this, settings = copy_, mode, files] {
-    failure_ = fetcher_->test(settings, mode, files);
-    fetchEnded_.post();
+  fetch_.start([fetcher = fetcher_.get(), settings = copy_, mode, files](const DialogWork& work) {
+    const std::stop_callback abortFetch(work.stopToken(), [fetcher] { fetcher->stop(false); });
+    return fetcher->test(settings, mode, files);
   });
+  enableButtons();
 }
 
-void CFetchMailPage::fetchEnded() {
-  if (fetch_.joinable()) fetch_.join();
-  fetching_ = false;
+void CFetchMailPage::fetchEnded(const QString& failure) {
   enableButtons();
   refreshForm();
-  if (!failure_.isEmpty()) prompts_.message(std::exchange(failure_, QString()));
+  if (!failure.isEmpty()) prompts_.message(failure);
 }
 
 void CFetchMailPage::onCommand(int id) {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/DialogWorker.h"
 #include "dialogs/mail/CMailFoldersPage.h"
 #include "mail/MailEnvironment.h"
 #include "model/settings/MailSettings.h"
@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 class CFetchEmail;
 class FolderNode;
@@ -62,14 +61,15 @@ class CFetchMailPage final : public CToolTipPage {
 
   // The settings the page edits (the folder's once the page is left).
   const emailReceiveStruct& workingCopy() const { return copy_; }
-  // A Test, Test eml or Open EML files runs on the page's thread.
-  bool fetchRunning() const { return fetching_; }
+  // A Test, Test eml or Open EML files runs on the page's worker.
+  bool fetchRunning() const { return fetch_.running(); }
 
  private:
-  // Starts the page's fetcher on the working copy on the page's thread
-  // (its buttons greyed meanwhile); a failure is shown when it ends.
+  // Starts the page's fetcher on the working copy on the page's worker
+  // (its buttons greyed meanwhile); a failure is shown when it ends. The
+  // page going (or shown for another folder) aborts the fetch's connection.
   void runFetch(FetchMode mode, const QStringList& files = {});
-  void fetchEnded();
+  void fetchEnded(const QString& failure);
   void enableButtons();
 
   FolderNode* const& folder_;
@@ -77,10 +77,7 @@ class CFetchMailPage final : public CToolTipPage {
   FetchMailServices services_;
   emailReceiveStruct copy_;
   std::unique_ptr<CFetchEmail> fetcher_;  // made at the first test, for the folder shown
-  bool fetching_ = false;
-  QString failure_;  // written by the thread before it posts; read after the join
-  QueuedDelivery fetchEnded_{[this] { fetchEnded(); }};
-  std::thread fetch_;  // after the delivery it posts to: joined first
+  DialogWorker<QString> fetch_;  // last: stopped before the fetcher it runs
 };
 
 }  // namespace dialogs

@@ -1,6 +1,7 @@
 #include "dialogs/mail/SendTestMail.h"
 
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "mail/MailEnvironment.h"
 #include "mail/MailSender.h"
@@ -17,11 +18,8 @@ namespace {
 constexpr std::size_t stampLimit = 100;
 }  // namespace
 
-bool sendTestMail(const emailSendStruct& record, const MailEnvironment& environment, Prompts& prompts) {
+QString sendTestMail(const emailSendStruct& record, const MailEnvironment& environment, const std::stop_token& stop) {
   try {
-    if (!record.to.contains(QLatin1Char('@')) || !record.to.contains(QLatin1Char('.'))) {
-      throwW("Please enter a valid email address in to field for this test");
-    }
     const QString text =
         platform::formatLocalTime(QStringLiteral("Vandrel test email sent : %H:%M:%S\n"), QDateTime::currentDateTime(),
                                   stampLimit) +
@@ -35,12 +33,27 @@ bool sendTestMail(const emailSendStruct& record, const MailEnvironment& environm
     connected.runState->processingRunning = true;
     ActiveFiles noFiles;
     File empty;
-    MailSender(connected).sendMail(noFiles, test, text, empty, test.to);
-    return true;
+    MailSender sender(connected);
+    const std::stop_callback abortSend(stop, [&sender] { sender.abort(); });
+    sender.sendMail(noFiles, test, text, empty, test.to);
+    return {};
   } catch (const CWException& e) {
-    prompts.message(e.message());
+    return e.message();
+  }
+}
+
+bool runTestMail(const emailSendStruct& record, const MailEnvironment& environment, DialogRunner& runner,
+                 Prompts& prompts, QWidget* parent) {
+  if (!record.to.contains(QLatin1Char('@')) || !record.to.contains(QLatin1Char('.'))) {
+    prompts.message(QStringLiteral("Please enter a valid email address in to field for this test"));
     return false;
   }
+  const std::optional<QString> failure = runWait(
+      QStringLiteral("Test email"), QStringLiteral("Sending a test email to %1 through %2").arg(record.to, record.server),
+      [&record, &environment](const DialogWork& work) { return sendTestMail(record, environment, work.stopToken()); },
+      runner, prompts, parent);
+  if (failure && !failure->isEmpty()) prompts.message(*failure);
+  return failure && failure->isEmpty();
 }
 
 }  // namespace dialogs

@@ -61,6 +61,7 @@ void CUploadFilesDlg::onInit() {
 void CUploadFilesDlg::updateRules() {
   setEnabled(addFiles, upload_ != nullptr);
   setEnabled(addStandardFiles, upload_ != nullptr);
+  setText(IDOK, upload_ && upload_->running() ? QStringLiteral("Abort") : QStringLiteral("Close"));
 }
 
 void CUploadFilesDlg::onCommand(int id) {

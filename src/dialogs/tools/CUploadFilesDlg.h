@@ -2,7 +2,8 @@
 // dialog, chosen with "Add Files" or the program's own support files ("Add
 // standard Vandrel files") are sent to the maker's upload account on the
 // upload's own thread; the status lines and each file's row follow it.
-// "Abort / Close" closes the dialog, stopping a running upload; the main
+// Its button reads "Abort" while the upload runs and "Close" when it is
+// done; either closes the dialog, stopping a running upload; the main
 // window stays open. Without an upload account in the settings nothing can
 // be queued and the dialog says so.
 #pragma once
@@ -40,7 +41,7 @@ class CUploadFilesDlg final : public CToolTipDlg {
   ~CUploadFilesDlg() override;
 
   bool hasCancelButton() const override { return false; }
-  QString okButtonText() const override { return QStringLiteral("Abort / Close"); }
+  QString okButtonText() const override { return QStringLiteral("Close"); }
   bool acceptsDroppedFiles() const override { return upload_ != nullptr; }
   void onInit() override;
   void onCommand(int id) override;

@@ -156,7 +156,7 @@ void SupportUpload::run() {
                                        [](const Entry& entry) { return entry.state != EntryState::ok; });
       if (!missing) {
         running_ = false;
-        return;
+        break;
       }
       continue;
     }
@@ -165,8 +165,12 @@ void SupportUpload::run() {
     debugLog("Support upload failed (%s), next pass in %i ms", failure, retryDelay_);
     if (wake_.wait(std::uint32_t(retryDelay_)) || abort_) break;
   }
-  std::lock_guard hold(lock_);
-  running_ = false;
+  {
+    std::lock_guard hold(lock_);
+    running_ = false;
+  }
+  // The dialog's button follows the end of the upload.
+  if (reports_.changed) reports_.changed();
 }
 
 bool SupportUpload::pass(QString& failure) {
