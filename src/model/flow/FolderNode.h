@@ -279,8 +279,15 @@ class FolderNode : public FlowNode {
   std::vector<subFolderType*> priorityFolders;
   // A Convert action of type "ZIP files or folders" reads this folder.
   bool feedsZip = false;
+  // The zip jobs of sub folders the scan removed. They take the lock of the
+  // files in work, which is taken before the folder's locks elsewhere (the
+  // settings save), so they run only once the scan has left the tree.
+  void queueZipJobs(std::vector<std::function<void()>> jobs);
+  void runQueuedZipJobs();
 
  private:
+  std::mutex zipJobsLock_;
+  std::vector<std::function<void()>> zipJobs_;  // under zipJobsLock_
   mutable std::recursive_mutex treeLock_;
   mutable std::mutex monitorLock_;
   mutable std::mutex errorLock_;

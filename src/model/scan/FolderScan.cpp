@@ -46,6 +46,21 @@ void FolderNode::pollNow(subFolderType* sub) {
   }
 }
 
+void FolderNode::queueZipJobs(std::vector<std::function<void()>> jobs) {
+  if (jobs.empty()) return;
+  std::lock_guard guard(zipJobsLock_);
+  for (auto& job : jobs) zipJobs_.push_back(std::move(job));
+}
+
+void FolderNode::runQueuedZipJobs() {
+  std::vector<std::function<void()>> jobs;
+  {
+    std::lock_guard guard(zipJobsLock_);
+    jobs.swap(zipJobs_);
+  }
+  for (const auto& job : jobs) job();
+}
+
 void FolderNode::process(const ScanHooks& hooks) {
   filesThisScan = 0;
   if (!settings.deactivated) {
@@ -64,6 +79,7 @@ void FolderNode::process(const ScanHooks& hooks) {
     }
     rootSubFolder.process(hooks);
   }
+  runQueuedZipJobs();
   scanned = true;
   if (hooks.folderLogging) {
     debugLog("folderupdated, dir %s  remote=%i end connect %s", path(), isFtp() ? 1 : 0,

@@ -431,26 +431,23 @@ void takeZipJobs(subFolderType& removed, std::vector<std::function<void()>>& job
 }  // namespace
 
 void subFolderType::removeChild(subFolderType* child) {
-  std::vector<std::function<void()>> zipJobs;
+  std::lock_guard tree(treeLockOf(owner));
+  std::unique_ptr<subFolderType> removed;
   {
-    std::lock_guard tree(treeLockOf(owner));
-    std::unique_ptr<subFolderType> removed;
-    {
-      std::lock_guard guard(lock_);
-      const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
-      if (it == children.end()) return;
-      removed = std::move(*it);
-      children.erase(it);
-    }
-    takeZipJobs(*removed, zipJobs);
-    if (owner) {
-      clearLinksInto(owner->rootSubFolder, *removed);
-      std::lock_guard guard(owner->rootSubFolder.lock());
-      std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
-    }
+    std::lock_guard guard(lock_);
+    const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == children.end()) return;
+    removed = std::move(*it);
+    children.erase(it);
   }
-  // Outside the tree's lock: a job takes the lock of the files in work.
-  for (const auto& job : zipJobs) job();
+  if (owner) {
+    std::vector<std::function<void()>> zipJobs;
+    takeZipJobs(*removed, zipJobs);
+    owner->queueZipJobs(std::move(zipJobs));
+    clearLinksInto(owner->rootSubFolder, *removed);
+    std::lock_guard guard(owner->rootSubFolder.lock());
+    std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
+  }
 }
 
 void subFolderType::readDir(const ScanHooks& hooks) {
