@@ -65,9 +65,8 @@ class CFileLogWnd : public QTableView {
   // away meanwhile are shown in one batch.
   static constexpr int rowTickMs = 100;
   // At most this many new rows a tick, so that a key press never waits
-  // long behind one; the rest follow `catchUpMs` later.
-  static constexpr std::size_t rowsPerTick = 500;
-  static constexpr int catchUpMs = 10;
+  // long behind one; the rest follow at the next ticks.
+  static constexpr std::size_t rowsPerTick = 1000;
 
   // Code 4: the file's row (its sender marks the file as having one), at
   // the next rows' tick; the sender waits only for the queue.

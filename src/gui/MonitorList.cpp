@@ -423,7 +423,14 @@ std::ptrdiff_t MonitorList::indexOfFile(FileId file) const {
   const auto listed = fileRows_.find(file);
   if (listed == fileRows_.end()) return -1;
   const MonitorRow* wanted = listed->second;
-  const auto found = std::find_if(rows_.begin(), rows_.end(), [wanted](const auto& row) { return row.get() == wanted; });
+  const auto same = [wanted](const auto& row) { return row.get() == wanted; };
+  if (!resortPending_ && sorts()) {
+    // In a sorted list among its equals; a list a change put out of order unnoticed is scanned.
+    const auto [first, last] = std::equal_range(rows_.begin(), rows_.end(), wanted,
+                                                [this](const auto& a, const auto& b) { return less(*a, *b); });
+    if (const auto found = std::find_if(first, last, same); found != last) return found - rows_.begin();
+  }
+  const auto found = std::find_if(rows_.begin(), rows_.end(), same);
   return found == rows_.end() ? -1 : found - rows_.begin();
 }
 
