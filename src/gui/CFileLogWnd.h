@@ -23,7 +23,9 @@
 
 class CSocketSendData;
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 
