@@ -1,6 +1,7 @@
 #include "gui/CFileLogWnd.h"
 
 #include "app/Logs.h"
+#include "app/TraceBatch.h"
 #include "dialogs/HelpPages.h"
 #include "controls/ReportStyle.h"
 #include "engine/socket/SocketSendData.h"
@@ -144,10 +145,13 @@ void CFileLogWnd::queueRemoval(FileId file) {
   if (!rowTick_.isActive()) rowTick_.start(rowTickMs, this);
 }
 
-void CFileLogWnd::flushRows() {
+void CFileLogWnd::flushRows(std::size_t maxFiles) {
   rowTick_.stop();
   if (!list_.hasQueued()) return;
-  const MonitorList::Flushed flushed = list_.flush();
+  const MonitorList::Flushed flushed = list_.flush(maxFiles);
+  if (list_.hasQueued()) rowTick_.start(rowTickMs, this);
+  // A tick's lines in one write, not one per row taken away.
+  const TraceBatch lines;
   for (const auto& [row, file] : flushed.removed) {
     debugLog("remove file %i from logwindow %x", int(row), static_cast<std::uintptr_t>(file));
   }
@@ -465,7 +469,7 @@ void CFileLogWnd::timerEvent(QTimerEvent* event) {
     return;
   }
   if (event->timerId() == rowTick_.timerId()) {
-    flushRows();
+    flushRows(rowsPerTick);
     return;
   }
   QTableView::timerEvent(event);

@@ -23,7 +23,9 @@
 
 class CSocketSendData;
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 
@@ -64,14 +66,17 @@ class CFileLogWnd : public QTableView {
   // Time between the rows' ticks: the files the engine announced and took
   // away meanwhile are shown in one batch.
   static constexpr int rowTickMs = 100;
+  // At most this many new rows a tick, so that a key press never waits
+  // long behind one; the rest follow at the next ticks.
+  static constexpr std::size_t rowsPerTick = 1000;
 
   // Code 4: the file's row (its sender marks the file as having one), at
   // the next rows' tick; the sender waits only for the queue.
   void queueFile(std::shared_ptr<const PublishedFile> file);
   // Code 7 of a file: its row goes at the next rows' tick.
   void queueRemoval(FileId file);
-  // The queued rows shown now (the rows' tick).
-  void flushRows();
+  // The queued rows shown now, or up to `maxFiles` of the new ones (the rows' tick).
+  void flushRows(std::size_t maxFiles = std::numeric_limits<std::size_t>::max());
   // The file's row at once.
   void insertFile(std::shared_ptr<const PublishedFile> file);
   // Code 5.

@@ -116,6 +116,7 @@ void MonitorList::reset(int view) {
   fileRows_.clear();
   // Only the Active view shows files; a removal queued had its row cleared now.
   if (view != viewActive) {
+    queuedTaken_ += queued_.size();
     queued_.clear();
     queuedAt_.clear();
   }
@@ -205,38 +206,86 @@ bool MonitorList::insertFile(std::shared_ptr<const PublishedFile> file, int posi
 void MonitorList::queueFile(std::shared_ptr<const PublishedFile> file) {
   const FileId id = file->id();
   if (fileRows_.contains(id) || queuedAt_.contains(id)) return;
-  queuedAt_.emplace(id, queued_.size());
+  queuedAt_.emplace(id, queuedTaken_ + queued_.size());
   queued_.push_back(std::move(file));
 }
 
 void MonitorList::queueRemoval(FileId file) {
-  if (const auto found = queuedAt_.find(file); found != queuedAt_.end()) {
-    queued_[found->second].reset();
-    queuedAt_.erase(found);
-  }
+  dropQueued(file);
   queuedRemovals_.insert(file);
 }
 
-MonitorList::Flushed MonitorList::flush() {
+void MonitorList::dropQueued(FileId file) {
+  if (const auto found = queuedAt_.find(file); found != queuedAt_.end()) {
+    queued_[found->second - queuedTaken_].reset();
+    queuedAt_.erase(found);
+  }
+}
+
+MonitorList::Flushed MonitorList::flush(std::size_t maxFiles) {
   Flushed flushed;
   flushRemovals(flushed);
-  std::vector<std::shared_ptr<const PublishedFile>> queued = std::exchange(queued_, {});
-  queuedAt_.clear();
-  // Without grouping a file's row goes to the end (a transfer's to the top).
-  std::vector<std::unique_ptr<MonitorRow>> tail;
-  for (auto& file : queued) {
+  // A sorted list takes each row where the sort puts it; else without
+  // grouping a file's row goes to the end (a transfer's to the top) and the
+  // next pass sorts.
+  const bool sorted = !settings_.grouping && !resortPending_ && sorts();
+  std::vector<std::unique_ptr<MonitorRow>> made;
+  for (std::size_t taken = 0; taken < maxFiles && !queued_.empty();) {
+    std::shared_ptr<const PublishedFile> file = std::move(queued_.front());
+    queued_.pop_front();
+    ++queuedTaken_;
     if (!file) continue;
+    ++taken;
+    queuedAt_.erase(file->id());
     const std::shared_ptr<const FileStatus> status = file->status();
-    if (settings_.grouping || isTransfer(status->state)) {
-      appendRows(tail, flushed);
+    if (!sorted && (settings_.grouping || isTransfer(status->state))) {
+      appendRows(made, flushed);
       const FileId id = file->id();
       if (insertFile(std::move(file)) && lastInserted_ < 100) flushed.insertedNearTop.emplace_back(lastInserted_, id);
     } else if (std::unique_ptr<MonitorRow> row = makeFileRow(file, *status)) {
-      tail.push_back(std::move(row));
+      made.push_back(std::move(row));
     }
   }
-  appendRows(tail, flushed);
+  if (sorted) {
+    insertSorted(made, flushed);
+  } else {
+    appendRows(made, flushed);
+  }
   return flushed;
+}
+
+void MonitorList::insertSorted(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed) {
+  if (rows.empty()) return;
+  const auto order = [this](const auto& a, const auto& b) { return less(*a, *b); };
+  std::stable_sort(rows.begin(), rows.end(), order);
+  // Where each goes among the rows there are; after the equals there, as a
+  // stable sort of the list with the batch at its end would put it.
+  std::vector<std::size_t> at(rows.size());
+  auto from = rows_.begin();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    from = std::upper_bound(from, rows_.end(), rows[i], order);
+    at[i] = std::size_t(from - rows_.begin());
+  }
+  // From the bottom, so that the positions above stay what they were.
+  for (std::size_t end = rows.size(); end > 0;) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && at[begin - 1] == at[end - 1]) --begin;
+    const std::size_t first = at[begin];
+    const std::size_t count = end - begin;
+    if (observer_) observer_->rowsAboutToBeInserted(int(first), int(first + count - 1));
+    for (std::size_t i = begin; i < end; ++i) {
+      const FileId id = rows[i]->file->id();
+      // Its place once the runs above are in as well.
+      if (first + i < 100) flushed.insertedNearTop.emplace_back(int(first + i), id);
+      fileRows_.emplace(id, rows[i].get());
+    }
+    rows_.insert(rows_.begin() + std::ptrdiff_t(first), std::make_move_iterator(rows.begin() + std::ptrdiff_t(begin)),
+                 std::make_move_iterator(rows.begin() + std::ptrdiff_t(end)));
+    lastInserted_ = int(first + count - 1);
+    if (observer_) observer_->rowsInserted();
+    end = begin;
+  }
+  rows.clear();
 }
 
 void MonitorList::appendRows(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed) {
@@ -346,10 +395,7 @@ void MonitorList::forgetGroupFile(FileId file) {
 std::vector<std::size_t> MonitorList::removeFile(FileId file) {
   std::vector<std::size_t> removed;
   forgetGroupFile(file);
-  if (const auto found = queuedAt_.find(file); found != queuedAt_.end()) {
-    queued_[found->second].reset();
-    queuedAt_.erase(found);
-  }
+  dropQueued(file);
   const std::ptrdiff_t index = indexOfFile(file);
   if (index < 0) return removed;
   eraseRow(std::size_t(index));
@@ -377,7 +423,14 @@ std::ptrdiff_t MonitorList::indexOfFile(FileId file) const {
   const auto listed = fileRows_.find(file);
   if (listed == fileRows_.end()) return -1;
   const MonitorRow* wanted = listed->second;
-  const auto found = std::find_if(rows_.begin(), rows_.end(), [wanted](const auto& row) { return row.get() == wanted; });
+  const auto same = [wanted](const auto& row) { return row.get() == wanted; };
+  if (!resortPending_ && sorts()) {
+    // In a sorted list among its equals; a list a change put out of order unnoticed is scanned.
+    const auto [first, last] = std::equal_range(rows_.begin(), rows_.end(), wanted,
+                                                [this](const auto& a, const auto& b) { return less(*a, *b); });
+    if (const auto found = std::find_if(first, last, same); found != last) return found - rows_.begin();
+  }
+  const auto found = std::find_if(rows_.begin(), rows_.end(), same);
   return found == rows_.end() ? -1 : found - rows_.begin();
 }
 
@@ -386,7 +439,10 @@ bool MonitorList::refreshFile(std::size_t index, double kbPerSecond) {
   if (row.kind != MonitorRow::Kind::file) return false;
   const std::shared_ptr<const PublishedFile> file = row.file;
   const std::shared_ptr<const FileStatus> record = file->status();
+  const int rank = rankOf(row);
   row.state = record->state;
+  // Uploads and downloads sort first.
+  if (rankOf(row) != rank) resortPending_ = true;
   const ActiveStatus status =
       getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass_, kbPerSecond, row.columns[activeStatusColumn]);
   bool changed = false;
@@ -488,16 +544,21 @@ bool MonitorList::lessWaiting(const MonitorRow& a, const MonitorRow& b) const {
   return settings_.ascending ? result < 0 : result > 0;
 }
 
+bool MonitorList::less(const MonitorRow& a, const MonitorRow& b) const {
+  if (view_ == viewActive) return lessActive(a, b);
+  // The Waiting view and the logs: project code, its group row first, then the column.
+  return lessWaiting(a, b);
+}
+
 void MonitorList::sort() {
   resortPending_ = false;
   // In the order the files are processed: the rows keep the list's order.
-  if (view_ == viewActive && settings_.sortByPosition) return;
+  if (!sorts()) return;
+  const auto order = [this](const auto& a, const auto& b) { return less(*a, *b); };
+  // A list in order is left as it is: the view need not lay out its rows again.
+  if (std::is_sorted(rows_.begin(), rows_.end(), order)) return;
   if (observer_) observer_->rowsAboutToBeReordered();
-  std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
-    if (view_ == viewActive) return lessActive(*a, *b);
-    // The Waiting view and the logs: project code, its group row first, then the column.
-    return lessWaiting(*a, *b);
-  });
+  std::stable_sort(rows_.begin(), rows_.end(), order);
   if (observer_) observer_->rowsReordered();
 }
 

@@ -9,7 +9,10 @@
 // row comes by the file's id. The files the engine announces (code 4) and
 // takes away (code 7) are queued and shown in batches by `flush`, so that
 // the engine's sender never waits for the view; the queue is the list's, so
-// a removal finds a file that is still queued. The other rows point at the objects they show
+// a removal finds a file that is still queued. A sorted list stays sorted as
+// a batch comes: each row goes where the sort would put it, so the whole
+// list is sorted again only when a shown text of the sort column changed.
+// The other rows point at the objects they show
 // (socket transfers, wait files); such an object's row is taken out
 // (removeObject) before the object is freed, and wait-file rows are made
 // under the wait list's lock (the caller's). GUI thread only.
@@ -22,6 +25,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -118,7 +123,8 @@ class MonitorList {
   // Every row of the file goes; the positions it had, highest first.
   std::vector<std::size_t> removeFile(FileId file);
   // Code 4 and code 7 as they come: held until the next `flush`, which
-  // takes the removed rows out and puts the queued ones in, one observer
+  // takes the removed rows out and puts at most `maxFiles` of the queued
+  // ones in (in their order; the rest wait for the next), one observer
   // notification per run of neighbouring rows.
   void queueFile(std::shared_ptr<const PublishedFile> file);
   void queueRemoval(FileId file);
@@ -129,7 +135,7 @@ class MonitorList {
     std::vector<std::pair<std::size_t, FileId>> removed;
     std::vector<std::pair<int, FileId>> insertedNearTop;
   };
-  Flushed flush();
+  Flushed flush(std::size_t maxFiles = std::numeric_limits<std::size_t>::max());
   // The timer queue's last pass, from which timed waits count their seconds.
   void setLastTimerPass(std::uint64_t tick) { lastTimerPass_ = tick; }
 
@@ -172,7 +178,15 @@ class MonitorList {
   void flushRemovals(Flushed& flushed);
   // The rows made for the end of the list, in one notification.
   void appendRows(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed);
+  // The rows made for a sorted list, each where the sort puts it (after
+  // its equals, in their order), one notification per run.
+  void insertSorted(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed);
+  // Whether `sort` orders the rows at all, and its order.
+  bool sorts() const { return !(view_ == viewActive && settings_.sortByPosition); }
+  bool less(const MonitorRow& a, const MonitorRow& b) const;
   void forgetGroupFile(FileId file);
+  // The file leaves the queue of code 4, if it is there.
+  void dropQueued(FileId file);
   void eraseRow(std::size_t index);
   monitorRowType* groupRow(int& position, const QString& code, const QString& timeText,
                            const QString& projectName = {});
@@ -193,9 +207,12 @@ class MonitorList {
   MonitorListObserver* observer_ = nullptr;
   std::unordered_set<const void*> listed_;  // the objects that have a row
   std::unordered_map<FileId, const MonitorRow*> fileRows_;  // the files that have a row
-  // Code 4 in arrival order (a file removed while queued is null) and where each is.
-  std::vector<std::shared_ptr<const PublishedFile>> queued_;
+  // Code 4 in arrival order (a file removed while queued is null) and where
+  // each is: its place counted from the first file ever queued, of which
+  // `queuedTaken_` were taken from the front.
+  std::deque<std::shared_ptr<const PublishedFile>> queued_;
   std::unordered_map<FileId, std::size_t> queuedAt_;
+  std::size_t queuedTaken_ = 0;
   std::unordered_set<FileId> queuedRemovals_;
   std::uint64_t lastTimerPass_ = 0;
   int lastInserted_ = -1;

@@ -1,5 +1,6 @@
 #include "gui/QtGuiChannel.h"
 
+#include "app/TraceBatch.h"
 #include "platform/SanitizerHandOver.h"
 
 #include <QCoreApplication>
@@ -161,6 +162,8 @@ void QtGuiChannel::deliverAnnounced() {
   }
   GuiMessageHandler* handler = handler_.load();
   if (!handler) return;
+  // The files' trace lines in one write, not one per file.
+  const TraceBatch lines;
   for (const platform::GuiObject& file : files) {
     dispatchGuiMessage(*handler, static_cast<int>(platform::GuiMessage::addFile), file);
   }

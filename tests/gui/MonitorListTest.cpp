@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -269,6 +271,100 @@ TEST_F(MonitorRows, QueuedFilesKeepTheirGroupsAndOtherViewsDropThem) {
   list_.reset(gui::viewFinished);
   list_.flush();
   EXPECT_EQ(list_.size(), 0u);
+}
+
+// Batches of code 4 into a sorted list go where a sort of the whole list
+// would put them (after their equals, in their order), so the list needs
+// no sort of its own; a list built the old way (rows at the end, then a
+// sort) is the reference.
+TEST_F(MonitorRows, QueuedFilesGoWhereTheSortPutsThem) {
+  struct Case {
+    int column;
+    bool ascending;
+  };
+  const Case cases[] = {{0, true}, {0, false}, {3, true}, {1, false}, {2, true}};
+  for (const Case& sorting : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << sorting.column << (sorting.ascending ? " up" : " down"));
+    files_.clear();
+    list_.reset(gui::viewActive);
+    MonitorList reference;
+    for (MonitorList* each : {&list_, &reference}) {
+      each->settings().sortColumn = sorting.column;
+      each->settings().ascending = sorting.ascending;
+    }
+    gui::MonitorTableModel table(list_, nullptr);
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reordered(&table, &QAbstractItemModel::layoutChanged);
+    const auto shownOf = [](const MonitorList& rows) {
+      QStringList texts;
+      for (const auto& row : rows.rows()) texts << row->projectCode + QLatin1Char('/') + row->columns[3];
+      return texts;
+    };
+    // Three batches: later, earlier and equal times, names and codes on both sides of the rows there.
+    const std::vector<std::vector<std::tuple<const char*, const char*, int>>> batches = {
+        {{"P2", "m", 20}, {"p1", "c", 10}, {"P3", "x", 30}, {"P1", "a", 10}},
+        {{"P0", "z", 40}, {"P4", "b", 5}, {"P2", "n", 20}, {"p3", "A", 30}, {"P1", "k", 25}},
+        {{"P2", "m", 20}, {"P5", "d", 1}, {"P1", "e", 50}}};
+    for (const auto& batch : batches) {
+      for (const auto& [code, name, second] : batch) {
+        File& made = file(QString::fromLatin1(code), QString::fromLatin1(name), second);
+        if (std::string_view(name) == "k") made.setState(fileUploading);
+        made.publishStatus();
+        list_.queueFile(made.published());
+        reference.insertFile(made.published());
+      }
+      // Taken in two ticks, as a window under load would.
+      list_.flush(2);
+      list_.flush();
+      reference.sort();
+      EXPECT_FALSE(list_.resortPending());
+      EXPECT_EQ(shownOf(list_), shownOf(reference));
+    }
+    list_.sort();
+    EXPECT_EQ(reordered.count(), 0) << "a list in order is not laid out again";
+    EXPECT_EQ(shownOf(list_), shownOf(reference));
+  }
+}
+
+TEST_F(MonitorRows, ATickTakesAtMostItsShareOfTheQueueInArrivalOrder) {
+  gui::MonitorTableModel table(list_, nullptr);
+  QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+  for (const char* name : {"e", "d", "c", "b", "a"}) file(QStringLiteral("P1"), QString::fromLatin1(name), 1);
+  for (const File& each : files_) list_.queueFile(each.published());
+  list_.flush(2);
+  EXPECT_EQ(shown(), (QStringList{"P1/e", "P1/d"})) << "the first two to come, in their order (equal times)";
+  EXPECT_TRUE(list_.hasQueued());
+  // A file taken away while it waits for its tick never shows; one shown goes at the same tick.
+  list_.queueRemoval(files_[2].id());
+  list_.queueRemoval(files_[0].id());
+  EXPECT_EQ(list_.indexOfFile(files_[2].id()), -1);
+  list_.queueFile(files_[3].published());
+  list_.flush(2);
+  EXPECT_EQ(shown(), (QStringList{"P1/d", "P1/b", "P1/a"}));
+  EXPECT_FALSE(list_.hasQueued());
+  EXPECT_EQ(ranges(inserted), (QStringList{QStringLiteral("0-1"), QStringLiteral("1-2")})) << "one notification a tick";
+  // Queued again after its row went: a new row.
+  list_.queueRemoval(files_[3].id());
+  list_.flush();
+  list_.queueFile(files_[3].published());
+  list_.flush();
+  EXPECT_EQ(shown(), (QStringList{"P1/d", "P1/a", "P1/b"}));
+}
+
+TEST_F(MonitorRows, AFileIsFoundAndRemovedByItsIdWhereverTheSortPutIt) {
+  gui::MonitorTableModel table(list_, nullptr);
+  QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const int seconds[] = {30, 10, 50, 20, 40};
+  for (const int second : seconds) list_.queueFile(file(QStringLiteral("P1"), QString::number(second), second).published());
+  list_.flush();
+  ASSERT_EQ(shown(), (QStringList{"P1/10", "P1/20", "P1/30", "P1/40", "P1/50"}));
+  for (std::size_t i = 0; i < files_.size(); ++i) EXPECT_EQ(list_.indexOfFile(files_[i].id()), seconds[i] / 10 - 1);
+  EXPECT_EQ(list_.removeFile(files_[0].id()), std::vector<std::size_t>{2});
+  EXPECT_EQ(list_.removeFile(files_[0].id()), std::vector<std::size_t>{}) << "gone already";
+  EXPECT_EQ(list_.indexOfFile(files_[4].id()), 2);
+  EXPECT_EQ(list_.indexOfFile(files_[2].id()), 3);
+  EXPECT_EQ(shown(), (QStringList{"P1/10", "P1/20", "P1/40", "P1/50"}));
 }
 
 TEST(MonitorRefresh, ThePeriodFollowsTheTimeAPassTook) {
