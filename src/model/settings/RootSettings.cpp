@@ -110,10 +110,6 @@ QStringList prefixed(const QString& prefix, std::initializer_list<const char*> n
   return result;
 }
 
-}  // namespace
-
-namespace {
-
 // The alert mail account, enabled once read; a clear `emailpassword` of an
 // older file is read and written ciphered.
 void readRootAlertMail(const RecordingAttributes& element, emailSendStruct& alertMail, QStringList& alertMailRead) {
@@ -135,8 +131,8 @@ void readRootAlertMail(const RecordingAttributes& element, emailSendStruct& aler
 
 // The attributes nobody asked for, each after the last asked one before it,
 // and the attribute the alert mail account followed.
-void keepUnreadRootAttributes(const RecordingAttributes& element, const _xmlNode* node, std::vector<RootSettings::Kept>& kept,
-                std::optional<QString>& alertMailAfter) {
+void keepUnreadRootAttributes(const RecordingAttributes& element, const _xmlNode* node,
+                              std::vector<RootSettings::Kept>& kept, std::optional<QString>& alertMailAfter) {
   kept.clear();
   alertMailAfter.reset();
   QString last, previous = QStringLiteral("type");
@@ -191,7 +187,7 @@ QString readRootPassword(const RecordingAttributes& element, const QString& base
   return QString();
 }
 
-// A number into the member's type as the file's reader always cast it (modulo, not clamped).
+// A number into the member's type as the reader always converted it (wrapped, not clamped).
 void readRootNumber(RootSettings& settings, const RootSettingRow& row, qint64 value) {
   std::visit(
       [&](auto member) {
