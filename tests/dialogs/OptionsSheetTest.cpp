@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace dialogs;
@@ -205,6 +207,38 @@ TEST_F(OptionsFixture, TheMiscellaneousPageRefusesValuesOutOfRange) {
   EXPECT_EQ(settings.pollinterval, 200000);
   EXPECT_EQ(settings.uploadthreads, 9u);
   EXPECT_EQ(settings.cpupriority, 5);
+}
+
+TEST_F(OptionsFixture, TheTemporaryPageRefusesTooFewFilesAndRaisesTooFewPackages) {
+  COptionServerPage sheet(host);
+  CToolTipPage& page = show(sheet, QStringLiteral("Temporary"));
+  EXPECT_EQ(page.text(COptionTempPage::maxFiles), QStringLiteral("2000"));
+  EXPECT_EQ(page.text(COptionTempPage::maxPackageFiles), QStringLiteral("1000"));
+  EXPECT_TRUE(page.getToolTipText(COptionTempPage::maxFiles).startsWith(QStringLiteral("Maximum number of files")));
+  struct Case {
+    const char* files;
+    const char* packages;
+    unsigned maxfiles;
+    int maxpackagefiles;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"150", "50", 2000, 200, true},
+      {"200", "200", 200, 200, false},
+      {"5000", "99999999999", 5000, std::numeric_limits<int>::max(), false},
+  };
+  for (const Case& c : cases) {
+    prompts.messages.clear();
+    page.setText(COptionTempPage::maxFiles, QString::fromLatin1(c.files));
+    page.setText(COptionTempPage::maxPackageFiles, QString::fromLatin1(c.packages));
+    EXPECT_TRUE(page.onKillActive());
+    EXPECT_EQ(settings.maxfiles, c.maxfiles) << c.files;
+    EXPECT_EQ(settings.maxpackagefiles, c.maxpackagefiles) << c.packages;
+    EXPECT_EQ(prompts.messages,
+              c.refused ? QStringList{QStringLiteral("Maximum files in Vandrel temporary folder must be atleast 200")}
+                        : QStringList())
+        << c.files;
+  }
 }
 
 TEST_F(OptionsFixture, AChangedLogSizeAsksForARestartUntilTheOldSizeIsBack) {

@@ -3,11 +3,11 @@
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionFields.h"
 #include "model/flow/AlertRecipients.h"
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace dialogs {
 
@@ -19,6 +19,17 @@ folderAlertStruct smsRecord(const QString& numbers) {
   record.to = numbers;
   return record;
 }
+
+// The SMS account; its numbers are checked and stored by the page.
+const OptionField smsFields[] = {
+    {"alertsmsusername", COptionAlertPage::smsUsername, ControlKind::edit, "Username"},
+    {"alertsmspassword", COptionAlertPage::smsPassword, ControlKind::password, "Password"},
+    {.attribute = "alertsmsto", .control = COptionAlertPage::smsTo, .label = "To", .ownBinding = true},
+    {"alertsmstext", COptionAlertPage::smsText, ControlKind::multiLine},
+    {"alertdelay", COptionAlertPage::delay, ControlKind::edit, "Default delay time"},
+};
+
+const OptionField& smsField(int control) { return optionField(smsFields, control); }
 
 }  // namespace
 
@@ -34,11 +45,11 @@ COptionAlertPage::COptionAlertPage(const OptionsHost& host)
                     {mailTo, ControlKind::edit, QStringLiteral("To")},
                     {mailText, ControlKind::multiLine, {}},
                     {0, ControlKind::group, QStringLiteral("SMS / Text Message")},
-                    {smsUsername, ControlKind::edit, QStringLiteral("Username")},
-                    {smsPassword, ControlKind::password, QStringLiteral("Password")},
-                    {smsTo, ControlKind::edit, QStringLiteral("To")},
-                    {smsText, ControlKind::multiLine, {}},
-                    {delay, ControlKind::edit, QStringLiteral("Default delay time")}}),
+                    smsField(smsUsername).spec(),
+                    smsField(smsPassword).spec(),
+                    smsField(smsTo).spec(),
+                    smsField(smsText).spec(),
+                    smsField(delay).spec()}),
       host_(host) {}
 
 void COptionAlertPage::onInit() {
@@ -52,11 +63,8 @@ void COptionAlertPage::onInit() {
   setText(mailSubject, s.alertMail.subject);
   setText(mailTo, s.alertMail.to);
   setText(mailText, s.alertMail.text);
-  setText(smsUsername, s.alertsmsusername);
-  setText(smsPassword, s.alertsmspassword);
+  showSettings(*this, s, smsFields);
   setText(smsTo, alertRecipientsText(smsRecord(s.alertsmsto)));
-  setText(smsText, s.alertsmstext);
-  setText(delay, QString::number(s.alertdelay));
 }
 
 bool COptionAlertPage::onKillActive() {
@@ -79,14 +87,9 @@ bool COptionAlertPage::onKillActive() {
   s.alertMail.to = text(mailTo).left(shortText);
   s.alertMail.subject = text(mailSubject).left(emailSendStruct::subjectText - 1);
   s.alertMail.text = text(mailText);
-  s.alertsmsusername = text(smsUsername);
-  s.alertsmspassword = text(smsPassword);
-  s.alertsmstext = text(smsText);
+  for (const int id : {smsUsername, smsPassword, smsText}) takeSetting(*this, s, smsField(id));
   // A negative delay is not taken; the field takes digits only.
-  const QString typedDelay = text(delay).trimmed();
-  if (!typedDelay.startsWith(u'-')) {
-    s.alertdelay = int(std::clamp<qint64>(fieldNumber(*this, delay), 0, std::numeric_limits<int>::max()));
-  }
+  if (!text(delay).trimmed().startsWith(u'-')) takeSetting(*this, s, smsField(delay));
   return true;
 }
 

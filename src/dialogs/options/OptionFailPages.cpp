@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/options/CFailFoldersDlg.h"
+#include "dialogs/options/OptionFields.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
@@ -26,25 +27,55 @@ QString withTrailingSeparator(QString folder) {
   return folder;
 }
 
+// The stored numbers are kept within 0 and the largest int.
+const OptionField failFields[] = {
+    {"minretries", COptionFailPage::minRetries, ControlKind::edit, "Minimum retries",
+     "Minimum number of retries before a file is moved to fail", Place::row, Width::number},
+    {"retrytime", COptionFailPage::retryTime, ControlKind::edit, "Maximum time between retries in minutes",
+     "Wait this long before activating a file i retry queue again", Place::row, Width::number, minuteMs},
+    {"failtime", COptionFailPage::failTime, ControlKind::edit, "Minimum time before fail in minutes",
+     "Minimum time a file must be en retry queue before it can be moved to fail folder", Place::row, Width::number},
+    {"defaultfailfolder", COptionFailPage::defaultFailFolder, ControlKind::edit, "Default fail folder"},
+    {"failmaxsize", COptionFailPage::failMaxSize, ControlKind::edit, "Max size (MB, 0 means no limit)",
+     "Delete oldest files in fail folder if total size of folder is bigger than this", Place::row, Width::number,
+     millionBytes},
+    {"failmaxage", COptionFailPage::failMaxAge, ControlKind::edit, "Max age  (days, 0 means no limit)",
+     "Delete files in fail folder older than this", Place::row, Width::number},
+    {"backupmaxsize", COptionFailPage::backupMaxSize, ControlKind::edit, "Max size (MB, 0 means no limit)", nullptr,
+     Place::row, Width::number, millionBytes},
+    {"backupmaxage", COptionFailPage::backupMaxAge, ControlKind::edit, "Max age  (days, 0 means no limit)", nullptr,
+     Place::row, Width::number},
+    {"discaccesstime", COptionFailPage::discAccessTime, ControlKind::edit, "Disc access latency time in ms",
+     "Only use if you are instructed to do", Place::row, Width::number},
+    {"failingui", COptionFailPage::failInGui, ControlKind::check, "Show fail folder graphically in flow"},
+};
+
+const OptionField& failField(int control) { return optionField(failFields, control); }
+
+const OptionField itemCodeUniqueField{
+    "itemcodeunique", COptionXmlPage::itemCodeUnique, ControlKind::check, "Itemcode unique",
+    "If on and an itemcode is allready in database existing entry is deleted - thus ensuring that only one "
+    "projectcode is stored with an itemcode"};
+
 }  // namespace
 
 COptionFailPage::COptionFailPage(const OptionsHost& host)
     : CToolTipPage(host.simpleMode ? pageIdFailSimple : pageIdFail, QStringLiteral("Fail"),
-                   {{minRetries, ControlKind::edit, QStringLiteral("Minimum retries"), Place::row, Width::number},
-                    {retryTime, ControlKind::edit, QStringLiteral("Maximum time between retries in minutes"), Place::row, Width::number},
-                    {failTime, ControlKind::edit, QStringLiteral("Minimum time before fail in minutes"), Place::row, Width::number},
-                    {defaultFailFolder, ControlKind::edit, QStringLiteral("Default fail folder")},
+                   {failField(minRetries).spec(),
+                    failField(retryTime).spec(),
+                    failField(failTime).spec(),
+                    failField(defaultFailFolder).spec(),
                     {browse, ControlKind::button, QStringLiteral("Browse")},
                     {listFailFolders, ControlKind::button, QStringLiteral("List of all fail folders")},
                     {0, ControlKind::group, QStringLiteral("Fail cleanup")},
-                    {failMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)"), Place::row, Width::number},
-                    {failMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)"), Place::row, Width::number},
+                    failField(failMaxSize).spec(),
+                    failField(failMaxAge).spec(),
                     {0, ControlKind::group, QStringLiteral("Backup folders cleanup")},
-                    {backupMaxSize, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)"), Place::row, Width::number},
-                    {backupMaxAge, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)"), Place::row, Width::number},
+                    failField(backupMaxSize).spec(),
+                    failField(backupMaxAge).spec(),
                     {0, ControlKind::group, QStringLiteral("Disc wait time")},
-                    {discAccessTime, ControlKind::edit, QStringLiteral("Disc access latency time in ms"), Place::row, Width::number},
-                    {failInGui, ControlKind::check, QStringLiteral("Show fail folder graphically in flow")}}),
+                    failField(discAccessTime).spec(),
+                    failField(failInGui).spec()}),
       host_(host) {
   setEnabled(listFailFolders, host.model && host.runDialog);
   if (host.simpleMode) {
@@ -54,32 +85,12 @@ COptionFailPage::COptionFailPage(const OptionsHost& host)
   }
 }
 
-void COptionFailPage::onInit() {
-  const RootSettings& s = *host_.settings;
-  setText(minRetries, QString::number(s.minretries));
-  setText(retryTime, QString::number(unsigned(std::max(s.retrytime, 0)) / minuteMs));
-  setText(failTime, QString::number(s.failtime));
-  setText(defaultFailFolder, s.defaultfailfolder);
-  setText(failMaxSize, QString::number(unsigned(std::max(s.failmaxsize, 0)) / millionBytes));
-  setText(failMaxAge, QString::number(s.failmaxage));
-  setText(backupMaxSize, QString::number(unsigned(std::max(s.backupmaxsize, 0)) / millionBytes));
-  setText(backupMaxAge, QString::number(s.backupmaxage));
-  setText(discAccessTime, QString::number(s.discaccesstime));
-  setChecked(failInGui, s.failingui);
-}
+void COptionFailPage::onInit() { showSettings(*this, *host_.settings, failFields); }
 
 bool COptionFailPage::onKillActive() {
   RootSettings& s = *host_.settings;
-  s.minretries = unsigned(storedInt(fieldNumber(*this, minRetries)));
-  s.retrytime = storedInt(fieldNumber(*this, retryTime) * minuteMs);
-  s.failtime = storedInt(fieldNumber(*this, failTime));
-  s.discaccesstime = storedInt(fieldNumber(*this, discAccessTime));
-  s.failmaxsize = storedInt(fieldNumber(*this, failMaxSize) * millionBytes);
-  s.failmaxage = storedInt(fieldNumber(*this, failMaxAge));
-  s.backupmaxsize = storedInt(fieldNumber(*this, backupMaxSize) * millionBytes);
-  s.backupmaxage = storedInt(fieldNumber(*this, backupMaxAge));
-  s.defaultfailfolder = withTrailingSeparator(text(defaultFailFolder));
-  s.failingui = checked(failInGui);
+  for (const OptionField& field : failFields) takeSetting(*this, s, field);
+  s.defaultfailfolder = withTrailingSeparator(s.defaultfailfolder);
   return true;
 }
 
@@ -96,37 +107,25 @@ void COptionFailPage::onCommand(int id) {
   }
 }
 
-QString COptionFailPage::getToolTipText(int controlId) const {
-  switch (controlId) {
-    case minRetries: return QStringLiteral("Minimum number of retries before a file is moved to fail");
-    case retryTime: return QStringLiteral("Wait this long before activating a file i retry queue again");
-    case failTime:
-      return QStringLiteral("Minimum time a file must be en retry queue before it can be moved to fail folder");
-    case failMaxSize:
-      return QStringLiteral("Delete oldest files in fail folder if total size of folder is bigger than this");
-    case failMaxAge: return QStringLiteral("Delete files in fail folder older than this");
-    case discAccessTime: return QStringLiteral("Only use if you are instructed to do");
-    default: return {};
-  }
-}
+QString COptionFailPage::getToolTipText(int controlId) const { return optionToolTip(failFields, controlId); }
 
 COptionXmlPage::COptionXmlPage(const OptionsHost& host)
     : CToolTipPage(pageIdXml, QStringLiteral("XML"),
                    {{0, ControlKind::group, QStringLiteral("Global XML Settings")},
                     {daysToKeep, ControlKind::edit,
                      QStringLiteral("Days to store itemcodes (XML2Quorvane Store Itemcode option)")},
-                    {itemCodeUnique, ControlKind::check, QStringLiteral("Itemcode unique")}}),
+                    itemCodeUniqueField.spec()}),
       host_(host) {}
 
 void COptionXmlPage::onInit() {
   const int days = host_.model ? host_.model->itemCodeList().daysToKeep.load() : storedItemCodesType::defaultDaysToKeep;
   setText(daysToKeep, QString::number(days));
-  setChecked(itemCodeUnique, host_.settings->itemcodeunique);
+  showSetting(*this, *host_.settings, itemCodeUniqueField);
 }
 
 bool COptionXmlPage::onKillActive() {
   if (host_.model) host_.model->itemCodeList().daysToKeep = storedInt(fieldNumber(*this, daysToKeep));
-  host_.settings->itemcodeunique = checked(itemCodeUnique);
+  takeSetting(*this, *host_.settings, itemCodeUniqueField);
   return true;
 }
 
@@ -136,12 +135,7 @@ QString COptionXmlPage::getToolTipText(int controlId) const {
         "Store item codes collected in XML to Quorvane action for this time. Zero means that an itemcode is not "
         "deleted as long as its project still exists");
   }
-  if (controlId == itemCodeUnique) {
-    return QStringLiteral(
-        "If on and an itemcode is allready in database existing entry is deleted - thus ensuring that only one "
-        "projectcode is stored with an itemcode");
-  }
-  return {};
+  return optionToolTip({&itemCodeUniqueField, 1}, controlId);
 }
 
 COptionBackupPage::COptionBackupPage(const OptionsHost& host)

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
 #include "model/settings/RootSettings.h"
 
@@ -20,32 +21,92 @@ const QStringList autostartItems = {QStringLiteral("No Autostart"), QStringLiter
 constexpr int autostartService = 2;
 const QString serviceItem = QStringLiteral("Service (installed by vandrel -installservice)");
 
-int milliseconds(qint64 seconds) {
-  return int(std::clamp<qint64>(seconds * secondMs, 0, std::numeric_limits<int>::max()));
-}
+const OptionField miscFields[] = {
+    {"pollinterval", COptionMiscPage::pollInterval, ControlKind::edit, "Quorvane server Poll Interval",
+     "Quorvane server poll interval, the time bewteen sending and receiving packages from Quorvane", Place::row,
+     Width::number, secondMs},
+    {"remotepollinterval", COptionMiscPage::remotePollInterval, ControlKind::edit, "Folder poll interval in seconds",
+     "Poll interval for folders", Place::row, Width::number, secondMs},
+    {"mailpollinterval", COptionMiscPage::mailPollInterval, ControlKind::edit, "Fetch mail check Interval in Seconds",
+     nullptr, Place::row, Width::number, secondMs},
+    {"uploadthreads", COptionMiscPage::uploadThreads, ControlKind::edit, "Number of Upload threads",
+     "Number of upload threads (times 3 - upload to Quorvane, upload to FTP servers & upload to network share",
+     Place::row, Width::number},
+    {"rememberuploads", COptionMiscPage::rememberUploads, ControlKind::edit,
+     "Remember uploaded files (for activating new uploads) time in Seconds", "Time to remember each uploaded file",
+     Place::row, Width::row, secondMs},
+    {.attribute = "filelogentries",
+     .control = COptionMiscPage::logEntries,
+     .label = "Maximum number of items in failed, finished and search log window",
+     .toolTip = "Number of entries in failed and finished log and maximum number in search log",
+     .least = std::numeric_limits<int>::min()},
+    {.attribute = "cpupriority",
+     .control = COptionMiscPage::priority,
+     .kind = ControlKind::combo,
+     .label = "Process CPU priority",
+     .toolTip = "Process priority",
+     .ownBinding = true},
+    {.attribute = "downloadthreadsperserver",
+     .control = COptionMiscPage::threadPerFolder,
+     .kind = ControlKind::check,
+     .label = "1 download thread per folder (else per server)",
+     .toolTip = "Download threads per server, folders on the same server share threads",
+     .ownBinding = true},
+    {"alternativetooltips", COptionMiscPage::alternativeTooltips, ControlKind::check, "Use alternative tooltips",
+     "Poll local folders instead reacting to notification to folder change"},
+    {"guilockpassword", COptionMiscPage::guiLockPassword, ControlKind::password, "GUI Lock password"},
+    {"locale", COptionMiscPage::locale, ControlKind::edit, "Locale"},
+    {"uploaddmp", COptionMiscPage::uploadDumps, ControlKind::check, "Upload dmp files"},
+    {.attribute = "autostart", .control = COptionMiscPage::autostart, .kind = ControlKind::combo, .ownBinding = true},
+};
+
+const OptionField& miscField(int control) { return optionField(miscFields, control); }
+
+constexpr qsizetype iisServerLength = 499, iisPortLength = 6;
+const OptionField iisFields[] = {
+    {"enablesocket", COptionIisPage::enable, ControlKind::check, "Enable"},
+    {.attribute = "server",
+     .control = COptionIisPage::server,
+     .label = "Server",
+     .toolTip = "Server hosting transfer dll",
+     .maxLength = iisServerLength},
+    {.attribute = "serverhttpport",
+     .control = COptionIisPage::httpPort,
+     .label = "HTTP Port",
+     .toolTip = "HTTP port used for transfer dll",
+     .width = Width::number,
+     .maxLength = iisPortLength},
+    {.attribute = "listenport",
+     .control = COptionIisPage::comPort,
+     .label = "Com port",
+     .toolTip = "Dll communication port",
+     .width = Width::number,
+     .maxLength = iisPortLength},
+    {"comurl", COptionIisPage::comUrl, ControlKind::edit, "VandrelCom path"},
+};
+
+const OptionField& iisField(int control) { return optionField(iisFields, control); }
 
 }  // namespace
 
 COptionMiscPage::COptionMiscPage(const OptionsHost& host)
     : CToolTipPage(host.simpleMode ? pageIdMiscSimple : pageIdMisc, QStringLiteral("Miscellaneous"),
                    {{0, ControlKind::group, QStringLiteral("Miscellaneous Settings")},
-                    {pollInterval, ControlKind::edit, QStringLiteral("Quorvane server Poll Interval"), Place::row, Width::number},
-                    {remotePollInterval, ControlKind::edit, QStringLiteral("Folder poll interval in seconds"), Place::row, Width::number},
-                    {mailPollInterval, ControlKind::edit, QStringLiteral("Fetch mail check Interval in Seconds"), Place::row, Width::number},
-                    {uploadThreads, ControlKind::edit, QStringLiteral("Number of Upload threads"), Place::row, Width::number},
-                    {rememberUploads, ControlKind::edit,
-                     QStringLiteral("Remember uploaded files (for activating new uploads) time in Seconds")},
-                    {logEntries, ControlKind::edit,
-                     QStringLiteral("Maximum number of items in failed, finished and search log window")},
-                    {priority, ControlKind::combo, QStringLiteral("Process CPU priority")},
-                    {threadPerFolder, ControlKind::check, QStringLiteral("1 download thread per folder (else per server)")},
-                    {alternativeTooltips, ControlKind::check, QStringLiteral("Use alternative tooltips")},
-                    {guiLockPassword, ControlKind::password, QStringLiteral("GUI Lock password")},
-                    {locale, ControlKind::edit, QStringLiteral("Locale")},
-                    {uploadDumps, ControlKind::check, QStringLiteral("Upload dmp files")},
+                    miscField(pollInterval).spec(),
+                    miscField(remotePollInterval).spec(),
+                    miscField(mailPollInterval).spec(),
+                    miscField(uploadThreads).spec(),
+                    miscField(rememberUploads).spec(),
+                    miscField(logEntries).spec(),
+                    miscField(priority).spec(),
+                    miscField(threadPerFolder).spec(),
+                    miscField(alternativeTooltips).spec(),
+                    miscField(guiLockPassword).spec(),
+                    miscField(locale).spec(),
+                    miscField(uploadDumps).spec(),
                     {testRemoteFolders, ControlKind::button, QStringLiteral("Test Remote Folders")},
                     {0, ControlKind::group, QStringLiteral("Autostart at log-on")},
-                    {autostart, ControlKind::combo, {}}}),
+                    miscField(autostart).spec()}),
       host_(host) {
   if (host.simpleMode) {
     // The simple layout has no alternative tooltips at all.
@@ -59,58 +120,52 @@ COptionMiscPage::COptionMiscPage(const OptionsHost& host)
 
 void COptionMiscPage::onInit() {
   const RootSettings& s = *host_.settings;
+  showSettings(*this, s, miscFields);
   ControlState& priorities = control(priority);
   for (const PriorityChoice& choice : priorityChoices) priorities.items << QString::fromLatin1(choice.text);
   priorities.current = priorityIndex(s.cpupriority);
-  setText(pollInterval, QString::number(unsigned(std::max(s.pollinterval, 0)) / secondMs));
-  setText(remotePollInterval, QString::number(unsigned(std::max(s.remotepollinterval, 0)) / secondMs));
-  setText(mailPollInterval, QString::number(unsigned(std::max(s.mailpollinterval, 0)) / secondMs));
-  setText(uploadThreads, QString::number(s.uploadthreads));
-  setText(rememberUploads, QString::number(unsigned(std::max(s.rememberuploads, 0)) / secondMs));
-  setText(logEntries, QString::number(s.filelogentries));
   ControlState& starts = control(autostart);
   starts.items = autostartItems;
   if (s.autostart == autostartService) starts.items << serviceItem;
   starts.current = std::clamp(s.autostart, 0, int(starts.items.size()) - 1);
   setEnabled(autostart, s.autostart != autostartService);
   setChecked(threadPerFolder, s.downloadthreadsperserver != 1);
-  setText(guiLockPassword, s.guilockpassword);
-  setText(locale, s.locale);
-  setChecked(uploadDumps, s.uploaddmp);
-  setChecked(alternativeTooltips, s.alternativetooltips);
 }
 
 bool COptionMiscPage::onKillActive() {
   RootSettings& s = *host_.settings;
+  const auto take = [&](int id) { takeSetting(*this, s, miscField(id)); };
   const qint64 poll = fieldNumber(*this, pollInterval);
   if (poll < 1 || poll > 200) throwW("New Poll Interval not accepted (must be between 1 and 200)!");
-  s.pollinterval = milliseconds(poll);
+  take(pollInterval);
   const qint64 threads = text(uploadThreads).left(2).toLongLong();
   if (threads < 1 || threads > 9) throwW("New Number of Upload threads not accepted (must be between 1 and 9)!");
-  s.uploadthreads = unsigned(threads);
-  const qint64 remotePoll = fieldNumber(*this, remotePollInterval);
-  if (remotePoll == 0) throwW("New Remote Poll Interval not accepted (must be a positive number)!");
-  s.remotepollinterval = milliseconds(remotePoll);
-  const qint64 mailPoll = fieldNumber(*this, mailPollInterval);
-  if (mailPoll == 0) throwW("Fetch mail check Interval not accepted (must be a positive number)!");
-  s.mailpollinterval = milliseconds(mailPoll);
-  const qint64 remember = fieldNumber(*this, rememberUploads);
-  if (remember == 0) throwW("New remember uploads time not accepted (must be larger than 0)!");
-  s.rememberuploads = milliseconds(remember);
+  setSettingNumber(s, miscField(uploadThreads).setting(), threads);
+  if (fieldNumber(*this, remotePollInterval) == 0) {
+    throwW("New Remote Poll Interval not accepted (must be a positive number)!");
+  }
+  take(remotePollInterval);
+  if (fieldNumber(*this, mailPollInterval) == 0) {
+    throwW("Fetch mail check Interval not accepted (must be a positive number)!");
+  }
+  take(mailPollInterval);
+  if (fieldNumber(*this, rememberUploads) == 0) {
+    throwW("New remember uploads time not accepted (must be larger than 0)!");
+  }
+  take(rememberUploads);
   const int chosenPriority = control(priority).current;
   if (chosenPriority >= 0) s.cpupriority = priorityChoices[std::size_t(chosenPriority)].value;
   s.downloadthreadsperserver = checked(threadPerFolder) ? 0 : 1;
-  const qint64 entries = fieldNumber(*this, logEntries);
-  if (entries != 0) {
-    s.filelogentries = int(std::min<qint64>(entries, std::numeric_limits<int>::max()));
+  if (fieldNumber(*this, logEntries) != 0) {
+    take(logEntries);
     if (s.filelogentries != host_.logEntriesAtStart) {
       throwW("Please restart Vandrel for Maximum number of items in failed and finished log window to take effect");
     }
   }
-  s.guilockpassword = text(guiLockPassword);
-  s.locale = text(locale);
-  s.uploaddmp = checked(uploadDumps);
-  if (!host_.simpleMode) s.alternativetooltips = checked(alternativeTooltips);
+  take(guiLockPassword);
+  take(locale);
+  take(uploadDumps);
+  if (!host_.simpleMode) take(alternativeTooltips);
   const int chosenStart = control(autostart).current;
   if (chosenStart >= 0 && chosenStart != s.autostart && chosenStart != autostartService) s.autostart = chosenStart;
   // The service is `vandrel -installservice`'s: never touched from here.
@@ -124,56 +179,25 @@ void COptionMiscPage::onCommand(int id) {
   if (id == testRemoteFolders && host_.testRemoteFolders) host_.testRemoteFolders();
 }
 
-QString COptionMiscPage::getToolTipText(int controlId) const {
-  switch (controlId) {
-    case pollInterval:
-      return QStringLiteral(
-          "Quorvane server poll interval, the time bewteen sending and receiving packages from Quorvane");
-    case priority: return QStringLiteral("Process priority");
-    case remotePollInterval: return QStringLiteral("Poll interval for folders");
-    case uploadThreads:
-      return QStringLiteral(
-          "Number of upload threads (times 3 - upload to Quorvane, upload to FTP servers & upload to network share");
-    case rememberUploads: return QStringLiteral("Time to remember each uploaded file");
-    case logEntries:
-      return QStringLiteral("Number of entries in failed and finished log and maximum number in search log");
-    case threadPerFolder: return QStringLiteral("Download threads per server, folders on the same server share threads");
-    case alternativeTooltips:
-      return QStringLiteral("Poll local folders instead reacting to notification to folder change");
-    default: return {};
-  }
-}
+QString COptionMiscPage::getToolTipText(int controlId) const { return optionToolTip(miscFields, controlId); }
 
 COptionIisPage::COptionIisPage(const OptionsHost& host)
     : CToolTipPage(pageIdIis, QStringLiteral("External IIS"),
-                   {{enable, ControlKind::check, QStringLiteral("Enable")},
+                   {iisField(enable).spec(),
                     {0, ControlKind::group, QStringLiteral("Internet upload direct to users server options")},
-                    {server, ControlKind::edit, QStringLiteral("Server")},
-                    {httpPort, ControlKind::edit, QStringLiteral("HTTP Port"), Place::row, Width::number},
-                    {comPort, ControlKind::edit, QStringLiteral("Com port"), Place::row, Width::number},
-                    {comUrl, ControlKind::edit, QStringLiteral("VandrelCom path")},
+                    iisField(server).spec(),
+                    iisField(httpPort).spec(),
+                    iisField(comPort).spec(),
+                    iisField(comUrl).spec(),
                     {test, ControlKind::button, QStringLiteral("Test")}}),
       host_(host) {
   setEnabled(test, bool(host.testSocketLink));
 }
 
-void COptionIisPage::onInit() {
-  const RootSettings& s = *host_.settings;
-  setChecked(enable, s.enablesocket);
-  setText(server, s.server);
-  setText(httpPort, s.serverhttpport);
-  setText(comPort, s.listenport);
-  setText(comUrl, s.comurl);
-}
+void COptionIisPage::onInit() { showSettings(*this, *host_.settings, iisFields); }
 
 bool COptionIisPage::onKillActive() {
-  RootSettings& s = *host_.settings;
-  constexpr qsizetype serverField = 499, portField = 6;
-  s.enablesocket = checked(enable);
-  s.server = text(server).left(serverField);
-  s.comurl = text(comUrl);
-  s.serverhttpport = text(httpPort).left(portField);
-  s.listenport = text(comPort).left(portField);
+  for (const OptionField& field : iisFields) takeSetting(*this, *host_.settings, field);
   return true;
 }
 
@@ -184,13 +208,8 @@ void COptionIisPage::onCommand(int id) {
 }
 
 QString COptionIisPage::getToolTipText(int controlId) const {
-  switch (controlId) {
-    case test: return QStringLiteral("Applies current seetings and test them");
-    case comPort: return QStringLiteral("Dll communication port");
-    case server: return QStringLiteral("Server hosting transfer dll");
-    case httpPort: return QStringLiteral("HTTP port used for transfer dll");
-    default: return {};
-  }
+  if (controlId == test) return QStringLiteral("Applies current seetings and test them");
+  return optionToolTip(iisFields, controlId);
 }
 
 }  // namespace dialogs

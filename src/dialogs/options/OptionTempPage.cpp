@@ -1,16 +1,36 @@
 #include "dialogs/options/OptionTempPage.h"
 
 #include "dialogs/Prompts.h"
-#include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionFields.h"
 #include "model/settings/RootSettings.h"
 
 #include <QDir>
 #include <QStorageInfo>
 
-#include <algorithm>
-#include <limits>
-
 namespace dialogs {
+
+namespace {
+
+const OptionField tempFields[] = {
+    {"tempfolder", COptionTempPage::tempFolder, ControlKind::label, "Temporary:", "Temporary folder"},
+    {.attribute = "maxfiles",
+     .control = COptionTempPage::maxFiles,
+     .label = "Vandrel temporary folder",
+     .toolTip = "Maximum number of files in a temporary folder (Vandrel creates a new sub folder if a temporary folder "
+                "has been filled)",
+     .least = COptionTempPage::smallestFileLimit},
+    {.attribute = "maxpackagefiles",
+     .control = COptionTempPage::maxPackageFiles,
+     .label = "Packages folder",
+     .toolTip = "Maximum number of files in packages folder (packages between Quorvane and Vandrel are stored for "
+                "troubleshooting)",
+     .least = COptionTempPage::smallestFileLimit},
+    {"importfolder", COptionTempPage::importFolder, ControlKind::label},
+};
+
+const OptionField& tempField(int control) { return optionField(tempFields, control); }
+
+}  // namespace
 
 CTempCleanupDlg::CTempCleanupDlg(QString tempFolder, TemporaryPathsInUse pathsInUse)
     : CToolTipDlg(dialogIdCleanup, false, QStringLiteral("Clean Up"),
@@ -51,28 +71,24 @@ bool isLocalFolder(const QString& folder) {
 
 COptionTempPage::COptionTempPage(const OptionsHost& host)
     : CToolTipPage(pageIdTemp, QStringLiteral("Temporary"),
-                   {{tempFolder, ControlKind::label, QStringLiteral("Temporary:")},
+                   {tempField(tempFolder).spec(),
                     {browseTemp, ControlKind::button, QStringLiteral("Browse Temporary")},
                     // The files in work live in the folder of the start.
                     {0, ControlKind::label,
                      QStringLiteral("A new temporary folder is used from the next start of Vandrel")},
                     {cleanUp, ControlKind::button, QStringLiteral("Clean Up")},
                     {0, ControlKind::group, QStringLiteral("Maximum files")},
-                    {maxFiles, ControlKind::edit, QStringLiteral("Vandrel temporary folder")},
-                    {maxPackageFiles, ControlKind::edit, QStringLiteral("Packages folder")},
+                    tempField(maxFiles).spec(),
+                    tempField(maxPackageFiles).spec(),
                     {0, ControlKind::group, QStringLiteral("Base folder for imported flows")},
-                    {importFolder, ControlKind::label, {}},
+                    tempField(importFolder).spec(),
                     {browseImport, ControlKind::button, QStringLiteral("Browse")}}),
       host_(host) {
   setEnabled(cleanUp, bool(host.runDialog && host.temporaryPathsInUse));
 }
 
 void COptionTempPage::onInit() {
-  const RootSettings& s = *host_.settings;
-  setText(maxFiles, QString::number(s.maxfiles));
-  setText(maxPackageFiles, QString::number(s.maxpackagefiles));
-  setText(tempFolder, s.tempfolder);
-  setText(importFolder, s.importfolder);
+  showSettings(*this, *host_.settings, tempFields);
 }
 
 void COptionTempPage::onCommand(int id) {
@@ -97,14 +113,14 @@ void COptionTempPage::onCommand(int id) {
 
 bool COptionTempPage::onKillActive() {
   RootSettings& s = *host_.settings;
-  const qint64 files = fieldNumber(*this, maxFiles);
-  if (files < qint64(smallestFileLimit)) {
+  // Too few files is refused here, too few packages taken as the least.
+  const OptionField& files = tempField(maxFiles);
+  if (typedSetting(*this, files) < files.least) {
     host_.prompts->message(QStringLiteral("Maximum files in Vandrel temporary folder must be atleast 200"));
   } else {
-    s.maxfiles = unsigned(std::min<qint64>(files, std::numeric_limits<int>::max()));
+    takeSetting(*this, s, files);
   }
-  const qint64 packages = fieldNumber(*this, maxPackageFiles);
-  s.maxpackagefiles = int(std::clamp<qint64>(packages, smallestFileLimit, std::numeric_limits<int>::max()));
+  takeSetting(*this, s, tempField(maxPackageFiles));
   const QString typed = text(tempFolder);
   if (!isLocalFolder(typed)) {
     host_.prompts->message(QStringLiteral("Temporary folder must be on a local harddrive"));
@@ -114,23 +130,10 @@ bool COptionTempPage::onKillActive() {
     s.tempfolder = typed;
     if (host_.rotateTempFolder) host_.rotateTempFolder();
   }
-  s.importfolder = text(importFolder);
+  takeSetting(*this, s, tempField(importFolder));
   return true;
 }
 
-QString COptionTempPage::getToolTipText(int controlId) const {
-  switch (controlId) {
-    case tempFolder: return QStringLiteral("Temporary folder");
-    case maxFiles:
-      return QStringLiteral(
-          "Maximum number of files in a temporary folder (Vandrel creates a new sub folder if a temporary folder has "
-          "been filled)");
-    case maxPackageFiles:
-      return QStringLiteral(
-          "Maximum number of files in packages folder (packages between Quorvane and Vandrel are stored for "
-          "troubleshooting)");
-    default: return {};
-  }
-}
+QString COptionTempPage::getToolTipText(int controlId) const { return optionToolTip(tempFields, controlId); }
 
 }  // namespace dialogs

@@ -1,5 +1,7 @@
 #include "model/settings/RootSettings.h"
 
+#include "model/settings/RootSettingTable.h"
+
 #include "app/Logs.h"
 #include "app/cipher/PasswordCipher.h"
 #include "model/xml/XmlText.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -36,11 +39,6 @@ class RootWriter {
   void raw(const char* name, const QString& value) {
     text_ += platform::formatText(" %s=\"%s\"", name, xmlAttributeValue(value));
     after(QLatin1String(name));
-  }
-  void number(const char* name, qint64 value) { raw(name, QString::number(value)); }
-  void flag(const char* name, bool value) { number(name, value ? 1 : 0); }
-  void flagWhenSet(const char* name, bool value) {
-    if (value) raw(name, QStringLiteral("1"));
   }
   void password(const char* name, const QString& clear) { raw(name, encodePassword(clear)); }
   // A group written by its own writer: kept attributes after any of its names.
@@ -112,166 +110,29 @@ QStringList prefixed(const QString& prefix, std::initializer_list<const char*> n
   return result;
 }
 
-}  // namespace
-
-RootSettings::RootSettings(const QString& workFolder, const QString& programTempFolder)
-    : defaultfailfolder(withSeparator(workFolder) + QStringLiteral("FAIL/")),
-      importfolder(withSeparator(workFolder)),
-      tempfolder(withSeparator(programTempFolder)) {
-  if (workFolder.isEmpty()) defaultfailfolder.clear();
-}
-
-void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* node) {
-  const auto get = [&](const char* name) { return element.attribute(QLatin1String(name)); };
-  const auto toInt = [](const std::optional<QString>& value) { return value ? int(leadingDecimal(*value)) : 0; };
-  const auto always = [&](const char* name) { return toInt(get(name)); };
-  const auto present = [&](const char* name, auto& field) {
-    if (const auto value = get(name)) field = std::remove_reference_t<decltype(field)>(leadingDecimal(*value));
-  };
-  const auto text = [&](const char* name) { return get(name).value_or(QString()); };
-  const auto isOne = [&](const char* name) { return get(name) == QStringLiteral("1"); };
-  const auto notZero = [&](const char* name) { return get(name) != QStringLiteral("0"); };
-
-  get("type");
-  // The key comes first: every password of the file is read with it.
-  passwordkey = text("passwordkey").toUtf8();
-  passwordkeyfile = text("passwordkeyfile");
-  QByteArray key = passwordkey;
-  if (!passwordkeyfile.isEmpty()) {
-    QString error;
-    if (const auto fromFile = readPasswordKeyFile(passwordkeyfile, &error)) {
-      key = *fromFile;
-    } else {
-      writelog("The password key file %s cannot be used (%s): stored passwords are read with %s", passwordkeyfile, error,
-               passwordkey.isEmpty() ? QStringLiteral("the built-in key") : QStringLiteral("passwordkey"));
-    }
-  }
-  try {
-    setPasswordKey(key.isEmpty() ? PasswordCipher::defaultKey() : key);
-  } catch (const std::invalid_argument& error) {
-    debugLog("passwordkey not usable (%s), the built-in key stays", error.what());
-    setPasswordKey(PasswordCipher::defaultKey());
-  }
-  // Every stored form is asked for, so that none is kept and written back.
-  const auto readPassword = [&](const char* name) {
-    const QString base = QLatin1String(name);
-    for (const char* suffix : {"c2", "", "w"}) element.attribute(base + QLatin1String(suffix));
-    if (const auto c2 = element.attribute(base + QStringLiteral("c2"))) {
-      if (auto clear = decodePassword(*c2)) return *clear;
-      debugLog("%sc2 is not a stored password, left empty", base);
-      return QString();
-    }
-    if (const auto plain = element.attribute(base)) {
-      return platform::fromAnsi(QByteArray::fromBase64(plain->toLatin1()));
-    }
-    if (const auto wide = element.attribute(base + QStringLiteral("w"))) {
-      return platform::fromUtf16LE(QByteArray::fromBase64(wide->toLatin1()));
-    }
-    return QString();
-  };
-
-  present("autostart", autostart);
-  if (const auto value = get("defaultfailfolder"); value && !value->isEmpty()) defaultfailfolder = withSeparator(*value);
-  if (const auto value = get("importfolder"); value && !value->isEmpty()) importfolder = *value;
-  backupfolder = text("backupfolder");
-  username = text("username");
-  password = readPassword("password");
-  hostname = text("hostname");
-  get("gridsize");  // the reader's position offset
-  quorvanefolder = text("quorvanefolder");
-  port = std::uint16_t(always("port"));
-  present("maxpackagesize", maxpackagesize);
-  present("ftprollback", ftprollback);
-  httpTimeOuts.readXML(element);
-  ftpTimeOuts.readXML(element);
-  enablesocket = isOne("enablesocket");
-  server = text("server");
-  serverhttpport = text("serverhttpport");
-  listenport = text("listenport");
-  comurl = text("comurl");
-  ftpProxy.readXML(element, decodePassword);
-  httpProxy.readXML(element, decodePassword);
-  ftphostname = text("ftphostname");
-  ftpusername = text("ftpusername");
-  ftpfolder = text("ftpfolder");
-  ftppassword = readPassword("ftppassword");
-  ftpport = std::uint16_t(always("ftpport"));
-  present("ftpbusy", ftpbusy);
-  passiveftp = isOne("passiveftp");
-  secure = isOne("secure");
-  // A missing interval would make its loop spin: the default stays.
-  present("pollinterval", pollinterval);
-  cpupriority = always("cpupriority");
-  present("remotepollinterval", remotepollinterval);
-  present("mailpollinterval", mailpollinterval);
-  present("downloadthreadsperserver", downloadthreadsperserver);
-  get("polllocal");  // never read back: local folders are always polled
-  present("filelogentries", filelogentries);
-  minretries = unsigned(always("minretries"));
-  retrytime = always("retrytime");
-  if (retrytime < 20) retrytime = 60000;
-  failtime = always("failtime");
-  failingui = notZero("failingui");
-  failmaxsize = always("failmaxsize");
-  failmaxage = always("failmaxage");
-  backupmaxsize = always("backupmaxsize");
-  backupmaxage = always("backupmaxage");
-  present("maxfiles", maxfiles);
-  present("maxpackagefiles", maxpackagefiles);
-  uploadthreads = unsigned(always("uploadthreads"));
-  if (uploadthreads == 0) uploadthreads = 1;
-  present("rememberuploads", rememberuploads);
-  present("discaccesstime", discaccesstime);
-  // A layout value the file lacks keeps its default (a 0 distance stacks boxes).
-  if (get("flowdistance1")) {
-    present("flowdistance1", flowdistance1);
-    present("flowdistance2", flowdistance2);
-    present("flowiterations", flowiterations);
-    present("flowalgorithm", flowalgorithm);
-  }
-  present("zoomfactor", zoomfactor);
-  tempfolder = text("tempfolder");
-  flowanimation = notZero("flowanimation");
-  flowshowtemplates = notZero("flowshowtemplates");
-  showitemdescription = notZero("showitemdescription");
-  showactionnames = isOne("showactionnames");
-  guilockpassword = get("guilockpasswordc2") ? readPassword("guilockpassword") : text("guilockpassword");
-  get("guilockpassword");
-  locale = text("locale");
-  if (isOne("guilocked")) guilocked = true;
-  itemcodeunique = notZero("itemcodeunique");
-  present("alertdelay", alertdelay);
-  alertsmsusername = text("alertsmsusername");
-  alertsmspassword = get("alertsmspasswordc2") ? readPassword("alertsmspassword") : text("alertsmspassword");
-  get("alertsmspassword");
-  alertsmsto = text("alertsmsto");
-  alertsmstext = text("alertsmstext");
-  uploaddmp = isOne("uploaddmp");
-  alternativetooltips = isOne("alternativetooltips");
-  simplemode = isOne("simplemode");
-  backupwaitfiles = isOne("backupwaitfiles");
-  enablebackup = isOne("enablebackup");
-  indesignactivation = text("indesignactivation");
-  indesignfonts = withSeparator(text("indesignfonts"));
-  // The alert mail account; a clear `emailpassword` of an older file is
-  // read and written ciphered.
+// The alert mail account, enabled once read; a clear `emailpassword` of an
+// older file is read and written ciphered.
+void readRootAlertMail(const RecordingAttributes& element, emailSendStruct& alertMail, QStringList& alertMailRead) {
   KeptAttributes mail;
   alertMailRead.clear();
   for (const char* name : alertMailNames) {
-    if (const auto value = get(name)) {
+    if (const auto value = element.attribute(QLatin1String(name))) {
       mail.push_back({QLatin1String(name), *value});
       alertMailRead << QLatin1String(name);
     }
   }
-  if (const auto plain = get("emailpassword")) {
+  if (const auto plain = element.attribute(QStringLiteral("emailpassword"))) {
     mail.push_back({QStringLiteral("emailpassword"), *plain});
     alertMailRead << QStringLiteral("emailpasswordc2");
   }
   alertMail = emailSendStruct::of(mail);
   alertMail.enable = true;
-  if (const auto value = get("currenttempnumber")) currenttempnumber = int(leadingDecimal(*value));
-  if (const auto value = get("mirrorarchivefilenumber")) mirrorarchivefilenumber = int(leadingDecimal(*value));
+}
 
+// The attributes nobody asked for, each after the last asked one before it,
+// and the attribute the alert mail account followed.
+void keepUnreadRootAttributes(const RecordingAttributes& element, const _xmlNode* node,
+                              std::vector<RootSettings::Kept>& kept, std::optional<QString>& alertMailAfter) {
   kept.clear();
   alertMailAfter.reset();
   QString last, previous = QStringLiteral("type");
@@ -289,94 +150,166 @@ void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* n
   }
 }
 
+// Sets the key every password of the file is read with: the key file's when
+// it is usable, else the file's own, else the built-in one.
+void useRootPasswordKey(const QByteArray& passwordkey, const QString& passwordkeyfile) {
+  QByteArray key = passwordkey;
+  if (!passwordkeyfile.isEmpty()) {
+    QString error;
+    if (const auto fromFile = readPasswordKeyFile(passwordkeyfile, &error)) {
+      key = *fromFile;
+    } else {
+      writelog("The password key file %s cannot be used (%s): stored passwords are read with %s", passwordkeyfile, error,
+               passwordkey.isEmpty() ? QStringLiteral("the built-in key") : QStringLiteral("passwordkey"));
+    }
+  }
+  try {
+    setPasswordKey(key.isEmpty() ? PasswordCipher::defaultKey() : key);
+  } catch (const std::invalid_argument& error) {
+    debugLog("passwordkey not usable (%s), the built-in key stays", error.what());
+    setPasswordKey(PasswordCipher::defaultKey());
+  }
+}
+
+// A stored password: every stored form is asked for, so that none is kept
+// and written back.
+QString readRootPassword(const RecordingAttributes& element, const QString& base) {
+  for (const char* suffix : {"c2", "", "w"}) element.attribute(base + QLatin1String(suffix));
+  if (const auto c2 = element.attribute(base + QStringLiteral("c2"))) {
+    if (auto clear = decodePassword(*c2)) return *clear;
+    debugLog("%sc2 is not a stored password, left empty", base);
+    return QString();
+  }
+  if (const auto plain = element.attribute(base)) return platform::fromAnsi(QByteArray::fromBase64(plain->toLatin1()));
+  if (const auto wide = element.attribute(base + QStringLiteral("w"))) {
+    return platform::fromUtf16LE(QByteArray::fromBase64(wide->toLatin1()));
+  }
+  return QString();
+}
+
+// A number into the member's type as the reader always converted it (wrapped, not clamped).
+void readRootNumber(RootSettings& settings, const RootSettingRow& row, qint64 value) {
+  std::visit(
+      [&](auto member) {
+        if constexpr (std::is_member_object_pointer_v<decltype(member)>) {
+          using Value = std::remove_cvref_t<decltype(settings.*member)>;
+          if constexpr (std::is_integral_v<Value>) {
+            settings.*member = Value(value);
+            if (qint64(settings.*member) < row.least) settings.*member = Value(row.belowLeast);
+          }
+        }
+      },
+      row.member);
+}
+
+void readRootRow(RootSettings& settings, const RootSettingRow& row, const RecordingAttributes& element) {
+  const QString name = QLatin1String(row.attribute);
+  if (const auto* timeOuts = std::get_if<timeOutsType RootSettings::*>(&row.member)) {
+    (settings.**timeOuts).readXML(element);
+    return;
+  }
+  if (const auto* proxy = std::get_if<proxyType RootSettings::*>(&row.member)) {
+    (settings.**proxy).readXML(element, decodePassword);
+    return;
+  }
+  const std::optional<QString> value = element.attribute(name);
+  switch (row.read) {
+    case RootRead::keep:
+      if (value) readRootNumber(settings, row, leadingDecimal(*value));
+      break;
+    case RootRead::zero: readRootNumber(settings, row, value ? leadingDecimal(*value) : 0); break;
+    case RootRead::text: setSettingText(settings, row, value.value_or(QString())); break;
+    case RootRead::textOrKeep:
+      if (value && !value->isEmpty()) setSettingText(settings, row, *value);
+      break;
+    case RootRead::folderOrKeep:
+      if (value && !value->isEmpty()) setSettingText(settings, row, withSeparator(*value));
+      break;
+    case RootRead::folder: setSettingText(settings, row, withSeparator(value.value_or(QString()))); break;
+    case RootRead::one: setSettingNumber(settings, row, value == QStringLiteral("1")); break;
+    case RootRead::notZero: setSettingNumber(settings, row, value != QStringLiteral("0")); break;
+    case RootRead::setWhenOne:
+      if (value == QStringLiteral("1")) setSettingNumber(settings, row, 1);
+      break;
+    case RootRead::password: setSettingText(settings, row, readRootPassword(element, name)); break;
+    case RootRead::passwordOrText:
+      // The `w` form of these was never written: it stays a kept attribute.
+      setSettingText(settings, row,
+                     element.attribute(name + QStringLiteral("c2")) ? readRootPassword(element, name)
+                                                                     : value.value_or(QString()));
+      break;
+    case RootRead::notRead: break;
+  }
+}
+
+void writeRootRow(RootWriter& w, const RootSettings& settings, const RootSettingRow& row) {
+  if (const auto* timeOuts = std::get_if<timeOutsType RootSettings::*>(&row.member)) {
+    const timeOutsType& group = settings.**timeOuts;
+    QString text;
+    group.writeXML(text);
+    const QStringList names = prefixed(group.prefix, {"connecttimeout", "sendtimeout", "receivetimeout"});
+    w.group(text, {names[0], names[1], names[2]});
+    return;
+  }
+  if (const auto* proxy = std::get_if<proxyType RootSettings::*>(&row.member)) {
+    const proxyType& group = settings.**proxy;
+    QString text;
+    group.writeXML(text, encodePassword);
+    const QStringList names = prefixed(group.prefix, {"proxyport", "proxyhost", "proxyuser", "proxypasswordc2",
+                                                      "proxytype", "proxyenable", "proxyauthentication"});
+    w.group(text, {names[0], names[1], names[2], names[3], names[4], names[5], names[6]});
+    return;
+  }
+  if (std::holds_alternative<std::monostate>(row.member)) {
+    w.raw(row.attribute, QLatin1String(row.fixedValue));
+    return;
+  }
+  if (row.isPassword()) {
+    w.password((QLatin1String(row.attribute) + QStringLiteral("c2")).toLatin1().constData(),
+               settingText(settings, row));
+    return;
+  }
+  if (row.write == RootWrite::whenSet && settingText(settings, row).isEmpty()) return;
+  if (row.write == RootWrite::whenSet && settingNumber(settings, row) == 0 &&
+      std::holds_alternative<bool RootSettings::*>(row.member)) {
+    return;
+  }
+  w.raw(row.attribute, settingText(settings, row));
+}
+
+}  // namespace
+
+RootSettings::RootSettings(const QString& workFolder, const QString& programTempFolder)
+    : defaultfailfolder(withSeparator(workFolder) + QStringLiteral("FAIL/")),
+      importfolder(withSeparator(workFolder)),
+      tempfolder(withSeparator(programTempFolder)) {
+  if (workFolder.isEmpty()) defaultfailfolder.clear();
+}
+
+void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* node) {
+  const auto get = [&](const char* name) { return element.attribute(QLatin1String(name)); };
+
+  get("type");
+  // The key comes first: every password of the file is read with it.
+  passwordkey = get("passwordkey").value_or(QString()).toUtf8();
+  passwordkeyfile = get("passwordkeyfile").value_or(QString());
+  useRootPasswordKey(passwordkey, passwordkeyfile);
+
+  for (const RootSettingRow& row : rootSettingRows()) {
+    if (!row.onlyWith || get(row.onlyWith)) readRootRow(*this, row, element);
+  }
+
+  readRootAlertMail(element, alertMail, alertMailRead);
+  if (const auto value = get("currenttempnumber")) currenttempnumber = int(leadingDecimal(*value));
+  if (const auto value = get("mirrorarchivefilenumber")) mirrorarchivefilenumber = int(leadingDecimal(*value));
+  keepUnreadRootAttributes(element, node, kept, alertMailAfter);
+}
+
 void RootSettings::writeXML(QString& text) const {
   RootWriter w(text, kept, alertMailAfter.value_or(QStringLiteral("alertsmstext")),
                [this](RootWriter& writer) { writeAlertMail(writer, alertMail, alertMailRead); });
   if (!passwordkey.isEmpty()) w.raw("passwordkey", QString::fromUtf8(passwordkey));
   if (!passwordkeyfile.isEmpty()) w.raw("passwordkeyfile", passwordkeyfile);
-  w.number("autostart", autostart);
-  w.raw("defaultfailfolder", defaultfailfolder);
-  w.raw("importfolder", importfolder);
-  w.raw("backupfolder", backupfolder);
-  w.raw("username", username);
-  w.password("passwordc2", password);
-  w.raw("hostname", hostname);
-  w.raw("gridsize", QStringLiteral("32"));
-  w.raw("quorvanefolder", quorvanefolder);
-  w.number("port", port);
-  w.number("maxpackagesize", maxpackagesize);
-  w.number("ftprollback", ftprollback);
-  for (const timeOutsType* timeOuts : {&httpTimeOuts, &ftpTimeOuts}) {
-    QString group;
-    timeOuts->writeXML(group);
-    const QStringList names = prefixed(timeOuts->prefix, {"connecttimeout", "sendtimeout", "receivetimeout"});
-    w.group(group, {names[0], names[1], names[2]});
-  }
-  w.flag("enablesocket", enablesocket);
-  w.raw("server", server);
-  w.raw("serverhttpport", serverhttpport);
-  w.raw("listenport", listenport);
-  w.raw("comurl", comurl);
-  for (const proxyType* proxy : {&ftpProxy, &httpProxy}) {
-    QString group;
-    proxy->writeXML(group, encodePassword);
-    const QStringList names = prefixed(proxy->prefix, {"proxyport", "proxyhost", "proxyuser", "proxypasswordc2",
-                                                       "proxytype", "proxyenable", "proxyauthentication"});
-    w.group(group, {names[0], names[1], names[2], names[3], names[4], names[5], names[6]});
-  }
-  w.raw("ftphostname", ftphostname);
-  w.raw("ftpusername", ftpusername);
-  w.raw("ftpfolder", ftpfolder);
-  w.password("ftppasswordc2", ftppassword);
-  w.number("ftpport", ftpport);
-  w.number("ftpbusy", ftpbusy);
-  w.flag("passiveftp", passiveftp);
-  w.flag("secure", secure);
-  w.number("pollinterval", pollinterval);
-  w.number("cpupriority", cpupriority);
-  w.number("remotepollinterval", remotepollinterval);
-  w.number("mailpollinterval", mailpollinterval);
-  w.number("downloadthreadsperserver", downloadthreadsperserver);
-  w.flag("polllocal", polllocal);
-  w.number("filelogentries", filelogentries);
-  w.number("minretries", minretries);
-  w.number("retrytime", retrytime);
-  w.number("failtime", failtime);
-  w.flag("failingui", failingui);
-  w.number("failmaxsize", failmaxsize);
-  w.number("failmaxage", failmaxage);
-  w.number("backupmaxsize", backupmaxsize);
-  w.number("backupmaxage", backupmaxage);
-  w.number("maxfiles", maxfiles);
-  w.number("maxpackagefiles", maxpackagefiles);
-  w.number("uploadthreads", uploadthreads);
-  w.number("rememberuploads", rememberuploads);
-  w.number("discaccesstime", discaccesstime);
-  w.number("flowdistance1", flowdistance1);
-  w.number("flowdistance2", flowdistance2);
-  w.number("flowiterations", flowiterations);
-  w.number("flowalgorithm", flowalgorithm);
-  w.number("zoomfactor", zoomfactor);
-  w.raw("tempfolder", tempfolder);
-  w.flag("flowanimation", flowanimation);
-  w.flag("flowshowtemplates", flowshowtemplates);
-  w.flag("showitemdescription", showitemdescription);
-  w.flag("showactionnames", showactionnames);
-  w.password("guilockpasswordc2", guilockpassword);
-  w.raw("locale", locale);
-  w.flag("guilocked", guilocked);
-  w.flag("itemcodeunique", itemcodeunique);
-  w.number("alertdelay", alertdelay);
-  w.raw("alertsmsusername", alertsmsusername);
-  w.password("alertsmspasswordc2", alertsmspassword);
-  w.raw("alertsmsto", alertsmsto);
-  w.raw("alertsmstext", alertsmstext);
-  w.flagWhenSet("uploaddmp", uploaddmp);
-  w.flagWhenSet("alternativetooltips", alternativetooltips);
-  w.flagWhenSet("simplemode", simplemode);
-  w.flagWhenSet("backupwaitfiles", backupwaitfiles);
-  w.flagWhenSet("enablebackup", enablebackup);
-  if (!indesignactivation.isEmpty()) w.raw("indesignactivation", indesignactivation);
-  if (!indesignfonts.isEmpty()) w.raw("indesignfonts", indesignfonts);
+  for (const RootSettingRow& row : rootSettingRows()) writeRootRow(w, *this, row);
   w.finish();
 }
