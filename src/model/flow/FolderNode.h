@@ -279,6 +279,9 @@ class FolderNode : public FlowNode {
   std::vector<subFolderType*> priorityFolders;
   // A Convert action of type "ZIP files or folders" reads this folder.
   bool feedsZip = false;
+  // A distribution's sub folder node: the folder of the model it was made
+  // below (the diagram shows that one); null for the model's own folders.
+  const FolderNode* copiedFrom = nullptr;
 
  private:
   mutable std::recursive_mutex treeLock_;
