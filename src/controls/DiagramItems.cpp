@@ -103,10 +103,11 @@ void DiagramBox::setFrameColour(const QColor& colour) {
   update();
 }
 
-void DiagramBox::setProgress(double done) {
-  if (done == progress_) return;
+void DiagramBox::setProgress(std::vector<double> bars) {
+  for (double& done : bars) done = std::clamp(done, 0.0, 1.0);
+  if (bars == progress_) return;
   prepareGeometryChange();
-  progress_ = done < 0 ? -1 : std::min(done, 1.0);
+  progress_ = std::move(bars);
   update();
 }
 
@@ -124,7 +125,7 @@ void DiagramBox::arrowsFollow() {
 }
 
 QRectF DiagramBox::boundingRect() const {
-  const double above = progress_ < 0 ? 2 : 6;
+  const double above = progress_.empty() ? 2 : 6;
   return diagramitems::withLabels(QRectF(QPointF(0, 0), size_).adjusted(-2, -above, 2, 2), textLabel_, secondTextLabel_);
 }
 
@@ -148,12 +149,12 @@ void DiagramBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
       painter->drawRect(own.adjusted(-2, -2, 2, 2));
     }
   }
-  if (progress_ >= 0) {
-    const double y = -4;
+  for (std::size_t row = 0; row < progress_.size(); ++row) {
+    const double y = -4 + 3 * double(row);
     painter->setPen(QPen(QColor(0xFF, 0xFF, 0x00), 2));
     painter->drawLine(QPointF(0, y), QPointF(size_.width(), y));
     painter->setPen(QPen(QColor(0x00, 0x80, 0x00), 2));
-    if (progress_ > 0) painter->drawLine(QPointF(0, y), QPointF(size_.width() * progress_, y));
+    if (progress_[row] > 0) painter->drawLine(QPointF(0, y), QPointF(size_.width() * progress_[row], y));
   }
   if (expandable) {
     const QRectF mark(size_.width() - 9, size_.height() - 9, 9, 9);

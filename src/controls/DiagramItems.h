@@ -50,10 +50,11 @@ class DiagramBox final : public QGraphicsItem {
   // dashed blue frame around it).
   void setFrameColour(const QColor& colour);
   const QColor& frameColour() const { return frame_; }
-  // A transfer's bar along the top edge, 4 px above it: yellow the whole
-  // width, green the part done (0 to 1); below 0: none.
-  void setProgress(double done);
-  double progress() const { return progress_; }
+  // The bars of the transfers into the box along its top edge, the first
+  // 4 px above it and each further one 3 px below the one before: yellow
+  // the whole width, green the part done (0 to 1). None: no bar.
+  void setProgress(std::vector<double> bars);
+  const std::vector<double>& progress() const { return progress_; }
 
   // Document bounds.
   QRectF bounds() const { return QRectF(pos(), size_); }
@@ -92,7 +93,7 @@ class DiagramBox final : public QGraphicsItem {
   DiagramLabel secondTextLabel_;
   QImage picture_;
   QColor frame_;
-  double progress_ = -1;
+  std::vector<double> progress_;
   std::vector<DiagramArrow*> incoming_;
   std::vector<DiagramArrow*> outgoing_;
   bool placing_ = false;  // moveTo in progress: no veto asked

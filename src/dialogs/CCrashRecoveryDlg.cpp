@@ -19,6 +19,7 @@ void logLine(const QString& line) { debugLog("Crash recovery : %s", line); }
 CCrashRecoveryDlg::CCrashRecoveryDlg(CrashRecovery& recovery, std::function<void()> noAutoStart)
     : CToolTipDlg(dialogIdCrashRecovery, false, QStringLiteral("Uploading dump file"),
                   {{0, ControlKind::label, QStringLiteral("Vandrel has crashed, uploading\n dump file to Quorvane")},
+                   {progressBar, ControlKind::progress, {}},
                    {progressList, ControlKind::list, {}},
                    {noAutoStartButton, ControlKind::button, QStringLiteral("Do not auto start flows")}}),
       recovery_(recovery), noAutoStart_(std::move(noAutoStart)),
@@ -42,8 +43,12 @@ void CCrashRecoveryDlg::onInit() {
     // Closing the dialog early skips the upload.
     const std::stop_callback skipUpload(work.stopToken(), [this] { recovery_.stopEvent().set(); });
     recovery_.setListLine([&work](const QString& text) { work.progress(listLine(QTime::currentTime(), text)); });
+    recovery_.setProgress([this](int percent) {
+      if (percent_.exchange(percent) != percent) percentDelivery_.post();
+    });
     carryOn_ = recovery_.run();
     recovery_.setListLine(logLine);
+    recovery_.setProgress({});
     return carryOn_.load();
   });
 }
@@ -54,6 +59,12 @@ void CCrashRecoveryDlg::addLine(const QString& line) {
   list.items << line;
   if (line.endsWith(QLatin1String(" - Starting transfer"))) setEnabled(IDOK, true);
   list.current = int(list.items.size()) - 1;
+  refreshForm();
+}
+
+void CCrashRecoveryDlg::showPercent() {
+  pullForm();
+  control(progressBar).current = percent_.load();
   refreshForm();
 }
 
@@ -80,6 +91,7 @@ void CCrashRecoveryDlg::onCommand(int id) {
 bool CCrashRecoveryDlg::finish() {
   worker_.stop();
   recovery_.setListLine(logLine);
+  recovery_.setProgress({});
   return carryOn_;
 }
 

@@ -1,6 +1,6 @@
 // "Uploading dump file" (245), shown when the program starts again after a
 // crash: the recovery (zip, upload, crash count) runs on the dialog's worker
-// and its lines fill the list. "Close (skip upload)" stops the upload and
+// and its lines fill the list; the bar shows the share of the dump sent. "Close (skip upload)" stops the upload and
 // the dialog ends when the recovery has; the dialog also ends by itself when
 // the recovery is done, unless the program crashed too often, in which case
 // it stays until it is closed. "Do not auto start flows" (only
@@ -9,6 +9,7 @@
 
 #include "dialogs/CToolTipDlg.h"
 #include "dialogs/DialogWorker.h"
+#include "dialogs/QueuedDelivery.h"
 
 #include <atomic>
 #include <functional>
@@ -20,6 +21,7 @@ namespace dialogs {
 class CCrashRecoveryDlg final : public CToolTipDlg {
  public:
   static constexpr int dialogIdCrashRecovery = 245;
+  static constexpr int progressBar = 1172;
   static constexpr int progressList = 1027;
   static constexpr int noAutoStartButton = 1393;
 
@@ -43,6 +45,7 @@ class CCrashRecoveryDlg final : public CToolTipDlg {
 
  private:
   void addLine(const QString& line);
+  void showPercent();
   void recoveryEnded(bool carryOn);
 
   CrashRecovery& recovery_;
@@ -51,6 +54,9 @@ class CCrashRecoveryDlg final : public CToolTipDlg {
   // Set by the recovery as it ends, read by finish() after it waited.
   std::atomic<bool> carryOn_ = true;
   bool threadEnded_ = false;
+  // The latest share sent, set by the worker; shown on the GUI thread.
+  std::atomic<int> percent_ = 0;
+  QueuedDelivery percentDelivery_{[this] { showPercent(); }};
   DialogWorker<bool> worker_;  // last: stopped before the fields it reports into
 };
 

@@ -40,7 +40,7 @@ inline constexpr int IDCANCEL = 2;
 // `itemLocked` shows its edit cells as plain text; value: a text the operator
 // reads but does not change (a total), its label beside it.
 enum class ControlKind { edit, password, multiLine, check, radio, combo, list, label, button, group, colorList, tree, link, richText, table,
-                         iconCombo, cellTable, value };
+                         iconCombo, cellTable, value, progress };
 
 // Where a control sits. row: a row of its own, its label beside it (a
 // button after a button joins its row, or the column the first one

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
@@ -33,6 +34,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QDialog>
+
+#include <algorithm>
 
 namespace dialogs {
 
@@ -82,6 +85,12 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       value->setProperty(valueKindProperty, true);
       value->setTextInteractionFlags(Qt::TextSelectableByMouse);
       return value;
+    }
+    case ControlKind::progress: {
+      // `current` is the percentage done.
+      auto* bar = new QProgressBar(parent);
+      bar->setRange(0, 100);
+      return bar;
     }
     case ControlKind::button:
       return new QPushButton(spec.label, parent);
@@ -403,6 +412,8 @@ void ControlPanel::push(int except) {
       }
     } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
       controls::setRichText(*rich, state.text);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+      bar->setValue(std::clamp(state.current, 0, 100));
     } else if (auto* box = qobject_cast<QAbstractButton*>(widget);
                box && !qobject_cast<QPushButton*>(widget)) {
       box->setChecked(state.checked);

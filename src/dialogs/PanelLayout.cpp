@@ -36,7 +36,8 @@ bool isField(ControlKind kind) {
 bool fillsLine(const ControlSpec& spec) {
   if (spec.width == Width::number) return false;
   return PanelLayout::labelledBeside(spec.kind) || growsTall(spec.kind) || spec.kind == ControlKind::password ||
-         spec.kind == ControlKind::iconCombo || (spec.kind == ControlKind::label && spec.width == Width::path);
+         spec.kind == ControlKind::iconCombo || spec.kind == ControlKind::progress ||
+         (spec.kind == ControlKind::label && spec.width == Width::path);
 }
 
 void applyWidth(const ControlSpec& spec, QWidget& widget) {

@@ -329,12 +329,13 @@ class CFlowView : public QWidget, private controls::DiagramListener {
     std::uint64_t started = 0;
   };
   std::unordered_map<FileId, Flight> flights_;
-  struct Bar {
-    FileId file = 0;
-    std::uint64_t started = 0;
+  // The downloads into one folder's box: each with the tick it was first
+  // seen, in the order of their bars; the box's own tooltip.
+  struct Bars {
+    std::vector<std::pair<FileId, std::uint64_t>> files;
     QString toolTip;
   };
-  std::unordered_map<const FlowNode*, Bar> bars_;
+  std::unordered_map<const FlowNode*, Bars> bars_;
   void dropTransfers();
   // The curve an upload flies along; none when the diagram shows no arrow for it.
   std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;

@@ -9,6 +9,7 @@
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FolderNode.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace gui {
@@ -21,7 +22,8 @@ constexpr int pictureSide = 16;
 
 void CFlowView::showTransfers(const std::vector<TransferShown>& transfers, std::uint64_t tick) {
   std::unordered_set<FileId> flying;
-  std::unordered_set<const FlowNode*> barred;
+  // The downloads of each box, in the order of the files in work.
+  std::vector<std::pair<const FlowNode*, std::vector<const TransferShown*>>> downloads;
   for (const TransferShown& transfer : transfers) {
     if (transfer.upload) {
       auto found = flights_.find(transfer.id);
@@ -43,19 +45,34 @@ void CFlowView::showTransfers(const std::vector<TransferShown>& transfers, std::
       diagram_->showMarker(transfer.id, picture, flight.path.at(progress), text);
     } else {
       const FlowNode* node = transfer.folder;
-      controls::DiagramBox* box = boxOf(node);
-      if (!box || barred.count(node)) continue;  // one bar per box: the first file's
-      barred.insert(node);
-      auto found = bars_.find(node);
-      if (found == bars_.end() || found->second.file != transfer.id) {
-        const QString before = found == bars_.end() ? box->toolTip() : found->second.toolTip;
-        found = bars_.insert_or_assign(node, Bar{transfer.id, tick, before}).first;
-      }
-      const Bar& bar = found->second;
-      box->setProgress(double(progressOn(transfer.done, transfer.size, flowtransfers::barScale)) / flowtransfers::barScale);
-      const QString text = transferProgressText(transfer.name, transfer.size, transfer.done, tick - bar.started);
-      box->setToolTip(bar.toolTip.isEmpty() ? text : bar.toolTip + QStringLiteral("\n\n") + text);
+      if (!boxOf(node)) continue;
+      auto same = std::find_if(downloads.begin(), downloads.end(), [&](const auto& entry) { return entry.first == node; });
+      if (same == downloads.end()) same = downloads.insert(downloads.end(), {node, {}});
+      same->second.push_back(&transfer);
     }
+  }
+  std::unordered_set<const FlowNode*> barred;
+  for (const auto& [node, files] : downloads) {
+    controls::DiagramBox* box = boxOf(node);
+    barred.insert(node);
+    auto found = bars_.find(node);
+    if (found == bars_.end()) found = bars_.emplace(node, Bars{{}, box->toolTip()}).first;
+    Bars& shown = found->second;
+    std::vector<std::pair<FileId, std::uint64_t>> seen;
+    std::vector<double> done;
+    QString toolTip = shown.toolTip;
+    for (const TransferShown* transfer : files) {
+      const auto before = std::find_if(shown.files.begin(), shown.files.end(),
+                                       [&](const auto& file) { return file.first == transfer->id; });
+      const std::uint64_t started = before == shown.files.end() ? tick : before->second;
+      seen.emplace_back(transfer->id, started);
+      done.push_back(double(progressOn(transfer->done, transfer->size, flowtransfers::barScale)) / flowtransfers::barScale);
+      const QString text = transferProgressText(transfer->name, transfer->size, transfer->done, tick - started);
+      toolTip += toolTip.isEmpty() ? text : QStringLiteral("\n\n") + text;
+    }
+    shown.files = std::move(seen);
+    box->setProgress(std::move(done));
+    box->setToolTip(toolTip);
   }
   for (auto it = flights_.begin(); it != flights_.end();) {
     if (flying.count(it->first)) {
@@ -71,7 +88,7 @@ void CFlowView::showTransfers(const std::vector<TransferShown>& transfers, std::
       continue;
     }
     if (controls::DiagramBox* box = boxOf(it->first)) {
-      box->setProgress(-1);
+      box->setProgress({});
       box->setToolTip(it->second.toolTip);
     }
     it = bars_.erase(it);

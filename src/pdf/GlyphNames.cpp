@@ -52,6 +52,27 @@ constexpr std::array<NamedCharacter, 32> winAnsiHigh = {{
     {"scaron", 0x0161}, {"guilsinglright", 0x203A}, {"oe", 0x0153}, {"", 0}, {"zcaron", 0x017E}, {"Ydieresis", 0x0178},
 }};
 
+// MacRomanEncoding 0x80 to 0xFF as the format defines it (the Mac's
+// mathematical symbols and the Apple logo are not part of it).
+constexpr std::array<const char*, 128> macRomanHigh = {{
+    "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis", "Udieresis", "aacute",
+    "agrave", "acircumflex", "adieresis", "atilde", "aring", "ccedilla", "eacute", "egrave",
+    "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex", "idieresis", "ntilde", "oacute",
+    "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave", "ucircumflex", "udieresis",
+    "dagger", "degree", "cent", "sterling", "section", "bullet", "paragraph", "germandbls",
+    "registered", "copyright", "trademark", "acute", "dieresis", "", "AE", "Oslash",
+    "", "plusminus", "", "", "yen", "mu", "", "",
+    "", "", "", "ordfeminine", "ordmasculine", "", "ae", "oslash",
+    "questiondown", "exclamdown", "logicalnot", "", "florin", "", "", "guillemotleft",
+    "guillemotright", "ellipsis", "space", "Agrave", "Atilde", "Otilde", "OE", "oe",
+    "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft", "quoteright", "divide", "",
+    "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft", "guilsinglright", "fi", "fl",
+    "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase", "perthousand", "Acircumflex", "Ecircumflex", "Aacute",
+    "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis", "Igrave", "Oacute", "Ocircumflex",
+    "", "Ograve", "Uacute", "Ucircumflex", "Ugrave", "dotlessi", "circumflex", "tilde",
+    "macron", "breve", "dotaccent", "ring", "cedilla", "hungarumlaut", "ogonek", "caron",
+}};
+
 // Further names of text fonts (ligatures, accents of the standard encoding,
 // Central European letters, Greek capitals the code pages carry).
 constexpr std::array<NamedCharacter, 56> otherNames = {{
@@ -139,6 +160,11 @@ QByteArray winAnsiGlyphName(int code) {
   if (code == 0xAD) return "hyphen";
   if (code >= 0xA1 && code <= 0xFF) return latin1Names[std::size_t(code - 0xA1)];
   return {};
+}
+
+QByteArray macRomanGlyphName(int code) {
+  if (code >= 0x80 && code <= 0xFF) return macRomanHigh[std::size_t(code - 0x80)];
+  return code >= 32 && code <= 126 ? winAnsiGlyphName(code) : QByteArray();
 }
 
 char16_t winAnsiUnicode(int code) {

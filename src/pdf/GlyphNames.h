@@ -13,6 +13,9 @@ QString unicodeOfGlyphName(const QByteArray& name);
 // The glyph name of a character of WinAnsiEncoding (codes 32 to 255);
 // empty for an unused code.
 QByteArray winAnsiGlyphName(int code);
+// The glyph name of a character of MacRomanEncoding (codes 32 to 255);
+// empty for an unused code.
+QByteArray macRomanGlyphName(int code);
 // The character of a WinAnsiEncoding code (0 when unused).
 char16_t winAnsiUnicode(int code);
 // The glyph name of a Unicode character (the standard name where the

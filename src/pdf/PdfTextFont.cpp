@@ -195,8 +195,9 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
     const StandardFontMetrics* standardEncoding = standardFontMetrics("Helvetica");
     auto baseEncoding = [&](const QByteArray& encodingName) {
       for (int code = 0; code < 256; ++code) {
-        if (encodingName == "WinAnsiEncoding" || encodingName == "MacRomanEncoding" ||
-            encodingName == "PDFDocEncoding") {
+        if (encodingName == "MacRomanEncoding") {
+          names[std::size_t(code)] = macRomanGlyphName(code);
+        } else if (encodingName == "WinAnsiEncoding" || encodingName == "PDFDocEncoding") {
           names[std::size_t(code)] = winAnsiGlyphName(code);
         } else if (standard && standard->symbolic) {
           names[std::size_t(code)] = standard->builtInEncoding[std::size_t(code)];

@@ -9,6 +9,8 @@
 #include "support/VandrelProcess.h"
 
 #include <QDir>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
@@ -81,7 +83,11 @@ TEST(CrashUpload, APartlyUploadedDumpIsReplacedAndAWholeOneIsNotSentAgain) {
   ZipFtpCrashReportUploader uploader;
 
   Listed first;
-  ASSERT_TRUE(uploader.upload(local, settings, stop, first.callback())) << first.lines.join(u'|').toStdString();
+  std::vector<int> percents;
+  ASSERT_TRUE(uploader.upload(local, settings, stop, first.callback(), [&](int percent) { percents.push_back(percent); }))
+      << first.lines.join(u'|').toStdString();
+  // From 0 to 100 in 16,000-byte steps: the dialog's bar follows the chunks.
+  EXPECT_EQ(percents, (std::vector<int>{0, 16, 32, 48, 64, 80, 96, 100}));
   EXPECT_EQ(first.lines, (QStringList{QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"),
                                       QStringLiteral("Opened FTP server"),
                                       QStringLiteral("Deleting partially uploaded file on server"),
@@ -90,7 +96,7 @@ TEST(CrashUpload, APartlyUploadedDumpIsReplacedAndAWholeOneIsNotSentAgain) {
   EXPECT_EQ(testsupport::readFile(serverRoot.filePath(QStringLiteral("Vandrel26_0101_120000.zip"))), dump);
 
   Listed second;
-  ASSERT_TRUE(uploader.upload(local, settings, stop, second.callback()));
+  ASSERT_TRUE(uploader.upload(local, settings, stop, second.callback(), [](int) {}));
   EXPECT_EQ(second.lines, (QStringList{QStringLiteral("The dump server offers no TLS, sending without it (dumpplainftp)"),
                                        QStringLiteral("Opened FTP server")}));
   EXPECT_TRUE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt")))
@@ -114,7 +120,7 @@ TEST(CrashUpload, FromTheSecondAttemptTheProxyCarriesTheLoginAndFiveFailuresGive
   ZipFtpCrashReportUploader uploader;
   Listed listed;
 
-  EXPECT_FALSE(uploader.upload(local, settings, stop, listed.callback()));
+  EXPECT_FALSE(uploader.upload(local, settings, stop, listed.callback(), [](int) {}));
   ASSERT_FALSE(listed.lines.isEmpty());
   EXPECT_TRUE(listed.lines.front().startsWith(QStringLiteral("Error (number "))) << listed.lines.front().toStdString();
   EXPECT_EQ(listed.lines.filter(QStringLiteral("Retry ")).size(), 5);
@@ -144,7 +150,7 @@ TEST(CrashUpload, PlainFtpOnlyWhenTheSettingAllowsIt) {
     settings.allowPlainFtp = allowed;
     QStringList lines;
     ZipFtpCrashReportUploader uploader;
-    EXPECT_EQ(uploader.upload(zip, settings, stop, [&lines](const QString& line) { lines << line; }), allowed)
+    EXPECT_EQ(uploader.upload(zip, settings, stop, [&lines](const QString& line) { lines << line; }, [](int) {}), allowed)
         << lines.join(u'\n').toStdString();
     EXPECT_EQ(QFileInfo::exists(serverRoot.filePath(QStringLiteral("Vandrel10_0628_121748.zip"))), allowed);
     EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("offers no TLS")));

@@ -1,5 +1,6 @@
 // The crash-recovery dialog over the real recovery: its lines fill the
-// list while the upload runs on the dialog's thread, "Close (skip upload)"
+// list (scrolled sideways to a long one) and its bar shows the share sent
+// while the upload runs on the dialog's thread, "Close (skip upload)"
 // stops the upload and the thread then ends the dialog, "Do not auto start
 // flows" is pressed once; after too many crashes the dialog stays open.
 #include "GuiDriver.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,7 +26,7 @@ namespace {
 
 using dialogs::CCrashRecoveryDlg;
 
-// Packs nothing; an upload waits until it is stopped.
+// Packs nothing; an upload sends 40 % and then waits until it is stopped.
 class StoppableUploader final : public CrashReportUploader {
  public:
   bool createZip(const QString& path) override {
@@ -33,9 +36,12 @@ class StoppableUploader final : public CrashReportUploader {
   AddResult addFile(const QString&, const QString&, qint64) override { return {}; }
   AddResult addBytes(const QString&, const QByteArray&) override { return {}; }
   bool closeZip() override { return true; }
-  bool upload(const QString&, const DumpServerSettings&, platform::Event& stop, const ListLine& list) override {
+  bool upload(const QString&, const DumpServerSettings&, platform::Event& stop, const ListLine& list,
+              const Progress& progress) override {
     list(QStringLiteral("Opened FTP server"));
+    list(QStringLiteral("Opened file on dump server: ") + QString(300, u'x') + QStringLiteral(".zip"));
     list(QStringLiteral("Starting transfer"));
+    progress(40);
     stopped = stop.wait(60'000);
     return false;
   }
@@ -78,6 +84,11 @@ TEST(CrashRecoveryDialog, CloseSkipsTheUploadAndTheThreadEndsTheDialog) {
   ASSERT_GE(list->count(), 2);
   EXPECT_TRUE(list->item(list->count() - 1)->text().endsWith(QLatin1String(" - Starting transfer")));
   EXPECT_EQ(list->item(list->count() - 1)->text().indexOf(QLatin1String(" - ")), 8) << "hh:mm:ss first";
+  auto* bar = form.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return bar->value() == 40; })) << bar->value();
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the long line scrolls sideways";
   QTemporaryDir pictures;
   guitest::shot(form, QStringLiteral("crash-recovery"), guitest::picturesFolder(pictures));
 

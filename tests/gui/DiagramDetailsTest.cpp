@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "actions/ActionNode.h"
+#include "actions/distribute/DistributeTargets.h"
 #include "actions/distribute/PrefixList.h"
 #include "controls/DiagramControl.h"
 #include "controls/DiagramItems.h"
@@ -344,13 +345,13 @@ TEST(DiagramDetails, UploadsFlyAlongTheirArrowAndDownloadsShowABar) {
   EXPECT_EQ(flying->pos(), arrow->points()[0]);
   EXPECT_EQ(flying->toolTip(), QStringLiteral("a.pdf (4000 bytes)\n0% processed (0 kb/s)"));
   EXPECT_EQ(flying->picture().size(), QSize(16, 16));
-  EXPECT_EQ(demo.view->boxOf(demo.in)->progress(), 0.5);
+  EXPECT_EQ(demo.view->boxOf(demo.in)->progress(), std::vector<double>{0.5});
   EXPECT_TRUE(demo.view->boxOf(demo.in)->toolTip().endsWith(QStringLiteral("b.tif (1000 bytes)\n50% processed (0 kb/s)")));
   upload.done = 4000;
   demo.view->showTransfers({upload}, 3000);
   EXPECT_EQ(diagram.marker(7)->pos(), arrow->points()[3]) << "the end of the arrow at progress 200";
   EXPECT_EQ(diagram.marker(7)->toolTip(), QStringLiteral("a.pdf (4000 bytes)\n100% processed (2 kb/s)"));
-  EXPECT_LT(demo.view->boxOf(demo.in)->progress(), 0) << "the download ended: its bar went";
+  EXPECT_TRUE(demo.view->boxOf(demo.in)->progress().empty()) << "the download ended: its bar went";
   EXPECT_EQ(demo.view->boxOf(demo.in)->toolTip(), inTip);
   demo.view->showTransfers({}, 4000);
   EXPECT_TRUE(diagram.markers().empty());
@@ -433,6 +434,52 @@ TEST(DiagramDetails, AnUploadToAnotherFolderThanTheArrowsFliesToThatFolder) {
   distributed.target = nullptr;
   demo.view->showTransfers({distributed}, 20);
   EXPECT_TRUE(demo.view->diagram().markers().empty());
+}
+
+TEST(DiagramDetails, SeveralDownloadsIntoOneBoxShowABarEachBelowTheOneBefore) {
+  Demo demo;
+  ASSERT_TRUE(demo.open());
+  demo.refresh();
+  DiagramBox* in = demo.view->boxOf(demo.in);
+  const QString own = in->toolTip();
+  gui::TransferShown first{8, false, nullptr, demo.in, nullptr, QStringLiteral("a.tif"), QStringLiteral("/in/"), 1000, 500};
+  gui::TransferShown second{9, false, nullptr, demo.in, nullptr, QStringLiteral("b.tif"), QStringLiteral("/in/"), 1000, 250};
+  demo.view->showTransfers({first, second}, 1000);
+  EXPECT_EQ(in->progress(), (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(in->toolTip(), own + QStringLiteral("\n\na.tif (1000 bytes)\n50% processed (0 kb/s)"
+                                                "\n\nb.tif (1000 bytes)\n25% processed (0 kb/s)"));
+  // The first ends: the second's bar moves up, its speed counts from when it was first seen.
+  second.done = 1000;
+  demo.view->showTransfers({second}, 1500);
+  EXPECT_EQ(in->progress(), std::vector<double>{1.0});
+  EXPECT_EQ(in->toolTip(), own + QStringLiteral("\n\nb.tif (1000 bytes)\n100% processed (2 kb/s)"));
+  demo.view->showTransfers({}, 2000);
+  EXPECT_TRUE(in->progress().empty());
+  EXPECT_EQ(in->toolTip(), own);
+}
+
+TEST(DiagramDetails, AnUploadToADistributionsSubFolderFliesToTheFolderItWasMadeBelow) {
+  Demo demo;
+  ASSERT_TRUE(demo.open());
+  actions::DistributeTargets targets;
+  FolderNode& sub = targets.subFolder(*demo.out, QStringLiteral("job/"));
+  FolderNode& deeper = targets.subFolder(sub, QStringLiteral("pages/"));
+  ActiveFiles files;
+  for (FolderNode* target : {&sub, &deeper}) {
+    auto file = std::make_unique<File>();
+    file->name = QStringLiteral("c.pdf");
+    file->hotFolder = demo.in;
+    file->setFileTemplate(demo.fileTemplate);
+    file->editExtras().uploadTarget = target;
+    const ActiveFilesLock lock = files.lock();
+    files.append(std::move(file)).setState(fileUploading);
+  }
+  const std::vector<gui::TransferShown> inWork = gui::transfersInWork(files);
+  ASSERT_EQ(inWork.size(), 2u);
+  EXPECT_EQ(inWork[0].target, demo.out) << "the diagram has no box for the sub folder node";
+  EXPECT_EQ(inWork[1].target, demo.out);
+  const ActiveFilesLock lock = files.lock();
+  files.takeAll();
 }
 
 TEST(DiagramDetails, WritesThePictureOfATransferInProgress) {

@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"QuoteOperators", simple("BT /F1 9 Tf 14 TL 60 400 Td (First) Tj (Second) ' 3 0.2 (Third line) \" ET",
                                            timesWinAnsi)},
         GlyphCase{"Rise", simple("BT /F1 12 Tf 72 100 Td 3 Ts (Raised) Tj -3 Ts ( Lowered) Tj ET")},
-        GlyphCase{"Type0", type0()}, GlyphCase{"Ligatures", differences()}),
+        GlyphCase{"Type0", type0()}, GlyphCase{"Ligatures", differences()},
+        // The upper half of MacRomanEncoding: é, ß and ï (WinAnsi would read Ž, § and •).
+        GlyphCase{"MacRoman", simple("BT /F1 16 Tf 72 500 Td (Caf\\216 Stra\\247e na\\225ve) Tj ET",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>")}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PageText, BadContentIsReportedNotFatal) {

@@ -19,6 +19,7 @@ DistributeTargets& DistributeTargets::operator=(const DistributeTargets&) { retu
 
 FolderNode& DistributeTargets::subFolder(FolderNode& current, const QString& subFolder) {
   std::unique_ptr<FolderNode> made = current.copySettings();
+  made->copiedFrom = current.copiedFrom ? current.copiedFrom : &current;
   if (current.isFtp()) {
     QString remote = subFolder;
     remote.replace(u'/', current.settings.separator);

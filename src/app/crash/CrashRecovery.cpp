@@ -173,7 +173,9 @@ void CrashRecovery::uploadDump(const QString& path) {
   list_(platform::formatText("Dumpfile : %s size : %lu", QFileInfo(path).fileName(),
                              static_cast<unsigned long>(file.size())));
   file.close();
-  if (uploader_.upload(path, server_, stop_, list_)) {
+  const CrashReportUploader::Progress progress = progress_ ? progress_ : [](int) {};
+  progress(0);
+  if (uploader_.upload(path, server_, stop_, list_, progress)) {
     list_(QStringLiteral("Dumpfile uploaded"));
     debugLog("Dumpfile uploaded");
     QFile::remove(path);

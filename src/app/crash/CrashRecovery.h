@@ -32,6 +32,8 @@ class CrashRecovery {
   platform::Event& stopEvent() { return stop_; }
   // Where the list lines go from now on (the recovery dialog's list).
   void setListLine(CrashReportUploader::ListLine list) { list_ = std::move(list); }
+  // Where the upload's share sent goes (the dialog's progress bar); unset: nowhere.
+  void setProgress(CrashReportUploader::Progress progress) { progress_ = std::move(progress); }
 
  private:
   // The file to upload, or empty when there is none.
@@ -52,6 +54,7 @@ class CrashRecovery {
   CrashReportUploader& uploader_;
   DumpServerSettings server_;
   CrashReportUploader::ListLine list_;
+  CrashReportUploader::Progress progress_;
   CrashReportScrubber scrubber_;
   platform::Event stop_;
 };

@@ -44,7 +44,7 @@ DumpServerSettings DumpServerSettings::fromSettings(const QString& settingsFile,
 }
 
 bool UnavailableCrashReportUploader::upload(const QString& path, const DumpServerSettings&, platform::Event&,
-                                            const ListLine& list) {
+                                            const ListLine& list, const Progress&) {
   list(QStringLiteral("Dump upload is not available, %1 stays on disk").arg(path));
   return false;
 }

@@ -47,6 +47,8 @@ class CrashReportUploader {
     unsigned long code = 0;
   };
   using ListLine = std::function<void(const QString&)>;
+  // The share of the file sent, in percent.
+  using Progress = std::function<void(int percent)>;
 
   virtual ~CrashReportUploader() = default;
 
@@ -59,10 +61,11 @@ class CrashReportUploader {
   virtual bool closeZip() = 0;
 
   // Sends the file to the dump server, up to five attempts, listing progress
-  // lines; stops between chunks when `stop` is set. True when the server holds
-  // the whole file afterwards.
+  // lines and reporting the share sent after every chunk; stops between
+  // chunks when `stop` is set. True when the server holds the whole file
+  // afterwards.
   virtual bool upload(const QString& path, const DumpServerSettings& server, platform::Event& stop,
-                      const ListLine& list) = 0;
+                      const ListLine& list, const Progress& progress) = 0;
 };
 
 // Stands in until the zip writer and the FTP client are wired in: nothing can
@@ -74,7 +77,7 @@ class UnavailableCrashReportUploader final : public CrashReportUploader {
   AddResult addBytes(const QString&, const QByteArray&) override { return {AddResult::failed, 0}; }
   bool closeZip() override { return false; }
   bool upload(const QString& path, const DumpServerSettings& server, platform::Event& stop,
-              const ListLine& list) override;
+              const ListLine& list, const Progress& progress) override;
 };
 
 // The settings text without its password attributes (names ending in "c2",

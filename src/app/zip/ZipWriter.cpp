@@ -201,12 +201,17 @@ Result ZipWriter::copyData(int source, CentralEntry& entry) {
   const qint64 itemData = written_;
   PumpControl control;
   control.blockSize = blockSize;
-  // An item the classic format cannot describe stops at once.
-  control.keepGoing = [&] { return crc.bytes() < maxClassicSize; };
+  // An item the classic format cannot describe stops at once; so does a
+  // copy when processing stops.
+  bool halted = false;
+  control.keepGoing = [&] {
+    if (keepGoing_ && !keepGoing_()) halted = true;
+    return !halted && crc.bytes() < maxClassicSize;
+  };
   const PumpOutcome outcome = pumpBytes(source, stages, control);
   if (outcome.readFailed) return readFailed;
   if (outcome.stageFailed) return archiveFailed ? writeFailed : flateFailed;
-  if (outcome.stopped) return sizeWrong;
+  if (outcome.stopped) return halted ? writeFailed : sizeWrong;
   const qint64 packed = written_ - itemData;
   if (packed >= maxClassicSize || written_ >= maxClassicSize) return sizeWrong;
   entry.crc = crc.crc();

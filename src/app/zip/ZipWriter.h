@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,9 @@ class ZipWriter {
   // report packs only the end of a large log).
   Result add(const QString& itemName, const QString& sourcePath, qint64 skipBytes = 0);
   Result close();
+  // Asked before every block an item copies (processing still runs): false
+  // ends that item with writeFailed and cuts it off again. Unset: always.
+  void setKeepGoing(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
 
   // True for names whose extension marks them as already compressed.
   static bool isStoredName(const QString& name);
@@ -73,6 +77,7 @@ class ZipWriter {
   Result keptFailure_ = ok;
   bool closed_ = false;
   std::vector<CentralEntry> entries_;
+  std::function<bool()> keepGoing_;
   // The deflate threads, started with the first deflated item and kept for
   // the archive's others.
   std::optional<DeflatePool> deflaters_;

@@ -166,17 +166,20 @@ std::function<void()> resumeWhenGone(ActiveFiles& active, FileId id) {
 }
 
 // Writes the archive aside and renames it over `archivePath` when complete.
-// A stop of processing between two items ends the run with the group still
-// in work (retried later) and no archive.
+// A stop of processing, between two items or inside one, ends the run with
+// the group still in work (retried later) and no archive.
 void writeArchive(int run, const QString& archivePath, const std::vector<std::pair<QString, QString>>& items,
                   const std::function<bool()>& keepGoing) {
   zip::Result result = zip::ok;
   auto writer = zip::ZipWriter::create(archivePath, io::deliveryMode(), &result);
   if (!writer) throwAt(archivePath, "Could not create zipfile %s", archivePath);
   debugLog("CConvert::zipFile %i %s  created zipfile %s", run, archivePath, archivePath);
+  writer->setKeepGoing(keepGoing);
   for (const auto& [name, source] : items) {
     if (!keepGoing()) throwW("Vandrel disconnecting");
     result = writer->add(name, source);
+    // A stop inside an item is a stop, not a fault of the file.
+    if (result != zip::ok && !keepGoing()) throwW("Vandrel disconnecting");
     if (result != zip::ok) {
       throwAt(archivePath, "Could not add %s to zipfile %s (error %lu)", source, archivePath, static_cast<unsigned long>(result));
     }

@@ -76,9 +76,11 @@ namespace {
 constexpr std::size_t chunkBytes = 16'000;
 
 // The local file in chunks; ends early (a short upload) when `stop` is set.
+// Each chunk reports the share of the file read so far.
 class StoppableFileSource final : public ftp::UploadSource {
  public:
-  StoppableFileSource(QFile& file, platform::Event& stop) : file_(file), stop_(stop) {}
+  StoppableFileSource(QFile& file, platform::Event& stop, const CrashReportUploader::Progress& progress)
+      : file_(file), stop_(stop), progress_(progress) {}
   std::uint64_t size() const override { return static_cast<std::uint64_t>(file_.size()); }
   void seek(std::uint64_t offset) override { file_.seek(static_cast<qint64>(offset)); }
   std::size_t read(char* buffer, std::size_t size) override {
@@ -86,6 +88,7 @@ class StoppableFileSource final : public ftp::UploadSource {
     const qint64 got = file_.read(buffer, static_cast<qint64>(std::min(size, chunkBytes)));
     if (got <= 0) return 0;
     sent_ += static_cast<std::uint64_t>(got);
+    if (const qint64 total = file_.size(); total > 0) progress_(int(file_.pos() * 100 / total));
     return static_cast<std::size_t>(got);
   }
   std::uint64_t sent() const { return sent_; }
@@ -93,6 +96,7 @@ class StoppableFileSource final : public ftp::UploadSource {
  private:
   QFile& file_;
   platform::Event& stop_;
+  const CrashReportUploader::Progress& progress_;
   std::uint64_t sent_ = 0;
 };
 
@@ -108,7 +112,7 @@ std::optional<std::uint64_t> remoteSize(ftp::FtpClient& client, const QString& n
 }  // namespace
 
 bool ZipFtpCrashReportUploader::upload(const QString& path, const DumpServerSettings& server, platform::Event& stop,
-                                       const ListLine& list) {
+                                       const ListLine& list, const Progress& progress) {
   const QString name = QFileInfo(path).fileName();
   for (int retry = 0;;) {
     ftp::FtpClient client;
@@ -140,7 +144,8 @@ bool ZipFtpCrashReportUploader::upload(const QString& path, const DumpServerSett
         debugLog("Opened file on dump server: %s", name);
         list(platform::formatText("Opened file on dump server: %s", name));
         list(QStringLiteral("Starting transfer"));
-        StoppableFileSource source(file, stop);
+        progress(0);
+        StoppableFileSource source(file, stop, progress);
         if (client.uploadStream(source, name) == ftp::FtpResult::Ok) return source.sent() == source.size();
       }
     }

@@ -18,7 +18,7 @@ class ZipFtpCrashReportUploader final : public CrashReportUploader {
   AddResult addBytes(const QString& nameInZip, const QByteArray& content) override;
   bool closeZip() override;
   bool upload(const QString& path, const DumpServerSettings& server, platform::Event& stop,
-              const ListLine& list) override;
+              const ListLine& list, const Progress& progress) override;
 
  private:
   std::unique_ptr<zip::ZipWriter> zip_;

@@ -122,7 +122,9 @@ void File::publishStatus() {
   status->failFile = failFile;
   status->movedToFail = movedToFail;
   status->hotFolder = hotFolder;
-  status->uploadTarget = more.uploadTarget;
+  // The diagram knows a distribution's sub folder node by the folder it was made below.
+  status->uploadTarget =
+      more.uploadTarget && more.uploadTarget->copiedFrom ? more.uploadTarget->copiedFrom : more.uploadTarget;
   status->created = created;
   published_->publish(std::move(status));
 }

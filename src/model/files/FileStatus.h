@@ -62,7 +62,8 @@ struct FileStatus {
   FilePath failFile;
   const FolderNode* hotFolder = nullptr;
   // Where an upload goes when it is not its action's destination (a prefix
-  // entry's folder, the alternative destination); null otherwise.
+  // entry's folder, the alternative destination; for a sub folder node a
+  // distribution made, the folder it was made below); null otherwise.
   const FolderNode* uploadTarget = nullptr;
   SystemTime created;
   bool hasPostData = false;

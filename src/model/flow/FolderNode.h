@@ -284,6 +284,9 @@ class FolderNode : public FlowNode {
   // settings save), so they run only once the scan has left the tree.
   void queueZipJobs(std::vector<std::function<void()>> jobs);
   void runQueuedZipJobs();
+  // A distribution's sub folder node: the folder of the model it was made
+  // below (the diagram shows that one); null for the model's own folders.
+  const FolderNode* copiedFrom = nullptr;
 
  private:
   std::mutex zipJobsLock_;

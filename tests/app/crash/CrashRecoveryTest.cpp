@@ -45,7 +45,7 @@ class RecordingUploader : public CrashReportUploader {
     return {};
   }
   bool closeZip() override { return zipCloses; }
-  bool upload(const QString& path, const DumpServerSettings&, platform::Event&, const ListLine&) override {
+  bool upload(const QString& path, const DumpServerSettings&, platform::Event&, const ListLine&, const Progress&) override {
     uploaded << QFileInfo(path).fileName();
     return uploadSucceeds;
   }

@@ -244,6 +244,32 @@ TEST(ZipWriter, RefusesBadItemsAndKeepsTheArchiveValid) {
   EXPECT_EQ(ZipWriter::create(folder.file(QStringLiteral("no/such/folder/a.zip")), 0644), nullptr);
 }
 
+// Processing stops while an item is copied: that item fails and is cut off,
+// the items before it stay whole. Deflated and stored items alike.
+TEST(ZipWriter, AStopInsideAnItemCutsItOffAndKeepsTheArchiveValid) {
+  for (const QString& name : {QStringLiteral("big.dat"), QStringLiteral("big.jpg")}) {
+    SCOPED_TRACE(name.toStdString());
+    testsupport::ProgramFolder folder;
+    const QString first = folder.file(QStringLiteral("first.txt"));
+    testsupport::writeFile(first, "first");
+    const QString big = folder.file(name);
+    testsupport::writeFile(big, randomBytes(1 << 20, 7));
+    const QString archive = folder.file(QStringLiteral("a.zip"));
+    auto writer = ZipWriter::create(archive, 0644);
+    ASSERT_EQ(writer->add(QStringLiteral("first.txt"), first), ok);
+    int blocks = 0;
+    writer->setKeepGoing([&] { return ++blocks < 4; });
+    EXPECT_EQ(writer->add(name, big), writeFailed);
+    EXPECT_EQ(blocks, 4) << "asked before every block, stopped before the fourth";
+    ASSERT_EQ(writer->close(), ok);
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    const QString root = folder.file(QStringLiteral("out"));
+    QDir().mkpath(root);
+    for (Result r : unzipAll(archive, root)) EXPECT_EQ(r, ok);
+    EXPECT_EQ(filesBelow(root), (std::map<QString, QByteArray>{{QStringLiteral("first.txt"), "first"}}));
+  }
+}
+
 TEST(ZipReader, ExtractsArchivesOfInfoZipAndPython) {
   testsupport::ProgramFolder folder;
   const QString tree = folder.file(QStringLiteral("tree"));

@@ -36,7 +36,9 @@ class MemoryUploader final : public CrashReportUploader {
     return {};
   }
   bool closeZip() override { return true; }
-  bool upload(const QString&, const DumpServerSettings&, platform::Event&, const ListLine&) override { return false; }
+  bool upload(const QString&, const DumpServerSettings&, platform::Event&, const ListLine&, const Progress&) override {
+    return false;
+  }
 
   std::vector<QByteArray> contents;
 };
