@@ -16,6 +16,7 @@
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/MirrorWrite.h"
 #include "model/scan/FoundFile.h"
 #include "model/scan/SubFolder.h"
 #include "model/flow/TemplateNode.h"
@@ -113,8 +114,11 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };
   if (move && !request.noads) writeHashStream(request.source, file);
+  // The target's own scan must not take the delivered file as a new one.
+  MirrorWrite registration(target, file, name);
   try {
     const copyengine::DeliveryResult done = copyengine::deliverFile(request, control);
+    registration.finished(done.name, copyengine::targetPathIn(target.path(), done.name));
     file.bytesDone = 0;
     if (!done.copy.md5.isEmpty() && file.hash.isEmpty()) {
       file.hash = done.copy.md5;

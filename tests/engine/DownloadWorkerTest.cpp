@@ -297,6 +297,11 @@ TEST_F(DownloadWorkerTest, TheWorkersOfAGroupNeverDownloadOneFileTwice) {
   const auto fetched = retrievals();
   EXPECT_EQ(fetched.size(), std::size_t(count));
   for (const auto& [path, times] : fetched) EXPECT_EQ(times, 1) << path.toStdString();
+  // Each thread of the group logs into a file of its own, named with its index.
+  for (int index = 0; index < 3; ++index) {
+    const QString pattern = QStringLiteral("ftptest*thread %1*_%1.txt").arg(index);
+    EXPECT_EQ(QDir(program_.path()).entryList({pattern}, QDir::Files).size(), 1) << pattern.toStdString();
+  }
   const auto files = activeFiles(flow.sample.model);
   for (int i = 0; i < count; ++i) {
     const QString name = QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0'));

@@ -208,6 +208,8 @@ TEST(FtpSessionTest, ProxyAndLogPathFromTheSettings) {
   EXPECT_EQ(ftpProxyFrom(root.proxy).type, ftp::FtpProxyType::Transparent);
   EXPECT_EQ(ftpProxyFrom(root.proxy).host, QStringLiteral("proxy"));
   EXPECT_EQ(ftpLogPath(QStringLiteral("/p"), QStringLiteral(" upload "), 3), QStringLiteral("/p/ftptestupload_3.txt"));
+  EXPECT_EQ(ftpLogPath(QStringLiteral("/p"), QStringLiteral(" download 1 thread 0 "), 4, 0),
+            QStringLiteral("/p/ftptestdownload 1 thread 0_4_0.txt"));
 }
 
 }  // namespace

@@ -182,7 +182,15 @@ void downloadProgress::processFolder(FolderNode& folder) {
       folder.priorityFolders.erase(folder.priorityFolders.begin());
     }
   }
-  processSubfolder(folder, folder.rootSubFolder, true);
+  // A walk a priority folder cut short goes on where it was.
+  subFolderType* resume = nullptr;
+  {
+    std::lock_guard guard(folder.rootSubFolder.lock());
+    std::swap(resume, folder.resumeFolder);
+  }
+  if (resume) debugLog("downloadProgress::remoteFolderCheck resuming at %s", resume->getPathText());
+  processSubfolder(folder, resume ? *resume : folder.rootSubFolder, resume == nullptr);
+  if (folder.noPriorityFolders()) folder.setResumeFolder(nullptr);
   if (environment_->runState->processingRunning.load()) folder.scanned = true;
   if (folder.filesThisScan.load() != folder.filesShown) {
     folder.filesShown = folder.filesThisScan.load();
@@ -204,7 +212,10 @@ void downloadProgress::reConnect(FolderNode& folder, subFolderType& sub) {
 }
 
 void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, bool cleanUp) {
-  if (!environment_->runState->processingRunning.load() || stopRequested()) return;
+  bool underPriority = false;
+  if (!folder.continueReading(sub, environment_->runState->processingRunning.load() && !stopRequested(), underPriority)) {
+    return;
+  }
   // A failed download on this connection ends it: the walk goes on with a new one.
   if (!ensureConnected(folder)) throwW("46: Error connecting to server (%lu)", ul(lastResult_));
   ftp::FtpClient& client = connection();
@@ -263,12 +274,15 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
   }
 
   if (!folder.settings.recursive) return;
+  if (!sub.isRoot() && !underPriority) folder.setResumeFolder(&sub);
   std::vector<subFolderType*> walk;
   {
     std::lock_guard guard(sub.lock());
     for (auto& child : sub.children) walk.push_back(child.get());
   }
-  for (std::size_t i = walk.size(); i-- > 0 && environment_->runState->processingRunning.load() && !stopRequested();) {
+  // A priority folder asked for meanwhile ends the walk (unless this lies in it).
+  for (std::size_t i = walk.size(); i-- > 0 && environment_->runState->processingRunning.load() && !stopRequested() &&
+                                    (underPriority || folder.noPriorityFolders());) {
     subFolderType* child = walk[i];
     if (!holdsChild(sub, child) || child->missedScans != 0 || child->create) continue;
     processSubfolder(folder, *child, cleanUp);

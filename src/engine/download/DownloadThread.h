@@ -47,6 +47,7 @@ class downloadThread : public copyProgressType {
   // The group object itself.
   downloadThread(QString name, int group, std::shared_ptr<DownloadEnvironment> environment);
   void go() override;
+  int protocolLogIndex() const override { return index_; }
 
   struct Claim {
     subFolderType* sub = nullptr;

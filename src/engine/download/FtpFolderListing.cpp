@@ -84,6 +84,10 @@ void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& l
     }
     if (item.type != ftp::FtpListEntry::File || item.size == 0) continue;
     if (item.name.startsWith(QLatin1Char('.')) && !readHidden) continue;
+    // The program's own upload: left alone while it is written, and taken in
+    // from the write list at the end of this listing (never as a new file a
+    // download thread could claim meanwhile).
+    if (sub.isInWriteList(item.name)) continue;
     bool handledOnly = false;
     const int templateIndex = sub.templateForListedFile(item.name, handledOnly);
     if (templateIndex < 0) continue;

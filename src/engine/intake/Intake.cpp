@@ -13,6 +13,7 @@
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/HeldQueueWakes.h"
+#include "model/files/StoredItemCodes.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -335,6 +336,20 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
   return true;
 }
 
+// A folder whose files start their item afresh forgets the internal statuses
+// stored for it: every one of the file's project code, or the item's own.
+void resetStoredStatusCodes(FolderNode& hot, const File& file) {
+  storedItemCodesType& codes = hot.ownModel().statusCodeList();
+  if (hot.settings.resetstoredstatuscodespc) {
+    codes.deleteAllEntriesWPC(file.projectCode);
+  } else if (hot.settings.resetstoredstatuscodes) {
+    const int index = codes.remove(file.itemCode, file.projectCode);
+    debugLog(index >= 0 ? "reset status code removing %s %s from stored status codes %s%s %x index %i"
+                        : "reset status code entry not found %s %s from stored status codes %s%s %x index %i",
+             file.itemCode, file.projectCode, file.folder, file.name, traceAddress(&file), index);
+  }
+}
+
 }  // namespace
 
 WriteCheck checkNotBeingWritten(const QString& path) { return ReadLease(path).result(); }
@@ -475,6 +490,7 @@ File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow) {
     file->hasRow = true;
   }
   FolderNode* hot = file->hotFolder;
+  if (file->fileTemplate() && hot) resetStoredStatusCodes(*hot, *file);
   // Several workers may take files from one folder (download threads).
   auto lock = list.lock();
   if (file->fileTemplate() && hot) hot->addLastFile(file->name);

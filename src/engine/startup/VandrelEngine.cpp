@@ -202,7 +202,9 @@ void VandrelEngine::loadFilesInWork() {
   SettingsFile& file = services_->settingsFile;
   loadFilesXml(services_->flowModel.activeFiles(), inFolder(paths_.dbFilesFolder, QStringLiteral("files.xml")), file.templatesRead(),
                {switches_.superdebug, currentSettings(file).defaultfailfolder});
-  if (!file.subFoldersRead()) {
+  if (file.subFoldersRead()) {
+    loadSettingsSubFolders(services_->flowModel, services_->dataFileWriter, services_->flowModel.folderDatabases.paths());
+  } else {
     loadFolderDatabases(services_->flowModel, services_->dataFileWriter, services_->flowModel.folderDatabases.paths());
   }
 }

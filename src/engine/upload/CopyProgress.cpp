@@ -16,7 +16,7 @@ copyProgressType::~copyProgressType() {
 bool copyProgressType::initFtp(const FtpRootSettings& root) {
   debugLog("initFtp %s %i", name(), threadNumber_);
   auto client = std::make_unique<ftp::FtpClient>();
-  if (root.logFtp && !client->setLogFile(ftpLogPath(root.programFolder, name(), threadNumber_))) {
+  if (root.logFtp && !client->setLogFile(ftpLogPath(root.programFolder, name(), threadNumber_, protocolLogIndex()))) {
     debugLog("could not open the FTP protocol log of %s %i", name(), threadNumber_);
   }
   {

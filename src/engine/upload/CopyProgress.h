@@ -34,6 +34,8 @@ class copyProgressType : public CVandrelThread {
   // Creates the FTP client; false (with a message box and a user-log line)
   // when it cannot be made.
   bool initFtp(const FtpRootSettings& root);
+  // The worker's index among the threads of its group (download threads); -1: none.
+  virtual int protocolLogIndex() const { return -1; }
   // Stamps the server-busy record of `folder` with this worker (tick only:
   // after a failed transfer).
   void stampAlive(FolderNode* folder, bool tickOnly);

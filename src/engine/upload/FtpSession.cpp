@@ -27,7 +27,11 @@ void prepareConnection(ftp::FtpClient& client, const FolderNode& folder, const F
   client.setProxy(ftpProxyFrom(root.proxy));
 }
 
-QString ftpLogPath(const QString& programFolder, const QString& threadName, int threadNumber) {
+QString ftpLogPath(const QString& programFolder, const QString& threadName, int threadNumber, int threadIndex) {
+  if (threadIndex >= 0) {
+    return platform::joinPath(programFolder, platform::formatText("ftptest%s_%i_%i.txt", threadName.trimmed(),
+                                                                  threadNumber, threadIndex));
+  }
   return platform::joinPath(programFolder,
                             platform::formatText("ftptest%s_%i.txt", threadName.trimmed(), threadNumber));
 }

@@ -35,8 +35,9 @@ ftp::FtpProxySettings ftpProxyFrom(const proxyType& record);
 // user name nor password the configured anonymous password is sent.
 void prepareConnection(ftp::FtpClient& client, const FolderNode& folder, const FtpRootSettings& root);
 
-// The path of a worker's protocol log: "<program folder>/ftptest<name>_<n>.txt".
-QString ftpLogPath(const QString& programFolder, const QString& threadName, int threadNumber);
+// The path of a worker's protocol log: "<program folder>/ftptest<name>_<n>.txt";
+// a download thread adds its index in its group: "ftptest<name>_<n>_<index>.txt".
+QString ftpLogPath(const QString& programFolder, const QString& threadName, int threadNumber, int threadIndex = -1);
 
 // "<exception text> FTP last response code <code>: <reply text>".
 QString ftpFailureText(const QString& error, const ftp::FtpClient& client);

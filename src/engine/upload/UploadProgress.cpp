@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/copy/Delivery.h"
+#include "engine/copy/TargetNames.h"
 #include "engine/processing/CCalcHashThread.h"
 #include "engine/upload/EtherShareForks.h"
 #include "engine/upload/FtpCleanUp.h"
@@ -13,6 +14,7 @@
 #include "model/files/File.h"
 #include "model/files/FileQueues.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/MirrorWrite.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/streams/StreamStore.h"
@@ -157,7 +159,10 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     request.writeThrough = pick.target->settings.writethrough;
     request.noads = environment_->noads;
     request.macCompanion = pick.target->settings.macinfoconvert == 1;
-    copyengine::deliverFile(request);
+    // The target's own scan must not take the delivered file as a new one.
+    MirrorWrite registration(*pick.target, file, request.name);
+    const copyengine::DeliveryResult done = copyengine::deliverFile(request);
+    registration.finished(done.name, copyengine::targetPathIn(request.targetFolder, done.name));
     FolderNode* source = folderOf(*pick.action);
     if (source != nullptr && source->settings.monitortarget) source->replaceMonitorFile(file.folder, file.name);
     return true;
@@ -240,6 +245,10 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     const std::uint64_t offset = prepareRemoteName(file, target, action);
     setFile(&file, &target, &action);
     const QString journaled = journalId(file, target);
+    // Registered once the name is decided (a versioned name is the one being
+    // written): the folder's own listing leaves it alone until it is whole.
+    const QString remote = remoteNameFor(file.extras().uploadName);
+    MirrorWrite registration(target, file, remote);
     if (alreadyWhole_) {
       file.bytesDone = file.size;
     } else {
@@ -248,6 +257,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
       if (!journaled.isEmpty()) environment_->uploadJournal->begin(journaled, {});
       if (!transfer(file, target, offset)) return false;
     }
+    if (registration.registered()) registration.finishedRemote(remote, listedTime(remote, target));
     afterUpload(file, target);
     if (!journaled.isEmpty()) environment_->uploadJournal->end(journaled);
     return true;
@@ -475,6 +485,18 @@ bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offs
     uploadEtherShareFork(client, file, remote, target.name);
   }
   return true;
+}
+
+std::int64_t uploadProgress::listedTime(const QString& remote, const FolderNode& target) {
+  // The time the folder's own listing shows (LIST gives minutes where MDTM
+  // gives seconds): the next listing then finds the entry as it is.
+  ftp::FtpClient& client = connection();
+  if (client.readDirectory() != ftp::FtpResult::Ok) {
+    debugLog("Could not read FTP folder %s", target.name);
+    return 0;
+  }
+  const ftp::FtpListEntry* listed = findListingEntry(client.listing(), remote);
+  return listed != nullptr && listed->modified.isValid() ? listed->modified.toSecsSinceEpoch() : 0;
 }
 
 void uploadProgress::afterUpload(File& file, FolderNode& target) {

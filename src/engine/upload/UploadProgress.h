@@ -70,6 +70,8 @@ class uploadProgress final : public copyProgressType {
   void deleteRemoteFile(File& file, FolderNode& target);
   void backupRemoteFile(File& file, FolderNode& target);
   bool transfer(File& file, FolderNode& target, std::uint64_t offset);
+  // The time the target's listing shows for `remote`; 0 when it is not listed.
+  std::int64_t listedTime(const QString& remote, const FolderNode& target);
   void afterUpload(File& file, FolderNode& target);
   void handleFailure(const CWException& error, File& file, FolderNode& target, ActionNodeBase& action);
   void finishFile(bool ok, const Pick& pick);

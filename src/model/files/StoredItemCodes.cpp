@@ -301,7 +301,19 @@ bool storedItemCodesType::changeItemCode(const QString& oldItemCode, const QStri
 void storedItemCodesType::deleteAllEntriesWPC(const QString& projectCode) {
   debugLog("storedItemCodesType::deleteAllEntriesWPC %s", projectCode);
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const auto& entry) { return sameFolded(entry->projectCode, projectCode); });
+  if (std::erase_if(entries_, [&](const auto& entry) { return sameFolded(entry->projectCode, projectCode); }) != 0) {
+    changed_ = true;
+  }
+}
+
+int storedItemCodesType::remove(const QString& itemCode, const QString& projectCode) {
+  std::lock_guard lock(mutex_);
+  const auto place = findEntry(keyOf(itemCode, &projectCode));
+  if (place == entries_.end()) return -1;
+  const int index = int(std::distance(entries_.begin(), place));
+  entries_.erase(place);
+  changed_ = true;
+  return index;
 }
 
 void storedItemCodesType::getProjectCodes(QStringList& out, const QString& itemCode) const {

@@ -77,6 +77,8 @@ class storedItemCodesType {
   bool changeItemCode(const QString& oldItemCode, const QString& projectCode, const QString& newItemCode,
                       const QString* newProjectCode, bool add);
   void deleteAllEntriesWPC(const QString& projectCode);
+  // Removes the entry of the key: its place in list order, or -1 when there is none.
+  int remove(const QString& itemCode, const QString& projectCode);
   void getProjectCodes(QStringList& out, const QString& itemCode) const;
   std::optional<QString> findFullItemCode(const QString& partial, const QString& projectCode) const;
   bool fillFile(File& file);

@@ -211,6 +211,15 @@ class FolderNode : public FlowNode {
   void process(const ScanHooks& hooks);
   // Asks for a scan soon, of `sub` first when given (any thread).
   void pollNow(subFolderType* sub = nullptr);
+  // Whether a walk of the tree may go on reading `sub`: not once processing
+  // stops (`running` false), nor while a priority sub folder elsewhere
+  // waits. `underPriority` tells that `sub` is or lies below one of them.
+  bool continueReading(const subFolderType& sub, bool running, bool& underPriority) const;
+  // No priority sub folder waits.
+  bool noPriorityFolders() const;
+  // The walk reads `sub` now: should a priority folder cut it short, the
+  // next walk goes on there instead of starting at the root.
+  void setResumeFolder(subFolderType* sub);
   // Wakes the scanner of local folders; installed by the folder monitor.
   static void setLocalPollWake(std::function<void()> wake);
   // Wakes the download worker of a folder that has one (`downloadThread`
@@ -277,6 +286,8 @@ class FolderNode : public FlowNode {
   subFolderType rootSubFolder{this};
   // Sub folders to scan before the others; changed under rootSubFolder.lock().
   std::vector<subFolderType*> priorityFolders;
+  // Where the next walk goes on (null: at the root); under rootSubFolder.lock().
+  subFolderType* resumeFolder = nullptr;
   // A Convert action of type "ZIP files or folders" reads this folder.
   bool feedsZip = false;
   // The zip jobs of sub folders the scan removed. They take the lock of the

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -398,6 +399,8 @@ bool saveFolderDatabases(FlowModel& model, CSave& out, const FolderDatabasePaths
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     FolderNode& folder = *it->first;
     std::lock_guard tree(folder.treeLock());
+    // Writes the program finished since the last listing are part of what is stored.
+    folder.rootSubFolder.insertWriteFiles(true);
     int counter = 1;
     folder.rootSubFolder.numberSubFolders(counter);
     folder.rootSubFolder.save(out, model.folderDatabases);
@@ -466,5 +469,36 @@ void loadFolderDatabases(FlowModel& model, CSave& in, const FolderDatabasePaths&
       folder.rootSubFolder.loadMirrorDB(in, paths.dbFolder, counter, archives);
     }
     folder.rootSubFolder.resolveRenameNumbers();
+  }
+}
+
+void loadSettingsSubFolders(FlowModel& model, CSave& in, const FolderDatabasePaths& paths) {
+  model.folderDatabases.setPaths(paths);
+  std::vector<FolderNode*> folders;
+  {
+    std::lock_guard guard(model.foldersLock);
+    for (const auto& folder : model.folders()) {
+      if (folder->settings.mirror != mirrorOff) folders.push_back(folder.get());
+    }
+  }
+  const QString target = mirrorFilesFolder(paths.dbFolder);
+  QDir().mkpath(target);
+  int archives = 0;
+  for (FolderNode* folder : folders) {
+    forEachInTree(folder->rootSubFolder, [&](subFolderType& sub) {
+      if (sub.archiveName.isEmpty()) return;
+      ++archives;
+      const QString old = paths.dbFolder + sub.archiveName;
+      // One moved by an earlier start stays as it is.
+      if (QFileInfo::exists(old) && !QFileInfo::exists(target + sub.archiveName) &&
+          !QFile::rename(old, target + sub.archiveName)) {
+        debugLog("Could not move db file %s to %s", old, target);
+      }
+    });
+  }
+  int counter = 0;
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    (*it)->rootSubFolder.loadMirrorDB(in, paths.dbFolder, counter, archives);
+    (*it)->rootSubFolder.resolveRenameNumbers();
   }
 }

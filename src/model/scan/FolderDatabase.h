@@ -59,3 +59,9 @@ bool saveFolderDatabases(FlowModel& model, CSave& writer, const FolderDatabasePa
 // archive files. `status` gets the progress texts of the splash screen.
 void loadFolderDatabases(FlowModel& model, CSave& reader, const FolderDatabasePaths& paths,
                          const std::function<void(const QString&)>& status = {});
+
+// The trees an older settings file brought with it (model/settings/SubFolderXml.h)
+// in place of subfolders.dat: the archive files they name, which lay in the DB
+// files folder itself, move into "Mirror files" and fill the trees; then the
+// rename links are resolved.
+void loadSettingsSubFolders(FlowModel& model, CSave& reader, const FolderDatabasePaths& paths);

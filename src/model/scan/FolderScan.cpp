@@ -77,7 +77,16 @@ void FolderNode::process(const ScanHooks& hooks) {
       std::lock_guard guard(rootSubFolder.lock());
       if (!priorityFolders.empty() && priorityFolders.front() == first) priorityFolders.erase(priorityFolders.begin());
     }
-    rootSubFolder.process(hooks);
+    // A walk a priority folder cut short goes on where it was; a walk that
+    // went through starts at the root next time.
+    subFolderType* resume = nullptr;
+    {
+      std::lock_guard guard(rootSubFolder.lock());
+      std::swap(resume, resumeFolder);
+    }
+    if (resume) debugLog("FolderNode::process resuming at %s", resume->pathText());
+    (resume ? *resume : rootSubFolder).process(hooks);
+    if (noPriorityFolders()) setResumeFolder(nullptr);
   }
   runQueuedZipJobs();
   scanned = true;
@@ -85,6 +94,31 @@ void FolderNode::process(const ScanHooks& hooks) {
     debugLog("folderupdated, dir %s  remote=%i end connect %s", path(), isFtp() ? 1 : 0,
              hooks.isRunning() ? "true" : "false");
   }
+}
+
+bool FolderNode::continueReading(const subFolderType& sub, bool running, bool& underPriority) const {
+  underPriority = false;
+  if (!running) return false;
+  std::lock_guard guard(rootSubFolder.lock());
+  if (priorityFolders.empty()) return true;
+  for (const subFolderType* at = &sub; at; at = at->parent) {
+    if (std::find(priorityFolders.begin(), priorityFolders.end(), at) != priorityFolders.end()) {
+      underPriority = true;
+      return true;
+    }
+  }
+  debugLog("FolderNode::continueReading %x %s", reinterpret_cast<std::uintptr_t>(this), path());
+  return false;
+}
+
+bool FolderNode::noPriorityFolders() const {
+  std::lock_guard guard(rootSubFolder.lock());
+  return priorityFolders.empty();
+}
+
+void FolderNode::setResumeFolder(subFolderType* sub) {
+  std::lock_guard guard(rootSubFolder.lock());
+  resumeFolder = sub;
 }
 
 subFolderType* FolderNode::findTargetFolder(const QString& directory, bool create) {

@@ -316,6 +316,9 @@ void subFolderType::clearNotFound() {
       if (entry.scanState == scanWritten) entry.scanState = scanHandled;
       continue;
     }
+    // The listings pass over a name the program is writing: its entry is
+    // replaced when the write is through, not lost as a vanished file.
+    if (!writeFiles.empty() && isInWriteList(entry.name)) continue;
     changed = true;
     if (debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size,
                  entry.crc32)) {
@@ -348,6 +351,25 @@ FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
            pathText());
   writeFiles.push_back(std::move(entry));
   return writeFiles.back().get();
+}
+
+void subFolderType::finishWriteFile(FoundFile& entry, const QString& finalName, const QString* path,
+                                    std::int64_t listedTime) {
+  std::lock_guard guard(lock_);
+  entry.name = finalName;
+  entry.copyFinished(path);
+  if (path == nullptr && listedTime != 0) entry.time = listedTime;
+}
+
+void subFolderType::deleteWriteFile(File& file, FoundFile* entry) {
+  std::lock_guard guard(lock_);
+  const auto it = std::find_if(writeFiles.begin(), writeFiles.end(), [&](const auto& w) { return w.get() == entry; });
+  if (it == writeFiles.end()) {
+    debugLog("deletewritefile NOT found %x %s%s %x", traceAddress(this), file.folder, file.name, traceAddress(entry));
+    return;
+  }
+  debugLog("deletewritefile %x %s%s %x", traceAddress(this), file.folder, file.name, traceAddress(entry));
+  writeFiles.erase(it);
 }
 
 void subFolderType::insertWriteFiles(bool recursive) {
@@ -392,6 +414,12 @@ bool subFolderType::isBeingWritten(const QString& fileName) const {
   return std::any_of(writeFiles.begin(), writeFiles.end(), [&](const auto& w) {
     return w->scanState == scanBeingWritten && w->name.compare(fileName, Qt::CaseInsensitive) == 0;
   });
+}
+
+bool subFolderType::isInWriteList(const QString& fileName) const {
+  std::lock_guard guard(lock_);
+  return std::any_of(writeFiles.begin(), writeFiles.end(),
+                     [&](const auto& w) { return w->name.compare(fileName, Qt::CaseInsensitive) == 0; });
 }
 
 FoundFile* subFolderType::findByName(const QString& fileName) const {
@@ -447,6 +475,7 @@ void subFolderType::removeChild(subFolderType* child) {
     clearLinksInto(owner->rootSubFolder, *removed);
     std::lock_guard guard(owner->rootSubFolder.lock());
     std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
+    if (owner->resumeFolder && isInside(owner->resumeFolder, removed.get())) owner->resumeFolder = nullptr;
   }
 }
 
@@ -627,7 +656,11 @@ void subFolderType::dropGoneChildren() {
 }
 
 void subFolderType::process(const ScanHooks& hooks) {
-  if (!hooks.isRunning()) return;
+  bool underPriority = false;
+  if (owner ? !owner->continueReading(*this, hooks.isRunning(), underPriority) : !hooks.isRunning()) return;
+  // A priority folder asked for meanwhile ends this walk (unless this is it
+  // or lies below it): a huge tree does not keep it waiting.
+  const auto mayGoOn = [&] { return hooks.isRunning() && (underPriority || !owner || owner->noPriorityFolders()); };
   if (hooks.folderLogging) debugLog("folderupdated, dir %s  remote=%i start", pathText(), 0);
   const std::uint64_t started = platform::tickCount();
   readDir(hooks);
@@ -641,10 +674,11 @@ void subFolderType::process(const ScanHooks& hooks) {
   if (renameTo) {
     debugLog("subFolderType::process %s renameTo %s - no files copied", pathText(), renameTo->pathText());
   } else {
-    processEntries(hooks);
+    processEntries(hooks, mayGoOn);
   }
 
   if (!(owner && owner->settings.recursive)) return;
+  if (!isRoot() && !underPriority) owner->setResumeFolder(this);
   std::vector<subFolderType*> walk;
   {
     std::lock_guard guard(lock_);
@@ -654,7 +688,7 @@ void subFolderType::process(const ScanHooks& hooks) {
     std::lock_guard guard(lock_);
     return std::any_of(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
   };
-  for (std::size_t i = walk.size(); i-- > 0 && hooks.isRunning();) {
+  for (std::size_t i = walk.size(); i-- > 0 && mayGoOn();) {
     subFolderType* child = walk[i];
     // A sub folder synchronisation moved away is no longer ours to walk.
     if (!stillChild(child)) continue;
@@ -667,13 +701,13 @@ void subFolderType::process(const ScanHooks& hooks) {
   }
 }
 
-void subFolderType::processEntries(const ScanHooks& hooks) {
+void subFolderType::processEntries(const ScanHooks& hooks, const std::function<bool()>& mayGoOn) {
   LocalFolderAccess access;
   const QString folderPath = pathText();
   const int checkchange = owner ? owner->settings.checkchange : 0;
   bool slept = false;
   bool renamed = false;
-  for (std::size_t index = 0; hooks.isRunning(); ++index) {
+  for (std::size_t index = 0; mayGoOn(); ++index) {
     FoundFile* entry = nullptr;
     int state = scanReady;
     {

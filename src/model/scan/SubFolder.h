@@ -124,6 +124,13 @@ class subFolderType : public TypedObject {
   // The program writes `name` into this folder for `file`: the scan must not
   // take it as a new file until the write is finished.
   FoundFile* addWriteFile(File& file, const QString& name);
+  // The write of `entry` went through under `finalName` (the overwrite rule
+  // may have given the file another name): the next listing takes it into
+  // the list. `path` (local folders) gives it the time of the written file;
+  // else `listedTime` (the folder's listing of it; 0: unknown) does.
+  void finishWriteFile(FoundFile& entry, const QString& finalName, const QString* path, std::int64_t listedTime);
+  // The write failed: its entry leaves the write list.
+  void deleteWriteFile(File& file, FoundFile* entry);
   // Finished writes replace the listed entries of their name.
   void insertWriteFiles(bool recursive);
   // The directory was removed: the next listing of the parent drops it.
@@ -132,6 +139,8 @@ class subFolderType : public TypedObject {
   subFolderType* findChild(const QString& name) const;
   // The program is writing a file of that name into this folder.
   bool isBeingWritten(const QString& name) const;
+  // The same, or it wrote it and the end of a listing takes it into the list.
+  bool isInWriteList(const QString& name) const;
   // The entry of that name, or null (under the lock).
   FoundFile* findByName(const QString& name) const;
   // True when this sub folder or one below it holds an entry a download
@@ -230,7 +239,7 @@ class subFolderType : public TypedObject {
  private:
   void readEntries(const ScanHooks& hooks);
   void dropGoneChildren();
-  void processEntries(const ScanHooks& hooks);
+  void processEntries(const ScanHooks& hooks, const std::function<bool()>& mayGoOn);
   void removeEmptyChild(subFolderType& child);
   void propagateVanishedFile(const FoundFile& gone);
 

@@ -13,6 +13,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/settings/MetaFields.h"
+#include "model/settings/SubFolderXml.h"
 #include "model/xml/SchemaCollection.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
@@ -284,7 +285,14 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       readAction(parent, element, links);
       return code;
     case elementSubFolder:
-      debugLog("SUBFOLDER element skipped: the sub folder trees are read from subfolders.dat");
+      // An older settings file's sub folder tree; a flow import keeps only
+      // the flows (the tree's archive files belong to the program folder).
+      if (parent && parent->type == nodeTypeFolder && !model_.importFlow) {
+        subFoldersRead_ = true;
+        readSubFolderXml(static_cast<FolderNode&>(*parent), element);
+      } else {
+        debugLog("SUBFOLDER element skipped: not inside a hot folder of the settings file");
+      }
       return code;
     case elementFile:
       if (hooks_.readFile) hooks_.readFile(element);

@@ -212,6 +212,34 @@ TEST(SubFolderScan, APriorityFolderIsReadFirst) {
   EXPECT_TRUE(f.folder->priorityFolders.empty());
 }
 
+TEST(SubFolderScan, APriorityFolderAskedForDuringAWalkEndsItAndTheWalkGoesOnWhereItWas) {
+  ScanFixture f;
+  f.folder->settings.recursive = true;
+  for (const char* sub : {"a", "b", "c"}) f.write(QLatin1String(sub) + QStringLiteral("/old.pdf"));
+  f.scan();
+  for (const char* sub : {"a", "b", "c"}) f.write(QLatin1String(sub) + QStringLiteral("/new.pdf"));
+  // The first sub folder the walk reads asks for another one to be read first.
+  QString first, priority;
+  const auto offer = f.hooks.offer;
+  f.hooks.offer = [&](FoundFile& entry, subFolderType& where) {
+    if (first.isEmpty()) {
+      first = where.name;
+      for (const char* sub : {"a", "b", "c"}) {
+        if (priority.isEmpty() && first != QLatin1String(sub)) priority = QLatin1String(sub);
+      }
+      f.folder->pollNow(f.folder->rootSubFolder.findChild(priority));
+    }
+    offer(entry, where);
+  };
+  const QStringList cut = f.scan();
+  ASSERT_EQ(cut, QStringList{f.path + first + QStringLiteral("/new.pdf")});
+  EXPECT_EQ(f.scan(), QStringList{f.path + priority + QStringLiteral("/new.pdf")});
+  const QString last = QStringLiteral("abc").remove(first).remove(priority);
+  EXPECT_EQ(f.scan(), QStringList{f.path + last + QStringLiteral("/new.pdf")});
+  EXPECT_TRUE(f.scan().isEmpty());
+  EXPECT_EQ(f.folder->resumeFolder, nullptr);
+}
+
 TEST(SubFolderScan, TheTraceNamesTheNamesakesOfAVanishedFile) {
   // A vanished entry and the one of the same name (but for case) found a
   // second later.
