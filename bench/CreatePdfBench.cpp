@@ -99,7 +99,7 @@ void BM_CreatePdf(benchmark::State& state) {
   FolderNode destination;
   destination.name = in.output() + u'/';
   actions::AConvert action;
-  action.convertType = 0;
+  action.setConversion(ConvertType::createPdf);
   action.downsampleType = int(state.range(0));
   File file;
   ConvertLimits limits;

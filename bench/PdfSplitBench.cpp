@@ -90,7 +90,7 @@ void BM_ConvertSplitPdf(benchmark::State& state) {
   const SplitInput& in = input(convertPageCount);
   FolderNode destination;
   actions::AConvert action;
-  action.convertType = 4;
+  action.setConversion(ConvertType::splitPdf);
   action.destinationFolder = &destination;
   File file;
   file.name = QStringLiteral("big.pdf");

@@ -13,7 +13,7 @@
 namespace actions {
 namespace {
 
-const char* const convertTypeNames[AConvert::convertTypeCount] = {
+const char* const convertTypeNames[convertTypeCount] = {
     "Create PDF", "Acrobat Distiller", "External program", "Render", "Split PDF", "Compare image", "Create XML",
     "Insert preview in EPSF", "Correct CMYK equivalence", "Acrobat save as", "Merge PDFs", "ZIP files or folders",
     "Insert watermark in PDF", "Create PDF from InDesign document", "Compare earlier version",
@@ -23,11 +23,11 @@ const char* const convertTypeNames[AConvert::convertTypeCount] = {
 AConvert::AConvert() : ActionNode(kindInfo(actionConvert), false) {}
 
 QString AConvert::convertTypeName(int type) {
-  return type >= 0 && type < convertTypeCount ? QString::fromLatin1(convertTypeNames[type]) : QString();
+  return isConvertType(type) ? QString::fromLatin1(convertTypeNames[type]) : QString();
 }
 
 void AConvert::matchPrefixListToType() {
-  const int kind = convertType == pitstopPreflightType ? int(prefixEntryPitStop) : kindInfo(actionConvert).prefixListKind;
+  const int kind = conversion() == ConvertType::pitstopPreflight ? int(prefixEntryPitStop) : kindInfo(actionConvert).prefixListKind;
   if (!destinationPrefixes || destinationPrefixes->entryType == kind) return;
   const bool inUse = destinationPrefixes->usePrefix;
   createDestinationPrefixes(kind);
@@ -44,7 +44,7 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   dpi = a.number(QStringLiteral("dpi"));
   newExtension = a.text(QStringLiteral("newextension"));
   filePath = a.text(QStringLiteral("filepath"));
-  if (convertType == distillerType && filePath.contains(QLatin1Char('\\'))) {
+  if (conversion() == ConvertType::distiller && filePath.contains(QLatin1Char('\\'))) {
     // Older files stored the full path of the job options; only their name is kept.
     filePath = filePath.mid(filePath.lastIndexOf(QLatin1Char('\\')) + 1);
     filePath.remove(QStringLiteral(".joboptions"));
@@ -80,26 +80,26 @@ unsigned AConvert::writeAttributes(CSave& out) const {
   if (!commandLine.isEmpty()) out.addAttribute(QStringLiteral("commandline"), commandLine);
   out.addBoolAttribute(QStringLiteral("savewarninglog"), saveWarningLog);
   addIntAttribute(out, "zipdelay", zipDelay);
-  switch (convertType) {
-    case createPdfType: createPdf.write(out); break;
-    case renderType: render.write(out); break;
-    case splitPdfType: split.write(out); break;
-    case compareImageType: compareImage.write(out); break;
-    case createXmlType: createXml.write(out); break;
-    case epsPreviewType: epsPreview.write(out); break;
-    case acrobatSaveAsType: acrobatSaveAs.write(out); break;
-    case mergePdfsType: merge.write(out); break;
-    case zipFilesType: zip.write(out); break;
-    case watermarkType: watermark.write(out); break;
-    case indesignPdfType: indesignPdf.write(out); break;
-    case renderSwfType:
+  switch (conversion()) {
+    case ConvertType::createPdf: createPdf.write(out); break;
+    case ConvertType::render: render.write(out); break;
+    case ConvertType::splitPdf: split.write(out); break;
+    case ConvertType::compareImage: compareImage.write(out); break;
+    case ConvertType::createXml: createXml.write(out); break;
+    case ConvertType::epsPreview: epsPreview.write(out); break;
+    case ConvertType::acrobatSaveAs: acrobatSaveAs.write(out); break;
+    case ConvertType::mergePdfs: merge.write(out); break;
+    case ConvertType::zipFiles: zip.write(out); break;
+    case ConvertType::watermark: watermark.write(out); break;
+    case ConvertType::indesignPdf: indesignPdf.write(out); break;
+    case ConvertType::renderSwf:
       // The movie's output format is Render's field: without it a saved SWF action went back to PDF.
       addIntAttribute(out, "renderto", render.to);
       swf.write(out);
       break;
-    case executeScriptType: script.write(out); break;
-    case photoshopActionType: photoshop.write(out); break;
-    case pitstopPreflightType: pitstop.writeXML(out); break;
+    case ConvertType::executeScript: script.write(out); break;
+    case ConvertType::photoshopAction: photoshop.write(out); break;
+    case ConvertType::pitstopPreflight: pitstop.writeXML(out); break;
     default: break;
   }
   return 0;

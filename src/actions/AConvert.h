@@ -3,6 +3,7 @@
 
 #include "actions/ActionNode.h"
 #include "actions/ConvertSettings.h"
+#include "model/files/ConvertType.h"
 #include "model/settings/PitstopSettings.h"
 
 #include <QStringList>
@@ -11,15 +12,6 @@ namespace actions {
 
 class AConvert : public ActionNode {
  public:
-  static constexpr int convertTypeCount = 20;
-  // The convert types that code tells apart (ActionNodeBase::convertType).
-  enum Type : int {
-    createPdfType = 0, distillerType = 1, programType = 2, renderType = 3, splitPdfType = 4, compareImageType = 5,
-    createXmlType = 6, epsPreviewType = 7, acrobatSaveAsType = 9, mergePdfsType = 10, zipFilesType = 11,
-    watermarkType = 12, indesignPdfType = 13, earlierVersionType = 14, renderSwfType = 15, executeScriptType = 16,
-    photoshopActionType = 17, pitstopPreflightType = 18,
-  };
-
   AConvert();
   std::unique_ptr<ActionNode> create() const override { return std::make_unique<AConvert>(); }
   void copy(const ActionNode& other) override { copyAs<AConvert>(other); }
@@ -28,16 +20,22 @@ class AConvert : public ActionNode {
   void check(CErrorCheck& check) override;
   QString getInfoText() const override;
   QString getListText(const File& file) const override;
+  // The list text of a file the zip type packed into `archivePath`: the
+  // conversion worker knows the archive and logs its files with it.
+  QString zipListText(const QString& archivePath) const;
   // The Distiller profile the file is converted with: `filepath`, or with the
   // destination list in use the profile of the entry that matches the file.
   QString distillerProfileFor(const File& file) const;
+  // The convert type: the number ActionNodeBase::convertType stores.
+  ConvertType conversion() const { return ConvertType(convertType); }
+  void setConversion(ConvertType type) { convertType = int(type); }
   static QString convertTypeName(int type);
   // The destination list of the PitStop type holds PitStop entries, the
   // other types' hold texts (a profile, a preset, an action name): a list of
   // the other kind is replaced by an empty one that keeps whether it is in use.
   void matchPrefixListToType();
 
-  // The convert type is ActionNodeBase::convertType. Stored for every type:
+  // Stored for every type:
   int downsampleType = 1;
   int quality = 85;
   int dpi = 72;
@@ -64,9 +62,6 @@ class AConvert : public ActionNode {
   ScriptSettings script;
   PhotoshopActionSettings photoshop;
   pitstopSettingsType pitstop;
-  // The zip archive the conversion worker wrote last (zip type), for the
-  // list text of the files it packed; written and read on that worker only.
-  QString lastZipName;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;

@@ -210,7 +210,7 @@ QString APrefix::getListText(const File& file) const {
 // --- kind 8 ---
 QString AConvert::getInfoText() const {
   QString text = baseInfoText();
-  if (convertType != 1) return text;
+  if (conversion() != ConvertType::distiller) return text;
   if (destinationListInUse()) {
     const auto entries = destinationEntries();
     text += platform::formatText(" %lu prefixes : ", static_cast<unsigned long>(countEntries(entries)));
@@ -225,12 +225,15 @@ QString AConvert::getInfoText() const {
 QString AConvert::getListText(const File& file) const {
   const QString type = convertTypeName(convertType);
   if (file.extras().compareVersionFlag) return platform::formatText("Convert : %s\tSame as earlier version", type);
-  if (convertType == 1) {
+  if (conversion() == ConvertType::distiller) {
     return platform::formatText("Convert : %s\t%s (distiller profile %s)", type, folderName(destinationFolder),
                                 distillerProfileFor(file));
   }
-  if (convertType == zipFilesType) return platform::formatText("Convert : %s\t%s", type, lastZipName);
   return platform::formatText("Convert : %s\t%s", type, folderName(destinationFolder));
+}
+
+QString AConvert::zipListText(const QString& archivePath) const {
+  return platform::formatText("Convert : %s\t%s", convertTypeName(convertType), archivePath);
 }
 
 // --- kind 9 ---

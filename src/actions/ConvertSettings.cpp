@@ -18,18 +18,18 @@ void CreatePdfSettings::write(CSave& out) const {
 }
 
 void RenderSettings::read(ElementAttributes& a) {
-  type = a.number(QStringLiteral("rendertype"));
+  type = RenderType(a.number(QStringLiteral("rendertype")));
   to = a.number(QStringLiteral("renderto"));
 }
 
 void RenderSettings::write(CSave& out) const {
-  addIntAttribute(out, "rendertype", type);
+  addIntAttribute(out, "rendertype", int(type));
   addIntAttribute(out, "renderto", to);
 }
 
-void SplitPdfSettings::read(ElementAttributes& a) { type = a.number(QStringLiteral("splittype")); }
+void SplitPdfSettings::read(ElementAttributes& a) { type = SplitType(a.number(QStringLiteral("splittype"))); }
 
-void SplitPdfSettings::write(CSave& out) const { addIntAttribute(out, "splittype", type); }
+void SplitPdfSettings::write(CSave& out) const { addIntAttribute(out, "splittype", int(type)); }
 
 void CompareImageSettings::read(ElementAttributes& a) {
   type = a.number(QStringLiteral("comparetype"));

@@ -25,18 +25,24 @@ struct CreatePdfSettings {
   void write(CSave& out) const;
 };
 
+// The engines of the Render type, by the number stored as `rendertype`.
+enum class RenderType : int { acrobat = 0, console = 1, library = 2, acrobatWindow = 3, separations = 4 };
+
 // Render: the engine and what the pages become.
 struct RenderSettings {
-  int type = 0;
+  RenderType type = RenderType::acrobat;
   int to = 0;
 
   void read(ElementAttributes& a);
   void write(CSave& out) const;
 };
 
+// The splitters of the Split PDF type, by the number stored as `splittype`.
+enum class SplitType : int { pdfLibrary = 0, acrobat = 1, toolkit35 = 2, toolkit4 = 3 };
+
 // Split PDF.
 struct SplitPdfSettings {
-  int type = 2;
+  SplitType type = SplitType::toolkit35;
 
   void read(ElementAttributes& a);
   void write(CSave& out) const;

@@ -223,21 +223,21 @@ void AConvert::check(CErrorCheck& check) {
   const bool extractsPc = context.extractsProjectCode();
   const bool last = context.isLast(*this);
   if (isFtp(destinationFolder)) check.error(this, "Target folder can't be FTP");
-  if ((convertType == programType || convertType == epsPreviewType || createPdf.useBackground) && !QFileInfo::exists(filePath)) {
+  if ((conversion() == ConvertType::externalProgram || conversion() == ConvertType::epsPreview || createPdf.useBackground) && !QFileInfo::exists(filePath)) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
-  switch (convertType) {
-    case createPdfType:
+  switch (conversion()) {
+    case ConvertType::createPdf:
       // 0 is a real JPEG quality, the lowest: said, since the PDF shows it only as blocks.
       if (quality <= 0) {
         check.warning(this, false, "Convert - Create PDF JPEG quality %i gives the lowest quality, 85 is usual", quality);
       }
       break;
-    case photoshopActionType:
+    case ConvertType::photoshopAction:
       // The Photoshop worker runs while the configuration holds such an action.
       if (check.settings().photoshopEnabled) *check.settings().photoshopEnabled = true;
       break;
-    case pitstopPreflightType: {
+    case ConvertType::pitstopPreflight: {
       const PitstopResources resources = check.settings().pitstop ? *check.settings().pitstop : PitstopResources{};
       if (!destinationListInUse()) {
         pitstop.check(check, this, QString(), resources);
@@ -252,15 +252,15 @@ void AConvert::check(CErrorCheck& check) {
       }
       break;
     }
-    case renderType:
-      if (render.type == 4 && render.to == 0) {
+    case ConvertType::render:
+      if (render.type == RenderType::separations && render.to == 0) {
         check.error(this, "PDF output not supported for separations, setup new action to convert to pdf");
       }
       break;
-    case splitPdfType:
-      if (split.type != 1) break;
+    case ConvertType::splitPdf:
+      if (split.type != SplitType::acrobat) break;
       [[fallthrough]];
-    case distillerType: {
+    case ConvertType::distiller: {
       const auto profileExists = [&check](const QString& name) {
         const auto& profiles = check.settings().distillerProfiles;
         return profiles && profiles->find(name) >= 0;
@@ -279,20 +279,20 @@ void AConvert::check(CErrorCheck& check) {
       }
       break;
     }
-    case compareImageType:
+    case ConvertType::compareImage:
       if (!altDestinationFolder) check.error(this, "Compare folder not valid");
       if (compareImage.type == 0 && !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
         check.error(this, "Filename template must be bmp if you use bmp compare");
       }
       break;
-    case mergePdfsType:
+    case ConvertType::mergePdfs:
       if (merge.type != 0 && !extractsPc) check.error(this, "Merge type requires the filename template extracts project code");
       if (merge.type == 0 && (zipDelay < 60000 || zipDelay > 7200000)) {
         check.error(this, "Wait time must be between 1 minute and 120 minutes");
       }
       if (!last) check.error(this, "Convert - merge PDF must be last action on filename template");
       break;
-    case zipFilesType:
+    case ConvertType::zipFiles:
       if (context.source) context.source->feedsZip = true;
       if (const QString fault = zipNameFault(filePath); !fault.isEmpty()) check.error(this, "%s", fault);
       if (!last) check.error(this, "Convert - zip must be last action on filename template");
@@ -300,10 +300,10 @@ void AConvert::check(CErrorCheck& check) {
         for (const QString& fault : zipFolderFaults(zip.folders, context.source->settings)) check.error(this, "%s", fault);
       }
       break;
-    case watermarkType:
+    case ConvertType::watermark:
       if (!QFileInfo::exists(filePath)) check.error(this, "Convert - Insert Watermark watermark file %s not found", filePath);
       break;
-    case indesignPdfType:
+    case ConvertType::indesignPdf:
       check.indesignNeeded = true;
       if (context.fieldsCanOverlap() && indesignPdf.pageNames.itemCode != 2) {
         check.error(this, "Convert: make pdf from indesign document requires that filename template option fields can "
@@ -313,7 +313,7 @@ void AConvert::check(CErrorCheck& check) {
         check.error(this, "Convert - Indesign to PDF: Folder mirror type must be Leave file and do not copy");
       }
       break;
-    case earlierVersionType:
+    case ConvertType::earlierVersion:
       if (!check.settings().ghostscriptInstalled) {
         check.error(this, "Convert - Compare earlier version requires ghostscript is installed");
       }

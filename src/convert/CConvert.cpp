@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int compareEarlierVersionType = 14;
-
 // Under the active-files lock.
 void failOrRetry(File& file, bool fail) {
   if (fail) {
@@ -99,7 +97,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
     if (!action.uploadMetaData(file, 0)) return;
     startFile(file, action);
     emptyTempFolder();
-    const ConvertTypeEntry* entry = convertTypeEntry(action.convertType);
+    const ConvertTypeEntry* entry = convertTypeEntry(action.conversion());
     if (!entry || !entry->body) {
       throwFail("The convert type \"%s\" is not available yet", actions::AConvert::convertTypeName(action.convertType));
     }
@@ -124,7 +122,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
     return;
   }
   clearfile();
-  finish(file, action);
+  finish(file, action, job.listText);
   engines_.releaseEngines(false);
 }
 
@@ -147,14 +145,14 @@ void CConvert::componentCrashed(File& file, actions::AConvert& action, const QSt
   engines_.releaseEngines(true);
 }
 
-void CConvert::finish(File& file, const actions::AConvert& action) {
+void CConvert::finish(File& file, const actions::AConvert& action, const QString& listText) {
   {
     ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     if (file.state() == fileWaiting) return;
   }
-  logFinishedFile(environment_.services->fileLogs, file, false);
+  logFinishedFile(environment_.services->fileLogs, file, false, listText);
   if (isLastUse(file)) {
-    if (action.convertType != compareEarlierVersionType) deleteTempFile(file);
+    if (action.conversion() != ConvertType::earlierVersion) deleteTempFile(file);
     File* record = &file;
     removeActiveFile(environment_.services->flowModel.activeFiles(), record);
     return;

@@ -49,7 +49,8 @@ class CConvert : public QueueWorker {
 
  private:
   void processFile(File& file, actions::AConvert& action) override;
-  void finish(File& file, const actions::AConvert& action);
+  // `listText`: the body's text for the file's line in finished.log (ConvertJob::listText).
+  void finish(File& file, const actions::AConvert& action, const QString& listText);
   void componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat);
   void emptyTempFolder() const;
 

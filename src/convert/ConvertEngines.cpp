@@ -9,10 +9,12 @@
 
 namespace {
 
-enum : int {
-  splitPdfType = 4, distillerType = 1, renderType = 3, compareImageType = 5, createXmlType = 6, epsPreviewType = 7,
-  acrobatSaveAsType = 9, mergePdfsType = 10, encryptPdfType = 19,
-};
+using actions::RenderType;
+using actions::SplitType;
+
+bool splitsWith(const actions::AConvert& a, SplitType splitter) {
+  return a.conversion() == ConvertType::splitPdf && a.split.type == splitter;
+}
 
 struct SetUpStep {
   EngineSlot slot;
@@ -22,31 +24,31 @@ struct SetUpStep {
 
 // The set-up order of initEngines.
 const SetUpStep setUpSteps[] = {
-    {EngineSlot::pdfToolkit35, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.split.type == 2; },
+    {EngineSlot::pdfToolkit35, [](const actions::AConvert& a) { return splitsWith(a, SplitType::toolkit35); },
      "Could not load APTOOLKIT.OCX 3.5.2 SP6 (5208)"},
-    {EngineSlot::pdfToolkit4, [](const actions::AConvert& a) { return a.convertType == splitPdfType && a.split.type == 3; },
+    {EngineSlot::pdfToolkit4, [](const actions::AConvert& a) { return splitsWith(a, SplitType::toolkit4); },
      "Could not load APTK4S.dll"},
     {EngineSlot::pdfLibrary,
      [](const actions::AConvert& a) {
-       return a.convertType == encryptPdfType || a.convertType == mergePdfsType ||
-              (a.convertType == splitPdfType && a.split.type == 0);
+       return a.conversion() == ConvertType::encryptPdf || a.conversion() == ConvertType::mergePdfs ||
+              splitsWith(a, SplitType::pdfLibrary);
      },
      "Could not init dynapdf"},
     {EngineSlot::acrobatDocument,
      [](const actions::AConvert& a) {
-       return (a.convertType == renderType && a.render.type == 0) || (a.convertType == splitPdfType && a.split.type == 1);
+       return (a.conversion() == ConvertType::render && a.render.type == RenderType::acrobat) || splitsWith(a, SplitType::acrobat);
      },
      "Could not Init AcroExch.PDDoc %s"},
-    {EngineSlot::acrobatApplication, [](const actions::AConvert& a) { return a.convertType == acrobatSaveAsType; },
+    {EngineSlot::acrobatApplication, [](const actions::AConvert& a) { return a.conversion() == ConvertType::acrobatSaveAs; },
      "Could not Init AcroExch.App %s"},
-    {EngineSlot::acrobatView, [](const actions::AConvert& a) { return a.convertType == acrobatSaveAsType; },
+    {EngineSlot::acrobatView, [](const actions::AConvert& a) { return a.conversion() == ConvertType::acrobatSaveAs; },
      "Could not Init AcroExch.AVDoc %s"},
     {EngineSlot::imageCompare,
-     [](const actions::AConvert& a) { return a.convertType == compareImageType && a.compareImage.type == 1; },
+     [](const actions::AConvert& a) { return a.conversion() == ConvertType::compareImage && a.compareImage.type == 1; },
      "Could not init ImageCompare.dll"},
-    {EngineSlot::distiller, [](const actions::AConvert& a) { return a.convertType == distillerType; },
+    {EngineSlot::distiller, [](const actions::AConvert& a) { return a.conversion() == ConvertType::distiller; },
      "Could not initialize distiller"},
-    {EngineSlot::xmlDocument, [](const actions::AConvert& a) { return a.convertType == createXmlType; },
+    {EngineSlot::xmlDocument, [](const actions::AConvert& a) { return a.conversion() == ConvertType::createXml; },
      "Could not init XML interface"},
 };
 

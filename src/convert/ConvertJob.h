@@ -73,4 +73,8 @@ struct ConvertJob {
   // The worker has not converted a file of this action before (the Render
   // type sets Acrobat's display preferences then).
   bool firstConversion = false;
+  // Set by a body whose file's line in finished.log names what it wrote
+  // rather than the action's destination (the zip type: the archive);
+  // empty: the action's own list text.
+  QString listText{};
 };

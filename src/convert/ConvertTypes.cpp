@@ -5,7 +5,7 @@
 namespace {
 
 // Types 13, 17 and 18 belong to the InDesign, Photoshop and PitStop workers.
-constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
+constexpr ConvertTypeEntry convertTypes[convertTypeCount] = {
     {"PDF", createPdf},        // 0 Create PDF
     {"PDF", distillPS},        // 1 Acrobat Distiller
     {"", externalProgram},     // 2 External program
@@ -29,19 +29,18 @@ constexpr ConvertTypeEntry convertTypes[actions::AConvert::convertTypeCount] = {
 };
 
 constexpr const char* renderOutputExtensions[] = {"pdf", "jpg", "png", "tif", "bmp", "gif"};
-constexpr int externalProgramType = 2;
 
 }  // namespace
 
-const ConvertTypeEntry* convertTypeEntry(int type) {
-  if (type < 0 || type >= actions::AConvert::convertTypeCount) return nullptr;
-  return &convertTypes[type];
+const ConvertTypeEntry* convertTypeEntry(ConvertType type) {
+  if (!isConvertType(int(type))) return nullptr;
+  return &convertTypes[int(type)];
 }
 
 QString convertOutputExtension(const actions::AConvert& action) {
-  const ConvertTypeEntry* entry = convertTypeEntry(action.convertType);
+  const ConvertTypeEntry* entry = convertTypeEntry(action.conversion());
   if (entry && entry->outputExtension[0] != '\0') return QString::fromLatin1(entry->outputExtension);
-  if (action.convertType == externalProgramType) return action.newExtension;
+  if (action.conversion() == ConvertType::externalProgram) return action.newExtension;
   const int renderTo = action.render.to;
   if (renderTo < 0 || renderTo >= int(std::size(renderOutputExtensions))) return {};
   return QString::fromLatin1(renderOutputExtensions[renderTo]);

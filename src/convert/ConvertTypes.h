@@ -6,6 +6,8 @@
 // Adding a type's body is one line in ConvertTypes.cpp (docs/convert.md).
 #pragma once
 
+#include "model/files/ConvertType.h"
+
 #include <QString>
 
 struct ConvertJob;
@@ -22,8 +24,8 @@ struct ConvertTypeEntry {
   ConvertBody body;  // null: served by another worker
 };
 
-// The entry of a type number; null outside 0..19.
-const ConvertTypeEntry* convertTypeEntry(int type);
+// The entry of a type; null for a stored number outside the list.
+const ConvertTypeEntry* convertTypeEntry(ConvertType type);
 // The output extension of the action's type (`convertOutputExtensions`,
 // with `renderOutputExtensions` for the empty entries).
 QString convertOutputExtension(const actions::AConvert& action);

@@ -172,7 +172,7 @@ TEST(ActionKinds, KindSpecificDefaults) {
   EXPECT_EQ(prefix.duplicateFrom, -1);
   AConvert convert;
   EXPECT_EQ(convert.zipDelay, 300000);
-  EXPECT_EQ(convert.split.type, 2);
+  EXPECT_EQ(convert.split.type, actions::SplitType::toolkit35);
   EXPECT_EQ(convert.watermark.position, 4);
   EXPECT_EQ(convert.photoshop.saveFormat, 1246774599);
   EXPECT_TRUE(convert.zip.folders);

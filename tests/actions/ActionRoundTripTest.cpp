@@ -95,6 +95,28 @@ const Golden goldens[] = {
 </prefixes>
 </action>
 )xml"},
+    // Numbers outside the lists of types and engines are kept as stored.
+    {"ConvertRenderEngineOutsideTheList",
+     R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="3"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  rendertype="7"  renderto="2"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
+</prefixes>
+</action>
+)xml"},
+    {"ConvertSplitterOutsideTheList",
+     R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="4"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  splittype="9"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
+</prefixes>
+</action>
+)xml"},
+    {"ConvertTypeOutsideTheList",
+     R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="25"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
+<prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">
+<prefix pnfrom="" pnto="" pnforward="1" numberforwards="0" removeprefix="0" removefromto="0" relativeto="0" prefix="" source="0" regexp="0" lookupid="-1" default="1" />
+</prefixes>
+</action>
+)xml"},
     {"ConvertPitStop",
      R"xml(<action displaynam="Convert" type="Convert" priority="1" flowpt1x="0" flowpt1y="0" flowpt2x="0" flowpt2y="0"  itemdescription=""  converttype="18"  downsampletype="1"  quality="85"  dpi="72"  newextension=""  filepath=""  zipdelay="300000"  pitstoppdf="Print/Press.ppp"  pitstopactions="Fix/Fonts.eal?/srv/lists/Colour.eal"  pitstopreportforward="0" pitstopreportat="." pitstopreportinsertleft="1"  pitstoperrorforward="0" pitstoperrorat="3" pitstoperrorinsertleft="0"  pitstopreport="_log"  pitstopwarning="_warn"  pitstoperror="_error"  pitstopreportwarning="1"  pitstopreporterror="1"  pitstopoutputerror="1"  destinationfolderid="3"  setstatus="0"  uploadmetadata="0" >
 <prefixes useprefix="0" synchronizelist="" usedefaultprefix="0" enablesynchronize="0">

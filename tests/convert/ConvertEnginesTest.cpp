@@ -24,8 +24,8 @@ struct CountingEngine : ConvertEngine {
 
 actions::AConvert actionOfType(int type, int splitType = 0) {
   actions::AConvert action;
-  action.convertType = type;
-  action.split.type = splitType;
+  action.setConversion(ConvertType(type));
+  action.split.type = actions::SplitType(splitType);
   return action;
 }
 
@@ -100,7 +100,7 @@ class ConvertTotalsTest : public ConvertJobParts {
   // action belongs to no flow.
   void zipOnce(ConvertTotals& totals) {
     ConvertJob job{file_, action_, tempFolder_, QString(), limits_, engines_, stop_, run_, totals};
-    EXPECT_THROW(convertTypeEntry(11)->body(job), CWException);
+    EXPECT_THROW(convertTypeEntry(ConvertType::zipFiles)->body(job), CWException);
   }
 };
 

@@ -48,7 +48,7 @@ QByteArray withoutDatesAndId(QByteArray pdf) {
 
 class CreatePdfTest : public ConvertJobParts {
  protected:
-  CreatePdfTest() { action_.convertType = 0; }
+  CreatePdfTest() { action_.setConversion(ConvertType::createPdf); }
   // The file as the worker hands it over: its temporary copy holds `bytes`.
   void arrive(const QString& name, const QByteArray& bytes) {
     file_.name = name;

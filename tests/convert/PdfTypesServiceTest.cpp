@@ -371,9 +371,16 @@ TEST(PdfTypesService, ASubFolderIsZippedAfterItsDelayAndJob10IsNotJob1) {
   EXPECT_EQ(zipEntries(out + QStringLiteral("Job10.zip")), QStringList{QStringLiteral("c.pdf")});
   EXPECT_EQ(zipEntries(out + QStringLiteral("a.zip")), QStringList{QStringLiteral("a.pdf")});
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
-  // Every zipped file has its finished line.
+  // Every zipped file has its finished line, which names the archive it went into.
   const QByteArray finished = readFile(home.path(QStringLiteral("finished.log")));
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) EXPECT_TRUE(finished.contains(name)) << name;
+  for (const auto& [name, archive] : {std::pair{"b.pdf", "Job1.zip"}, std::pair{"c.pdf", "Job10.zip"}}) {
+    const auto lines = finished.split('\n');
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const QByteArray& l) { return l.contains(name); });
+    ASSERT_NE(line, lines.end()) << name;
+    EXPECT_TRUE(line->contains("Convert : ZIP files or folders\t")) << line->toStdString();
+    EXPECT_TRUE(line->contains(QByteArray("/") + archive)) << line->toStdString();
+  }
 }
 
 TEST(PdfTypesService, NamesBeyondAsciiAreZippedAsFlaggedUtf8AndAZipIsNotPackedAgain) {

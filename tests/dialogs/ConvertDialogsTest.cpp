@@ -80,9 +80,9 @@ struct ConvertFixture {
 
   ConvertEditors editors() { return {host, sub}; }
 
-  AConvert& addConvert(int type) {
+  AConvert& addConvert(ConvertType type) {
     auto& added = static_cast<AConvert&>(addFlowNode(*fileTemplate, std::make_unique<AConvert>()));
-    added.convertType = type;
+    added.setConversion(type);
     added.destinationFolder = out;
     return added;
   }
@@ -132,13 +132,13 @@ TEST(ConvertPage, TheTypeNamesTheActionAndEnablesPropertiesOnlyForTypesWithSetti
 
 TEST(ConvertPage, AChangedTypeOpensItsSettingsWithDefaultsAndKeepsTheDestinationAndArrows) {
   ConvertFixture f;
-  AConvert& stored = f.addConvert(AConvert::renderType);
-  stored.split.type = 0;
+  AConvert& stored = f.addConvert(ConvertType::render);
+  stored.split.type = actions::SplitType::pdfLibrary;
   stored.flowPoints = {1, 2, 3, 4};
   CConvertActionPage page(stored, f.host);
   page.buildPages();
   page.onInit();
-  page.control(CConvertActionPage::typeCombo).current = AConvert::splitPdfType;
+  page.control(CConvertActionPage::typeCombo).current = int(ConvertType::splitPdf);
   page.updateRules();
   int shown = -1;
   f.sub.steps.push_back([&](ControlFields& dialog) {
@@ -150,7 +150,7 @@ TEST(ConvertPage, AChangedTypeOpensItsSettingsWithDefaultsAndKeepsTheDestination
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(page.work().destinationFolder, f.out);
   EXPECT_EQ(page.work().flowPoints, (std::array<int, 4>{1, 2, 3, 4}));
-  EXPECT_EQ(stored.split.type, 0);
+  EXPECT_EQ(stored.split.type, actions::SplitType::pdfLibrary);
 }
 
 TEST(ConvertDialogs, RenderSwfRefusesTheZoomFirstAndAQualityOutOfRange) {
@@ -273,10 +273,10 @@ TEST(ConvertDialogs, DistillerChoosesTheStoredProfileOrSaysItIsMissing) {
 
 // Every type's editor: controls changed, then Cancel, leaves the action as it was.
 TEST(ConvertDialogs, CancelAfterChangesLeavesTheActionUntouchedForEveryType) {
-  for (int type = 0; type < AConvert::convertTypeCount; ++type) {
+  for (int type = 0; type < convertTypeCount; ++type) {
     if (!hasConvertSettings(type)) continue;
     ConvertFixture f;
-    AConvert& action = f.addConvert(type);
+    AConvert& action = f.addConvert(ConvertType(type));
     const QString before = convertAttributes(action);
     const auto scramble = [&f](ControlFields& fields) {
       for (const ControlSpec& spec : fields.controls()) {
@@ -307,9 +307,9 @@ TEST(ConvertDialogs, CancelAfterChangesLeavesTheActionUntouchedForEveryType) {
 }
 
 TEST(ConvertSheets, DownsampleRefusesAQualityOfZeroAndOkOnThePageStoresIt) {
-  for (int type : {int(AConvert::createPdfType), int(AConvert::compareImageType)}) {
+  for (int type : {int(ConvertType::createPdf), int(ConvertType::compareImage)}) {
     ConvertFixture f;
-    AConvert& action = f.addConvert(type);
+    AConvert& action = f.addConvert(ConvertType(type));
     f.sub.steps.push_back([](ControlFields& fields) {
       auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
       EXPECT_TRUE(sheet.activate(1));
@@ -326,7 +326,7 @@ TEST(ConvertSheets, DownsampleRefusesAQualityOfZeroAndOkOnThePageStoresIt) {
 
 TEST(ConvertSheets, CompareEnablesPropertiesForImagecompareAndCancelDropsItsDialogsValues) {
   ConvertFixture f;
-  AConvert& action = f.addConvert(AConvert::compareImageType);
+  AConvert& action = f.addConvert(ConvertType::compareImage);
   f.sub.steps.push_back([&f](ControlFields& fields) {
     auto& sheet = dynamic_cast<CComparePdfPage&>(fields);
     auto& combo = sheet.control(CComparePdfPage::compareCombo);
@@ -354,7 +354,7 @@ TEST(ConvertSheets, CompareEnablesPropertiesForImagecompareAndCancelDropsItsDial
 
 TEST(ConvertSheets, UncheckingMultiLanguageIsStoredEvenWithAnInvalidPosition) {
   ConvertFixture f;
-  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  AConvert& action = f.addConvert(ConvertType::indesignPdf);
   action.indesignPdf.pageNames.multiLanguage = true;
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
@@ -373,7 +373,7 @@ TEST(ConvertSheets, UncheckingMultiLanguageIsStoredEvenWithAnInvalidPosition) {
 
 TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
   ConvertFixture f;
-  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  AConvert& action = f.addConvert(ConvertType::indesignPdf);
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
     EXPECT_TRUE(presetsArrived(dynamic_cast<CPdfProfilePage&>(*sheet.pages()[0])));
@@ -457,7 +457,7 @@ TEST(PitstopDialogs, AnActionListMustBeChosenOrBrowsed) {
 
 TEST(PitstopDialogs, TheErrorPageEditsTheErrorInsertRuleAndCancelKeepsTheAction) {
   ConvertFixture f;
-  AConvert& action = f.addConvert(AConvert::pitstopPreflightType);
+  AConvert& action = f.addConvert(ConvertType::pitstopPreflight);
   const QString before = convertAttributes(action);
   const auto fill = [](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
@@ -500,7 +500,7 @@ TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignF
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConvertFixture f;
-    AConvert& action = f.addConvert(AConvert::indesignPdfType);
+    AConvert& action = f.addConvert(ConvertType::indesignPdf);
     action.indesignPdf.pdfProfile = QString::fromLatin1(c.stored);
     CPdfProfilePage page(action, f.editors());
     page.onInit();
@@ -524,7 +524,7 @@ TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignF
   // InDesign that cannot be reached: said, and the page opens with an empty list.
   ConvertFixture f;
   f.host.pdfPresets = []() -> QStringList { throw CWException(QStringLiteral("Could not init InDesign 1")); };
-  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  AConvert& action = f.addConvert(ConvertType::indesignPdf);
   CPdfProfilePage page(action, f.editors());
   page.onInit();
   ASSERT_TRUE(presetsArrived(page));
@@ -544,7 +544,7 @@ TEST(ConvertSheets, ThePdfProfilePageWaitsForInDesignOffTheGuiThread) {
   };
   QStringList shownTexts;
   f.host.messageWindow = [&](const QString& text) { shownTexts << text; };
-  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  AConvert& action = f.addConvert(ConvertType::indesignPdf);
   action.indesignPdf.pdfProfile = QStringLiteral("[Press Quality]");
   CPdfProfilePage page(action, f.editors());
   int refreshed = 0;
@@ -583,7 +583,7 @@ TEST(ConvertSheets, ThePdfProfilePageClosedBeforeInDesignAnswersTouchesNothing) 
   };
   QStringList shownTexts;
   f.host.messageWindow = [&](const QString& text) { shownTexts << text; };
-  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  AConvert& action = f.addConvert(ConvertType::indesignPdf);
   int refreshed = 0;
   std::thread answer;
   {
@@ -604,7 +604,7 @@ TEST(ConvertSheets, ThePdfProfilePageClosedBeforeInDesignAnswersTouchesNothing) 
 
 TEST(ConvertSheets, ThePdfProfilePagesPrefixesOfferThePresets) {
   ConvertFixture f;
-  AConvert& action = f.addConvert(AConvert::indesignPdfType);
+  AConvert& action = f.addConvert(ConvertType::indesignPdf);
   action.destinationPrefixes->usePrefix = true;
   QStringList offered;
   f.sub.steps.push_back([&](ControlFields& list) {
@@ -625,7 +625,7 @@ TEST(PitstopDialogs, APrefixEntryTakesItsProfileAndActionListsFromTheSettingsDia
   auto resources = std::make_shared<PitstopResources>();
   resources->profileNames = {QStringLiteral("Print/Coated.ppp"), QStringLiteral("Web/Screen.ppp")};
   f.host.pitstopResources = resources;
-  AConvert& action = f.addConvert(AConvert::pitstopPreflightType);
+  AConvert& action = f.addConvert(ConvertType::pitstopPreflight);
   action.matchPrefixListToType();
   const QString before = convertAttributes(action);
   QString shownTarget;
@@ -686,11 +686,11 @@ TEST(ConvertPage, ThePitstopTypeKeepsPitstopEntriesAndTheOthersTextEntries) {
   CConvertActionPage page(*f.fileTemplate, f.host);
   page.buildPages();
   page.onInit();
-  for (const auto& [type, kind] : {std::pair{AConvert::pitstopPreflightType, int(actions::prefixEntryPitStop)},
-                                   std::pair{AConvert::distillerType, int(actions::prefixEntryText)}}) {
-    page.control(CConvertActionPage::typeCombo).current = type;
+  for (const auto& [type, kind] : {std::pair{ConvertType::pitstopPreflight, int(actions::prefixEntryPitStop)},
+                                   std::pair{ConvertType::distiller, int(actions::prefixEntryText)}}) {
+    page.control(CConvertActionPage::typeCombo).current = int(type);
     page.updateRules();
-    EXPECT_EQ(page.work().destinationPrefixes->entryType, kind) << type;
+    EXPECT_EQ(page.work().destinationPrefixes->entryType, kind) << int(type);
   }
 }
 

@@ -44,7 +44,7 @@ TEST_F(PhotoshopPageTest, TheListsComeFromTheRunningApplication) {
   const auto photoshop = worker(
       QFileInfo(testsupport::VandrelProcess::programPath()).dir().filePath(QStringLiteral("vandrel-photoshop")));
   actions::AConvert action;
-  action.convertType = 17;
+  action.setConversion(ConvertType::photoshopAction);
   {
     PhotoshopPage page(action, photoshop, hooks_);
     const PhotoshopPage::Controls controls = open(page);

@@ -21,8 +21,6 @@
 namespace render {
 namespace {
 
-enum Engine : int { acrobat = 0, console = 1, library = 2, acrobatWindow = 3, separations = 4 };
-
 void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths) {
   const actions::AConvert& action = job.action;
   if (!QFileInfo::exists(rendered)) throwFail("Gdiplus could not read image");
@@ -63,25 +61,25 @@ void renderPdf(ConvertJob& job) {
   RenderPaths paths;
   paths.target = job.outputPath;
   paths.targetName = QFileInfo(job.outputPath).fileName();
-  const bool toSeparations = action.render.type == separations;
+  const bool toSeparations = action.render.type == actions::RenderType::separations;
   paths.image = platform::joinPath(job.tempFolder,
                                    changeExtension(file.name, toSeparations ? QStringLiteral("tif") : QStringLiteral("bmp"), true));
   paths.log = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("log"), true));
   QString rendered = paths.image;
   switch (action.render.type) {
-    case console:
+    case actions::RenderType::console:
       rendered = renderWithConsole(job, paths);
       break;
-    case library:
+    case actions::RenderType::library:
       renderWithLibrary(job, paths);
       break;
-    case separations:
+    case actions::RenderType::separations:
       renderSeparations(job, paths);
       return;
-    case acrobat:
+    case actions::RenderType::acrobat:
       renderWithAcrobat(job, paths.image);
       break;
-    case acrobatWindow:
+    case actions::RenderType::acrobatWindow:
       renderWithAcrobatWindow(job, paths.image);
       break;
     default:

@@ -297,10 +297,10 @@ void zipFile(ConvertJob& job) {
     debugLog("CConvert::zipFile %i %s%s end %x %s", run, file.folder, file.name, 1, e.message());
     throw;
   }
-  action.lastZipName = archivePath;
+  job.listText = action.zipListText(archivePath);
   for (File* member : group) {
     if (member == &file) continue;
-    if (job.fileLogs) logFinishedFile(*job.fileLogs, *member, false);
+    if (job.fileLogs) logFinishedFile(*job.fileLogs, *member, false, job.listText);
     deleteTempFile(*member);
     File* record = member;
     removeActiveFile(active, record);

@@ -50,30 +50,29 @@ int runSheetOn(actions::AConvert& action, const ConvertEditors& editors) {
 }  // namespace
 
 bool hasConvertSettings(int type) {
-  using T = actions::AConvert;
-  return type >= 0 && type < T::convertTypeCount && type != T::earlierVersionType && type != 19;
+  return isConvertType(type) && ConvertType(type) != ConvertType::earlierVersion && ConvertType(type) != ConvertType::encryptPdf;
 }
 
 int runConvertSettings(actions::AConvert& a, const ConvertEditors& e) {
-  switch (a.convertType) {
-    case actions::AConvert::createPdfType: return runSheetOn<CConvertPdfPage>(a, e);
-    case actions::AConvert::distillerType: return runOn<CDistillerDlg>(e, a, e);
-    case actions::AConvert::programType: return runOn<CExternalProgramDlg>(e, a, e);
-    case actions::AConvert::renderType: return runOn<CRenderFileDlg>(e, a);
-    case actions::AConvert::splitPdfType: return runOn<CSplitPropertiesDlg>(e, a);
-    case actions::AConvert::compareImageType: return runSheetOn<CComparePdfPage>(a, e);
-    case actions::AConvert::createXmlType: return runOn<CCreateXmlDlg>(e, a, e);
-    case actions::AConvert::epsPreviewType: return runOn<CEpsfPreviewDlg>(e, a, e);
-    case 8: return runOn<CCmykEquivalenceDlg>(e, a, e);
-    case actions::AConvert::acrobatSaveAsType: return runOn<CAcrobatSaveAsDlg>(e, a);
-    case actions::AConvert::mergePdfsType: return runOn<CMergePdfDlg>(e, a);
-    case actions::AConvert::zipFilesType: return runOn<CZipDlg>(e, a);
-    case actions::AConvert::watermarkType: return runOn<CWatermarkDlg>(e, a, e);
-    case actions::AConvert::indesignPdfType: return runSheetOn<CInDesignPdfPage>(a, e);
-    case actions::AConvert::renderSwfType: return runOn<CRenderSwfDlg>(e, a);
-    case actions::AConvert::executeScriptType: return runOn<CExecuteScriptDlg>(e, a, e);
-    case actions::AConvert::pitstopPreflightType: return runSheetOn<CPitstopPage>(a, e);
-    case actions::AConvert::photoshopActionType: {
+  switch (a.conversion()) {
+    case ConvertType::createPdf: return runSheetOn<CConvertPdfPage>(a, e);
+    case ConvertType::distiller: return runOn<CDistillerDlg>(e, a, e);
+    case ConvertType::externalProgram: return runOn<CExternalProgramDlg>(e, a, e);
+    case ConvertType::render: return runOn<CRenderFileDlg>(e, a);
+    case ConvertType::splitPdf: return runOn<CSplitPropertiesDlg>(e, a);
+    case ConvertType::compareImage: return runSheetOn<CComparePdfPage>(a, e);
+    case ConvertType::createXml: return runOn<CCreateXmlDlg>(e, a, e);
+    case ConvertType::epsPreview: return runOn<CEpsfPreviewDlg>(e, a, e);
+    case ConvertType::cmykEquivalence: return runOn<CCmykEquivalenceDlg>(e, a, e);
+    case ConvertType::acrobatSaveAs: return runOn<CAcrobatSaveAsDlg>(e, a);
+    case ConvertType::mergePdfs: return runOn<CMergePdfDlg>(e, a);
+    case ConvertType::zipFiles: return runOn<CZipDlg>(e, a);
+    case ConvertType::watermark: return runOn<CWatermarkDlg>(e, a, e);
+    case ConvertType::indesignPdf: return runSheetOn<CInDesignPdfPage>(a, e);
+    case ConvertType::renderSwf: return runOn<CRenderSwfDlg>(e, a);
+    case ConvertType::executeScript: return runOn<CExecuteScriptDlg>(e, a, e);
+    case ConvertType::pitstopPreflight: return runSheetOn<CPitstopPage>(a, e);
+    case ConvertType::photoshopAction: {
       std::shared_ptr<CPhotoShop> worker = e.host.photoshopWorker ? e.host.photoshopWorker() : nullptr;
       if (!worker) return -1;
       CPhotoshopPage page(a, std::move(worker), e);
@@ -95,7 +94,7 @@ actions::AConvert& CConvertActionPage::action() { return static_cast<actions::AC
 void CConvertActionPage::onInit() {
   CActionPage::onInit();
   QStringList names;
-  for (int type = 0; type < actions::AConvert::convertTypeCount; ++type) names << actions::AConvert::convertTypeName(type);
+  for (int type = 0; type < convertTypeCount; ++type) names << actions::AConvert::convertTypeName(type);
   control(typeCombo).items = names;
   const int type = action().convertType;
   control(typeCombo).current = type >= 0 && type < names.size() ? type : -1;
@@ -118,7 +117,7 @@ void CConvertActionPage::typeChosen(int type) {
 bool CConvertActionPage::onKillActive() {
   if (!CActionPage::onKillActive()) return false;
   const actions::AConvert& a = action();
-  if (a.convertType != actions::AConvert::zipFilesType) return true;
+  if (a.conversion() != ConvertType::zipFiles) return true;
   if (const QString fault = actions::zipNameFault(a.filePath); !fault.isEmpty()) throwCode(propertiesButton, "%s", fault);
   if (const auto* source = dynamic_cast<const FolderNode*>(fileTemplate().parent)) {
     const QStringList faults = actions::zipFolderFaults(a.zip.folders, source->settings);

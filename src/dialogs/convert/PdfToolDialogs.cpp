@@ -18,10 +18,10 @@ void CSplitPropertiesDlg::onInit() {
   fillCombo(engineCombo,
             {QStringLiteral("DynaPDf"), QStringLiteral("Acrobat"), QStringLiteral("APToolkit 3.5.2"),
              QStringLiteral("APToolkit 4")},
-            work().split.type);
+            int(work().split.type));
 }
 
-void CSplitPropertiesDlg::store() { work().split.type = control(engineCombo).current; }
+void CSplitPropertiesDlg::store() { work().split.type = actions::SplitType(control(engineCombo).current); }
 
 CCmykEquivalenceDlg::CCmykEquivalenceDlg(actions::AConvert& action, ConvertEditors editors)
     : CConvertSettingsDlg(action, dialogIdCmyk, false,

@@ -18,7 +18,7 @@ void CRenderFileDlg::onInit() {
   fillCombo(engineCombo,
             {QStringLiteral("Acrobat"), QStringLiteral("Ghostscript"), QStringLiteral("Ghostscript w overprint"),
              QStringLiteral("Acrobat w overprint"), QStringLiteral("Ghostscript to separations")},
-            work().render.type);
+            int(work().render.type));
   setNumber(dpiEdit, work().dpi);
   fillCombo(outputCombo, renderOutputNames(), work().render.to);
   setText(commandEdit, work().commandLine);
@@ -26,7 +26,7 @@ void CRenderFileDlg::onInit() {
 
 void CRenderFileDlg::store() {
   actions::AConvert& a = work();
-  a.render.type = control(engineCombo).current;
+  a.render.type = actions::RenderType(control(engineCombo).current);
   a.dpi = number(dpiEdit);
   a.render.to = control(outputCombo).current;
   a.commandLine = text(commandEdit).left(maxCommandLength);

@@ -20,7 +20,7 @@ constexpr int failedFileIcon = 51;
 
 }  // namespace
 
-void logFinishedFile(FileLogs& logs, File& file, bool failed) {
+void logFinishedFile(FileLogs& logs, File& file, bool failed, const QString& listText) {
   const QDateTime now = platform::currentLocalDateTime();
   FlowNode* target = nullptr;
   QStringList fields{file.projectCode, file.name, file.folder};
@@ -35,7 +35,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed) {
     action->notify(file);
     const QString status = action->postStatus(file);
     action->updateDbCounter(file);
-    QString actionText = action->getListText(file);
+    QString actionText = listText.isEmpty() ? action->getListText(file) : listText;
     if (action->kind() != actionUploadQuorvane) actionText += action->getLogName(file);
     target = action->getTargetNode(file);
     if (FlowModel* model = action->flowModel()) action->stats.add(file.size, statsType::actionKind, model->statistics);

@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
+#include "model/files/ConvertType.h"
 #include "model/files/FileQueues.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
@@ -207,10 +208,10 @@ void File::queueForWorker() {
     next = fileInDesignQueue;
     queue = FileQueue::inDesign;
   } else if (kind == actionConvert) {
-    switch (subType) {
-      case convertPdfFromInDesign: next = fileInDesignQueue; queue = FileQueue::inDesign; break;
-      case convertPhotoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
-      case convertPitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
+    switch (ConvertType(subType)) {
+      case ConvertType::indesignPdf: next = fileInDesignQueue; queue = FileQueue::inDesign; break;
+      case ConvertType::photoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
+      case ConvertType::pitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
       default: next = fileConvertQueue; queue = FileQueue::convert; break;
     }
   }

@@ -106,13 +106,11 @@ enum FileWaitType : int {
   waitCustomProject = 10,
 };
 
-// Convert types and import types that go to their own workers.
+// Import types that go to their own worker (the convert types that do are
+// in ConvertType.h).
 enum : int {
   importInDesignDocument = 3,
   importInDesignLanguageId = 7,
-  convertPdfFromInDesign = 13,
-  convertPhotoshopAction = 17,
-  convertPitstopPreflight = 18,
 };
 
 // The head of a monitor-list item (a waiting file's).

@@ -1,5 +1,6 @@
 #include "model/settings/FlowReach.h"
 
+#include "model/files/ConvertType.h"
 #include "model/flow/LocalPathRule.h"
 #include "model/xml/XmlAttributes.h"
 
@@ -8,10 +9,6 @@
 #include <libxml/tree.h>
 
 namespace {
-
-// Convert types (the `converttype` of a Convert action) that run something.
-constexpr int externalProgramConvert = 2;
-constexpr int executeScriptConvert = 16;
 
 QString reachAttribute(const xmlNode* node, const char* name) { return elementAttribute(node, name).value_or(QString()); }
 
@@ -37,7 +34,7 @@ void reachOfAction(const xmlNode* action, const QStringList& programFolders, QSt
   const QString name = actionName(action);
   const bool convert = reachAttribute(action, "type").compare(QLatin1String("Convert"), Qt::CaseInsensitive) == 0;
   const auto convertType = scanInteger(reachAttribute(action, "converttype"));
-  const bool program = convert && convertType == externalProgramConvert;
+  const bool program = convert && convertType == int(ConvertType::externalProgram);
   if (program) {
     const QString commandLine = reachAttribute(action, "commandline");
     lines << QStringLiteral("program %1%2 (action \"%3\")")
@@ -45,7 +42,7 @@ void reachOfAction(const xmlNode* action, const QStringList& programFolders, QSt
                       name);
   }
   const QString script = reachAttribute(action, "script");
-  if (convert && convertType == executeScriptConvert && !script.trimmed().isEmpty()) {
+  if (convert && convertType == int(ConvertType::executeScript) && !script.trimmed().isEmpty()) {
     lines << QStringLiteral("script of %1 characters (action \"%2\")").arg(script.size()).arg(name);
   }
   for (const xmlAttr* attribute = action->properties; attribute; attribute = attribute->next) {

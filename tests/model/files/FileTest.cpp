@@ -2,6 +2,7 @@
 
 #include "app/Logs.h"
 #include "model/files/ActiveFiles.h"
+#include "model/files/ConvertType.h"
 #include "model/xml/CSave.h"
 #include "model/files/FileQueues.h"
 #include "model/settings/FilesXml.h"
@@ -66,10 +67,10 @@ TEST(File, QueueForWorkerPicksTheQueueOfTheCurrentAction) {
       {actionImport, importInDesignDocument, fileInDesignQueue, FileQueue::inDesign},
       {actionImport, importInDesignLanguageId, fileInDesignQueue, FileQueue::inDesign},
       {actionImport, 1, fileReady, FileQueue::performAction},
-      {actionConvert, convertPdfFromInDesign, fileInDesignQueue, FileQueue::inDesign},
-      {actionConvert, convertPhotoshopAction, filePhotoshopQueue, FileQueue::photoShop},
-      {actionConvert, convertPitstopPreflight, filePitstopQueue, FileQueue::pitstop},
-      {actionConvert, 2, fileConvertQueue, FileQueue::convert},
+      {actionConvert, int(ConvertType::indesignPdf), fileInDesignQueue, FileQueue::inDesign},
+      {actionConvert, int(ConvertType::photoshopAction), filePhotoshopQueue, FileQueue::photoShop},
+      {actionConvert, int(ConvertType::pitstopPreflight), filePitstopQueue, FileQueue::pitstop},
+      {actionConvert, int(ConvertType::externalProgram), fileConvertQueue, FileQueue::convert},
       {actionUploadQuorvane, 0, fileReady, FileQueue::performAction},
       {actionMoveCopyFolder, 0, fileReady, FileQueue::performAction},
   };
