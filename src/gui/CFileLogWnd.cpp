@@ -7,7 +7,6 @@
 #include "gui/MonitorColumnWidths.h"
 #include "gui/MonitorTableModel.h"
 #include "gui/MonitorTexts.h"
-#include "io/AsideFile.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "model/flow/FlowModel.h"
@@ -35,7 +34,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace gui {
 namespace {
@@ -83,30 +81,6 @@ CFileLogWnd::Hooks desktopHooks(QWidget* owner) {
           },
           [owner](const QString& text) { QMessageBox::information(owner, QStringLiteral("Vandrel"), text); },
           [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }};
-}
-
-// Copies `source` into `folder` under `name` through the safe writer: a
-// link planted at the name is never written through, and an existing name
-// is never replaced.
-bool copyInto(const QString& source, const QString& folder, const QString& name) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  io::AsideFile out(QDir(folder).filePath(name), io::deliveryMode());
-  if (!out.valid()) return false;
-  char buffer[64 * 1024];
-  for (qint64 read; (read = in.read(buffer, sizeof buffer)) > 0;) {
-    if (!out.write(QByteArrayView(buffer, read))) return false;
-  }
-  return in.error() == QFileDevice::NoError && out.finish(false);
-}
-
-// Moves `source` into `folder` under `name`: renamed, or across file
-// systems copied (aside, then renamed) and the source removed after.
-bool moveInto(const QString& source, const QString& folder, const QString& name) {
-  const QString target = QDir(folder).filePath(name);
-  if (io::renameNoReplace(source, target)) return true;
-  if (errno == EEXIST) return false;
-  return copyInto(source, folder, name) && QFile::remove(source);
 }
 
 }  // namespace
@@ -908,13 +882,17 @@ QString CFileLogWnd::nameOfRow(int row) const {
 }
 
 void CFileLogWnd::reinsertRows(int clicked) {
-  unsigned moved = 0;
+  std::vector<FileCopy> moves;
   for (const int row : selectedRowsOr(clicked)) {
     const MonitorRow& shown = list_.row(std::size_t(row));
     if (shown.kind != MonitorRow::Kind::logEntry || !QFileInfo::exists(failFileOf(shown))) continue;
-    if (moveInto(failFileOf(shown), shown.columns[3], shown.columns[2])) ++moved;
+    moves.push_back({failFileOf(shown), QDir(shown.columns[3]).filePath(shown.columns[2]), true});
   }
-  hooks_.showStatus(moved == 0 ? QStringLiteral("No files moved") : platform::formatText("%u files moved", moved));
+  copies_.copy(std::move(moves), [this](const FileCopyReport& moved) {
+    hooks_.showStatus(moved.arrived == 0 ? QStringLiteral("No files moved")
+                                         : platform::formatText("%u files moved", moved.arrived));
+    if (!moved.errors.isEmpty()) hooks_.message(moved.errors.join(u'\n'));
+  });
 }
 
 void CFileLogWnd::extractRows(int clicked) {
@@ -927,11 +905,15 @@ void CFileLogWnd::extractRows(int clicked) {
 void CFileLogWnd::copyToChosenFolder(const std::vector<std::pair<QString, QString>>& sources) {
   const QString folder = hooks_.chooseFolder(QStringLiteral("Copy selected files to folder"));
   if (folder.isEmpty()) return;
-  unsigned copied = 0;
+  std::vector<FileCopy> copies;
   for (const auto& [source, name] : sources) {
-    if (!source.isEmpty() && QFileInfo::exists(source) && copyInto(source, folder, name)) ++copied;
+    if (!source.isEmpty() && QFileInfo::exists(source)) copies.push_back({source, QDir(folder).filePath(name)});
   }
-  hooks_.showStatus(copied == 0 ? QStringLiteral("No files copied") : platform::formatText("%u files copied", copied));
+  copies_.copy(std::move(copies), [this](const FileCopyReport& copied) {
+    hooks_.showStatus(copied.arrived == 0 ? QStringLiteral("No files copied")
+                                          : platform::formatText("%u files copied", copied.arrived));
+    if (!copied.errors.isEmpty()) hooks_.message(copied.errors.join(u'\n'));
+  });
 }
 
 void CFileLogWnd::keepWidths() { widths_ = columnWidths(); }

@@ -14,6 +14,7 @@
 // live in MonitorList, the table model only shows them. GUI thread only.
 #pragma once
 
+#include "gui/FileCopies.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
 #include "gui/MonitorList.h"
@@ -113,6 +114,8 @@ class CFileLogWnd : public QTableView {
   void runCommand(Command command, int clicked);
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   void showStatusWith(std::function<void(const QString& text)> show) { hooks_.showStatus = std::move(show); }
+  // The extracted and re-inserted files in progress (tests hold or wait for them).
+  FileCopies& fileCopies() { return copies_; }
 
   void applyMonitorSettings(const MonitorSettings& settings, const ColumnWidths& widths);
   MonitorSettings monitorSettings() const;
@@ -172,7 +175,8 @@ class CFileLogWnd : public QTableView {
   void copyToChosenFolder(const std::vector<std::pair<QString, QString>>& sources);
   void deleteRows(int clicked);
   void deleteGroup(const monitorRowType& group);
-  // Copies (extract) or moves (re-insert into each entry's own folder) the rows' files.
+  // Copies (extract) or moves (re-insert into each entry's own folder) the
+  // rows' files on the copy worker; the status and the reasons follow.
   void extractRows(int clicked);
   void reinsertRows(int clicked);
   QString nameOfRow(int row) const;
@@ -199,6 +203,8 @@ class CFileLogWnd : public QTableView {
   bool logNextPass_ = true;
   bool rebuildPending_ = false;
   std::unordered_map<FileId, RateSample> rates_;
+  // Last: stopped before what its reports reach goes.
+  FileCopies copies_;
 };
 
 }  // namespace gui

@@ -18,6 +18,7 @@
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/ActionLabels.h"
 #include "gui/DiagramAnimation.h"
+#include "gui/FileCopies.h"
 #include "gui/FlowDiagramRules.h"
 #include "gui/NodeMenus.h"
 #include "gui/TransferOverlay.h"
@@ -133,8 +134,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // reason reported when refused.
   bool dropFolder(const QString& path, const QPointF& documentPoint, int itemsDropped = 1);
   // Files dropped at a document point: copied into the folder of the box
-  // there. The number copied; -1 when refused (the reason reported).
+  // there on the copy worker, which reports how many arrived and shows why
+  // the others did not. The number handed to it; -1 when refused (the
+  // reason reported).
   int dropFiles(const QStringList& paths, const QPointF& documentPoint);
+  // The operator's copies in progress (tests hold or wait for them).
+  FileCopies& fileCopies() { return copies_; }
   // Deletes an action: the files in work of its template behind it move
   // one action back. True when it was in the model.
   bool deleteAction(ActionNodeBase& action);
@@ -338,6 +343,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void dropTransfers();
   // The curve an upload flies along; none when the diagram shows no arrow for it.
   std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;
+  // Last: stopped before what its reports reach goes.
+  FileCopies copies_;
 };
 
 }  // namespace gui

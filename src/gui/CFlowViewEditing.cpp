@@ -5,10 +5,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
-#include "app/CWException.h"
-#include "app/Logs.h"
 #include "controls/DiagramItems.h"
-#include "engine/copy/CopyEngine.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
 #include "model/flow/ActionShift.h"
 #include "gui/FrameBackend.h"
@@ -310,26 +307,24 @@ int CFlowView::dropFiles(const QStringList& paths, const QPointF& documentPoint)
       return -1;
     }
   }
-  int copied = 0;
-  try {
-    for (const QString& path : paths) {
-      const QFileInfo file(path);
-      // Written under a hidden name and renamed: the folder's scan never
-      // takes a half-copied file.
-      copyengine::CopyRequest request;
-      request.source = file.absoluteFilePath();
-      request.target = QDir(folder->path()).filePath(file.fileName());
-      request.replaceExisting = false;
-      request.fromTempFolder = false;
-      copyengine::copyFile(request);
-      ++copied;
-    }
-  } catch (const CWException& e) {
-    debugLog("drop files: %s", e.what());
+  std::vector<FileCopy> copies;
+  for (const QString& path : paths) {
+    const QFileInfo file(path);
+    copies.push_back({file.absoluteFilePath(), QDir(folder->path()).filePath(file.fileName())});
   }
-  report(copied == 0 ? QStringLiteral("No files copied") : QStringLiteral("%1 files copied").arg(copied));
-  folder->pollNow();
-  return copied;
+  const QString target = folder->path();
+  copies_.copy(std::move(copies), [this, target](const FileCopyReport& copied) {
+    report(copied.arrived == 0 ? QStringLiteral("No files copied")
+                               : QStringLiteral("%1 files copied").arg(copied.arrived));
+    if (!copied.errors.isEmpty() && reporting_.messageBox) reporting_.messageBox(copied.errors.join(u'\n'));
+    // The folder may have gone meanwhile: found again by its path.
+    if (FlowModel* m = model()) {
+      for (const auto& shown : m->folders()) {
+        if (shown->path() == target) shown->pollNow();
+      }
+    }
+  });
+  return int(paths.size());
 }
 
 void CFlowView::dragEnterEvent(QDragEnterEvent* event) {

@@ -4,6 +4,7 @@
 #include "GuiDriver.h"
 
 #include "actions/ActionNode.h"
+#include "controls/DiagramItems.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/folderlist/CFolderCompare.h"
 #include "engine/EngineServices.h"
