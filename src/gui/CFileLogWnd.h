@@ -3,7 +3,8 @@
 // and 2), the files waiting for a status code (view 3, Waiting) and a text
 // search over all of them (view 4, Search), grouped
 // by project code when asked, filtered by the selected folders, sorted by a
-// column; a row menu with the commands on the files.
+// column; a row menu with the commands on the files (MonitorMenu, which
+// holds their logic; the window gives it the selection and shows the menu).
 //
 // Rows come and go one by one through the GUI message protocol (code 4 adds
 // a file with its published side, code 7 takes a file's rows away by its
@@ -14,10 +15,10 @@
 // live in MonitorList, the table model only shows them. GUI thread only.
 #pragma once
 
-#include "gui/FileCopies.h"
 #include "gui/FrameBackend.h"
 #include "gui/MainFrameProfile.h"
 #include "gui/MonitorList.h"
+#include "gui/MonitorMenu.h"
 
 #include <QBasicTimer>
 #include <QTableView>
@@ -36,28 +37,12 @@ class CFileLogWnd : public QTableView {
  public:
   static constexpr int initialPeriodMs = 500;
 
-  // The row menu's commands.
-  enum Command : int {
-    commandDelete = 32842,
-    commandExplore = 32906,
-    commandExtract = 32914,
-    commandReinsert = 32917,
-    commandDescribeError = 32908,
-    commandOpen = 32923,
-    commandActivate = 32949,
-  };
-
-  // What the commands ask of the operator and the desktop; tests replace them.
-  struct Hooks {
-    std::function<bool(const QString& question)> askYesNo;
-    std::function<QString(const QString& title)> chooseFolder;  // empty: cancelled
-    std::function<void(const QString& path)> openPath;
-    std::function<void(const QString& text)> showStatus;
-    std::function<QString(const QString& title)> askText;  // empty: cancelled
-    std::function<void(const QString& text)> message;
-    // A help page's address (with its anchor) in the desktop's browser.
-    std::function<void(const QString& address)> openHelp;
-  };
+  using Command = MonitorMenu::Command;
+  static constexpr Command commandDelete = MonitorMenu::commandDelete, commandExplore = MonitorMenu::commandExplore,
+                           commandExtract = MonitorMenu::commandExtract, commandReinsert = MonitorMenu::commandReinsert,
+                           commandDescribeError = MonitorMenu::commandDescribeError,
+                           commandOpen = MonitorMenu::commandOpen, commandActivate = MonitorMenu::commandActivate;
+  using Hooks = MonitorMenu::Hooks;
 
   explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
   ~CFileLogWnd() override;
@@ -109,13 +94,13 @@ class CFileLogWnd : public QTableView {
   // Expands or collapses the group row (item activation).
   void activateRow(int row);
   // The commands the row menu offers for `row` (empty: no menu).
-  std::vector<Command> menuFor(int row) const;
+  std::vector<Command> menuFor(int row) const { return menu_.menuFor(row); }
   // Runs a command on the selected rows (`clicked` decides, as the menu did).
-  void runCommand(Command command, int clicked);
-  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
-  void showStatusWith(std::function<void(const QString& text)> show) { hooks_.showStatus = std::move(show); }
+  void runCommand(Command command, int clicked) { menu_.runCommand(command, clicked); }
+  void setHooks(Hooks hooks) { menu_.setHooks(std::move(hooks)); }
+  void showStatusWith(std::function<void(const QString& text)> show) { menu_.hooks().showStatus = std::move(show); }
   // The extracted and re-inserted files in progress (tests hold or wait for them).
-  FileCopies& fileCopies() { return copies_; }
+  FileCopies& fileCopies() { return menu_.fileCopies(); }
 
   void applyMonitorSettings(const MonitorSettings& settings, const ColumnWidths& widths);
   MonitorSettings monitorSettings() const;
@@ -153,37 +138,6 @@ class CFileLogWnd : public QTableView {
   // The status codes of the visible wait files that do not show them yet
   // (when the wait list's lock is free just now).
   void showWaitCodes();
-  std::vector<int> selectedRowsOr(int clicked) const;
-  // The error text "Show error description" describes: a failed line's
-  // reason, the message of a file in work without template; empty: none.
-  QString errorOfRow(int row) const;
-  // The commands of the row's list, before "Show error description" is
-  // dropped for want of an error.
-  std::vector<Command> commandsFor(int row) const;
-  // The list the selected search results come from ("Active", "Finished",
-  // "Failed", "Waiting"); empty when they come from several.
-  QString searchListOf(int clicked) const;
-  // The files in work and wait files that search results stand for (the
-  // results hold copies of their texts), found again by time, name and
-  // folder: the files by what they published last, the wait files under
-  // the wait list's lock, which the caller holds.
-  std::vector<std::shared_ptr<const FileStatus>> filesOfResults(const std::vector<int>& rows) const;
-  std::vector<WaitFile*> waitFilesOfResults(const std::vector<int>& rows) const;
-  // The commands on search results of the files in work or the wait list.
-  void runOnResults(Command command, int clicked, const QString& list);
-  bool confirmDelete(const QStringList& names);
-  void copyToChosenFolder(const std::vector<std::pair<QString, QString>>& sources);
-  void deleteRows(int clicked);
-  void deleteGroup(const monitorRowType& group);
-  // Copies (extract) or moves (re-insert into each entry's own folder) the
-  // rows' files on the copy worker; the status and the reasons follow.
-  void extractRows(int clicked);
-  void reinsertRows(int clicked);
-  QString nameOfRow(int row) const;
-  // The fail file of a failed log line.
-  const QString& failFileOf(const MonitorRow& line) const;
-  QString pathOfRow(int row) const;
-
   void restartTimer();
 
   struct RateSample {
@@ -195,7 +149,7 @@ class CFileLogWnd : public QTableView {
   FrameBackend& backend_;
   MonitorList list_;
   MonitorTableModel* model_;
-  Hooks hooks_;
+  MonitorMenu menu_;
   ColumnWidths widths_ = MainFrameProfile::defaultColumnWidths();
   int timerId_ = 0;
   QBasicTimer rowTick_;
@@ -203,8 +157,6 @@ class CFileLogWnd : public QTableView {
   bool logNextPass_ = true;
   bool rebuildPending_ = false;
   std::unordered_map<FileId, RateSample> rates_;
-  // Last: stopped before what its reports reach goes.
-  FileCopies copies_;
 };
 
 }  // namespace gui
