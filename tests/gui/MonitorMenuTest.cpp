@@ -3,8 +3,8 @@
 #include "FakeBackend.h"
 #include "GuiDriver.h"
 
-#include "gui/MonitorList.h"
-#include "gui/MonitorMenu.h"
+#include "gui/monitor/MonitorList.h"
+#include "gui/monitor/MonitorMenu.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
