@@ -2,8 +2,8 @@
 // view change, code 8), sorting them (a header click) and one refresh pass of
 // timer 6, which must stay well below its 500 ms period; a sort while many
 // rows are selected keeps the selection at linear cost.
-#include "gui/MonitorList.h"
-#include "gui/MonitorTableModel.h"
+#include "gui/monitor/MonitorList.h"
+#include "gui/monitor/MonitorTableModel.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"

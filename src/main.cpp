@@ -8,8 +8,8 @@
 #include "app/ServiceCommand.h"
 #include "app/WorkerCrash.h"
 #include "engine/startup/FlowCommands.h"
-#include "gui/ApplicationStart.h"
-#include "gui/ProgramEngine.h"
+#include "gui/mainframe/ApplicationStart.h"
+#include "program/ProgramEngine.h"
 #include "platform/GuiChannel.h"
 #include "platform/HeapSettings.h"
 

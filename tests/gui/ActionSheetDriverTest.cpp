@@ -5,8 +5,8 @@
 // the pictures of the pages and dialogs.
 #include "actions/ActionNode.h"
 #include "actions/rename/RenameRule.h"
-#include "gui/CFlowView.h"
-#include "gui/FlowDiagramRules.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/FlowDiagramRules.h"
 #include "gui/GuiDriver.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"

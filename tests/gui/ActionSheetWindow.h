@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actions/ActionNode.h"
-#include "gui/CFlowView.h"
+#include "gui/flowview/CFlowView.h"
 #include "gui/GuiDriver.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"

@@ -3,8 +3,8 @@
 // -> one field -> OK -> OK writes the field to Vandrel.XML, and Cancel at
 // either level leaves Vandrel.XML as it was. The `shot` lines write the
 // pages and dialogs.
-#include "gui/CFlowView.h"
-#include "gui/FlowDiagramRules.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/FlowDiagramRules.h"
 #include "gui/GuiDriver.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"

@@ -1,6 +1,6 @@
 // The diagram's animation without a diagram: the busy orbit, frame steps,
 // tab states and blinking, the progress text.
-#include "gui/DiagramAnimation.h"
+#include "gui/flowview/DiagramAnimation.h"
 
 #include "model/flow/FlowGroup.h"
 

@@ -1,6 +1,6 @@
 // The window's backend hands out the engine only once loading has finished:
 // the window's timers run while the loader thread still builds the model.
-#include "gui/EngineBackend.h"
+#include "program/EngineBackend.h"
 
 #include <gtest/gtest.h>
 

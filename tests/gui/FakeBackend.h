@@ -2,7 +2,7 @@
 // counted, the answers set by the test.
 #pragma once
 
-#include "gui/FrameBackend.h"
+#include "gui/mainframe/FrameBackend.h"
 #include "model/files/ActiveFiles.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // The diagram's editing rules without a diagram: the link rules, what may
 // follow a template's actions, placement, texts.
-#include "gui/FlowDiagramRules.h"
+#include "gui/flowview/FlowDiagramRules.h"
 
 #include "actions/ActionFactory.h"
 #include "model/flow/FilenameTemplate.h"

@@ -4,7 +4,7 @@
 #include "GuiDriver.h"
 
 #include "dialogs/CErrorListDlg.h"
-#include "gui/CFlowView.h"
+#include "gui/flowview/CFlowView.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"

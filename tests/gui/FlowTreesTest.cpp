@@ -4,8 +4,8 @@
 #include "GuiDriver.h"
 
 #include "actions/ActionFactory.h"
-#include "gui/CFlowView.h"
-#include "gui/FlowTrees.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/FlowTrees.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 

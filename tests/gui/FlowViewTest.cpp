@@ -10,8 +10,9 @@
 #include "controls/DiagramControl.h"
 #include "controls/DiagramItems.h"
 #include "controls/DiagramLayout.h"
-#include "gui/CFlowView.h"
-#include "gui/CStateStatusBar.h"
+#include "engine/copy/CopyEngine.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/CStateStatusBar.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
@@ -23,6 +24,11 @@
 #include <QImage>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <semaphore>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +275,11 @@ TEST(FlowView, AFolderDroppedTwiceIsSharedThenRefused) {
   closeAndWait(*demo.driver);
 }
 
+// Until the copies the view handed to its worker have all reported.
+bool copiesDone(gui::CFlowView& view) {
+  return guitest::eventuallyWithEvents([&] { return !view.fileCopies().busy(); });
+}
+
 TEST(FlowView, FilesDroppedOnAFolderAreCopiedIntoIt) {
   QTemporaryDir folder;
   Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/Out"));
@@ -277,20 +288,66 @@ TEST(FlowView, FilesDroppedOnAFolderAreCopiedIntoIt) {
   testsupport::writeFile(source, "dropped");
   const QPointF out = demo.view->boxOf(demo.model->folders().back().get())->bounds().center();
   EXPECT_EQ(demo.view->dropFiles({source}, out), 1);
+  ASSERT_TRUE(copiesDone(*demo.view));
   EXPECT_EQ(testsupport::readFile(folder.filePath(QStringLiteral("demo/Out/job.pdf"))), QByteArray("dropped"));
   EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"));
-  EXPECT_EQ(demo.view->dropFiles({source}, out), 0) << "an existing file stays";
-  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("No files copied"));
+  EXPECT_TRUE(demo.driver->boxes().isEmpty());
+  EXPECT_EQ(demo.view->dropFiles({source}, out), 1);
+  ASSERT_TRUE(copiesDone(*demo.view));
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("No files copied"))
+      << "an existing file stays";
+  EXPECT_EQ(demo.driver->boxes(),
+            QStringList{QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false")})
+      << "the operator reads why";
   const QString second = folder.filePath(QStringLiteral("second.pdf"));
   testsupport::writeFile(second, "second");
-  EXPECT_EQ(demo.view->dropFiles({second, source}, out), 1);
+  EXPECT_EQ(demo.view->dropFiles({source, second}, out), 2);
+  ASSERT_TRUE(copiesDone(*demo.view));
   EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"))
-      << "the files copied, not the files dropped";
+      << "the files copied, not the files dropped; a refused file does not stop the next";
+  EXPECT_EQ(testsupport::readFile(folder.filePath(QStringLiteral("demo/Out/second.pdf"))), QByteArray("second"));
   EXPECT_EQ(demo.view->dropFiles({folder.filePath(QStringLiteral("demo"))}, out), -1);
   EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("Only files can be copied to folder"));
   EXPECT_EQ(demo.view->dropFiles({source}, QPointF(2000, 2000)), -1) << "no box there";
   EXPECT_EQ(QDir(folder.filePath(QStringLiteral("demo/Out"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "nothing half-written left";
+  closeAndWait(*demo.driver);
+}
+
+TEST(FlowView, TheWindowAnswersWhileADroppedFileIsStillCopying) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::demoProgramFolder(folder), QStringLiteral("demo/Out"));
+  ASSERT_TRUE(demo.view);
+  // The copy holds its worker until released, as a stalled share would;
+  // on the window's own thread it would hold the window until its deadline.
+  std::binary_semaphore release(0);
+  std::atomic<bool> held = false, timedOut = false;
+  demo.view->fileCopies().setCopier(
+      [&, copy = gui::FileCopies::Copier([](const auto& request, const auto& control) {
+            copyengine::copyFile(request, control);
+          })](const copyengine::CopyRequest& request, const copyengine::CopyControl& control) {
+        held = true;
+        timedOut = !release.try_acquire_for(std::chrono::seconds(10));
+        copy(request, control);
+      });
+  const QString source = folder.filePath(QStringLiteral("job.pdf"));
+  testsupport::writeFile(source, "dropped");
+  const QPointF out = demo.view->boxOf(demo.model->folders().back().get())->bounds().center();
+  ASSERT_EQ(demo.view->dropFiles({source}, out), 1);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return held.load(); }));
+  // The window takes the operator's next drop and answers it while the copy waits.
+  EXPECT_EQ(demo.view->dropFiles({folder.filePath(QStringLiteral("demo"))}, out), -1);
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("Only files can be copied to folder"));
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return timerRan; }));
+  EXPECT_TRUE(demo.view->fileCopies().busy());
+  EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("demo/Out/job.pdf"))));
+  release.release();
+  ASSERT_TRUE(copiesDone(*demo.view));
+  EXPECT_FALSE(timedOut.load());
+  EXPECT_EQ(testsupport::readFile(folder.filePath(QStringLiteral("demo/Out/job.pdf"))), QByteArray("dropped"));
+  EXPECT_EQ(demo.driver->frame().stateStatusBar().paneText(0), QStringLiteral("1 files copied"));
   closeAndWait(*demo.driver);
 }
 

@@ -3,8 +3,8 @@
 // box in and out in red and makes its flow's tab blink until it is cleared.
 #include "GuiDriver.h"
 
-#include "gui/CFlowView.h"
-#include "gui/NodeMenus.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/NodeMenus.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"

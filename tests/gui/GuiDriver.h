@@ -56,8 +56,8 @@
 #pragma once
 
 #include "dialogs/DialogRunner.h"
-#include "gui/CMainFrame.h"
-#include "gui/EngineBackend.h"
+#include "gui/mainframe/CMainFrame.h"
+#include "program/EngineBackend.h"
 #include "support/ScriptedPrompts.h"
 #include "platform/IniProfile.h"
 

@@ -5,10 +5,10 @@
 #include "GuiDriver.h"
 
 #include "controls/ST_SplitterWnd.h"
-#include "gui/CFlowView.h"
-#include "gui/CMainFrame.h"
-#include "gui/FlowTrees.h"
-#include "gui/CStateStatusBar.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/CMainFrame.h"
+#include "gui/mainframe/FlowTrees.h"
+#include "gui/mainframe/CStateStatusBar.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The main menu's update rules on a table of window states.
-#include "gui/FlowMenu.h"
-#include "gui/MainMenu.h"
+#include "gui/mainframe/FlowMenu.h"
+#include "gui/mainframe/MainMenu.h"
 
 #include <QKeySequence>
 

@@ -3,13 +3,14 @@
 #include "GuiDriver.h"
 
 #include "dialogs/HelpPages.h"
+#include "engine/copy/CopyEngine.h"
 
 #include "engine/EngineServices.h"
 #include "engine/processing/FileLogs.h"
 #include "engine/startup/VandrelEngine.h"
-#include "gui/CFileLogWnd.h"
-#include "gui/CFlowView.h"
-#include "gui/MainMenu.h"
+#include "gui/monitor/CFileLogWnd.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/MainMenu.h"
 #include "controls/DiagramControl.h"
 #include "model/flow/FlowModel.h"
 #include "model/quorvane/WaitFiles.h"
@@ -34,6 +35,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
+#include <semaphore>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -86,6 +89,8 @@ class MonitorCommands : public testing::Test {
   }
 
   int rowOf(const File* file) { return int(monitor().rows().indexOfFile(file->id())); }
+  // Until the copies the window handed to its worker have all reported.
+  bool copied() { return guitest::eventuallyWithEvents([&] { return !monitor().fileCopies().busy(); }); }
   void select(std::initializer_list<const File*> files) {
     monitor().clearSelection();
     for (const File* file : files) {
@@ -128,11 +133,15 @@ TEST_F(MonitorCommands, ExtractCopiesTheTemporaryCopiesAndOpenOpensOne) {
   ASSERT_TRUE(QFile::link(victim, target_.filePath(QStringLiteral("c.pdf"))));
   select({a, b, c});
   monitor().runCommand(CFileLogWnd::commandExtract, rowOf(a));
+  ASSERT_TRUE(copied());
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("a.pdf"))), QByteArray("a.pdf"));
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("b.pdf"));
   EXPECT_EQ(testsupport::readFile(victim), QByteArray("untouched")) << "a copy never writes through a link";
   EXPECT_TRUE(QFileInfo(target_.filePath(QStringLiteral("c.pdf"))).isSymLink()) << "nor replaces an existing name";
   EXPECT_EQ(statuses_, QStringList{QStringLiteral("2 files copied")});
+  EXPECT_EQ(messages_,
+            QStringList{QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false")})
+      << "the operator reads why the third did not arrive";
   EXPECT_EQ(filesInWork().size(), 3u) << "extracting leaves the files in work";
   monitor().runCommand(CFileLogWnd::commandOpen, rowOf(b));
   EXPECT_EQ(opened_, QStringList{b->tempName});
@@ -264,14 +273,43 @@ TEST_F(MonitorCommands, AFailedFileIsExtractedOrReinsertedIntoItsFolder) {
                                                CFileLogWnd::commandReinsert, CFileLogWnd::commandExplore,
                                                CFileLogWnd::commandOpen}));
   monitor().runCommand(CFileLogWnd::commandExtract, 0);
+  ASSERT_TRUE(copied());
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
   monitor().runCommand(CFileLogWnd::commandExplore, 0);
   EXPECT_EQ(opened_, QStringList{failFolder.path()});
   monitor().runCommand(CFileLogWnd::commandReinsert, 0);
+  ASSERT_TRUE(copied());
   EXPECT_EQ(testsupport::readFile(hotFolder.filePath(QStringLiteral("b.pdf"))), QByteArray("failed once"));
   EXPECT_FALSE(QFile::exists(failFile));
   monitor().runCommand(CFileLogWnd::commandReinsert, 0);
+  ASSERT_TRUE(copied());
   EXPECT_EQ(statuses_, (QStringList{"1 files copied", "1 files moved", "No files moved"}));
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(MonitorCommands, TheListAnswersWhileAnExtractedFileIsStillCopying) {
+  File* a = inWork(QStringLiteral("a.pdf"), fileReady, 1);
+  // The copy holds its worker until released, as a stalled share would.
+  std::binary_semaphore release(0);
+  std::atomic<bool> held = false, timedOut = false;
+  monitor().fileCopies().setCopier([&](const copyengine::CopyRequest& request, const copyengine::CopyControl& control) {
+    held = true;
+    timedOut = !release.try_acquire_for(std::chrono::seconds(10));
+    copyengine::copyFile(request, control);
+  });
+  monitor().runCommand(CFileLogWnd::commandExtract, rowOf(a));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return held.load(); }));
+  // The list goes on refreshing and sorting while the copy waits.
+  EXPECT_TRUE(monitor().timerPass());
+  monitor().sortByColumn(3);
+  EXPECT_EQ(monitor().monitorSettings().sortColumn, 3);
+  EXPECT_TRUE(statuses_.isEmpty());
+  EXPECT_TRUE(monitor().fileCopies().busy());
+  release.release();
+  ASSERT_TRUE(copied());
+  EXPECT_FALSE(timedOut.load());
+  EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("a.pdf"))), QByteArray("a.pdf"));
+  EXPECT_EQ(statuses_, QStringList{QStringLiteral("1 files copied")});
 }
 
 TEST_F(MonitorCommands, TheErrorOfAFailedLineOrAnUnrecognisedFileOpensItsDescription) {
@@ -469,6 +507,7 @@ TEST_F(MonitorCommands, SearchResultsGetTheMenuOfTheirListAndActOnTheirFiles) {
   monitor().runCommand(CFileLogWnd::commandOpen, rowFrom("alpha.pdf"));
   EXPECT_EQ(opened_, QStringList{waiting->tempName});
   monitor().runCommand(CFileLogWnd::commandExtract, rowFrom("alpha-old.pdf"));
+  ASSERT_TRUE(copied());
   EXPECT_EQ(testsupport::readFile(target_.filePath(QStringLiteral("alpha-old.pdf"))), QByteArray("failed"));
   // Results of two lists get no menu, and the status text says why.
   monitor().selectionModel()->select(monitor().model()->index(rowFrom("alpha-old.pdf"), 0),

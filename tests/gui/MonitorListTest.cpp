@@ -2,8 +2,8 @@
 // code, the active and waiting sorts, uploads moving out of their groups,
 // group rows that lose their files, the files announced and taken away in
 // batches, and the refresh periods.
-#include "gui/MonitorList.h"
-#include "gui/MonitorTableModel.h"
+#include "gui/monitor/MonitorList.h"
+#include "gui/monitor/MonitorTableModel.h"
 
 #include "model/files/File.h"
 #include "model/flow/FlowGroup.h"

@@ -1,7 +1,7 @@
 // The monitor rows' tones: what each state and view shows, and pictures and
 // tints that suit any palette.
-#include "gui/MonitorRowLook.h"
-#include "gui/MonitorTexts.h"
+#include "gui/monitor/MonitorRowLook.h"
+#include "gui/monitor/MonitorTexts.h"
 
 #include "model/files/File.h"
 

@@ -1,6 +1,6 @@
 // The monitor's row texts: the state name and status text of every state,
 // the waits, failed files and stopped flows, and the byte sizes.
-#include "gui/MonitorTexts.h"
+#include "gui/monitor/MonitorTexts.h"
 
 #include "model/files/File.h"
 #include "model/flow/FlowGroup.h"

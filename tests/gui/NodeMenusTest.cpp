@@ -1,9 +1,9 @@
 // The node menus as data: which entries each element gets by the state of
 // processing, of its flow and of the element.
-#include "gui/NodeMenus.h"
+#include "gui/flowview/NodeMenus.h"
 
 #include "actions/ActionFactory.h"
-#include "gui/FlowDiagramRules.h"
+#include "gui/flowview/FlowDiagramRules.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"

@@ -5,8 +5,8 @@
 
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
-#include "gui/CFlowView.h"
-#include "gui/NodeMenus.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/NodeMenus.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "model/flow/ActionNodeBase.h"

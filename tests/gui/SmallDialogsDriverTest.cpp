@@ -10,8 +10,8 @@
 #include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/ModelessDialog.h"
-#include "gui/CFlowView.h"
-#include "gui/FrameBackend.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "support/TestSupport.h"
 

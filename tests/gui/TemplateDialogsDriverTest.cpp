@@ -11,8 +11,8 @@
 #include "dialogs/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
 #include "dialogs/rename/CRenameRulesPage.h"
-#include "gui/CFlowView.h"
-#include "gui/NodeMenus.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/NodeMenus.h"
 #include "model/flow/FlowModel.h"
 #include "support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "app/Version.h"
 #include "app/cipher/PasswordCipher.h"
 #include "dialogs/Balloon.h"
-#include "gui/CStateStatusBar.h"
+#include "gui/mainframe/CStateStatusBar.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"

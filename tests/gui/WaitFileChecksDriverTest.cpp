@@ -7,7 +7,7 @@
 
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
-#include "gui/CFlowView.h"
+#include "gui/flowview/CFlowView.h"
 #include "model/files/File.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"

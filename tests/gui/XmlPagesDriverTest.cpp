@@ -4,7 +4,7 @@
 // the pages refused what they must; Cancel leaves Vandrel.XML as it was.
 // The XSLT test shows the sheet's output and the failing step's text. The
 // `shot` lines write the pictures of every page and dialog.
-#include "gui/FlowDiagramRules.h"
+#include "gui/flowview/FlowDiagramRules.h"
 #include "ActionSheetWindow.h"
 
 #include <gtest/gtest.h>

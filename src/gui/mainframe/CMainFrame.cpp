@@ -1,0 +1,468 @@
+#include "gui/mainframe/CMainFrame.h"
+
+#include "app/Logs.h"
+#include "controls/ST_SplitterWnd.h"
+#include "dialogs/DialogRunner.h"
+#include "dialogs/ModelessDialog.h"
+#include "dialogs/QtPrompts.h"
+#include "dialogs/ScreenFit.h"
+#include "gui/monitor/CFileLogWnd.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/CLoadingDlg.h"
+#include "gui/mainframe/CStateStatusBar.h"
+#include "gui/mainframe/ErrorListWindow.h"
+#include "gui/mainframe/FlowTrees.h"
+#include "gui/mainframe/FrameBackend.h"
+#include "gui/mainframe/MainFrameProfile.h"
+#include "model/files/File.h"
+#include "model/flow/FlowNode.h"
+#include "model/settings/RootSettings.h"
+#include "platform/Clock.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace gui {
+namespace {
+
+constexpr int stopped = ConnectionState::stopped;
+constexpr int yesNoExclamation = 0x34;
+constexpr int yesNoQuestion = 0x24;
+
+// The title: the product and the maker's address, then the mode.
+QString titleText(bool simpleMode) {
+  return QStringLiteral("Vandrel - vandrel.example") +
+         (simpleMode ? QStringLiteral(" (simple mode)") : QStringLiteral(" (advanced mode)"));
+}
+
+std::uintptr_t address(const void* object) { return reinterpret_cast<std::uintptr_t>(object); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLoadingDlg* loading, FrameStart start)
+    : backend_(backend), profile_(profile), loading_(loading), start_(std::move(start)),
+      ownPrompts_(start_.prompts ? nullptr : std::make_unique<dialogs::QtPrompts>(this)),
+      ownRunner_(start_.dialogRunner ? nullptr : std::make_unique<dialogs::ExecRunner>()),
+      prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
+      dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()) {
+  connect_ = start_.autoConnect;
+  OnCreateClient();
+  OnCreate();
+}
+
+CMainFrame::~CMainFrame() {
+  debugLog("~CMainFrame() ");
+  if (loader_.joinable()) loader_.join();
+  // A frame destroyed without closing (a test's) still leaves the channel.
+  channel_->detach();
+  platform::setGuiChannel(nullptr);
+}
+
+void CMainFrame::OnCreateClient() {
+  debugLog("CMainFrame::OnCreateClient");
+  outer_ = new controls::ST_SplitterWnd(0, profile_, false, this);
+  monitor_ = new CFileLogWnd(backend_);
+  // The monitor's command results ("%u files copied") go to the text pane.
+  monitor_->showStatusWith([this](const QString& text) { setStatusText(text); });
+  outer_->addView(0, monitor_);
+  middle_ = outer_->addSubDivision(1, true);
+  flowView_ = new CFlowView(backend_, {[this](const QString& text) { setStatusText(text); },
+                                        [this](const QString& text) {
+                                          channel_->messageBox(text, 0, platform::MessageBoxResult::ok);
+                                        },
+                                        [this](const QString& question) {
+                                          return channel_->messageBox(question, yesNoQuestion,
+                                                                      platform::MessageBoxResult::no) ==
+                                                 platform::MessageBoxResult::yes;
+                                        },
+                                        {},
+                                        [this] { monitor_->setSelectedFolders(flowView_->selectedFolders()); },
+                                        [this](const QString& question, const AffectedFiles& files, bool keepPossible) {
+                                          return runFileList(question, files, keepPossible);
+                                        },
+                                        [this](FolderNode& source, virtualAction* edited, FolderNode* destination) {
+                                          return editVirtualAction(source, edited, destination);
+                                        },
+                                        [this](FolderNode* current) { return chooseFolder(current); },
+                                        {},
+                                        {},
+                                        [this](FolderNode* folder) { return runFolderOptions(folder); },
+                                        [this] { return nodeDialogHost(); }});
+
+  middle_->addView(0, flowView_);
+  connectTemplateDialogs();
+  inner_ = middle_->addSubDivision(1, true);
+  groupView_ = new CGroupView(backend_, [this](FlowGroup*) {
+    flowView_->Refresh(CFlowView::clearOrdinary);
+    folderView_->refreshFolderTree(true);
+  });
+  inner_->addView(0, groupView_);
+  folderView_ = new CFolderView(backend_, *flowView_);
+  inner_->addView(1, folderView_);
+  setCentralWidget(outer_);
+}
+
+void CMainFrame::OnCreate() {
+  debugLog("CMainFrame::OnCreate");
+  channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
+  platform::setGuiChannel(channel_);
+  statusBar_ = new CStateStatusBar(this);
+  setStatusBar(statusBar_);
+  statusBar_->showState(connection_.shown());
+  buildMenu();
+  installFlowMenus();
+  loader_ = std::thread([this] {
+    loadSucceeded_ = backend_.load();
+    channel_->post(platform::GuiMessage::loadFinished, nullptr);
+  });
+  debugLog("main oninit finish");
+}
+
+void CMainFrame::loadFinished() {
+  if (loader_.joinable()) loader_.join();
+  if (!loadSucceeded_) {
+    // The settings could not be read: end without saving, so they are never overwritten.
+    debugLog("exiting without saving");
+    closing_ = true;
+    destroyed_ = true;
+    channel_->detach();
+    close();
+    return;
+  }
+  MainFrameProfile frameProfile(profile_);
+  const WindowRect rect = frameProfile.windowRect();
+  monitor_->applyMonitorSettings(frameProfile.monitorSettings(),
+                                 frameProfile.columnWidths(monitor_->fittedDefaultWidths()));
+  if (const auto number = frameProfile.mirrorArchiveFileNumber()) backend_.setMirrorArchiveFileNumber(*number);
+  setConnectionState(stopped, false);
+  setSplashText(loading_, "Drawing flow");
+  refreshFlowView();
+  outer_->restorePaneSizes();
+  rebuildFlowsMenu();
+  middle_->togglePane(1);
+  // A window saved on a larger screen (or at a smaller scale) opens whole on this one.
+  setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
+  show();
+  checkInstallPath();
+  if (connect_ && !closing_) {
+    setSplashText(loading_, "Connecting to Quorvane");
+    GUIConnect();
+  }
+  if (loading_) loading_->hide();
+  raise();
+  setWindowTitle(titleText(backend_.simpleMode()));
+  counterTimerId_ = startTimer(start_.counterPeriodMs);
+  updateCounters();
+  reportMissingComponents();
+  loaded_ = true;
+  if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
+    channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
+  }
+  if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::setSimpleMode(bool on) {
+  RootSettings* settings = backend_.rootSettings();
+  if (!settings) return;
+  settings->simplemode = on;
+  setWindowTitle(titleText(on));
+}
+
+void CMainFrame::checkInstallPath() {
+  // The stand-in registry lives in the program folder: a folder copied or
+  // moved elsewhere still names its old place.
+  platform::IniProfile registry(platform::joinPath(start_.programFolder, QStringLiteral("registry.ini")));
+  const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vandrel");
+  const QString stored = registry.getString(key, QStringLiteral("path")).left(500);
+  bool write = stored.isEmpty() || stored.compare(start_.programFolder, Qt::CaseInsensitive) == 0 || start_.multivandrel;
+  if (!write) {
+    const auto answer = channel_->messageBox(
+        platform::formatText("Serious Warning\nVandrel was started from a different path (%s) last time the program "
+                             "was run on this computer.\nAre you sure you still want to start Vandrel?",
+                             stored),
+        yesNoExclamation, platform::MessageBoxResult::yes);
+    write = answer == platform::MessageBoxResult::yes;
+    if (!write) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+  if (write && !registry.writeString(key, QStringLiteral("path"), start_.programFolder)) {
+    debugLog("CMainFrame::loadFinished key create %i", errno);
+  }
+}
+
+bool CMainFrame::GUIConnect() {
+  debugLog("GUIConnect");
+  setStatusText(QStringLiteral("Starting threads..."));
+  // The start saves the settings: the places in the diagram go with them.
+  flowView_->storePositions();
+  // Errors of the configuration keep processing off and show in the list.
+  if (showConfigurationCheck() || !backend_.startProcessing()) {
+    connect_ = false;
+    setStatusText(QStringLiteral("Vandrel stopped"));
+    return false;
+  }
+  connect_ = true;
+  monitor_->enableTimer(true);
+  setConnectionState(ConnectionState::connected, false);
+  // The workers run now; "Starting threads..." would stay until the next text.
+  setStatusText(QStringLiteral("Vandrel running"));
+  return true;
+}
+
+void CMainFrame::startStop() {
+  if (connect_) {
+    stop();
+  } else if (!backend_.schedulerRunning()) {
+    // While a stop is still under way, Start does nothing.
+    GUIConnect();
+  }
+}
+
+void CMainFrame::stop() {
+  monitor_->enableTimer(false);
+  setStatusText(QStringLiteral("Stopping threads..."));
+  connect_ = false;
+  debugLog("Stop polling because disconnect pressed");
+  backend_.requestStop();
+  if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == disconnectTimerId_) {
+    OnTimer(FT_DISCONNECT);
+  } else if (event->timerId() == counterTimerId_) {
+    updateCounters();
+    groupView_->showAlerts();
+  } else {
+    QMainWindow::timerEvent(event);
+  }
+}
+
+void CMainFrame::OnTimer(int timerId) {
+  debugLog("CMainFrame::OnTimer nIDEvent %lu", static_cast<unsigned long>(timerId));
+  if (timerId != FT_DISCONNECT) return;
+  debugLog("CMainFrame::OnTimer(FT_DISCONNECT), %lu", static_cast<unsigned long>(disconnectTimerId_));
+  // Code 9 and the timer race: whichever comes first completes the stop.
+  if (disconnectTimerId_ == 0) return;
+  killTimer(disconnectTimerId_);
+  disconnectTimerId_ = 0;
+  backend_.completeStop();
+  if (closing_) {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  setConnectionState(stopped, false);
+  setStatusText(QStringLiteral("Vandrel stopped"));
+  debugLog("disconnect in cmaninframe");
+  if (viewMode_ == flowWindowMode) refreshFlowView();
+}
+
+void CMainFrame::OnEndSession() {
+  debugLog("EndSession logoff %s", QStringLiteral("False"));
+  // A shut-down: the close goes through even with the GUI locked.
+  closing_ = true;
+  endSession_ = true;
+  close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (destroyed_) {
+    event->accept();
+    QCoreApplication::quit();
+    return;
+  }
+  debugLog("CMainFrame::OnClose connect is %s", connect_ ? QStringLiteral("true") : QStringLiteral("false"));
+  if (!loaded_) {
+    // The loader still fills the model: saving it now would write a half
+    // configuration. The close comes again when loading has finished.
+    closing_ = true;
+    event->ignore();
+    return;
+  }
+  if (backend_.guiLocked() && !closing_) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  const bool wasConnected = connect_;
+  connect_ = false;
+  if (loading_) {
+    loading_->setWindowTitle(QStringLiteral("Vandrel closing"));
+    loading_->show();
+  }
+  setSplashText(loading_, "Stopping Vandrel");
+  if (wasConnected) setSplashText(loading_, "Stopping threads");
+  if (backend_.schedulerRunning() || disconnectTimerId_ != 0) {
+    // Closes again when the scheduler has ended (code 9) or timer 7 fired.
+    monitor_->enableTimer(false);
+    backend_.requestStop();
+    if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
+    event->ignore();
+    return;
+  }
+  if (!saveForClose()) {
+    event->ignore();
+    return;
+  }
+  OnDestroy();
+  event->accept();
+  // The frame is the main window: its close ends the event loop (also when
+  // loading failed and it was never shown).
+  QCoreApplication::quit();
+}
+
+bool CMainFrame::saveForClose() {
+  refreshFlowView();
+  // The main-frame pointer goes null: workers' codes are dropped from here on.
+  channel_->detach();
+  backend_.endProcessing();
+  // "Exit without saving" of the error list.
+  if (!saveOnExit_) return true;
+  if (backend_.saveSettings()) return true;
+  setSplashText(loading_, "Error saving retrying in 2 seconds");
+  QThread::msleep(saveRetryMs);
+  if (backend_.saveSettings()) return true;
+  setSplashText(loading_, "Saving failed");
+  // The window stays open, so it takes the codes again (rows must still go
+  // before their files are freed).
+  channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
+  platform::setGuiChannel(channel_);
+  closing_ = false;
+  // Files and transfers freed while the channel was detached could not take
+  // their rows away: the rows are built again from what is still in work,
+  // before the message box's event loop lets the monitor's timer read them.
+  // Search results hold copies of their texts and stay.
+  if (monitor_->view() != viewSearch) monitor_->refreshRows();
+  channel_->messageBox(QStringLiteral("Error saving"), 0, platform::MessageBoxResult::ok);
+  refreshFlowView();
+  return false;
+}
+
+void CMainFrame::OnDestroy() {
+  debugLog("main window, destroy");
+  setSplashText(loading_, "Closing window");
+  MainFrameProfile frameProfile(profile_);
+  frameProfile.writeWindowRect(WindowRect::fromQRect(geometry()));
+  frameProfile.writeMonitorSettings(monitor_->monitorSettings());
+  frameProfile.writeColumnWidths(monitor_->columnWidths());
+  if (const auto number = backend_.mirrorArchiveFileNumber()) frameProfile.writeMirrorArchiveFileNumber(*number);
+  outer_->savePaneSizes();
+  profile_.writeString(QStringLiteral("Autostart"), QStringLiteral("value"), QString::number(backend_.autostartMode()));
+  platform::setGuiChannel(nullptr);
+  if (loading_) loading_->hide();
+  destroyed_ = true;
+}
+
+void CMainFrame::setConnectionState(int state, bool timeout) {
+  if (!channel_->hasWindow()) return;
+  if (connection_.set(state, timeout, platform::tickCount())) channel_->post(platform::GuiMessage::repaintState, nullptr);
+}
+
+void CMainFrame::updateCounters() {
+  if (const auto counts = backend_.counts()) {
+    statusBar_->updateCounters(counts->active, counts->waiting, counts->secondsToNextPoll);
+  }
+  if (connect_) setConnectionState(backend_.connectionState(), false);
+}
+
+// --- the GUI message protocol ---
+
+void CMainFrame::repaintState() { statusBar_->showState(connection_.shown()); }
+
+void CMainFrame::enableLogTimer(bool on) {
+  debugLog("enable logtimer %lu", on ? 1ul : 0ul);
+  monitor_->enableTimer(on);
+}
+
+void CMainFrame::addFileRow(std::shared_ptr<const PublishedFile> file) {
+  const std::shared_ptr<const FileStatus> status = file->status();
+  debugLog("add file to logwindow %x %s%s", static_cast<std::uintptr_t>(file->id()), status->folder, status->name);
+  monitor_->queueFile(std::move(file));
+}
+
+void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
+  debugLog("add socketfile to logwindow %x %s%s", address(transfer), QString(), QString());
+  monitor_->insertSocketFile(transfer);
+}
+
+void CMainFrame::checkConfigurationAndRefresh() {
+  backend_.checkConfiguration();
+  // While workers run the check is theirs to repeat (the gate before each
+  // pass): the window's check would change folder settings under them.
+  if (!backend_.schedulerRunning()) showConfigurationCheck();
+  refreshFlowView();
+}
+
+void CMainFrame::removeFileRows(FileId file) { monitor_->queueRemoval(file); }
+
+void CMainFrame::removeTransferRows(const CSocketSendData* transfer) { monitor_->deleteTransfer(transfer); }
+
+void CMainFrame::rebuildMonitorView() {
+  debugLog("GUI Message regresh file list ");
+  monitor_->refreshRows();
+}
+
+void CMainFrame::schedulerEnded() { OnTimer(FT_DISCONNECT); }
+
+// Codes 10 to 18 act on the diagram boxes of nodes.
+void CMainFrame::startAlertAnimation(const FlowNode* folder) { flowView_->startAlertAnimation(folder); }
+void CMainFrame::stopAlertAnimation(const FlowNode* folder) { flowView_->stopAlertAnimation(folder); }
+void CMainFrame::clearActionError(const FlowNode* action) { flowView_->clearActionError(action); }
+void CMainFrame::redrawNode(FlowNode* folder) { flowView_->refreshNode(folder); }
+void CMainFrame::showActionError(const FlowNode* action, int errorType, FileId, const QString& text) {
+  flowView_->showActionError(action, errorType, text);
+}
+void CMainFrame::setNodeCaption(const FlowNode* node, const QString& text) {
+  flowView_->setNodeCaption(node, text, platform::tickCount());
+}
+void CMainFrame::startBusyAnimation(FlowNode* node, int imageIndex) { flowView_->startBusyAnimation(node, imageIndex); }
+
+void CMainFrame::refreshFlowView() {
+  flowView_->Refresh(CFlowView::clearOrdinary);
+  groupView_->refresh();
+  folderView_->refreshFolderTree(true);
+}
+
+void CMainFrame::saveSettingsUnderLock() {
+  debugLog("G_SAVESETTINGS");
+  flowView_->storePositions();
+  backend_.saveSettingsUnderLock();
+}
+
+void CMainFrame::freeTransferWorkers() {
+  debugLog("G_DELETEPROGRESSFILES");
+  backend_.freeTransferWorkers();
+}
+
+void CMainFrame::destroyWindow(QWidget* window) { delete window; }
+
+std::intptr_t CMainFrame::captureClientArea(QImage* image) {
+  if (!image) return 0;
+  *image = grab().toImage();
+  return 1;
+}
+
+void CMainFrame::makeTopmost() {
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  show();
+}
+
+void CMainFrame::activateZipFile(FileId file) {
+  debugLog("G_ACTIVATEZIPFILE");
+  backend_.activateZipFile(file);
+}
+
+void CMainFrame::setStatusText(const QString& text) { statusBar_->setPaneText(StatusBarPresenter::textPane, text); }
+
+void CMainFrame::createPopupStatic(QWidget* window, int width, int height) {
+  QWidget* popup = window;
+  if (!popup) return;
+  popup->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  popup->setGeometry(0, 0, width + 2, height + 2);
+  popup->show();
+}
+
+}  // namespace gui

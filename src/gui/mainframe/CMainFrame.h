@@ -1,0 +1,317 @@
+// The program's one top-level window in window mode: the monitor list above,
+// the flow view beside the trees below (nested splitters), the status bar;
+// it starts the loader thread, finishes the start-up when loading is done,
+// starts and stops processing, and closes in order (stop the workers, wait
+// for them, save). Workers reach it only through the GUI channel it installs
+// (the main-frame pointer of the protocol), which it detaches just before the
+// final save.
+//
+// GUI thread only. The flags are the window's own; the workers poll the
+// engine's run flag, which the engine's stop clears.
+#pragma once
+
+#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "gui/mainframe/ConnectionState.h"
+#include "gui/mainframe/GuiProtocol.h"
+#include "gui/mainframe/MainMenu.h"
+#include "gui/mainframe/QtGuiChannel.h"
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace platform {
+class IniProfile;
+class WindowSystem;
+}
+
+namespace controls {
+class ST_SplitterWnd;
+}
+
+namespace dialogs {
+class CToolTipDlg;
+class DialogRunner;
+struct FolderDialogHooks;
+class ModelessDialog;
+struct OptionsHost;
+class Prompts;
+}  // namespace dialogs
+
+class FlowGroup;
+struct AffectedFiles;
+class virtualAction;
+class FolderNode;
+class templateType;
+class FlowNode;
+class QDialog;
+class QMenu;
+class QTimer;
+
+namespace gui {
+
+class CFileLogWnd;
+class CLoadingDlg;
+class CStateStatusBar;
+class CFlowView;
+class CFolderView;
+class CGroupView;
+class ErrorListWindow;
+class FrameBackend;
+
+struct FrameStart {
+  // The program folder, which the install-path check keeps in registry.ini.
+  QString programFolder{};
+  // Processing starts once loading is done (-regstart, service, crash restart).
+  bool autoConnect = false;
+  // -multivandrel: the install-path check always takes this folder.
+  bool multivandrel = false;
+  // Answers message boxes (none: real boxes).
+  QtGuiChannel::BoxAnswerer answerBox{};
+  // Timer 7: the stop of processing completes at the latest after this.
+  int disconnectTimeoutMs = 60'000;
+  // The status bar's counters are read this often.
+  int counterPeriodMs = 1000;
+  // The automatic switch to the next flow comes this often.
+  int autoSwitchPeriodMs = 20'000;
+  // Chooses a command of a flow menu (tree, tabs); 0: none (none: the menu pops up).
+  std::function<int(const std::vector<MainMenuItem>&)> chooseFlowCommand{};
+  // Run the dialogs and ask the operator (none: the toolkit's).
+  dialogs::DialogRunner* dialogRunner = nullptr;
+  dialogs::Prompts* prompts = nullptr;
+  // The desktop's windows for the dialog monitor's Test and Search (none: a
+  // desktop that shows no other program's windows).
+  platform::WindowSystem* windowSystem = nullptr;
+  // -uploadtodll: the Options sheet shows the External IIS page.
+  bool uploadToDll = false;
+  // The log-on autostart entry the Options sheet writes (empty: the user's own).
+  QString autostartEntry{};
+  // The InDesign stand-in the Options sheet's extraction test runs (empty: the one beside the program).
+  QString inDesignStandin{};
+  // Whether Ghostscript (its library and console program) is installed (none:
+  // looked for); without it the start-up says where to fetch it.
+  std::function<bool()> ghostscriptFound{};
+  // The Photoshop stand-in the Photoshop settings start when the engine has
+  // no Photoshop worker (empty: the one beside the program).
+  QString photoshopStandin{};
+};
+
+class CMainFrame : public QMainWindow, public GuiMessageHandler {
+ public:
+  static constexpr int FT_DISCONNECT = 7;
+  static constexpr int saveRetryMs = 2000;
+  // View modes: the flow window (diagram) or the configuration window (trees).
+  static constexpr int flowWindowMode = 32870;
+  static constexpr int configurationWindowMode = 32869;
+
+  CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLoadingDlg* loading, FrameStart start);
+  ~CMainFrame() override;
+
+  // The Start/Stop command: starts processing when it is off, else stops it.
+  void startStop();
+  // The Install dialog (Help > Install); true when Quorvane accepted the
+  // account. An accepted dialog with "Install basic sample flow" checked
+  // posts the first-run import (code 26).
+  bool runInstall();
+  // A command of the menu for `flow` (none: the current flow); while the GUI
+  // is locked only the lock command runs. A command's failure is shown in a
+  // message box.
+  void doCommand(int id, FlowGroup* flow = nullptr);
+  // What the menu's update rules look at.
+  MainMenuState menuState() const;
+  // The whole configuration check; its lines (if any) replace the error
+  // list. True when it found an error that keeps processing off.
+  bool showConfigurationCheck();
+  // The open error list; null when none.
+  QDialog* errorList() const;
+  QTimer& autoSwitchTimer() const { return *autoSwitchTimer_; }
+  bool GUIConnect();
+  void OnTimer(int timerId);
+  // The session ends (SIGTERM): the close goes through even with the GUI locked.
+  void OnEndSession();
+  void setConnectionState(int state, bool timeout);
+
+  bool connected() const { return connect_; }
+  bool closing() const { return closing_; }
+  bool stopPending() const { return disconnectTimerId_ != 0; }
+  CStateStatusBar& stateStatusBar() const { return *statusBar_; }
+  CFileLogWnd& monitorList() const { return *monitor_; }
+  controls::ST_SplitterWnd& outerSplitter() const { return *outer_; }
+  controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
+  QtGuiChannel& channel() const { return *channel_; }
+  bool loaded() const { return loaded_; }
+  CFlowView& flowView() const { return *flowView_; }
+  CGroupView& groupView() const { return *groupView_; }
+  CFolderView& folderView() const { return *folderView_; }
+
+  // GuiMessageHandler
+  void repaintState() override;
+  void enableLogTimer(bool on) override;
+  void addFileRow(std::shared_ptr<const PublishedFile> file) override;
+  void addSocketRow(const CSocketSendData* transfer) override;
+  void checkConfigurationAndRefresh() override;
+  void removeFileRows(FileId file) override;
+  void removeTransferRows(const CSocketSendData* transfer) override;
+  void rebuildMonitorView() override;
+  void schedulerEnded() override;
+  void startAlertAnimation(const FlowNode* folder) override;
+  void stopAlertAnimation(const FlowNode* folder) override;
+  void clearActionError(const FlowNode* action) override;
+  void refreshFlowView() override;
+  void redrawNode(FlowNode* folder) override;
+  void saveSettingsUnderLock() override;
+  void freeTransferWorkers() override;
+  void destroyWindow(QWidget* window) override;
+  std::intptr_t captureClientArea(QImage* image) override;
+  void makeTopmost() override;
+  void firstRunImport() override;
+  void firstRunMoreImports() override;
+  void rebuildFlowsMenu() override;
+  void activateZipFile(FileId file) override;
+  void loadFinished() override;
+  void showFirstRunDialog() override;
+  void setStatusText(const QString& text) override;
+  void showActionError(const FlowNode* action, int errorType, FileId file, const QString& format) override;
+  void setNodeCaption(const FlowNode* node, const QString& text) override;
+  void startBusyAnimation(FlowNode* node, int imageIndex) override;
+  void createPopupStatic(QWidget* window, int width, int height) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  void OnCreateClient();
+  void OnCreate();
+  void buildMenu();
+  void runCommand(int id, FlowGroup* flow);
+  // The commands that open dialogs (CMainFrameDialogs.cpp).
+  bool runDialogCommand(int id, FlowGroup* flow);
+  // The switch between the flow and the configuration window (CMainFrameViews.cpp).
+  bool runViewCommand(int id);
+  void showConfigurationWindow();
+  void showFlowWindow();
+  // View > Simple mode and Advanced mode.
+  void setSimpleMode(bool on);
+  // Help > Open Help, About and the web site (CMainFrameHelp.cpp).
+  bool runHelpCommand(int id);
+  void showAbout();
+  // At start-up: the link message for a missing component the operator has to fetch.
+  void reportMissingComponents();
+  // Runs a modal dialog through the window's runner and prompts, with the
+  // tooltip setting of the configuration.
+  int runFrameDialog(dialogs::CToolTipDlg& dialog);
+  void lockGui();
+  // File > Options and the Install dialog (CMainFrameOptions.cpp).
+  void openOptions();
+  dialogs::OptionsHost optionsHost();
+  // The folder options sheet of a folder box (none: a new box) and what its
+  // dialogs need of the window (CMainFrameFolders.cpp).
+  FolderNode* runFolderOptions(FolderNode* folder);
+  void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
+  // The Alert and Fetch Mail pages' services (CMainFrameFolderMail.cpp).
+  void fillFolderMailHooks(dialogs::FolderDialogHooks& hooks);
+  void toggleDiagramSetting(int id);
+  void setFlowLink(FlowGroup& flow);
+  void gotoFlowLink(const FlowGroup& flow);
+  // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
+  bool runToolCommand(int id);
+  // The find-folder window (modeless, one at a time) and what a result shows.
+  void openFindFolder();
+  void showFoundFolder(FolderNode& folder);
+  // The filename-template dialogs the diagram opens (CMainFrameTemplates.cpp).
+  void connectTemplateDialogs();
+  bool selectFilenameTemplate(FolderNode& folder, templateType* node);
+  bool orderFilenameTemplates(FolderNode& folder);
+  // The flows' commands, the Window menu and the flow menus (CMainFrameFlows.cpp).
+  bool runFlowCommand(int id, FlowGroup* flow);
+  void addFlowState(MainMenuState& state) const;
+  void installFlowMenus();
+  QMenu* windowMenu() const;
+  void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
+  void selectFlow(int index);
+  void autoSwitchStep();
+  void newFlow();
+  void deleteFlow(FlowGroup& flow);
+  // The file list dialog (CMainFrameFileList.cpp); its answer.
+  int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
+  // The folder list and the virtual-action dialog (CMainFrameFolderList.cpp).
+  // The folder list in a selection mode (`CSelectFolderDlg::SelectionMode`).
+  // `keepFolders`: a working copy of the caller may hold folders (no Delete).
+  FolderNode* chooseFolder(FolderNode* current, int mode = 0, bool keepFolders = false);
+  bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
+  void startStopFlow(FlowGroup& flow);
+  void duplicateFlow(FlowGroup& flow);
+  void exportFlow(FlowGroup& flow);
+  void importFlow();
+  void showSupportInfo();
+  void showErrorNode(FlowNode* node);
+  // What the node commands' dialogs need of the window; none before loading
+  // (CMainFrameNodeDialogs.cpp).
+  std::optional<dialogs::ActionSheetHost> nodeDialogHost();
+  // "Set description" of a flow's menu.
+  void describeFlow(FlowGroup& flow);
+  void stop();
+  void checkInstallPath();
+  bool saveForClose();
+  void OnDestroy();
+  void updateCounters();
+
+  FrameBackend& backend_;
+  platform::IniProfile& profile_;
+  CLoadingDlg* loading_;
+  FrameStart start_;
+  std::shared_ptr<QtGuiChannel> channel_;
+  CStateStatusBar* statusBar_ = nullptr;
+  CFileLogWnd* monitor_ = nullptr;
+  CFlowView* flowView_ = nullptr;
+  CGroupView* groupView_ = nullptr;
+  CFolderView* folderView_ = nullptr;
+  controls::ST_SplitterWnd* outer_ = nullptr;
+  controls::ST_SplitterWnd* middle_ = nullptr;
+  controls::ST_SplitterWnd* inner_ = nullptr;
+  std::unique_ptr<dialogs::Prompts> ownPrompts_;
+  std::unique_ptr<dialogs::DialogRunner> ownRunner_;
+  dialogs::Prompts* prompts_;
+  dialogs::DialogRunner* dialogRunner_;
+  std::unique_ptr<dialogs::ModelessDialog> findFolder_;
+  std::unique_ptr<dialogs::ModelessDialog> regExTest_;
+  ConnectionState connection_;
+  std::thread loader_;
+  std::atomic<bool> loadSucceeded_ = false;
+  bool loaded_ = false;
+  int viewMode_ = flowWindowMode;
+  bool connect_ = false;
+  bool closing_ = false;
+  bool endSession_ = false;
+  bool destroyed_ = false;
+  int disconnectTimerId_ = 0;
+  int counterTimerId_ = 0;
+  QTimer* autoSwitchTimer_ = nullptr;
+  bool autoSwitch_ = false;
+  bool saveOnExit_ = true;
+  std::unique_ptr<ErrorListWindow> errorList_;
+
+  // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
+  // the Install dialog when the operator wants Quorvane, and the sample flows.
+  // The Install dialog; on OK the settings are saved and, when the sample
+  // flows were asked for, the first-run import is posted (`samplesPosted`).
+  int runInstallDialog(bool* samplesPosted);
+  void openFirstRunGuide();
+  // Imports a sample flow file of the program through the import wizard.
+  void importSampleFlow(const QString& name, bool makeCurrent);
+  // Imports the flow file at `path` through the wizard; false when refused or cancelled.
+  bool importFlowFile(const QString& path, bool makeCurrent);
+  std::unique_ptr<dialogs::ModelessDialog> firstRun_;
+  // "Insert background picture" of a flow's menu (CMainFrameDialogs.cpp).
+  void insertBackgroundPicture(FlowGroup& flow);
+  // "Save picture of flow": the diagram as PNG or SVG.
+  void saveFlowPicture(const FlowGroup& flow);
+  std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
+};
+
+}  // namespace gui

@@ -1,0 +1,363 @@
+// The main window's flows: the Flow popup's commands on one flow (new,
+// delete, start or stop, duplicate, export, import), the Window menu of
+// flows, the flow menus of the flow tree and of the tab strip, the
+// automatic switch between flows, the error list of the configuration check
+// and Support Info. Every dialog runs through the window's runner and prompts.
+#include "gui/mainframe/CMainFrame.h"
+
+#include "app/CWException.h"
+#include "app/Logs.h"
+#include "controls/DiagramItems.h"
+#include "dialogs/CDuplicateFlowDlg.h"
+#include "dialogs/CEditActionNameDlg.h"
+#include "dialogs/CImportFlowDlg.h"
+#include "dialogs/CSaveFlowDlg.h"
+#include "dialogs/CSearchReplaceDlg.h"
+#include "dialogs/CSupportInfoDlg.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/Prompts.h"
+#include "dialogs/SheetForm.h"
+#include "dialogs/folders/CFolderSettingsDlg.h"
+#include "dialogs/folders/FolderDialogHooks.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/ErrorListWindow.h"
+#include "gui/mainframe/FileListAnswer.h"
+#include "gui/mainframe/FlowMenu.h"
+#include "gui/mainframe/FlowTrees.h"
+#include "gui/mainframe/FrameBackend.h"
+#include "model/flow/AffectedFiles.h"
+#include "model/flow/CErrorCheck.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FlowTree.h"
+#include "model/settings/FlowImport.h"
+#include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
+
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace gui {
+
+namespace {
+
+// A line of the error list may outlive its element: it is shown only while
+// it is still in the tree.
+bool inTree(const FlowNode& root, const FlowNode* node) {
+  if (&root == node) return true;
+  return std::any_of(root.children().begin(), root.children().end(),
+                     [node](const FlowNode* child) { return inTree(*child, node); });
+}
+
+int flowIndex(const FlowModel& model, const FlowGroup* flow) {
+  const std::vector<FlowGroup*> flows = model.flows();
+  const auto found = std::find(flows.begin(), flows.end(), flow);
+  return found == flows.end() ? -1 : int(found - flows.begin());
+}
+
+}  // namespace
+
+QMenu* CMainFrame::windowMenu() const {
+  for (QAction* action : menuBar()->actions()) {
+    if (action->menu() && action->menu()->title() == windowPopupTitle) return action->menu();
+  }
+  return nullptr;
+}
+
+void CMainFrame::installFlowMenus() {
+  autoSwitchTimer_ = new QTimer(this);
+  autoSwitchTimer_->setInterval(start_.autoSwitchPeriodMs);
+  connect(autoSwitchTimer_, &QTimer::timeout, this, [this] { autoSwitchStep(); });
+  groupView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(groupView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QTreeWidgetItem* item = groupView_->itemAt(at);
+    FlowModel* model = backend_.flowModel();
+    FlowNode* element = item ? CFolderView::elementOf(item) : nullptr;
+    FlowGroup* flow = nullptr;
+    for (FlowGroup* known : model ? model->flows() : std::vector<FlowGroup*>{}) {
+      if (known == element) flow = known;
+    }
+    showFlowMenu(groupView_->viewport()->mapToGlobal(at), flow, false);
+  });
+  QTabBar& tabs = flowView_->tabs();
+  tabs.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (backend_.guiLocked()) return;
+    const int tab = flowView_->tabs().tabAt(at);
+    FlowModel* model = backend_.flowModel();
+    const std::vector<FlowGroup*> flows = model ? model->flows() : std::vector<FlowGroup*>{};
+    FlowGroup* flow = tab >= 0 && std::size_t(tab) < flows.size() ? flows[std::size_t(tab)] : nullptr;
+    showFlowMenu(flowView_->tabs().mapToGlobal(at), flow, true);
+  });
+  if (QMenu* menu = windowMenu()) {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+      const MainMenuState state = menuState();
+      for (QAction* action : menu->actions()) {
+        const MainMenuItemState shown = mainMenuItemState({action->data().toInt(), action->text(), {}}, state);
+        action->setCheckable(true);
+        action->setChecked(shown.checked);
+      }
+    });
+  }
+}
+
+void CMainFrame::rebuildFlowsMenu() {
+  QMenu* menu = windowMenu();
+  FlowModel* model = backend_.flowModel();
+  if (!menu || !model) return;
+  menu->clear();
+  QStringList names;
+  for (const FlowGroup* flow : model->flows()) names << flow->name;
+  for (const MainMenuItem& item : windowMenuItems(names)) {
+    QAction* action = menu->addAction(item.text);
+    action->setData(item.id);
+    connect(action, &QAction::triggered, this, [this, id = item.id] { doCommand(id); });
+  }
+}
+
+void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) {
+  const std::vector<MainMenuItem> items =
+      flowContextMenu({flow != nullptr, flow && flow->stopped, flow && !flow->link.isEmpty(), fromTabs});
+  int chosen = 0;
+  if (start_.chooseFlowCommand) {
+    chosen = start_.chooseFlowCommand(items);
+  } else {
+    QMenu menu(this);
+    for (const MainMenuItem& item : items) menu.addAction(item.text)->setData(item.id);
+    if (const QAction* action = menu.exec(at)) chosen = action->data().toInt();
+  }
+  if (chosen != 0) doCommand(chosen, flow);
+}
+
+void CMainFrame::addFlowState(MainMenuState& state) const {
+  const FlowModel* model = backend_.flowModel();
+  if (!model) return;
+  state.flowCount = int(model->flows().size());
+  state.currentFlowIndex = flowIndex(*model, model->currentFlow);
+  state.currentFlowStopped = model->currentFlow && model->currentFlow->stopped;
+  state.autoSwitch = autoSwitch_;
+}
+
+bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
+  if (id >= mainFirstFlow && id <= mainLastFlow) {
+    selectFlow(id - mainFirstFlow);
+    return true;
+  }
+  switch (id) {
+    case mainNewFlow:
+      newFlow();
+      return true;
+    case mainDeleteFlow:
+      if (flow) deleteFlow(*flow);
+      return true;
+    case mainStopFlow:
+      if (flow) startStopFlow(*flow);
+      return true;
+    case mainDuplicateFlow:
+      if (flow) duplicateFlow(*flow);
+      return true;
+    case mainExportFlow:
+      if (flow) exportFlow(*flow);
+      return true;
+    case mainImportFlow:
+      importFlow();
+      return true;
+    case mainAutoSwitch:
+      autoSwitch_ = !autoSwitch_;
+      if (autoSwitch_) {
+        autoSwitchTimer_->start();
+      } else {
+        autoSwitchTimer_->stop();
+      }
+      return true;
+    case mainSupportInfo:
+      showSupportInfo();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMainFrame::selectFlow(int index) {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return;
+  const std::vector<FlowGroup*> flows = model->flows();
+  if (index < 0 || std::size_t(index) >= flows.size()) return;
+  flowView_->Clear(CFlowView::clearTab, true);
+  if (!backend_.guiLocked()) model->currentFlow = flows[std::size_t(index)];
+  refreshFlowView();
+}
+
+void CMainFrame::autoSwitchStep() {
+  FlowModel* model = backend_.flowModel();
+  if (!autoSwitch_ || !model || !backend_.schedulerRunning()) return;
+  const int count = int(model->flows().size());
+  if (count < 2) return;
+  QTabBar& tabs = flowView_->tabs();
+  // The tab's own selection handler makes its flow the current one.
+  tabs.setCurrentIndex((tabs.currentIndex() + 1) % count);
+}
+
+void CMainFrame::newFlow() {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return;
+  auto flow = std::make_unique<FlowGroup>();
+  dialogs::CEditActionNameDlg dialog(dialogs::CEditActionNameDlg::renameNode, flow.get(), QStringLiteral("New flow name"),
+                                     {});
+  if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK) {
+    if (viewMode_ == flowWindowMode) flowView_->Clear(CFlowView::clearOrdinary, true);
+    model->currentFlow = &static_cast<FlowGroup&>(addFlowNode(model->root(), std::move(flow)));
+    rebuildFlowsMenu();
+  }
+  refreshFlowView();
+}
+
+void CMainFrame::deleteFlow(FlowGroup& flow) {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return;
+  const QString question = QStringLiteral("Delete flow : \"%1\"").arg(flow.name);
+  const AffectedFiles files = listAffectedFiles(*model, flow, &flow);
+  if (files.heldByWorker) throwW("Files of \"%s\" are being processed: delete it when they are done", flow.name);
+  if (files.files.empty() ? !prompts_->askYesNo(question)
+                          : !removalMayGoOn(runFileList(question, files, false), files, flow, *model, backend_)) {
+    return;
+  }
+  if (viewMode_ == flowWindowMode) {
+    flowView_->Clear(CFlowView::clearOrdinary, true);
+  } else {
+    folderView_->refreshFolderTree(false);
+  }
+  ::deleteFlow(*model, flow);
+  backend_.failOrphanedWaitFiles();
+  rebuildFlowsMenu();
+  refreshFlowView();
+}
+
+void CMainFrame::startStopFlow(FlowGroup& flow) {
+  if (flow.hasError && flow.stopped) throwW("Flow %s has fatal error and cannot be started", flow.name);
+  flow.stopped = !flow.stopped;
+  if (connect_) backend_.wakeScheduler();
+  refreshFlowView();
+}
+
+void CMainFrame::duplicateFlow(FlowGroup& flow) {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return;
+  dialogs::CDuplicateFlowDlg dialog(*model, flow);
+  if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return;
+  rebuildFlowsMenu();
+  refreshFlowView();
+}
+
+void CMainFrame::exportFlow(FlowGroup& flow) {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return;
+  dialogs::CSaveFlowDlg dialog(*settings, flow, backend_.flowsFolder(), *prompts_,
+                              [this] { flowView_->storePositions(); });
+  dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+}
+
+void CMainFrame::importFlow() {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return;
+  const std::optional<QString> path =
+      prompts_->chooseFile(QStringLiteral("Import flow"), QStringLiteral("Flow (*.xml)"), false);
+  if (path) importFlowFile(*path, true);
+}
+
+bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return false;
+  FlowImportOptions options;
+  options.makeCurrent = makeCurrent;
+  {
+    std::lock_guard lock(settings->settingsLock());
+    options.importFolder = settings->settings().importfolder;
+  }
+  options.automatic = false;
+  // The operator sees every folder row and confirms the pairing.
+  options.joinSourceFolders = true;
+  // Read (and refused) before the wizard shows; the configuration is
+  // touched only when it finishes.
+  const auto askSearchReplace = [this](const QString& caption) -> std::optional<std::pair<QString, QString>> {
+    dialogs::CSearchReplaceDlg dialog(caption);
+    if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return std::nullopt;
+    return std::pair(dialog.search(), dialog.replace());
+  };
+  auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, path, options, *prompts_, askSearchReplace);
+  // A folder of the file is edited where it stands; the import creates it later.
+  wizard->setEditFolder([this](FolderNode& folder) {
+    dialogs::FolderDialogHooks hooks;
+    fillFolderHooks(hooks);
+    dialogs::CFolderSettingsDlg dialog(hooks, &folder, false, backend_.simpleMode());
+    return runFrameDialog(dialog) == dialogs::IDOK;
+  });
+  // A cancelled wizard changes nothing, not even the diagram's places.
+  if (dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return false;
+  wizard.reset();
+  channel_->post(platform::GuiMessage::rebuildFlowsMenu, nullptr);
+  showConfigurationCheck();
+  refreshFlowView();
+  return true;
+}
+
+void CMainFrame::showSupportInfo() {
+  dialogs::CSupportInfoDlg dialog(backend_.supportInfo(), windowTitle(), start_.programFolder, *prompts_);
+  dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
+}
+
+QDialog* CMainFrame::errorList() const { return errorList_ ? &errorList_->form() : nullptr; }
+
+bool CMainFrame::showConfigurationCheck() {
+  const std::shared_ptr<CErrorCheck> check = backend_.checkConfigurationForList();
+  errorList_.reset();
+  if (!check) return false;
+  if (check->messages().empty() && check->missingFolders().isEmpty()) return check->hasError();
+  // While processing runs, lines of stopped flows alone show no list.
+  if (backend_.schedulerRunning() && int(check->messages().size()) <= check->stoppedCount()) return check->hasError();
+  std::vector<dialogs::ErrorLine> lines;
+  for (const CheckMessage& message : check->messages()) lines.push_back({message.text, message.node});
+  dialogs::CErrorListDlg::Requests requests;
+  requests.showNode = [this](FlowNode* node) { showErrorNode(node); };
+  // Posted: the list is replaced by the check, not from its own button.
+  requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
+  requests.exitWithoutSaving = [this] {
+    saveOnExit_ = false;
+    close();
+  };
+  errorList_ = std::make_unique<ErrorListWindow>(std::move(lines), check->missingFolders(), *prompts_,
+                                                 std::move(requests), this);
+  return check->hasError();
+}
+
+void CMainFrame::showErrorNode(FlowNode* node) {
+  FlowModel* model = backend_.flowModel();
+  if (!model || !inTree(model->root(), node)) return;
+  FlowGroup* flow = node->getFlow();
+  if (!flow) return;
+  if (viewMode_ == flowWindowMode) {
+    flowView_->Clear(CFlowView::clearOrdinary, true);
+    model->currentFlow = flow;
+    refreshFlowView();
+    if (controls::DiagramBox* box = flowView_->boxOf(node)) {
+      flowView_->diagram().selectOnly(box);
+    } else if (controls::DiagramArrow* arrow = flowView_->arrowOf(node)) {
+      // An action: its arrow is highlighted.
+      flowView_->diagram().selectOnly(nullptr);
+      arrow->setSelected(true);
+      arrow->ensureVisible();
+    }
+  } else {
+    model->currentFlow = flow;
+    groupView_->selectTreeItem(flow);
+    folderView_->refreshFolderTree(true);
+    if (QTreeWidgetItem* item = folderView_->itemOf(node)) folderView_->setCurrentItem(item);
+  }
+}
+
+}  // namespace gui

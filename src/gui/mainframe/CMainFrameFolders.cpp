@@ -1,0 +1,113 @@
+// The folder options sheet of a folder box and what the folder dialogs need
+// of the window: its runner and prompts, the model and the engine's checks.
+#include "gui/mainframe/CMainFrame.h"
+
+#include "app/CommandLine.h"
+#include "app/ProgramPaths.h"
+#include "dialogs/Prompts.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/SheetForm.h"
+#include "dialogs/folders/CFolderOptionsPage.h"
+#include "dialogs/folders/CFolderSettingsDlg.h"
+#include "dialogs/folderlist/CFolderCompare.h"
+#include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
+#include "dialogs/folderlist/CSubfoldersDlg.h"
+#include "dialogs/description/CDescriptionPage.h"
+#include "engine/startup/EngineSettings.h"
+#include "engine/upload/FtpSession.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/FileListAnswer.h"
+#include "gui/mainframe/FrameBackend.h"
+#include "model/flow/AffectedFiles.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/VirtualAction.h"
+#include "model/quorvane/WaitFiles.h"
+#include "model/settings/RootSettings.h"
+#include "platform/IniProfile.h"
+
+#include <QDir>
+
+namespace gui {
+
+void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
+  hooks.model = backend_.flowModel();
+  hooks.prompts = prompts_;
+  hooks.runDialog = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
+  hooks.ftpRoot = [this] {
+    const RootSettings* settings = backend_.rootSettings();
+    if (!settings) return FtpRootSettings{};
+    const QString program = QDir(start_.programFolder).filePath(QStringLiteral("vandrel"));
+    return ftpRootSettingsFrom(*settings, ProgramPaths::forFolder(start_.programFolder, program), CommandLineSwitches{});
+  };
+  hooks.selectFolder = [this](FolderNode* preselected, int mode) { return chooseFolder(preselected, mode); };
+  hooks.testFolder = [this, ftpRoot = hooks.ftpRoot](FolderNode& typed) {
+    std::vector<std::unique_ptr<FolderNode>> folders;
+    folders.push_back(typed.copySettings());
+    dialogs::CRemoteFolderCheckDlg test(std::move(folders), ftpRoot(), start_.programFolder);
+    runFrameDialog(test);
+  };
+  hooks.editVirtualAction = [this](FolderNode& source, virtualAction& link) {
+    return editVirtualAction(source, &link, link.destination);
+  };
+  hooks.compareFolders = [this](FolderNode& folder) {
+    FlowModel* model = backend_.flowModel();
+    if (!model) return;
+    dialogs::CFolderCompare compare(*model, *prompts_, folder,
+                                    [this](dialogs::CToolTipDlg& nested) { return runFrameDialog(nested); });
+    runFrameDialog(compare);
+  };
+  hooks.subfolders = [this](FolderNode& folder) {
+    dialogs::CSubfoldersDlg subfolders(folder);
+    runFrameDialog(subfolders);
+  };
+  hooks.listAffectedFiles = [this](const QString& question, FolderNode& folder) {
+    FlowModel* model = backend_.flowModel();
+    if (!model) return false;
+    const AffectedFiles files = listAffectedFiles(*model, folder, model->currentFlow);
+    if (files.heldByWorker) {
+      prompts_->message(QStringLiteral("Files of \"%1\" are being processed: change it when they are done").arg(folder.name));
+      return false;
+    }
+    if (files.files.empty()) return prompts_->askYesNo(question);
+    return removalMayGoOn(runFileList(question, files, false), files, folder, *model, backend_);
+  };
+  hooks.checkDuplicates = [this](FolderNode& folder) {
+    waitFilesType* waiting = backend_.waitingFiles();
+    if (!waiting) return;
+    waiting->checkDuplicates(folder, backend_.schedulerRunning(), [this](const QString& message, bool offerDelete) {
+      if (offerDelete) return prompts_->askYesNo(message);
+      prompts_->message(message);
+      return false;
+    });
+  };
+  hooks.describeFolder = [this](FolderNode& folder) {
+    if (std::optional<dialogs::ActionSheetHost> host = nodeDialogHost()) dialogs::describeElement(folder, *host);
+  };
+  fillFolderMailHooks(hooks);
+  hooks.saveSettings = [this] { backend_.saveSettings(); };
+  hooks.processingRuns = [this] { return backend_.schedulerRunning(); };
+  hooks.diagramShown = viewMode_ == flowWindowMode;
+}
+
+FolderNode* CMainFrame::runFolderOptions(FolderNode* folder) {
+  FlowModel* model = backend_.flowModel();
+  if (!model) return nullptr;
+  const QString refusal = dialogs::CFolderOptionsPage::refusal(folder, backend_.schedulerRunning());
+  if (!refusal.isEmpty()) {
+    setStatusText(refusal);
+    return nullptr;
+  }
+  const QString profileSection = QStringLiteral("Settings");
+  const QString profileKey = QStringLiteral("lastfolder");
+  QString lastFolder = profile_.getString(profileSection, profileKey);
+  const QString lastBefore = lastFolder;
+  dialogs::FolderDialogHooks hooks;
+  hooks.lastFolder = &lastFolder;
+  fillFolderHooks(hooks);
+  dialogs::CFolderOptionsPage sheet(hooks, folder, model->currentFlow, backend_.simpleMode());
+  const int result = dialogs::runSheet(sheet, *dialogRunner_, *prompts_, this);
+  if (lastFolder != lastBefore) profile_.writeString(profileSection, profileKey, lastFolder);
+  return result == dialogs::IDOK ? sheet.folder() : nullptr;
+}
+
+}  // namespace gui

@@ -1,0 +1,108 @@
+// What the dialogs of the node commands (the action sheet, the description
+// sheet) need of the window: the loaded model and settings, the window's
+// runner and prompts, the folder list, the check, the save and the SMS test.
+#include "gui/mainframe/CMainFrame.h"
+
+#include "app/ProgramPaths.h"
+#include "dialogs/CMessageDlg.h"
+#include "dialogs/ModelessDialog.h"
+#include "dialogs/Prompts.h"
+#include "engine/EngineServices.h"
+#include "dialogs/description/CDescriptionPage.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/FrameBackend.h"
+#include "indesign/CInDesign.h"
+#include "indesign/CPhotoShop.h"
+#include "indesign/InDesignWorker.h"
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+#include "model/flow/FolderNode.h"
+#include "model/settings/SettingsFile.h"
+#include "platform/IniProfile.h"
+#include "platform/Paths.h"
+#include "standins/DistillerProfiles.h"
+
+#include <QCoreApplication>
+
+namespace gui {
+
+namespace {
+
+// The PDF Profile page waits at most this long for each InDesign answer.
+constexpr std::chrono::milliseconds presetCallLimit{10'000};
+
+// Stops the page's own Photoshop worker when the page lets it go.
+struct PagePhotoshop {
+  std::shared_ptr<CPhotoShop> worker;
+  ~PagePhotoshop() { worker->stop(true); }
+};
+
+// The engine's Photoshop worker; without one (no engine of the full
+// program) a worker of the page's own, stopped when the page closes.
+std::shared_ptr<CPhotoShop> photoshopForPage(FrameBackend& backend, const FrameStart& start,
+                                            const platform::IniProfile& profile) {
+  if (auto worker = backend.photoshopWorker()) return worker;
+  PhotoshopEnvironment environment =
+      photoshopEnvironmentFor(start.programFolder, profile, std::make_shared<EngineServices>());
+  if (!start.photoshopStandin.isEmpty()) environment.application.defaultProgram = start.photoshopStandin;
+  auto owner = std::make_shared<PagePhotoshop>(PagePhotoshop{std::make_shared<CPhotoShop>(std::move(environment))});
+  return std::shared_ptr<CPhotoShop>(owner, owner->worker.get());
+}
+
+}  // namespace
+
+std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
+  FlowModel* model = backend_.flowModel();
+  SettingsFile* file = backend_.settingsFile();
+  if (!model || !file) return std::nullopt;
+  dialogs::ActionSheetHost host{*model, file->metaFields(), file->settings(), *dialogRunner_, *prompts_, this};
+  host.simpleMode = backend_.simpleMode();
+  host.processingOn = backend_.schedulerRunning();
+  host.chooseFolder = [this](FolderNode* current, int mode) { return chooseFolder(current, mode, true); };
+  // The check runs again before the next pass.
+  host.recheck = [this](FlowNode&) { backend_.checkConfiguration(); };
+  host.saveSettings = [this] {
+    flowView_->storePositions();
+    backend_.saveSettings();
+  };
+  host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
+  host.mail = backend_.mailEnvironment();
+  host.userIconsFolder = backend_.userIconsFolder();
+  host.waitFiles = backend_.waitingFiles();
+  host.projectsFile = backend_.projectsFile();
+  host.pitstopResources = backend_.pitstopResources();
+  host.distillerProfiles = [] {
+    const platform::IniProfile registry(platform::joinPath(platform::programFolder(), QStringLiteral("registry.ini")));
+    return platform::standin::DistillerProfiles::fromRegistry(registry).names();
+  };
+  // The presets come over a connection of the page's own (the worker's
+  // belongs to its thread), in calls bounded by the time limit below.
+  InDesignEnvironment inDesign = inDesignEnvironmentFor(
+      ProgramPaths::forFolder(start_.programFolder, QCoreApplication::applicationFilePath()), profile_, nullptr);
+  if (!start_.inDesignStandin.isEmpty()) inDesign.launch.program = start_.inDesignStandin;
+  inDesign.launch.callTimeout = presetCallLimit;
+  host.pdfPresets = [inDesign] {
+    CInDesign worker(inDesign);
+    return worker.getPdfPresets();
+  };
+  host.photoshopWorker = [this] { return photoshopForPage(backend_, start_, profile_); };
+  auto messageWindow = std::make_shared<dialogs::ModelessDialog>();
+  host.messageWindow = [this, messageWindow](const QString& text) {
+    if (text.isEmpty()) {
+      messageWindow->close();
+    } else {
+      messageWindow->open(std::make_unique<dialogs::CMessageDlg>(text), *prompts_, this);
+    }
+  };
+  return host;
+}
+
+void CMainFrame::describeFlow(FlowGroup& flow) {
+  std::optional<dialogs::ActionSheetHost> host = nodeDialogHost();
+  if (!host || !dialogs::describeElement(flow, *host)) return;
+  // The name may have changed: the Window menu and the tabs show it.
+  rebuildFlowsMenu();
+  flowView_->Refresh(CFlowView::clearOrdinary);
+}
+
+}  // namespace gui

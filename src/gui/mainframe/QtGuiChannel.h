@@ -1,0 +1,82 @@
+// The GUI channel of the window session: posted codes become events queued
+// to the GUI thread, sent codes a blocking invoke on it (a direct call when
+// the sender is the GUI thread itself). Every code reaches the handler through
+// dispatchGuiMessage / dispatchGuiRecord; a record travels inside its event,
+// so it is freed when the event is, handled or not.
+//
+// Code 4 (a file's row) from another thread joins the window's queue of
+// announced files under a lock of its own and the sender goes on: the file
+// is the window's before it moves on, and the code 7 of its row, posted
+// later, comes after the one event that hands the queue to the GUI thread.
+// The sender never waits for the GUI thread, which may be painting.
+//
+// detach() is the main-frame pointer going null: from then on posts and sends
+// are dropped (sends answer 0) and queued codes are dropped on delivery.
+//
+// Qt has no re-entrant message pump: a sender that blocks while holding a
+// lock the GUI thread waits for (the active-files lock, the log lock)
+// deadlocks. Senders leave such locks before they send.
+#pragma once
+
+#include "gui/mainframe/GuiProtocol.h"
+#include "platform/GuiChannel.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace gui {
+
+class QtGuiChannel final : public platform::GuiChannel {
+ public:
+  // Answers a message box on the GUI thread (the driver of the tests records them).
+  using BoxAnswerer = std::function<platform::MessageBoxResult(const QString& text, int style)>;
+
+  // Made on the GUI thread, whose event loop delivers the codes.
+  explicit QtGuiChannel(GuiMessageHandler& handler, BoxAnswerer answerBox = {});
+  ~QtGuiChannel() override;
+  QtGuiChannel(const QtGuiChannel&) = delete;
+  QtGuiChannel& operator=(const QtGuiChannel&) = delete;
+
+  void detach();
+
+  void post(platform::GuiMessage code, platform::GuiObject object) override;
+  std::intptr_t send(platform::GuiMessage code, platform::GuiObject object) override;
+  void postRecord(platform::GuiRecord code, std::unique_ptr<logEntryType> record) override;
+  // A box only on the GUI thread; other threads get the fallback at once.
+  platform::MessageBoxResult messageBox(const QString& text, int style,
+                                        platform::MessageBoxResult fallback) override;
+  bool hasWindow() const override { return handler_.load() != nullptr; }
+
+  // Raw codes, for the protocol's own tests of codes outside the catalogue.
+  void postCode(int code, platform::GuiObject object);
+  std::intptr_t sendCode(int code, platform::GuiObject object);
+  void postRecordCode(int code, std::unique_ptr<logEntryType> record);
+
+ private:
+  class Receiver;
+  bool onGuiThread() const;
+
+  // Code 4 from another thread: queued, one event posted for the whole queue.
+  void announceFile(platform::GuiObject object);
+  // On the GUI thread: the announced files to the handler, in their order.
+  void deliverAnnounced();
+
+  std::atomic<GuiMessageHandler*> handler_;
+  BoxAnswerer answerBox_;
+  std::unique_ptr<Receiver> receiver_;
+  std::mutex announcedLock_;
+  std::vector<platform::GuiObject> announced_;
+};
+
+// Shows a message box on the GUI thread: `style` carries the system's button
+// flags (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No,
+// 5 Retry/Cancel) and icon flags (0x10 stop, 0x20 question, 0x30 exclamation,
+// 0x40 information).
+platform::MessageBoxResult showMessageBox(const QString& text, int style);
+
+}  // namespace gui
