@@ -5,6 +5,7 @@
 // either sheet leaves Vandrel.XML as it was.
 #include "GuiDriver.h"
 
+#include "controls/DiagramItems.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/flowview/CFlowView.h"
