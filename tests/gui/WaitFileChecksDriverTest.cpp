@@ -32,6 +32,10 @@ class WaitFileChecks : public testing::Test {
     QByteArray xml = testsupport::readFile(settings);
     xml.replace("type=\"MoveCopyFolder\" priority=\"1\"", "type=\"MoveCopyFolder\" waitstatusid=\"3\" priority=\"1\"");
     xml.replace("checkchange=\"2\"", "checkchange=\"2\" replaceexisting=\"2\"");
+    // The Server page, once left, keeps the folder its field gives ("/" for
+    // the demo's empty one) whatever the sheet's result: the demo gets that
+    // folder, so the Cancel below compares like with like.
+    xml.replace("<vandrel type=\"vandrel_setup\"", "<vandrel type=\"vandrel_setup\" quorvanefolder=\"/\"");
     testsupport::writeFile(settings, xml);
     driver_ = std::make_unique<guitest::GuiDriver>(home_, QStringLiteral("demo/In"));
     ASSERT_TRUE(driver_->waitUntilLoaded());
