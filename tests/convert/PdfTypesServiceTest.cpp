@@ -363,10 +363,12 @@ TEST(PdfTypesService, ASubFolderIsZippedAfterItsDelayAndJob10IsNotJob1) {
   ASSERT_TRUE(eventually([&] { return QFile::exists(out + QStringLiteral("a.zip")); })) << home.trace().right(3000).toStdString();
   // The folders wait for their quiet time, then for their removal from the hot folder.
   EXPECT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("CConvert::zipFile waiting delay to zip files")); }));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 3; }, 150'000)) << filesIn(out).join(u'|').toStdString();
+  // By their names: an archive still being written lies beside them under a name of its own.
+  const QStringList archives{QStringLiteral("Job1.zip"), QStringLiteral("Job10.zip"), QStringLiteral("a.zip")};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == archives; }, 150'000)) << filesIn(out).join(u'|').toStdString();
   EXPECT_TRUE(eventually([&] { return QDir(home.path(QStringLiteral("in-Zip"))).isEmpty(); }));
   stop(vandrel);
-  EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Job1.zip"), QStringLiteral("Job10.zip"), QStringLiteral("a.zip")}));
+  EXPECT_EQ(filesIn(out), archives);
   EXPECT_EQ(zipEntries(out + QStringLiteral("Job1.zip")), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("sub/b.pdf")}));
   EXPECT_EQ(zipEntries(out + QStringLiteral("Job10.zip")), QStringList{QStringLiteral("c.pdf")});
   EXPECT_EQ(zipEntries(out + QStringLiteral("a.zip")), QStringList{QStringLiteral("a.pdf")});
