@@ -23,7 +23,6 @@
 #include <QDialog>
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
@@ -387,11 +386,15 @@ TEST(ToolsDriver, TheSupportUploadsButtonAbortsARunningUpload) {
   testsupport::writeFile(folder.filePath(QStringLiteral("large.txt")), QByteArray(6000, 'x'));
   driver.play(QStringLiteral("menu 32953\ndropfiles %1\nwaittext 1 Abort\n").arg(folder.filePath(QStringLiteral("large.txt"))));
   EXPECT_EQ(shownOkText(driver), QStringLiteral("Abort"));
-  QElapsedTimer closing;
-  closing.start();
   driver.play(QStringLiteral("ok\n"));
   for (const QDialog* dialog : driver.frame().findChildren<QDialog*>()) EXPECT_FALSE(dialog->isVisible());
-  EXPECT_LT(closing.elapsed(), 10'000) << "Abort ends the upload at once";
+  // The dialog closed with the file only partly sent: Abort ended the upload
+  // rather than waiting for its two minutes.
+  qint64 sent = 0;
+  for (QDirIterator found(root.path(), QDir::Files, QDirIterator::Subdirectories); found.hasNext();) {
+    sent += QFileInfo(found.next()).size();
+  }
+  EXPECT_LT(sent, 6000) << "Abort ends the upload before the file is sent";
   EXPECT_FALSE(driver.closed());
 }
 
