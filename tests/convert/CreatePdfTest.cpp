@@ -15,12 +15,12 @@
 #include "model/files/File.h"
 #include "model/flow/FolderNode.h"
 #include "platform/Event.h"
+#include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -402,8 +402,9 @@ TEST_F(CreatePdfTest, ASixteenBitCmykTiffIsReadByConvert) {
   action_.downsampleType = 0;
   for (const char* compression : {"None", "LZW", "Zip"}) {
     const QString path = folder_.filePath(QStringLiteral("cmyk16.tif"));
-    ASSERT_EQ(QProcess::execute(convert, QStringList{"-size", "300x200", "xc:cyan", "-colorspace", "CMYK", "-depth",
-                                                     "16", "-compress", compression, path}),
+    ASSERT_EQ(testsupport::runProgram(convert, {"-size", "300x200", "xc:cyan", "-colorspace", "CMYK", "-depth", "16",
+                                                "-compress", compression, path})
+                  .exitCode,
               0);
     const ReadImage image = read("cmyk16.tif", readFile(path));
     EXPECT_EQ(image.bitmap.width, 300) << compression;

@@ -7,10 +7,10 @@
 #include "platform/streams/AfpInfo.h"
 #include "platform/streams/ResourceFork.h"
 #include "platform/streams/StreamStore.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
-#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -36,9 +36,10 @@ TEST(EpsPreviewService, AnEpsGetsATiffPreviewFinderTypeAndAPictFork) {
                           {}};
   home.writeSettings({&preview});
   // The preview of files Ghostscript cannot render.
-  ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("4x4"),
-                                                          QStringLiteral("xc:white"),
-                                                          QStringLiteral("tiff:") + home.path(QStringLiteral("default.tif"))}),
+  ASSERT_EQ(testsupport::runProgram(QStringLiteral("convert"),
+                                    {QStringLiteral("-size"), QStringLiteral("4x4"), QStringLiteral("xc:white"),
+                                     QStringLiteral("tiff:") + home.path(QStringLiteral("default.tif"))})
+                .exitCode,
             0);
   VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
   home.drop(QStringLiteral("line.eps"), eps, "Eps");

@@ -6,9 +6,9 @@
 #include "app/ProgramPaths.h"
 #include "convert/CConvert.h"
 #include "platform/IniProfile.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,7 +69,9 @@ TEST(ImageDecodeLimits, FlatPicturesAtTheirFormatsBestCompressionStillDecode) {
   QTemporaryDir dir;
   for (const auto& [name, options] : cases) {
     const QString path = dir.filePath(QLatin1String(name));
-    ASSERT_EQ(QProcess::execute(convert, QStringList{"-size", "1500x1000", "xc:white"} + options + QStringList{path}), 0);
+    ASSERT_EQ(testsupport::runProgram(convert, QStringList{"-size", "1500x1000", "xc:white"} + options + QStringList{path})
+                  .exitCode,
+              0);
     const image::DecodeResult result = image::decodeImage(testsupport::readFile(path));
     EXPECT_EQ(result.status, image::DecodeResult::decoded) << name << ": " << result.error.toStdString();
   }
@@ -85,8 +87,9 @@ TEST(ImageDecodeLimits, ATiffVariantTheReaderCannotHandleIsLeftToTheOtherReaders
   QTemporaryDir dir;
   for (const char* compression : {"None", "LZW", "Zip"}) {
     const QString path = dir.filePath(QStringLiteral("cmyk16-%1.tif").arg(QLatin1String(compression)));
-    ASSERT_EQ(QProcess::execute(convert, QStringList{"-size", "300x200", "gradient:red-blue", "-colorspace", "CMYK",
-                                                     "-depth", "16", "-compress", compression, path}),
+    ASSERT_EQ(testsupport::runProgram(convert, {"-size", "300x200", "gradient:red-blue", "-colorspace", "CMYK", "-depth",
+                                                "16", "-compress", compression, path})
+                  .exitCode,
               0);
     const image::DecodeResult result = image::decodeImage(testsupport::readFile(path));
     EXPECT_EQ(result.status, image::DecodeResult::notDecodable) << compression << ": " << result.error.toStdString();
