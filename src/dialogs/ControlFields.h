@@ -52,9 +52,10 @@ enum class ControlKind { edit, password, multiLine, check, radio, combo, list, l
 // the column goes below it in the same column; a group without a title only
 // starts a new block, without a frame.
 enum class Place { row, beside, column };
-// How wide a field is: the width of its row, a short number, or a path
-// (a label showing a path elides its middle).
-enum class Width { row, number, path };
+// How wide a field is: the width of its row, a short number, a path
+// (a label showing a path elides its middle), or half a row (a list of short
+// items that stands beside another).
+enum class Width { row, number, path, half };
 
 struct ControlSpec {
   int id = 0;

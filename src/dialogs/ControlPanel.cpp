@@ -115,10 +115,11 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
     case ControlKind::cellTable: {
       auto* cells = new controls::CXListCtrl(parent);
       const QStringList headings = spec.label.split(QLatin1Char('\t'));
-      const int width = std::max(150, 460 / int(headings.size()));
+      const int minimumWidth = spec.width == Width::half ? 240 : 480;
+      const int width = std::max(150, (minimumWidth - 20) / int(headings.size()));
       for (int column = 0; column < headings.size(); ++column) cells->InsertColumn(column, headings[column], Qt::AlignLeft, width);
       // A few rows: the Options sheet still fits a 1280 x 800 screen.
-      cells->setMinimumSize(480, 110);
+      cells->setMinimumSize(minimumWidth, 110);
       return cells;
     }
     case ControlKind::link:

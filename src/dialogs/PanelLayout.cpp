@@ -44,6 +44,7 @@ void applyWidth(const ControlSpec& spec, QWidget& widget) {
   const QFontMetrics metrics = widget.fontMetrics();
   switch (spec.width) {
     case Width::row:
+    case Width::half:
       break;
     case Width::number:
       // Ten digits and the frame.

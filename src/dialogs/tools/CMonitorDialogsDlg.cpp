@@ -32,7 +32,7 @@ CMonitorDialogsDlg::CMonitorDialogsDlg(const monitorDialogsType& settings, platf
                    {newText, ControlKind::button, QStringLiteral("New"), Place::column},
                    {deleteText, ControlKind::button, QStringLiteral("Delete")},
                    {0, ControlKind::group, QStringLiteral("Text Controls"), Place::beside},
-                   {controlList, ControlKind::cellTable, QStringLiteral("Control")},
+                   {controlList, ControlKind::cellTable, QStringLiteral("Control"), Place::row, Width::half},
                    {newControl, ControlKind::button, QStringLiteral("New"), Place::column},
                    {deleteControl, ControlKind::button, QStringLiteral("Delete")},
                    {0, ControlKind::group, {}},
