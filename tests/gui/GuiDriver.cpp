@@ -29,6 +29,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -142,6 +143,13 @@ void expectTidy(QDialog& dialog, const QString& name) {
   if (size.width() > 1000 || size.height() > 700) {
     throw std::runtime_error("GUI driver: " + name.toStdString() + " is " + std::to_string(size.width()) + " x " +
                              std::to_string(size.height()) + ", larger than 1000 x 700");
+  }
+  // Long pages scroll down; a page wider than its dialog hides its right side.
+  for (auto* area : dialog.findChildren<QScrollArea*>()) {
+    if (area->isVisibleTo(&dialog) && area->widget() &&
+        area->widget()->minimumSizeHint().width() > area->viewport()->width()) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " scrolls sideways to show its page");
+    }
   }
   for (auto* label : dialog.findChildren<QLabel*>()) {
     QWidget* field = fieldOfLabel(*label);
