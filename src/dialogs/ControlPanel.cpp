@@ -222,6 +222,8 @@ void fillCells(controls::CXListCtrl& cells, ControlState& state) {
             }
             break;
           case ControlState::CellKind::check:
+            // The box alone: the first column was inserted with the row's "1" or "0".
+            cells.SetItemText(row, column, QString());
             cells.SetCheckbox(row, column, text == QLatin1String("1") ? 1 : 0);
             break;
           case ControlState::CellKind::checkText:

@@ -202,10 +202,12 @@ void PanelLayout::flush() {
 void PanelLayout::finish() {
   flush();
   std::map<QBoxLayout*, bool> bandGrows;
+  for (const Column& column : columns_) bandGrows[column.band] = bandGrows[column.band] || column.grows;
   for (const Column& column : columns_) {
-    // Blocks keep to the top of a column where nothing takes the height.
-    if (!column.grows) column.column->addStretch();
-    bandGrows[column.band] = bandGrows[column.band] || column.grows;
+    // Blocks keep to the top of a column beside one that takes the height.
+    // A band where nothing grows gets none: its stretch would share the
+    // page's spare height with the one below the last band.
+    if (!column.grows && bandGrows[column.band]) column.column->addStretch();
   }
   bool anyGrows = false;
   for (const auto& [band, grows] : bandGrows) {
