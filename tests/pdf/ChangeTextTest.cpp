@@ -136,6 +136,28 @@ TEST_F(ChangeText, AMissingFontWarnsAndLeavesTheTextAlone) {
   EXPECT_EQ(testsupport::pdfPageText(output, 1), QStringLiteral("Alpha Beta Gamma"));
 }
 
+// Text a form draws is read, not rewritten: a change of it is reported as
+// not applied, and the form stays as it was.
+TEST_F(ChangeText, TextInAFormIsReadButNotChanged) {
+  testsupport::TextPdf pdf;
+  pdf.content = "/Fm1 Do";
+  pdf.fonts = {{"F1", helvetica}};
+  pdf.resources = "/XObject << /Fm1 10 0 R >>";
+  pdf.extraObjects = {testsupport::streamObject("BT /F1 20 Tf 100 500 Td (Beta) Tj ET",
+                                                "/Type /XObject /Subtype /Form /BBox [0 0 600 600]")};
+  const QString input = dir.filePath(QStringLiteral("in.pdf"));
+  testsupport::writeFile(input, testsupport::makeTextPdf(pdf));
+  const PageText page = readPageText(PdfDocument::open(input));
+  ASSERT_EQ(page.operations.size(), 1u);
+  EXPECT_EQ(page.operations[0].source, 1);
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  CPDF job;
+  job.readReplacements(changeOf(input, QStringLiteral("Beta"), "newtext=\"Zeta\""));
+  job.changeText(input, output);
+  EXPECT_TRUE(job.warnings().contains(QLatin1String("change not applied : 100,500 Beta"))) << job.warnings().toStdString();
+  EXPECT_EQ(testsupport::pdfPageText(output, 1), QStringLiteral("Beta"));
+}
+
 TEST_F(ChangeText, FailuresLeaveNoOutput) {
   const QString input = writeLine();
   const QString output = dir.filePath(QStringLiteral("out.pdf"));
@@ -219,6 +241,34 @@ TEST_F(ChangeText, EmbeddedFontsAreExtractedOnceAndSubsetsAreSkipped) {
     EXPECT_EQ(e.text(), QStringLiteral("Could not open PDF %1: the file is damaged").arg(text));
     EXPECT_TRUE(e.failNow());
   }
+}
+
+// Fonts that only a form (inside a form) or an annotation's appearance
+// uses are the document's fonts too.
+TEST_F(ChangeText, FontsOfFormsAndAppearancesAreExtracted) {
+  QFile font(dejaVu);
+  ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+  const QByteArray program = font.readAll();
+  auto trueType = [](const QByteArray& name) {
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /" + name +
+           " /FirstChar 32 /LastChar 32 /Widths [500] /FontDescriptor << /Type /FontDescriptor /Flags 32 /FontFile2 "
+           "10 0 R >> >>";
+  };
+  testsupport::TextPdf pdf;
+  pdf.content = "/Fm1 Do";
+  pdf.resources = "/XObject << /Fm1 11 0 R >>";
+  pdf.pageEntries = "/Annots [<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /AP << /N 13 0 R >> >>]";
+  pdf.extraObjects = {
+      testsupport::streamObject(program, "/Length1 " + QByteArray::number(program.size())),
+      testsupport::streamObject("/Fm2 Do", "/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Fm2 12 0 R >> >>"),
+      testsupport::streamObject("", "/Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 " + trueType("InForm") + " >> >>"),
+      testsupport::streamObject("", "/Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 " + trueType("InNote") + " >> >>")};
+  const QString path = dir.filePath(QStringLiteral("forms.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  const QString fonts = dir.filePath(QStringLiteral("Fonts"));
+  CPDF job(FontSettings{fonts, {}, {}});
+  job.openInput(path);
+  EXPECT_EQ(QDir(fonts).entryList(QDir::Files), (QStringList{QStringLiteral("InForm.ttf"), QStringLiteral("InNote.ttf")}));
 }
 
 TEST_F(ChangeText, FontsOfAResourceDictionaryThatPagesShareAreExtractedOnce) {
