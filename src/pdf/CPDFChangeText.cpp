@@ -163,6 +163,16 @@ class TextOutput {
             .toStdString());
     descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(slashedName(base)));
     QPDFObjectHandle file = QPDFObjectHandle::newStream(&qpdf_, program.toStdString());
+    if (const std::optional<NamedFont::Type1Lengths> type1 = font.type1()) {
+      QPDFObjectHandle fileDict = file.getDict();
+      fileDict.replaceKey("/Length1", QPDFObjectHandle::newInteger(type1->clearText));
+      fileDict.replaceKey("/Length2", QPDFObjectHandle::newInteger(type1->encrypted));
+      fileDict.replaceKey("/Length3", QPDFObjectHandle::newInteger(type1->trailer));
+      descriptor.replaceKey("/FontFile", file);
+      dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+      dict.replaceKey("/FontDescriptor", qpdf_.makeIndirectObject(descriptor));
+      return qpdf_.makeIndirectObject(dict);
+    }
     if (font.cffOutlines()) {
       file.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));
       descriptor.replaceKey("/FontFile3", file);

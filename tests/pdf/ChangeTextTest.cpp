@@ -1,5 +1,7 @@
 #include "pdf/CPDF.h"
+#include "pdf/PdfNamedFont.h"
 
+#include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
 #include "support/TestSupport.h"
 #include "support/TextPdf.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace pdf;
@@ -269,6 +272,75 @@ TEST_F(ChangeText, FontsOfFormsAndAppearancesAreExtracted) {
   CPDF job(FontSettings{fonts, {}, {}});
   job.openInput(path);
   EXPECT_EQ(QDir(fonts).entryList(QDir::Files), (QStringList{QStringLiteral("InForm.ttf"), QStringLiteral("InNote.ttf")}));
+}
+
+// The document's own Type 1 font, not installed: extracted into the Fonts
+// folder, found there by fontconfig, and embedded whole for the new text.
+TEST_F(ChangeText, AType1FontThatFontconfigFindsIsEmbedded) {
+  QByteArray program = testsupport::readFile(QStringLiteral("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"));
+  ASSERT_FALSE(program.isEmpty());
+  // A family of its own (the clear text is not encrypted), so that no
+  // installed font answers for it.
+  qsizetype clear = program.indexOf("eexec") + 6;
+  const QByteArray head = program.left(clear);
+  QByteArray renamed = head;
+  renamed.replace("(Nimbus Sans)", "(VandrelTypeOne)").replace("/NimbusSans-Regular", "/VandrelTypeOne");
+  program = renamed + program.mid(clear);
+  clear = renamed.size();
+  qsizetype trailer = program.lastIndexOf("cleartomark");
+  while (program[trailer - 1] == '0' || program[trailer - 1] == '\r' || program[trailer - 1] == '\n') --trailer;
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /F1 20 Tf 100 500 Td (Alpha ) Tj (Beta) Tj ( Gamma) Tj ET";
+  pdf.fonts = {{"F1", "<< /Type /Font /Subtype /Type1 /BaseFont /VandrelTypeOne /FirstChar 32 /LastChar 126 /Widths [" +
+                          QByteArray("556 ").repeated(95) +
+                          "] /FontDescriptor << /Type /FontDescriptor /FontName /VandrelTypeOne /Flags 32 /FontBBox "
+                          "[-200 -300 1000 1000] /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 "
+                          "/FontFile 10 0 R >> >>"}};
+  pdf.extraObjects = {testsupport::streamObject(program, "/Length1 " + QByteArray::number(clear) + " /Length2 " +
+                                                             QByteArray::number(trailer - clear) + " /Length3 " +
+                                                             QByteArray::number(program.size() - trailer))};
+  const QString input = dir.filePath(QStringLiteral("in.pdf"));
+  testsupport::writeFile(input, testsupport::makeTextPdf(pdf));
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  const QString fonts = dir.filePath(QStringLiteral("Fonts"));
+  CPDF job(FontSettings{fonts, {}, {}});
+  job.readReplacements(changeOf(input, QStringLiteral("Beta"), "newtext=\"Zeta\""));
+  job.changeText(input, output);
+  EXPECT_TRUE(job.warnings().isEmpty()) << job.warnings().toStdString();
+  EXPECT_TRUE(QFile::exists(fonts + QStringLiteral("/VandrelTypeOne.pfb")));
+  EXPECT_EQ(testsupport::qpdfCheckFailure(output), QString());
+  EXPECT_TRUE(testsupport::pdfPageText(output, 1).contains(QLatin1String("Zeta"))) << testsupport::pdfPageText(output, 1).toStdString();
+  // The document's font and the new text's, each Type 1 and embedded.
+  const auto listing = testsupport::runProgram(QStringLiteral("pdffonts"), {output});
+  const QRegularExpression embedded(QStringLiteral("^VandrelTypeOne +Type 1 +\\S+ +yes"), QRegularExpression::MultilineOption);
+  EXPECT_EQ(QString::fromUtf8(listing.output).count(embedded), 2) << listing.output.toStdString();
+}
+
+// One Type 1 font as .pfb segments, as clear text with binary encrypted
+// text, and with hexadecimal encrypted text: the same program to embed.
+TEST(Type1Program, PfbPfaAndBinaryFilesGiveTheSamePortions) {
+  const QByteArray pfb = testsupport::readFile(QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"));
+  const QByteArray binary = testsupport::readFile(QStringLiteral("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"));
+  ASSERT_FALSE(pfb.isEmpty());
+  ASSERT_FALSE(binary.isEmpty());
+  // The .pfb's segments: 896 bytes of clear text, 102,573 encrypted, 532
+  // of trailer; the .t1 file holds the same font in those portions.
+  QByteArray hex;
+  const QByteArray encrypted = binary.mid(896, 102573).toHex();
+  for (qsizetype at = 0; at < encrypted.size(); at += 64) hex += encrypted.mid(at, 64) + '\n';
+  const QByteArray files[] = {pfb, binary, binary.left(896) + hex + binary.mid(896 + 102573)};
+  for (const QByteArray& file : files) {
+    const auto program = type1Program(file);
+    ASSERT_TRUE(program);
+    if (&file != &files[0]) {
+      EXPECT_EQ(program->first, binary);
+    }
+    EXPECT_EQ(program->second.clearText, 896);
+    EXPECT_EQ(program->second.encrypted, 102573);
+    EXPECT_EQ(program->second.trailer, 532);
+  }
+  EXPECT_FALSE(type1Program("not a font"));
+  EXPECT_FALSE(type1Program(pfb.left(100)));
 }
 
 TEST_F(ChangeText, FontsOfAResourceDictionaryThatPagesShareAreExtractedOnce) {
