@@ -161,6 +161,39 @@ TEST_F(ChangeText, TextInAFormIsReadButNotChanged) {
   EXPECT_EQ(testsupport::pdfPageText(output, 1), QStringLiteral("Beta"));
 }
 
+// A change in a column of vertical writing: the new letters in a font
+// loaded by name stand one below the other, each centred on the column,
+// one em apart, where the old ones stood.
+TEST_F(ChangeText, AChangeInVerticalWritingRunsDownTheColumn) {
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /C1 20 Tf 300 700 Td <0001000200030004> Tj ET";
+  pdf.fonts = {{"C1", "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-V "
+                      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo "
+                      "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 >>] /ToUnicode 10 0 R >>"}};
+  pdf.extraObjects = {testsupport::streamObject(testsupport::toUnicodeMap(
+      {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")}, {4, QStringLiteral("D")}}, 2))};
+  const QString input = dir.filePath(QStringLiteral("in.pdf"));
+  testsupport::writeFile(input, testsupport::makeTextPdf(pdf));
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  CPDF job;
+  job.readReplacements("<replacement orgtext=\"BC\" newtext=\"XY\" x=\"300;300\" y=\"680;660\" rotation=\"-1.5708\" "
+                       "fontsize=\"20\"/>");
+  job.changeText(input, output);
+  EXPECT_TRUE(job.warnings().isEmpty()) << job.warnings().toStdString();
+  EXPECT_EQ(testsupport::qpdfCheckFailure(output), QString());
+  const QList<testsupport::WordBox> words = testsupport::pdfWordBoxes(output);
+  ASSERT_EQ(words.size(), 4);
+  const QString letters = QStringLiteral("AXYD");
+  for (int i = 0; i < 4; ++i) {
+    const testsupport::WordBox& w = words[i];
+    EXPECT_EQ(w.text, letters.mid(i, 1));
+    EXPECT_NEAR((w.xMin + w.xMax) / 2, 300, 0.5) << w.text.toStdString();
+    if (i > 0) {
+      EXPECT_NEAR(w.yMax - words[i - 1].yMax, 20, 0.5) << w.text.toStdString();
+    }
+  }
+}
+
 TEST_F(ChangeText, FailuresLeaveNoOutput) {
   const QString input = writeLine();
   const QString output = dir.filePath(QStringLiteral("out.pdf"));
