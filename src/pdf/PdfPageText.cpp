@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace pdf {
 
@@ -21,11 +22,12 @@ constexpr std::size_t maxStateDepth = 1024;
 constexpr std::size_t maxEntriesPerOperation = 20000;
 constexpr std::size_t maxOperations = 200000;
 constexpr qsizetype maxContentBytes = 256 * 1024 * 1024;
-// Forms drawn inside forms deeper than this are not followed; the content
-// of forms and appearances read for one page (a form drawn twice counts
-// twice) is bounded like the page's own; annotations past this many are
-// not read.
+// Forms drawn inside forms deeper than this are not followed; the forms
+// and appearances read for one page are bounded in number and in content
+// like the page's own (a form drawn twice counts twice); annotations past
+// this many are not read.
 constexpr int maxNestedForms = 32;
+constexpr int maxFormsDrawn = 100000;
 constexpr qsizetype maxFormContentBytes = 256 * 1024 * 1024;
 constexpr int maxAnnotations = 4096;
 
@@ -51,14 +53,19 @@ std::uint32_t colourOf(const std::vector<double>& v) {
   return 0;
 }
 
-using FontCache = std::map<std::pair<int, int>, std::shared_ptr<const TextFont>>;
+using FontKey = std::tuple<int, int, const QPDFObject*>;
+using FontCache = std::map<FontKey, std::shared_ptr<const TextFont>>;
 
 // What the page and the forms it draws share while one page is read.
 struct PageReading {
   QPDF& qpdf;
   PageText& out;
   FontCache fonts;
+  std::vector<QPDFObjectHandle> heldFonts;  // the direct ones among them
   std::vector<std::pair<int, int>> formsOpen;  // the forms being read, outermost first
+  // Each form's content, decoded once however often it is drawn, as a
+  // stream of its own for the parser (null: it cannot be read).
+  std::map<std::pair<int, int>, QPDFObjectHandle> formContents;
   qsizetype formBytesLeft = maxFormContentBytes;
   int sources = 0;  // forms and appearances read so far
   bool formsCut = false;
@@ -93,18 +100,25 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       problemOf(reading.out, QStringLiteral("Forms nested deeper than %1 are not followed").arg(maxNestedForms));
       return;
     }
-    if (reading.formBytesLeft <= 0) {
+    if (reading.formBytesLeft <= 0 || reading.sources >= maxFormsDrawn) {
       if (!std::exchange(reading.formsCut, true)) {
-        problemOf(reading.out, QStringLiteral("Forms beyond %1 bytes of content are not read").arg(maxFormContentBytes));
+        problemOf(reading.out, QStringLiteral("Forms past %1 drawings or %2 bytes of content are not read")
+                                   .arg(maxFormsDrawn)
+                                   .arg(maxFormContentBytes));
       }
       return;
     }
-    bool ok = false;
-    const QByteArray content = streamData(form, maxContentBytes, &ok);
-    if (!ok) {
-      problemOf(reading.out, QStringLiteral("The content of form %1 cannot be read").arg(key.first));
-      return;
+    auto [known, isNew] = reading.formContents.try_emplace(key);
+    if (isNew) {
+      bool ok = false;
+      const QByteArray bytes = streamData(form, maxContentBytes, &ok);
+      if (ok) known->second = QPDFObjectHandle::newStream(&reading.qpdf, bytes.toStdString());
+      else problemOf(reading.out, QStringLiteral("The content of form %1 cannot be read").arg(key.first));
     }
+    QPDFObjectHandle stream = known->second;
+    if (stream.isNull()) return;
+    const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+    const QByteArray content = QByteArray::fromRawData(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
     reading.formBytesLeft -= content.size();
     QPDFObjectHandle dict = form.getDict();
     QPDFObjectHandle matrix = dict.getKey("/Matrix");
@@ -122,7 +136,6 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     } close{reading};
     Interpreter interpreter(reading, content, resources.isDictionary() ? resources : inherited, ++reading.sources, state);
     try {
-      QPDFObjectHandle stream = QPDFObjectHandle::newStream(&reading.qpdf, content.toStdString());
       QPDFObjectHandle::parseContentStream(stream, &interpreter);
     } catch (const StreamTooLarge&) {
       throw;
@@ -256,15 +269,17 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       problem(QStringLiteral("Font %1 is not in the page's resources").arg(QString::fromLatin1(g.fontResource)));
       return;
     }
-    const auto key = std::make_pair(dict.getObjectID(), dict.getGeneration());
-    if (key.first != 0) {
-      if (const auto it = reading_.fonts.find(key); it != reading_.fonts.end()) {
-        g.font = it->second;
-        return;
-      }
+    // Direct font dictionaries (a form drawn many times names the same
+    // one) are known by their object, held while the page is read.
+    const FontKey key = dict.isIndirect() ? FontKey{dict.getObjectID(), dict.getGeneration(), nullptr}
+                                          : FontKey{0, 0, dict.getObjectPtr()};
+    if (const auto it = reading_.fonts.find(key); it != reading_.fonts.end()) {
+      g.font = it->second;
+      return;
     }
     g.font = TextFontBuilder::build(dict, out_.problems);
-    if (key.first != 0) reading_.fonts[key] = g.font;
+    reading_.fonts[key] = g.font;
+    if (!dict.isIndirect()) reading_.heldFonts.push_back(dict);
   }
 
   void showText(const QByteArray& op, qsizetype start, qsizetype end) {
@@ -429,7 +444,7 @@ PageText readPageText(const PdfDocument& document, int pageNumber) {
     text.problems << QStringLiteral("The page's content cannot be read: %1").arg(QString::fromLocal8Bit(e.what()));
     return text;
   }
-  PageReading reading{impl.qpdf, text, {}, {}};
+  PageReading reading{impl.qpdf, text, {}, {}, {}, {}};
   Interpreter interpreter(reading, text.content, page.getAttribute("/Resources", false));
   try {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&impl.qpdf, text.content.toStdString());

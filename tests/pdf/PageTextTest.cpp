@@ -261,6 +261,20 @@ TEST(PageText, FormsThatDrawThemselvesOrNestTooDeepAreNotFollowed) {
   EXPECT_TRUE(problems.contains(QLatin1String("Forms nested deeper than 32 are not followed"))) << problems.toStdString();
 }
 
+// A small form drawn past the limit of drawings: the rest are not read.
+TEST(PageText, FormsPastTheLimitOfDrawingsAreNotRead) {
+  TextPdf pdf = simple("/Fm1 Do\n" + QByteArray("/Fm1 Do\n").repeated(100000));
+  pdf.resources = "/XObject << /Fm1 10 0 R >>";
+  pdf.extraObjects = {testsupport::streamObject("BT /F1 1 Tf (x) Tj ET", "/Type /XObject /Subtype /Form /BBox [0 0 1 1] "
+                                                "/Resources << /Font << /F1 " + pageTextHelvetica + " >> >>")};
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("many.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  const PageText page = readPageText(PdfDocument::open(path));
+  EXPECT_EQ(page.operations.size(), 100000u);
+  EXPECT_EQ(page.problems, QStringList{QStringLiteral("Forms past 100000 drawings or 268435456 bytes of content are not read")});
+}
+
 TEST(PageText, BadContentIsReportedNotFatal) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bad.pdf"));
