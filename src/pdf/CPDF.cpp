@@ -264,19 +264,54 @@ void CPDF::openInput(const QString& path) {
   PdfDocument::Impl& impl = document->impl();
   FirstVisits visits;
   QStringList problems;
+  // The resources of the pages, of the forms they draw (at any depth) and
+  // of their annotations' appearances; each read once.
+  std::vector<QPDFObjectHandle> pending;
+  auto appearancesOf = [&](QPDFObjectHandle annotation) {
+    QPDFObjectHandle ap = annotation.isDictionary() ? annotation.getKey("/AP") : QPDFObjectHandle::newNull();
+    if (!ap.isDictionary()) return;
+    for (const char* kind : {"/N", "/R", "/D"}) {
+      QPDFObjectHandle appearance = ap.getKey(kind);
+      if (appearance.isStream()) {
+        pending.push_back(appearance.getDict().getKey("/Resources"));
+      } else if (appearance.isDictionary()) {
+        for (const auto& state : appearance.getKeys()) {
+          if (QPDFObjectHandle one = appearance.getKey(state); one.isStream()) pending.push_back(one.getDict().getKey("/Resources"));
+        }
+      }
+    }
+  };
   for (int page = 1; page <= document->pageCount(); ++page) {
-    QPDFObjectHandle resources = impl.page(page).getAttribute("/Resources", false);
-    if (!resources.isDictionary() || !visits.first(resources)) continue;
-    QPDFObjectHandle fonts = resources.getKey("/Font");
-    if (!fonts.isDictionary() || !visits.first(fonts)) continue;
-    for (const auto& key : fonts.getKeys()) {
-      QPDFObjectHandle dict = fonts.getKey(key);
-      if (!dict.isDictionary() || !visits.first(dict)) continue;
-      const std::shared_ptr<const TextFont> font = TextFontBuilder::build(dict, problems);
-      const FontProgramInfo& program = font->program();
-      if (program.objectId == 0) continue;  // not embedded
-      // Written out and let go: a document's fonts are not all held at once.
-      extractFont(*documentFontRecord(font), path);
+    pending.push_back(impl.page(page).getAttribute("/Resources", false));
+    QPDFObjectHandle annotations = impl.page(page).getObjectHandle().getKey("/Annots");
+    if (annotations.isArray() && visits.first(annotations)) {
+      for (QPDFObjectHandle annotation : annotations.aitems()) {
+        if (visits.first(annotation)) appearancesOf(annotation);
+      }
+    }
+    while (!pending.empty()) {
+      QPDFObjectHandle resources = pending.back();
+      pending.pop_back();
+      if (!resources.isDictionary() || !visits.first(resources)) continue;
+      if (QPDFObjectHandle xobjects = resources.getKey("/XObject"); xobjects.isDictionary() && visits.first(xobjects)) {
+        for (const auto& key : xobjects.getKeys()) {
+          QPDFObjectHandle form = xobjects.getKey(key);
+          if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+            pending.push_back(form.getDict().getKey("/Resources"));
+          }
+        }
+      }
+      QPDFObjectHandle fonts = resources.getKey("/Font");
+      if (!fonts.isDictionary() || !visits.first(fonts)) continue;
+      for (const auto& key : fonts.getKeys()) {
+        QPDFObjectHandle dict = fonts.getKey(key);
+        if (!dict.isDictionary() || !visits.first(dict)) continue;
+        const std::shared_ptr<const TextFont> font = TextFontBuilder::build(dict, problems);
+        const FontProgramInfo& program = font->program();
+        if (program.objectId == 0) continue;  // not embedded
+        // Written out and let go: a document's fonts are not all held at once.
+        extractFont(*documentFontRecord(font), path);
+      }
     }
   }
   for (const QString& problem : problems) trace(QStringLiteral("Warning: %1").arg(problem));

@@ -163,6 +163,16 @@ class TextOutput {
             .toStdString());
     descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(slashedName(base)));
     QPDFObjectHandle file = QPDFObjectHandle::newStream(&qpdf_, program.toStdString());
+    if (const std::optional<NamedFont::Type1Lengths> type1 = font.type1()) {
+      QPDFObjectHandle fileDict = file.getDict();
+      fileDict.replaceKey("/Length1", QPDFObjectHandle::newInteger(type1->clearText));
+      fileDict.replaceKey("/Length2", QPDFObjectHandle::newInteger(type1->encrypted));
+      fileDict.replaceKey("/Length3", QPDFObjectHandle::newInteger(type1->trailer));
+      descriptor.replaceKey("/FontFile", file);
+      dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+      dict.replaceKey("/FontDescriptor", qpdf_.makeIndirectObject(descriptor));
+      return qpdf_.makeIndirectObject(dict);
+    }
     if (font.cffOutlines()) {
       file.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));
       descriptor.replaceKey("/FontFile3", file);
@@ -186,8 +196,14 @@ class TextOutput {
 
 namespace {
 
-// The length of a text-space unit along the text on the page.
-double directionScale(const TextMatrix& m) { return std::hypot(m.a, m.b); }
+// The length of a text-space unit along the text on the page (down the
+// text space's y axis for vertical writing).
+double directionScale(const TextMatrix& m, bool vertical) { return vertical ? std::hypot(m.c, m.d) : std::hypot(m.a, m.b); }
+
+// A font loaded by name set in a vertical line: each character on its own,
+// centred on the line and hanging from its position, one em down from the
+// last (the format's default vertical metrics).
+constexpr double verticalOrigin = 880;
 
 // Whether the piece is written with the document's own font and bytes.
 bool keepsOwnGlyphs(const pdfPieceType& piece, const pdfRunType& run) {
@@ -196,22 +212,41 @@ bool keepsOwnGlyphs(const pdfPieceType& piece, const pdfRunType& run) {
          piece.codes.size() == std::size_t(piece.text.size());
 }
 
-double measure(const pdfPieceType& piece, const pdfRunType& run, bool own, double th) {
+double measure(const pdfPieceType& piece, const pdfRunType& run, bool own, double th, bool vertical) {
+  // Vertical writing: no horizontal scaling, and the spacing moves up.
+  const double sign = vertical ? -1 : 1;
+  if (vertical) th = 1;
   double width = 0;
   if (own) {
     for (const QByteArray& code : piece.codes) {
       for (const TextGlyph& g : run.operation->state.font->decode(code)) {
-        width += (g.width / 1000 * piece.textFontSize + piece.charSpacing + (g.wordSpace ? piece.wordSpacing : 0)) * th;
+        width += (g.width / 1000 * piece.textFontSize + sign * (piece.charSpacing + (g.wordSpace ? piece.wordSpacing : 0))) * th;
       }
     }
   } else if (piece.font && piece.font->named) {
     for (const QChar c : piece.text) {
-      width += (piece.font->named->width(c) / 1000 * piece.textFontSize + piece.charSpacing +
-                (c == u' ' ? piece.wordSpacing : 0)) *
-               th;
+      const double advance = vertical ? piece.textFontSize : piece.font->named->width(c) / 1000 * piece.textFontSize;
+      width += (advance + sign * (piece.charSpacing + (c == u' ' ? piece.wordSpacing : 0))) * th;
     }
   }
-  return (width - piece.charSpacing * th) * directionScale(piece.matrix);
+  return (width - sign * piece.charSpacing * th) * directionScale(piece.matrix, vertical);
+}
+
+// Writes a piece in a font loaded by name, at `tm` (text space to content):
+// one string, or for a vertical line one character at a time.
+void showNamed(TextOutput& out, const pdfPieceType& piece, const TextMatrix& tm, const QByteArray& bytes, bool vertical) {
+  if (!vertical) {
+    out.show(tm, bytes);
+    return;
+  }
+  double along = 0;
+  for (qsizetype i = 0; i < piece.text.size() && i < bytes.size(); ++i) {
+    const QChar c = piece.text[i];
+    const double width = piece.font && piece.font->named ? piece.font->named->width(c) : 0;
+    const double size = piece.textFontSize / 1000;
+    out.show(TextMatrix::translation(-width / 2 * size, -along - verticalOrigin * size) * tm, bytes.mid(i, 1));
+    along += piece.textFontSize - piece.charSpacing - (c == u' ' ? piece.wordSpacing : 0);
+  }
 }
 
 void eraseChars(pdfPieceType& piece, qsizetype at, qsizetype count) {
@@ -240,6 +275,9 @@ void CPDF::readingPass(const PageText& page) {
       pdfChangeType& change = *changePtr;
       if (!isOnLine(change, *run)) continue;
       if (change.hasExistingText) {
+        // Only the page's own content is rewritten: text that a form or an
+        // annotation draws is read, not changed.
+        if (operation.source != 0) continue;
         if (std::unique_ptr<pdfMatchType> match = run->findChange(change, trace_)) {
           match->t1 = change.t1;
           match->t2 = change.t2;
@@ -413,11 +451,11 @@ QByteArray CPDF::writeRun(pdfRunType& run, TextOutput& out) {
   if (op.op == "'") out.raw("T*\n");
   if (op.op == "\"") out.raw(num(s.wordSpacing) + " Tw " + num(s.charSpacing) + " Tc T*\n");
   const double th = s.horizontalScaling / 100;
-  const double sizeUnit = s.fontSize * th / 1000;
-  if (run.keptPieces > 0 && sizeUnit != 0) {
+  const bool vertical = s.vertical();
+  if (run.keptPieces > 0 && s.fontSize != 0) {
     QByteArray kept = "[";
     for (int e = 0; e < run.keptPieces && e < int(op.entries.size()); ++e) {
-      if (op.entries[std::size_t(e)].kerning != 0) kept += num(op.entries[std::size_t(e)].kerning / sizeUnit) + ' ';
+      if (op.entries[std::size_t(e)].kerning != 0) kept += num(s.numberOfKerning(op.entries[std::size_t(e)].kerning)) + ' ';
       kept += hexString(op.entries[std::size_t(e)].bytes) + ' ';
     }
     out.raw(kept + "] TJ\n");
@@ -442,22 +480,27 @@ QByteArray CPDF::writeRun(pdfRunType& run, TextOutput& out) {
     }
     if (!piece.positioned && int(p) > run.firstChangedPiece) piece.start = previousEnd;
     // Fitting: the new text against the width the old one took.
-    const double wn = measure(piece, run, own, th);
+    const double wn = measure(piece, run, own, th, vertical);
     const double d = piece.targetWidth - wn;
     const double cosR = std::cos(run.rotation), sinR = std::sin(run.rotation);
     if (piece.changed && piece.placementType == 1) piece.start = {piece.start.x + d * cosR, piece.start.y + d * sinR};
     if (piece.changed && piece.placementType == 4) piece.start = {piece.start.x + d / 2 * cosR, piece.start.y + d / 2 * sinR};
     const double e = piece.fontSize > 0 ? d / piece.fontSize : 0;
     if (piece.changed && piece.placementType == 2 && std::abs(e) > 0.01) {
-      const double dText = d / (directionScale(piece.matrix) * th);
+      // Spacing along the line: vertical writing spaces upward, unscaled.
+      const double sign = vertical ? -1 : 1;
+      double tc = sign * piece.charSpacing, tw = sign * piece.wordSpacing;
+      const double dText = d / (directionScale(piece.matrix, vertical) * (vertical ? 1 : th));
       const int chars = std::max<int>(int(piece.text.size()), 1);
       const int spaces = piece.spaceCount();
-      if (spaces >= 1 && (d > 0 || spaces * piece.wordSpacing > -dText)) {
-        piece.wordSpacing += dText / spaces;
+      if (spaces >= 1 && (d > 0 || spaces * tw > -dText)) {
+        tw += dText / spaces;
       } else {
-        piece.charSpacing += (dText + (d <= 0 ? spaces * std::max(piece.wordSpacing, 0.0) : 0)) / std::max(chars - 1, 1);
-        if (d <= 0 && piece.wordSpacing > 0) piece.wordSpacing = 0;
+        tc += (dText + (d <= 0 ? spaces * std::max(tw, 0.0) : 0)) / std::max(chars - 1, 1);
+        if (d <= 0 && tw > 0) tw = 0;
       }
+      piece.charSpacing = sign * tc;
+      piece.wordSpacing = sign * tw;
     }
     out.font(resource, piece.textFontSize);
     out.colour(piece.fillColourOperators);
@@ -465,15 +508,17 @@ QByteArray CPDF::writeRun(pdfRunType& run, TextOutput& out) {
     TextMatrix m = piece.matrix;
     m.e = piece.start.x;
     m.f = piece.start.y;
-    out.show(m * toContent, bytes);
-    const double written = measure(piece, run, own, th);
+    if (own) out.show(m * toContent, bytes);
+    else showNamed(out, piece, m * toContent, bytes, vertical);
+    const double written = measure(piece, run, own, th, vertical);
     previousEnd = {piece.start.x + written * cosR, piece.start.y + written * sinR};
   }
   out.restore();
   // The content after the operation continues where the operation ended.
   QByteArray tail = matrixText(s.lineMatrix) + " Tm\n";
   const TextMatrix along = op.endMatrix * s.lineMatrix.inverted();
-  if (sizeUnit != 0 && (along.e != 0 || along.f != 0)) tail += "[" + num(-along.e / sizeUnit) + "] TJ\n";
+  const double moved = vertical ? along.f : -along.e;
+  if (s.fontSize != 0 && moved != 0) tail += "[" + num(s.numberOfKerning(moved)) + "] TJ\n";
   return out.take() + tail;
 }
 
@@ -486,6 +531,7 @@ QByteArray CPDF::writeNewTexts(TextOutput& out) {
     pdfRunType* placement = c.matches.empty() ? nullptr : c.matches.front()->run;
     pdfPieceType piece;
     double rotation = c.rotation;
+    const bool vertical = placement && placement->operation && placement->operation->state.vertical();
     if (placement && !placement->pieces.empty()) {
       piece = placement->pieces.front();
       piece.codes.clear();
@@ -518,7 +564,7 @@ QByteArray CPDF::writeNewTexts(TextOutput& out) {
     piece.changed = true;
     const double th = (placement ? placement->horizontalScaling : 100) / 100;
     pdfRunType dummy;
-    const double wn = measure(piece, dummy, false, th);
+    const double wn = measure(piece, dummy, false, th, vertical);
     const double d = c.width - wn;
     if (c.replacementType == 1) piece.start = {piece.start.x + d * std::cos(rotation), piece.start.y + d * std::sin(rotation)};
     if (c.replacementType == 4) piece.start = {piece.start.x + d / 2 * std::cos(rotation), piece.start.y + d / 2 * std::sin(rotation)};
@@ -528,7 +574,7 @@ QByteArray CPDF::writeNewTexts(TextOutput& out) {
     TextMatrix m = piece.matrix;
     m.e = piece.start.x;
     m.f = piece.start.y;
-    out.show(m, encodeCodePage(piece.text, out.codePage()));
+    showNamed(out, piece, m, encodeCodePage(piece.text, out.codePage()), vertical);
     c.applied = true;
   }
   text = out.take();

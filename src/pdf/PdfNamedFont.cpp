@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 #include FT_ADVANCES_H
+#include FT_FONT_FORMATS_H
 
 #include <iconv.h>
 
@@ -44,22 +45,91 @@ class StandardNamedFont : public NamedFont {
 
 class FileNamedFont : public NamedFont {
  public:
-  FileNamedFont(QByteArray name, QByteArray data, bool cff, QHash<char16_t, double> widths, Metrics metrics)
-      : name_(std::move(name)), data_(std::move(data)), cff_(cff), widths_(std::move(widths)), metrics_(metrics) {}
+  FileNamedFont(QByteArray name, QByteArray data, bool cff, std::optional<Type1Lengths> type1, QHash<char16_t, double> widths,
+                Metrics metrics)
+      : name_(std::move(name)), data_(std::move(data)), cff_(cff), type1_(type1), widths_(std::move(widths)), metrics_(metrics) {}
   QByteArray baseFont() const override { return name_; }
   double width(QChar c) const override { return widths_.value(c.unicode(), 0); }
   QByteArray program() const override { return data_; }
   bool cffOutlines() const override { return cff_; }
+  std::optional<Type1Lengths> type1() const override { return type1_; }
   Metrics metrics() const override { return metrics_; }
 
  private:
   QByteArray name_, data_;
   bool cff_;
+  std::optional<Type1Lengths> type1_;
   QHash<char16_t, double> widths_;
   Metrics metrics_;
 };
 
+bool isSpace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The segments of a .pfb file: clear text before the first binary segment,
+// the binary segments, and the text after them.
+std::optional<std::pair<QByteArray, NamedFont::Type1Lengths>> pfbProgram(const QByteArray& file) {
+  QByteArray clear, encrypted, trailer;
+  for (qsizetype at = 0; at + 2 <= file.size();) {
+    if (static_cast<unsigned char>(file[at]) != 0x80) return std::nullopt;
+    const int type = static_cast<unsigned char>(file[at + 1]);
+    if (type == 3) break;
+    if (at + 6 > file.size() || (type != 1 && type != 2)) return std::nullopt;
+    const auto byte = [&](int i) { return quint32(static_cast<unsigned char>(file[at + 2 + i])); };
+    const qint64 length = byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24);
+    if (length > file.size() - at - 6) return std::nullopt;
+    const QByteArray segment = file.mid(at + 6, length);
+    if (type == 2) encrypted += segment;
+    else (encrypted.isEmpty() ? clear : trailer) += segment;
+    at += 6 + length;
+  }
+  if (clear.isEmpty() || encrypted.isEmpty()) return std::nullopt;
+  return std::make_pair(clear + encrypted + trailer, NamedFont::Type1Lengths{clear.size(), encrypted.size(), trailer.size()});
+}
+
 }  // namespace
+
+std::optional<std::pair<QByteArray, NamedFont::Type1Lengths>> type1Program(const QByteArray& file) {
+  if (file.startsWith('\x80')) return pfbProgram(file);
+  if (!file.startsWith("%!")) return std::nullopt;
+  const qsizetype eexec = file.indexOf("eexec");
+  if (eexec < 0) return std::nullopt;
+  qsizetype start = eexec + 5;
+  while (start < file.size() && isSpace(file[start])) ++start;
+  // The trailer: 512 zeros (with line ends) and "cleartomark" at the end.
+  qsizetype end = file.size();
+  if (const qsizetype mark = file.lastIndexOf("cleartomark"); mark > start) {
+    qsizetype zeros = mark, count = 0;
+    while (zeros > start && count < 512 && (file[zeros - 1] == '0' || isSpace(file[zeros - 1]))) count += file[--zeros] == '0';
+    if (count >= 64) end = zeros;
+  }
+  const QByteArray clear = file.left(start), trailer = file.mid(end);
+  QByteArray encrypted = file.mid(start, end - start);
+  // Hexadecimal encrypted text (a .pfa): the format embeds it in binary.
+  if (encrypted.size() >= 4 && std::all_of(encrypted.begin(), encrypted.begin() + 4, [](char c) { return hexValue(c) >= 0; })) {
+    QByteArray binary;
+    int high = -1;
+    for (const char c : encrypted) {
+      const int v = hexValue(c);
+      if (v < 0) continue;
+      if (high < 0) {
+        high = v;
+      } else {
+        binary += char(high * 16 + v);
+        high = -1;
+      }
+    }
+    encrypted = binary;
+  }
+  if (encrypted.isEmpty()) return std::nullopt;
+  return std::make_pair(clear + encrypted + trailer, NamedFont::Type1Lengths{clear.size(), encrypted.size(), trailer.size()});
+}
 
 struct NamedFontLoader::Impl {
   FT_Library freetype = nullptr;
@@ -153,12 +223,14 @@ std::shared_ptr<NamedFont> NamedFontLoader::load(const QString& family, int styl
     return nullptr;
   }
   std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)> owned(face, FT_Done_Face);
-  if (!FT_IS_SFNT(face) || faceIndex != 0) {
-    if (why) *why = found + QStringLiteral(" (not a TrueType or OpenType file)");
+  std::optional<std::pair<QByteArray, NamedFont::Type1Lengths>> type1;
+  if (!FT_IS_SFNT(face) && faceIndex == 0 && qstrcmp(FT_Get_Font_Format(face), "Type 1") == 0) type1 = type1Program(data);
+  if ((!FT_IS_SFNT(face) && !type1) || faceIndex != 0) {
+    if (why) *why = found + QStringLiteral(" (not a TrueType, OpenType or Type 1 file)");
     return nullptr;
   }
   FT_ULong glyfLength = 0;
-  const bool truetype = FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) == 0;
+  const bool truetype = type1 || FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) == 0;
   const double unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
   auto scaled = [&](double v) { return int(std::lround(v * 1000 / unitsPerEm)); };
   QHash<char16_t, double> widths;
@@ -183,7 +255,10 @@ std::shared_ptr<NamedFont> NamedFontLoader::load(const QString& family, int styl
   metrics.fixedPitch = FT_IS_FIXED_WIDTH(face);
   QByteArray postscript = FT_Get_Postscript_Name(face) ? QByteArray(FT_Get_Postscript_Name(face)) : latin;
   postscript.replace(' ', "");
-  return std::make_shared<FileNamedFont>(postscript, data, !truetype, std::move(widths), metrics);
+  if (type1) {
+    return std::make_shared<FileNamedFont>(postscript, type1->first, false, type1->second, std::move(widths), metrics);
+  }
+  return std::make_shared<FileNamedFont>(postscript, data, !truetype, std::nullopt, std::move(widths), metrics);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // Fonts loaded by name for new text (`pdfFontType::load`): one of the 14
 // standard fonts (not embedded, metrics from the AFM files) or a font file
 // that fontconfig finds by family and style (TrueType or OpenType, embedded
-// whole). Measures text and writes it in a Windows code page.
+// whole; Type 1, .pfb or .pfa, embedded as its clear-text, encrypted and
+// trailer portions). Measures text and writes it in a Windows code page.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace pdf {
 
@@ -24,6 +26,12 @@ class NamedFont {
   // is an OpenType font with CFF outlines (else TrueType).
   virtual QByteArray program() const { return {}; }
   virtual bool cffOutlines() const { return false; }
+  // A Type 1 program: the lengths of its clear-text and encrypted portions
+  // (the trailer follows); null for the other kinds.
+  struct Type1Lengths {
+    qint64 clearText = 0, encrypted = 0, trailer = 0;
+  };
+  virtual std::optional<Type1Lengths> type1() const { return std::nullopt; }
   // Metrics for the font descriptor, in 1/1000 of the font size.
   struct Metrics {
     int ascent = 800, descent = -200, capHeight = 700;
@@ -54,6 +62,12 @@ class NamedFontLoader {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A Type 1 font file (.pfb segments, or the clear text up to "eexec"
+// followed by binary or hexadecimal encrypted text) as the format embeds
+// it: clear text, the encrypted portion in binary, then the trailer of
+// zeros and "cleartomark" (when the file has one). Null when it is none.
+std::optional<std::pair<QByteArray, NamedFont::Type1Lengths>> type1Program(const QByteArray& file);
 
 // The 8-bit text of `text` in Windows code page `codePage` (1250 to 1258);
 // characters it lacks become "?". `missing` counts them.

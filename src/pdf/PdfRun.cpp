@@ -49,7 +49,9 @@ void pdfRunType::init(const TextOperation& op, pdfFontType* fontRecord, const QS
   const TextState& s = op.state;
   matrix = TextMatrix::translation(0, s.rise) * s.textMatrix * s.ctm;
   fontSize = roundUp4(distance(matrix.apply(0, 0), matrix.apply(0, s.fontSize)));
-  rotation = roundUp4(std::atan2(matrix.b, matrix.a));
+  // The direction the text advances in: down the text space for a
+  // vertical font.
+  rotation = roundUp4(s.vertical() ? std::atan2(-matrix.d, -matrix.c) : std::atan2(matrix.b, matrix.a));
   renderMode = s.renderMode;
   horizontalScaling = s.horizontalScaling;
   charSpacing = s.charSpacing;
@@ -65,7 +67,7 @@ void pdfRunType::init(const TextOperation& op, pdfFontType* fontRecord, const QS
     x -= entry.kerning;
     piece.kerning = entry.kerning;
     piece.advance = entry.advance;
-    piece.matrix = TextMatrix::translation(x, 0) * matrix;
+    piece.matrix = s.along(x) * matrix;
     x += entry.advance;
     std::vector<double> w;
     std::vector<bool> ws;
@@ -111,6 +113,8 @@ void pdfRunType::init(const TextOperation& op, pdfFontType* fontRecord, const QS
   std::vector<double> xs(std::size_t(text.size()) + 1, 0);
   bool wideWordSpacing = false;
   const double th = s.horizontalScaling / 100;
+  const bool vertical = s.vertical();
+  auto pointAt = [&](double along) { return (s.along(along) * matrix).apply(0, 0); };
   int k = 0;
   std::vector<double> pieceX(pieces.size());
   x = 0;
@@ -125,24 +129,24 @@ void pdfRunType::init(const TextOperation& op, pdfFontType* fontRecord, const QS
       if (piece.text[j] == u' ') {
         ++piece.foundSpaces;
         if (wordSpaces[p][std::size_t(j)]) {
-          w += s.wordSpacing;
+          w += vertical ? -s.wordSpacing : s.wordSpacing;
           if (s.wordSpacing > 0.5) wideWordSpacing = true;
         }
       }
-      w = (w + s.charSpacing) * th;
+      w = vertical ? w - s.charSpacing : (w + s.charSpacing) * th;
       xs[std::size_t(k + j + 1)] = xs[std::size_t(k + j)] + w;
     }
     piece.foundChars = int(piece.text.size());
-    piece.naturalWidth = xs[std::size_t(k + piece.text.size())] - xs[std::size_t(k)] - s.charSpacing * th;
+    piece.naturalWidth = xs[std::size_t(k + piece.text.size())] - xs[std::size_t(k)] - s.spacingAlong();
     k += int(piece.text.size());
     x += piece.advance;
   }
   glyphPositions.resize(xs.size());
-  for (std::size_t i = 0; i < xs.size(); ++i) glyphPositions[i] = matrix.apply(xs[i], 0);
+  for (std::size_t i = 0; i < xs.size(); ++i) glyphPositions[i] = pointAt(xs[i]);
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     pdfPieceType& piece = pieces[p];
     piece.start = glyphPositions[std::size_t(piece.firstGlyph)];
-    piece.end = matrix.apply(xs[std::size_t(piece.firstGlyph)] + piece.naturalWidth, 0);
+    piece.end = pointAt(xs[std::size_t(piece.firstGlyph)] + piece.naturalWidth);
     piece.targetWidth = distance(piece.start, piece.end);
   }
   start = glyphPositions.front();
@@ -169,7 +173,7 @@ void pdfRunType::init(const TextOperation& op, pdfFontType* fontRecord, const QS
       part.matrix.f = part.start.y;
       part.foundChars = int(part.text.size());
       part.foundSpaces = part.spaceCount();
-      part.naturalWidth = xs[last] - xs[std::size_t(part.firstGlyph)] - s.charSpacing * th;
+      part.naturalWidth = xs[last] - xs[std::size_t(part.firstGlyph)] - s.spacingAlong();
       part.targetWidth = distance(part.start, part.end);
       if (!first) {
         part.positioned = true;

@@ -50,6 +50,44 @@ QByteArray nameOf(QPDFObjectHandle object) {
   return object.isName() ? QByteArray::fromStdString(object.getName()).mid(1) : QByteArray();
 }
 
+// The writing mode of an embedded CMap's own text ("/WMode 1 def").
+bool writesVertically(const QByteArray& cmap) {
+  const qsizetype at = cmap.indexOf("/WMode");
+  if (at < 0) return false;
+  qsizetype i = at + 6;
+  while (i < cmap.size() && (cmap[i] == ' ' || cmap[i] == '\n' || cmap[i] == '\r' || cmap[i] == '\t')) ++i;
+  return i < cmap.size() && cmap[i] == '1';
+}
+
+// The vertical advances of /W2 (c [w1y v1x v1y ...] or first last w1y v1x
+// v1y), as advances down the page; entries beyond `budget` in all are not
+// read. True when some were cut.
+bool readVerticalAdvances(QPDFObjectHandle w2, int& budget, QHash<std::uint32_t, double>& advances) {
+  const int n = w2.isArray() ? std::min(w2.getArrayNItems(), maxWidthEntries) : 0;
+  for (int i = 0; i < n;) {
+    const double first = numberOf(w2.getArrayItem(i), -1);
+    if (first < 0) return false;
+    QPDFObjectHandle next = w2.getArrayItem(i + 1);
+    if (next.isArray()) {
+      const int triples = next.getArrayNItems() / 3;
+      const int m = std::min(triples, budget);
+      for (int k = 0; k < m; ++k) advances.insert(std::uint32_t(first) + std::uint32_t(k), -numberOf(next.getArrayItem(3 * k)));
+      budget -= m;
+      if (m < triples) return true;
+      i += 2;
+    } else {
+      const double last = numberOf(next, -1);
+      const double advance = -numberOf(w2.getArrayItem(i + 2));
+      if (last < first) return false;
+      double cid = first;
+      for (; cid <= last && budget > 0; ++cid, --budget) advances.insert(std::uint32_t(cid), advance);
+      if (cid <= last) return true;
+      i += 5;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::array<Ligature, 12>& ligatures() { return ligatureTable; }
@@ -104,7 +142,7 @@ std::vector<TextGlyph> TextFont::decode(const QByteArray& bytes) const {
     glyph.code = code;
     glyph.length = length;
     const std::uint32_t cid = encoding_->cid(code, length).value_or(0);
-    glyph.width = cidWidths_.value(cid, defaultWidth_);
+    glyph.width = vertical_ ? cidVerticalAdvances_.value(cid, defaultVerticalAdvance_) : cidWidths_.value(cid, defaultWidth_);
     glyph.wordSpace = length == 1 && code == 32;
     if (toUnicode_) glyph.text = foldLigature(toUnicode_->text(code, length).value_or(QString()));
     if (glyph.text.isEmpty()) glyph.text = QString(QChar(0xFFFD));
@@ -140,11 +178,14 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
     QPDFObjectHandle encoding = dict.getKey("/Encoding");
     if (encoding.isStream()) {
       bool ok = false;
-      CMap parsed = CMap::parse(streamData(encoding, maxCMapBytes, &ok));
+      const QByteArray bytes = streamData(encoding, maxCMapBytes, &ok);
+      CMap parsed = CMap::parse(bytes);
       font->encoding_ = std::make_unique<CMap>(parsed.hasCodeSpace() ? std::move(parsed) : CMap::identity());
+      font->vertical_ = numberOf(encoding.getDict().getKey("/WMode")) == 1 || writesVertically(bytes);
     } else {
       // Identity-H/V; other predefined maps are taken as two-byte codes.
       font->encoding_ = std::make_unique<CMap>(CMap::identity());
+      font->vertical_ = nameOf(encoding).endsWith("-V");
     }
     QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
     QPDFObjectHandle cidFont = descendants.isArray() && descendants.getArrayNItems() > 0 ? descendants.getArrayItem(0)
@@ -175,6 +216,12 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
           cut = cid <= last;
           i += 3;
         }
+      }
+      if (font->vertical_) {
+        if (QPDFObjectHandle dw2 = cidFont.getKey("/DW2"); dw2.isArray() && dw2.getArrayNItems() == 2) {
+          font->defaultVerticalAdvance_ = -numberOf(dw2.getArrayItem(1), -1000);
+        }
+        cut = readVerticalAdvances(cidFont.getKey("/W2"), budget, font->cidVerticalAdvances_) || cut;
       }
       if (cut) {
         problems << QStringLiteral("The widths of font %1 go beyond %2 glyphs: the rest take the default width")

@@ -23,7 +23,9 @@ struct TextGlyph {
   std::uint32_t code = 0;
   int length = 1;        // bytes of the code
   QString text;          // usually one character; a ligature is its own character
-  double width = 0;      // advance in 1/1000 of the font size
+  // Advance in 1/1000 of the font size along the writing direction: to the
+  // right, or for a vertical font down the page (its -w1y, 1000 by default).
+  double width = 0;
   bool wordSpace = false;  // the one-byte code 32: word spacing applies
 };
 
@@ -50,12 +52,16 @@ class TextFont {
   const QByteArray& baseFont() const { return baseFont_; }
   std::vector<TextGlyph> decode(const QByteArray& bytes) const;
   bool composite() const { return composite_; }
+  // Vertical writing (Identity-V or a CMap of writing mode 1): glyphs
+  // advance down the text space's y axis by their vertical metrics.
+  bool vertical() const { return vertical_; }
   const FontProgramInfo& program() const { return program_; }
 
  private:
   friend class TextFontBuilder;
   QByteArray baseFont_;
   bool composite_ = false;
+  bool vertical_ = false;
   // The factor from the font's width units to 1/1000 of the font size
   // (1 except for Type 3 fonts, whose matrix sets it).
   double widthScale_ = 1;
@@ -66,6 +72,9 @@ class TextFont {
   std::unique_ptr<CMap> encoding_;
   QHash<std::uint32_t, double> cidWidths_;
   double defaultWidth_ = 1000;
+  // Vertical fonts: the advances down the page (-w1y of /W2 and /DW2).
+  QHash<std::uint32_t, double> cidVerticalAdvances_;
+  double defaultVerticalAdvance_ = 1000;
   std::unique_ptr<CMap> toUnicode_;
   FontProgramInfo program_;
 };

@@ -21,6 +21,7 @@ const QByteArray timesWinAnsi = "<< /Type /Font /Subtype /Type1 /BaseFont /Times
 struct Word {
   QString text;
   Point start, end;
+  Point lastOrigin;
   double size = 0;
 };
 
@@ -49,6 +50,7 @@ QList<Word> layerWords(const PageText& page) {
     if (current.text.isEmpty()) current.start = g.origin;
     current.text += g.text;
     current.end = g.end;
+    current.lastOrigin = g.origin;
     current.size = g.fontSize;
   }
   flush();
@@ -135,6 +137,26 @@ TextPdf differences() {
                     " /Encoding << /Differences [65 /B /A] >> >>");
 }
 
+TextPdf formsAndAnnotation() {
+  // The page draws a form (its own matrix and fonts) scaled by cm, which
+  // draws a form without resources of its own (it takes its parent's); an
+  // annotation's appearance is fitted to its rectangle (twice its box).
+  TextPdf pdf = simple("BT /F1 12 Tf 72 700 Td (Page words) Tj ET q 2 0 0 2 100 300 cm /Fm1 Do Q");
+  pdf.resources = "/XObject << /Fm1 10 0 R >>";
+  pdf.pageEntries = "/Annots [12 0 R]";
+  pdf.extraObjects = {
+      testsupport::streamObject("BT /T1 10 Tf 5 5 Td (Form text) Tj ET /Fm2 Do",
+                                "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1 0 0 1 20 10] "
+                                "/Resources << /Font << /T1 " + timesWinAnsi + " >> /XObject << /Fm2 11 0 R >> >>"),
+      testsupport::streamObject("BT /T1 8 Tf 0 30 Td (Inner form) Tj ET", "/Type /XObject /Subtype /Form /BBox [0 0 100 100]"),
+      "<< /Type /Annot /Subtype /FreeText /Rect [300 500 500 540] /DA (/Helv 12 Tf 0 g) /Contents (Note) "
+      "/AP << /N 13 0 R >> >>",
+      testsupport::streamObject("BT /H1 12 Tf 2 5 Td (Annotated note) Tj ET",
+                                "/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /H1 " +
+                                    pageTextHelvetica + " >> >>")};
+  return pdf;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, PageTextTest,
     ::testing::Values(
@@ -150,8 +172,108 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"Type0", type0()}, GlyphCase{"Ligatures", differences()},
         // The upper half of MacRomanEncoding: é, ß and ï (WinAnsi would read Ž, § and •).
         GlyphCase{"MacRoman", simple("BT /F1 16 Tf 72 500 Td (Caf\\216 Stra\\247e na\\225ve) Tj ET",
-                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>")}),
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>")},
+        GlyphCase{"FormsAndAnnotations", formsAndAnnotation()}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A composite font in vertical writing: its glyphs advance down the page
+// by /W2 and /DW2 (cid 2 800, cid 4 1200, the others 1000), kerned and
+// spaced along the column.
+TextPdf vertical(const QByteArray& encoding, const QList<QByteArray>& extra = {}) {
+  TextPdf pdf;
+  pdf.content = "BT /C1 16 Tf 300 700 Td <0001000200030004> Tj [1000 <0003> 2000 <00040001>] TJ 2 Tc 30 0 Td "
+                "<00010002> Tj ET BT /C1 10 Tf 400 600 Td <000300020001> Tj ET";
+  pdf.fonts = {{"C1", "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding " + encoding +
+                      " /DescendantFonts [10 0 R] /ToUnicode 11 0 R >>"}};
+  pdf.extraObjects = {
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /DW 1000 /W [1 [556 611] 3 4 722] /DW2 [880 -1000] "
+      "/W2 [2 [-800 300 880] 4 4 -1200 361 880] >>",
+      testsupport::streamObject(
+          testsupport::toUnicodeMap({{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")},
+                                     {4, QStringLiteral("D")}},
+                                    2))};
+  pdf.extraObjects += extra;
+  return pdf;
+}
+
+// Each word runs down its column as pdftotext places it. pdftotext boxes a
+// vertical glyph by the em above the point it hangs from, so its word
+// spans from one size above the first glyph's point to the last glyph's.
+TEST(PageText, VerticalWritingAdvancesDownThePage) {
+  const QByteArray embeddedMap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /TestV def /WMode 1 def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 begincidrange <0000> <FFFF> 0 endcidrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  const std::pair<const char*, TextPdf> cases[] = {
+      {"Identity-V", vertical("/Identity-V")},
+      {"an embedded map of writing mode 1",
+       vertical("12 0 R", {testsupport::streamObject(embeddedMap, "/Type /CMap /CMapName /TestV /WMode 1")})},
+  };
+  for (const auto& [name, pdf] : cases) {
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vertical.pdf"));
+    testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+    const PageText page = readPageText(PdfDocument::open(path));
+    EXPECT_TRUE(page.problems.isEmpty()) << page.problems.join(u'\n').toStdString();
+    const QList<Word> ours = layerWords(page);
+    const QList<testsupport::WordBox> theirs = testsupport::pdfWordBoxes(path);
+    ASSERT_EQ(ours.size(), 5);
+    ASSERT_EQ(ours.size(), theirs.size());
+    const double h = pdf.height;
+    for (const Word& word : ours) {
+      const auto match = std::find_if(theirs.begin(), theirs.end(), [&](const testsupport::WordBox& b) {
+        return b.text == word.text && std::abs(b.xMin - word.start.x) < 1;
+      });
+      ASSERT_NE(match, theirs.end()) << "word " << word.text.toStdString();
+      EXPECT_NEAR(word.start.x, word.end.x, 1e-9) << word.text.toStdString();
+      EXPECT_GT(word.start.y, word.end.y) << word.text.toStdString();
+      EXPECT_NEAR(h - word.start.y - word.size, match->yMin, 0.5) << word.text.toStdString();
+      EXPECT_NEAR(h - word.lastOrigin.y, match->yMax, 0.5) << word.text.toStdString();
+    }
+  }
+}
+
+// A form that draws itself, and forms nested past the limit (a chain of
+// 40), end with a line each; the text before them is read.
+TEST(PageText, FormsThatDrawThemselvesOrNestTooDeepAreNotFollowed) {
+  TextPdf pdf = simple("/Fm1 Do /Deep Do");
+  pdf.resources = "/XObject << /Fm1 10 0 R /Deep 11 0 R >>";
+  auto form = [](int next) {
+    return "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 " + pageTextHelvetica +
+           " >> /XObject << /Next " + QByteArray::number(next) + " 0 R >> >>";
+  };
+  pdf.extraObjects = {testsupport::streamObject("BT /F1 10 Tf 0 0 Td (Loop) Tj ET /Next Do", form(10))};
+  for (int k = 11; k <= 50; ++k) {
+    pdf.extraObjects << testsupport::streamObject("BT /F1 10 Tf 0 0 Td (Deep) Tj ET q /Next Do Q", form(std::min(k + 1, 50)));
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("forms.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  const PageText page = readPageText(PdfDocument::open(path));
+  ASSERT_EQ(page.operations.size(), 1u + 32u);
+  EXPECT_EQ(page.operations[0].entries[0].bytes, "Loop");
+  EXPECT_EQ(page.operations[0].source, 1);
+  EXPECT_EQ(page.operations[32].entries[0].bytes, "Deep");
+  const QString problems = page.problems.join(u'\n');
+  EXPECT_TRUE(problems.contains(QLatin1String("Form 10 draws itself and is not followed"))) << problems.toStdString();
+  EXPECT_TRUE(problems.contains(QLatin1String("Forms nested deeper than 32 are not followed"))) << problems.toStdString();
+}
+
+// A small form drawn past the limit of drawings: the rest are not read.
+TEST(PageText, FormsPastTheLimitOfDrawingsAreNotRead) {
+  TextPdf pdf = simple("/Fm1 Do\n" + QByteArray("/Fm1 Do\n").repeated(100000));
+  pdf.resources = "/XObject << /Fm1 10 0 R >>";
+  pdf.extraObjects = {testsupport::streamObject("BT /F1 1 Tf (x) Tj ET", "/Type /XObject /Subtype /Form /BBox [0 0 1 1] "
+                                                "/Resources << /Font << /F1 " + pageTextHelvetica + " >> >>")};
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("many.pdf"));
+  testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
+  const PageText page = readPageText(PdfDocument::open(path));
+  EXPECT_EQ(page.operations.size(), 100000u);
+  EXPECT_EQ(page.problems, QStringList{QStringLiteral("Forms past 100000 drawings or 268435456 bytes of content are not read")});
+}
 
 TEST(PageText, BadContentIsReportedNotFatal) {
   QTemporaryDir dir;

@@ -22,10 +22,11 @@ QByteArray makeTextPdf(const TextPdf& pdf) {
   objects.append({3, streamObject(pdf.content)});
   QByteArray fonts = "<< ";
   for (const auto& [name, dict] : pdf.fonts) fonts += "/" + name + " " + dict + " ";
-  objects.append({4, "<< /Font " + fonts + ">> >>"});
+  objects.append({4, "<< /Font " + fonts + ">> " + pdf.resources + " >>"});
   for (int p = 0; p < pdf.pages; ++p) {
     objects.append({5 + p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(pdf.width) + " " +
-                               QByteArray::number(pdf.height) + "] /Resources 4 0 R /Contents 3 0 R >>"});
+                               QByteArray::number(pdf.height) + "] /Resources 4 0 R /Contents 3 0 R " + pdf.pageEntries +
+                               " >>"});
   }
   for (int i = 0; i < pdf.extraObjects.size(); ++i) objects.append({TextPdf::firstExtraObject + i, pdf.extraObjects[i]});
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

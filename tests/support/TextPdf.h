@@ -18,6 +18,8 @@ struct TextPdf {
   // `firstExtraObject` in order.
   QList<std::pair<QByteArray, QByteArray>> fonts;
   QList<QByteArray> extraObjects;  // whole object bodies ("<< ... >>" or a stream)
+  QByteArray resources;    // further entries of the page's resources ("/XObject << ... >>")
+  QByteArray pageEntries;  // further entries of the page dictionaries ("/Annots [...]")
   double width = 612, height = 792;
   int pages = 1;  // further pages repeat page 1's content
   static constexpr int firstExtraObject = 10;
