@@ -289,10 +289,16 @@ TEST(ZipWriter, AListGivesTheArchiveOfAddingItsItemsOneByOne) {
     testsupport::writeFile(folder.file("src/" + name), content);
     sources.push_back({name, folder.file("src/" + name)});
   }
+  // Reading a file may move its access time, which the headers carry.
+  auto resetTimes = [&] {
+    for (const ZipWriter::Source& source : sources) setModificationTime(source.path, 1700000000);
+  };
+  resetTimes();
   const QString oneByOne = folder.file(QStringLiteral("one-by-one.zip"));
   auto writer = ZipWriter::create(oneByOne, 0644);
   for (const ZipWriter::Source& source : sources) ASSERT_EQ(writer->add(source.itemName, source.path), ok);
   ASSERT_EQ(writer->close(), ok);
+  resetTimes();
   const QString listed = folder.file(QStringLiteral("listed.zip"));
   writer = ZipWriter::create(listed, 0644);
   ASSERT_EQ(writer->addAll(sources), ok);
