@@ -69,10 +69,12 @@ MixedFolder& folder() {
 void BM_ZipWriter(benchmark::State& state) {
   MixedFolder& f = folder();
   const QString archive = f.dir.path() + QStringLiteral("/ours.zip");
+  // The whole folder at once, as the Zip Files action gives it.
+  std::vector<zip::ZipWriter::Source> sources;
+  for (const QString& name : f.names) sources.push_back({name, f.files + u'/' + name});
   for (auto _ : state) {
     auto writer = zip::ZipWriter::create(archive, 0644);
-    for (const QString& name : f.names) writer->add(name, f.files + u'/' + name);
-    writer->close();
+    if (writer->addAll(sources) != zip::ok || writer->close() != zip::ok) state.SkipWithError("zip failed");
   }
   state.SetBytesProcessed(state.iterations() * f.bytes);
   state.counters["ratio"] = double(QFileInfo(archive).size()) / double(f.bytes);

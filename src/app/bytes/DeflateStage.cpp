@@ -10,44 +10,35 @@ constexpr qsizetype dictionarySize = 32 * 1024;
 }  // namespace
 
 DeflateStage::DeflateStage(ByteStage& next, DeflatePool& pool)
-    : next_(next), pool_(pool), maxInFlight_(2 * std::size_t(pool.threads())) {
+    : next_(&next), pool_(pool), own_(std::in_place, next, 2 * std::size_t(pool.threads())), output_(*own_) {
   pending_.reserve(blockSize);
 }
 
-DeflateStage::~DeflateStage() {
-  for (DeflatePool::Compressed& block : inFlight_) block.wait();
+DeflateStage::DeflateStage(OrderedOutput& output, DeflatePool& pool) : pool_(pool), output_(output) {
+  pending_.reserve(blockSize);
 }
 
-void DeflateStage::startBlock(bool last) {
+bool DeflateStage::startBlock(bool last) {
   QByteArray dictionary = pending_.right(dictionarySize);
-  inFlight_.push_back(pool_.compress(std::exchange(dictionary_, std::move(dictionary)), std::exchange(pending_, {}), last));
+  const bool queued =
+      output_.put(pool_.compress(std::exchange(dictionary_, std::move(dictionary)), std::exchange(pending_, {}), last));
   pending_.reserve(blockSize);
-}
-
-bool DeflateStage::passOnOldest() {
-  const std::optional<QByteArray> compressed = inFlight_.front().get();
-  inFlight_.pop_front();
-  if (!compressed || !next_.write(*compressed)) failed_ = true;
-  return !failed_;
+  return queued;
 }
 
 bool DeflateStage::write(QByteArrayView bytes) {
-  while (!bytes.isEmpty() && !failed_) {
+  while (!bytes.isEmpty()) {
     const qsizetype take = std::min(bytes.size(), blockSize - pending_.size());
     pending_.append(bytes.first(take));
     bytes = bytes.sliced(take);
     if (pending_.size() < blockSize) break;
-    startBlock(false);
-    if (inFlight_.size() >= maxInFlight_) passOnOldest();
+    if (!startBlock(false)) return false;
   }
-  return !failed_;
+  return !output_.failed();
 }
 
 bool DeflateStage::finish() {
-  if (failed_) return false;
-  startBlock(true);
-  while (!inFlight_.empty()) {
-    if (!passOnOldest()) return false;
-  }
-  return next_.finish();
+  if (!startBlock(true)) return false;
+  if (!next_) return true;
+  return output_.drain() && next_->finish();
 }

@@ -9,23 +9,31 @@
 // blocks per pool thread are in flight, so the threads find the next block
 // ready while the caller reads and passes on output; memory stays at that,
 // whatever the length.
+//
+// Over a shared OrderedOutput the blocks join those of the streams queued
+// before, and finish() only queues the last block: the caller can start the
+// next stream while this one's last blocks are still being compressed.
 // Used by one thread at a time.
 #pragma once
 
 #include "app/bytes/ByteStage.h"
 #include "app/bytes/DeflatePool.h"
+#include "app/bytes/OrderedOutput.h"
 
 #include <QByteArray>
 
-#include <deque>
+#include <optional>
 
 class DeflateStage final : public ByteStage {
  public:
   static constexpr qsizetype blockSize = 128 * 1024;
 
+  // The stream alone: finish() passes on every block and finishes `next`.
   DeflateStage(ByteStage& next, DeflatePool& pool);
+  // One stream of several in `output`: finish() queues the last block.
+  DeflateStage(OrderedOutput& output, DeflatePool& pool);
   // Waits for the blocks still being compressed; their output is dropped.
-  ~DeflateStage() override;
+  ~DeflateStage() override = default;
   DeflateStage(const DeflateStage&) = delete;
   DeflateStage& operator=(const DeflateStage&) = delete;
 
@@ -34,14 +42,12 @@ class DeflateStage final : public ByteStage {
   bool finish() override;
 
  private:
-  void startBlock(bool last);
-  bool passOnOldest();
+  bool startBlock(bool last);
 
-  ByteStage& next_;
+  ByteStage* next_ = nullptr;
   DeflatePool& pool_;
-  const std::size_t maxInFlight_;
+  std::optional<OrderedOutput> own_;
+  OrderedOutput& output_;
   QByteArray pending_;
   QByteArray dictionary_;
-  std::deque<DeflatePool::Compressed> inFlight_;
-  bool failed_ = false;
 };

@@ -93,6 +93,9 @@ std::unique_ptr<ZipWriter> ZipWriter::create(const QString& path, mode_t mode, R
   return writer;
 }
 
+ZipWriter::ZipWriter(const QString& path, mode_t mode)
+    : file_(path, mode), archive_([this](QByteArrayView bytes) { return writeOut(bytes) || (archiveFailed_ = true, false); }) {}
+
 ZipWriter::~ZipWriter() = default;
 
 bool ZipWriter::writeOut(QByteArrayView bytes) {
@@ -111,18 +114,36 @@ void ZipWriter::cutBack(qint64 itemStart) {
 }
 
 Result ZipWriter::add(const QString& itemName, const QString& sourcePath, qint64 skipBytes) {
-  const Result result = addItem(itemName, sourcePath, skipBytes);
-  if (result != ok) debugLog("zip: could not add %s (%s): %s", itemName, sourcePath, resultText(result));
-  return result;
+  return addAll({{itemName, sourcePath, skipBytes}});
 }
 
-Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qint64 skipBytes) {
+Result ZipWriter::addAll(const std::vector<Source>& sources, std::size_t* failedAt) {
+  Failure failure;
+  for (std::size_t i = 0; i < sources.size() && failure.result == ok; ++i) {
+    // A stored item is copied straight into the archive, after the items
+    // before it.
+    if (isStoredName(sources[i].itemName) && (failure = settle()).result != ok) break;
+    if (const Result result = addItem(sources[i], i); result != ok) {
+      // An item before this one may have failed first, while it was written.
+      failure = settle();
+      if (failure.result == ok) failure = {i, result};
+    }
+  }
+  if (failure.result == ok) failure = settle();
+  if (failure.result == ok) return ok;
+  if (failedAt) *failedAt = failure.index;
+  const Source& failed = sources[failure.index];
+  debugLog("zip: could not add %s (%s): %s", failed.itemName, failed.path, resultText(failure.result));
+  return failure.result;
+}
+
+Result ZipWriter::addItem(const Source& item, std::size_t index) {
   if (keptFailure_ != ok) return previousError;
   if (closed_) return alreadyEnded;
-  QString name = itemName;
+  QString name = item.itemName;
   name.replace(u'\\', u'/');
   // Names that could leave the folder they are unzipped into are not written.
-  if (!safeRelativePath(name) || entries_.size() >= 0xFFFF) return badArguments;
+  if (!safeRelativePath(name) || entries_.size() + pending_.size() >= 0xFFFF) return badArguments;
   // Plain ASCII as it is; any other name as UTF-8, flagged so (general-purpose
   // bit 11), which every current unzip reads.
   const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -130,74 +151,81 @@ Result ZipWriter::addItem(const QString& itemName, const QString& sourcePath, qi
   const QByteArray storedName = ascii ? name.toLatin1() : name.toUtf8();
   if (storedName.size() > 0xFFFF) return badArguments;
 
-  const QFileInfo info(sourcePath);
+  const QFileInfo info(item.path);
   if (!info.exists()) return cantOpenFile;
   if (!info.isFile()) return notInitialised;
-  const platform::UniqueFd source = platform::openForReading(sourcePath);
+  const platform::UniqueFd source = platform::openForReading(item.path);
   if (!source.valid()) return cantOpenFile;
-  const qint64 skip = std::clamp<qint64>(skipBytes, 0, info.size());
+  const qint64 skip = std::clamp<qint64>(item.skipBytes, 0, info.size());
   if (::lseek(source.get(), skip, SEEK_SET) != skip) return cantOpenFile;
   const qint64 anticipated = info.size() - skip;
   if (anticipated >= maxClassicSize || written_ >= maxClassicSize) return badArguments;
 
-  CentralEntry entry;
+  PendingItem pending;
+  pending.index = index;
+  CentralEntry& entry = pending.entry;
   entry.name = storedName;
   entry.method = isStoredName(name) ? 0 : 8;
   entry.flags = flagDescriptor | nameFlag;
   const std::int64_t modified = info.lastModified().toSecsSinceEpoch();
   const QDateTime born = info.birthTime();
-  const std::uint32_t times[3] = {clampedUnixTime(modified), clampedUnixTime(info.lastRead().toSecsSinceEpoch()),
-                                  clampedUnixTime(born.isValid() ? born.toSecsSinceEpoch() : modified)};
+  pending.times[0] = clampedUnixTime(modified);
+  pending.times[1] = clampedUnixTime(info.lastRead().toSecsSinceEpoch());
+  pending.times[2] = clampedUnixTime(born.isValid() ? born.toSecsSinceEpoch() : modified);
   entry.dosTime = toDosDateTime(modified);
-  entry.modificationTime = times[0];
+  entry.modificationTime = pending.times[0];
   const bool readOnly = !(info.permissions() & QFileDevice::WriteOwner);
   entry.externalAttributes = 0x20 | (readOnly ? 0x01 : 0) | 0x80000000u | 0x01000000u | (readOnly ? 0 : 0x00800000u) |
                              ((info.permissions() & QFileDevice::ExeOwner) ? 0x00400000u : 0);
-  entry.localOffset = static_cast<std::uint32_t>(written_);
+  pending.anticipated = static_cast<std::uint32_t>(anticipated);
+  if (entry.method == 8) return queueDeflated(source.get(), std::move(pending));
 
+  // A stored item is copied straight into the archive: addAll() has
+  // written the items before it.
+  if (written_ >= maxClassicSize) return badArguments;
+  entry.localOffset = static_cast<std::uint32_t>(written_);
   const qint64 itemStart = written_;
-  const auto anticipated32 = static_cast<std::uint32_t>(anticipated);
-  if (!writeOut(localHeader(entry.name, entry.flags, entry.method, entry.dosTime, 0,
-                            entry.method == 0 ? anticipated32 : 0, anticipated32, times))) {
+  if (!writeOut(localHeader(entry.name, entry.flags, entry.method, entry.dosTime, 0, pending.anticipated,
+                            pending.anticipated, pending.times))) {
     cutBack(itemStart);
     return writeFailed;
   }
-  if (const Result copied = copyData(source.get(), entry); copied != ok) {
+  if (const Result copied = copyStored(source.get(), entry); copied != ok) {
     cutBack(itemStart);
     return copied;
   }
-
-  if (seekable_) {
-    entry.flags = nameFlag;
-    const QByteArray header = localHeader(entry.name, entry.flags, entry.method, entry.dosTime, entry.crc,
-                                          entry.compressedSize, entry.uncompressedSize, times);
-    if (!output_.seek(itemStart) || output_.write(header) != header.size() || !output_.seek(written_)) {
-      keptFailure_ = seekFailed;
-      return seekFailed;
-    }
-  } else {
-    QByteArray descriptor;
-    put32(descriptor, descriptorSignature);
-    put32(descriptor, entry.crc);
-    put32(descriptor, entry.compressedSize);
-    put32(descriptor, entry.uncompressedSize);
-    if (!writeOut(descriptor)) return writeFailed;
-  }
+  if (!patchHeader(itemStart, entry, pending.times)) return keptFailure_ != ok ? keptFailure_ : writeFailed;
   entries_.push_back(std::move(entry));
   return ok;
 }
 
-// Source -> CRC-32, and -> deflate (or not) -> archive, through the pipeline.
-Result ZipWriter::copyData(int source, CentralEntry& entry) {
+// Seekable: the local header again, now with the CRC and sizes; otherwise a
+// data descriptor after the data.
+bool ZipWriter::patchHeader(qint64 itemStart, CentralEntry& entry, const std::uint32_t (&times)[3]) {
+  if (seekable_) {
+    entry.flags &= ~flagDescriptor;
+    const QByteArray header = localHeader(entry.name, entry.flags, entry.method, entry.dosTime, entry.crc,
+                                          entry.compressedSize, entry.uncompressedSize, times);
+    if (!output_.seek(itemStart) || output_.write(header) != header.size() || !output_.seek(written_)) {
+      keptFailure_ = seekFailed;
+      return false;
+    }
+    return true;
+  }
+  QByteArray descriptor;
+  put32(descriptor, descriptorSignature);
+  put32(descriptor, entry.crc);
+  put32(descriptor, entry.compressedSize);
+  put32(descriptor, entry.uncompressedSize);
+  return writeOut(descriptor);
+}
+
+// Source -> CRC-32 and -> archive, through the pipeline.
+Result ZipWriter::copyStored(int source, CentralEntry& entry) {
   bool archiveFailed = false;
   FunctionSink archive([&](QByteArrayView bytes) { return writeOut(bytes) || (archiveFailed = true, false); });
-  std::optional<DeflateStage> deflater;
-  if (entry.method == 8) {
-    if (!deflaters_) deflaters_.emplace(deflateLevel);
-    deflater.emplace(archive, *deflaters_);
-  }
   Crc32Stage crc;
-  TeeStage stages{&crc, deflater ? static_cast<ByteStage*>(&*deflater) : &archive};
+  TeeStage stages{&crc, &archive};
   const qint64 itemData = written_;
   PumpControl control;
   control.blockSize = blockSize;
@@ -218,6 +246,85 @@ Result ZipWriter::copyData(int source, CentralEntry& entry) {
   entry.compressedSize = static_cast<std::uint32_t>(packed);
   entry.uncompressedSize = static_cast<std::uint32_t>(crc.bytes());
   return ok;
+}
+
+// Source -> CRC-32, and -> deflate -> the ordered output, between the steps
+// that write the item's header and complete it: the source is read to its
+// end here, the item is written out as its blocks come back.
+Result ZipWriter::queueDeflated(int source, PendingItem item) {
+  if (!deflaters_) deflaters_.emplace(deflateLevel);
+  if (!ordered_) ordered_.emplace(archive_, 2 * std::size_t(deflaters_->threads()));
+  pending_.push_back(std::move(item));
+  if (!ordered_->put([this] { return beginOldest(); })) return flateFailed;
+  Crc32Stage crc;
+  DeflateStage deflater(*ordered_, *deflaters_);
+  TeeStage stages{&crc, &deflater};
+  PumpControl control;
+  control.blockSize = blockSize;
+  bool halted = false;
+  control.keepGoing = [&] {
+    if (keepGoing_ && !keepGoing_()) halted = true;
+    return !halted && crc.bytes() < maxClassicSize;
+  };
+  const PumpOutcome outcome = pumpBytes(source, stages, control);
+  // A failed output is an earlier item's fault or this one's: settle() tells.
+  if (outcome.stageFailed) return flateFailed;
+  PendingItem& queued = pending_.back();
+  if (outcome.readFailed) queued.failure = readFailed;
+  if (outcome.stopped) queued.failure = halted ? writeFailed : sizeWrong;
+  if (queued.failure != ok) return queued.failure;
+  queued.entry.crc = crc.crc();
+  queued.entry.uncompressedSize = static_cast<std::uint32_t>(crc.bytes());
+  return ordered_->put([this] { return endOldest(); }) ? ok : flateFailed;
+}
+
+bool ZipWriter::beginOldest() {
+  PendingItem& item = pending_.front();
+  if (written_ >= maxClassicSize) {
+    item.failure = badArguments;
+    return false;
+  }
+  item.start = written_;
+  item.entry.localOffset = static_cast<std::uint32_t>(written_);
+  if (!writeOut(localHeader(item.entry.name, item.entry.flags, item.entry.method, item.entry.dosTime, 0, 0,
+                            item.anticipated, item.times))) {
+    item.failure = writeFailed;
+    return false;
+  }
+  item.dataStart = written_;
+  return true;
+}
+
+bool ZipWriter::endOldest() {
+  PendingItem& item = pending_.front();
+  const qint64 packed = written_ - item.dataStart;
+  if (packed >= maxClassicSize || written_ >= maxClassicSize) {
+    item.failure = sizeWrong;
+    return false;
+  }
+  item.entry.compressedSize = static_cast<std::uint32_t>(packed);
+  if (!patchHeader(item.start, item.entry, item.times)) {
+    item.failure = keptFailure_ != ok ? keptFailure_ : writeFailed;
+    return false;
+  }
+  entries_.push_back(std::move(item.entry));
+  pending_.pop_front();
+  return true;
+}
+
+ZipWriter::Failure ZipWriter::settle() {
+  if (!ordered_) return {};
+  const bool written = ordered_->drain();
+  if (written && pending_.empty()) return {};
+  // The oldest item still queued is the one that failed.
+  const PendingItem& failed = pending_.front();
+  const Failure failure{failed.index, failed.failure != ok ? failed.failure : archiveFailed_ ? writeFailed : flateFailed};
+  const qint64 start = failed.start >= 0 ? failed.start : written_;
+  ordered_->reset();
+  pending_.clear();
+  archiveFailed_ = false;
+  cutBack(start);
+  return failure;
 }
 
 Result ZipWriter::close() {

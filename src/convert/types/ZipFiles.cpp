@@ -175,14 +175,19 @@ void writeArchive(int run, const QString& archivePath, const std::vector<std::pa
   if (!writer) throwAt(archivePath, "Could not create zipfile %s", archivePath);
   debugLog("CConvert::zipFile %i %s  created zipfile %s", run, archivePath, archivePath);
   writer->setKeepGoing(keepGoing);
-  for (const auto& [name, source] : items) {
-    if (!keepGoing()) throwW("Vandrel disconnecting");
-    result = writer->add(name, source);
-    // A stop inside an item is a stop, not a fault of the file.
-    if (result != zip::ok && !keepGoing()) throwW("Vandrel disconnecting");
-    if (result != zip::ok) {
-      throwAt(archivePath, "Could not add %s to zipfile %s (error %lu)", source, archivePath, static_cast<unsigned long>(result));
-    }
+  if (!keepGoing()) throwW("Vandrel disconnecting");
+  // All at once: the writer reads the next item while the last blocks of
+  // the one before are still being compressed.
+  std::vector<zip::ZipWriter::Source> sources;
+  sources.reserve(items.size());
+  for (const auto& [name, source] : items) sources.push_back({name, source});
+  std::size_t failed = 0;
+  result = writer->addAll(sources, &failed);
+  // A stop inside an item is a stop, not a fault of the file.
+  if (result != zip::ok && !keepGoing()) throwW("Vandrel disconnecting");
+  if (result != zip::ok) {
+    throwAt(archivePath, "Could not add %s to zipfile %s (error %lu)", sources[failed].path, archivePath,
+            static_cast<unsigned long>(result));
   }
   result = writer->close();
   if (result != zip::ok) {

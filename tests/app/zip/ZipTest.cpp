@@ -270,6 +270,98 @@ TEST(ZipWriter, AStopInsideAnItemCutsItOffAndKeepsTheArchiveValid) {
   }
 }
 
+// A list is read item after item while the blocks of the ones before are
+// still being compressed: the archive is byte for byte the one that adding
+// the items one by one makes, and passes unzip and Python.
+TEST(ZipWriter, AListGivesTheArchiveOfAddingItsItemsOneByOne) {
+  testsupport::ProgramFolder folder;
+  const std::vector<std::pair<QString, QByteArray>> files = {
+      {QStringLiteral("big.txt"), randomText(900000, 21)},
+      {QStringLiteral("one.txt"), randomText(3000, 22)},
+      {QStringLiteral("empty.txt"), QByteArray()},
+      {QStringLiteral("packed.gz"), randomBytes(300000, 23)},
+      {QStringLiteral("two.txt"), randomText(5000, 24)},
+      {QStringLiteral("random.bin"), randomBytes(400000, 25)},
+      {QStringLiteral("sub/last.txt"), randomText(200000, 26)},
+  };
+  std::vector<ZipWriter::Source> sources;
+  for (const auto& [name, content] : files) {
+    testsupport::writeFile(folder.file("src/" + name), content);
+    sources.push_back({name, folder.file("src/" + name)});
+  }
+  // Reading a file may move its access time, which the headers carry.
+  auto resetTimes = [&] {
+    for (const ZipWriter::Source& source : sources) setModificationTime(source.path, 1700000000);
+  };
+  resetTimes();
+  const QString oneByOne = folder.file(QStringLiteral("one-by-one.zip"));
+  auto writer = ZipWriter::create(oneByOne, 0644);
+  for (const ZipWriter::Source& source : sources) ASSERT_EQ(writer->add(source.itemName, source.path), ok);
+  ASSERT_EQ(writer->close(), ok);
+  resetTimes();
+  const QString listed = folder.file(QStringLiteral("listed.zip"));
+  writer = ZipWriter::create(listed, 0644);
+  ASSERT_EQ(writer->addAll(sources), ok);
+  ASSERT_EQ(writer->close(), ok);
+
+  EXPECT_EQ(testsupport::readFile(listed), testsupport::readFile(oneByOne));
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-tq"), listed}).exitCode, 0);
+  EXPECT_TRUE(python(pythonTestZip, {listed}).output.startsWith("OK 7"));
+  const QString root = folder.file(QStringLiteral("out"));
+  QDir().mkpath(root);
+  for (Result r : unzipAll(listed, root)) EXPECT_EQ(r, ok);
+  EXPECT_EQ(filesBelow(root), (std::map<QString, QByteArray>(files.begin(), files.end())));
+}
+
+// The first item of a list that fails is named; it and the items after it
+// are not in the archive, the ones before it are, whole, even those whose
+// blocks were still being compressed when it failed.
+TEST(ZipWriter, AListStopsAtItsFirstFailingItemAndKeepsTheOnesBefore) {
+  struct Case {
+    const char* what;
+    QString failingName;  // item 2's name
+    bool missing;         // item 2's file
+    int stopAtAsk;        // the keep-going check says no from this ask on; 0: never
+    Result expected;
+  };
+  // 1 MiB in 16 KiB reads: 64 reads and the one that finds the end.
+  const Case cases[] = {
+      {"missing file", QStringLiteral("c.txt"), true, 0, cantOpenFile},
+      {"hostile name", QStringLiteral("../c.txt"), false, 0, badArguments},
+      {"stop inside a deflated item", QStringLiteral("c.txt"), false, 2 * 65 + 3, writeFailed},
+      {"stop inside a stored item", QStringLiteral("c.zip"), false, 2 * 65 + 3, writeFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ProgramFolder folder;
+    const QByteArray a = randomText(1 << 20, 31);
+    const QByteArray b = randomText(1 << 20, 32);
+    testsupport::writeFile(folder.file(QStringLiteral("a.txt")), a);
+    testsupport::writeFile(folder.file(QStringLiteral("b.txt")), b);
+    if (!c.missing) testsupport::writeFile(folder.file(QStringLiteral("c")), randomText(1 << 20, 33));
+    testsupport::writeFile(folder.file(QStringLiteral("d.txt")), "after");
+    const std::vector<ZipWriter::Source> sources = {
+        {QStringLiteral("a.txt"), folder.file(QStringLiteral("a.txt"))},
+        {QStringLiteral("b.txt"), folder.file(QStringLiteral("b.txt"))},
+        {c.failingName, folder.file(QStringLiteral("c"))},
+        {QStringLiteral("d.txt"), folder.file(QStringLiteral("d.txt"))},
+    };
+    const QString archive = folder.file(QStringLiteral("a.zip"));
+    auto writer = ZipWriter::create(archive, 0644);
+    int asks = 0;
+    writer->setKeepGoing([&] { return c.stopAtAsk == 0 || ++asks < c.stopAtAsk; });
+    std::size_t failedAt = 99;
+    EXPECT_EQ(writer->addAll(sources, &failedAt), c.expected);
+    EXPECT_EQ(failedAt, 2u);
+    ASSERT_EQ(writer->close(), ok);
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    const QString root = folder.file(QStringLiteral("out"));
+    QDir().mkpath(root);
+    for (Result r : unzipAll(archive, root)) EXPECT_EQ(r, ok);
+    EXPECT_EQ(filesBelow(root), (std::map<QString, QByteArray>{{QStringLiteral("a.txt"), a}, {QStringLiteral("b.txt"), b}}));
+  }
+}
+
 TEST(ZipReader, ExtractsArchivesOfInfoZipAndPython) {
   testsupport::ProgramFolder folder;
   const QString tree = folder.file(QStringLiteral("tree"));
