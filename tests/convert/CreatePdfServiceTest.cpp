@@ -2,9 +2,9 @@
 // flow arrive as PDFs (with their sidecars), a damaged image fails with its
 // reason in the log (a few bytes declaring a huge picture too), a 16-bit
 // CMYK TIFF goes through ImageMagick's program, and Render delivers a
-// rendered page as a PDF; a one-bit scan of 16384 x 16384 pixels (a
-// gigabyte as 32-bit pixels) and a grey one of 14500 x 14500 are converted
-// in their own depth.
+// rendered page as a PDF within the picture budget; a one-bit scan of
+// 16384 x 16384 pixels (a gigabyte as 32-bit pixels) and a grey one of
+// 14500 x 14500 are converted in their own depth.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "convert/image/ImageBytes.h"
@@ -208,6 +208,37 @@ TEST(CreatePdfService, RenderDeliversItsPageAsAPdf) {
   const QByteArray bytes = readFile(pdf);
   EXPECT_TRUE(bytes.contains("/Width 413\r/Height 585\r")) << bytes.left(900).toStdString();
   ServiceHome::stop(vandrel);
+}
+
+// The rendered page is held in the picture budget too: an A4 page at 600
+// dpi (4960 x 7016 pixels, a BMP of 100 MiB) does not fit the smallest
+// budget, one at 50 dpi does.
+TEST(CreatePdfService, ARenderedPageBeyondThePictureBudgetFailsWithTheReason) {
+  ServiceHome home;
+  const auto renderAt = [](const char* folder, int dpi) {
+    return CheckCase{folder, actiontest::noProjectCode, "",
+                     QByteArray("<action type=\"Convert\" converttype=\"3\" rendertype=\"1\" renderto=\"0\" dpi=\"") +
+                         QByteArray::number(dpi) + "\" quality=\"80\" destinationfolderid=\"1\"/>",
+                     {}};
+  };
+  const CheckCase fine = renderAt("Fine", 600);
+  const CheckCase coarse = renderAt("Coarse", 50);
+  home.writeSettings({&fine, &coarse});
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Limits]\nmaximagememorymb=64\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("fine.pdf"), testsupport::makePdf(1), "Fine");
+  home.drop(QStringLiteral("coarse.pdf"), testsupport::makePdf(1), "Coarse");
+  const QString fail = home.path(QStringLiteral("fail"));
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() + filesIn(out).size() == 2; }, 120'000))
+      << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  EXPECT_EQ(filesIn(fail), QStringList{QStringLiteral("fine.pdf")});
+  EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("coarse.PDF")});
+  const QString log = home.userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("fine.bmp: the file of ")) &&
+              log.contains(QStringLiteral("more than the 64 MiB that pictures may take")))
+      << log.toStdString();
 }
 
 TEST(CreatePdfService, SixteenBitCmykTiffsArriveAsPdfsThroughConvert) {
