@@ -2,8 +2,9 @@
 // flow arrive as PDFs (with their sidecars), a damaged image fails with its
 // reason in the log (a few bytes declaring a huge picture too), a 16-bit
 // CMYK TIFF goes through ImageMagick's program, and Render delivers a
-// rendered page as a PDF; a one-bit scan of 16384 x 16384 pixels (a
-// gigabyte as 32-bit pixels) is converted in its own depth.
+// rendered page as a PDF within the picture budget; a one-bit scan of
+// 16384 x 16384 pixels (a gigabyte as 32-bit pixels) and a grey one of
+// 14500 x 14500 are converted in their own depth.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "convert/image/ImageBytes.h"
@@ -17,6 +18,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -77,29 +80,73 @@ std::int64_t peakResidentBytes(pid_t pid) {
   return -1;
 }
 
-TEST(CreatePdfService, AOneBitScanOfAGigabyteAsThirtyTwoBitPixelsIsConvertedInItsOwnDepth) {
-  ServiceHome home;
-  const CheckCase images{"Images", anyName, "",
-                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" quality=\"85\" "
-                         "destinationfolderid=\"1\"/>",
-                         {}};
-  home.writeSettings({&images});
-  VandrelProcess vandrel(home.folder(), serviceArguments);
-  // 40 KB at 600 dpi, within the pixel limit; as 32-bit pixels more than
-  // the whole default picture budget.
-  constexpr int side = 16384;
-  home.drop(QStringLiteral("scan.png"), imagetest::blankOneBitPng(side, side, 600), "Images");
-  const QString pdf = home.path(QStringLiteral("out/scan.PDF"));
-  ASSERT_TRUE(eventually([&] { return QFile::exists(pdf); }, 120'000)) << home.userLog().toStdString();
-  EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString());
-  // Drawn at 72 dpi: 1966 pixels a side.
-  EXPECT_TRUE(readFile(pdf).contains("/Width 1966\r/Height 1966\r"));
-  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
-  // The whole service stayed below a quarter of the picture's 32-bit size.
-  const std::int64_t peak = peakResidentBytes(vandrel.pid());
-  EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, std::int64_t(side) * side) << peak;
-  ServiceHome::stop(vandrel);
+// The mean lightness (0 black to 1 white) of the upper and lower half of
+// the one picture in `pdf`, as ImageMagick reads the picture pdfimages takes out.
+std::pair<double, double> halvesOfPicture(const QString& pdf, const QString& folder) {
+  const testsupport::ProgramRun taken =
+      testsupport::runProgram(QStringLiteral("pdfimages"), {"-png", pdf, folder + QStringLiteral("/picture")});
+  if (taken.exitCode != 0) return {-1.0, -1.0};
+  const testsupport::ProgramRun means =
+      testsupport::runProgram(QStringLiteral("convert"), {folder + QStringLiteral("/picture-000.png"), "-crop", "1x2@",
+                                                          "+repage", "-format", "%[fx:mean]\\n", "info:"});
+  const QList<QByteArray> lines = means.output.trimmed().split('\n');
+  if (means.exitCode != 0 || lines.size() != 2) return {-1.0, -1.0};
+  return {lines[0].toDouble(), lines[1].toDouble()};
+}
+
+// Scans at 600 dpi within the pixel limit whose 32-bit pixels take more
+// than the whole default picture budget (768 MiB), drawn at 72 dpi: black
+// above, white below.
+struct OwnDepthCase {
+  const char* name;
+  int depth;
+  int side;
+  int drawnSide;
+  // The service's peak stays below the 32-bit size divided by this.
+  int peakDivisor;
+};
+
+TEST(CreatePdfService, OneBitAndGreyScansBeyondTheBudgetAsThirtyTwoBitPixelsAreConvertedInTheirOwnDepth) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  const OwnDepthCase cases[] = {
+      // 43 KB; 1 GiB as 32-bit pixels, 32 MiB in its own depth.
+      {"one-bit", 1, 16384, 1966, 4},
+      // 220 KB; 803 MiB as 32-bit pixels, 200 MiB in its own depth.
+      {"grey", 8, 14500, 1740, 2},
+  };
+  for (const OwnDepthCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceHome home;
+    const CheckCase images{"Images", anyName, "",
+                           "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" "
+                           "quality=\"85\" destinationfolderid=\"1\"/>",
+                           {}};
+    home.writeSettings({&images});
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    const QString name = QLatin1String(c.name);
+    home.drop(name + QStringLiteral(".png"), imagetest::stripedGreyPng(c.side, c.side, c.depth, 600, c.side / 2),
+              "Images");
+    const QString pdf = home.path(QStringLiteral("out/") + name + QStringLiteral(".PDF"));
+    const QString fail = home.path(QStringLiteral("fail"));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(pdf) || !filesIn(fail).isEmpty(); }, 120'000));
+    if (!QFile::exists(pdf)) {
+      ADD_FAILURE() << home.userLog().toStdString();
+      continue;
+    }
+    const std::int64_t thirtyTwoBitBytes = std::int64_t(c.side) * c.side * 4;
+    const std::int64_t peak = peakResidentBytes(vandrel.pid());
+    ServiceHome::stop(vandrel);
+    EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString());
+    EXPECT_TRUE(filesIn(fail).isEmpty());
+    const QByteArray size = QByteArray::number(c.drawnSide);
+    EXPECT_TRUE(readFile(pdf).contains("/Width " + size + "\r/Height " + size + "\r"));
+    const auto [upper, lower] = halvesOfPicture(pdf, home.path(QStringLiteral("staging")));
+    EXPECT_LT(upper, 0.01);
+    EXPECT_GT(lower, 0.99);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, thirtyTwoBitBytes / c.peakDivisor) << peak;
+  }
 }
 
 // The photo (1000 x 800) with its JFIF density set to `dpi`.
@@ -161,6 +208,37 @@ TEST(CreatePdfService, RenderDeliversItsPageAsAPdf) {
   const QByteArray bytes = readFile(pdf);
   EXPECT_TRUE(bytes.contains("/Width 413\r/Height 585\r")) << bytes.left(900).toStdString();
   ServiceHome::stop(vandrel);
+}
+
+// The rendered page is held in the picture budget too: an A4 page at 600
+// dpi (4960 x 7016 pixels, a BMP of 100 MiB) does not fit the smallest
+// budget, one at 50 dpi does.
+TEST(CreatePdfService, ARenderedPageBeyondThePictureBudgetFailsWithTheReason) {
+  ServiceHome home;
+  const auto renderAt = [](const char* folder, int dpi) {
+    return CheckCase{folder, actiontest::noProjectCode, "",
+                     QByteArray("<action type=\"Convert\" converttype=\"3\" rendertype=\"1\" renderto=\"0\" dpi=\"") +
+                         QByteArray::number(dpi) + "\" quality=\"80\" destinationfolderid=\"1\"/>",
+                     {}};
+  };
+  const CheckCase fine = renderAt("Fine", 600);
+  const CheckCase coarse = renderAt("Coarse", 50);
+  home.writeSettings({&fine, &coarse});
+  testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")), "[Limits]\nmaximagememorymb=64\n");
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("fine.pdf"), testsupport::makePdf(1), "Fine");
+  home.drop(QStringLiteral("coarse.pdf"), testsupport::makePdf(1), "Coarse");
+  const QString fail = home.path(QStringLiteral("fail"));
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(fail).size() + filesIn(out).size() == 2; }, 120'000))
+      << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  EXPECT_EQ(filesIn(fail), QStringList{QStringLiteral("fine.pdf")});
+  EXPECT_EQ(filesIn(out), QStringList{QStringLiteral("coarse.PDF")});
+  const QString log = home.userLog();
+  EXPECT_TRUE(log.contains(QStringLiteral("fine.bmp: the file of ")) &&
+              log.contains(QStringLiteral("more than the 64 MiB that pictures may take")))
+      << log.toStdString();
 }
 
 TEST(CreatePdfService, SixteenBitCmykTiffsArriveAsPdfsThroughConvert) {

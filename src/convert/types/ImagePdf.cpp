@@ -6,15 +6,12 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
-#include "convert/image/ImageDecoders.h"
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImagePdfWriter.h"
 #include "io/AsideFile.h"
 #include "model/files/File.h"
 #include "model/files/FileNameText.h"
 #include "platform/Paths.h"
-
-#include <QFile>
 
 namespace {
 
@@ -73,16 +70,3 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   if (t2p->t2p_error != 0 || !output.finish(true)) conversionFailed(job, outputPath);
 }
 
-
-ReadImage renderedImage(const QString& path, int dpi) {
-  QFile file(path);
-  image::DecodeResult result;
-  if (file.open(QIODevice::ReadOnly)) result = image::decodeImage(file.readAll());
-  if (result.status != image::DecodeResult::decoded || !result.image) throwFail("gdiplus could not open %s", path);
-  const image::DecodedImage& decoded = *result.image;
-  ReadImage read;
-  read.bitmap = image::drawScaled(decoded.pixels, decoded.premultiplied, decoded.width, decoded.height, nullptr);
-  read.bitmap.xDpi = decoded.xDpi > 0.0 ? decoded.xDpi : dpi;
-  read.bitmap.yDpi = decoded.yDpi > 0.0 ? decoded.yDpi : dpi;
-  return read;
-}

@@ -19,6 +19,3 @@ struct ConvertJob;
 // output file %s for writing" and "An error occurred in converting %s%s to
 // PDF %s"; a sidecar that cannot be written is only logged.
 void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& image);
-// A rendered image as it is (no scaling, no metadata); a resolution it
-// does not store is `dpi`. Throws (throwFail) "gdiplus could not open %s".
-ReadImage renderedImage(const QString& path, int dpi);

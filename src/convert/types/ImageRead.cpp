@@ -285,3 +285,32 @@ ReadImage readImage(ConvertJob& job) {
   read.jpegAsStored = decodedHere && action.downsampleType == 0 && decoded->rgbJpeg;
   return read;
 }
+
+ReadImage renderedImage(const ConvertJob& job, const QString& path, int dpi) {
+  constexpr char unopenedText[] = "gdiplus could not open %s";
+  image::DecodeResult result =
+      image::decodeImage(readPictureFile(job, path, path, unopenedText).bytes, budgetedOptions(job));
+  if (result.status == image::DecodeResult::busy) refuseMemory(path, path, {true, result.error}, unopenedText);
+  if (result.status != image::DecodeResult::decoded || !result.image) {
+    if (!result.error.isEmpty()) writelog("Could not decode %s: %s", path, result.error);
+    throwFail(unopenedText, path);
+  }
+  const image::DecodedImage& decoded = *result.image;
+  const int width = decoded.width;
+  const int height = decoded.height;
+  ReadImage read;
+  image::PixelBudget::Refusal refusal;
+  auto drawing = image::reserveFrom(job.limits.pixelBudget.get(), std::int64_t(width) * height * 3,
+                                    QStringLiteral("the drawing of %1 x %2 pixels").arg(width).arg(height),
+                                    image::defaultBudgetWait, &refusal);
+  if (!drawing) refuseMemory(path, path, refusal, unopenedText);
+  read.reservation = std::move(*drawing);
+  const auto work = image::reserveFrom(
+      job.limits.pixelBudget.get(), image::drawingWorkBytes(width, height, width, height),
+      QStringLiteral("drawing %1 x %2 pixels at %1 x %2").arg(width).arg(height), image::defaultBudgetWait, &refusal);
+  if (!work) refuseMemory(path, path, refusal, unopenedText);
+  read.bitmap = image::drawScaled(decoded.pixels, decoded.premultiplied, width, height, nullptr);
+  read.bitmap.xDpi = decoded.xDpi > 0.0 ? decoded.xDpi : dpi;
+  read.bitmap.yDpi = decoded.yDpi > 0.0 ? decoded.yDpi : dpi;
+  return read;
+}

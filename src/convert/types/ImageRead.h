@@ -40,3 +40,9 @@ struct ReadImage {
 // than the whole budget fails the file, what finds it held by other
 // pictures too long is tried again (throwW, same text).
 ReadImage readImage(ConvertJob& job);
+
+// A rendered image as it is (no scaling, no metadata); a resolution it
+// does not store is `dpi`. The file, its pixels and the drawing are
+// reserved from the pixel budget as readImage's are. Throws (throwFail)
+// "gdiplus could not open %s" (throwW when other pictures hold the budget).
+ReadImage renderedImage(const ConvertJob& job, const QString& path, int dpi);

@@ -25,7 +25,7 @@ void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths)
   const actions::AConvert& action = job.action;
   if (!QFileInfo::exists(rendered)) throwFail("Gdiplus could not read image");
   if (action.render.to == toPdf) {
-    imageToPdf(job, [&] { return renderedImage(rendered, action.dpi); });
+    imageToPdf(job, [&] { return renderedImage(job, rendered, action.dpi); });
     return;
   }
   // Already in the output's format: delivered as it is.

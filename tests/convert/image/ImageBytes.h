@@ -83,22 +83,37 @@ inline QByteArray pngChunk(const char* type, const QByteArray& data) {
          be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
 }
 
-// A white one-bit grey PNG of `width` x `height` pixels, at `dotsPerInch`
-// when above 0 (pHYs): its deflated rows are a few dozen kilobytes for
-// 16384 x 16384, whose 32-bit picture takes a gigabyte.
-inline QByteArray blankOneBitPng(int width, int height, int dotsPerInch = 0) {
-  // Depth 1, grey, deflate, no filter, not interlaced.
-  const QByteArray header = be32(std::uint32_t(width)) + be32(std::uint32_t(height)) + bytesOf({1, 0, 0, 0, 0});
-  QByteArray row(1 + (width + 7) / 8, char(0xFF));
-  row[0] = 0;
-  QByteArray raw;
-  raw.reserve(row.size() * height);
-  for (int y = 0; y < height; ++y) raw += row;
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  QByteArray packed(qsizetype(packedSize), '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.constData()),
-            uLong(raw.size()), 9);
-  packed.truncate(qsizetype(packedSize));
+// A grey PNG of `depth` bits a pixel (1 or 8), `width` x `height` pixels,
+// black in its first `blackRows` rows and white below, at `dotsPerInch`
+// when above 0 (pHYs). Its rows are deflated one at a time: a one-bit
+// 16384 x 16384 picture, whose 32-bit pixels take a gigabyte, is a few
+// dozen kilobytes, and the test never holds the rows whole.
+inline QByteArray stripedGreyPng(int width, int height, int depth, int dotsPerInch = 0, int blackRows = 0) {
+  // Grey, deflate, no filter, not interlaced.
+  const QByteArray header =
+      be32(std::uint32_t(width)) + be32(std::uint32_t(height)) + bytesOf({std::uint8_t(depth), 0, 0, 0, 0});
+  const qsizetype rowBytes = 1 + (qsizetype(width) * depth + 7) / 8;
+  QByteArray white(rowBytes, char(0xFF));
+  QByteArray black(rowBytes, '\0');
+  white[0] = 0;
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  QByteArray packed;
+  char buffer[1 << 16];
+  const auto pump = [&](QByteArray& row, int flush) {
+    stream.next_in = reinterpret_cast<Bytef*>(row.data());
+    stream.avail_in = uInt(row.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, flush);
+      packed.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0);
+  };
+  for (int y = 0; y < height; ++y) pump(y < blackRows ? black : white, Z_NO_FLUSH);
+  QByteArray none;
+  pump(none, Z_FINISH);
+  deflateEnd(&stream);
   QByteArray resolution;
   if (dotsPerInch > 0) {
     const auto perMetre = std::uint32_t(dotsPerInch / 0.0254 + 0.5);
@@ -106,6 +121,11 @@ inline QByteArray blankOneBitPng(int width, int height, int dotsPerInch = 0) {
   }
   return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + resolution + pngChunk("IDAT", packed) +
          pngChunk("IEND", {});
+}
+
+// A white one-bit grey PNG.
+inline QByteArray blankOneBitPng(int width, int height, int dotsPerInch = 0) {
+  return stripedGreyPng(width, height, 1, dotsPerInch);
 }
 
 }  // namespace imagetest
