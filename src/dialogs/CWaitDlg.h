@@ -24,7 +24,8 @@ class CWaitDlg final : public CToolTipDlg {
   static constexpr int dialogIdWait = 0;
   static constexpr int progressLine = 1000;
 
-  // The work's report: empty when it went well, else what went wrong.
+  // The work's report, for its caller to show (a test mail's: empty when it
+  // went well, else what went wrong).
   using Work = DialogWorker<QString>::Work;
 
   CWaitDlg(QString caption, QString firstText, Work work);

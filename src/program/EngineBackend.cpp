@@ -308,9 +308,9 @@ QString EngineBackend::flowsFolder() {
   return engine ? engine->paths().flowsFolder : QString();
 }
 
-QString EngineBackend::supportInfo() {
+QString EngineBackend::supportInfo(const std::stop_token& stop) {
   VandrelEngine* engine = loadedEngine();
-  return engine ? engine->supportInfo(true) : QString();
+  return engine ? engine->supportInfo(true, stop) : QString();
 }
 
 QString EngineBackend::userIconsFolder() {
@@ -328,12 +328,12 @@ std::shared_ptr<const PitstopResources> EngineBackend::pitstopResources() {
   return engine ? engine->sharedServices()->pitstop : nullptr;
 }
 
-void EngineBackend::sendTestSms(const QStringList& recipients, const QString& text) {
+void EngineBackend::sendTestSms(const QStringList& recipients, const QString& text, const std::stop_token& cancel) {
   VandrelEngine* engine = loadedEngine();
   QuorvaneClient* client = engine ? engine->quorvane() : nullptr;
   if (!client) throwW("The SMS gateway is not available");
   for (const QString& recipient : recipients) client->sms().queueSMS({text, recipient});
-  client->sms().sendSMS(true);
+  client->sms().sendSMS(true, cancel);
 }
 
 int EngineBackend::sendQueuedSms() {

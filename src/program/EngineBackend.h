@@ -60,10 +60,10 @@ class EngineBackend final : public FrameBackend {
   RootSettings* rootSettings() override;
   SettingsFile* settingsFile() override;
   QString flowsFolder() override;
-  QString supportInfo() override;
+  QString supportInfo(const std::stop_token& stop) override;
   QString userIconsFolder() override;
   QString projectsFile() override;
-  void sendTestSms(const QStringList& recipients, const QString& text) override;
+  void sendTestSms(const QStringList& recipients, const QString& text, const std::stop_token& cancel) override;
   int sendQueuedSms() override;
   std::shared_ptr<MailEnvironment> mailEnvironment() override;
   std::shared_ptr<AlertSoundPlayer> soundPlayer() override;

@@ -4,6 +4,7 @@
 #include "engine/quorvane/QuorvaneRequestPath.h"
 #include "engine/quorvane/SmsGateway.h"
 
+#include "support/PeerProcess.h"
 #include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,9 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <stop_token>
+#include <thread>
 
 #include <zlib.h>
 
@@ -221,4 +225,35 @@ TEST(SmsGateway, EncodesTheTextAndReportsGatewayErrorsAsFailures) {
   EXPECT_TRUE(userLog.contains(QStringLiteral("SMS to 1 failed, the gateway answered HTTP 500")));
   EXPECT_FALSE(QString::fromUtf8(testsupport::readFile(folder.file(QStringLiteral("debugLog.txt")))).contains(QStringLiteral("pa ss")));
   EXPECT_FALSE(QString::fromUtf8(testsupport::readFile(folder.file(QStringLiteral("debugLog.txt")))).contains(QStringLiteral("pa%20ss")));
+}
+
+// A gateway that accepts and never answers: the send would wait out its
+// twenty seconds, but cancelling it (the test SMS's wait window) aborts the
+// transfer at once, as a transfer error.
+TEST(SmsGateway, ACancelledSendEndsAtOnceOnAGatewayThatNeverAnswers) {
+  testsupport::ProgramFolder folder;
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  SmsGatewaySettings settings;
+  settings.host = QStringLiteral("127.0.0.1");
+  settings.port = silent.port();
+  SmsGateway gateway(settings);
+  gateway.queueSMS({QStringLiteral("test"), QStringLiteral("+4512345678")});
+  std::stop_source cancel;
+  bool thrown = false;
+  std::thread send([&] {
+    try {
+      gateway.sendSMS(true, cancel.get_token());
+    } catch (const CWException&) {
+      thrown = true;
+    }
+  });
+  ASSERT_TRUE(testsupport::eventually([&] { return silent.output().contains(QStringLiteral("ACCEPTED")); }, 10'000));
+  QElapsedTimer cancelled;
+  cancelled.start();
+  cancel.request_stop();
+  send.join();
+  EXPECT_LT(cancelled.elapsed(), 5'000) << "the send ends when cancelled";
+  EXPECT_TRUE(thrown);
 }

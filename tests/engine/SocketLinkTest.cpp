@@ -6,8 +6,10 @@
 #include "platform/Event.h"
 #include "platform/TextCodec.h"
 #include "support/FakeSocketComponent.h"
+#include "support/PeerProcess.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stop_token>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -301,6 +305,33 @@ TEST(SocketLink, AComponentThatDoesNotAnswerIsReportedWithTheUrlError) {
   QString report;
   EXPECT_FALSE(client.start(&report));
   EXPECT_TRUE(report.startsWith(QStringLiteral("Error connecting to URL (error 7) "))) << report.toStdString();
+  EXPECT_FALSE(client.IsRunning());
+}
+
+// The component's web server accepts and never answers: the test's request
+// would wait out its half-minute limit, but a stop request ends it at once.
+TEST(SocketLink, ATestWaitingOnASilentWebServerEndsWhenCancelled) {
+  testsupport::ProgramFolder folder;
+  Link link(folder);
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  CSocketClient client = link.client(QString::number(unusedPort()));
+  SocketLinkSettings settings = client.settings();
+  settings.httpPort = QString::number(silent.port());
+  settings.comUrl = QStringLiteral("/vandrelcom/com.dll");
+  client.setSettings(settings);
+  std::stop_source cancel;
+  QString report;
+  bool started = true;
+  std::thread test([&] { started = client.start(&report, cancel.get_token()); });
+  ASSERT_TRUE(testsupport::eventually([&] { return silent.output().contains(QStringLiteral("ACCEPTED")); }, 10'000));
+  QElapsedTimer cancelled;
+  cancelled.start();
+  cancel.request_stop();
+  test.join();
+  EXPECT_LT(cancelled.elapsed(), 5'000) << "the request ends when cancelled";
+  EXPECT_FALSE(started);
   EXPECT_FALSE(client.IsRunning());
 }
 

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTabBar>
@@ -315,12 +317,13 @@ TEST(FlowDialogs, SupportInfoNamesTheComponentsAndOpensTheProgramFolder) {
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   driver.play(QStringLiteral("menu 32867\n"
+                             "waitclosed\n"
                              "shot support-info\n"
                              "press 1277\n"
                              "cancel\n"
                              "samexml\n"));
   EXPECT_EQ(driver.prompts().opened, QStringList{folder.path()});
-  const QString text = driver.backend().supportInfo();
+  const QString text = driver.backend().supportInfo({});
   for (const char* line : {"Vandrel support info\n", "Qt version : ", "qpdf version : ", "Ghostscript version : ",
                            "ImageMagick version : ", "Graphviz version : ", "Platforminfo :  "}) {
     EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << " in " << text.toStdString();
@@ -328,6 +331,45 @@ TEST(FlowDialogs, SupportInfoNamesTheComponentsAndOpensTheProgramFolder) {
   EXPECT_TRUE(text.endsWith(QStringLiteral("Vandrel path : %1\n").arg(folder.path()))) << text.toStdString();
   // An installed program answers with its version.
   EXPECT_FALSE(text.contains(QStringLiteral("Ghostscript version : not found"))) << text.toStdString();
+}
+
+// The programs asked for their versions come first in PATH and never
+// answer: each would take its three seconds. The window keeps answering the
+// script meanwhile, and Cancel ends the wait at once, killing the one asked
+// and asking no more; no Support Info follows.
+TEST(FlowDialogs, CancelEndsTheWaitOnComponentsThatNeverAnswer) {
+  QTemporaryDir folder, programs;
+  // Each leaves a mark when asked.
+  const auto asked = [&programs](const char* name) {
+    return QDir(programs.path()).filePath(QStringLiteral("asked-") + QString::fromLatin1(name));
+  };
+  for (const char* name : {"gs", "convert", "dot"}) {
+    const QString path = QDir(programs.path()).filePath(QString::fromLatin1(name));
+    testsupport::writeFile(path, "#!/bin/sh\n: > '" + asked(name).toUtf8() + "'\nexec sleep 60\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  // Only once the demo is set up and loaded, which may run the real ones.
+  struct SlowPath {
+    explicit SlowPath(const QString& first) : saved(qgetenv("PATH")) {
+      qputenv("PATH", first.toLocal8Bit() + ':' + saved);
+    }
+    ~SlowPath() { qputenv("PATH", saved); }
+    QByteArray saved;
+  } slowPath(programs.path());
+  QElapsedTimer waited;
+  waited.start();
+  driver.play(QStringLiteral("menu 32867\n"
+                             "waittext 1000 Asking the components for their versions\n"
+                             "waitfile %1\n"
+                             "cancel\n")
+                  .arg(asked("gs")));
+  EXPECT_LT(waited.elapsed(), 5'000) << "Cancel ends the wait at once";
+  // Each would have been asked once its predecessor's time was up.
+  EXPECT_FALSE(QFile::exists(asked("convert")));
+  EXPECT_FALSE(QFile::exists(asked("dot")));
+  EXPECT_TRUE(driver.prompts().opened.isEmpty());
 }
 
 }  // namespace

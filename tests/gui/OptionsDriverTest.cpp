@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -200,11 +201,36 @@ TEST(OptionsDriver, TheExternalIisTestConnectsTheSocketLinkWithTheValuesTyped) {
   start.uploadToDll = true;
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
   ASSERT_TRUE(driver.waitUntilLoaded());
-  driver.play(QStringLiteral("menu 32868\npage External IIS\nset 1212 127.0.0.1\nset 1089 %1\npress 1005\nok\n"
-                             "expectxml vandrel listenport %1\n")
+  driver.play(QStringLiteral("menu 32868\npage External IIS\nset 1212 127.0.0.1\nset 1089 %1\npress 1005\n"
+                             "waitclosed\nok\nexpectxml vandrel listenport %1\n")
                   .arg(component.port()));
   EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Test result:\nConnection succeeded!"));
   component.result();
+}
+
+// Nothing listens on the link's port and the web server that would start
+// the component accepts and never answers: the test waits under a window
+// whose Cancel ends it at once (the request's limit is half a minute) and
+// shows no result.
+TEST(OptionsDriver, TheExternalIisTestWaitsUnderAWindowWhoseCancelEndsTheWait) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  gui::FrameStart start;
+  start.uploadToDll = true;
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  QElapsedTimer waited;
+  waited.start();
+  // Port 1, where nothing listens.
+  driver.play(QStringLiteral("menu 32868\npage External IIS\nset 1212 127.0.0.1\nset 1089 1\nset 1213 %1\n"
+                             "press 1005\nexpectcaption Test\nwaittext 1000 Connecting to 127.0.0.1:1\n"
+                             "shot wait-iis-test\ncancel\ncancel\n")
+                  .arg(silent.port()));
+  EXPECT_LT(waited.elapsed(), 20'000) << "Cancel ends the wait";
+  EXPECT_TRUE(driver.prompts().messages.isEmpty()) << driver.prompts().messages.join(u'\n').toStdString();
 }
 
 struct ProxyTestCase {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class CPhotoShop;
 class FlowModel;
@@ -49,8 +50,9 @@ struct ActionSheetHost {
   std::function<void(FlowNode&)> recheck;
   std::function<void()> saveSettings;
   // Sends one SMS with `text` to each recipient now; throws a CWException
-  // when sending fails.
-  std::function<void(const QStringList&, const QString&)> sendSms;
+  // when sending fails. Runs under a wait window, whose Cancel stops it
+  // through the token.
+  std::function<void(const QStringList&, const QString&, const std::stop_token&)> sendSms;
   // What the mail workers share (the Email page's test mail); null: no test.
   std::shared_ptr<const MailEnvironment> mail;
   // The files waiting for a status code from Quorvane; null without an engine.

@@ -2,6 +2,7 @@
 
 #include "actions/Notification.h"
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "model/settings/RootSettings.h"
@@ -37,9 +38,21 @@ void CSmsNotificationDlg::onCommand(int id) {
   }
   try {
     const auto [message, to] = readFields();
+    if (!host_.sendSms) return;
     actions::notificationStruct test;
     test.smsTo = to;
-    if (host_.sendSms) host_.sendSms(test.recipients(), message);
+    const std::optional<QString> failure = runWait(
+        QStringLiteral("Test SMS"), QStringLiteral("Sending the SMS to %1").arg(to),
+        [this, recipients = test.recipients(), smsText = message](const DialogWork& work) {
+          try {
+            host_.sendSms(recipients, smsText, work.stopToken());
+            return QString();
+          } catch (const CWException& error) {
+            return error.message();
+          }
+        },
+        host_.runner, host_.prompts, host_.parent);
+    if (failure && !failure->isEmpty()) host_.prompts.message(*failure);
   } catch (const CWException& error) {
     host_.prompts.message(error.message());
   }

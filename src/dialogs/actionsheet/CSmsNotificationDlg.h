@@ -1,5 +1,6 @@
 // "SMS notification" (480): the SMS part of an action's notification
-// record (on, recipients, message) and a test that sends the message now.
+// record (on, recipients, message) and a test that sends the message now,
+// under a wait window whose Cancel aborts the send.
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"

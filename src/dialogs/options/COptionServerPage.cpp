@@ -5,6 +5,7 @@
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionAlertPage.h"
 #include "dialogs/options/OptionEditPage.h"
+#include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionFailPages.h"
 #include "dialogs/options/OptionFtpPages.h"
 #include "dialogs/options/OptionMiscPages.h"
@@ -18,16 +19,40 @@ namespace dialogs {
 
 namespace {
 
+using ServerPage = COptionServerPage;
+
+// The folder goes through the server folder rule, the package size through
+// its least value, both on the page.
+const OptionField serverFields[] = {
+    {.attribute = "hostname",
+     .control = ServerPage::hostname,
+     .label = "Hostname",
+     .toolTip = "Your assigned Quorvane server",
+     .maxLength = maxHostName},
+    {"port", ServerPage::port, ControlKind::edit, "Port", "Your assigned port", Place::row, Width::number, 1, 0, 65535},
+    {.attribute = "username", .control = ServerPage::username, .label = "Username", .maxLength = maxUserName},
+    {.attribute = "password",
+     .control = ServerPage::password,
+     .kind = ControlKind::password,
+     .label = "Password",
+     .maxLength = maxPassword},
+    {.attribute = "quorvanefolder",
+     .control = ServerPage::folder,
+     .label = "Folder",
+     .toolTip = "Your assigned folder on server",
+     .ownBinding = true},
+    {"secure", ServerPage::secure, ControlKind::check, "Use secure connection (HTTPS protocol)", "Use HTTPS protocol"},
+    {.attribute = "maxpackagesize",
+     .control = ServerPage::maxPackageSize,
+     .label = "Maximum package size (Files)",
+     .toolTip = "Max packages send in one poll loop to Quorvane",
+     .width = Width::number,
+     .least = ServerPage::smallestPackageSize},
+};
+
 std::vector<ControlSpec> serverControls(bool simple) {
-  std::vector<ControlSpec> controls = {
-      {0, ControlKind::group, QStringLiteral("Quorvane server settings")},
-      {COptionServerPage::hostname, ControlKind::edit, QStringLiteral("Hostname")},
-      {COptionServerPage::port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
-      {COptionServerPage::username, ControlKind::edit, QStringLiteral("Username")},
-      {COptionServerPage::password, ControlKind::password, QStringLiteral("Password")},
-      {COptionServerPage::folder, ControlKind::edit, QStringLiteral("Folder")},
-      {COptionServerPage::secure, ControlKind::check, QStringLiteral("Use secure connection (HTTPS protocol)")},
-      {COptionServerPage::maxPackageSize, ControlKind::edit, QStringLiteral("Maximum package size (Files)"), Place::row, Width::number}};
+  std::vector<ControlSpec> controls = {{0, ControlKind::group, QStringLiteral("Quorvane server settings")}};
+  for (const OptionField& field : serverFields) controls.push_back(field.spec());
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("HTTP timeouts in seconds")});
   controls.push_back({COptionServerPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect"), Place::row, Width::number});
   controls.push_back({COptionServerPage::sendTimeout, ControlKind::edit, QStringLiteral("Send"), Place::row, Width::number});
@@ -78,13 +103,8 @@ COptionServerPage::~COptionServerPage() = default;
 
 void COptionServerPage::onInit() {
   const RootSettings& s = *host_.settings;
-  setText(hostname, s.hostname);
-  setText(port, QString::number(s.port));
-  setText(username, s.username);
-  setText(password, s.password);
+  showSettings(*this, s, serverFields);
   setText(folder, s.quorvanefolder);
-  setChecked(secure, s.secure);
-  setText(maxPackageSize, QString::number(s.maxpackagesize));
   setText(connectTimeout, QString::number(s.httpTimeOuts.connect));
   setText(sendTimeout, QString::number(s.httpTimeOuts.send));
   setText(receiveTimeout, QString::number(s.httpTimeOuts.receive));
@@ -98,19 +118,15 @@ bool COptionServerPage::onKillActive() {
     host_.prompts->message(QStringLiteral("Maximum package size has been set to 30"));
     return false;
   }
-  s.maxpackagesize = int(std::min<qint64>(packages, std::numeric_limits<int>::max()));
-  s.hostname = text(hostname).left(maxHostName);
-  const QString typedUser = text(username).left(maxUserName);
-  const QString typedPassword = text(password).left(maxPassword);
-  if (typedUser != s.username || typedPassword != s.password) credentialsChanged_ = true;
-  s.username = typedUser;
-  s.password = typedPassword;
-  s.port = std::uint16_t(std::clamp<qint64>(fieldNumber(*this, port), 0, 65535));
+  const QString userBefore = s.username, passwordBefore = s.password;
+  for (const OptionField& field : serverFields) {
+    if (!field.ownBinding) takeSetting(*this, s, field);
+  }
+  if (s.username != userBefore || s.password != passwordBefore) credentialsChanged_ = true;
   s.httpTimeOuts.connect = seconds(*this, connectTimeout);
   s.httpTimeOuts.receive = seconds(*this, receiveTimeout);
   s.httpTimeOuts.send = seconds(*this, sendTimeout);
   s.quorvanefolder = serverFolderFromText(text(folder));
-  s.secure = checked(secure);
   if (host_.rebuildHttpSession) host_.rebuildHttpSession();
   if (credentialsChanged_ && host_.sendConnect && !host_.sendConnect()) {
     host_.prompts->message(QStringLiteral("Quorvane username/password was not authenticated!"));
@@ -125,16 +141,11 @@ void COptionServerPage::onOK() {
 
 QString COptionServerPage::getToolTipText(int controlId) const {
   switch (controlId) {
-    case folder: return QStringLiteral("Your assigned folder on server");
-    case hostname: return QStringLiteral("Your assigned Quorvane server");
-    case port: return QStringLiteral("Your assigned port");
-    case secure: return QStringLiteral("Use HTTPS protocol");
-    case maxPackageSize: return QStringLiteral("Max packages send in one poll loop to Quorvane");
     case sendTimeout: return QStringLiteral("Timeout value when sending data after connection has been established");
     case receiveTimeout:
       return QStringLiteral("Timeout value when receiving data after connection has been established");
     case connectTimeout: return QStringLiteral("Connect timeout");
-    default: return {};
+    default: return optionToolTip(serverFields, controlId);
   }
 }
 

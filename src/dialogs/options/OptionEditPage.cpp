@@ -2,6 +2,7 @@
 
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
 #include "indesign/InDesignSettings.h"
 #include "model/settings/RootSettings.h"
@@ -43,15 +44,33 @@ void setKeptRootValue(RootSettings& settings, const QString& name, const QString
 
 QString tableRow(const textBufferStruct& mapping) { return mapping.macPath + u'\t' + mapping.windowsPath; }
 
+// The two folders of the root; the other settings of the page are kept
+// InDesign attributes.
+const OptionField editFields[] = {
+    {.attribute = "indesignactivation",
+     .control = COptionEditPage::activationFolder,
+     .kind = ControlKind::label,
+     .toolTip = "Indesign activation folder : the folder where activation xml package is saved when a change made in "
+                "Quorvane has been saved",
+     .maxLength = activationField},
+    {.attribute = "indesignfonts",
+     .control = COptionEditPage::fontFolder,
+     .kind = ControlKind::label,
+     .toolTip = "Font folder : the folder where all avaible fonts are stored. Active (that have been recently used by "
+                "indesign documents) fonts are copied to indesigns font folder"},
+};
+
+const OptionField& editField(int control) { return optionField(editFields, control); }
+
 }  // namespace
 
 COptionEditPage::COptionEditPage(const OptionsHost& host)
     : CToolTipPage(pageIdEdit, QStringLiteral("Edit"),
                    {{0, ControlKind::group, QStringLiteral("Activation Folder")},
-                    {activationFolder, ControlKind::label, {}},
+                    editField(activationFolder).spec(),
                     {browseActivation, ControlKind::button, QStringLiteral("Browse Folder")},
                     {0, ControlKind::group, QStringLiteral("Font Folder")},
-                    {fontFolder, ControlKind::label, {}},
+                    editField(fontFolder).spec(),
                     {browseFonts, ControlKind::button, QStringLiteral("Browse Fonts Folder")},
                     {scanFolder, ControlKind::button, QStringLiteral("Scan Folder")},
                     {scanState, ControlKind::label, {}},
@@ -84,8 +103,7 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
 void COptionEditPage::onInit() {
   const RootSettings& s = *host_.settings;
   const InDesignSettings values = inDesignSettings(s);
-  setText(activationFolder, s.indesignactivation);
-  setText(fontFolder, s.indesignfonts);
+  showSettings(*this, s, editFields);
   setText(maxMemory, QString::number(values.maxMem / memoryUnit));
   setText(maxPagedMemory, QString::number(values.maxPage / memoryUnit));
   setText(idleMinutes, QString::number(values.idleLimit / idleUnitMs));
@@ -99,8 +117,7 @@ void COptionEditPage::onInit() {
 
 bool COptionEditPage::onKillActive() {
   RootSettings& s = *host_.settings;
-  s.indesignactivation = text(activationFolder).left(activationField);
-  s.indesignfonts = text(fontFolder);
+  for (const OptionField& field : editFields) takeSetting(*this, s, field);
   const InDesignSettings before = inDesignSettings(s);
   // Only what changed is written, so a file without these attributes stays so.
   const auto store = [&s](const char* name, const QString& was, const QString& now) {
@@ -200,16 +217,8 @@ void COptionEditPage::showScanState(const QString& text) {
 
 QString COptionEditPage::getToolTipText(int controlId) const {
   switch (controlId) {
-    case browseActivation:
-    case activationFolder:
-      return QStringLiteral(
-          "Indesign activation folder : the folder where activation xml package is saved when a change made in "
-          "Quorvane has been saved");
-    case browseFonts:
-    case fontFolder:
-      return QStringLiteral(
-          "Font folder : the folder where all avaible fonts are stored. Active (that have been recently used by "
-          "indesign documents) fonts are copied to indesigns font folder");
+    case browseActivation: return optionToolTip(editFields, activationFolder);
+    case browseFonts: return optionToolTip(editFields, fontFolder);
     case maxMemory:
       return QStringLiteral(
           "Close oldest document (ie. has been idle the longest) if indesign memory use is larger than this (in MB)");
@@ -224,7 +233,7 @@ QString COptionEditPage::getToolTipText(int controlId) const {
       return QStringLiteral(
           "If Mac folder has the form \\\\Volumes\\\\sharename\\ the pc folder should be the path to the same folder "
           "eg. \\\\someserver\\sharename\\");
-    default: return {};
+    default: return optionToolTip(editFields, controlId);
   }
 }
 

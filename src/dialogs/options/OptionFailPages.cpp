@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace dialogs {
 
@@ -51,6 +50,22 @@ const OptionField failFields[] = {
 };
 
 const OptionField& failField(int control) { return optionField(failFields, control); }
+
+// The folder shows "choose folder" while it is empty: bound on the page.
+const OptionField backupFields[] = {
+    {"enablebackup", COptionBackupPage::enable, ControlKind::check, "Enable"},
+    {.attribute = "backupfolder",
+     .control = COptionBackupPage::folder,
+     .kind = ControlKind::label,
+     .label = "choose folder",
+     .ownBinding = true},
+    {.attribute = "backupwaitfiles",
+     .control = COptionBackupPage::copyWaitFiles,
+     .kind = ControlKind::check,
+     .label = "Copy files waiting for statuscode"},
+};
+
+const OptionField& backupField(int control) { return optionField(backupFields, control); }
 
 const OptionField itemCodeUniqueField{
     "itemcodeunique", COptionXmlPage::itemCodeUnique, ControlKind::check, "Itemcode unique",
@@ -140,10 +155,10 @@ QString COptionXmlPage::getToolTipText(int controlId) const {
 
 COptionBackupPage::COptionBackupPage(const OptionsHost& host)
     : CToolTipPage(pageIdBackup, QStringLiteral("Backup"),
-                   {{enable, ControlKind::check, QStringLiteral("Enable")},
-                    {folder, ControlKind::label, QStringLiteral("choose folder")},
+                   {backupField(enable).spec(),
+                    backupField(folder).spec(),
                     {browse, ControlKind::button, QStringLiteral("Browse")},
-                    {copyWaitFiles, ControlKind::check, QStringLiteral("Copy files waiting for statuscode")},
+                    backupField(copyWaitFiles).spec(),
                     {check, ControlKind::button, QStringLiteral("Check files waiting for statuscode")}}),
       host_(host) {
   setEnabled(check, bool(host.checkBackup));
@@ -151,9 +166,8 @@ COptionBackupPage::COptionBackupPage(const OptionsHost& host)
 
 void COptionBackupPage::onInit() {
   const RootSettings& s = *host_.settings;
+  showSettings(*this, s, backupFields);
   setText(folder, s.backupfolder.isEmpty() ? QStringLiteral("choose folder") : s.backupfolder);
-  setChecked(copyWaitFiles, s.backupwaitfiles);
-  setChecked(enable, s.enablebackup);
 }
 
 void COptionBackupPage::onCommand(int id) {
@@ -181,8 +195,10 @@ bool COptionBackupPage::onKillActive() {
   if (typed.isEmpty() && on) throwCode(browse, "Please select a backup folder");
   s.backupfolder = withTrailingSeparator(typed);
   const bool waitFilesBefore = s.backupwaitfiles;
-  s.backupwaitfiles = checked(copyWaitFiles);
-  const bool enabledBefore = std::exchange(s.enablebackup, on);
+  const bool enabledBefore = s.enablebackup;
+  for (const OptionField& field : backupFields) {
+    if (!field.ownBinding) takeSetting(*this, s, field);
+  }
   if (on && !(enabledBefore && before.compare(s.backupfolder, Qt::CaseInsensitive) == 0 &&
               waitFilesBefore == s.backupwaitfiles)) {
     debugLog("COptionBackupPage::OnKillActive backup changed");

@@ -2,6 +2,7 @@
 
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/RootSettings.h"
@@ -15,23 +16,61 @@ namespace {
 
 using namespace folderfield;
 
+constexpr qint64 busyUnitMs = 1000, rollbackUnit = 1000;
+
+// The account is shown from its rows and taken through the FTP folder rule
+// the folder dialogs use (readFtpSettingsFromDialog).
+const OptionField ftpFields[] = {
+    {.attribute = "ftphostname",
+     .control = hostname,
+     .label = "Hostname",
+     .toolTip = "Your assigned Quorvane FTP server",
+     .ownBinding = true},
+    {.attribute = "ftpport",
+     .control = port,
+     .label = "Port",
+     .toolTip = "Your assigned Quorvane FTP port",
+     .width = Width::number,
+     .ownBinding = true},
+    {.attribute = "ftpusername", .control = username, .label = "Username", .ownBinding = true},
+    {.attribute = "ftppassword", .control = password, .kind = ControlKind::password, .label = "Password", .ownBinding = true},
+    {.attribute = "ftpfolder",
+     .control = folder,
+     .label = "Folder",
+     .toolTip = "Your assigned folder on FTP server",
+     .ownBinding = true},
+    {.attribute = "ftpbusy",
+     .control = COptionFtpPage::busyTime,
+     .label = "Busy Time",
+     .toolTip = "Minimum time interval between sending FTP commands",
+     .unit = busyUnitMs,
+     .ownBinding = true},
+    {.attribute = "passiveftp",
+     .control = COptionFtpPage::passive,
+     .kind = ControlKind::check,
+     .label = "Passive Connection",
+     .ownBinding = true},
+};
+
+const OptionField rollbackField{
+    .attribute = "ftprollback",
+    .control = COptionFtpPage::rollback,
+    .label = "Kilobytes",
+    .toolTip = "If an interrupted FTP transfer is resumed the last bytes transfered \u00b4should be transfered again. In "
+               "kilobytes",
+    .unit = rollbackUnit,
+    .most = std::numeric_limits<unsigned>::max() / rollbackUnit * rollbackUnit};
+
 std::vector<ControlSpec> ftpControls(bool simple) {
-  std::vector<ControlSpec> controls = {
-      {0, ControlKind::group, QStringLiteral("FTP settings")},
-      {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-      {port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
-      {username, ControlKind::edit, QStringLiteral("Username")},
-      {password, ControlKind::password, QStringLiteral("Password")},
-      {folder, ControlKind::edit, QStringLiteral("Folder")},
-      {COptionFtpPage::busyTime, ControlKind::edit, QStringLiteral("Busy Time")},
-      {COptionFtpPage::passive, ControlKind::check, QStringLiteral("Passive Connection")},
-      {COptionFtpPage::test, ControlKind::button, QStringLiteral("Test")}};
+  std::vector<ControlSpec> controls = {{0, ControlKind::group, QStringLiteral("FTP settings")}};
+  for (const OptionField& field : ftpFields) controls.push_back(field.spec());
+  controls.push_back({COptionFtpPage::test, ControlKind::button, QStringLiteral("Test")});
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("FTP timeouts in seconds")});
   controls.push_back({COptionFtpPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect"), Place::row, Width::number});
   controls.push_back({COptionFtpPage::sendTimeout, ControlKind::edit, QStringLiteral("Send"), Place::row, Width::number});
   controls.push_back({COptionFtpPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive"), Place::row, Width::number});
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("Resume rollback")});
-  controls.push_back({COptionFtpPage::rollback, ControlKind::edit, QStringLiteral("Kilobytes")});
+  controls.push_back(rollbackField.spec());
   // The folder reader also reads these two; the page has neither, so they
   // stay hidden and empty (no TCP window, one download thread).
   controls.push_back({tcpWindow, ControlKind::edit, {}});
@@ -86,17 +125,11 @@ COptionFtpPage::COptionFtpPage(const OptionsHost& host)
 
 void COptionFtpPage::onInit() {
   const RootSettings& s = *host_.settings;
-  setText(hostname, s.ftphostname);
-  setText(username, s.ftpusername);
-  setText(password, s.ftppassword);
-  setText(folder, s.ftpfolder);
-  setText(folderfield::port, QString::number(s.ftpport));
-  setText(busyTime, QString::number(unsigned(std::max(s.ftpbusy, 0)) / 1000));
-  setChecked(passive, s.passiveftp);
+  for (const OptionField& field : ftpFields) showSetting(*this, s, field);
   setText(connectTimeout, QString::number(s.ftpTimeOuts.connect));
   setText(sendTimeout, QString::number(s.ftpTimeOuts.send));
   setText(receiveTimeout, QString::number(s.ftpTimeOuts.receive));
-  setText(rollback, QString::number(s.ftprollback / 1000));
+  showSetting(*this, s, rollbackField);
 }
 
 bool COptionFtpPage::onKillActive() {
@@ -113,7 +146,7 @@ bool COptionFtpPage::onKillActive() {
   s.ftpTimeOuts.connect = unsignedField(*this, connectTimeout);
   s.ftpTimeOuts.receive = unsignedField(*this, receiveTimeout);
   s.ftpTimeOuts.send = unsignedField(*this, sendTimeout);
-  s.ftprollback = unsigned(std::min<qint64>(fieldNumber(*this, rollback), std::numeric_limits<unsigned>::max() / 1000)) * 1000;
+  takeSetting(*this, s, rollbackField);
   return true;
 }
 
@@ -127,19 +160,12 @@ void COptionFtpPage::onCommand(int id) {
 
 QString COptionFtpPage::getToolTipText(int controlId) const {
   switch (controlId) {
-    case folder: return QStringLiteral("Your assigned folder on FTP server");
-    case hostname: return QStringLiteral("Your assigned Quorvane FTP server");
-    case folderfield::port: return QStringLiteral("Your assigned Quorvane FTP port");
-    case busyTime: return QStringLiteral("Minimum time interval between sending FTP commands");
     case sendTimeout: return QStringLiteral("Timeout value when sending data after connection has been established");
     case receiveTimeout:
       return QStringLiteral("Timeout value when receiving data after connection has been established");
     case connectTimeout: return QStringLiteral("Timeout value when establishing connection");
-    case rollback:
-      return QStringLiteral(
-          "If an interrupted FTP transfer is resumed the last bytes transfered \u00b4should be transfered again. In "
-          "kilobytes");
-    default: return {};
+    case rollback: return optionToolTip({&rollbackField, 1}, controlId);
+    default: return optionToolTip(ftpFields, controlId);
   }
 }
 

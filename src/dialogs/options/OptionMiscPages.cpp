@@ -1,6 +1,7 @@
 #include "dialogs/options/OptionMiscPages.h"
 
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionFields.h"
@@ -204,7 +205,11 @@ bool COptionIisPage::onKillActive() {
 void COptionIisPage::onCommand(int id) {
   if (id != test || !host_.testSocketLink) return;
   onKillActive();
-  host_.prompts->message(QStringLiteral("Test result:\n") + host_.testSocketLink());
+  CWaitDlg wait(QStringLiteral("Test"),
+                QStringLiteral("Connecting to %1:%2").arg(host_.settings->server, host_.settings->listenport),
+                [this](const DialogWork& work) { return host_.testSocketLink(work.stopToken()); });
+  if (host_.runDialog) host_.runDialog(wait);
+  if (wait.report()) host_.prompts->message(QStringLiteral("Test result:\n") + *wait.report());
 }
 
 QString COptionIisPage::getToolTipText(int controlId) const {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 class FlowModel;
 class FolderNode;
@@ -57,8 +58,9 @@ struct OptionsHost {
   std::function<void()> backupChanged;
   // Checks the backup copies of the waiting files; the report to show (empty: none).
   std::function<QString()> checkBackup;
-  // Connects the socket link with the settings; its result text.
-  std::function<QString()> testSocketLink;
+  // Connects the socket link with the settings; its result text. Runs under
+  // the page's wait window, whose Cancel stops it through `cancel`.
+  std::function<QString(const std::stop_token& cancel)> testSocketLink;
   // The InDesign extraction test of a document into a log file; runs on a
   // worker thread of the Edit page.
   std::function<void(const QString& document, const QString& log)> testInDesign;

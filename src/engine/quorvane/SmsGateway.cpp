@@ -14,12 +14,12 @@ std::size_t SmsGateway::queued() const {
   return queue_.size();
 }
 
-int SmsGateway::sendSMS(bool raise) {
+int SmsGateway::sendSMS(bool raise, const std::stop_token& cancel) {
   QuorvaneEndpoint gateway;
   gateway.hostname = settings_.host;
   gateway.port = settings_.port;
   gateway.connectTimeout = gateway.receiveTimeout = gateway.sendTimeout = settings_.timeoutSeconds;
-  CVandrelInternetSession session(QStringLiteral("Vandrel"), gateway);
+  CVandrelInternetSession session(QStringLiteral("Vandrel"), gateway, [&cancel] { return !cancel.stop_requested(); });
   int sent = 0;
   QString firstFailure;
   for (;;) {

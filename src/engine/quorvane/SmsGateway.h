@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <mutex>
+#include <stop_token>
 
 struct SmsGatewaySettings {
   QString host = QStringLiteral("sms.quorvane.net");
@@ -30,8 +31,9 @@ class SmsGateway {
   std::size_t queued() const;
   // Sends every queued message. A transfer error keeps the rest queued for
   // the next call. With `raise`, the first failure is thrown as CWException.
-  // Returns the number of messages the gateway accepted.
-  int sendSMS(bool raise);
+  // Returns the number of messages the gateway accepted. `cancel` aborts the
+  // transfer under way (a transfer error).
+  int sendSMS(bool raise, const std::stop_token& cancel = {});
 
  private:
   SmsGatewaySettings settings_;

@@ -20,6 +20,10 @@ constexpr long httpTimeoutMs = 30'000;
 
 size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
+// curl asks this at least once a second; a nonzero answer aborts the transfer.
+int stopTransfer(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(cancel)->stop_requested() ? 1 : 0;
+}
 
 }  // namespace
 
@@ -41,16 +45,18 @@ CSocketClient::~CSocketClient() {
   waitForRequests();
 }
 
-bool CSocketClient::start(QString* report) {
+bool CSocketClient::start(QString* report, const std::stop_token& cancel) {
   stop();
+  // A cancelled test ends its connect at once.
+  const std::stop_callback endConnect(cancel, [this] { controlEnded_.raise(); });
   bool reached = false;
   for (bool firstAttempt = true;; firstAttempt = false) {
     if (connectControl()) break;
     debugLog("CSocketComm WSAGetLastError() %i", connectError_);
     const QString object = firstAttempt ? settings_.comUrl : settings_.comUrl + QStringLiteral("?start");
     debugLog("CSocketClient::start starting url %s", object);
-    if (!requestComponentUrl(object, report, reached)) return false;
-    if (!firstAttempt) break;
+    if (!requestComponentUrl(object, report, reached, cancel)) return false;
+    if (!firstAttempt || cancel.stop_requested()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
@@ -99,7 +105,8 @@ bool CSocketClient::connectControl() {
   }
 }
 
-bool CSocketClient::requestComponentUrl(const QString& object, QString* report, bool& reached) {
+bool CSocketClient::requestComponentUrl(const QString& object, QString* report, bool& reached,
+                                        const std::stop_token& cancel) {
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const Owned<CURL, curl_easy_cleanup> curl(curl_easy_init());
@@ -116,6 +123,10 @@ bool CSocketClient::requestComponentUrl(const QString& object, QString* report, 
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, discardBody);
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
+    std::stop_token token = cancel;
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, stopTransfer);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &token);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     result = curl_easy_perform(curl.get());
   }
   if (result != CURLE_OK) {

@@ -19,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 class CSocketSendData;
@@ -46,8 +47,9 @@ class CSocketClient {
 
   // Makes the control connection and starts reading it. With a report (the
   // options page's test) the outcome goes there and the connection is closed
-  // again.
-  bool start(QString* report = nullptr);
+  // again; `cancel` ends the test's connect and its request of the
+  // component's URL.
+  bool start(QString* report = nullptr, const std::stop_token& cancel = {});
   // The control connection is open, read, and would take data. Writes nothing:
   // any byte on it would be read by the component as part of a frame.
   bool IsRunning() const;
@@ -77,7 +79,7 @@ class CSocketClient {
   // Connects the control connection; false with connectError_ set.
   bool connectControl();
   // GET of the component's URL; false after a transfer failure (report set).
-  bool requestComponentUrl(const QString& object, QString* report, bool& reached);
+  bool requestComponentUrl(const QString& object, QString* report, bool& reached, const std::stop_token& cancel);
 
   SocketLinkSettings settings_;
   SocketLinkServices services_;

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cerrno>
@@ -19,12 +20,16 @@
 namespace {
 
 constexpr int versionTimeoutMs = 3000;
+// How often a wait on a program looks at the stop request.
+constexpr int stopCheckMs = 50;
 constexpr qsizetype maxVersionOutput = 64 * 1024;
 
 // The version a program prints for its version option (the first word of
-// its first line that starts with a digit); empty when it is missing, fails
-// or takes too long. Started with posix_spawn like every outside program.
-QString programVersion(const QString& name, const QStringList& arguments) {
+// its first line that starts with a digit); empty when it is missing, fails,
+// takes too long or `stop` ends it. Started with posix_spawn like every
+// outside program.
+QString programVersion(const QString& name, const QStringList& arguments, const std::stop_token& stop) {
+  if (stop.stop_requested()) return {};
   const QString path = QStandardPaths::findExecutable(name);
   if (path.isEmpty()) return {};
   int ends[2];
@@ -43,11 +48,17 @@ QString programVersion(const QString& name, const QStringList& arguments) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(versionTimeoutMs);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd wait{readEnd.get(), POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0) {
+    if (left.count() <= 0 || stop.stop_requested()) {
       child.endGroup(SIGKILL);
       return {};
     }
+    pollfd wait{readEnd.get(), POLLIN, 0};
+    const int ready = ::poll(&wait, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), stopCheckMs)));
+    if (ready < 0 && errno != EINTR) {
+      child.endGroup(SIGKILL);
+      return {};
+    }
+    if (ready <= 0) continue;
     char chunk[4096];
     const ssize_t read = ::read(readEnd.get(), chunk, sizeof chunk);
     if (read < 0 && errno == EINTR) continue;
@@ -69,12 +80,14 @@ QString versionLine(const QString& component, const QString& version) {
 
 }  // namespace
 
-QStringList componentVersions() {
+QStringList componentVersions(const std::stop_token& stop) {
   return {versionLine(QStringLiteral("Qt"), QString::fromLatin1(qVersion())),
           versionLine(QStringLiteral("qpdf"), pdf::qpdfVersion()),
-          versionLine(QStringLiteral("Ghostscript"), programVersion(QStringLiteral("gs"), {QStringLiteral("--version")})),
-          versionLine(QStringLiteral("ImageMagick"), programVersion(QStringLiteral("convert"), {QStringLiteral("-version")})),
-          versionLine(QStringLiteral("Graphviz"), programVersion(QStringLiteral("dot"), {QStringLiteral("-V")}))};
+          versionLine(QStringLiteral("Ghostscript"),
+                      programVersion(QStringLiteral("gs"), {QStringLiteral("--version")}, stop)),
+          versionLine(QStringLiteral("ImageMagick"),
+                      programVersion(QStringLiteral("convert"), {QStringLiteral("-version")}, stop)),
+          versionLine(QStringLiteral("Graphviz"), programVersion(QStringLiteral("dot"), {QStringLiteral("-V")}, stop))};
 }
 
 QString supportInfoText(const SupportFacts& facts, const QStringList& components) {

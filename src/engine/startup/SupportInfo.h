@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 struct SupportFacts {
   QString buildText;
   QString processed;  // the statistics' summaries
@@ -15,8 +17,9 @@ struct SupportFacts {
 
 // "Qt version : 6.4.2" and the like for Qt, qpdf, Ghostscript, ImageMagick
 // and Graphviz; an outside program that is missing gives "not found". Each
-// program asked gets a few seconds.
-QStringList componentVersions();
+// program asked gets a few seconds; `stop` ends the one running and asks
+// no more.
+QStringList componentVersions(const std::stop_token& stop);
 
 // The text, with the component lines when `components` holds them.
 QString supportInfoText(const SupportFacts& facts, const QStringList& components);

@@ -461,7 +461,7 @@ std::unique_ptr<CErrorCheck> VandrelEngine::checkConfigurationForList() const {
   return configurationGate_ ? configurationGate_->checkForList() : nullptr;
 }
 
-QString VandrelEngine::supportInfo(bool withVersions) const {
+QString VandrelEngine::supportInfo(bool withVersions, const std::stop_token& stop) const {
   SupportFacts facts{identity_.buildText, {}, {}, paths_.programFolder};
   {
     CStatistics& statistics = services_->flowModel.statistics;
@@ -469,7 +469,7 @@ QString VandrelEngine::supportInfo(bool withVersions) const {
     facts.processed = CStatistics::summaryText(statistics.processed);
     facts.read = CStatistics::summaryText(statistics.read);
   }
-  return supportInfoText(facts, withVersions ? componentVersions() : QStringList());
+  return supportInfoText(facts, withVersions ? componentVersions(stop) : QStringList());
 }
 
 void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 class CErrorCheck;
@@ -73,8 +74,9 @@ class VandrelEngine {
   // A check for the window's error list (ConfigurationGate::checkForList);
   // null before loading.
   std::unique_ptr<CErrorCheck> checkConfigurationForList() const;
-  // The Support Info text (with the components' versions when asked).
-  QString supportInfo(bool withVersions) const;
+  // The Support Info text (with the components' versions when asked; `stop`
+  // ends the asking).
+  QString supportInfo(bool withVersions, const std::stop_token& stop = {}) const;
   // Saves the settings and the data files.
   void save();
   // The Quorvane client takes the account, host, proxy and time-outs now in

@@ -48,7 +48,8 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       ownPrompts_(start_.prompts ? nullptr : std::make_unique<dialogs::QtPrompts>(this)),
       ownRunner_(start_.dialogRunner ? nullptr : std::make_unique<dialogs::ExecRunner>()),
       prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
-      dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()) {
+      dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
+      loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   connect_ = start_.autoConnect;
   OnCreateClient();
   OnCreate();
@@ -56,7 +57,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
 
 CMainFrame::~CMainFrame() {
   debugLog("~CMainFrame() ");
-  if (loader_.joinable()) loader_.join();
+  loader_.stop();
   // A frame destroyed without closing (a test's) still leaves the channel.
   channel_->detach();
   platform::setGuiChannel(nullptr);
@@ -115,15 +116,17 @@ void CMainFrame::OnCreate() {
   statusBar_->showState(connection_.shown());
   buildMenu();
   installFlowMenus();
-  loader_ = std::thread([this] {
-    loadSucceeded_ = backend_.load();
+  loader_.start([this](const dialogs::DialogWork&) {
+    const bool succeeded = backend_.load();
     channel_->post(platform::GuiMessage::loadFinished, nullptr);
+    return succeeded;
   });
   debugLog("main oninit finish");
 }
 
 void CMainFrame::loadFinished() {
-  if (loader_.joinable()) loader_.join();
+  // The loader's thread ends right after its post; its report sets loadSucceeded_.
+  loader_.wait();
   if (!loadSucceeded_) {
     // The settings could not be read: end without saving, so they are never overwritten.
     debugLog("exiting without saving");

@@ -10,6 +10,7 @@
 // engine's run flag, which the engine's stop clears.
 #pragma once
 
+#include "dialogs/DialogWorker.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/GuiProtocol.h"
@@ -18,11 +19,9 @@
 
 #include <QMainWindow>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace platform {
 class IniProfile;
@@ -281,8 +280,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::unique_ptr<dialogs::ModelessDialog> findFolder_;
   std::unique_ptr<dialogs::ModelessDialog> regExTest_;
   ConnectionState connection_;
-  std::thread loader_;
-  std::atomic<bool> loadSucceeded_ = false;
+  bool loadSucceeded_ = false;  // the loader's report, taken in loadFinished
   bool loaded_ = false;
   int viewMode_ = flowWindowMode;
   bool connect_ = false;
@@ -312,6 +310,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // "Save picture of flow": the diagram as PNG or SVG.
   void saveFlowPicture(const FlowGroup& flow);
   std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
+  // The loader: reads the configuration on the dialogs' worker and posts
+  // loadFinished, as the workers post their messages. Last: stopped first.
+  dialogs::DialogWorker<bool> loader_;
 };
 
 }  // namespace gui

@@ -14,6 +14,7 @@
 #include "dialogs/CSaveFlowDlg.h"
 #include "dialogs/CSearchReplaceDlg.h"
 #include "dialogs/CSupportInfoDlg.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/SheetForm.h"
@@ -307,7 +308,17 @@ bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
 }
 
 void CMainFrame::showSupportInfo() {
-  dialogs::CSupportInfoDlg dialog(backend_.supportInfo(), windowTitle(), start_.programFolder, *prompts_);
+  // The components' versions come from their programs, under a wait window.
+  QString info;
+  const std::optional<QString> asked = dialogs::runWait(
+      QStringLiteral("Support Info"), QStringLiteral("Asking the components for their versions"),
+      [this, &info](const dialogs::DialogWork& work) {
+        info = backend_.supportInfo(work.stopToken());
+        return QString();
+      },
+      *dialogRunner_, *prompts_, this);
+  if (!asked) return;
+  dialogs::CSupportInfoDlg dialog(info, windowTitle(), start_.programFolder, *prompts_);
   dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
 }
 

@@ -65,7 +65,9 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
     flowView_->storePositions();
     backend_.saveSettings();
   };
-  host.sendSms = [this](const QStringList& recipients, const QString& text) { backend_.sendTestSms(recipients, text); };
+  host.sendSms = [this](const QStringList& recipients, const QString& text, const std::stop_token& cancel) {
+    backend_.sendTestSms(recipients, text, cancel);
+  };
   host.mail = backend_.mailEnvironment();
   host.userIconsFolder = backend_.userIconsFolder();
   host.waitFiles = backend_.waitingFiles();

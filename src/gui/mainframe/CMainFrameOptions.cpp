@@ -142,10 +142,10 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
   };
   // A connection of its own, closed again: the link itself is stopped with
   // processing while the sheet is open.
-  host.testSocketLink = [this] {
+  host.testSocketLink = [this](const std::stop_token& cancel) {
     CSocketClient client(socketLinkSettingsFrom(*backend_.rootSettings()), SocketLinkServices{});
     QString report;
-    client.start(&report);
+    client.start(&report, cancel);
     return report;
   };
   if (const std::optional<FtpProxyTestServer> server = ftpProxyTestServerFrom(profile_)) {

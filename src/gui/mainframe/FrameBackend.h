@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 class ActiveFiles;
 class AlertSoundPlayer;
@@ -121,8 +122,9 @@ class FrameBackend {
   virtual SettingsFile* settingsFile() { return nullptr; }
   // The program's "Flows" folder, where flow files are kept.
   virtual QString flowsFolder() { return {}; }
-  // The Support Info text with the components' versions.
-  virtual QString supportInfo() { return {}; }
+  // The Support Info text with the components' versions (on a worker of the
+  // window: `stop` ends the programs asked).
+  virtual QString supportInfo(const std::stop_token& /*stop*/) { return {}; }
   // The program's icon collection ("usericons/").
   virtual QString userIconsFolder() { return {}; }
   // Projects.XML of the program folder (the internal XSL style sheets).
@@ -135,8 +137,10 @@ class FrameBackend {
   // The running engine takes what the Options changed in the settings.
   virtual void applySettings() {}
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
-  // of the Quorvane account; throws a CWException when it fails.
-  virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/) {}
+  // of the Quorvane account (on a wait window's worker: `cancel` aborts the
+  // send); throws a CWException when it fails.
+  virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/,
+                           const std::stop_token& /*cancel*/) {}
   // Sends the SMS queued so far now (the alert page's SMS Test); the number
   // sent; throws a CWException when sending fails.
   virtual int sendQueuedSms() { return 0; }

@@ -1,7 +1,7 @@
 // The attributes of the root element of Vandrel.XML, one row each, in the
 // order the settings file writes them: the attribute's name, the member of
-// RootSettings that holds it (with its start value) and how it is read and
-// written. The reader, the writer and the Options pages all go through
+// RootSettings that holds it, the value it starts with and how it is read
+// and written. The reader, the writer and the Options pages all go through
 // these rows, so a setting is named here once.
 //
 // What a row cannot say stays as code beside the reader and writer: the
@@ -47,8 +47,13 @@ using RootSettingMember =
 struct RootSettingRow {
   const char* attribute;
   // None: `fixedValue` is written and nothing is read.
-  // timeOutsType and proxyType: a group of attributes with its own reader and writer.
+  // timeOutsType and proxyType: a group of attributes with its own reader and
+  // writer, and its own start values.
   RootSettingMember member{};
+  // The value a RootSettings starts with, as the file would hold it (a flag
+  // as "1"); null: empty, 0 or off. The folders below the program's folders
+  // are the constructor's.
+  const char* start = nullptr;
   RootRead read = RootRead::text;
   RootWrite write = RootWrite::always;
   // A number read below `least` is taken as `belowLeast`.
@@ -67,6 +72,8 @@ struct RootSettingRow {
 
 // Every row in the order the writer puts them.
 std::span<const RootSettingRow> rootSettingRows();
+// Gives every row's member its start value.
+void setStartValues(RootSettings& settings);
 // The row of an attribute; a name without a row is a fault of the caller: std::out_of_range.
 const RootSettingRow& rootSetting(std::string_view attribute);
 

@@ -279,11 +279,11 @@ void writeRootRow(RootWriter& w, const RootSettings& settings, const RootSetting
 
 }  // namespace
 
-RootSettings::RootSettings(const QString& workFolder, const QString& programTempFolder)
-    : defaultfailfolder(withSeparator(workFolder) + QStringLiteral("FAIL/")),
-      importfolder(withSeparator(workFolder)),
-      tempfolder(withSeparator(programTempFolder)) {
-  if (workFolder.isEmpty()) defaultfailfolder.clear();
+RootSettings::RootSettings(const QString& workFolder, const QString& programTempFolder) {
+  setStartValues(*this);
+  if (!workFolder.isEmpty()) defaultfailfolder = withSeparator(workFolder) + QStringLiteral("FAIL/");
+  importfolder = withSeparator(workFolder);
+  tempfolder = withSeparator(programTempFolder);
 }
 
 void RootSettings::readXML(const RecordingAttributes& element, const _xmlNode* node) {

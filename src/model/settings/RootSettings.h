@@ -1,7 +1,8 @@
 // The settings held as attributes of the root element of Vandrel.XML: the
 // Quorvane server and its FTP account, proxies, time-outs, fail and backup
-// folders, poll intervals, display and alert options. Plain values with the
-// program's defaults; the settings file reads and writes them in one order.
+// folders, poll intervals, display and alert options. Plain values that start
+// as RootSettingTable's rows say; the settings file reads and writes them in
+// one order.
 //
 // Attributes of groups this program does not interpret yet (monitored processes, InDesign) are kept as read, each
 // after the attribute it followed, and written back unchanged.
@@ -21,26 +22,28 @@ struct RootSettings {
   // The defaults that depend on the program folder.
   RootSettings(const QString& workFolder = {}, const QString& programTempFolder = {});
 
-  int autostart = 0;
+  // The members of the root's attributes; their start values are the rows'
+  // of RootSettingTable.
+  int autostart;
   QString defaultfailfolder;  // ends with a separator
   QString importfolder;
   QString backupfolder;
-  QString username = QStringLiteral("vandrel");
+  QString username;
   QString password;  // in clear in memory only
   // A value of the installation: a new one has no Quorvane server.
   QString hostname;
-  QString quorvanefolder = QStringLiteral("/");
-  std::uint16_t port = 80;
-  int maxpackagesize = 100;
-  unsigned ftprollback = 30000;
+  QString quorvanefolder;
+  std::uint16_t port;
+  int maxpackagesize;
+  unsigned ftprollback;
   timeOutsType httpTimeOuts{QStringLiteral("http")};
   timeOutsType ftpTimeOuts{QStringLiteral("ftp")};
-  // The socket link (an absent attribute reads as empty, so these defaults
-  // hold only until a settings file is read).
-  bool enablesocket = false;
+  // The socket link (an absent attribute reads as empty, so its start
+  // values hold only until a settings file is read).
+  bool enablesocket;
   QString server;
-  QString serverhttpport = QStringLiteral("80");
-  QString listenport = QStringLiteral("4500");
+  QString serverhttpport;
+  QString listenport;
   QString comurl;
   proxyType ftpProxy{QStringLiteral("ftp"), true};
   proxyType httpProxy{QStringLiteral("http"), false};
@@ -48,41 +51,41 @@ struct RootSettings {
   QString ftpusername;
   QString ftpfolder;
   QString ftppassword;  // in clear in memory only
-  std::uint16_t ftpport = 21;
-  int ftpbusy = 2000;
-  bool passiveftp = false;
-  bool secure = false;
-  int pollinterval = 4000;
-  int cpupriority = 0;
-  int remotepollinterval = 10000;
-  int mailpollinterval = 300000;
-  unsigned downloadthreadsperserver = 1;
-  bool polllocal = true;
-  int filelogentries = 500;
-  unsigned minretries = 10;
-  int retrytime = 300000;
-  int failtime = 1440;
-  bool failingui = true;
-  int failmaxsize = 0, failmaxage = 0;
-  int backupmaxsize = 0, backupmaxage = 0;
-  unsigned maxfiles = 2000;
-  int maxpackagefiles = 1000;
-  unsigned uploadthreads = 2;
-  int rememberuploads = 60000;
-  int discaccesstime = 150;
-  int flowdistance1 = 100, flowdistance2 = 70, flowiterations = 200;
-  unsigned flowalgorithm = 1;
-  std::int16_t zoomfactor = 0;
+  std::uint16_t ftpport;
+  int ftpbusy;
+  bool passiveftp;
+  bool secure;
+  int pollinterval;
+  int cpupriority;
+  int remotepollinterval;
+  int mailpollinterval;
+  unsigned downloadthreadsperserver;
+  bool polllocal;
+  int filelogentries;
+  unsigned minretries;
+  int retrytime;
+  int failtime;
+  bool failingui;
+  int failmaxsize, failmaxage;
+  int backupmaxsize, backupmaxage;
+  unsigned maxfiles;
+  int maxpackagefiles;
+  unsigned uploadthreads;
+  int rememberuploads;
+  int discaccesstime;
+  int flowdistance1, flowdistance2, flowiterations;
+  unsigned flowalgorithm;
+  std::int16_t zoomfactor;
   QString tempfolder;
-  bool flowanimation = true, flowshowtemplates = true, showitemdescription = true, showactionnames = true;
+  bool flowanimation, flowshowtemplates, showitemdescription, showactionnames;
   QString guilockpassword;  // in clear in memory only
   QString locale;
-  bool guilocked = false;
-  bool itemcodeunique = false;
-  int alertdelay = 10;
+  bool guilocked;
+  bool itemcodeunique;
+  int alertdelay;
   QString alertsmsusername, alertsmspassword, alertsmsto, alertsmstext;
-  bool uploaddmp = true;
-  bool alternativetooltips = false, simplemode = false, backupwaitfiles = false, enablebackup = false;
+  bool uploaddmp;
+  bool alternativetooltips, simplemode, backupwaitfiles, enablebackup;
   QString indesignactivation;
   QString indesignfonts;
 

@@ -84,3 +84,24 @@ TEST(RootSettingTable, NumbersOutOfTheMembersRangeAreClampedWhenSet) {
   EXPECT_EQ(settings.maxfiles, 0u);
   EXPECT_THROW(rootSetting("nosuchsetting"), std::out_of_range);
 }
+
+// The start values come from the rows: a new RootSettings holds each row's
+// (a flag as 0 or 1, none as empty or 0), the folders below the program's
+// folders excepted.
+TEST(RootSettingTable, ANewSettingsHoldsEveryRowsStartValue) {
+  const RootSettings settings;
+  for (const RootSettingRow& row : rootSettingRows()) {
+    if (row.isGroup() || std::holds_alternative<std::monostate>(row.member)) continue;
+    const bool text = std::holds_alternative<QString RootSettings::*>(row.member);
+    const QString start = row.start ? QString::fromLatin1(row.start) : text ? QString() : QStringLiteral("0");
+    EXPECT_EQ(settingText(settings, row), start) << row.attribute;
+  }
+  EXPECT_EQ(settings.maxfiles, 2000u);
+  EXPECT_EQ(settings.username, QStringLiteral("vandrel"));
+  EXPECT_TRUE(settings.failingui);
+  EXPECT_FALSE(settings.guilocked);
+  const RootSettings placed(QStringLiteral("/srv/work"), QStringLiteral("/srv/temp"));
+  EXPECT_EQ(placed.defaultfailfolder, QStringLiteral("/srv/work/FAIL/"));
+  EXPECT_EQ(placed.importfolder, QStringLiteral("/srv/work/"));
+  EXPECT_EQ(placed.tempfolder, QStringLiteral("/srv/temp/"));
+}
