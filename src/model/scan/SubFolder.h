@@ -56,6 +56,9 @@ struct ScanHooks {
   // Told, for every listed file still waiting out `checkchange`, the tick at
   // which it becomes due, so the caller can list the folder again at once then.
   std::function<void(std::uint64_t tick)> dueAt;
+  // The folder the download worker that walks the tree serves now (none for
+  // the folder monitor): see FolderNode::continueReading.
+  std::function<const FolderNode*()> workerFolder;
 
   bool isRunning() const { return !running || running(); }
 };
