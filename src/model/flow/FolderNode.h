@@ -238,6 +238,11 @@ class FolderNode : public FlowNode {
   // Guards the structure of the sub folder tree: sub folders and entries are
   // removed (and download workers claim entries) only under it.
   std::recursive_mutex& treeLock() const { return treeLock_; }
+  // The hot folder whose tree holds this folder's directory too: the
+  // outermost other folder on the same storage (local, or the same FTP
+  // server and account) that mirrors, reads its sub folders and lies above
+  // this one. Null when this folder lies inside none.
+  FolderNode* enclosingFolder() const;
   // The sub folder of this tree that stands for `other` (a sub folder of a
   // folder this one is synchronised with), following pending renames; null
   // when there is none.
