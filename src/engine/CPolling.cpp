@@ -1,6 +1,7 @@
 #include "engine/CPolling.h"
 
 #include "app/Logs.h"
+#include "engine/download/DownloadProgress.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/Paths.h"
@@ -303,7 +304,11 @@ void CPolling::suspendAll() {
 
 void CPolling::resumeAll() {
   debugLog("CPolling::resumeAll(%i)", 1);
-  for (const auto& worker : workers_.workers(WorkerSlot::download)) worker->wake();
+  for (const auto& worker : workers_.workers(WorkerSlot::download)) {
+    // The flows and projects may have changed meanwhile: the files being downloaded are checked again.
+    if (const auto group = std::dynamic_pointer_cast<downloadProgress>(worker)) group->recheckFiles();
+    worker->wake();
+  }
   // A project list taken in at start-up must not start the action worker
   // before processing does.
   if (runState_->processingRunning.load()) {

@@ -2,15 +2,19 @@
 // on the server reach intake and leave the server, mirror folders keep what
 // they took across a restart, a renamed remote directory is renamed in the
 // synchronised folder, the workers of a group never fetch one file twice,
-// interrupted downloads resume, and failures stay folder errors.
+// interrupted downloads resume, a file being downloaded that no template
+// takes once the workers resume is aborted, a priority folder of another
+// folder of the group cuts a walk short, and failures stay folder errors.
 #include "engine/download/DownloadProgress.h"
 #include "engine/download/DownloadSetup.h"
 
+#include "engine/CPolling.h"
 #include "engine/WorkerRegistry.h"
 #include "engine/intake/IntakeServices.h"
 #include "model/files/ActiveFiles.h"
 #include "model/xml/CSave.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/QuorvaneRecords.h"
 #include "model/scan/FolderAccess.h"
 #include "model/scan/FolderDatabase.h"
 #include "model/SampleFlow.h"
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -38,6 +43,7 @@ using testsupport::randomBytes;
 struct FtpFlow {
   explicit FtpFlow(int port, MirrorMode mirror = mirrorOff, bool withTemplate = true) {
     FlowGroup& flow = sample.flow(QStringLiteral("flow"));
+    group = &flow;
     folder = &sample.folder(QStringLiteral("ftp://127.0.0.1/in"));
     addFlowNode(flow, *folder);
     FolderSettings& s = folder->settings;
@@ -55,10 +61,24 @@ struct FtpFlow {
     if (!withTemplate) return;
     filenameTemplateType& pdf = sample.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF"));
     pdf.compile();
-    sample.templateNode(*folder, pdf);
+    node = &sample.templateNode(*folder, pdf);
+    definition = &pdf;
+  }
+  // A second hot folder `remotePath` on the same server, in the same flow.
+  FolderNode& another(const QString& remotePath) {
+    FolderNode& other = sample.folder(QStringLiteral("ftp://127.0.0.1") + remotePath);
+    addFlowNode(*group, other);
+    other.settings = folder->settings;
+    other.settings.ftpfolder = remotePath;
+    other.inUse = 1;
+    sample.templateNode(other, *definition);
+    return other;
   }
   SampleFlow sample;
+  FlowGroup* group = nullptr;
   FolderNode* folder = nullptr;
+  templateType* node = nullptr;
+  filenameTemplateType* definition = nullptr;
 };
 
 class DownloadWorkerTest : public testing::Test {
@@ -124,6 +144,27 @@ class DownloadWorkerTest : public testing::Test {
       }
     }
     return counts;
+  }
+
+  // The commands of every protocol log in the order sent ("CWD /in/d001/"),
+  // for a group without download threads (one log).
+  std::vector<QString> commands() const {
+    std::vector<QString> sent;
+    QDirIterator logs(program_.path(), {QStringLiteral("ftptest*.txt")}, QDir::Files);
+    while (logs.hasNext()) {
+      for (const QString& line : testsupport::readLines(logs.next())) {
+        if (line.startsWith(QStringLiteral("> "))) sent.push_back(line.mid(2));
+      }
+    }
+    return sent;
+  }
+
+  // The temporary copies in the temporary folder.
+  std::vector<QFileInfo> temporaryFiles() const {
+    std::vector<QFileInfo> found;
+    QDirIterator it(tempBase(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found.emplace_back(it.next());
+    return found;
   }
 
   testsupport::ProgramFolder program_;
@@ -338,6 +379,117 @@ TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {
   EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/big.pdf"))));
   const auto fetched = retrievals();
   EXPECT_EQ(fetched.at(QStringLiteral("/in/big.pdf")), 2);
+}
+
+TEST_F(DownloadWorkerTest, ResumingTheWorkersChecksTheFilesBeingDownloadedAgainstTheProjects) {
+  struct Case {
+    const char* name;
+    int threads;
+    bool projectStays;
+  };
+  for (const Case& c : {Case{"group downloads itself, project gone", 0, false},
+                        Case{"download thread, project gone", 1, false},
+                        Case{"download thread, project still there", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    QDir(tempBase()).removeRecursively();
+    QDir(serverFile(QStringLiteral("in"))).removeRecursively();
+    const QByteArray content = randomBytes(300'000, 11);
+    put(QStringLiteral("JOB1_a.pdf"), content);
+    // 50,000 bytes a second: the download lasts six seconds.
+    startServer({QStringLiteral("--slow"), QStringLiteral("50000")});
+    FtpFlow flow(port());
+    flow.folder->settings.ftpdownloadthreads = c.threads;
+    FilenameTemplateSettings& rule = flow.definition->settings;
+    rule.nopccheck = false;  // the project code runs up to the first "_"
+    rule.pcfrom = {0, {}};
+    rule.pcto = {-1, QStringLiteral("_")};
+    flow.sample.action(*flow.node, actionMoveCopyFolder, false);
+    auto project = std::make_unique<ProjectType>();
+    project->filename_text = QStringLiteral("JOB1");
+    flow.sample.model.projects.push_back(std::move(project));
+    environment_->folders = [&] { return std::vector<FolderNode*>{flow.folder}; };
+    environment_->serverBusy = std::make_shared<ServerBusyTable>();
+
+    CPolling polling;
+    setupDownloadWorkers(polling.workers(), environment_);
+    for (const auto& worker : polling.workers().workers(WorkerSlot::download)) worker->start();
+    ASSERT_TRUE(testsupport::eventually([&] {
+      const auto parts = temporaryFiles();
+      return !parts.empty() && parts.front().size() > 0;
+    }));
+    // What a new project list from Quorvane does before the workers resume.
+    if (!c.projectStays) {
+      std::lock_guard lock(flow.sample.model.quorvaneListsLock);
+      flow.sample.model.projects.clear();
+    }
+    polling.resumeAll();
+
+    if (c.projectStays) {
+      EXPECT_TRUE(testsupport::eventually([&] { return activeFiles(flow.sample.model).size() == 1; }));
+      EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/JOB1_a.pdf"))));
+    } else {
+      // Aborted at once, not after the six seconds: its part goes, the file stays on the server.
+      EXPECT_TRUE(testsupport::eventually([&] { return temporaryFiles().empty(); }, 2000));
+      EXPECT_TRUE(activeFiles(flow.sample.model).empty());
+      EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("in/JOB1_a.pdf"))), content);
+      const FoundFile* entry = flow.folder->rootSubFolder.findByName(QStringLiteral("JOB1_a.pdf"));
+      ASSERT_NE(entry, nullptr);
+      EXPECT_TRUE(testsupport::eventually([&] {
+        std::lock_guard guard(flow.folder->rootSubFolder.lock());
+        return entry->scanState == scanReady;
+      }));
+      EXPECT_EQ(entry->file(), nullptr);
+    }
+    for (const auto& worker : polling.workers().workers(WorkerSlot::download)) worker->stop(true);
+  }
+}
+
+TEST_F(DownloadWorkerTest, AWalkEndsWhenTheGroupIsAskedForAPriorityFolderOfAnotherFolderAndGoesOnWhereItWas) {
+  constexpr int subFolders = 300;
+  for (int i = 0; i < subFolders; ++i) put(QStringLiteral("d%1/note.txt").arg(i, 3, 10, QLatin1Char('0')), "no template");
+  QDir().mkpath(serverFile(QStringLiteral("urgent")));
+  testsupport::writeFile(serverFile(QStringLiteral("urgent/x.pdf")), "wanted now");
+  startServer();
+  FtpFlow flow(port());
+  FolderNode& urgent = flow.another(QStringLiteral("/urgent"));
+  environment_->folders = [&] { return std::vector<FolderNode*>{flow.folder, &urgent}; };
+  WorkerRegistry registry;
+  const auto groups = setupDownloadWorkers(registry, environment_);
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0]->folders().size(), 2u);
+
+  groups[0]->start();
+  // The walk of the first folder is under way: ask for the other folder now.
+  ASSERT_TRUE(testsupport::eventually([&] {
+    std::lock_guard guard(flow.folder->rootSubFolder.lock());
+    return flow.folder->resumeFolder != nullptr;
+  }));
+  urgent.pollNow(&urgent.rootSubFolder);
+  const bool fetched = testsupport::eventually([&] { return activeFiles(flow.sample.model).size() == 1; });
+  // The next walk of the first folder has begun (its sub folders' listings).
+  const auto secondWalk = [&] {
+    const auto sent = commands();
+    const auto retr = std::find(sent.begin(), sent.end(), QStringLiteral("RETR /urgent/x.pdf"));
+    return retr != sent.end() &&
+           std::any_of(retr, sent.end(), [](const QString& c) { return c.startsWith(QStringLiteral("CWD /in/")); });
+  };
+  const bool walkedOn = testsupport::eventually(secondWalk);
+  groups[0]->stop(true);
+  ASSERT_TRUE(fetched);
+  ASSERT_TRUE(walkedOn);
+
+  const auto sent = commands();
+  const auto retr = std::find(sent.begin(), sent.end(), QStringLiteral("RETR /urgent/x.pdf"));
+  std::vector<QString> before;
+  for (auto it = sent.begin(); it != retr; ++it) {
+    if (it->startsWith(QStringLiteral("CWD /in/d"))) before.push_back(*it);
+  }
+  // Fetched before the walk under way had read the first folder's tree.
+  ASSERT_FALSE(before.empty());
+  EXPECT_LT(before.size(), std::size_t(subFolders));
+  // The first folder's next walk starts at the sub folder the cut walk was reading.
+  const auto next = std::find_if(retr, sent.end(), [](const QString& c) { return c.startsWith(QStringLiteral("CWD /in/")); });
+  EXPECT_EQ(*next, before.back());
 }
 
 TEST_F(DownloadWorkerTest, AnUnreachableServerIsAFolderErrorAndTheNextPassRecovers) {

@@ -50,6 +50,7 @@ std::uint32_t downloadProgress::firstWait() const {
 }
 
 void downloadProgress::checkNow(FolderNode& folder) {
+  servedFolder_ = &folder;
   folderToCheck_ = &folder;
   checkNow_.set();
 }
@@ -57,6 +58,14 @@ void downloadProgress::checkNow(FolderNode& folder) {
 bool downloadProgress::stop(bool wait) {
   for (const auto& thread : threads_) thread->stop(wait);
   return downloadThread::stop(wait);
+}
+
+void downloadProgress::recheckFiles() {
+  if (threads_.empty()) {
+    recheckFile();
+    return;
+  }
+  for (const auto& thread : threads_) thread->recheckFile();
 }
 
 void downloadProgress::go() {
@@ -99,6 +108,8 @@ void downloadProgress::scanNetworkFolder(FolderNode& folder) {
   hooks.discAccessMs = environment_->discAccessTime;
   hooks.folderLogging = environment_->folderLogging;
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  servedFolder_ = &folder;
+  hooks.workerFolder = [this] { return servedFolder_.load(); };
   intake::IntakeServices& intake = *environment_->intake;
   hooks.tempHasRoom = [&folder, &intake] { return folder.hasTempRoom(intake.tempFolder.bytesInWork.load()); };
   hooks.offer = [&intake](FoundFile& entry, subFolderType& where) {
@@ -140,6 +151,7 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
     FolderNode& folder = *folders_[i];
     if (folder.settings.deactivated || !folder.isFtp()) continue;
     setfile(nullptr, {}, &folder, nullptr);
+    servedFolder_ = &folder;
     folder.filesThisScan = 0;
     if (environment_->folderLogging) {
       debugLog("Processing folder %s on server %s threadNum %lu t %lu", folder.settings.ftpfolder, folder.name,
@@ -167,6 +179,7 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
 
 void downloadProgress::processFolder(FolderNode& folder) {
   putBackDownloads(*environment_->downloadJournal, connection(), folder);
+  walkCut_ = false;
   for (;;) {
     subFolderType* priority = nullptr;
     {
@@ -177,6 +190,8 @@ void downloadProgress::processFolder(FolderNode& folder) {
     if (!environment_->runState->processingRunning.load() || stopRequested()) return;
     debugLog("downloadProgress::remoteFolderCheck processing priority folder %s", priority->getPathText());
     processSubfolder(folder, *priority, false);
+    // Asked to serve another folder: this one's priority folders wait for the next pass.
+    if (walkCut_) return;
     std::lock_guard guard(folder.rootSubFolder.lock());
     if (!folder.priorityFolders.empty() && folder.priorityFolders.front() == priority) {
       folder.priorityFolders.erase(folder.priorityFolders.begin());
@@ -190,7 +205,7 @@ void downloadProgress::processFolder(FolderNode& folder) {
   }
   if (resume) debugLog("downloadProgress::remoteFolderCheck resuming at %s", resume->getPathText());
   processSubfolder(folder, resume ? *resume : folder.rootSubFolder, resume == nullptr);
-  if (folder.noPriorityFolders()) folder.setResumeFolder(nullptr);
+  if (folder.noPriorityFolders() && !walkCut_) folder.setResumeFolder(nullptr);
   if (environment_->runState->processingRunning.load()) folder.scanned = true;
   if (folder.filesThisScan.load() != folder.filesShown) {
     folder.filesShown = folder.filesThisScan.load();
@@ -213,7 +228,9 @@ void downloadProgress::reConnect(FolderNode& folder, subFolderType& sub) {
 
 void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, bool cleanUp) {
   bool underPriority = false;
-  if (!folder.continueReading(sub, environment_->runState->processingRunning.load() && !stopRequested(), underPriority)) {
+  const bool running = environment_->runState->processingRunning.load() && !stopRequested();
+  if (!folder.continueReading(sub, running, underPriority, servedFolder_.load())) {
+    walkCut_ = walkCut_ || (running && servedFolder_.load() != &folder);
     return;
   }
   // A failed download on this connection ends it: the walk goes on with a new one.
@@ -282,7 +299,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
   }
   // A priority folder asked for meanwhile ends the walk (unless this lies in it).
   for (std::size_t i = walk.size(); i-- > 0 && environment_->runState->processingRunning.load() && !stopRequested() &&
-                                    (underPriority || folder.noPriorityFolders());) {
+                                    !walkCut_ && (underPriority || folder.noPriorityFolders());) {
     subFolderType* child = walk[i];
     if (!holdsChild(sub, child) || child->missedScans != 0 || child->create) continue;
     processSubfolder(folder, *child, cleanUp);

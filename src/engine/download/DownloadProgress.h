@@ -40,6 +40,9 @@ class downloadProgress final : public downloadThread {
   void checkNow(FolderNode& folder);
   // A pass at once (the scheduler wakes the download workers when it resumes them).
   void wake() override { checkNow_.set(); }
+  // recheckFile on every download thread of the group, or on this object
+  // when the group has none (it downloads itself then).
+  void recheckFiles();
   // Stops the download threads too.
   bool stop(bool wait) override;
   // The wait before the first pass: `remotePollInterval` plus this group's share of it.
@@ -66,4 +69,10 @@ class downloadProgress final : public downloadThread {
   platform::Event downloadWork_{false, false};
   platform::Event checkNow_{false, false};
   std::atomic<FolderNode*> folderToCheck_{nullptr};
+  // The folder the group serves now: each folder of a pass in turn, or the
+  // one a priority folder was asked of. A walk of another folder ends there
+  // (FolderNode::continueReading) and goes on at its resume point next time.
+  std::atomic<const FolderNode*> servedFolder_{nullptr};
+  // The walk under way ended because the group was asked to serve another folder.
+  bool walkCut_ = false;
 };

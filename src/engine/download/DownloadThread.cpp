@@ -85,6 +85,24 @@ void downloadThread::wake() {
   if (parent_) parent_->downloadWork().set();
 }
 
+void downloadThread::recheckFile() {
+  std::lock_guard guard(recheckMutex_);
+  File* file = transferSub_ ? transferFile_ : nullptr;
+  if (!file || !file->hotFolder) return;
+  const bool noted = file->fileTemplate() && !file->hotFolder->settings.movefail;
+  if (intake::checkfile(*file, QString(file->name), transferSub_)) intake::checkProject(*file);
+  if (!file->fileTemplate() && noted) {
+    debugLog("downloadThread::recheckFile %s%s no longer taken (%s): download aborted", file->folder, file->name,
+             file->extras().message);
+    file->abort = true;
+    abortTransfer();
+    return;
+  }
+  ActiveFiles& list = file->hotFolder->ownModel().activeFiles();
+  auto lock = list.lock();
+  file->setState(fileDownloading);
+}
+
 bool downloadThread::initTransfers() {
   if (hasConnection()) return true;
   if (!initFtp(environment_->ftp)) return false;
@@ -253,10 +271,14 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
   transferFile_ = nullptr;
 
   if (!ok) {
-    const bool resumable = file->bytesDone != 0 && connection().isFeatureSupported(ftp::FtpFeature::Rest);
+    // Aborted by a recheck: no template takes the file now; its part goes and
+    // the next pass offers it to the templates again.
+    const bool aborted = file->abort.load();
+    const bool resumable =
+        !aborted && file->bytesDone != 0 && connection().isFeatureSupported(ftp::FtpFeature::Rest);
     // The server refused the file itself for good (5xx, nothing came): asking
     // again at every pass would only repeat the refusal.
-    const bool refused = !resumable && file->bytesDone == 0 && lastResult_ == ftp::FtpResult::Refused &&
+    const bool refused = !aborted && !resumable && file->bytesDone == 0 && lastResult_ == ftp::FtpResult::Refused &&
                          connection().lastReplyCode() / 100 == 5;
     if (resumable) {
       debugLog("download not OK resuming %s %s trans %llu / %llu  %lu", sub.pathText(), entry.name,
@@ -271,7 +293,9 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
     } else {
       QFile::remove(file->tempName);
       journal.forget(partId);
-      if (refused) {
+      if (aborted) {
+        writelog("The download of %s from %s was aborted: %s", entry.name, folder.name, file->extras().message);
+      } else if (refused) {
         writelog("file %s from %s cannot be downloaded, the server refuses it (%s); it is left on the server until it "
                  "changes",
                  entry.name, folder.name, connection().lastReason());
@@ -362,9 +386,18 @@ bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile&
   setFile(&file, &folder, nullptr);
   const std::uint64_t offset = file.extras().resumeOffset;
   stream_.openForDownload();
+  {
+    std::lock_guard guard(recheckMutex_);
+    transferSub_ = &sub;
+  }
   lastResult_ = client.downloadStream(remote, stream_, offset);
+  {
+    std::lock_guard guard(recheckMutex_);
+    transferSub_ = nullptr;
+  }
   debugLog("download stop");
-  bool ok = lastResult_ == ftp::FtpResult::Ok && file.bytesDone >= entry.size;
+  // A recheck may have aborted the file just before the transfer began.
+  bool ok = lastResult_ == ftp::FtpResult::Ok && file.bytesDone >= entry.size && !file.abort.load();
   if (lastResult_ != ftp::FtpResult::Ok) {
     // The last bytes before a break may be damaged: go back `ftprollback`.
     const std::uint64_t rollback = environment_->ftp.rollback;

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -42,6 +43,11 @@ class downloadThread : public copyProgressType {
   bool downloadAll();
   // Looks for files to download at once.
   void wake() override;
+  // Offers the file being downloaded to its template again (the flows and
+  // projects may have changed while the workers were suspended): a file its
+  // template took that no template takes now is aborted; any other goes on.
+  // Called from the thread that resumes the workers.
+  void recheckFile();
 
  protected:
   // The group object itself.
@@ -83,6 +89,10 @@ class downloadThread : public copyProgressType {
   bool takeUpPart(TransferJournal& journal, const QString& partId, const FoundFile& entry, File& file);
 
   const int index_;
+  // Guards the recheck against the end of a transfer: the File is rechecked
+  // only while the client moves its bytes, when nothing else touches it.
+  std::mutex recheckMutex_;
+  subFolderType* transferSub_ = nullptr;  // under recheckMutex_; null: no transfer under way
   QString connectedKey_;
   QString loginDirectory_;
   QString lastConnectFailure_;  // logged once while it repeats

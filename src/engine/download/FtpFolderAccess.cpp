@@ -25,11 +25,12 @@ QString remoteRootPath(const FolderNode& folder, const QString& loginDirectory) 
 }
 
 FtpFolderAccess::FtpFolderAccess(ftp::FtpClient& client, const FolderNode& folder, const QString& loginDirectory)
-    : client_(client), base_(remoteRootPath(folder, loginDirectory)) {}
+    : client_(client), folder_(folder), loginDirectory_(loginDirectory), base_(remoteRootPath(folder, loginDirectory)) {}
 
 QString FtpFolderAccess::remotePath(const subFolderType& sub) const {
+  const QString base = sub.owner && sub.owner != &folder_ ? remoteRootPath(*sub.owner, loginDirectory_) : base_;
   const QStringList names = sub.namesFromRoot();
-  return names.isEmpty() ? base_ : base_ + names.join(QLatin1Char('/')) + QLatin1Char('/');
+  return names.isEmpty() ? base : base + names.join(QLatin1Char('/')) + QLatin1Char('/');
 }
 
 QString FtpFolderAccess::directoryOf(const subFolderType& sub) const {

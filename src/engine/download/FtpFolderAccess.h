@@ -23,7 +23,8 @@ class FtpFolderAccess final : public FolderAccess {
 
   FtpFolderAccess(ftp::FtpClient& client, const FolderNode& folder, const QString& loginDirectory);
 
-  // The remote directory of `sub`, ending in '/'.
+  // The remote directory of `sub`, ending in '/' (`sub` may belong to the
+  // tree of another folder on the server: one this folder lies inside).
   QString remotePath(const subFolderType& sub) const;
   // The listing of `sub`'s directory just read: without ".rsrc" in it there
   // is no identity to read (saves a failing transfer per directory).
@@ -45,6 +46,8 @@ class FtpFolderAccess final : public FolderAccess {
   AccessResult outcome(ftp::FtpResult result) const;
 
   ftp::FtpClient& client_;
+  const FolderNode& folder_;
+  const QString loginDirectory_;
   QString base_;  // the folder's root, absolute, ending in '/'
   const subFolderType* listedSub_ = nullptr;
   const std::vector<ftp::FtpListEntry>* listing_ = nullptr;

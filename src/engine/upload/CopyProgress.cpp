@@ -39,6 +39,11 @@ bool copyProgressType::stop(bool wait) {
   return CVandrelThread::stop(wait);
 }
 
+void copyProgressType::abortTransfer() {
+  std::lock_guard guard(connectionMutex_);
+  if (connection_) connection_->abort();
+}
+
 serverBusyType& copyProgressType::busyRecord(const FolderNode& folder) const {
   if (&folder == serviceFolder_) return serverBusy_->serviceRecord();
   return serverBusy_->recordFor(folder);

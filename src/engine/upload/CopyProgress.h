@@ -40,6 +40,8 @@ class copyProgressType : public CVandrelThread {
   // after a failed transfer).
   void stampAlive(FolderNode* folder, bool tickOnly);
   serverBusyType& busyRecord(const FolderNode& folder) const;
+  // Ends the transfer under way (from any thread); it returns FtpResult::Aborted.
+  void abortTransfer();
   // The File shown for this worker in the monitor views.
   void setFile(File* file, FolderNode* folder, void* action);
 

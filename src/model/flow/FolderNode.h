@@ -214,7 +214,12 @@ class FolderNode : public FlowNode {
   // Whether a walk of the tree may go on reading `sub`: not once processing
   // stops (`running` false), nor while a priority sub folder elsewhere
   // waits. `underPriority` tells that `sub` is or lies below one of them.
-  bool continueReading(const subFolderType& sub, bool running, bool& underPriority) const;
+  // `workerFolder` is the folder the download worker that walks this tree
+  // serves now (null for a walk of no download worker): another folder there
+  // means the worker was asked to serve a priority folder of that one, and
+  // the walk ends.
+  bool continueReading(const subFolderType& sub, bool running, bool& underPriority,
+                       const FolderNode* workerFolder = nullptr) const;
   // No priority sub folder waits.
   bool noPriorityFolders() const;
   // The walk reads `sub` now: should a priority folder cut it short, the
@@ -233,6 +238,11 @@ class FolderNode : public FlowNode {
   // Guards the structure of the sub folder tree: sub folders and entries are
   // removed (and download workers claim entries) only under it.
   std::recursive_mutex& treeLock() const { return treeLock_; }
+  // The hot folder whose tree holds this folder's directory too: the
+  // outermost other folder on the same storage (local, or the same FTP
+  // server and account) that mirrors, reads its sub folders and lies above
+  // this one. Null when this folder lies inside none.
+  FolderNode* enclosingFolder() const;
   // The sub folder of this tree that stands for `other` (a sub folder of a
   // folder this one is synchronised with), following pending renames; null
   // when there is none.

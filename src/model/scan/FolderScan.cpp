@@ -86,7 +86,9 @@ void FolderNode::process(const ScanHooks& hooks) {
     }
     if (resume) debugLog("FolderNode::process resuming at %s", resume->pathText());
     (resume ? *resume : rootSubFolder).process(hooks);
-    if (noPriorityFolders()) setResumeFolder(nullptr);
+    // A download worker asked to serve another of its folders cut the walk short.
+    const bool servesOther = hooks.workerFolder && hooks.workerFolder() != this;
+    if (noPriorityFolders() && !servesOther) setResumeFolder(nullptr);
   }
   runQueuedZipJobs();
   scanned = true;
@@ -96,9 +98,14 @@ void FolderNode::process(const ScanHooks& hooks) {
   }
 }
 
-bool FolderNode::continueReading(const subFolderType& sub, bool running, bool& underPriority) const {
+bool FolderNode::continueReading(const subFolderType& sub, bool running, bool& underPriority,
+                                 const FolderNode* workerFolder) const {
   underPriority = false;
   if (!running) return false;
+  if (workerFolder && workerFolder != this) {
+    debugLog("FolderNode::continueReading %x %s", reinterpret_cast<std::uintptr_t>(workerFolder), workerFolder->path());
+    return false;
+  }
   std::lock_guard guard(rootSubFolder.lock());
   if (priorityFolders.empty()) return true;
   for (const subFolderType* at = &sub; at; at = at->parent) {

@@ -144,9 +144,82 @@ void FolderNode::subFolderDeleted(const subFolderType& gone) {
   markForDeletion(*counterpart, gone);
 }
 
+FolderNode* FolderNode::enclosingFolder() const {
+  FlowModel* model = flowModel();
+  if (!model) return nullptr;
+  const QString own = rootSubFolder.pathText();
+  FolderNode* outermost = nullptr;
+  qsizetype outermostLength = 0;
+  std::lock_guard lock(model->foldersLock);
+  for (const auto& other : model->folders()) {
+    if (other.get() == this || other->settings.mirror == mirrorOff || !other->settings.recursive) continue;
+    if (other->isFtp() != isFtp() || (isFtp() && !isSameRemoteServer(*other, true))) continue;
+    // Path texts end with the separator: a prefix is a directory above.
+    const QString outer = other->rootSubFolder.pathText();
+    if (outer.isEmpty() || outer.size() >= own.size() || !own.startsWith(outer)) continue;
+    if (!outermost || outer.size() < outermostLength) {
+      outermost = other.get();
+      outermostLength = outer.size();
+    }
+  }
+  return outermost;
+}
+
+void subFolderType::learnFrom(const subFolderType& known) {
+  std::vector<std::unique_ptr<FoundFile>> learnt;
+  {
+    std::lock_guard guard(known.lock());
+    for (const auto& entry : known.files) {
+      if (entry->scanState != scanHandled && entry->scanState != scanWritten) continue;
+      auto copy = std::make_unique<FoundFile>(entry->name, entry->size, entry->time);
+      copy->templateIndex = entry->templateIndex;
+      copy->crc32 = entry->crc32;
+      copy->md5 = entry->md5;
+      copy->scanState = entry->scanState;
+      copy->firstSeenTick = entry->firstSeenTick;
+      learnt.push_back(std::move(copy));
+    }
+  }
+  if (!learnt.empty()) {
+    std::lock_guard guard(lock());
+    for (auto& entry : learnt) {
+      if (findByName(entry->name)) continue;
+      debugLog("subFolderType::learnFrom %s%s handled in %s", pathText(), entry->name, known.pathText());
+      files.push_back(std::move(entry));
+    }
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+      if (a->time != b->time) return a->time < b->time;
+      return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    changed = true;
+  }
+  for (const subFolderType* child : childrenOf(known)) {
+    subFolderType* mine = findChild(child->name);
+    if (!mine) {
+      std::lock_guard guard(lock());
+      children.push_back(std::make_unique<subFolderType>(owner, this, child->name, false));
+      mine = children.back().get();
+    }
+    if (mine->guid.isNull()) mine->guid = child->guid;
+    mine->learnFrom(*child);
+  }
+}
+
 void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
   if (read == guid) return;
   subFolderType* old = owner ? owner->rootSubFolder.findByGuid(read) : nullptr;
+  // A hot folder inside another: what is not in its own tree is looked up in
+  // the enclosing folder's, which holds this directory as well.
+  FolderNode* outer = !old && owner ? owner->enclosingFolder() : nullptr;
+  if (outer) {
+    std::lock_guard tree(outer->treeLock());
+    if (subFolderType* known = outer->rootSubFolder.findByGuid(read)) {
+      checkEnclosingGUID(*known, access);
+      resetMirrorDatabase();
+      guid = read;
+      return;
+    }
+  }
   if (old && old != this) {
     if (access.readFolderGUID(*old)) {
       // The directory was copied: the original keeps its place under a new identity.
@@ -195,6 +268,29 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
   }
   resetMirrorDatabase();
   guid = read;
+}
+
+void subFolderType::checkEnclosingGUID(subFolderType& known, FolderAccess& access) {
+  if (access.directoryOf(known) == access.directoryOf(*this)) {
+    // The enclosing folder read this directory here first: what it knows of it
+    // now may hold files that arrived after a move, which this folder must
+    // still take, so nothing is taken over.
+    return;
+  }
+  if (access.readFolderGUID(known)) {
+    // Copied from there: the original keeps its place under a new identity.
+    const CGuid fresh = CGuid::create();
+    if (access.writeFolderGUID(fresh, known)) {
+      std::lock_guard guard(known.lock());
+      known.guid = fresh;
+    }
+    return;
+  }
+  debugLog("subFolderType::checkGUID %s known in the enclosing folder as %s", pathText(), known.pathText());
+  // Moved here: what that tree knew of it at its old place is this folder's
+  // knowledge now. Its synchronised folders had no copy of it to move; they
+  // get one as for any new directory (createCounterparts).
+  learnFrom(known);
 }
 
 void subFolderType::linkRename(subFolderType& old) {

@@ -657,10 +657,16 @@ void subFolderType::dropGoneChildren() {
 
 void subFolderType::process(const ScanHooks& hooks) {
   bool underPriority = false;
-  if (owner ? !owner->continueReading(*this, hooks.isRunning(), underPriority) : !hooks.isRunning()) return;
+  const FolderNode* workerFolder = hooks.workerFolder ? hooks.workerFolder() : nullptr;
+  if (owner ? !owner->continueReading(*this, hooks.isRunning(), underPriority, workerFolder) : !hooks.isRunning()) {
+    return;
+  }
   // A priority folder asked for meanwhile ends this walk (unless this is it
   // or lies below it): a huge tree does not keep it waiting.
-  const auto mayGoOn = [&] { return hooks.isRunning() && (underPriority || !owner || owner->noPriorityFolders()); };
+  const auto mayGoOn = [&] {
+    const bool servesOther = hooks.workerFolder && hooks.workerFolder() != owner;
+    return hooks.isRunning() && !servesOther && (underPriority || !owner || owner->noPriorityFolders());
+  };
   if (hooks.folderLogging) debugLog("folderupdated, dir %s  remote=%i start", pathText(), 0);
   const std::uint64_t started = platform::tickCount();
   readDir(hooks);

@@ -56,6 +56,9 @@ struct ScanHooks {
   // Told, for every listed file still waiting out `checkchange`, the tick at
   // which it becomes due, so the caller can list the folder again at once then.
   std::function<void(std::uint64_t tick)> dueAt;
+  // The folder the download worker that walks the tree serves now (none for
+  // the folder monitor): see FolderNode::continueReading.
+  std::function<const FolderNode*()> workerFolder;
 
   bool isRunning() const { return !running || running(); }
 };
@@ -155,6 +158,8 @@ class subFolderType : public TypedObject {
   // --- mirroring and synchronised folders (MirrorSync.cpp) ---
   // The stored GUID of the directory was read by a listing.
   void checkGUID(const CGuid& read, FolderAccess& access);
+  // checkGUID of a GUID that the tree of the folder this one lies inside holds (at `known`).
+  void checkEnclosingGUID(subFolderType& known, FolderAccess& access);
   // Prepares a rename from `old` to this sub folder (recursively for children).
   void linkRename(subFolderType& old);
   // Moves the directory `from` and its content to this sub folder's place.
@@ -176,6 +181,10 @@ class subFolderType : public TypedObject {
   // to run once the scan has removed it.
   subFolderType* deleteAllSubfolders(const QString* name, std::function<void()> zipJob = {});
   subFolderType* findByGuid(const CGuid& id);
+  // Takes what the tree of an enclosing hot folder knows of this directory
+  // (`known`, same content): the files handled there and the sub folders
+  // with their identities. Copied, not moved: that tree is its folder's own.
+  void learnFrom(const subFolderType& known);
   subFolderType* findByNumber(int wanted);
   // Deletes the database file of this sub folder and of its descendants.
   void resetMirrorDatabase();

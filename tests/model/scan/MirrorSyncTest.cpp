@@ -1,6 +1,8 @@
 // A local mirror folder and its synchronised folder on disk: directories
 // created, renamed, copied and deleted in the source, and files renamed and
-// deleted there, reach the synchronised folder through its scans.
+// deleted there, reach the synchronised folder through its scans. A hot
+// folder inside another knows a directory moved in by the identity the
+// enclosing folder's tree holds.
 #include "model/SampleFlow.h"
 
 #include "model/files/ActiveFiles.h"
@@ -201,4 +203,59 @@ TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
   EXPECT_TRUE(z.toDelete);
   z.files.clear();
   EXPECT_TRUE(z.canPhysicallyDeleteFolder());
+}
+
+TEST(MirrorSync, AHotFolderInsideAnotherKnowsADirectoryMovedInFromTheEnclosingTree) {
+  // The outer folder reads the moved directory after the inner one, or first
+  // (then it moves what it knew there itself, and the inner folder offers the
+  // file like any it did not know).
+  for (const bool outerFirst : {false, true}) {
+    SCOPED_TRACE(outerFirst ? "outer folder first" : "inner folder first");
+    testsupport::ProgramFolder program;
+    SampleFlow s;
+    const QString outerPath = program.path() + QStringLiteral("/outer/");
+    const QString innerPath = outerPath + QStringLiteral("jobs/");
+    QDir().mkpath(innerPath);
+    QDir().mkpath(outerPath + QStringLiteral("other"));
+    FolderNode& outer = s.folder(outerPath);
+    FolderNode& inner = s.folder(innerPath);
+    filenameTemplateType& pdf = s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF"));
+    pdf.compile();
+    for (FolderNode* folder : {&outer, &inner}) {
+      folder->settings.mirror = mirrorNormal;
+      folder->settings.recursive = true;
+      folder->inUse = 1;
+      s.templateNode(*folder, pdf);
+    }
+    EXPECT_EQ(inner.enclosingFolder(), &outer);
+    EXPECT_EQ(outer.enclosingFolder(), nullptr);
+    QStringList offered;
+    ScanHooks hooks;
+    hooks.offer = [&](FoundFile& entry, subFolderType& where) {
+      offered << where.pathText() + entry.name;
+      entry.scanState = scanHandled;
+    };
+    outer.process(hooks);
+    inner.process(hooks);
+    QDir().mkpath(outerPath + QStringLiteral("other/Job"));
+    testsupport::writeFile(outerPath + QStringLiteral("other/Job/a.pdf"), "a");
+    outer.process(hooks);
+    ASSERT_EQ(offered, QStringList{outerPath + QStringLiteral("other/Job/a.pdf")});
+
+    // Moved into the inner folder: its identity is found in the outer tree,
+    // and so is the file handled there; the outer tree follows the move.
+    ASSERT_TRUE(QDir().rename(outerPath + QStringLiteral("other/Job"), innerPath + QStringLiteral("Job")));
+    offered.clear();
+    if (outerFirst) outer.process(hooks);
+    inner.process(hooks);
+    outer.process(hooks);
+    const QStringList taken = outerFirst ? QStringList{innerPath + QStringLiteral("Job/a.pdf")} : QStringList{};
+    EXPECT_EQ(offered, taken);
+    // A file that arrives later is the inner folder's, though the outer one takes it too.
+    testsupport::writeFile(innerPath + QStringLiteral("Job/b.pdf"), "b");
+    outer.process(hooks);
+    offered.clear();
+    inner.process(hooks);
+    EXPECT_EQ(offered, QStringList{innerPath + QStringLiteral("Job/b.pdf")});
+  }
 }
