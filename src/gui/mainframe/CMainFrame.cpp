@@ -48,7 +48,8 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       ownPrompts_(start_.prompts ? nullptr : std::make_unique<dialogs::QtPrompts>(this)),
       ownRunner_(start_.dialogRunner ? nullptr : std::make_unique<dialogs::ExecRunner>()),
       prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
-      dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()) {
+      dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
+      flowCommands_(backend_, *prompts_, flowCommandsView()) {
   connect_ = start_.autoConnect;
   OnCreateClient();
   OnCreate();
