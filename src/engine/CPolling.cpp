@@ -149,12 +149,12 @@ void CPolling::go() {
       debugLog("restart polling");
       stopThreads(true, true);
       if (gui.hasWindow()) {
-        gui.send(platform::GuiMessage::freeTransferWorkers, this);
+        gui.send(platform::GuiMessage::freeTransferWorkers, nullptr);
       } else {
         freeTransferThreads();
       }
       setupPolling();
-      gui.post(platform::GuiMessage::redrawDiagram, this);
+      gui.post(platform::GuiMessage::redrawDiagram, nullptr);
     }
     handleWake();
   }
@@ -163,7 +163,7 @@ void CPolling::go() {
   // set them the first time.
   stopThreads(true, true);
   if (auto client = quorvane()) client->closeConnection();
-  gui.post(platform::GuiMessage::stopFinished, this);
+  gui.post(platform::GuiMessage::stopFinished, nullptr);
   cleanup();
 }
 
@@ -265,7 +265,7 @@ void CPolling::saveSettingsWhenDue(std::uint64_t nowTick) {
   lastSettingsSaveTick_ = nowTick;
   const platform::GuiChannelRef gui = platform::guiChannel();
   if (gui.hasWindow()) {
-    gui.send(platform::GuiMessage::saveSettings, this);
+    gui.send(platform::GuiMessage::saveSettings, nullptr);
   } else if (hooks_.saveSettings) {
     hooks_.saveSettings();
   }

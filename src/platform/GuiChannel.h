@@ -12,10 +12,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <variant>
 
-// One GUI request record {object, value, data, text}; the receiver owns it.
+// The objects messages carry, by their own types. The channel only hands
+// them on: it never reads them, so the types are declared, not included.
+class CSocketSendData;
+class FlowNode;
+class PublishedFile;
+class QImage;
+class QWidget;
+
+// One GUI request record {node or window, value, data, text}; the receiver owns it.
 struct logEntryType {
-  void* object = nullptr;
+  // Records 11, 14 and 18: the flow node the record is about.
+  FlowNode* node = nullptr;
+  // Record 21: the window to create.
+  QWidget* window = nullptr;
   int value = 0;
   std::int64_t data = 0;
   QString text;
@@ -23,33 +35,54 @@ struct logEntryType {
 
 namespace platform {
 
-// The object of a WM_USER+1 message: none; the address of an object that
-// outlives the message (a flow node, a window, the image a sender waits on,
-// a socket request whose sender waits for its row to go); or a file in work,
-// which travels by its id and, for a new row, with its published side
-// (model/files/FileStatus.h), never by its address: the file may go while the
-// message is on its way.
+// The object of a WM_USER+1 message: none; whether to switch on (code 3);
+// an object that outlives the message (a flow node, the image a sender
+// waits on, a window, a socket request whose sender waits for its row to
+// go); or a file in work, which travels by its id and, for a new row, with
+// its published side (model/files/FileStatus.h), never by its address: the
+// file may go while the message is on its way.
 class GuiObject {
  public:
   GuiObject() = default;
-  GuiObject(std::nullptr_t) {}                   // NOLINT: no object
-  GuiObject(void* address) : address_(address) {}  // NOLINT: an object by address
-  static GuiObject file(std::uint64_t id, std::shared_ptr<const void> published = {}) {
+  GuiObject(std::nullptr_t) {}                                      // NOLINT: no object
+  GuiObject(FlowNode* node) : object_(node) {}                      // NOLINT: codes 10, 12, 13, 17
+  GuiObject(const CSocketSendData* request) : object_(request) {}  // NOLINT: codes 5 and 7
+  GuiObject(QImage* image) : object_(image) {}                      // NOLINT: code 24
+  GuiObject(QWidget* window) : object_(window) {}                   // NOLINT: code 22
+  // A factory, not a constructor: any pointer would turn into a bool.
+  static GuiObject switchOn(bool on) {
+    GuiObject object;
+    object.object_ = on;
+    return object;
+  }
+  static GuiObject file(std::uint64_t id, std::shared_ptr<const PublishedFile> published = {}) {
     GuiObject object;
     object.fileId_ = id;
     object.published_ = std::move(published);
     return object;
   }
 
-  void* address() const { return address_; }
+  // Each null when the message carries another kind of object.
+  FlowNode* node() const { return get<FlowNode*>(); }
+  const CSocketSendData* socketRequest() const { return get<const CSocketSendData*>(); }
+  QImage* image() const { return get<QImage*>(); }
+  QWidget* window() const { return get<QWidget*>(); }
+  // True only for switchOn(true).
+  bool on() const { return std::holds_alternative<bool>(object_) && std::get<bool>(object_); }
   // A file's id; 0: not a file.
   std::uint64_t fileId() const { return fileId_; }
-  const std::shared_ptr<const void>& published() const { return published_; }
+  const std::shared_ptr<const PublishedFile>& published() const { return published_; }
 
  private:
-  void* address_ = nullptr;
+  template <class T>
+  T get() const {
+    const T* held = std::get_if<T>(&object_);
+    return held ? *held : nullptr;
+  }
+
+  std::variant<std::monostate, bool, FlowNode*, const CSocketSendData*, QImage*, QWidget*> object_;
   std::uint64_t fileId_ = 0;
-  std::shared_ptr<const void> published_;
+  std::shared_ptr<const PublishedFile> published_;
 };
 
 enum class MessageBoxResult : int { ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no = 7 };

@@ -67,7 +67,7 @@ TEST(Intake, TheWindowIsToldWhichTemplateTookAFileIn) {
   f.hot->process(intakeHooks(f));
   const std::vector<logEntryType> captions = gui.records(platform::GuiRecord::nodeCaption);
   ASSERT_EQ(captions.size(), 1u) << "an empty file is not taken in";
-  EXPECT_EQ(captions[0].object, f.templateNode);
+  EXPECT_EQ(captions[0].node, f.templateNode);
   EXPECT_EQ(captions[0].text, QStringLiteral("a.pdf"));
 }
 

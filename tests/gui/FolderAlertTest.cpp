@@ -90,7 +90,7 @@ TEST(FolderAlert, AnActionsUploadErrorAlertsItsQuorvaneBoxUntilCleared) {
   ASSERT_TRUE(box);
 
   auto record = std::make_unique<logEntryType>();
-  record->object = action;
+  record->node = action;
   record->value = 4;
   record->text = QStringLiteral("Error uploading (connection refused)");
   platform::guiChannel().postRecord(platform::GuiRecord::actionError, std::move(record));

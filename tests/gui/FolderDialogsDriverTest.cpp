@@ -5,6 +5,7 @@
 // the description sheet from the sheet, and their pictures.
 #include "GuiDriver.h"
 
+#include "controls/DiagramItems.h"
 #include "dialogs/folders/CFolderOptionsPage.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/NodeMenus.h"

@@ -3,16 +3,24 @@
 // ignored.
 #include "gui/mainframe/GuiProtocol.h"
 
+#include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
+
+#include <QImage>
+
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Records each operation as "name" (with its object's address when it has one).
+// Records each operation as "name" (with its values), and the image and
+// node it was handed.
 class RecordingHandler : public gui::GuiMessageHandler {
  public:
   std::vector<std::string> calls;
+  QImage* image = nullptr;
+  const FlowNode* node = nullptr;
 
   void repaintState() override { calls.push_back("repaintState"); }
   void enableLogTimer(bool on) override { calls.push_back(on ? "enableLogTimer on" : "enableLogTimer off"); }
@@ -25,7 +33,10 @@ class RecordingHandler : public gui::GuiMessageHandler {
   void removeTransferRows(const CSocketSendData*) override { calls.push_back("removeTransferRows"); }
   void rebuildMonitorView() override { calls.push_back("rebuildMonitorView"); }
   void schedulerEnded() override { calls.push_back("schedulerEnded"); }
-  void startAlertAnimation(const FlowNode*) override { calls.push_back("startAlertAnimation"); }
+  void startAlertAnimation(const FlowNode* folder) override {
+    calls.push_back("startAlertAnimation");
+    node = folder;
+  }
   void stopAlertAnimation(const FlowNode*) override { calls.push_back("stopAlertAnimation"); }
   void clearActionError(const FlowNode*) override { calls.push_back("clearActionError"); }
   void refreshFlowView() override { calls.push_back("refreshFlowView"); }
@@ -33,8 +44,9 @@ class RecordingHandler : public gui::GuiMessageHandler {
   void saveSettingsUnderLock() override { calls.push_back("saveSettingsUnderLock"); }
   void freeTransferWorkers() override { calls.push_back("freeTransferWorkers"); }
   void destroyWindow(QWidget*) override { calls.push_back("destroyWindow"); }
-  std::intptr_t captureClientArea(QImage*) override {
+  std::intptr_t captureClientArea(QImage* picture) override {
     calls.push_back("captureClientArea");
+    image = picture;
     return 1;
   }
   void makeTopmost() override { calls.push_back("makeTopmost"); }
@@ -71,12 +83,13 @@ const MessageCase messageCases[] = {
     {1025, ""}, {-1, ""}};
 
 TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
-  int object = 0;
   const auto file = std::make_shared<const PublishedFile>(9);
   for (const MessageCase& c : messageCases) {
     RecordingHandler handler;
     // Files travel by id (and, for a new row, with their published side).
-    const platform::GuiObject sent = c.code == 4 || c.code == 30 ? platform::GuiObject::file(9, file) : platform::GuiObject(&object);
+    const platform::GuiObject sent = c.code == 4 || c.code == 30 ? platform::GuiObject::file(9, file)
+                                     : c.code == 3                ? platform::GuiObject::switchOn(true)
+                                                                  : platform::GuiObject();
     const std::intptr_t result = gui::dispatchGuiMessage(handler, c.code, sent);
     const std::vector<std::string> expected =
         *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
@@ -85,7 +98,32 @@ TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
   }
   RecordingHandler handler;
   gui::dispatchGuiMessage(handler, 3, nullptr);
-  EXPECT_EQ(handler.calls, std::vector<std::string>{"enableLogTimer off"}) << "code 3 with 0 stops the timer";
+  gui::dispatchGuiMessage(handler, 3, platform::GuiObject::switchOn(false));
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"enableLogTimer off", "enableLogTimer off"}))
+      << "code 3 without a switch on stops the timer";
+}
+
+// Nothing travels as an untyped address: each code hands on the object of
+// its own kind, and an object of another kind arrives as none.
+TEST(GuiProtocol, EachObjectTravelsAsItsOwnKind) {
+  static_assert(!std::is_constructible_v<platform::GuiObject, void*>);
+  static_assert(!std::is_constructible_v<platform::GuiObject, int*>);
+  static_assert(!std::is_convertible_v<bool, platform::GuiObject>, "a switch is said, not a pointer's truth");
+  QImage image;
+  const platform::GuiObject picture(&image);
+  EXPECT_EQ(picture.image(), &image);
+  EXPECT_EQ(picture.node(), nullptr);
+  EXPECT_EQ(picture.window(), nullptr);
+  EXPECT_EQ(picture.socketRequest(), nullptr);
+  EXPECT_FALSE(picture.on());
+  RecordingHandler handler;
+  EXPECT_EQ(gui::dispatchGuiMessage(handler, 24, picture), 1);
+  EXPECT_EQ(handler.image, &image);
+  FolderNode folder;
+  gui::dispatchGuiMessage(handler, 10, &folder);
+  EXPECT_EQ(handler.node, &folder);
+  gui::dispatchGuiMessage(handler, 10, picture);
+  EXPECT_EQ(handler.node, nullptr) << "an image is no folder";
 }
 
 TEST(GuiProtocol, AFileTravelsByItsIdAndAFileRowWithoutItsPublishedSideIsDropped) {

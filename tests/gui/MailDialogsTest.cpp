@@ -5,6 +5,7 @@
 // real mails into the folder, and the sheets' pictures are taken.
 #include "GuiDriver.h"
 
+#include "controls/DiagramItems.h"
 #include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/SheetForm.h"
 #include "dialogs/mail/CGetEmailPage.h"

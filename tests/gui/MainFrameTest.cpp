@@ -289,7 +289,6 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
   open();
   const QPointer<QWidget> doomed = new QWidget;
   auto* popup = new QWidget;
-  int socketTransfer = 0;
   QImage screenshot;
   std::atomic<int> finished = 0;
   const auto work = [&](int worker) {
@@ -311,8 +310,8 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
             GuiMessage::firstRunDialog}) {
         gui.post(code, nullptr);
       }
-      gui.send(GuiMessage::enableLogTimer, nullptr);
-      gui.post(GuiMessage::enableLogTimer, &socketTransfer);
+      gui.send(GuiMessage::enableLogTimer, platform::GuiObject::switchOn(false));
+      gui.post(GuiMessage::enableLogTimer, platform::GuiObject::switchOn(true));
       {
         // A socket request's row (code 5) goes with the request (code 7 from its destructor).
         const SocketLinkServices services;
@@ -333,7 +332,7 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
       status->text = QStringLiteral("from a worker");
       gui.postRecord(platform::GuiRecord::statusText, std::move(status));
       auto create = std::make_unique<logEntryType>();
-      create->object = popup;
+      create->window = popup;
       create->value = 40;
       create->data = 20;
       gui.postRecord(platform::GuiRecord::createPopupStatic, std::move(create));

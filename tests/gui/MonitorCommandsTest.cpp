@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -38,6 +39,10 @@
 #include <chrono>
 #include <semaphore>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,8 @@ class MonitorCommands : public testing::Test {
   int rowOf(const File* file) { return int(monitor().rows().indexOfFile(file->id())); }
   // Until the copies the window handed to its worker have all reported.
   bool copied() { return guitest::eventuallyWithEvents([&] { return !monitor().fileCopies().busy(); }); }
+  // Until the search's worker has reported its rows.
+  bool found() { return guitest::eventuallyWithEvents([&] { return !monitor().searching(); }); }
   void select(std::initializer_list<const File*> files) {
     monitor().clearSelection();
     for (const File* file : files) {
@@ -367,25 +374,80 @@ TEST_F(MonitorCommands, SearchFindsTextInEveryListUpToTheLogSize) {
                false);
   inWork(QStringLiteral("alpha.pdf"), fileReady, 1);
   inWork(QStringLiteral("beta.pdf"), fileReady, 2);
+  waitFilesType& waiting = driver_.engine()->services().waitFiles;
+  File parked;
+  parked.name = QStringLiteral("alpha-parked.pdf");
+  parked.folder = home_ + QStringLiteral("/demo/In/");
+  {
+    const std::lock_guard lock(waiting.mutex());
+    ASSERT_TRUE(waiting.addWaitFile(parked, replaceNone));
+  }
+  waiting.finishFileWork();
   searchText_ = QStringLiteral("ALPHA");
   monitor().setView(gui::viewSearch);
-  ASSERT_EQ(monitor().rows().size(), 2u);
+  ASSERT_TRUE(found());
+  ASSERT_EQ(monitor().rows().size(), 3u);
   EXPECT_EQ(monitor().model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Log"));
-  QStringList found;
-  for (const auto& row : monitor().rows().rows()) found << row->columns[2] + u'@' + row->columns[7] + u'@' + row->columns[4];
-  EXPECT_EQ(found, (QStringList{"alpha.pdf@Active@Fail", "alpha-old.pdf@Failed@broken"}));
+  QStringList shown;
+  for (const auto& row : monitor().rows().rows()) shown << row->columns[2] + u'@' + row->columns[7] + u'@' + row->columns[4];
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"alpha-old.pdf@Failed@broken", "alpha-parked.pdf@Waiting@", "alpha.pdf@Active@Fail"}));
   EXPECT_TRUE(messages_.isEmpty());
   // A search text nobody gives leaves the result.
   searchText_.clear();
   monitor().refreshRows();
-  EXPECT_EQ(monitor().rows().size(), 2u);
+  EXPECT_EQ(monitor().rows().size(), 3u);
   // A log size of one: one row and the message.
   logs.configure(QFileInfo(logs.path(FileLogs::failed)).path(), 1);
   searchText_ = QStringLiteral("pdf");
   monitor().refreshRows();
+  ASSERT_TRUE(found());
   EXPECT_EQ(monitor().rows().size(), 1u);
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_TRUE(messages_[0].endsWith(QStringLiteral("current value is 1"))) << messages_[0].toStdString();
+}
+
+// The failed log's file is a pipe nobody writes yet: reading it stalls as a
+// stalled disc would. The window answers meanwhile, and the line written
+// later is found. The pipe is released at the latest after the deadline, so
+// a window that reads it itself fails the test instead of hanging it.
+TEST_F(MonitorCommands, TheSearchReadsTheLogsOnAWorkerWhileTheWindowAnswers) {
+  FileLogs& logs = driver_.engine()->services().fileLogs;
+  const QByteArray pipe = QFile::encodeName(logs.path(FileLogs::failed));
+  QFile::remove(logs.path(FileLogs::failed));
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+  // Nothing that writes the log later may wait for a reader.
+  const auto removePipe = qScopeGuard([&] { QFile::remove(QFile::decodeName(pipe)); });
+  std::atomic<bool> releasedByDeadline = false;
+  std::binary_semaphore answered{0};
+  std::jthread release([&] {
+    if (answered.try_acquire_for(std::chrono::seconds(20))) return;
+    releasedByDeadline = true;
+    // A reader waiting for a writer sees the end at once.
+    if (const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+  });
+  inWork(QStringLiteral("alpha.pdf"), fileReady, 1);
+  searchText_ = QStringLiteral("alpha");
+  monitor().setView(gui::viewSearch);
+  EXPECT_TRUE(monitor().searching());
+  bool handled = false;
+  QMetaObject::invokeMethod(&monitor(), [&] { handled = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return handled; })) << "the window's events are handled";
+  EXPECT_TRUE(monitor().timerPass());
+  EXPECT_FALSE(releasedByDeadline) << "the window waited for the log";
+  answered.release();
+  release.join();
+  if (!releasedByDeadline) {
+    QFile writer(logs.path(FileLogs::failed));
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write(FileLogs::formatLine(QDateTime::currentDateTime(), {"P2", "alpha-old.pdf", "/in/", "/fail/x", "broken", ""})
+                     .toUtf8() +
+                 "\r\n");
+  }
+  ASSERT_TRUE(found());
+  QStringList shown;
+  for (const auto& row : monitor().rows().rows()) shown << row->columns[2] + u'@' + row->columns[7];
+  EXPECT_EQ(shown, (QStringList{"alpha.pdf@Active", "alpha-old.pdf@Failed"}));
 }
 
 TEST_F(MonitorCommands, TheMonitorMenuSwitchesViewsGroupsAndSortsByPosition) {
@@ -490,6 +552,7 @@ TEST_F(MonitorCommands, SearchResultsGetTheMenuOfTheirListAndActOnTheirFiles) {
   inWork(QStringLiteral("alpha2.pdf"), fileReady, 2);
   searchText_ = QStringLiteral("alpha");
   monitor().setView(gui::viewSearch);
+  ASSERT_TRUE(found());
   ASSERT_EQ(monitor().rows().size(), 3u);
   const auto rowFrom = [&](const char* name) {
     for (std::size_t row = 0; row < monitor().rows().size(); ++row) {

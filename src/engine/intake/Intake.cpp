@@ -603,7 +603,7 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
   // The diagram shows the name on the template's box for a few seconds.
   if (templateType* fileTemplate = file->fileTemplate()) {
     auto caption = std::make_unique<logEntryType>();
-    caption->object = fileTemplate;
+    caption->node = fileTemplate;
     caption->text = file->name;
     platform::guiChannel().postRecord(platform::GuiRecord::nodeCaption, std::move(caption));
   }

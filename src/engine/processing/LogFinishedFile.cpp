@@ -54,7 +54,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed, const QString& lis
 
   if (target && !failed && target->flowModel() && target->flowModel()->processingSettings().flowAnimation) {
     auto entry = std::make_unique<logEntryType>();
-    entry->object = target;
+    entry->node = target;
     entry->value = file.fileTemplate() ? file.icon : failedFileIcon;
     entry->data = static_cast<std::int64_t>(file.id());
     platform::guiChannel().postRecord(platform::GuiRecord::animateIcon, std::move(entry));

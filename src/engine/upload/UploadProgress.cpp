@@ -538,7 +538,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
       if (kind_ == uploadToQuorvane) {
         environment_->runState->serviceUploadFlag = false;
         auto record = std::make_unique<logEntryType>();
-        record->object = &action;
+        record->node = &action;
         record->value = folderErrorUploading;
         record->data = static_cast<std::int64_t>(file.id());
         record->text = text;

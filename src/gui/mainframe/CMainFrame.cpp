@@ -49,6 +49,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       ownRunner_(start_.dialogRunner ? nullptr : std::make_unique<dialogs::ExecRunner>()),
       prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
       dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
+      flowCommands_(backend_, *prompts_, flowCommandsView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   connect_ = start_.autoConnect;
   OnCreateClient();

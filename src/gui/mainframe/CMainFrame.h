@@ -13,6 +13,7 @@
 #include "dialogs/DialogWorker.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/mainframe/ConnectionState.h"
+#include "gui/mainframe/FlowCommands.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
 #include "gui/mainframe/QtGuiChannel.h"
@@ -232,10 +233,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void installFlowMenus();
   QMenu* windowMenu() const;
   void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
-  void selectFlow(int index);
+  // What the flow commands need of the window's views and dialogs.
+  FlowCommands::View flowCommandsView();
   void autoSwitchStep();
-  void newFlow();
-  void deleteFlow(FlowGroup& flow);
   // The file list dialog (CMainFrameFileList.cpp); its answer.
   int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
   // The folder list and the virtual-action dialog (CMainFrameFolderList.cpp).
@@ -243,7 +243,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // `keepFolders`: a working copy of the caller may hold folders (no Delete).
   FolderNode* chooseFolder(FolderNode* current, int mode = 0, bool keepFolders = false);
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
-  void startStopFlow(FlowGroup& flow);
   void duplicateFlow(FlowGroup& flow);
   void exportFlow(FlowGroup& flow);
   void importFlow();
@@ -293,6 +292,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool autoSwitch_ = false;
   bool saveOnExit_ = true;
   std::unique_ptr<ErrorListWindow> errorList_;
+  FlowCommands flowCommands_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.

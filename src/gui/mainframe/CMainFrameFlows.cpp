@@ -2,10 +2,10 @@
 // delete, start or stop, duplicate, export, import), the Window menu of
 // flows, the flow menus of the flow tree and of the tab strip, the
 // automatic switch between flows, the error list of the configuration check
-// and Support Info. Every dialog runs through the window's runner and prompts.
+// and Support Info. Every dialog runs through the window's runner and prompts;
+// the commands' logic on the model is FlowCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "app/CWException.h"
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
 #include "dialogs/CDuplicateFlowDlg.h"
@@ -22,7 +22,6 @@
 #include "dialogs/folders/FolderDialogHooks.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/ErrorListWindow.h"
-#include "gui/mainframe/FileListAnswer.h"
 #include "gui/mainframe/FlowMenu.h"
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/FrameBackend.h"
@@ -30,7 +29,6 @@
 #include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
-#include "model/flow/FlowTree.h"
 #include "model/settings/FlowImport.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
@@ -46,14 +44,6 @@
 namespace gui {
 
 namespace {
-
-// A line of the error list may outlive its element: it is shown only while
-// it is still in the tree.
-bool inTree(const FlowNode& root, const FlowNode* node) {
-  if (&root == node) return true;
-  return std::any_of(root.children().begin(), root.children().end(),
-                     [node](const FlowNode* child) { return inTree(*child, node); });
-}
 
 int flowIndex(const FlowModel& model, const FlowGroup* flow) {
   const std::vector<FlowGroup*> flows = model.flows();
@@ -146,18 +136,18 @@ void CMainFrame::addFlowState(MainMenuState& state) const {
 
 bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
   if (id >= mainFirstFlow && id <= mainLastFlow) {
-    selectFlow(id - mainFirstFlow);
+    flowCommands_.selectFlow(id - mainFirstFlow);
     return true;
   }
   switch (id) {
     case mainNewFlow:
-      newFlow();
+      flowCommands_.newFlow();
       return true;
     case mainDeleteFlow:
-      if (flow) deleteFlow(*flow);
+      if (flow) flowCommands_.deleteFlow(*flow);
       return true;
     case mainStopFlow:
-      if (flow) startStopFlow(*flow);
+      if (flow) flowCommands_.startStopFlow(*flow, connect_);
       return true;
     case mainDuplicateFlow:
       if (flow) duplicateFlow(*flow);
@@ -184,66 +174,30 @@ bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
   }
 }
 
-void CMainFrame::selectFlow(int index) {
-  FlowModel* model = backend_.flowModel();
-  if (!model) return;
-  const std::vector<FlowGroup*> flows = model->flows();
-  if (index < 0 || std::size_t(index) >= flows.size()) return;
-  flowView_->Clear(CFlowView::clearTab, true);
-  if (!backend_.guiLocked()) model->currentFlow = flows[std::size_t(index)];
-  refreshFlowView();
+FlowCommands::View CMainFrame::flowCommandsView() {
+  return {[this](FlowCommands::Change change) {
+            if (change == FlowCommands::Change::switchFlow) {
+              flowView_->Clear(CFlowView::clearTab, true);
+            } else if (viewMode_ == flowWindowMode) {
+              flowView_->Clear(CFlowView::clearOrdinary, true);
+            } else if (change == FlowCommands::Change::removeFlow) {
+              folderView_->refreshFolderTree(false);
+            }
+          },
+          [this] { rebuildFlowsMenu(); }, [this] { refreshFlowView(); },
+          [this](FlowGroup& flow) {
+            dialogs::CEditActionNameDlg dialog(dialogs::CEditActionNameDlg::renameNode, &flow,
+                                               QStringLiteral("New flow name"), {});
+            return dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK;
+          },
+          [this](const QString& question, const AffectedFiles& files) { return runFileList(question, files, false); }};
 }
 
 void CMainFrame::autoSwitchStep() {
-  FlowModel* model = backend_.flowModel();
-  if (!autoSwitch_ || !model || !backend_.schedulerRunning()) return;
-  const int count = int(model->flows().size());
-  if (count < 2) return;
   QTabBar& tabs = flowView_->tabs();
+  const int next = flowCommands_.nextAutoSwitchFlow(tabs.currentIndex(), autoSwitch_);
   // The tab's own selection handler makes its flow the current one.
-  tabs.setCurrentIndex((tabs.currentIndex() + 1) % count);
-}
-
-void CMainFrame::newFlow() {
-  FlowModel* model = backend_.flowModel();
-  if (!model) return;
-  auto flow = std::make_unique<FlowGroup>();
-  dialogs::CEditActionNameDlg dialog(dialogs::CEditActionNameDlg::renameNode, flow.get(), QStringLiteral("New flow name"),
-                                     {});
-  if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK) {
-    if (viewMode_ == flowWindowMode) flowView_->Clear(CFlowView::clearOrdinary, true);
-    model->currentFlow = &static_cast<FlowGroup&>(addFlowNode(model->root(), std::move(flow)));
-    rebuildFlowsMenu();
-  }
-  refreshFlowView();
-}
-
-void CMainFrame::deleteFlow(FlowGroup& flow) {
-  FlowModel* model = backend_.flowModel();
-  if (!model) return;
-  const QString question = QStringLiteral("Delete flow : \"%1\"").arg(flow.name);
-  const AffectedFiles files = listAffectedFiles(*model, flow, &flow);
-  if (files.heldByWorker) throwW("Files of \"%s\" are being processed: delete it when they are done", flow.name);
-  if (files.files.empty() ? !prompts_->askYesNo(question)
-                          : !removalMayGoOn(runFileList(question, files, false), files, flow, *model, backend_)) {
-    return;
-  }
-  if (viewMode_ == flowWindowMode) {
-    flowView_->Clear(CFlowView::clearOrdinary, true);
-  } else {
-    folderView_->refreshFolderTree(false);
-  }
-  ::deleteFlow(*model, flow);
-  backend_.failOrphanedWaitFiles();
-  rebuildFlowsMenu();
-  refreshFlowView();
-}
-
-void CMainFrame::startStopFlow(FlowGroup& flow) {
-  if (flow.hasError && flow.stopped) throwW("Flow %s has fatal error and cannot be started", flow.name);
-  flow.stopped = !flow.stopped;
-  if (connect_) backend_.wakeScheduler();
-  refreshFlowView();
+  if (next >= 0) tabs.setCurrentIndex(next);
 }
 
 void CMainFrame::duplicateFlow(FlowGroup& flow) {
@@ -347,13 +301,9 @@ bool CMainFrame::showConfigurationCheck() {
 }
 
 void CMainFrame::showErrorNode(FlowNode* node) {
-  FlowModel* model = backend_.flowModel();
-  if (!model || !inTree(model->root(), node)) return;
-  FlowGroup* flow = node->getFlow();
+  FlowGroup* flow = flowCommands_.showFlowOf(node);
   if (!flow) return;
   if (viewMode_ == flowWindowMode) {
-    flowView_->Clear(CFlowView::clearOrdinary, true);
-    model->currentFlow = flow;
     refreshFlowView();
     if (controls::DiagramBox* box = flowView_->boxOf(node)) {
       flowView_->diagram().selectOnly(box);
@@ -364,7 +314,6 @@ void CMainFrame::showErrorNode(FlowNode* node) {
       arrow->ensureVisible();
     }
   } else {
-    model->currentFlow = flow;
     groupView_->selectTreeItem(flow);
     folderView_->refreshFolderTree(true);
     if (QTreeWidgetItem* item = folderView_->itemOf(node)) folderView_->setCurrentItem(item);

@@ -59,8 +59,9 @@ class GuiMessageHandler {
   virtual void createPopupStatic(QWidget* window, int width, int height) = 0;          // 21
 };
 
-// WM_USER+1: the handler's answer for sent codes (0 for all but 24). The
-// object's address is the type its code names; a file comes by its id.
+// WM_USER+1: the handler's answer for sent codes (0 for all but 24). Each
+// code hands on the object of the kind it names (null when the message
+// carries another); a file comes by its id.
 std::intptr_t dispatchGuiMessage(GuiMessageHandler& handler, int code, const platform::GuiObject& object);
 // WM_USER+2: the record is freed when this returns, whatever the code.
 void dispatchGuiRecord(GuiMessageHandler& handler, int code, std::unique_ptr<logEntryType> record);

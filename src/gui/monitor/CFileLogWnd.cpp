@@ -71,7 +71,8 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
                for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
                return rows;
              },
-             [this](FileId file) { deleteFile(file); }, [this] { fileLogShow(false); }}) {
+             [this](FileId file) { deleteFile(file); }, [this] { fileLogShow(false); }}),
+      search_({{}, [this](MonitorSearchResult found) { showFound(std::move(found)); }}) {
   menu_.setHooks(desktopHooks(this));
   setModel(model_);
   controls::applyReportStyle(*this);
@@ -87,6 +88,7 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
 }
 
 CFileLogWnd::~CFileLogWnd() {
+  search_.stop();
   // The model points at the rows, which go before the children are deleted.
   setModel(nullptr);
   delete model_;
@@ -160,6 +162,8 @@ void CFileLogWnd::refreshRows() { fileLogShow(false); }
 
 void CFileLogWnd::setView(int view) {
   if (view < viewActive || view > viewSearch) return;
+  // A search in progress reports into the rows of the view left.
+  search_.stop();
   keepWidths();
   debugLog("changing monitor view to %lu", static_cast<unsigned long>(view));
   list_.reset(view);
@@ -302,22 +306,15 @@ bool CFileLogWnd::fillWaiting() {
   return true;
 }
 
-bool CFileLogWnd::addMatch(const QString& rowText, const QString& needle, const QString& list, std::size_t capacity) {
-  if (list_.size() >= capacity) return false;
-  if (!rowText.toLower().contains(needle)) return true;
-  QStringList columns = rowText.split(QLatin1Char('\t')).mid(0, MonitorRow::columnCount - 1);
-  while (columns.size() < MonitorRow::columnCount - 1) columns << QString();
-  list_.insertLogLine(columns << list);
-  return true;
-}
-
 void CFileLogWnd::search(const QString& text) {
   list_.settings().grouping = false;
   list_.settings().filterBySelection = false;
   list_.reset(viewSearch);
-  const QString needle = text.toLower();
-  const std::size_t capacity = backend_.logCapacity();
-  bool room = true;
+  MonitorSearchInput input;
+  input.needle = text.toLower();
+  input.capacity = backend_.logCapacity();
+  input.waiting = backend_.waitingFiles();
+  input.logPaths = {backend_.logPath(0), backend_.logPath(1)};
   if (ActiveFiles* files = backend_.filesInWork()) {
     std::vector<std::shared_ptr<const PublishedFile>> published;
     std::uint64_t lastTimerPass = 0;
@@ -327,42 +324,30 @@ void CFileLogWnd::search(const QString& text) {
       published.reserve(files->size());
       for (const auto& file : files->records()) published.push_back(file->published());
     }
+    // Their texts read the files' actions, which only this thread may do while processing runs.
     for (const auto& file : published) {
       const std::shared_ptr<const FileStatus> record = file->status();
       const ActiveStatus status = getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass, 0.0, {});
-      const QString row = monitorTimeText(record->created) +
-                          platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", record->projectCode, record->name, record->folder,
-                                               status.stateName ? *status.stateName : QString(), status.text);
-      if (!(room = addMatch(row, needle, QStringLiteral("Active"), capacity))) break;
+      input.activeRows << monitorTimeText(record->created) +
+                              platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", record->projectCode, record->name,
+                                                   record->folder, status.stateName ? *status.stateName : QString(),
+                                                   status.text);
     }
   }
-  if (waitFilesType* waiting = backend_.waitingFiles(); waiting && room) {
-    const std::lock_guard lock(waiting->mutex());
-    int visited = 0;
-    for (const WaitFile* entry : waiting->entries()) {
-      if (++visited % 200 == 0) debugLog("serach insert wait %i", visited);
-      const QString row = waitTimeText(entry->time) +
-                          platform::formatText("\t%s\t%s\t%s\t\t\t", entry->projectCode, entry->name, entry->folder);
-      if (!(room = addMatch(row, needle, QStringLiteral("Waiting"), capacity))) break;
-    }
-  }
-  for (int log = 0; log < 2 && room; ++log) {
-    QFile file(backend_.logPath(log));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    while (room && !file.atEnd()) {
-      QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char('\t'));
-      // A failed line names its fail file before its reason; the columns the other way round.
-      if (log == 1 && fields.size() > 5) fields.swapItemsAt(4, 5);
-      room = addMatch(fields.join(QLatin1Char('\t')), needle, log == 0 ? QStringLiteral("Finished") : QStringLiteral("Failed"),
-                      capacity);
-    }
-  }
-  if (!room) {
-    menu_.hooks().message(platform::formatText(
-        "Not all found items are shown in window restrict your search or or increase options->misc->Maximum number "
-        "of items in failed, finished and search log window current value is %lu",
-        static_cast<unsigned long>(capacity)));
-  }
+  search_.start([input = std::move(input)](const dialogs::DialogWork& work) { return searchMonitorLists(input, work); });
+}
+
+void CFileLogWnd::showFound(MonitorSearchResult found) {
+  if (list_.view() != viewSearch) return;
+  model_->beginRebuild();
+  for (const QStringList& row : found.rows) list_.insertLogLine(row);
+  sortRows();
+  model_->endRebuild();
+  if (!found.full) return;
+  menu_.hooks().message(platform::formatText(
+      "Not all found items are shown in window restrict your search or or increase options->misc->Maximum number "
+      "of items in failed, finished and search log window current value is %lu",
+      static_cast<unsigned long>(found.capacity)));
 }
 
 void CFileLogWnd::OnClear(bool all) {
@@ -379,11 +364,13 @@ void CFileLogWnd::OnClear(bool all) {
     question = shown == viewFinished ? QStringLiteral("Clear Finished Log?") : QStringLiteral("Clear Failed Log?");
   } else {
     // The search result only: the logs stay.
+    search_.stop();
     list_.reset(shown);
     return;
   }
   if (!menu_.hooks().askYesNo(question)) return;
   // No row may point at what is freed next.
+  search_.stop();
   list_.reset(shown);
   if (all || shown == viewActive) backend_.clearFilesInWork();
   if (all || shown == viewWaiting) backend_.clearWaitingFiles();

@@ -1,7 +1,7 @@
 // The monitor list in the upper pane of the main window: the files in work
 // (view 0, Active), the last lines of the finished and failed logs (views 1
 // and 2), the files waiting for a status code (view 3, Waiting) and a text
-// search over all of them (view 4, Search), grouped
+// search over all of them (view 4, Search, on a worker: MonitorSearch), grouped
 // by project code when asked, filtered by the selected folders, sorted by a
 // column; a row menu with the commands on the files (MonitorMenu, which
 // holds their logic; the window gives it the selection and shows the menu).
@@ -19,6 +19,7 @@
 #include "gui/mainframe/MainFrameProfile.h"
 #include "gui/monitor/MonitorList.h"
 #include "gui/monitor/MonitorMenu.h"
+#include "gui/monitor/MonitorSearch.h"
 
 #include <QBasicTimer>
 #include <QTableView>
@@ -72,6 +73,8 @@ class CFileLogWnd : public QTableView {
   void deleteTransfer(const CSocketSendData* transfer);
   // Code 8: the shown view is built again.
   void refreshRows();
+  // A search was started and its rows have not arrived yet.
+  bool searching() const { return search_.running(); }
   const MonitorList& rows() const { return list_; }
 
   void setView(int view);
@@ -131,9 +134,9 @@ class CFileLogWnd : public QTableView {
   void fillActive();
   bool fillWaiting();
   void fillLog(int log);
+  // Empties the result and starts the search on its worker.
   void search(const QString& text);
-  // Adds the row when `text` holds the search text; false when the result is full.
-  bool addMatch(const QString& rowText, const QString& needle, const QString& list, std::size_t capacity);
+  void showFound(MonitorSearchResult found);
   void keepWidths();
   void showSortMark();
   void sortRows();
@@ -162,6 +165,7 @@ class CFileLogWnd : public QTableView {
   bool logNextPass_ = true;
   bool rebuildPending_ = false;
   std::unordered_map<FileId, RateSample> rates_;
+  dialogs::DialogWorker<MonitorSearchResult> search_;  // last: stopped before the rows it reports into
 };
 
 }  // namespace gui

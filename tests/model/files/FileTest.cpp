@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(File, DeletingAFileWithARowPostsTheRemovalOfItsRowByItsId) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].code, platform::GuiMessage::removeRow);
   EXPECT_EQ(messages[0].object.fileId(), id);
-  EXPECT_EQ(messages[0].object.address(), nullptr) << "never the address of the record";
+  static_assert(!std::is_constructible_v<platform::GuiObject, File*>, "never the address of the record");
   EXPECT_FALSE(messages[0].sent) << "the destructor waits for nothing";
   EXPECT_EQ(shown->status()->id, id) << "a row keeps what the file published last";
   platform::setGuiChannel(std::move(previous));

@@ -14,10 +14,10 @@ using platform::GuiMessage;
 struct WindowRecorder {
   WindowRecorder() : previous(platform::setGuiChannel(channel)) {}
   ~WindowRecorder() { platform::setGuiChannel(previous); }
-  std::vector<GuiMessage> codesFor(const void* object) const {
+  std::vector<GuiMessage> codesFor(const FlowNode* node) const {
     std::vector<GuiMessage> codes;
     for (const auto& message : channel->messages()) {
-      if (message.object.address() == object) codes.push_back(message.code);
+      if (message.object.node() == node) codes.push_back(message.code);
     }
     return codes;
   }
