@@ -41,7 +41,7 @@ class copyProgressType : public CVandrelThread {
   void stampAlive(FolderNode* folder, bool tickOnly);
   serverBusyType& busyRecord(const FolderNode& folder) const;
   // The File shown for this worker in the monitor views.
-  void setFile(File* file, FolderNode* folder, void* action);
+  void setFile(File* file, FolderNode* folder);
 
   ftp::FtpClient& connection() { return *connection_; }
   bool hasConnection() const { return connection_ != nullptr; }
