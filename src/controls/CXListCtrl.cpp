@@ -78,27 +78,6 @@ QString CXListCtrl::GetItemText(int row, int column) const {
   return record ? record->text : QString();
 }
 
-bool CXListCtrl::SetItemImage(int row, int column, int image) {
-  XListCellData* record = cell(row, column);
-  if (!record) return false;
-  record->image = image;
-  redrawCell(row, column);
-  return true;
-}
-
-void CXListCtrl::SetImageList(std::vector<QIcon> images) { model_->setImages(std::move(images)); }
-
-bool CXListCtrl::SetItemTextColors(int row, int column, const std::optional<QString>& text, const QColor& textColour,
-                                   const QColor& backgroundColour) {
-  XListCellData* record = cell(row, column);
-  if (!record) return false;
-  if (text) record->text = *text;
-  record->textColor = textColour;
-  record->backgroundColor = backgroundColour;
-  redrawCell(row, column);
-  return true;
-}
-
 bool CXListCtrl::SetCellColors(int row, int column, const QColor& textColour, const QColor& backgroundColour) {
   XListCellData* record = cell(row, column);
   if (!record) return false;

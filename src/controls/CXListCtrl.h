@@ -56,11 +56,6 @@ class CXListCtrl : public QTableView {
 
   bool SetItemText(int row, int column, const QString& text);
   QString GetItemText(int row, int column) const;
-  bool SetItemImage(int row, int column, int image);
-  void SetImageList(std::vector<QIcon> images);
-  // Sets the text when given; an invalid colour is the list's own.
-  bool SetItemTextColors(int row, int column, const std::optional<QString>& text, const QColor& textColour,
-                         const QColor& backgroundColour);
   // Changes nothing on screen until the cell is next drawn.
   bool SetCellColors(int row, int column, const QColor& textColour, const QColor& backgroundColour);
   std::optional<std::pair<QColor, QColor>> GetCellColors(int row, int column) const;
@@ -72,7 +67,6 @@ class CXListCtrl : public QTableView {
   bool SetComboBox(int row, int column, bool enable, QStringList* choices, int dropHeight, int initialChoice, bool sort);
   bool SetCheckbox(int row, int column, int state);
   int GetCheckbox(int row, int column) const;
-  int GetCheckboxState(int row, int column) const { return GetCheckbox(row, column); }
   int GetCheckedCount(int column) const;
   bool SetItemToolTipText(int row, int column, const QString& text);
   bool SetItemData(int row, void* data);

@@ -227,8 +227,6 @@ void DiagramControl::forget(DiagramBox& box) {
   labelsChanged();
 }
 
-void DiagramControl::deleteArrow(DiagramArrow& arrow) { forget(arrow); }
-
 void DiagramControl::deleteBox(DiagramBox& box) {
   while (!box.incoming().empty()) forget(*box.incoming().back());
   while (!box.outgoing().empty()) forget(*box.outgoing().back());
@@ -488,14 +486,6 @@ void DiagramControl::zoomToFit() {
   const double scale = std::min(view.width() / extent.width(), view.height() / extent.height());
   setZoomPercent(int(std::floor(scale * 100)));
   canvas_->ensureVisible(extent, 0, 0);
-}
-
-QPointF DiagramControl::scrollPosition() const {
-  return canvas_->mapToScene(QPoint(0, 0));
-}
-
-QPointF DiagramControl::toWindow(const QPointF& documentPoint) const {
-  return canvas_->mapTo(this, canvas_->mapFromScene(documentPoint));
 }
 
 QPointF DiagramControl::toDocument(const QPointF& windowPoint) const {

@@ -69,7 +69,6 @@ class DiagramControl : public QWidget {
   DiagramArrow& createArrow(DiagramBox& origin, DiagramBox& destination);
   // Deletes the box and its arrows.
   void deleteBox(DiagramBox& box);
-  void deleteArrow(DiagramArrow& arrow);
   // Deletes everything (markers too).
   void clear();
   const std::vector<DiagramBox*>& boxes() const { return boxes_; }
@@ -119,14 +118,11 @@ class DiagramControl : public QWidget {
   void zoomIn();
   void zoomOut();
   void zoomToFit();
-  QPointF scrollPosition() const;
-  QPointF toWindow(const QPointF& documentPoint) const;
   QPointF toDocument(const QPointF& windowPoint) const;
   void setEditable(bool editable);
   bool editable() const { return editable_; }
   // With alignment on, a dragged box's corner goes through `snap`.
   void setGridAlignment(bool on) { gridAlignment_ = on; }
-  bool gridAlignment() const { return gridAlignment_; }
   void setGridSnap(std::function<QPointF(const QPointF&)> snap) { snap_ = std::move(snap); }
   void setBackground(const QImage& picture, bool stretch);
 

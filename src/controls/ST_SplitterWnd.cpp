@@ -99,11 +99,6 @@ void ST_SplitterWnd::rememberPaneSizes() {
   if (current.size() == 2) sizes_ = {current[0], current[1]};
 }
 
-std::array<int, 2> ST_SplitterWnd::rememberedSizes() {
-  rememberPaneSizes();
-  return sizes_;
-}
-
 void ST_SplitterWnd::savePaneSizes() {
   rememberPaneSizes();
   const int first = sizes_[0] == -1 ? defaultSize : sizes_[0];

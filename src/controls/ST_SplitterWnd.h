@@ -54,8 +54,6 @@ class ST_SplitterWnd : public QSplitter {
   // Reads "Panes_%d" (default "150 150"); a size below 10 becomes 10. The
   // sizes are remembered too (for a pane hidden before any layout).
   void restorePaneSizes();
-  // The sizes the next save writes (remembered now unless a pane is hidden).
-  std::array<int, 2> rememberedSizes();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

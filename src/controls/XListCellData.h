@@ -10,7 +10,6 @@ namespace controls {
 
 struct XListCellData {
   QString text;
-  int image = -1;  // index into the list's image list; -1 none
   QString tooltip;
   bool combo = false;
   bool sort = false;             // the choices were sorted when the cell became a combo cell

@@ -21,9 +21,6 @@ QVariant XListModel::data(const QModelIndex& index, int role) const {
       return record->backgroundColor.isValid() ? QVariant(record->backgroundColor) : QVariant();
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[std::size_t(index.column())].alignment | Qt::AlignVCenter);
-    case Qt::DecorationRole:
-      if (record->image >= 0 && std::size_t(record->image) < images_.size()) return images_[std::size_t(record->image)];
-      return {};
     case Qt::CheckStateRole:
       return record->checkState < 0 ? QVariant() : QVariant(record->checkState);
     default:

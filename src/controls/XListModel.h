@@ -7,7 +7,6 @@
 #include "controls/XListCellData.h"
 
 #include <QAbstractTableModel>
-#include <QIcon>
 
 #include <vector>
 
@@ -41,12 +40,10 @@ class XListModel : public QAbstractTableModel {
   // Tells the view that a cell changed (it is drawn again).
   void cellChanged(int row, int column);
   const Column& column(int column) const { return columns_[std::size_t(column)]; }
-  void setImages(std::vector<QIcon> images) { images_ = std::move(images); }
 
  private:
   std::vector<Column> columns_;
   std::vector<std::vector<XListCellData>> rows_;
-  std::vector<QIcon> images_;
 };
 
 }  // namespace controls

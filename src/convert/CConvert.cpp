@@ -95,7 +95,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   try {
     // A failed metadata post put the file on its retry path.
     if (!action.uploadMetaData(file, 0)) return;
-    startFile(file, action);
+    startFile(file);
     emptyTempFolder();
     const ConvertTypeEntry* entry = convertTypeEntry(action.conversion());
     if (!entry || !entry->body) {

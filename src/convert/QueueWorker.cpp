@@ -18,7 +18,7 @@ void QueueWorker::processQueuedFiles() {
   }
 }
 
-void QueueWorker::startFile(File& file, actions::AConvert& action) {
-  setfile(&file, file.name, file.hotFolder, &action);
+void QueueWorker::startFile(File& file) {
+  setfile(&file, file.hotFolder);
   file.bytesDone = file.size / 10;
 }

@@ -31,7 +31,7 @@ class QueueWorker : public CVandrelThread {
   // One wake's work: the queued files, one at a time.
   void processQueuedFiles();
   // The file becomes the worker's current file, a tenth of it shown done.
-  void startFile(File& file, actions::AConvert& action);
+  void startFile(File& file);
 
  private:
   // The work on one file; its failures end here.

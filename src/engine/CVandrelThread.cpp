@@ -268,14 +268,12 @@ int CVandrelThread::waitEvents(std::initializer_list<platform::Event*> events, s
   return result;
 }
 
-void CVandrelThread::setfile(File* file, const QString& fileName, FolderNode* folder, void* action) {
+void CVandrelThread::setfile(File* file, FolderNode* folder) {
   debugLog("setfile A %lu", threadId_.load());
   {
     std::lock_guard guard(lock_);
     currentFile_ = file;
-    currentFileName_ = fileName;
     currentFolder_ = folder;
-    currentAction_ = action;
   }
   debugLog("setfile B %lu", threadId_.load());
 }
@@ -293,19 +291,9 @@ File* CVandrelThread::currentFile() const {
   return currentFile_;
 }
 
-QString CVandrelThread::currentFileName() const {
-  std::lock_guard guard(lock_);
-  return currentFileName_;
-}
-
 FolderNode* CVandrelThread::currentFolder() const {
   std::lock_guard guard(lock_);
   return currentFolder_;
-}
-
-void* CVandrelThread::currentAction() const {
-  std::lock_guard guard(lock_);
-  return currentAction_;
 }
 
 void CVandrelThread::signOfLife() { lastAliveTick_ = platform::tickCount(); }

@@ -98,12 +98,10 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
   std::recursive_mutex& lock() { return lock_; }
 
   // Current-file bookkeeping read by the monitor views.
-  void setfile(File* file, const QString& fileName, FolderNode* folder, void* action);
+  void setfile(File* file, FolderNode* folder);
   void clearfile();
   File* currentFile() const;
-  QString currentFileName() const;
   FolderNode* currentFolder() const;
-  void* currentAction() const;
 
   // Sign of life of the workers that drive an application.
   void signOfLife();
@@ -183,9 +181,7 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
 
   mutable std::recursive_mutex lock_;
   File* currentFile_ = nullptr;
-  QString currentFileName_;
   FolderNode* currentFolder_ = nullptr;
-  void* currentAction_ = nullptr;
 
   std::function<int()> hourSource_;
 };

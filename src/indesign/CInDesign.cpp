@@ -192,7 +192,7 @@ void CInDesign::processFile(File& file) {
   actions::AConvert* convert = import ? nullptr : queuedConvertAction(file);
   if (!import && !convert) return;
   try {
-    setfile(&file, file.name, file.hotFolder, import ? static_cast<void*>(import) : static_cast<void*>(convert));
+    setfile(&file, file.hotFolder);
     file.bytesDone = file.size / 10;
     if (!import) {
       indesign2PDF(*this, *convert, file);

@@ -154,7 +154,7 @@ void CPhotoShop::go() {
 
 void CPhotoShop::processFile(File& file, actions::AConvert& action) {
   try {
-    startFile(file, action);
+    startFile(file);
     // A restart that could not create the application again left none: try
     // once more before the file reaches the application, else the file waits
     // for its retry.

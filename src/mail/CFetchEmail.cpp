@@ -260,7 +260,7 @@ void CFetchEmail::showMailProgress(const emailReceiveStruct& settings, int index
   display_.projectCode = platform::formatText("Email (%s) %i/%i", settings.server, index, count);
   display_.size = size;
   display_.bytesDone = 0;
-  setfile(&display_, display_.projectCode, &folder_, nullptr);
+  setfile(&display_, &folder_);
 }
 
 QString CFetchEmail::timeText(const QString& pattern, const Mail& mail) const {

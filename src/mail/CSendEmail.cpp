@@ -83,7 +83,7 @@ void CSendEmail::sendFile(File& file) {
     const emailSendStruct record = emailSendStruct::of(action->email);
     const QString text = expandMd5(file.expandVariables(record.text, false, false));
     const QString to = addressOfMailId(record.to, file);
-    setfile(&file, file.name, file.hotFolder, action);
+    setfile(&file, file.hotFolder);
     sender_.sendMail(environment_.services->flowModel.activeFiles(), record, text, file, to);
     clearfile();
     ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();

@@ -169,7 +169,7 @@ void CPitstop::waitWithoutInstallation() {
 
 void CPitstop::processFile(File& file, actions::AConvert& action) {
   try {
-    startFile(file, action);
+    startFile(file);
     preflight(action, file);
     clearfile();
     passOnConvertedFile(file, environment_.services->fileLogs);

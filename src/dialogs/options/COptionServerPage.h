@@ -38,7 +38,6 @@ class COptionServerPage final : public CToolTipSheetPage {
   void onOK() override;
   QString getToolTipText(int controlId) const override;
 
-  bool credentialsChanged() const { return credentialsChanged_; }
   const OptionsHost& host() const { return host_; }
 
  private:

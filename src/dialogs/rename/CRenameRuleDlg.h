@@ -38,7 +38,6 @@ class CRenameRuleDlg final : public CToolTipDlg {
   QString getToolTipText(int controlId) const override;
 
   int type() const;
-  const actions::renameRuleStruct& workingRule() const { return work_; }
   // After OK for a new rule: the rule to append.
   const std::optional<actions::renameRuleStruct>& created() const { return created_; }
 

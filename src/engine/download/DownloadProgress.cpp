@@ -131,7 +131,7 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
   while (first < folders_.size() && (folders_[first]->settings.deactivated || !folders_[first]->isFtp())) ++first;
   if (first >= folders_.size()) return 0;
   FolderNode& lead = *folders_[first];
-  setfile(nullptr, {}, &lead, nullptr);
+  setfile(nullptr, &lead);
   if (environment_->folderLogging) {
     debugLog("remote foldercheck server : %s threadnum %i thread id %lu", lead.settings.ftphostname, group_, threadId());
   }
@@ -150,7 +150,7 @@ std::uint32_t downloadProgress::remoteFolderCheck(FolderNode* folderNow) {
        i < folders_.size() && environment_->runState->processingRunning.load() && !stopRequested(); ++i) {
     FolderNode& folder = *folders_[i];
     if (folder.settings.deactivated || !folder.isFtp()) continue;
-    setfile(nullptr, {}, &folder, nullptr);
+    setfile(nullptr, &folder);
     servedFolder_ = &folder;
     folder.filesThisScan = 0;
     if (environment_->folderLogging) {

@@ -383,7 +383,7 @@ bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile&
                               const QString& remote) {
   ftp::FtpClient& client = connection();
   transferFile_ = &file;
-  setFile(&file, &folder, nullptr);
+  setFile(&file, &folder);
   const std::uint64_t offset = file.extras().resumeOffset;
   stream_.openForDownload();
   {

@@ -37,7 +37,7 @@ void CCalcHashThread::hashWaitingFiles() {
       if (waiting.empty()) return;
       file = waiting.front();
     }
-    setfile(file, file->name, file->hotFolder, nullptr);
+    setfile(file, file->hotFolder);
     hashOne(*file);
     clearfile();
     pausePoint();

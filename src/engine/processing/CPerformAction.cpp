@@ -87,7 +87,7 @@ void CPerformAction::processReadyFiles() {
 
 bool CPerformAction::processAction(File& file) {
   // The file is in processing since it was picked (processReadyFiles).
-  setfile(&file, file.name, file.hotFolder, nullptr);
+  setfile(&file, file.hotFolder);
   if (!file.fileTemplate()) {
     processFailedFile(file);
     return false;

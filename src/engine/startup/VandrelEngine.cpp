@@ -36,6 +36,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/FolderAlert.h"
+#include "model/settings/FilesXml.h"
 #include "model/scan/FolderDatabase.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/MetaFields.h"
@@ -104,7 +105,7 @@ void VandrelEngine::installSettingsHooks() {
   hooks.writeFilesInWork = [&files = services_->flowModel.activeFiles(), &journal = services_->intake->journal](QString& text) {
     ActiveFilesLock lock = files.lock();
     CSave out;
-    for (const auto& file : files.records()) file->writeXML(out);
+    for (const auto& file : files.records()) writeFileXml(out, *file);
     text += out.text();
     // The list just written covers every file the journal names so far.
     journal.checkpoint();

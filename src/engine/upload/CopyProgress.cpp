@@ -53,7 +53,7 @@ void copyProgressType::stampAlive(FolderNode* folder, bool tickOnly) {
   if (folder != nullptr) busyRecord(*folder).stamp(this, tickOnly, platform::tickCount());
 }
 
-void copyProgressType::setFile(File* file, FolderNode* folder, void* action) {
+void copyProgressType::setFile(File* file, FolderNode* folder) {
   std::lock_guard guard(lock());
-  setfile(file, file ? file->name : QString(), folder, action);
+  setfile(file, folder);
 }

@@ -43,7 +43,7 @@ class copyProgressType : public CVandrelThread {
   // Ends the transfer under way (from any thread); it returns FtpResult::Aborted.
   void abortTransfer();
   // The File shown for this worker in the monitor views.
-  void setFile(File* file, FolderNode* folder, void* action);
+  void setFile(File* file, FolderNode* folder);
 
   ftp::FtpClient& connection() { return *connection_; }
   bool hasConnection() const { return connection_ != nullptr; }

@@ -146,7 +146,7 @@ std::uint32_t uploadProgress::processQueue() {
 
 bool uploadProgress::copyToFolder(const Pick& pick) {
   File& file = *pick.file;
-  setFile(&file, pick.target, pick.action);
+  setFile(&file, pick.target);
   try {
     copyengine::DeliveryRequest request;
     request.source = file.tempName;
@@ -243,7 +243,7 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     alreadyWhole_ = false;
     knowHash(file);
     const std::uint64_t offset = prepareRemoteName(file, target, action);
-    setFile(&file, &target, &action);
+    setFile(&file, &target);
     const QString journaled = journalId(file, target);
     // Registered once the name is decided (a versioned name is the one being
     // written): the folder's own listing leaves it alone until it is whole.

@@ -317,16 +317,6 @@ void CFlowView::startBusyAnimation(FlowNode* node, int image) {
   box->setPicture(frames.frames[1]);
 }
 
-void CFlowView::stopAnimation(FlowNode* node) {
-  const auto found = frames_.find(node);
-  if (found == frames_.end()) return;
-  NodeFrames& frames = found->second;
-  if (!frames.frames.empty()) frames.frames.resize(1);
-  frames.index = 0;
-  frames.phase = NodeFrames::phaseNone;
-  refreshNode(node);
-}
-
 void CFlowView::refreshNode(FlowNode* node) {
   controls::DiagramBox* box = boxOf(node);
   if (!box) return;

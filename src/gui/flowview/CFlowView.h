@@ -124,7 +124,6 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   controls::DiagramArrow* arrowOf(const FlowNode* node) const;
   // The Quorvane boxes of the current diagram, in creation order.
   std::vector<controls::DiagramBox*> pseudoBoxes() const;
-  bool templatesShown() const { return templatesShown_; }
   // The folders whose boxes are selected, in box order.
   std::vector<const FolderNode*> selectedFolders() const;
   const QString& lastValidationMessage() const { return lastValidationMessage_; }
@@ -160,7 +159,6 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // A busy orbit in the node's box (not rebuilt while one with the same
   // picture runs).
   void startBusyAnimation(FlowNode* node, int image);
-  void stopAnimation(FlowNode* node);
   // Redraws the node's box (its picture again for a folder).
   void refreshNode(FlowNode* node);
   // Codes 10 and 12: the looping alert of a folder's box starts or stops. A

@@ -7,13 +7,6 @@ namespace gui {
 
 namespace diagramimages {
 
-constexpr std::array<int, DiagramImages::count> resourceIds = {
-    326, 327, 323, 360, 517, 319, 324, 328,                                            // 0-7
-    320, 331, 363, 462, 371, 324, 503, 468, 382, 374, 373, 391, 442, 532, 441, 474,    // 8-23
-    473, 486, 357,                                                                     // 24-26
-    345, 341, 510, 348, 344, 347, 346, 343, 392, 398, 399, 393, 394, 395, 396, 468,    // 27-42
-    397, 477, 476, 475, 478, 479, 342, 534, 481};                                      // 43-51
-
 QImage blank(int side) {
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -111,18 +104,6 @@ DiagramImages::DiagramImages() {
 const QImage& DiagramImages::image(int index) const {
   if (index < 0 || index >= count) return none_;
   return images_[std::size_t(index)];
-}
-
-int DiagramImages::iconResourceOfIndex(int index) {
-  if (index < 0 || index >= count) return -1;
-  return diagramimages::resourceIds[std::size_t(index)];
-}
-
-int DiagramImages::iconIndexOfResource(int resourceId) {
-  for (int i = count - 1; i >= 0; --i) {
-    if (diagramimages::resourceIds[std::size_t(i)] == resourceId) return i;
-  }
-  return -1;
 }
 
 }  // namespace gui

@@ -21,10 +21,6 @@ class DiagramImages {
   DiagramImages();
   // An empty picture for an index outside the table.
   const QImage& image(int index) const;
-  // The resource id of a position and the position of a resource id
-  // (searching from the end; -1 when absent).
-  static int iconResourceOfIndex(int index);
-  static int iconIndexOfResource(int resourceId);
 
  private:
   std::array<QImage, count> images_;

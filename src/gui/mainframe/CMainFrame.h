@@ -140,7 +140,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool stopPending() const { return disconnectTimerId_ != 0; }
   CStateStatusBar& stateStatusBar() const { return *statusBar_; }
   CFileLogWnd& monitorList() const { return *monitor_; }
-  controls::ST_SplitterWnd& outerSplitter() const { return *outer_; }
   controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
   QtGuiChannel& channel() const { return *channel_; }
   bool loaded() const { return loaded_; }

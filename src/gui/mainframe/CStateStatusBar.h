@@ -30,7 +30,6 @@ class CStateStatusBar : public QStatusBar {
   }
   // Draws the image of `state` (0-3) in pane 4.
   void showState(int state);
-  int shownState() const { return state_; }
 
  private:
   std::array<QLabel*, paneCount> panes_{};

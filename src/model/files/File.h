@@ -34,11 +34,9 @@
 class ActionGroup;
 class ActionNodeBase;
 class ActiveFiles;
-class CSave;
 class FlowNode;
 class FolderNode;
 class ProjectType;
-class XmlAttributes;
 class serverFolderType;
 class templateType;
 class File;
@@ -252,14 +250,9 @@ class File {
   bool isSameUpload(const File& other, int keyKind, bool sameTemplate) const;
   bool hasActionsLeft() const;
 
-  // --- files.xml ---
+  // --- files.xml (model/settings/FilesXml.h) ---
   // True when the file is to be written (not downloading, an action left).
   bool isWritable() const;
-  void writeXML(CSave& out) const;
-  // A new record from a `file` element; "templateid" counts in `templates`
-  // (the template nodes of the model in tree order). A template number that
-  // names no template gives a failed file.
-  static std::unique_ptr<File> readXML(const XmlAttributes& element, const std::vector<templateType*>& templates);
 
   // The rarely used fields: extras() reads them (empty ones while the file
   // has none), editExtras() makes them on the first write. The part is made

@@ -13,7 +13,6 @@
 // log lock).
 #pragma once
 
-#include "model/xml/ElementWriting.h"
 #include "model/flow/FolderAlert.h"
 #include "model/flow/FlowNode.h"
 #include "model/xml/ProxyType.h"
@@ -126,16 +125,6 @@ struct FlowPoint {
   int y = 0;
 };
 
-// What the folder reader needs from the settings reader.
-struct FolderReadContext {
-  FolderNode* noFolder = nullptr;  // the destination of legacy links until resolved
-  // The clear text of a stored ("c2") password; nothing when it is damaged.
-  PasswordDecoder decodePassword;
-  QString importFolder;  // set during a flow import: replaces "?basepath?"
-  int offsetX = 0;       // the import's position offset
-  int offsetY = 0;
-};
-
 class FolderNode : public FlowNode {
  public:
   static constexpr std::size_t maxVirtualActions = 32;
@@ -160,18 +149,6 @@ class FolderNode : public FlowNode {
   QString getInfoText() const override;
   // The folder's options, its mail fetch and synchronize folders, its links.
   void check(CErrorCheck& check) override;
-
-  // The full `folder` element (flow null) or the flow form inside a `group`.
-  void writeXML(QString& text, const ElementWriteContext& context, const FlowGroup* flow = nullptr) const;
-  // Reads the full form. Ids (legacy virtual destinations, synchronize
-  // folders, flow points) are returned for the settings reader to resolve.
-  struct ReadIds {
-    std::vector<std::pair<int, virtualAction*>> virtualDestinations;
-    std::vector<int> synchronizeFolders;
-    std::vector<std::pair<int, std::size_t>> flowPoints;  // flow id, index into flowPoints
-    int id = 0;
-  };
-  ReadIds readXML(const XmlAttributes& element, const FolderReadContext& context);
 
   // Raises the role level (never lowers it); a flow given becomes the flow link.
   void setStatusLevel(int level, FlowGroup* flow);

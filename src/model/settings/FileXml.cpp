@@ -3,7 +3,7 @@
 #include "app/Logs.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/xml/CSave.h"
-#include "model/files/File.h"
+#include "model/settings/FilesXml.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
@@ -90,55 +90,55 @@ FolderNode* hotFolderHolding(const QString& fileFolder, const std::vector<templa
 
 }  // namespace
 
-void File::writeXML(CSave& out) const {
-  if (!isWritable()) return;
+void writeFileXml(CSave& out, const File& file) {
+  if (!file.isWritable()) return;
   out.add("<file ");
-  out.addAttribute(u"name", name);
-  out.addAttribute(u"tempname", tempName.path());
-  out.addAttribute(u"folder", folder);
-  out.addAttribute(u"projectcode", projectCode);
-  out.addAttribute(u"projectgroupcode", extras().projectGroupCode);
-  out.add("hash=\"%s\" crc32=\"%u\" failfile=\"%s\"", xmlEscapeCopy(hash.text()), crc32, xmlEscapeCopy(failFile.path()));
-  out.addBoolAttribute(u"movedtofail", movedToFail);
-  out.addBoolAttribute(u"emailsent", extras().emailSent);
-  out.addBoolAttribute(u"xmllogged", extras().xmlLogged);
-  out.addBoolAttribute(u"Vandrelactivated", activated);
-  out.addBoolAttribute(u"metaposted", extras().metaPosted);
-  if (!extras().waitGuid.isNull()) out.add(" waitguid=\"%s\"", extras().waitGuid.toString());
-  if (fileTemplate_) {
+  out.addAttribute(u"name", file.name);
+  out.addAttribute(u"tempname", file.tempName.path());
+  out.addAttribute(u"folder", file.folder);
+  out.addAttribute(u"projectcode", file.projectCode);
+  out.addAttribute(u"projectgroupcode", file.extras().projectGroupCode);
+  out.add("hash=\"%s\" crc32=\"%u\" failfile=\"%s\"", xmlEscapeCopy(file.hash.text()), file.crc32, xmlEscapeCopy(file.failFile.path()));
+  out.addBoolAttribute(u"movedtofail", file.movedToFail);
+  out.addBoolAttribute(u"emailsent", file.extras().emailSent);
+  out.addBoolAttribute(u"xmllogged", file.extras().xmlLogged);
+  out.addBoolAttribute(u"Vandrelactivated", file.activated);
+  out.addBoolAttribute(u"metaposted", file.extras().metaPosted);
+  if (!file.extras().waitGuid.isNull()) out.add(" waitguid=\"%s\"", file.extras().waitGuid.toString());
+  if (file.fileTemplate()) {
     out.add(" modified=\"%lli\" size=\"%llu\" page=\"%s\" iaction=\"%i\" projectid=\"%i\" templateid=\"%i\"",
-            static_cast<long long>(modified), static_cast<unsigned long long>(size), xmlEscapeCopy(itemCode),
-            actionIndex_, project->id, fileTemplate_->orderNumber);
-    if (const QByteArray& actionsDone = extras().actionsDone; !actionsDone.isEmpty()) {
+            static_cast<long long>(file.modified), static_cast<unsigned long long>(file.size), xmlEscapeCopy(file.itemCode),
+            file.actionIndex(), file.project->id, file.fileTemplate()->orderNumber);
+    if (const QByteArray& actionsDone = file.extras().actionsDone; !actionsDone.isEmpty()) {
       QString notDone;
-      for (int i = 0; i < actionIndex_ && i < actionsDone.size(); ++i) {
+      for (int i = 0; i < file.actionIndex() && i < actionsDone.size(); ++i) {
         if (actionsDone[i] == 0) notDone += (notDone.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(i);
       }
       // Set apart by a blank: glued to the previous attribute it is not XML.
       if (!notDone.isEmpty()) out.add(" actionsnotdone=\"%s\"", notDone);
     }
-    if (state_ == fileWaiting) out.add(" waittype=\"%i\"", waitType);
-    const FileExtras& rare = extras();
+    if (file.state() == fileWaiting) out.add(" waittype=\"%i\"", file.waitType);
+    const FileExtras& rare = file.extras();
     if (!rare.statusCodeChange.isEmpty()) out.add(" statuscodechange=\"%s\"", base64::encode(rare.statusCodeChange));
     if (!rare.uploadName.isEmpty()) out.addAttribute(u"uploadname", rare.uploadName);
     if (!rare.packageName.isEmpty()) out.addAttribute(u"packagename", rare.packageName);
-    if (state_ == fileUploadQueue && rare.uploadTarget) out.addAttribute(u"uploadtarget", uploadTargetText(*rare.uploadTarget));
+    if (file.state() == fileUploadQueue && rare.uploadTarget) out.addAttribute(u"uploadtarget", uploadTargetText(*rare.uploadTarget));
   } else {
-    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(extras().message)));
+    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(file.extras().message)));
   }
-  if (!guid.isEmpty()) out.add(" guid=\"%s\"", xmlEscapeCopy(guid));
-  if (const char* word = queueWord(state_)) {
+  if (!file.guid.isEmpty()) out.add(" guid=\"%s\"", xmlEscapeCopy(file.guid));
+  if (const char* word = queueWord(file.state())) {
     out.add(" queue=\"%s\"", word);
-    if (state_ == fileCalculatingHash) out.add(" hashFinishedType=\"%i\"", hashFinishedType);
+    if (file.state() == fileCalculatingHash) out.add(" hashFinishedType=\"%i\"", file.hashFinishedType);
   } else {
-    out.add(" queue=\"error%i\"", state_);
+    out.add(" queue=\"error%i\"", file.state());
   }
-  out.add(" time=\"%s\"", base64::encode(created.toBytes()));
-  if (!extras().postData.isEmpty()) {
-    out.add(" postdatalen=\"%u\" postdata=\"%s\"", extras().postDataLength, base64::encode(extras().postData));
+  out.add(" time=\"%s\"", base64::encode(file.created.toBytes()));
+  if (!file.extras().postData.isEmpty()) {
+    out.add(" postdatalen=\"%u\" postdata=\"%s\"", file.extras().postDataLength, base64::encode(file.extras().postData));
   }
   // Read by this version only; older ones pass over the attributes.
-  if (const InPlaceIdentity& inPlace = extras().inPlace; inPlace.known()) {
+  if (const InPlaceIdentity& inPlace = file.extras().inPlace; inPlace.known()) {
     out.add(" inplacedevice=\"%llu\" inplaceinode=\"%llu\" inplacectime=\"%lli\"",
             static_cast<unsigned long long>(inPlace.device), static_cast<unsigned long long>(inPlace.inode),
             static_cast<long long>(inPlace.changeTimeNs));
@@ -146,7 +146,7 @@ void File::writeXML(CSave& out) const {
   out.addLine("/>");
 }
 
-std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vector<templateType*>& templates) {
+std::unique_ptr<File> readFileXml(const XmlAttributes& element, const std::vector<templateType*>& templates) {
   auto file = std::make_unique<File>();
   file->tempName = text(element, "tempname");
   file->name = text(element, "name");
@@ -245,17 +245,17 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   file->itemCode = text(element, "page");
 
   const QString queue = text(element, "queue");
-  if (queue == QLatin1String("send")) file->state_ = fileAwaitingReceipt;
-  else if (queue == QLatin1String("wait")) file->state_ = fileWaiting;
-  else if (queue == QLatin1String("message")) file->state_ = filePackageReady;
-  else if (queue == QLatin1String("upload")) file->state_ = fileUploadQueue;
-  else if (queue == QLatin1String("calchash")) file->state_ = fileCalculatingHash;
+  if (queue == QLatin1String("send")) file->setState(fileAwaitingReceipt);
+  else if (queue == QLatin1String("wait")) file->setState(fileWaiting);
+  else if (queue == QLatin1String("message")) file->setState(filePackageReady);
+  else if (queue == QLatin1String("upload")) file->setState(fileUploadQueue);
+  else if (queue == QLatin1String("calchash")) file->setState(fileCalculatingHash);
   else file->queueForWorker();
 
   if (const auto wait = element.attribute(QStringLiteral("waittype"))) {
     file->waitType = int(leadingDecimal(*wait));
-    if (file->waitType == waitTimed || file->waitType == waitCustomProject) file->state_ = fileReady;
-    else if (file->waitType == waitOwnText) file->state_ = fileConvertQueue;
+    if (file->waitType == waitTimed || file->waitType == waitCustomProject) file->setState(fileReady);
+    else if (file->waitType == waitOwnText) file->setState(fileConvertQueue);
   } else if (flag(element, "uploadfinished")) {
     file->waitType = waitUploadConfirmation;
   }
@@ -263,7 +263,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
   if (const auto notDone = element.attribute(QStringLiteral("actionsnotdone"))) {
     QByteArray& actionsDone = file->editExtras().actionsDone;
     actionsDone = QByteArray(actions, '\0');
-    for (int i = 0; i < actions && i < file->actionIndex_; ++i) actionsDone[i] = 1;
+    for (int i = 0; i < actions && i < file->actionIndex(); ++i) actionsDone[i] = 1;
     for (const QString& part : notDone->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       const qint64 index = leadingDecimal(part);
       if (index >= 0 && index < actions) actionsDone[qsizetype(index)] = 0;
@@ -278,7 +278,7 @@ std::unique_ptr<File> File::readXML(const XmlAttributes& element, const std::vec
     bytes.resize(actions, '\0');
     file->editExtras().statusCodeChange = bytes;
   }
-  if (file->state_ == fileUploadQueue) {
+  if (file->state() == fileUploadQueue) {
     const ActionNodeBase* action = file->getCurrentAction();
     const FolderNode* target = action ? action->folderLinks().destination : nullptr;
     // A distribution or an alternative destination chose a folder other than

@@ -17,7 +17,7 @@ namespace {
 
 void writeFilesXml(CSave& out, const ActiveFiles& files) {
   out.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n");
-  for (const auto& file : files.records()) file->writeXML(out);
+  for (const auto& file : files.records()) writeFileXml(out, *file);
   out.add("</files>\n");
 }
 
@@ -62,7 +62,7 @@ std::vector<std::unique_ptr<File>> readFilesXml(const QByteArray& document, cons
       }
       seen.insert(key);
     }
-    files.push_back(File::readXML(element, templates));
+    files.push_back(readFileXml(element, templates));
   }
   if (result < 0) {
     writelog("%s is damaged near line %i: the %i files before that point were read, the rest is lost", sourceName,

@@ -13,6 +13,14 @@
 class ActiveFiles;
 class CSave;
 class templateType;
+class XmlAttributes;
+
+// One `file` element (nothing for a file that is not to be written).
+void writeFileXml(CSave& out, const File& file);
+// A new record from a `file` element; "templateid" counts in `templates`
+// (the template nodes of the model in tree order). A template number that
+// names no template gives a failed file.
+std::unique_ptr<File> readFileXml(const XmlAttributes& element, const std::vector<templateType*>& templates);
 
 // Appends the whole document (declaration, `files`, one `file` line per
 // writable file in list order). The caller holds the active-files lock and

@@ -1,7 +1,7 @@
 // The `group` element (a flow) of the settings and flow files.
 #include "model/flow/FlowGroup.h"
 
-#include "model/flow/FolderNode.h"
+#include "model/settings/FolderNodeXml.h"
 #include "model/xml/XmlText.h"
 #include "platform/Format.h"
 
@@ -42,7 +42,7 @@ void FlowGroup::writeXML(QString& text, const ElementWriteContext& context) cons
     if (folder->inUse == 0) continue;
     if (!anyFolder) text += QStringLiteral("><folders>\n");
     anyFolder = true;
-    folder->writeXML(text, context, this);
+    writeFolderXml(text, *folder, context, this);
   }
   text += anyFolder ? QStringLiteral("</folders></group>\n") : QStringLiteral("/>\n");
 }

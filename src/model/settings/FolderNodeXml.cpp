@@ -1,5 +1,5 @@
 // The `folder` element of the settings and flow files.
-#include "model/flow/FolderNode.h"
+#include "model/settings/FolderNodeXml.h"
 
 #include "app/Logs.h"
 #include "model/flow/FlowGroup.h"
@@ -22,16 +22,16 @@ bool isOne(const std::optional<QString>& value) { return value && *value == QLat
 
 }  // namespace
 
-void FolderNode::writeXML(QString& text, const ElementWriteContext& context, const FlowGroup* flow) const {
+void writeFolderXml(QString& text, const FolderNode& folder, const ElementWriteContext& context, const FlowGroup* flow) {
   if (flow) {
-    if (!hasChildren() && !virtualActions_.empty()) {
-      text += platform::formatText("<folder orgid=\"%i\"/>", id);
+    if (!folder.hasChildren() && !folder.virtualActions().empty()) {
+      text += platform::formatText("<folder orgid=\"%i\"/>", folder.id);
       return;
     }
-    if (flow != parent) return;
-    text += platform::formatText("<folder orgid=\"%i\"><templates>\n", id);
+    if (flow != folder.parent) return;
+    text += platform::formatText("<folder orgid=\"%i\"><templates>\n", folder.id);
     if (context.writeTemplate) {
-      for (const FlowNode* child : children()) {
+      for (const FlowNode* child : folder.children()) {
         if (child->type == nodeTypeTemplate) context.writeTemplate(text, static_cast<const templateType&>(*child));
       }
     }
@@ -39,19 +39,19 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
     return;
   }
 
-  const FolderSettings& s = settings;
+  const FolderSettings& s = folder.settings;
   text += platform::formatText(
       "<folder id=\"%i\" name=\"%s\" replaceexisting=\"%i\" movefail=\"%i\" recursive=\"%i\" mirror=\"%i\" "
       "writethrough=\"%i\" resetstoredstatuscodes=\"%i\" resetstoredstatuscodespc=\"%i\" monitor=\"%i\" "
       "monitortime=\"%u\" monitortarget=\"%i\" monitortargettime=\"%u\" nomove=\"%i\" ftpsizecheck=\"%i\" "
       "recursivescanonce=\"%i\" maxuploadthreads=\"%i\" macinfoconvert=\"%i\"",
-      id, xmlAttributeValue(exportedPath(name, context.exportBases)), int(s.replaceexisting), int(s.movefail), int(s.recursive), int(s.mirror),
+      folder.id, xmlAttributeValue(exportedPath(folder.name, context.exportBases)), int(s.replaceexisting), int(s.movefail), int(s.recursive), int(s.mirror),
       int(s.writethrough), int(s.resetstoredstatuscodes), int(s.resetstoredstatuscodespc), int(s.monitor),
       unsigned(s.monitortime), int(s.monitortarget), unsigned(s.monitortargettime), int(s.nomove),
       int(s.ftpsizecheck), int(s.recursivescanonce), s.maxuploadthreads, s.macinfoconvert);
   if (s.ftpdownloadthreads != 0) text += platform::formatText(" ftpdownloadthreads=\"%lu\"", unsigned(s.ftpdownloadthreads));
-  writePosition(text);
-  if (!s.description.isEmpty() && s.description != name) rawAttribute(text, "description", s.description);
+  folder.writePosition(text);
+  if (!s.description.isEmpty() && s.description != folder.name) rawAttribute(text, "description", s.description);
   text += platform::formatText(
       " maxage=\"%i\" maxsize=\"%i\" vandrelmaxage=\"%i\" maxagedelete=\"%i\"  maxtempsize=\"%llu\" "
       "cleanuprecursive=\"%i\"",
@@ -59,17 +59,17 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
       int(s.cleanuprecursive));
   writeBoolAttribute(text, u"monitorrecursive", s.monitorrecursive);
   writeBoolAttribute(text, u"mirrortimestamp", s.mirrortimestamp);
-  if (flowPoints.size() >= 2) {
-    text += platform::formatText(" flowpoints=\"%i\"", int(flowPoints.size()));
-    for (int i = int(flowPoints.size()) - 1; i >= 0; --i) {
-      const FlowPoint& point = flowPoints[std::size_t(i)];
+  if (folder.flowPoints.size() >= 2) {
+    text += platform::formatText(" flowpoints=\"%i\"", int(folder.flowPoints.size()));
+    for (int i = int(folder.flowPoints.size()) - 1; i >= 0; --i) {
+      const FlowPoint& point = folder.flowPoints[std::size_t(i)];
       text += platform::formatText(" flowpointflowid%i=\"%i\" flowpointx%i=\"%i\" flowpointy%i=\"%i\"", i,
                                    point.flow ? point.flow->id : 0, i, point.x, i, point.y);
     }
   }
-  if (!iconpath.isEmpty()) text += platform::formatText(" fullimage=\"%i\" ", int(s.fullimage));
-  for (int i = int(synchronizeFolders.size()) - 1; i >= 0; --i) {
-    writeIntAttribute(text, QStringLiteral("synchronizefolderid%1").arg(i), synchronizeFolders[std::size_t(i)]->id);
+  if (!folder.iconpath.isEmpty()) text += platform::formatText(" fullimage=\"%i\" ", int(s.fullimage));
+  for (int i = int(folder.synchronizeFolders.size()) - 1; i >= 0; --i) {
+    writeIntAttribute(text, QStringLiteral("synchronizefolderid%1").arg(i), folder.synchronizeFolders[std::size_t(i)]->id);
   }
   if (s.remote) {
     // A path on an FTP server is never below a local base folder; that of a
@@ -85,37 +85,37 @@ void FolderNode::writeXML(QString& text, const ElementWriteContext& context, con
     }
   }
   text += platform::formatText(" checkchange=\"%lu\"", unsigned(s.checkchange));
-  for (const folderAlertStruct& alert : alerts) alert.writeXML(text);
+  for (const folderAlertStruct& alert : folder.alerts) alert.writeXML(text);
   writeBoolAttribute(text, u"deactivated", s.deactivated);
   writeBoolAttribute(text, u"readhiddensystem", s.readhiddensystem);
   writeBoolAttribute(text, u"extractfonts", s.extractfonts);
   writeBoolAttribute(text, u"enableactivation", s.enableactivation);
-  if (context.writeMailFetch) context.writeMailFetch(text, *this);
+  if (context.writeMailFetch) context.writeMailFetch(text, folder);
   text += QStringLiteral("/>\n");
 }
 
-FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const FolderReadContext& context) {
+FolderReadIds readFolderXml(FolderNode& folder, const XmlAttributes& element, const FolderReadContext& context) {
   const QString& importFolder = context.importFolder;
-  ReadIds ids;
-  FolderSettings& s = settings;
+  FolderReadIds ids;
+  FolderSettings& s = folder.settings;
   auto get = [&](const QString& attributeName) { return element.attribute(attributeName); };
   auto number = [&](const char* attributeName) { return toInt(get(QLatin1String(attributeName))); };
   auto flag = [&](const char* attributeName) { return isOne(get(QLatin1String(attributeName))); };
 
-  name = get(QStringLiteral("name")).value_or(QString());
-  if (name.startsWith(QStringLiteral("?basepath?"))) name = importFolder + name.mid(10);
-  s.description = get(QStringLiteral("description")).value_or(name);
+  folder.name = get(QStringLiteral("name")).value_or(QString());
+  if (folder.name.startsWith(QStringLiteral("?basepath?"))) folder.name = importFolder + folder.name.mid(10);
+  s.description = get(QStringLiteral("description")).value_or(folder.name);
 
   if (const auto count = get(QStringLiteral("virtualdestidlen"))) {
-    const int links = std::clamp(toInt(count), 0, int(maxVirtualActions));
-    if (links != toInt(count)) debugLog("folder %s: %s legacy virtual actions, %i read", name, *count, links);
+    const int links = std::clamp(toInt(count), 0, int(FolderNode::maxVirtualActions));
+    if (links != toInt(count)) debugLog("folder %s: %s legacy virtual actions, %i read", folder.name, *count, links);
     for (int i = links - 1; i >= 0; --i) {
-      auto link = std::make_unique<virtualAction>(*this, context.noFolder, nullptr);
+      auto link = std::make_unique<virtualAction>(folder, context.noFolder, nullptr);
       link->name = get(QStringLiteral("virtualtext%1").arg(i)).value_or(QString());
       link->needfile = isOne(get(QStringLiteral("virtualneedfile%1").arg(i)));
       const int destinationId = toInt(get(QStringLiteral("virtualdest%1").arg(i)));
       link->legacyDestinationId = destinationId;
-      ids.virtualDestinations.emplace_back(destinationId, &addVirtualAction(std::move(link)));
+      ids.virtualDestinations.emplace_back(destinationId, &folder.addVirtualAction(std::move(link)));
     }
   }
   for (int i = 0;; ++i) {
@@ -124,12 +124,12 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
     ids.synchronizeFolders.push_back(toInt(syncId));
   }
   if (const auto count = get(QStringLiteral("flowpoints")); count && importFolder.isEmpty()) {
-    const int points = std::clamp(toInt(count), 0, maxFlowPoints);
-    if (points != toInt(count)) debugLog("folder %s: %s flow points, %i read", name, *count, points);
+    const int points = std::clamp(toInt(count), 0, FolderNode::maxFlowPoints);
+    if (points != toInt(count)) debugLog("folder %s: %s flow points, %i read", folder.name, *count, points);
     for (int i = 0; i < points; ++i) {
-      flowPoints.push_back({nullptr, toInt(get(QStringLiteral("flowpointx%1").arg(i))),
+      folder.flowPoints.push_back({nullptr, toInt(get(QStringLiteral("flowpointx%1").arg(i))),
                             toInt(get(QStringLiteral("flowpointy%1").arg(i)))});
-      ids.flowPoints.emplace_back(toInt(get(QStringLiteral("flowpointflowid%1").arg(i))), flowPoints.size() - 1);
+      ids.flowPoints.emplace_back(toInt(get(QStringLiteral("flowpointflowid%1").arg(i))), folder.flowPoints.size() - 1);
     }
   }
   s.fullimage = flag("fullimage");
@@ -155,7 +155,7 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
   if (const auto legacy = get(QStringLiteral("nopccheck"))) s.folderProjectCodeFlag = *legacy == QLatin1String("1") ? 1 : 2;
   s.checkchange = number("checkchange");
 
-  readPosition(element, {}, context.offsetX, context.offsetY);
+  folder.readPosition(element, {}, context.offsetX, context.offsetY);
 
   if (const auto ftpfolder = get(QStringLiteral("ftpfolder"))) {
     s.remote = true;
@@ -180,7 +180,7 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
       s.tcpwindow = number("tcpwindow");
     }
   }
-  updateSeparator();
+  folder.updateSeparator();
   s.recursive = flag("recursive");
   s.recursivescanonce = flag("recursivescanonce");
   s.writethrough = flag("writethrough");
@@ -192,7 +192,7 @@ FolderNode::ReadIds FolderNode::readXML(const XmlAttributes& element, const Fold
   s.readhiddensystem = flag("readhiddensystem");
   s.extractfonts = flag("extractfonts");
   s.enableactivation = flag("enableactivation");
-  for (folderAlertStruct& alert : alerts) alert.readXML(element);
+  for (folderAlertStruct& alert : folder.alerts) alert.readXML(element);
   ids.id = number("id");
   return ids;
 }

@@ -13,6 +13,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/settings/MetaFields.h"
+#include "model/settings/FolderNodeXml.h"
 #include "model/settings/SubFolderXml.h"
 #include "model/xml/SchemaCollection.h"
 #include "model/flow/TemplateNode.h"
@@ -30,7 +31,7 @@
 #include <array>
 
 struct SettingsFile::ReadLinks {
-  std::vector<std::pair<FolderNode*, FolderNode::ReadIds>> folders;
+  std::vector<std::pair<FolderNode*, FolderReadIds>> folders;
   std::vector<ActionNodeBase*> actions;
   // Elements read, modulo 256: the read's time is looked at every 256th.
   std::uint8_t elementsRead = 0;
@@ -395,7 +396,7 @@ FlowNode* SettingsFile::readFolder(FlowNode* parent, const _xmlNode* element, Re
       std::lock_guard lock(settingsMutex_);
       context.importFolder = settings_.importfolder;
     }
-    FolderNode::ReadIds ids = made->readXML(attributes, context);
+    FolderReadIds ids = readFolderXml(*made, attributes, context);
     folder = &model_.appendFolder(std::move(made));
     if (ids.id != model_.folderPosition(*folder)) {
       debugLog("folder %s has id %i at position %i", folder->name, ids.id, model_.folderPosition(*folder));
@@ -536,7 +537,7 @@ void SettingsFile::linkAfterRead(ReadLinks& links, bool flowFile) {
   const std::vector<FlowGroup*> flows = model_.flows();
   for (auto it = links.folders.rbegin(); it != links.folders.rend(); ++it) {
     FolderNode& folder = *it->first;
-    FolderNode::ReadIds& ids = it->second;
+    FolderReadIds& ids = it->second;
     for (const auto& [destinationId, link] : ids.virtualDestinations) {
       FolderNode* destination = legacyVirtualActions_ ? folderAt(destinationId) : nullptr;
       FlowGroup* flow = destination ? destination->getFlow() : nullptr;

@@ -8,6 +8,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderRoles.h"
 #include "model/settings/FlowExport.h"
+#include "model/settings/FolderNodeXml.h"
 #include "model/settings/MetaFields.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
@@ -129,7 +130,7 @@ bool SettingsFile::writeSettingsXML(const FlowNode& node, QString& text, const Q
       static_cast<const FlowGroup&>(node).writeXML(text, writeContext(exportBases));
       break;
     case nodeTypeFolder:
-      static_cast<const FolderNode&>(node).writeXML(text, writeContext(exportBases));
+      writeFolderXml(text, static_cast<const FolderNode&>(node), writeContext(exportBases));
       break;
     case nodeTypeTemplate:
       writeTemplateNode(text, static_cast<const templateType&>(node), writeContext(exportBases));
@@ -181,7 +182,7 @@ void SettingsFile::writeDocument(QString& text) {
   }
   const ElementWriteContext context = writeContext({});
   for (const auto& folder : model_.folders()) {
-    if (folder->inUse != 0) folder->writeXML(text, context);
+    if (folder->inUse != 0) writeFolderXml(text, *folder, context);
   }
   text += QStringLiteral("</folders>\n");
   const std::vector<FlowGroup*> flows = model_.flows();

@@ -377,14 +377,14 @@ TEST(FilesXml, DownloadingAndFinishedFilesAreNotWritten) {
   CSave out;
   auto file = f.file(QStringLiteral("a.pdf"), &f.node);
   file->setState(fileDownloading);
-  file->writeXML(out);
+  writeFileXml(out, *file);
   EXPECT_TRUE(out.text().isEmpty());
   file->setState(fileReady);
   file->setActionIndex(1);  // past the only action
-  file->writeXML(out);
+  writeFileXml(out, *file);
   EXPECT_TRUE(out.text().isEmpty());
   file->setActionIndex(0);
-  file->writeXML(out);
+  writeFileXml(out, *file);
   EXPECT_FALSE(out.text().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "model/settings/FolderNodeXml.h"
 #include "model/SampleFlow.h"
 
 #include <QRegularExpression>
@@ -5,7 +6,7 @@
 
 namespace {
 
-// The attributes of one element, for feeding readXML.
+// The attributes of one element, for feeding readFolderXml.
 XmlAttributeMap attributesOf(const QString& element) {
   static const QRegularExpression attribute(QStringLiteral(R"re( (\w+)="([^"]*)")re"));
   XmlAttributeMap values;
@@ -75,7 +76,7 @@ ElementWriteContext writeContext() {
 TEST(FolderNodeXml, LocalFolderElementEqualsGoldenText) {
   Folders f;
   QString text;
-  f.local.writeXML(text, ElementWriteContext{});
+  writeFolderXml(text, f.local, ElementWriteContext{});
   EXPECT_EQ(text.toStdString(),
             "<folder id=\"3\" name=\"/hot/in/\" replaceexisting=\"1\" movefail=\"1\" recursive=\"0\" mirror=\"0\" "
             "writethrough=\"0\" resetstoredstatuscodes=\"0\" resetstoredstatuscodespc=\"0\" monitor=\"1\" "
@@ -95,7 +96,7 @@ TEST(FolderNodeXml, LocalFolderElementEqualsGoldenText) {
 TEST(FolderNodeXml, FtpFolderElementEqualsGoldenText) {
   Folders f;
   QString text;
-  f.ftp.writeXML(text, writeContext());
+  writeFolderXml(text, f.ftp, writeContext());
   EXPECT_EQ(text.toStdString(),
             "<folder id=\"4\" name=\"/cache/out/\" replaceexisting=\"0\" movefail=\"0\" recursive=\"0\" mirror=\"0\" "
             "writethrough=\"0\" resetstoredstatuscodes=\"0\" resetstoredstatuscodespc=\"0\" monitor=\"0\" "
@@ -117,14 +118,14 @@ TEST(FolderNodeXml, FlowFormListsTemplatesOnlyInTheParentFlow) {
   addFlowNode(f.first, f.local);
   f.templateNode(f.local, f.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
   QString text;
-  f.local.writeXML(text, context, &f.second);
+  writeFolderXml(text, f.local, context, &f.second);
   EXPECT_TRUE(text.isEmpty());
-  f.local.writeXML(text, context, &f.first);
+  writeFolderXml(text, f.local, context, &f.first);
   EXPECT_EQ(text, QStringLiteral("<folder orgid=\"3\"><templates>\n<template n=\"PDF\"/>\n</templates>\n</folder>\n"));
 
   text.clear();
   f.link(f.syncA, f.syncB, f.first, false);
-  f.syncA.writeXML(text, context, &f.first);
+  writeFolderXml(text, f.syncA, context, &f.first);
   EXPECT_EQ(text, QStringLiteral("<folder orgid=\"5\"/>"));
 }
 
@@ -132,11 +133,11 @@ TEST(FolderNodeXml, ReadingRestoresWhatWasWritten) {
   Folders f;
   f.local.settings.description = QStringLiteral("Input A");
   QString written;
-  f.local.writeXML(written, ElementWriteContext{});
+  writeFolderXml(written, f.local, ElementWriteContext{});
   FolderNode copy;
   FolderReadContext context;
   context.noFolder = &f.model.noFolder();
-  const FolderNode::ReadIds ids = copy.readXML(attributesOf(written), context);
+  const FolderReadIds ids = readFolderXml(copy, attributesOf(written), context);
   EXPECT_EQ(ids.id, 3);
   EXPECT_EQ(ids.synchronizeFolders, (std::vector<int>{5, 6}));
   ASSERT_EQ(ids.flowPoints.size(), 2u);
@@ -148,7 +149,7 @@ TEST(FolderNodeXml, ReadingRestoresWhatWasWritten) {
   copy.flowPoints[0].flow = &f.first;
   copy.flowPoints[1].flow = &f.second;
   QString again;
-  copy.writeXML(again, ElementWriteContext{});
+  writeFolderXml(again, copy, ElementWriteContext{});
   EXPECT_EQ(again, written);
 }
 
@@ -158,7 +159,7 @@ TEST(FolderNodeXml, ReadingAppliesTheLegacyAndLimitRules) {
   context.noFolder = &model.noFolder();
   context.decodePassword = [](const QString& stored) { return std::optional<QString>(stored.toLower()); };
   FolderNode ftp;
-  ftp.readXML(attributesOf(QStringLiteral(
+  readFolderXml(ftp, attributesOf(QStringLiteral(
                   R"(<folder id="1" name="/c/" monitortime="0" ftpfolder="/x\y" ftpport="21" ftpbusy="6000" )"
                   R"(ftppasswordc2="SECRET" singlecopy="1" nopccheck="0" virtualdestidlen="2" virtualdest0="4" )"
                   R"(virtualtext0="zero" virtualdest1="7" virtualtext1="one" virtualneedfile1="1"/>)")),
@@ -176,13 +177,13 @@ TEST(FolderNodeXml, ReadingAppliesTheLegacyAndLimitRules) {
   EXPECT_EQ(ftp.virtualActions()[1]->legacyDestinationId, 4);
 
   FolderNode network;
-  network.readXML(attributesOf(QStringLiteral(R"(<folder id="2" name="/mnt/nas/in/" ftpfolder="/mnt/nas/in/" ftpbusy="900"/>)")),
+  readFolderXml(network, attributesOf(QStringLiteral(R"(<folder id="2" name="/mnt/nas/in/" ftpfolder="/mnt/nas/in/" ftpbusy="900"/>)")),
                   context);
   EXPECT_TRUE(network.settings.remote);
   EXPECT_FALSE(network.settings.ftpServer);
   EXPECT_EQ(network.settings.ftpbusy, 2000);  // only read with server settings
   QString text;
-  network.writeXML(text, writeContext());
+  writeFolderXml(text, network, writeContext());
   EXPECT_TRUE(text.contains(QStringLiteral(" ftpfolder=\"/mnt/nas/in/\" checkchange=\"0\"")));
   EXPECT_FALSE(text.contains(QStringLiteral("ftphostname")));
   EXPECT_FALSE(text.contains(QStringLiteral(" description=")));
