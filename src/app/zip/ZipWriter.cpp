@@ -67,6 +67,18 @@ QByteArray localHeader(const QByteArray& name, std::uint16_t flags, std::uint16_
   return out;
 }
 
+// The pump of one item: it stops when processing stops (`halted` says so)
+// or when the item outgrows what the classic format can describe.
+PumpControl itemControl(const std::function<bool()>& keepGoing, const Crc32Stage& crc, bool& halted) {
+  PumpControl control;
+  control.blockSize = blockSize;
+  control.keepGoing = [&keepGoing, &crc, &halted] {
+    if (keepGoing && !keepGoing()) halted = true;
+    return !halted && crc.bytes() < maxClassicSize;
+  };
+  return control;
+}
+
 }  // namespace
 
 bool ZipWriter::isStoredName(const QString& name) {
@@ -227,16 +239,8 @@ Result ZipWriter::copyStored(int source, CentralEntry& entry) {
   Crc32Stage crc;
   TeeStage stages{&crc, &archive};
   const qint64 itemData = written_;
-  PumpControl control;
-  control.blockSize = blockSize;
-  // An item the classic format cannot describe stops at once; so does a
-  // copy when processing stops.
   bool halted = false;
-  control.keepGoing = [&] {
-    if (keepGoing_ && !keepGoing_()) halted = true;
-    return !halted && crc.bytes() < maxClassicSize;
-  };
-  const PumpOutcome outcome = pumpBytes(source, stages, control);
+  const PumpOutcome outcome = pumpBytes(source, stages, itemControl(keepGoing_, crc, halted));
   if (outcome.readFailed) return readFailed;
   if (outcome.stageFailed) return archiveFailed ? writeFailed : flateFailed;
   if (outcome.stopped) return halted ? writeFailed : sizeWrong;
@@ -259,14 +263,8 @@ Result ZipWriter::queueDeflated(int source, PendingItem item) {
   Crc32Stage crc;
   DeflateStage deflater(*ordered_, *deflaters_);
   TeeStage stages{&crc, &deflater};
-  PumpControl control;
-  control.blockSize = blockSize;
   bool halted = false;
-  control.keepGoing = [&] {
-    if (keepGoing_ && !keepGoing_()) halted = true;
-    return !halted && crc.bytes() < maxClassicSize;
-  };
-  const PumpOutcome outcome = pumpBytes(source, stages, control);
+  const PumpOutcome outcome = pumpBytes(source, stages, itemControl(keepGoing_, crc, halted));
   // A failed output is an earlier item's fault or this one's: settle() tells.
   if (outcome.stageFailed) return flateFailed;
   PendingItem& queued = pending_.back();
