@@ -410,6 +410,9 @@ TEST_F(DownloadWorkerTest, ResumingTheWorkersChecksTheFilesBeingDownloadedAgains
     environment_->folders = [&] { return std::vector<FolderNode*>{flow.folder}; };
     environment_->serverBusy = std::make_shared<ServerBusyTable>();
 
+    // A new list retires the old projects rather than freeing them while
+    // files still point at them; they outlive the workers.
+    std::vector<std::unique_ptr<ProjectType>> retired;
     CPolling polling;
     setupDownloadWorkers(polling.workers(), environment_);
     for (const auto& worker : polling.workers().workers(WorkerSlot::download)) worker->start();
@@ -420,6 +423,7 @@ TEST_F(DownloadWorkerTest, ResumingTheWorkersChecksTheFilesBeingDownloadedAgains
     // What a new project list from Quorvane does before the workers resume.
     if (!c.projectStays) {
       std::lock_guard lock(flow.sample.model.quorvaneListsLock);
+      retired = std::move(flow.sample.model.projects);
       flow.sample.model.projects.clear();
     }
     polling.resumeAll();

@@ -206,6 +206,7 @@ void downloadProgress::processFolder(FolderNode& folder) {
   if (resume) debugLog("downloadProgress::remoteFolderCheck resuming at %s", resume->getPathText());
   processSubfolder(folder, resume ? *resume : folder.rootSubFolder, resume == nullptr);
   if (folder.noPriorityFolders() && !walkCut_) folder.setResumeFolder(nullptr);
+  folder.runAfterScan();
   if (environment_->runState->processingRunning.load()) folder.scanned = true;
   if (folder.filesThisScan.load() != folder.filesShown) {
     folder.filesShown = folder.filesThisScan.load();

@@ -277,18 +277,20 @@ class FolderNode : public FlowNode {
   subFolderType* resumeFolder = nullptr;
   // A Convert action of type "ZIP files or folders" reads this folder.
   bool feedsZip = false;
-  // The zip jobs of sub folders the scan removed. They take the lock of the
-  // files in work, which is taken before the folder's locks elsewhere (the
-  // settings save), so they run only once the scan has left the tree.
-  void queueZipJobs(std::vector<std::function<void()>> jobs);
-  void runQueuedZipJobs();
+  // Work of the scan on the files in work: the zip jobs of sub folders it
+  // removed, the new place of files from a directory it saw moved. It takes
+  // the lock of the files in work, which is taken before the folder's locks
+  // elsewhere (the settings save), so it runs only once the scan has left
+  // the tree.
+  void queueAfterScan(std::vector<std::function<void()>> jobs);
+  void runAfterScan();
   // A distribution's sub folder node: the folder of the model it was made
   // below (the diagram shows that one); null for the model's own folders.
   const FolderNode* copiedFrom = nullptr;
 
  private:
-  std::mutex zipJobsLock_;
-  std::vector<std::function<void()>> zipJobs_;  // under zipJobsLock_
+  std::mutex afterScanLock_;
+  std::vector<std::function<void()>> afterScan_;  // under afterScanLock_
   mutable std::recursive_mutex treeLock_;
   mutable std::mutex monitorLock_;
   mutable std::mutex errorLock_;

@@ -46,17 +46,17 @@ void FolderNode::pollNow(subFolderType* sub) {
   }
 }
 
-void FolderNode::queueZipJobs(std::vector<std::function<void()>> jobs) {
+void FolderNode::queueAfterScan(std::vector<std::function<void()>> jobs) {
   if (jobs.empty()) return;
-  std::lock_guard guard(zipJobsLock_);
-  for (auto& job : jobs) zipJobs_.push_back(std::move(job));
+  std::lock_guard guard(afterScanLock_);
+  for (auto& job : jobs) afterScan_.push_back(std::move(job));
 }
 
-void FolderNode::runQueuedZipJobs() {
+void FolderNode::runAfterScan() {
   std::vector<std::function<void()>> jobs;
   {
-    std::lock_guard guard(zipJobsLock_);
-    jobs.swap(zipJobs_);
+    std::lock_guard guard(afterScanLock_);
+    jobs.swap(afterScan_);
   }
   for (const auto& job : jobs) job();
 }
@@ -90,7 +90,7 @@ void FolderNode::process(const ScanHooks& hooks) {
     const bool servesOther = hooks.workerFolder && hooks.workerFolder() != this;
     if (noPriorityFolders() && !servesOther) setResumeFolder(nullptr);
   }
-  runQueuedZipJobs();
+  runAfterScan();
   scanned = true;
   if (hooks.folderLogging) {
     debugLog("folderupdated, dir %s  remote=%i end connect %s", path(), isFtp() ? 1 : 0,

@@ -371,17 +371,15 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
   }
   folderSeen();
 
-  {
-    // Files in work that came from the moved directory point at its new place.
-    const QString oldFolder = from.pathText();
-    const QString newFolder = pathText();
-    // A folder outside every model has no files in work.
-    if (FlowModel* model = owner ? owner->flowModel() : nullptr) {
+  // Files in work that came from the moved directory point at its new place,
+  // once the scan has left the tree. A folder outside every model has none.
+  if (FlowModel* model = owner ? owner->flowModel() : nullptr) {
+    owner->queueAfterScan({[model, oldFolder = from.pathText(), newFolder = pathText()] {
       const ActiveFilesLock files = model->activeFiles().lock();
       for (const auto& record : model->activeFiles().records()) {
         if (record->folder.compare(oldFolder, Qt::CaseInsensitive) == 0) record->folder = newFolder;
       }
-    }
+    }});
   }
 
   const bool moveOnDisk = individually && onDisk && access;

@@ -471,7 +471,7 @@ void subFolderType::removeChild(subFolderType* child) {
   if (owner) {
     std::vector<std::function<void()>> zipJobs;
     takeZipJobs(*removed, zipJobs);
-    owner->queueZipJobs(std::move(zipJobs));
+    owner->queueAfterScan(std::move(zipJobs));
     clearLinksInto(owner->rootSubFolder, *removed);
     std::lock_guard guard(owner->rootSubFolder.lock());
     std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });

@@ -212,7 +212,7 @@ class subFolderType : public TypedObject {
   QString name;  // own directory name; empty for the root
   // Resumes the zip conversion that waits for this folder to be removed
   // (under the folder's lock; run by the scan that removed it, once it has
-  // left the tree: FolderNode::queueZipJobs).
+  // left the tree: FolderNode::queueAfterScan).
   std::function<void()> zipJob;
   std::vector<std::unique_ptr<subFolderType>> children;
   std::vector<std::unique_ptr<FoundFile>> files;       // sorted by time, then name ignoring case
