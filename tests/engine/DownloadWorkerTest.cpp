@@ -442,6 +442,8 @@ TEST_F(DownloadWorkerTest, ResumingTheWorkersChecksTheFilesBeingDownloadedAgains
         std::lock_guard guard(flow.folder->rootSubFolder.lock());
         return entry->scanState == scanReady;
       }));
+      // The entry's file belongs to the worker that takes it: read it once they have ended.
+      for (const auto& worker : polling.workers().workers(WorkerSlot::download)) worker->stop(true);
       EXPECT_EQ(entry->file(), nullptr);
     }
     for (const auto& worker : polling.workers().workers(WorkerSlot::download)) worker->stop(true);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -60,7 +61,8 @@ class FoundFile {
   File* file() const { return file_.get(); }
   std::unique_ptr<File> releaseFile() { return std::move(file_); }
 
-  std::uint32_t templateIndex = 0;
+  // A new listing sets it while a download worker may be reading it.
+  std::atomic<std::uint32_t> templateIndex{0};
   std::uint32_t crc32 = 0;
   std::uint64_t size = 0;
   std::array<std::uint8_t, 16> md5{};

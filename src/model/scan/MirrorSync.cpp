@@ -172,7 +172,7 @@ void subFolderType::learnFrom(const subFolderType& known) {
     for (const auto& entry : known.files) {
       if (entry->scanState != scanHandled && entry->scanState != scanWritten) continue;
       auto copy = std::make_unique<FoundFile>(entry->name, entry->size, entry->time);
-      copy->templateIndex = entry->templateIndex;
+      copy->templateIndex = entry->templateIndex.load();
       copy->crc32 = entry->crc32;
       copy->md5 = entry->md5;
       copy->scanState = entry->scanState;

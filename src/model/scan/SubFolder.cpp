@@ -241,7 +241,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   }
   if (result) {
     result->seen = 1;
-    result->templateIndex = scanned->templateIndex;
+    result->templateIndex = scanned->templateIndex.load();
     const int checkchange = owner ? owner->settings.checkchange : 0;
     if (result->scanState == scanUnstable &&
         (scanned->firstSeenTick - result->firstSeenTick) / 1000 >= std::uint64_t(std::max(0, checkchange))) {
