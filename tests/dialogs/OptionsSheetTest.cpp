@@ -153,6 +153,45 @@ TEST_F(OptionsFixture, TheFtpProxyTypeMapsToTheListAndTheAuthenticationBox) {
   }
 }
 
+// The time-outs and proxies are shown from their rows and what is typed is
+// kept in their ranges: seconds in 32 bits, a port up to 65535, a proxy's
+// texts cut to 49 characters.
+TEST_F(OptionsFixture, TheTimeOutAndProxyFieldsShowAndTakeTheirRows) {
+  settings.httpTimeOuts.connect = 9;
+  settings.ftpTimeOuts.receive = 33;
+  settings.httpProxy.port = 3128;
+  settings.httpProxy.enabled = true;
+  settings.ftpProxy.ftpAuthentication = -1;
+  COptionServerPage sheet(host);
+  sheet.begin();
+  EXPECT_EQ(sheet.text(COptionServerPage::connectTimeout), QStringLiteral("9"));
+  EXPECT_EQ(sheet.text(COptionServerPage::sendTimeout), QStringLiteral("20"));
+  sheet.setText(COptionServerPage::sendTimeout, QStringLiteral("-5"));
+  sheet.setText(COptionServerPage::receiveTimeout, QStringLiteral("99999999999"));
+  CToolTipPage& ftp = show(sheet, QStringLiteral("FTP"));
+  EXPECT_EQ(settings.httpTimeOuts.send, 0u);
+  EXPECT_EQ(settings.httpTimeOuts.receive, std::numeric_limits<quint32>::max());
+  EXPECT_EQ(ftp.text(COptionFtpPage::receiveTimeout), QStringLiteral("33"));
+  ftp.setText(COptionFtpPage::connectTimeout, QStringLiteral("12"));
+  CToolTipPage& http = show(sheet, QStringLiteral("HTTP Proxy"));
+  EXPECT_EQ(settings.ftpTimeOuts.connect, 12u);
+  EXPECT_EQ(http.text(COptionHttpProxyPage::port), QStringLiteral("3128"));
+  EXPECT_TRUE(http.checked(COptionHttpProxyPage::enable));
+  http.setText(COptionHttpProxyPage::port, QStringLiteral("70000"));
+  http.setText(COptionHttpProxyPage::hostname, QString(60, u'h'));
+  http.setChecked(COptionHttpProxyPage::authentication, true);
+  CToolTipPage& ftpProxy = show(sheet, QStringLiteral("FTP Proxy"));
+  EXPECT_EQ(settings.httpProxy.port, 65535);
+  EXPECT_EQ(settings.httpProxy.host, QString(proxyType::maxTextLength, u'h'));
+  EXPECT_TRUE(settings.httpProxy.authentication);
+  EXPECT_TRUE(ftpProxy.checked(COptionFtpProxyPage::authentication));
+  ftpProxy.setText(COptionFtpProxyPage::username, QStringLiteral("proxyuser"));
+  ftpProxy.setChecked(COptionFtpProxyPage::authentication, false);
+  ASSERT_TRUE(sheet.confirm());
+  EXPECT_EQ(settings.ftpProxy.user, QStringLiteral("proxyuser"));
+  EXPECT_EQ(settings.ftpProxy.ftpAuthentication, 0);
+}
+
 TEST_F(OptionsFixture, TheFtpProxyTestUsesTheProxyAsTypedOnAWorkerAndLeavesTheStoredOne) {
   proxyType tested{QStringLiteral("ftp"), true};
   host.testFtpProxy = [&tested](const proxyType& proxy, const std::function<void(const QString&)>& status) {

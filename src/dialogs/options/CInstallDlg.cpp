@@ -3,50 +3,75 @@
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
 #include "model/settings/RootSettings.h"
 
-#include <algorithm>
+#include <span>
+#include <vector>
 
 namespace dialogs {
 
+namespace {
+
+using Install = CInstallDlg;
+
+// The folder goes through the install folder rule. No host is built in: a
+// new installation names its Quorvane server here, and, as on the Server
+// page, a server off the standard port.
+const OptionField serviceFields[] = {
+    {.attribute = "hostname", .control = Install::hostname, .label = "Hostname", .maxLength = maxHostName},
+    {.attribute = "port", .control = Install::port, .label = "Port", .width = Width::number, .most = 65535},
+    {.attribute = "username", .control = Install::username, .label = "Username", .maxLength = maxUserName},
+    {.attribute = "password",
+     .control = Install::password,
+     .kind = ControlKind::password,
+     .label = "Password",
+     .maxLength = maxPassword},
+    {.attribute = "quorvanefolder", .control = Install::folder, .label = "Folder", .ownBinding = true},
+};
+
+const OptionField ftpAccountFields[] = {
+    {.attribute = "ftpusername", .control = Install::ftpUsername, .label = "Username", .maxLength = maxUserName},
+    {.attribute = "ftppassword",
+     .control = Install::ftpPassword,
+     .kind = ControlKind::password,
+     .label = "Password",
+     .maxLength = maxPassword},
+};
+
+std::vector<ControlSpec> installControls() {
+  std::vector<ControlSpec> controls = {{0, ControlKind::group, QStringLiteral("Quorvane server settings")}};
+  for (const OptionField& field : serviceFields) controls.push_back(field.spec());
+  controls.push_back({0, ControlKind::group, QStringLiteral("Quorvane FTP settings")});
+  for (const OptionField& field : ftpAccountFields) controls.push_back(field.spec());
+  controls.push_back({Install::installSamples, ControlKind::check, QStringLiteral("Install basic sample flow")});
+  return controls;
+}
+
+}  // namespace
+
 CInstallDlg::CInstallDlg(OptionsHost host)
-    : CToolTipDlg(dialogIdInstall, true, QStringLiteral("Install"),
-                  {{0, ControlKind::group, QStringLiteral("Quorvane server settings")},
-                   {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-                   {port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
-                   {username, ControlKind::edit, QStringLiteral("Username")},
-                   {password, ControlKind::password, QStringLiteral("Password")},
-                   {folder, ControlKind::edit, QStringLiteral("Folder")},
-                   {0, ControlKind::group, QStringLiteral("Quorvane FTP settings")},
-                   {ftpUsername, ControlKind::edit, QStringLiteral("Username")},
-                   {ftpPassword, ControlKind::password, QStringLiteral("Password")},
-                   {installSamples, ControlKind::check, QStringLiteral("Install basic sample flow")}}),
-      host_(std::move(host)) {}
+    : CToolTipDlg(dialogIdInstall, true, QStringLiteral("Install"), installControls()), host_(std::move(host)) {}
 
 void CInstallDlg::onInit() {
   const RootSettings& s = *host_.settings;
-  setText(hostname, s.hostname);
-  setText(port, QString::number(s.port));
+  showSettings(*this, s, serviceFields);
+  showSettings(*this, s, ftpAccountFields);
   setText(folder, s.quorvanefolder);
-  setText(username, s.username);
-  setText(password, s.password);
-  setText(ftpUsername, s.ftpusername);
-  setText(ftpPassword, s.ftppassword);
 }
 
 void CInstallDlg::onOK() {
   RootSettings& s = *host_.settings;
   // Stored before the check, so a second OK sends the corrected values.
   s.quorvanefolder = installFolderFromText(text(folder));
-  // No host is built in: a new installation names its Quorvane server here.
-  s.hostname = text(hostname).left(maxHostName);
-  // As on the Server page: a server off the standard port is named here too.
-  s.port = std::uint16_t(std::clamp<qint64>(fieldNumber(*this, port), 0, 65535));
-  s.username = text(username).left(maxUserName);
-  s.password = text(password).left(maxPassword);
-  s.ftpusername = text(ftpUsername).left(maxUserName);
-  s.ftppassword = text(ftpPassword).left(maxPassword);
+  const auto take = [&](std::span<const OptionField> fields) {
+    for (const OptionField& field : fields) {
+      if (!field.ownBinding) takeSetting(*this, s, field);
+    }
+  };
+  take(serviceFields);
+  take(ftpAccountFields);
   if (!host_.sendConnect || !host_.sendConnect()) {
     throwW("Vandrel could not be authenticated, please check the information you have entered");
   }

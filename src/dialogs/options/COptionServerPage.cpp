@@ -14,6 +14,7 @@
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace dialogs {
 
@@ -50,18 +51,23 @@ const OptionField serverFields[] = {
      .least = ServerPage::smallestPackageSize},
 };
 
+const OptionField httpTimeOutFields[] = {
+    {"httpconnecttimeout", ServerPage::connectTimeout, ControlKind::edit, "Connect", "Connect timeout", Place::row,
+     Width::number, 1, 0, mostUnsigned},
+    {"httpsendtimeout", ServerPage::sendTimeout, ControlKind::edit, "Send",
+     "Timeout value when sending data after connection has been established", Place::row, Width::number, 1, 0,
+     mostUnsigned},
+    {"httpreceivetimeout", ServerPage::receiveTimeout, ControlKind::edit, "Receive",
+     "Timeout value when receiving data after connection has been established", Place::row, Width::number, 1, 0,
+     mostUnsigned},
+};
+
 std::vector<ControlSpec> serverControls(bool simple) {
   std::vector<ControlSpec> controls = {{0, ControlKind::group, QStringLiteral("Quorvane server settings")}};
   for (const OptionField& field : serverFields) controls.push_back(field.spec());
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("HTTP timeouts in seconds")});
-  controls.push_back({COptionServerPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect"), Place::row, Width::number});
-  controls.push_back({COptionServerPage::sendTimeout, ControlKind::edit, QStringLiteral("Send"), Place::row, Width::number});
-  controls.push_back({COptionServerPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive"), Place::row, Width::number});
+  for (const OptionField& field : httpTimeOutFields) controls.push_back(field.spec());
   return controls;
-}
-
-quint32 seconds(const ControlFields& page, int id) {
-  return quint32(std::clamp<qint64>(fieldNumber(page, id), 0, std::numeric_limits<quint32>::max()));
 }
 
 }  // namespace
@@ -105,9 +111,7 @@ void COptionServerPage::onInit() {
   const RootSettings& s = *host_.settings;
   showSettings(*this, s, serverFields);
   setText(folder, s.quorvanefolder);
-  setText(connectTimeout, QString::number(s.httpTimeOuts.connect));
-  setText(sendTimeout, QString::number(s.httpTimeOuts.send));
-  setText(receiveTimeout, QString::number(s.httpTimeOuts.receive));
+  showSettings(*this, s, httpTimeOutFields);
 }
 
 bool COptionServerPage::onKillActive() {
@@ -123,9 +127,7 @@ bool COptionServerPage::onKillActive() {
     if (!field.ownBinding) takeSetting(*this, s, field);
   }
   if (s.username != userBefore || s.password != passwordBefore) credentialsChanged_ = true;
-  s.httpTimeOuts.connect = seconds(*this, connectTimeout);
-  s.httpTimeOuts.receive = seconds(*this, receiveTimeout);
-  s.httpTimeOuts.send = seconds(*this, sendTimeout);
+  for (const OptionField& field : httpTimeOutFields) takeSetting(*this, s, field);
   s.quorvanefolder = serverFolderFromText(text(folder));
   if (host_.rebuildHttpSession) host_.rebuildHttpSession();
   if (credentialsChanged_ && host_.sendConnect && !host_.sendConnect()) {
@@ -140,13 +142,8 @@ void COptionServerPage::onOK() {
 }
 
 QString COptionServerPage::getToolTipText(int controlId) const {
-  switch (controlId) {
-    case sendTimeout: return QStringLiteral("Timeout value when sending data after connection has been established");
-    case receiveTimeout:
-      return QStringLiteral("Timeout value when receiving data after connection has been established");
-    case connectTimeout: return QStringLiteral("Connect timeout");
-    default: return optionToolTip(serverFields, controlId);
-  }
+  const QString timeOut = optionToolTip(httpTimeOutFields, controlId);
+  return timeOut.isEmpty() ? optionToolTip(serverFields, controlId) : timeOut;
 }
 
 }  // namespace dialogs

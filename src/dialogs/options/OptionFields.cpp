@@ -11,9 +11,7 @@ namespace dialogs {
 namespace {
 
 bool isFlag(const OptionField& field) { return field.kind == ControlKind::check; }
-bool isText(const OptionField& field) {
-  return std::holds_alternative<QString RootSettings::*>(field.setting().member);
-}
+bool isText(const OptionField& field) { return field.setting().holdsText(); }
 
 }  // namespace
 
@@ -35,13 +33,13 @@ QString optionToolTip(std::span<const OptionField> fields, int control) {
 }
 
 void showSetting(ControlFields& page, const RootSettings& settings, const OptionField& field) {
-  const RootSettingRow& row = field.setting();
+  const RootSettingSlot setting = field.setting();
   if (isFlag(field)) {
-    page.setChecked(field.control, settingNumber(settings, row) != 0);
+    page.setChecked(field.control, setting.number(settings) != 0);
   } else if (isText(field) || field.unit == 1) {
-    page.setText(field.control, settingText(settings, row));
+    page.setText(field.control, setting.text(settings));
   } else {
-    page.setText(field.control, QString::number(std::max<qint64>(settingNumber(settings, row), 0) / field.unit));
+    page.setText(field.control, QString::number(std::max<qint64>(setting.number(settings), 0) / field.unit));
   }
 }
 
@@ -59,13 +57,13 @@ qint64 typedSetting(const ControlFields& page, const OptionField& field) {
 }
 
 void takeSetting(const ControlFields& page, RootSettings& settings, const OptionField& field) {
-  const RootSettingRow& row = field.setting();
+  const RootSettingSlot setting = field.setting();
   if (isFlag(field)) {
-    setSettingNumber(settings, row, page.checked(field.control) ? 1 : 0);
+    setting.setNumber(settings, page.checked(field.control) ? 1 : 0);
   } else if (isText(field)) {
-    setSettingText(settings, row, page.text(field.control).left(field.maxLength));
+    setting.setText(settings, page.text(field.control).left(field.maxLength));
   } else {
-    setSettingNumber(settings, row, std::clamp(typedSetting(page, field), field.least, field.most));
+    setting.setNumber(settings, std::clamp(typedSetting(page, field), field.least, field.most));
   }
 }
 

@@ -1,5 +1,5 @@
 // A field of an Options page bound to a root setting: the setting's row (by
-// its attribute in RootSettingTable), the control that shows it, its label
+// the attribute it is written as, RootSettingSlot), the control that shows it, its label
 // and tooltip. A number field counts in `unit`s of the stored value
 // (seconds of milliseconds, megabytes of bytes) and what is typed is kept
 // within [least, most] of the stored value; a text field is cut to
@@ -14,6 +14,9 @@
 #include <span>
 
 namespace dialogs {
+
+// The most a field of an unsigned 32-bit setting takes.
+inline constexpr qint64 mostUnsigned = std::numeric_limits<quint32>::max();
 
 struct OptionField {
   const char* attribute;
@@ -30,7 +33,7 @@ struct OptionField {
   // The page shows and takes the value itself (a choice list, a reversed check).
   bool ownBinding = false;
 
-  const RootSettingRow& setting() const { return rootSetting(attribute); }
+  RootSettingSlot setting() const { return RootSettingSlot(attribute); }
   ControlSpec spec() const;
 };
 

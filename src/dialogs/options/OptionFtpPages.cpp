@@ -8,7 +8,9 @@
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <span>
 
 namespace dialogs {
 
@@ -61,14 +63,23 @@ const OptionField rollbackField{
     .unit = rollbackUnit,
     .most = std::numeric_limits<unsigned>::max() / rollbackUnit * rollbackUnit};
 
+const OptionField ftpTimeOutFields[] = {
+    {"ftpconnecttimeout", COptionFtpPage::connectTimeout, ControlKind::edit, "Connect",
+     "Timeout value when establishing connection", Place::row, Width::number, 1, 0, mostUnsigned},
+    {"ftpsendtimeout", COptionFtpPage::sendTimeout, ControlKind::edit, "Send",
+     "Timeout value when sending data after connection has been established", Place::row, Width::number, 1, 0,
+     mostUnsigned},
+    {"ftpreceivetimeout", COptionFtpPage::receiveTimeout, ControlKind::edit, "Receive",
+     "Timeout value when receiving data after connection has been established", Place::row, Width::number, 1, 0,
+     mostUnsigned},
+};
+
 std::vector<ControlSpec> ftpControls(bool simple) {
   std::vector<ControlSpec> controls = {{0, ControlKind::group, QStringLiteral("FTP settings")}};
   for (const OptionField& field : ftpFields) controls.push_back(field.spec());
   controls.push_back({COptionFtpPage::test, ControlKind::button, QStringLiteral("Test")});
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("FTP timeouts in seconds")});
-  controls.push_back({COptionFtpPage::connectTimeout, ControlKind::edit, QStringLiteral("Connect"), Place::row, Width::number});
-  controls.push_back({COptionFtpPage::sendTimeout, ControlKind::edit, QStringLiteral("Send"), Place::row, Width::number});
-  controls.push_back({COptionFtpPage::receiveTimeout, ControlKind::edit, QStringLiteral("Receive"), Place::row, Width::number});
+  for (const OptionField& field : ftpTimeOutFields) controls.push_back(field.spec());
   if (!simple) controls.push_back({0, ControlKind::group, QStringLiteral("Resume rollback")});
   controls.push_back(rollbackField.spec());
   // The folder reader also reads these two; the page has neither, so they
@@ -78,36 +89,50 @@ std::vector<ControlSpec> ftpControls(bool simple) {
   return controls;
 }
 
-quint32 unsignedField(const ControlFields& page, int id) {
-  return quint32(std::clamp<qint64>(fieldNumber(page, id), 0, std::numeric_limits<quint32>::max()));
-}
-
-int portField(const ControlFields& page, int id) { return int(std::clamp<qint64>(fieldNumber(page, id), 0, 65535)); }
-
 // Both proxy pages: a first control, then "Requires Authentication" and the
-// proxy's host and login (the same ids on both).
-std::vector<ControlSpec> proxyControls(ControlSpec first) {
+// proxy's host and login (the same ids on both), each bound to its proxy's row.
+template <typename Page>
+constexpr std::array<OptionField, 6> proxyFields(OptionField first, const char* authentication, const char* host,
+                                                 const char* port, const char* user, const char* password) {
+  using P = proxyType;
   return {first,
-          {COptionHttpProxyPage::authentication, ControlKind::check, QStringLiteral("Requires Authentication")},
-          {0, ControlKind::group, QStringLiteral("Proxy Settings")},
-          {hostname, ControlKind::edit, QStringLiteral("Hostname")},
-          {folderfield::port, ControlKind::edit, QStringLiteral("Port"), Place::row, Width::number},
-          {username, ControlKind::edit, QStringLiteral("Username")},
-          {password, ControlKind::password, QStringLiteral("Password")}};
+          {.attribute = authentication,
+           .control = Page::authentication,
+           .kind = ControlKind::check,
+           .label = "Requires Authentication"},
+          {.attribute = host, .control = hostname, .label = "Hostname", .maxLength = P::maxTextLength},
+          {.attribute = port, .control = folderfield::port, .label = "Port", .width = Width::number, .most = 65535},
+          {.attribute = user, .control = username, .label = "Username", .maxLength = P::maxTextLength},
+          {.attribute = password,
+           .control = folderfield::password,
+           .kind = ControlKind::password,
+           .label = "Password",
+           .maxLength = P::maxTextLength}};
 }
 
-void showProxyLogin(ControlFields& page, const proxyType& proxy) {
-  page.setText(hostname, proxy.host);
-  page.setText(username, proxy.user);
-  page.setText(password, proxy.password);
-  page.setText(folderfield::port, QString::number(proxy.port));
+const auto httpProxyFields = proxyFields<COptionHttpProxyPage>(
+    {.attribute = "httpproxyenable", .control = COptionHttpProxyPage::enable, .kind = ControlKind::check,
+     .label = "Enable"},
+    "httpproxyauthentication", "httpproxyhost", "httpproxyport", "httpproxyuser", "httpproxypassword");
+
+// The type is listed by the authentication chosen: the page binds it.
+const auto ftpProxyFields = proxyFields<COptionFtpProxyPage>(
+    {.attribute = "ftpproxytype", .control = COptionFtpProxyPage::type, .kind = ControlKind::combo, .label = "Type",
+     .ownBinding = true},
+    "ftpproxyauthentication", "ftpproxyhost", "ftpproxyport", "ftpproxyuser", "ftpproxypassword");
+
+// The first control, "Requires Authentication", then the proxy's host and login.
+std::vector<ControlSpec> proxyControls(std::span<const OptionField> fields) {
+  std::vector<ControlSpec> controls = {fields[0].spec(), fields[1].spec(),
+                                       {0, ControlKind::group, QStringLiteral("Proxy Settings")}};
+  for (const OptionField& field : fields.subspan(2)) controls.push_back(field.spec());
+  return controls;
 }
 
-void readProxyLogin(const ControlFields& page, proxyType& proxy) {
-  proxy.host = page.text(hostname).left(proxyType::maxTextLength);
-  proxy.user = page.text(username).left(proxyType::maxTextLength);
-  proxy.password = page.text(password).left(proxyType::maxTextLength);
-  proxy.port = portField(page, folderfield::port);
+void takeSettings(const ControlFields& page, RootSettings& settings, std::span<const OptionField> fields) {
+  for (const OptionField& field : fields) {
+    if (!field.ownBinding) takeSetting(page, settings, field);
+  }
 }
 
 }  // namespace
@@ -126,9 +151,7 @@ COptionFtpPage::COptionFtpPage(const OptionsHost& host)
 void COptionFtpPage::onInit() {
   const RootSettings& s = *host_.settings;
   for (const OptionField& field : ftpFields) showSetting(*this, s, field);
-  setText(connectTimeout, QString::number(s.ftpTimeOuts.connect));
-  setText(sendTimeout, QString::number(s.ftpTimeOuts.send));
-  setText(receiveTimeout, QString::number(s.ftpTimeOuts.receive));
+  showSettings(*this, s, ftpTimeOutFields);
   showSetting(*this, s, rollbackField);
 }
 
@@ -143,9 +166,7 @@ bool COptionFtpPage::onKillActive() {
   s.ftpport = account.settings.ftpport;
   s.passiveftp = account.settings.passiveftp;
   s.ftpbusy = account.settings.ftpbusy;
-  s.ftpTimeOuts.connect = unsignedField(*this, connectTimeout);
-  s.ftpTimeOuts.receive = unsignedField(*this, receiveTimeout);
-  s.ftpTimeOuts.send = unsignedField(*this, sendTimeout);
+  takeSettings(*this, s, ftpTimeOutFields);
   takeSetting(*this, s, rollbackField);
   return true;
 }
@@ -159,33 +180,18 @@ void COptionFtpPage::onCommand(int id) {
 }
 
 QString COptionFtpPage::getToolTipText(int controlId) const {
-  switch (controlId) {
-    case sendTimeout: return QStringLiteral("Timeout value when sending data after connection has been established");
-    case receiveTimeout:
-      return QStringLiteral("Timeout value when receiving data after connection has been established");
-    case connectTimeout: return QStringLiteral("Timeout value when establishing connection");
-    case rollback: return optionToolTip({&rollbackField, 1}, controlId);
-    default: return optionToolTip(ftpFields, controlId);
-  }
+  if (controlId == rollback) return optionToolTip({&rollbackField, 1}, controlId);
+  const QString timeOut = optionToolTip(ftpTimeOutFields, controlId);
+  return timeOut.isEmpty() ? optionToolTip(ftpFields, controlId) : timeOut;
 }
 
 COptionHttpProxyPage::COptionHttpProxyPage(const OptionsHost& host)
-    : CToolTipPage(pageIdHttpProxy, QStringLiteral("HTTP Proxy"),
-                   proxyControls({enable, ControlKind::check, QStringLiteral("Enable")})),
-      host_(host) {}
+    : CToolTipPage(pageIdHttpProxy, QStringLiteral("HTTP Proxy"), proxyControls(httpProxyFields)), host_(host) {}
 
-void COptionHttpProxyPage::onInit() {
-  const proxyType& proxy = host_.settings->httpProxy;
-  showProxyLogin(*this, proxy);
-  setChecked(authentication, proxy.authentication);
-  setChecked(enable, proxy.enabled);
-}
+void COptionHttpProxyPage::onInit() { showSettings(*this, *host_.settings, httpProxyFields); }
 
 bool COptionHttpProxyPage::onKillActive() {
-  proxyType& proxy = host_.settings->httpProxy;
-  readProxyLogin(*this, proxy);
-  proxy.authentication = checked(authentication);
-  proxy.enabled = checked(enable);
+  takeSettings(*this, *host_.settings, httpProxyFields);
   // Every leaving, changed or not: the session follows the proxy.
   if (host_.rebuildHttpSession) host_.rebuildHttpSession();
   return true;
@@ -194,7 +200,7 @@ bool COptionHttpProxyPage::onKillActive() {
 namespace {
 
 std::vector<ControlSpec> ftpProxyControls() {
-  std::vector<ControlSpec> controls = proxyControls({COptionFtpProxyPage::type, ControlKind::combo, QStringLiteral("Type")});
+  std::vector<ControlSpec> controls = proxyControls(ftpProxyFields);
   controls.push_back({COptionFtpProxyPage::test, ControlKind::button, QStringLiteral("Test")});
   controls.push_back({COptionFtpProxyPage::testState, ControlKind::label, {}});
   return controls;
@@ -218,8 +224,7 @@ void COptionFtpProxyPage::fillTypes() {
 
 void COptionFtpProxyPage::onInit() {
   const proxyType& proxy = host_.settings->ftpProxy;
-  showProxyLogin(*this, proxy);
-  setChecked(authentication, proxy.ftpAuthentication == -1);
+  showSettings(*this, *host_.settings, ftpProxyFields);
   fillTypes();
   const int index = ftpProxyTypeIndex(proxy.type);
   if (proxy.type != 0 && index < control(type).items.size()) control(type).current = index;
@@ -231,15 +236,13 @@ void COptionFtpProxyPage::updateRules() {
   requestPush();
 }
 
-void COptionFtpProxyPage::readInto(proxyType& proxy) {
-  readProxyLogin(*this, proxy);
-  const bool withLogin = checked(authentication);
-  proxy.type = ftpProxyTypeOf(withLogin, std::max(control(type).current, 0));
-  proxy.ftpAuthentication = withLogin ? -1 : 0;
+void COptionFtpProxyPage::readInto(RootSettings& settings) {
+  takeSettings(*this, settings, ftpProxyFields);
+  settings.ftpProxy.type = ftpProxyTypeOf(checked(authentication), std::max(control(type).current, 0));
 }
 
 bool COptionFtpProxyPage::onKillActive() {
-  readInto(host_.settings->ftpProxy);
+  readInto(*host_.settings);
   return true;
 }
 
@@ -250,8 +253,9 @@ void COptionFtpProxyPage::onCommand(int id) {
 void COptionFtpProxyPage::startTest() {
   if (test_.running() || !host_.testFtpProxy) return;
   // The values being edited, not the stored ones.
-  proxyType working = host_.settings->ftpProxy;
-  readInto(working);
+  RootSettings typed = *host_.settings;
+  readInto(typed);
+  const proxyType working = typed.ftpProxy;
   setEnabled(test, false);
   test_.start([this, working](const DialogWork& work) {
     return host_.testFtpProxy(working, [&work](const QString& text) { work.progress(text); });

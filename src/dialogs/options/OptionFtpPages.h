@@ -59,7 +59,7 @@ class COptionFtpProxyPage final : public CToolTipPage {
 
  private:
   void fillTypes();
-  void readInto(proxyType& proxy);
+  void readInto(RootSettings& settings);
   void startTest();
   void showTestState(const QString& text);
   void takeTestResult(const QString& text);

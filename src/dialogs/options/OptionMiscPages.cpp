@@ -141,7 +141,7 @@ bool COptionMiscPage::onKillActive() {
   take(pollInterval);
   const qint64 threads = text(uploadThreads).left(2).toLongLong();
   if (threads < 1 || threads > 9) throwW("New Number of Upload threads not accepted (must be between 1 and 9)!");
-  setSettingNumber(s, miscField(uploadThreads).setting(), threads);
+  miscField(uploadThreads).setting().setNumber(s, threads);
   if (fieldNumber(*this, remotePollInterval) == 0) {
     throwW("New Remote Poll Interval not accepted (must be a positive number)!");
   }

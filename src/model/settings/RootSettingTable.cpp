@@ -12,9 +12,9 @@
 // read only together (a 0 distance stacks the boxes).
 std::span<const RootSettingRow> rootSettingRows() {
   using R = RootSettings;
-  using enum RootRead;
-  constexpr RootWrite whenSet = RootWrite::whenSet;
-  constexpr RootWrite always = RootWrite::always;
+  using enum SettingRead;
+  constexpr SettingWrite whenSet = SettingWrite::whenSet;
+  constexpr SettingWrite always = SettingWrite::always;
   static const RootSettingRow rows[] = {
       {"autostart", &R::autostart, {}, keep},
       {"defaultfailfolder", &R::defaultfailfolder, {}, folderOrKeep},
@@ -97,15 +97,6 @@ std::span<const RootSettingRow> rootSettingRows() {
   return rows;
 }
 
-namespace {
-
-template <typename T>
-T clampedToSetting(qint64 value) {
-  return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
-
-}  // namespace
-
 const RootSettingRow& rootSetting(std::string_view attribute) {
   for (const RootSettingRow& row : rootSettingRows()) {
     if (!row.isGroup() && attribute == row.attribute) return row;
@@ -113,56 +104,95 @@ const RootSettingRow& rootSetting(std::string_view attribute) {
   throw std::out_of_range("no root setting " + std::string(attribute));
 }
 
-qint64 settingNumber(const RootSettings& settings, const RootSettingRow& row) {
-  return std::visit(
-      [&](auto member) -> qint64 {
-        using Member = decltype(member);
-        if constexpr (std::is_same_v<Member, bool RootSettings::*>) {
-          return settings.*member ? 1 : 0;
-        } else if constexpr (std::is_same_v<Member, QString RootSettings::*>) {
-          return leadingDecimal(settings.*member);
-        } else if constexpr (std::is_member_object_pointer_v<Member>) {
-          if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(settings.*member)>>) return settings.*member;
-        }
-        return 0;
-      },
-      row.member);
+namespace {
+
+// The group's row of `name` that `group` writes (a row it only reads when
+// none does); null when it has none.
+template <typename Group>
+const SettingRow<Group>* groupRow(const Group& group, std::span<const SettingRow<Group>> rows, std::string_view name) {
+  const SettingRow<Group>* found = nullptr;
+  for (const SettingRow<Group>& row : rows) {
+    if (name != row.attribute) continue;
+    if (row.isWrittenFor(group)) return &row;
+    if (!found) found = &row;
+  }
+  return found;
 }
 
-void setSettingNumber(RootSettings& settings, const RootSettingRow& row, qint64 value) {
-  std::visit(
-      [&](auto member) {
-        using Member = decltype(member);
-        if constexpr (std::is_same_v<Member, bool RootSettings::*>) {
-          settings.*member = value != 0;
-        } else if constexpr (std::is_same_v<Member, QString RootSettings::*>) {
-          settings.*member = QString::number(value);
-        } else if constexpr (std::is_member_object_pointer_v<Member>) {
-          using Value = std::remove_cvref_t<decltype(settings.*member)>;
-          if constexpr (std::is_integral_v<Value>) settings.*member = clampedToSetting<Value>(value);
-        }
-      },
-      row.member);
+template <typename Group>
+const SettingRow<Group>& groupRowOrThrow(const Group& group, std::span<const SettingRow<Group>> rows,
+                                         std::string_view name) {
+  if (const auto* row = groupRow(group, rows, name)) return *row;
+  throw std::out_of_range("no setting " + std::string(name) + " in " + group.prefix.toStdString());
 }
 
-QString settingText(const RootSettings& settings, const RootSettingRow& row) {
-  if (const auto* member = std::get_if<QString RootSettings::*>(&row.member)) return settings.**member;
-  return QString::number(settingNumber(settings, row));
-}
+}  // namespace
 
-void setStartValues(RootSettings& settings) {
+RootSettingSlot::RootSettingSlot(std::string_view attribute) : row_(nullptr) {
   for (const RootSettingRow& row : rootSettingRows()) {
-    if (row.isGroup() || std::holds_alternative<std::monostate>(row.member)) continue;
-    setSettingText(settings, row, row.start ? QString::fromLatin1(row.start) : QString());
+    if (row.isGroup()) continue;
+    if (attribute == row.attribute) {
+      row_ = &row;
+      return;
+    }
   }
+  // A group's row behind the group's prefix: the start values tell which
+  // group holds it (an FTP and an HTTP proxy write different rows).
+  const RootSettings start;
+  for (const RootSettingRow& row : rootSettingRows()) {
+    const std::string_view prefix = row.attribute;
+    if (!row.isGroup() || !attribute.starts_with(prefix)) continue;
+    const std::string_view name = attribute.substr(prefix.size());
+    const bool found = std::visit(
+        [&](auto member) {
+          if constexpr (std::is_same_v<decltype(member), timeOutsType RootSettings::*>) {
+            return groupRow(start.*member, timeOutRows(), name) != nullptr;
+          } else if constexpr (std::is_same_v<decltype(member), proxyType RootSettings::*>) {
+            return groupRow(start.*member, proxySettingRows(), name) != nullptr;
+          }
+          return false;
+        },
+        row.member);
+    if (found) {
+      row_ = &row;
+      inGroup_ = name;
+      return;
+    }
+  }
+  throw std::out_of_range("no root setting " + std::string(attribute));
 }
 
-void setSettingText(RootSettings& settings, const RootSettingRow& row, const QString& value) {
-  if (const auto* member = std::get_if<QString RootSettings::*>(&row.member)) {
-    settings.**member = value;
-  } else if (std::holds_alternative<bool RootSettings::*>(row.member)) {
-    setSettingNumber(settings, row, value == QStringLiteral("1"));
-  } else {
-    setSettingNumber(settings, row, leadingDecimal(value));
+template <typename Settings, typename Use>
+decltype(auto) RootSettingSlot::apply(Settings& settings, Use&& use) const {
+  if (inGroup_.empty()) return use(settings, *row_);
+  if (const auto* timeOuts = std::get_if<timeOutsType RootSettings::*>(&row_->member)) {
+    auto& group = settings.**timeOuts;
+    return use(group, groupRowOrThrow(group, timeOutRows(), inGroup_));
   }
+  auto& group = settings.*std::get<proxyType RootSettings::*>(row_->member);
+  return use(group, groupRowOrThrow(group, proxySettingRows(), inGroup_));
+}
+
+qint64 RootSettingSlot::number(const RootSettings& settings) const {
+  return apply(settings, [](const auto& owner, const auto& row) { return settingNumber(owner, row); });
+}
+
+void RootSettingSlot::setNumber(RootSettings& settings, qint64 value) const {
+  apply(settings, [value](auto& owner, const auto& row) { setSettingNumber(owner, row, value); });
+}
+
+QString RootSettingSlot::text(const RootSettings& settings) const {
+  return apply(settings, [](const auto& owner, const auto& row) { return settingText(owner, row); });
+}
+
+void RootSettingSlot::setText(RootSettings& settings, const QString& value) const {
+  apply(settings, [&value](auto& owner, const auto& row) { setSettingText(owner, row, value); });
+}
+
+bool RootSettingSlot::holdsText() const {
+  const RootSettings start;
+  return apply(start, [](const auto& owner, const auto& row) {
+    using Owner = std::remove_cvref_t<decltype(owner)>;
+    return std::holds_alternative<QString Owner::*>(row.member);
+  });
 }

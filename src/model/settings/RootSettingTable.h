@@ -4,6 +4,9 @@
 // and written. The reader, the writer and the Options pages all go through
 // these rows, so a setting is named here once.
 //
+// The time-outs and the proxies are groups of rows of their own
+// (timeOutRows, proxySettingRows) under their row's attribute as prefix.
+//
 // What a row cannot say stays as code beside the reader and writer: the
 // password key (read first, as every password depends on it), the alert
 // mail account (written where the file had it), the counters of older files
@@ -11,75 +14,43 @@
 #pragma once
 
 #include "model/settings/RootSettings.h"
+#include "model/xml/SettingRows.h"
 
 #include <QString>
 
-#include <cstdint>
-#include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
-// How a row's attribute is read.
-enum class RootRead {
-  keep,            // a number; when absent the value stays
-  zero,            // a number; when absent 0
-  text,            // when absent empty
-  textOrKeep,      // when absent or empty the value stays
-  folderOrKeep,    // a folder (ends with a separator); when absent or empty the value stays
-  folder,          // a folder (ends with a separator); when absent empty
-  one,             // a flag, on only as "1"
-  notZero,         // a flag, off only as "0"
-  setWhenOne,      // a flag the file can switch on but never off
-  password,        // a stored password in any of its forms; written ciphered ("c2")
-  passwordOrText,  // the ciphered form when present, else the attribute in clear; written ciphered
-  notRead,         // asked, so never kept, but its value not taken
-};
-
-// Whether a row is written always or only when it is set (not empty, not off).
-enum class RootWrite { always, whenSet };
-
-using RootSettingMember =
-    std::variant<std::monostate, int RootSettings::*, unsigned RootSettings::*, std::uint16_t RootSettings::*,
-                 std::int16_t RootSettings::*, bool RootSettings::*, QString RootSettings::*,
-                 timeOutsType RootSettings::*, proxyType RootSettings::*>;
-
-struct RootSettingRow {
-  const char* attribute;
-  // None: `fixedValue` is written and nothing is read.
-  // timeOutsType and proxyType: a group of attributes with its own reader and
-  // writer, and its own start values.
-  RootSettingMember member{};
-  // The value a RootSettings starts with, as the file would hold it (a flag
-  // as "1"); null: empty, 0 or off. The folders below the program's folders
-  // are the constructor's.
-  const char* start = nullptr;
-  RootRead read = RootRead::text;
-  RootWrite write = RootWrite::always;
-  // A number read below `least` is taken as `belowLeast`.
-  qint64 least = std::numeric_limits<qint64>::min();
-  qint64 belowLeast = 0;
-  // Read only when the file has this attribute too (null: always).
-  const char* onlyWith = nullptr;
-  const char* fixedValue = nullptr;
-
-  bool isGroup() const {
-    return std::holds_alternative<timeOutsType RootSettings::*>(member) ||
-           std::holds_alternative<proxyType RootSettings::*>(member);
-  }
-  bool isPassword() const { return read == RootRead::password || read == RootRead::passwordOrText; }
-};
+using RootSettingRow = SettingRow<RootSettings, timeOutsType, proxyType>;
 
 // Every row in the order the writer puts them.
 std::span<const RootSettingRow> rootSettingRows();
-// Gives every row's member its start value.
-void setStartValues(RootSettings& settings);
-// The row of an attribute; a name without a row is a fault of the caller: std::out_of_range.
+// The row of an attribute of the root's own (no group's); a name without a
+// row is a fault of the caller: std::out_of_range.
 const RootSettingRow& rootSetting(std::string_view attribute);
 
-// A row's value: a number, a flag as 0 or 1, or a text. Setting a number
-// clamps it into the member's type.
-qint64 settingNumber(const RootSettings& settings, const RootSettingRow& row);
-void setSettingNumber(RootSettings& settings, const RootSettingRow& row, qint64 value);
-QString settingText(const RootSettings& settings, const RootSettingRow& row);
-void setSettingText(RootSettings& settings, const RootSettingRow& row, const QString& value);
+// A setting of the root element by the name it is written as: a row of the
+// root's own, or a row of one of its groups (`httpconnecttimeout`,
+// `ftpproxyhost`; a password without its "c2"). Of a proxy's two
+// `proxyauthentication` rows it is the one its proxy writes.
+class RootSettingSlot {
+ public:
+  // A name without a row is a fault of the caller: std::out_of_range.
+  explicit RootSettingSlot(std::string_view attribute);
+
+  qint64 number(const RootSettings& settings) const;
+  void setNumber(RootSettings& settings, qint64 value) const;
+  QString text(const RootSettings& settings) const;
+  void setText(RootSettings& settings, const QString& value) const;
+  bool holdsText() const;
+
+ private:
+  // Calls `use` with the record that holds the setting and its row.
+  template <typename Settings, typename Use>
+  decltype(auto) apply(Settings& settings, Use&& use) const;
+
+  const RootSettingRow* row_;  // the root's row, or the group's
+  std::string inGroup_;        // the name in the group; empty: a row of the root's own
+};

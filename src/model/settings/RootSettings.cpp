@@ -36,13 +36,13 @@ class RootWriter {
     after(QString());
   }
 
-  void raw(const char* name, const QString& value) {
-    text_ += platform::formatText(" %s=\"%s\"", name, xmlAttributeValue(value));
-    after(QLatin1String(name));
+  void raw(const QString& name, const QString& value) {
+    appendSettingAttribute(text_, name, value);
+    after(name);
   }
-  void password(const char* name, const QString& clear) { raw(name, encodePassword(clear)); }
+  void raw(const char* name, const QString& value) { raw(QString::fromLatin1(name), value); }
   // A group written by its own writer: kept attributes after any of its names.
-  void group(const QString& groupText, std::initializer_list<QString> names) {
+  void group(const QString& groupText, const QStringList& names) {
     text_ += groupText;
     for (const QString& name : names) after(name);
   }
@@ -102,12 +102,6 @@ void writeAlertMail(RootWriter& w, const emailSendStruct& mail, const QStringLis
   write("emailfrom", !mail.from.isEmpty(), mail.from);
   write("emailsubject", !mail.subject.isEmpty(), mail.subject);
   write("emailtext", !mail.text.isEmpty(), mail.text);
-}
-
-QStringList prefixed(const QString& prefix, std::initializer_list<const char*> names) {
-  QStringList result;
-  for (const char* name : names) result << prefix + QLatin1String(name);
-  return result;
 }
 
 // The alert mail account, enabled once read; a clear `emailpassword` of an
@@ -187,23 +181,17 @@ QString readRootPassword(const RecordingAttributes& element, const QString& base
   return QString();
 }
 
-// A number into the member's type as the reader always converted it (wrapped, not clamped).
-void readRootNumber(RootSettings& settings, const RootSettingRow& row, qint64 value) {
-  std::visit(
-      [&](auto member) {
-        if constexpr (std::is_member_object_pointer_v<decltype(member)>) {
-          using Value = std::remove_cvref_t<decltype(settings.*member)>;
-          if constexpr (std::is_integral_v<Value>) {
-            settings.*member = Value(value);
-            if (qint64(settings.*member) < row.least) settings.*member = Value(row.belowLeast);
-          }
-        }
-      },
-      row.member);
+// A group's attribute names as written, for the kept attributes that followed them.
+template <typename Group>
+QStringList groupNames(const Group& group, std::span<const SettingRow<Group>> rows) {
+  QStringList names;
+  for (const SettingRow<Group>& row : rows) names << group.prefix + row.writtenName();
+  return names;
 }
 
+// The time-outs and proxies by their own rows; the root's own rules here,
+// the others by the rows' reader.
 void readRootRow(RootSettings& settings, const RootSettingRow& row, const RecordingAttributes& element) {
-  const QString name = QLatin1String(row.attribute);
   if (const auto* timeOuts = std::get_if<timeOutsType RootSettings::*>(&row.member)) {
     (settings.**timeOuts).readXML(element);
     return;
@@ -212,33 +200,23 @@ void readRootRow(RootSettings& settings, const RootSettingRow& row, const Record
     (settings.**proxy).readXML(element, decodePassword);
     return;
   }
-  const std::optional<QString> value = element.attribute(name);
+  const QString name = QLatin1String(row.attribute);
+  const auto value = [&] { return element.attribute(name); };
   switch (row.read) {
-    case RootRead::keep:
-      if (value) readRootNumber(settings, row, leadingDecimal(*value));
+    case SettingRead::folderOrKeep:
+      if (const auto folder = value(); folder && !folder->isEmpty()) setSettingText(settings, row, withSeparator(*folder));
       break;
-    case RootRead::zero: readRootNumber(settings, row, value ? leadingDecimal(*value) : 0); break;
-    case RootRead::text: setSettingText(settings, row, value.value_or(QString())); break;
-    case RootRead::textOrKeep:
-      if (value && !value->isEmpty()) setSettingText(settings, row, *value);
-      break;
-    case RootRead::folderOrKeep:
-      if (value && !value->isEmpty()) setSettingText(settings, row, withSeparator(*value));
-      break;
-    case RootRead::folder: setSettingText(settings, row, withSeparator(value.value_or(QString()))); break;
-    case RootRead::one: setSettingNumber(settings, row, value == QStringLiteral("1")); break;
-    case RootRead::notZero: setSettingNumber(settings, row, value != QStringLiteral("0")); break;
-    case RootRead::setWhenOne:
-      if (value == QStringLiteral("1")) setSettingNumber(settings, row, 1);
-      break;
-    case RootRead::password: setSettingText(settings, row, readRootPassword(element, name)); break;
-    case RootRead::passwordOrText:
+    case SettingRead::folder: setSettingText(settings, row, withSeparator(value().value_or(QString()))); break;
+    case SettingRead::password: setSettingText(settings, row, readRootPassword(element, name)); break;
+    case SettingRead::passwordOrText: {
+      const std::optional<QString> clear = value();
       // The `w` form of these was never written: it stays a kept attribute.
       setSettingText(settings, row,
                      element.attribute(name + QStringLiteral("c2")) ? readRootPassword(element, name)
-                                                                     : value.value_or(QString()));
+                                                                     : clear.value_or(QString()));
       break;
-    case RootRead::notRead: break;
+    }
+    default: readSettingRow(settings, row, element, QString()); break;
   }
 }
 
@@ -247,40 +225,25 @@ void writeRootRow(RootWriter& w, const RootSettings& settings, const RootSetting
     const timeOutsType& group = settings.**timeOuts;
     QString text;
     group.writeXML(text);
-    const QStringList names = prefixed(group.prefix, {"connecttimeout", "sendtimeout", "receivetimeout"});
-    w.group(text, {names[0], names[1], names[2]});
+    w.group(text, groupNames(group, timeOutRows()));
     return;
   }
   if (const auto* proxy = std::get_if<proxyType RootSettings::*>(&row.member)) {
     const proxyType& group = settings.**proxy;
     QString text;
     group.writeXML(text, encodePassword);
-    const QStringList names = prefixed(group.prefix, {"proxyport", "proxyhost", "proxyuser", "proxypasswordc2",
-                                                      "proxytype", "proxyenable", "proxyauthentication"});
-    w.group(text, {names[0], names[1], names[2], names[3], names[4], names[5], names[6]});
+    w.group(text, groupNames(group, proxySettingRows()));
     return;
   }
-  if (std::holds_alternative<std::monostate>(row.member)) {
-    w.raw(row.attribute, QLatin1String(row.fixedValue));
-    return;
+  if (const auto written = writtenSetting(settings, row, PasswordEncoder(encodePassword))) {
+    w.raw(written->first, written->second);
   }
-  if (row.isPassword()) {
-    w.password((QLatin1String(row.attribute) + QStringLiteral("c2")).toLatin1().constData(),
-               settingText(settings, row));
-    return;
-  }
-  if (row.write == RootWrite::whenSet && settingText(settings, row).isEmpty()) return;
-  if (row.write == RootWrite::whenSet && settingNumber(settings, row) == 0 &&
-      std::holds_alternative<bool RootSettings::*>(row.member)) {
-    return;
-  }
-  w.raw(row.attribute, settingText(settings, row));
 }
 
 }  // namespace
 
 RootSettings::RootSettings(const QString& workFolder, const QString& programTempFolder) {
-  setStartValues(*this);
+  setStartValues(*this, rootSettingRows());
   if (!workFolder.isEmpty()) defaultfailfolder = withSeparator(workFolder) + QStringLiteral("FAIL/");
   importfolder = withSeparator(workFolder);
   tempfolder = withSeparator(programTempFolder);

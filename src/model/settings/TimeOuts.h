@@ -1,17 +1,22 @@
 // Connection time-outs in seconds under an attribute prefix ("http", "ftp"),
-// read from and written to the root element of the settings.
+// one row each (timeOutRows), read from and written to the root element of
+// the settings.
 #pragma once
 
+#include "model/xml/SettingRows.h"
 #include "model/xml/XmlAttributes.h"
 
 #include <QString>
 
-struct timeOutsType {
-  explicit timeOutsType(QString prefix) : prefix(std::move(prefix)) {}
+#include <span>
 
-  quint32 connect = 5;
-  quint32 receive = 20;
-  quint32 send = 20;
+struct timeOutsType {
+  // The rows' start values.
+  explicit timeOutsType(QString prefix);
+
+  quint32 connect;
+  quint32 receive;
+  quint32 send;
   QString prefix;
 
   // Older versions stored milliseconds: above 1,000 is divided by 1,000,
@@ -24,3 +29,7 @@ struct timeOutsType {
   // The HTTP client never runs with less than 5, 20 and 20 seconds.
   void applyHttpMinimums();
 };
+
+using TimeOutRow = SettingRow<timeOutsType>;
+// Every row in the order they are written (behind the record's prefix).
+std::span<const TimeOutRow> timeOutRows();

@@ -1,47 +1,53 @@
 #include "model/xml/ProxyType.h"
 
-#include "app/Logs.h"
-#include "platform/Format.h"
-
 namespace {
 
-QString cut(const QString& value, const QString& name) {
-  if (value.size() <= proxyType::maxTextLength) return value;
-  debugLog("proxyType %s longer than %i characters, cut", name, proxyType::maxTextLength);
-  return value.left(proxyType::maxTextLength);
-}
+bool isFtpProxy(const proxyType& proxy) { return proxy.isFtp; }
+bool isHttpProxy(const proxyType& proxy) { return !proxy.isFtp; }
 
 }  // namespace
 
+// The FTP proxy writes its type and its authentication as the FTP client
+// takes it, the HTTP proxy its switch and its authentication flag; both read
+// all of them. A plain-text password is not read.
+std::span<const ProxySettingRow> proxySettingRows() {
+  using P = proxyType;
+  using enum SettingRead;
+  static const ProxySettingRow rows[] = {
+      {.attribute = "proxyport", .member = &P::port, .start = "80", .read = keep},
+      {.attribute = "proxyhost", .member = &P::host, .maxLength = P::maxTextLength},
+      {.attribute = "proxyuser", .member = &P::user, .maxLength = P::maxTextLength},
+      {.attribute = "proxypassword",
+       .member = &P::password,
+       .read = ciphered,
+       .maxLength = P::maxTextLength,
+       .blankAfter = true},
+      {.attribute = "proxytype", .member = &P::type, .read = zero, .writtenFor = isFtpProxy},
+      {.attribute = "proxyenable", .member = &P::enabled, .read = one, .writtenFor = isHttpProxy},
+      {.attribute = "proxyauthentication",
+       .member = &P::authentication,
+       .read = one,
+       .writtenFor = isHttpProxy,
+       .blankAfter = true},
+      {.attribute = "proxyauthentication",
+       .member = &P::ftpAuthentication,
+       .read = trueAsMinusOne,
+       .writtenFor = isFtpProxy,
+       .blankAfter = true},
+  };
+  return rows;
+}
+
+proxyType::proxyType(QString prefix, bool isFtp) : prefix(std::move(prefix)), isFtp(isFtp) {
+  setStartValues(*this, proxySettingRows());
+}
+
 void proxyType::readXML(const XmlAttributes& element, const PasswordDecoder& decipher) {
-  type = static_cast<qint32>(leadingDecimal(element.attribute(prefix + QLatin1String("proxytype")).value_or(QString())));
-  if (const auto stored = element.attribute(prefix + QLatin1String("proxypasswordc2"))) {
-    if (const auto plain = decipher ? decipher(*stored) : std::nullopt) {
-      password = cut(*plain, prefix + QLatin1String("proxypassword"));
-    } else {
-      debugLog("proxyType %sproxypasswordc2 could not be deciphered", prefix);
-    }
-  }
-  host = cut(element.attribute(prefix + QLatin1String("proxyhost")).value_or(QString()), prefix + QLatin1String("proxyhost"));
-  user = cut(element.attribute(prefix + QLatin1String("proxyuser")).value_or(QString()), prefix + QLatin1String("proxyuser"));
-  authentication = element.attribute(prefix + QLatin1String("proxyauthentication")) == QLatin1String("1");
-  ftpAuthentication = authentication ? -1 : 0;
-  if (const auto value = element.attribute(prefix + QLatin1String("proxyport"))) {
-    port = static_cast<qint32>(leadingDecimal(*value));
-  }
-  enabled = element.attribute(prefix + QLatin1String("proxyenable")) == QLatin1String("1");
+  readSettingRows(*this, proxySettingRows(), element, prefix, decipher);
 }
 
 void proxyType::writeXML(QString& text, const PasswordEncoder& cipher) const {
-  text += platform::formatText(" %sproxyport=\"%i\" %sproxyhost=\"%s\" %sproxyuser=\"%s\" %sproxypasswordc2=\"%s\" ",
-                               prefix, port, prefix, host, prefix, user, prefix, cipher ? cipher(password) : QString());
-  if (isFtp) {
-    text += platform::formatText(" %sproxytype=\"%i\" %sproxyauthentication=\"%i\" ", prefix, type, prefix,
-                                 ftpAuthentication == -1 ? 1 : 0);
-  } else {
-    text += platform::formatText(" %sproxyenable=\"%i\" %sproxyauthentication=\"%i\" ", prefix, enabled ? 1 : 0,
-                                 prefix, authentication ? 1 : 0);
-  }
+  writeSettingRows(text, *this, proxySettingRows(), prefix, cipher);
 }
 
 void proxyType::applyToFtp(FtpProxySettings& proxy) const {

@@ -3,6 +3,7 @@
 // attribute is written once.
 #include "model/settings/RootSettingTable.h"
 
+#include "app/cipher/PasswordCipher.h"
 #include "platform/Owned.h"
 
 #include <libxml/parser.h>
@@ -15,7 +16,7 @@ namespace {
 // set: on), that its reading rule keeps.
 void setOtherValue(RootSettings& settings, const RootSettingRow& row) {
   if (std::holds_alternative<bool RootSettings::*>(row.member)) {
-    const bool on = row.write == RootWrite::whenSet || settingNumber(settings, row) == 0;
+    const bool on = row.write == SettingWrite::whenSet || settingNumber(settings, row) == 0;
     setSettingNumber(settings, row, on ? 1 : 0);
   } else if (std::holds_alternative<QString RootSettings::*>(row.member)) {
     setSettingText(settings, row, QStringLiteral("/v/") + QLatin1String(row.attribute) + QStringLiteral(" & <x>/"));
@@ -25,7 +26,7 @@ void setOtherValue(RootSettings& settings, const RootSettingRow& row) {
 }
 
 bool isPlain(const RootSettingRow& row) {
-  return !row.isGroup() && !std::holds_alternative<std::monostate>(row.member) && row.read != RootRead::notRead;
+  return !row.isGroup() && !std::holds_alternative<std::monostate>(row.member) && row.read != SettingRead::notRead;
 }
 
 // Reads the attributes as the settings file reads its root element.
@@ -104,4 +105,96 @@ TEST(RootSettingTable, ANewSettingsHoldsEveryRowsStartValue) {
   EXPECT_EQ(placed.defaultfailfolder, QStringLiteral("/srv/work/FAIL/"));
   EXPECT_EQ(placed.importfolder, QStringLiteral("/srv/work/"));
   EXPECT_EQ(placed.tempfolder, QStringLiteral("/srv/temp/"));
+}
+
+namespace {
+
+// A setting of the time-outs and proxies: its start value, a value set and
+// what reads back, a stored value out of its range and what the reader makes
+// of it (all as the setting's text; a password's stored value is ciphered).
+struct GroupCase {
+  const char* attribute;
+  const char* start;
+  QString set, setReadsAs;
+  QString stored, storedReadsAs;
+};
+
+const QString longText(60, QLatin1Char('h'));
+const QString cutText(proxyType::maxTextLength, QLatin1Char('h'));
+
+const GroupCase groupCases[] = {
+    // Older files stored milliseconds; 0 and a negative number read as 30.
+    {"httpconnecttimeout", "5", "7", "7", "30000", "30"},
+    {"httpsendtimeout", "20", "8", "8", "700", "60"},
+    {"httpreceivetimeout", "20", "9", "9", "0", "30"},
+    {"ftpconnecttimeout", "5", "11", "11", "-4", "30"},
+    {"ftpsendtimeout", "20", "12", "12", "1001", "1"},
+    {"ftpreceivetimeout", "20", "13", "13", "x", "30"},
+    // The port is not clamped when read, texts are cut to 49 characters.
+    {"httpproxyport", "80", "3128", "3128", "70000", "70000"},
+    {"httpproxyhost", "", "proxy & <local>", "proxy & <local>", longText, cutText},
+    {"httpproxyuser", "", "u\"1\"", "u\"1\"", longText, cutText},
+    {"httpproxypassword", "", "secret", "secret", longText, cutText},
+    {"httpproxyenable", "0", "1", "1", "yes", "0"},
+    {"httpproxyauthentication", "0", "1", "1", "2", "0"},
+    {"ftpproxyport", "80", "21", "21", "-1", "-1"},
+    {"ftpproxyhost", "", "ftp.proxy", "ftp.proxy", longText, cutText},
+    {"ftpproxyuser", "", "anonymous", "anonymous", longText, cutText},
+    {"ftpproxypassword", "", "pw", "pw", longText, cutText},
+    {"ftpproxytype", "0", "3", "3", "abc", "0"},
+    // The FTP client's true.
+    {"ftpproxyauthentication", "0", "1", "-1", "1", "-1"},
+};
+
+bool isPasswordCase(const GroupCase& c) { return QLatin1String(c.attribute).endsWith(QLatin1String("password")); }
+
+}  // namespace
+
+TEST(RootSettingTable, TheTimeOutsAndProxiesStartWithTheirRowsValuesAndWriteThem) {
+  const RootSettings settings;
+  QString text;
+  settings.writeXML(text);
+  for (const GroupCase& c : groupCases) {
+    const RootSettingSlot slot(c.attribute);
+    EXPECT_EQ(slot.text(settings), QLatin1String(c.start)) << c.attribute;
+    const QString written = isPasswordCase(c) ? QStringLiteral(" %1c2=\"").arg(QLatin1String(c.attribute))
+                                              : QStringLiteral(" %1=\"%2\"").arg(QLatin1String(c.attribute),
+                                                                                 QLatin1String(c.start));
+    EXPECT_EQ(text.count(written), 1) << c.attribute;
+  }
+}
+
+TEST(RootSettingTable, AValueSetInTheTimeOutsAndProxiesIsReadBack) {
+  RootSettings settings;
+  for (const GroupCase& c : groupCases) RootSettingSlot(c.attribute).setText(settings, c.set);
+  QString text;
+  settings.writeXML(text);
+  const RootSettings read = readBack(text);
+  for (const GroupCase& c : groupCases) {
+    EXPECT_EQ(RootSettingSlot(c.attribute).text(read), c.setReadsAs) << c.attribute;
+  }
+  EXPECT_TRUE(read.kept.empty()) << text.toStdString();
+}
+
+TEST(RootSettingTable, StoredTimeOutsAndProxiesOutOfRangeAreReadAsTheReaderAlwaysDid) {
+  for (const GroupCase& c : groupCases) {
+    const QString attribute = isPasswordCase(c)
+                                  ? QStringLiteral(" %1c2=\"%2\"").arg(QLatin1String(c.attribute), encodePassword(c.stored))
+                                  : QStringLiteral(" %1=\"%2\"").arg(QLatin1String(c.attribute), c.stored);
+    EXPECT_EQ(RootSettingSlot(c.attribute).text(readBack(attribute)), c.storedReadsAs) << c.attribute;
+  }
+}
+
+TEST(RootSettingTable, ASlotNamesARowOfTheRootOrOfAGroup) {
+  RootSettings settings;
+  RootSettingSlot("maxfiles").setNumber(settings, 77);
+  EXPECT_EQ(settings.maxfiles, 77u);
+  RootSettingSlot("httpproxyauthentication").setNumber(settings, 1);
+  RootSettingSlot("ftpproxyauthentication").setNumber(settings, 1);
+  EXPECT_TRUE(settings.httpProxy.authentication);
+  EXPECT_EQ(settings.ftpProxy.ftpAuthentication, -1);
+  EXPECT_TRUE(RootSettingSlot("ftpproxyhost").holdsText());
+  EXPECT_FALSE(RootSettingSlot("ftpconnecttimeout").holdsText());
+  EXPECT_THROW(RootSettingSlot("httpnosuchsetting"), std::out_of_range);
+  EXPECT_THROW(RootSettingSlot("http"), std::out_of_range);
 }
