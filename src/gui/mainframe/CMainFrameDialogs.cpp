@@ -111,10 +111,13 @@ void CMainFrame::lockGui() {
 }
 
 void CMainFrame::setFlowLink(FlowGroup& flow) {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return;
   dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), flow.link);
-  if (runFrameDialog(dialog) == dialogs::IDOK) {
-    flow.link = dialogs::storedLink(dialog.typed());
-  }
+  if (runFrameDialog(dialog) != dialogs::IDOK) return;
+  // A save on another thread reads the flow's attributes under this lock.
+  std::lock_guard lock(settings->settingsLock());
+  flow.link = dialogs::storedLink(dialog.typed());
 }
 
 void CMainFrame::gotoFlowLink(const FlowGroup& flow) {
@@ -125,13 +128,16 @@ void CMainFrame::gotoFlowLink(const FlowGroup& flow) {
 }
 
 void CMainFrame::insertBackgroundPicture(FlowGroup& flow) {
-  if (!backend_.settingsFile()) return;
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return;
   dialogs::CBackgroundPictureDlg dialog(flow.background, flow.stretchbackground, backend_.flowsFolder(), *prompts_);
   if (runFrameDialog(dialog) != dialogs::IDOK) return;
-  // No lock: while the window is open the settings writer runs on this
-  // thread (a worker's save is sent here), the only one that edits flows.
-  flow.background = dialog.background();
-  flow.stretchbackground = dialog.stretch();
+  {
+    // A save on another thread reads the flow's attributes under this lock.
+    std::lock_guard lock(settings->settingsLock());
+    flow.background = dialog.background();
+    flow.stretchbackground = dialog.stretch();
+  }
   flowView_->Refresh(CFlowView::clearOrdinary);
 }
 

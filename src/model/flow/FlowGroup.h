@@ -22,8 +22,12 @@ class FlowGroup : public FlowNode {
   // A flow has nothing of its own to check.
   void check(CErrorCheck&) override {}
 
-  // The `group` element with the flow forms of its folders in use.
+  // The `group` element with the flow forms of its folders in use: the
+  // flow's own attributes, which the settings save reads under the settings
+  // lock, then its folders.
   void writeXML(QString& text, const ElementWriteContext& context) const;
+  void writeAttributes(QString& text, const ElementWriteContext& context) const;
+  void writeFolders(QString& text, const ElementWriteContext& context) const;
   // Reads the `group` element; texts longer than their fields are cut.
   // `importing`: the base path is the import's. Returns whether the element
   // marks the flow shown in the diagram (active="1", outside an import).

@@ -25,6 +25,11 @@ bool FlowGroup::readXML(const XmlAttributes& element, bool importing) {
 }
 
 void FlowGroup::writeXML(QString& text, const ElementWriteContext& context) const {
+  writeAttributes(text, context);
+  writeFolders(text, context);
+}
+
+void FlowGroup::writeAttributes(QString& text, const ElementWriteContext& context) const {
   text += platform::formatText("<group id=\"%i\"", id);
   writeAttribute(text, u"name", name);
   writeAttribute(text, u"link", link);
@@ -35,6 +40,9 @@ void FlowGroup::writeXML(QString& text, const ElementWriteContext& context) cons
   writeAttribute(text, u"description", itemdescription);
   writeAttribute(text, u"background", background);
   writeBoolAttribute(text, u"stretchbackground", stretchbackground);
+}
+
+void FlowGroup::writeFolders(QString& text, const ElementWriteContext& context) const {
   bool anyFolder = false;
   for (const FlowNode* child : children()) {
     if (child->type != nodeTypeFolder) continue;

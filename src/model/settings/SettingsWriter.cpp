@@ -168,8 +168,6 @@ void SettingsFile::writeDocument(QString& text) {
     monitorDialogs_.writeXML(text);
   }
   settingsLock.unlock();
-  // The flows need no lock: they are edited only on the thread that saves
-  // (the window's while it is open, to which a worker sends its save).
   text += QStringLiteral("<custommetadatas>\n") + QString::fromUtf8(fields_.customXML()) +
           QStringLiteral("</custommetadatas>\n<templatelist>\n");
   for (const auto& definition : model_.filenameTemplates()) writeTemplateDefinition(text, *definition);
@@ -188,7 +186,14 @@ void SettingsFile::writeDocument(QString& text) {
   const std::vector<FlowGroup*> flows = model_.flows();
   if (!flows.empty()) {
     text += QStringLiteral("<groups>\n");
-    for (const FlowGroup* flow : flows) flow->writeXML(text, context);
+    for (const FlowGroup* flow : flows) {
+      // The window changes a flow's own attributes under the settings lock;
+      // its folders are the folder list's, whose lock is held.
+      settingsLock.lock();
+      flow->writeAttributes(text, context);
+      settingsLock.unlock();
+      flow->writeFolders(text, context);
+    }
     text += QStringLiteral("</groups>\n");
   }
   text += QStringLiteral("<virtualactions>\n");

@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "app/cipher/PasswordCipher.h"
 #include "model/flow/ActionNodeBase.h"
+#include "model/flow/FlowGroup.h"
 #include "model/files/ActiveFiles.h"
 #include "model/xml/CSave.h"
 #include "model/flow/FlowModel.h"
@@ -504,6 +505,29 @@ TEST(SettingsFile, SavingWhileAnotherThreadReadsTheModel) {
   done = true;
   reader.join();
   EXPECT_TRUE(testsupport::readFile(s.path("Vandrel.XML")).contains("maxfiles=\"1019\""));
+}
+
+// The window changes a flow's own attributes (its background picture) under
+// the settings lock while another thread saves: the save reads them under it
+// too, which ThreadSanitizer checks (scripts/sanitize tsan).
+TEST(SettingsFile, AFlowChangedUnderTheSettingsLockWhileItIsSaved) {
+  Settings s;
+  ASSERT_EQ(s.file.loadXMLData(goldenText()), settingsReadSettings);
+  ASSERT_FALSE(s.model.flows().empty());
+  FlowGroup& flow = *s.model.flows().front();
+  std::atomic<bool> done = false;
+  std::thread editor([&] {
+    for (int i = 0; !done; ++i) {
+      std::lock_guard lock(s.file.settingsLock());
+      flow.background = QStringLiteral("picture%1.png").arg(i % 2);
+      flow.stretchbackground = i % 2 == 0;
+    }
+  });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(s.file.saveSettings());
+  done = true;
+  editor.join();
+  const QByteArray saved = testsupport::readFile(s.path("Vandrel.XML"));
+  EXPECT_TRUE(saved.contains("background=\"picture0.png\"") || saved.contains("background=\"picture1.png\""));
 }
 
 // Stored passwords read with the key of a private key file, which stays named
