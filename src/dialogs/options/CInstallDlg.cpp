@@ -4,6 +4,7 @@
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionsRules.h"
+#include "dialogs/options/QuorvaneConnectWait.h"
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>
@@ -47,9 +48,13 @@ void CInstallDlg::onOK() {
   s.password = text(password).left(maxPassword);
   s.ftpusername = text(ftpUsername).left(maxUserName);
   s.ftppassword = text(ftpPassword).left(maxPassword);
-  if (!host_.sendConnect || !host_.sendConnect()) {
-    throwW("Vandrel could not be authenticated, please check the information you have entered");
-  }
+  if (host_.rebuildHttpSession) host_.rebuildHttpSession();
+  const std::optional<QuorvaneConnectReport> connect = connectUnderWait(host_);
+  // A cancelled wait keeps the dialog open without a word.
+  connectEnded_ = connect.has_value() || !host_.sendConnect;
+  if (connect && connect->authenticated) return;
+  if (connect && !connect->message.isEmpty()) host_.prompts->message(connect->message);
+  if (connectEnded_) throwW("Vandrel could not be authenticated, please check the information you have entered");
 }
 
 bool CInstallDlg::onCancel() { return host_.prompts->askYesNo(QStringLiteral("Exit from Vandrel?")); }
