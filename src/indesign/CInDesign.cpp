@@ -222,11 +222,29 @@ const IdApplication& CInDesign::application() const {
 pid_t CInDesign::processId() const { return processId_.load(); }
 
 void CInDesign::connect() {
-  process_.reset();
-  processId_ = -1;
-  process_ = std::make_unique<InDesignProcess>(environment_.launch);
-  processId_ = process_->pid();
+  dropProcess();
+  auto started = std::make_unique<InDesignProcess>(environment_.launch);
+  {
+    std::lock_guard guard(processLock_);
+    process_ = std::move(started);
+    processId_ = process_->pid();
+    // Ended while it started: its first call fails as a lost connection.
+    if (endRequested_) process_->kill();
+  }
   application_ = process_->application();
+}
+
+void CInDesign::dropProcess() {
+  std::unique_ptr<InDesignProcess> gone;
+  std::lock_guard guard(processLock_);
+  gone = std::move(process_);
+  processId_ = -1;
+}
+
+void CInDesign::endProcess() {
+  std::lock_guard guard(processLock_);
+  endRequested_ = true;
+  if (process_) process_->kill();
 }
 
 void CInDesign::CreateInstance() {
@@ -250,8 +268,7 @@ void CInDesign::CreateInstance() {
   if (process_) {
     debugLog("CInDesign::CreateInstance indesign is running but cannot be initiated %x, trying to terminate indesign process",
              startResult);
-    process_.reset();
-    processId_ = -1;
+    dropProcess();
     debugLog("CInDesign::CreateInstance indesign terminated, trying to restart indesign again");
   }
   try {
@@ -261,8 +278,7 @@ void CInDesign::CreateInstance() {
   } catch (const InDesignError& e) {
     startResult = e.code();
     application_.reset();
-    process_.reset();
-    processId_ = -1;
+    dropProcess();
     throwFail("Could not init InDesign %x", startResult);
   }
 }
@@ -308,8 +324,7 @@ void CInDesign::restartApp() {
     debugLog("CInDesign::restartApp indesign is running and will be terminated");
     process_->terminate();
     debugLog("CInDesign::restartApp indesign terminated, waiting for process to disappear");
-    process_.reset();
-    processId_ = -1;
+    dropProcess();
   }
   CreateInstance();
 }
@@ -322,8 +337,7 @@ bool CInDesign::recoverFrom(const InDesignError& error) {
     for (const auto& document : documents) document->forget();
   }
   application_.reset();
-  process_.reset();
-  processId_ = -1;
+  dropProcess();
   return true;
 }
 

@@ -95,6 +95,10 @@ class CInDesign : public CVandrelThread {
   QStringList getPdfPresets();
   // Closes, ends the application process by its id, connects again.
   void restartApp() override;
+  // From another thread (a cancelled test): kills the application's process
+  // at once, and every one started after, so the call waiting on it fails
+  // as a lost connection. A start under way ends within its own time limit.
+  void endProcess();
   // After an InDesign error: a lost connection (a call over its time limit,
   // an application that went away) ends the process so the next call starts
   // a new one. True when it did.
@@ -143,8 +147,15 @@ class CInDesign : public CVandrelThread {
   void prepareApplication();
 
   InDesignEnvironment environment_;
+  // Drops the process (which ends it) under processLock_.
+  void dropProcess();
+
+  // Set and dropped by the worker's thread under processLock_, which
+  // endProcess takes to reach it from another.
+  std::mutex processLock_;
   std::unique_ptr<indesign::InDesignProcess> process_;
-  // The process's id for other threads (process_ belongs to the worker's thread); -1 without one.
+  bool endRequested_ = false;  // under processLock_
+  // The process's id for other threads; -1 without one.
   std::atomic<pid_t> processId_{-1};
   std::optional<indesign::IdApplication> application_;
   platform::Event projectsEvent_;

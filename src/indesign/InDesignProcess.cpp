@@ -97,4 +97,6 @@ void InDesignProcess::terminate() {
   if (child_->endGroup(SIGKILL)) child_->waitForEnd();
 }
 
+void InDesignProcess::kill() { child_->endGroup(SIGKILL); }
+
 }  // namespace indesign

@@ -59,6 +59,8 @@ class InDesignProcess {
   const std::shared_ptr<InDesignConnection>& connection() const { return connection_; }
   // Kills the child (SIGKILL to its group) and waits until it is reaped.
   void terminate();
+  // Kills the child's group without waiting; safe from another thread.
+  void kill();
 
  private:
   QString socketFolder_;

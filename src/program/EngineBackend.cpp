@@ -336,11 +336,11 @@ void EngineBackend::sendTestSms(const QStringList& recipients, const QString& te
   client->sms().sendSMS(true, cancel);
 }
 
-int EngineBackend::sendQueuedSms() {
+int EngineBackend::sendQueuedSms(const std::stop_token& cancel) {
   VandrelEngine* engine = loadedEngine();
   QuorvaneClient* client = engine ? engine->quorvane() : nullptr;
   if (!client) throwW("The SMS gateway is not available");
-  return client->sms().sendSMS(true);
+  return client->sms().sendSMS(true, cancel);
 }
 
 std::shared_ptr<MailEnvironment> EngineBackend::mailEnvironment() {
@@ -355,9 +355,9 @@ std::shared_ptr<AlertSoundPlayer> EngineBackend::soundPlayer() {
   return engine ? engine->soundPlayer() : nullptr;
 }
 
-bool EngineBackend::connectQuorvane() {
+QuorvaneConnectReport EngineBackend::connectQuorvane(const std::stop_token& cancel) {
   VandrelEngine* engine = loadedEngine();
-  return engine && engine->connectQuorvane();
+  return engine ? engine->connectQuorvane(cancel) : QuorvaneConnectReport{};
 }
 
 void EngineBackend::refreshQuorvaneEndpoint() {

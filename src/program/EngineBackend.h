@@ -64,12 +64,12 @@ class EngineBackend final : public FrameBackend {
   QString userIconsFolder() override;
   QString projectsFile() override;
   void sendTestSms(const QStringList& recipients, const QString& text, const std::stop_token& cancel) override;
-  int sendQueuedSms() override;
+  int sendQueuedSms(const std::stop_token& cancel) override;
   std::shared_ptr<MailEnvironment> mailEnvironment() override;
   std::shared_ptr<AlertSoundPlayer> soundPlayer() override;
   std::shared_ptr<const PitstopResources> pitstopResources() override;
   std::shared_ptr<CPhotoShop> photoshopWorker() override;
-  bool connectQuorvane() override;
+  QuorvaneConnectReport connectQuorvane(const std::stop_token& cancel) override;
   void refreshQuorvaneEndpoint() override;
   void applySettings() override;
 

@@ -13,6 +13,7 @@
 #include "support/PeerProcess.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
+#include "WaitWindowRunner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -224,7 +225,8 @@ TEST_F(AlertPage, TestButtonsSendThroughTheAlertServices) {
   QueuedAlertMails outbox;
   dialogs::AlertPageServices s = services();
   s.alerts = std::make_shared<FolderAlertSender>(model, defaults(), outbox, &gateway, 5);
-  s.sendQueuedSms = [&gateway] { return gateway.sendSMS(true); };
+  s.sendQueuedSms = [&gateway](const std::stop_token& cancel) { return gateway.sendSMS(true, cancel); };
+  s.runDialog = testsupport::runWaitToItsEnd;
   CAlertPage page(slot_, prompts_, s);
   page.onInit();
   typeNumbers(page, QStringLiteral("+4512345678"));

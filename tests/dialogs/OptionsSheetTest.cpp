@@ -16,6 +16,7 @@
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
+#include "WaitWindowRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,9 +36,9 @@ struct OptionsFixture : ::testing::Test {
     settings.tempfolder = temp.path() + u'/';
     host.settings = &settings;
     host.prompts = &prompts;
-    host.sendConnect = [this] {
+    host.sendConnect = [this](const std::stop_token&) {
       ++connects;
-      return accepted;
+      return QuorvaneConnectReport{accepted, accepted ? QString() : refusalText};
     };
     host.setAutostart = [this](int mode) {
       autostartCalls << mode;
@@ -67,6 +68,7 @@ struct OptionsFixture : ::testing::Test {
   OptionsHost host;
   int connects = 0;
   bool accepted = true;
+  QString refusalText = QStringLiteral("Username, Password and folder combination is NOT correct");
   QList<int> autostartCalls;
 };
 
@@ -344,6 +346,7 @@ TEST(OptionsRules, FolderTexts) {
 }
 
 TEST_F(OptionsFixture, AChangedAccountSendsConnectWhenTheServerPageIsLeftAndAgainOnOk) {
+  host.runDialog = testsupport::runWaitToItsEnd;
   {
     COptionServerPage sheet(host);
     sheet.begin();
@@ -362,6 +365,7 @@ TEST_F(OptionsFixture, AChangedAccountSendsConnectWhenTheServerPageIsLeftAndAgai
 }
 
 TEST_F(OptionsFixture, TheServerPageStaysOnARefusedAccountOrTooSmallPackages) {
+  host.runDialog = testsupport::runWaitToItsEnd;
   COptionServerPage sheet(host);
   sheet.begin();
   sheet.setText(COptionServerPage::maxPackageSize, QStringLiteral("12"));
@@ -372,11 +376,13 @@ TEST_F(OptionsFixture, TheServerPageStaysOnARefusedAccountOrTooSmallPackages) {
   sheet.setText(COptionServerPage::username, QStringLiteral("operator"));
   accepted = false;
   EXPECT_FALSE(sheet.activate(1));
-  EXPECT_EQ(prompts.messages.value(1), QStringLiteral("Quorvane username/password was not authenticated!"));
+  // The client's message first, shown here since the client ran on the wait window's worker.
+  EXPECT_EQ(prompts.messages.mid(1), QStringList({refusalText, QStringLiteral("Quorvane username/password was not authenticated!")}));
   EXPECT_EQ(settings.username, QStringLiteral("operator"));
 }
 
 TEST_F(OptionsFixture, TheInstallDialogStoresFirstAndClosesOnlyWhenAccepted) {
+  host.runDialog = testsupport::runWaitToItsEnd;
   CInstallDlg dialog(host);
   dialog.onInit();
   dialog.setText(CInstallDlg::folder, QStringLiteral("abc"));
@@ -397,7 +403,8 @@ TEST_F(OptionsFixture, TheInstallDialogStoresFirstAndClosesOnlyWhenAccepted) {
   prompts.yesNo = {false, true};
   EXPECT_FALSE(dialog.onCancel());
   EXPECT_TRUE(dialog.onCancel());
-  EXPECT_EQ(prompts.messages.value(0), QStringLiteral("Exit from Vandrel?"));
+  EXPECT_EQ(prompts.messages.value(0), refusalText) << "the client's message, shown by the dialog";
+  EXPECT_EQ(prompts.messages.value(1), QStringLiteral("Exit from Vandrel?"));
 }
 
 void writeFile(const QString& path, qint64 size) {

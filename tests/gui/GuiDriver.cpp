@@ -596,6 +596,10 @@ void GuiDriver::run(const QStringList& command) {
     expect(eventuallyWithEvents([&] { return QFile::exists(path(command[1])); }));
   } else if (verb == QLatin1String("waitgone")) {
     expect(eventuallyWithEvents([&] { return !QFile::exists(path(command[1])); }));
+  } else if (verb == QLatin1String("waitfor")) {
+    const auto condition = conditions_.find(command.value(1));
+    if (condition == conditions_.end()) throw std::runtime_error("GUI driver: no condition " + command.value(1).toStdString());
+    expect(eventuallyWithEvents(condition->second, 20'000));
   } else if (verb == QLatin1String("waitstopped")) {
     expect(eventuallyWithEvents([this] { return !frame_->stopPending() && !backend_.schedulerRunning(); }));
   } else if (verb == QLatin1String("expectwindow")) {

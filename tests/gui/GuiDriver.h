@@ -9,6 +9,8 @@
 //   dropsized <name> <megabytes>            the same with that many megabytes of data
 //   waitfile <path> | waitgone <path>       until a file (relative to the program folder) exists / is gone
 //   waitstopped                             until a stop of processing has completed
+//   waitfor <name>                          until the test's condition of that name holds (20 s),
+//                                           the event loop running meanwhile (also while a dialog is open)
 //   waitpane <pane> <text>                  until a status bar pane shows the text
 //   menu <id>                               a command of the menu bar (absent items fail)
 //   flowmenu tree|tab <flow> <id>           the command of a flow's menu on the flow tree or tab strip
@@ -65,6 +67,8 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 
 class VandrelEngine;
@@ -91,6 +95,8 @@ class GuiDriver final : public dialogs::DialogRunner {
   void playWith(const QString& script, const std::function<void()>& open);
   const QStringList& boxes() const { return boxes_; }
   testsupport::ScriptedPrompts& prompts() { return prompts_; }
+  // A condition "waitfor <name>" waits for (a peer's state the script cannot see).
+  void addCondition(const QString& name, std::function<bool()> condition) { conditions_[name] = std::move(condition); }
 
   // The window's dialog runner: plays the script's next lines on the dialog.
   int run(QDialog& dialog) override;
@@ -113,6 +119,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   QStringList boxes_;
   testsupport::ScriptedPrompts prompts_;
   std::deque<QString> pending_;
+  std::map<QString, std::function<bool()>> conditions_;
   int nextFlowCommand_ = 0;
   std::vector<QDialog*> dialogs_;
   QByteArray settingsAtStart_;

@@ -4,6 +4,7 @@
 // folder and Vandrel.XML, Cancel changes nothing, Open EML files processes
 // real mails into the folder, and the sheets' pictures are taken.
 #include "GuiDriver.h"
+#include "WaitWindowWatch.h"
 
 #include "controls/DiagramItems.h"
 #include "dialogs/CToolTipSheetPage.h"
@@ -16,9 +17,13 @@
 #include "model/flow/FolderNode.h"
 #include "model/settings/MailSettings.h"
 #include "model/settings/RootSettings.h"
+#include "platform/IniProfile.h"
+#include "support/PeerProcess.h"
+#include "support/QuorvaneFake.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,6 +169,54 @@ TEST_F(MailDialogs, TheAlertPageRefusesABadSmsNumberAndStoresAGoodOne) {
   EXPECT_EQ(firstFolder().alerts[alertSms].options, 5U);
   playFolderSheet(QStringLiteral("page Alert\nchoose 1191 Custom text\ncancel\nsamexml\n"));
   EXPECT_EQ(firstFolder().alerts[alertSms].options, 5U) << "Cancel on the page stores nothing";
+}
+
+// The Alert page's SMS Test sends through the gateway under a wait window:
+// while a gateway that accepts and never answers holds the send, the
+// windows keep answering, and Cancel ends the wait at once (the gateway's
+// time-out is twenty seconds) and shows nothing.
+TEST(MailDialogsSms, TheAlertPagesSmsTestWaitsUnderAWindowWhoseCancelEndsTheWait) {
+  testsupport::FakeService quorvane;
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  testsupport::QuorvaneFlowSettings flow;
+  flow.port = quorvane.port();
+  flow.definition = "<template name=\"All files\" id=\"1\" extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"/>";
+  testsupport::writeFile(QDir(home).filePath(QStringLiteral("Vandrel.XML")), testsupport::quorvaneSettingsFile(home, flow));
+  platform::IniProfile ini(QDir(home).filePath(QStringLiteral("Vandrel.ini")));
+  ini.writeString(QStringLiteral("Settings"), QStringLiteral("smsgatewayhost"), QStringLiteral("127.0.0.1"));
+  ini.writeInt(QStringLiteral("Settings"), QStringLiteral("smsgatewayport"), silent.port());
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  RootSettings& settings = *driver.backend().rootSettings();
+  settings.alertsmsusername = QStringLiteral("gateway");
+  settings.alertsmspassword = QStringLiteral("secret");
+  FolderNode& first = *driver.backend().flowModel()->folders().front();
+  const controls::DiagramBox* box = driver.frame().flowView().boxOf(&first);
+  ASSERT_TRUE(box);
+  driver.addCondition(QStringLiteral("accepted"), [&silent] { return silent.output().contains(QStringLiteral("ACCEPTED")); });
+  const guitest::WaitWindowWatch watch(QStringLiteral("Test SMS"));
+  QElapsedTimer waited;
+  waited.start();
+  driver.play(QStringLiteral("diagrammenu %1 %2 32841\n"
+                             "page Alert\n"
+                             "choose 1191 Custom to\n"
+                             "set 1193 +4512345678\n"
+                             "press 1278\n"
+                             "expectcaption Test SMS\n"
+                             "waittext 1000 Sending the SMS to 4512345678\n"
+                             "waitfor accepted\n"
+                             "shot wait-alert-sms\n"
+                             "cancel\n"
+                             "cancel\n")
+                  .arg(box->bounds().center().x())
+                  .arg(box->bounds().center().y()));
+  EXPECT_LT(waited.elapsed(), 15'000) << "Cancel ends the wait";
+  EXPECT_GT(watch.turns(), 0) << "the event loop ran while the send waited";
+  EXPECT_TRUE(driver.prompts().messages.isEmpty()) << driver.prompts().messages.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(OptionsApplyDriver, TheBackupPagesCheckLooksAtTheFolderJustChosen) {
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   driver.prompts().answers.push_back(backup.path());
-  driver.play(QStringLiteral("menu 32868\npage Backup\ncheck 1227 1\npress 1031\ncheck 1308 1\nok\n"));
+  driver.play(QStringLiteral("menu 32868\npage Backup\ncheck 1227 1\npress 1031\ncheck 1308 1\nok\nwaitclosed\n"));
   EXPECT_FALSE(driver.prompts().messages.join(u'|').contains(QStringLiteral("Could not access backup folder")))
       << driver.prompts().messages.join(u'|').toStdString();
   EXPECT_EQ(driver.engine()->services().waitFiles.settings().backupFolder, backup.path() + u'/');

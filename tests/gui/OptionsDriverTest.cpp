@@ -4,6 +4,7 @@
 // as it was, and a changed password sends CONNECT to the local Quorvane
 // fake when the Server page is left and once more on OK.
 #include "GuiDriver.h"
+#include "WaitWindowWatch.h"
 
 #include "app/cipher/PasswordCipher.h"
 #include "engine/EngineServices.h"
@@ -117,10 +118,45 @@ TEST(OptionsDriver, TheEditPagesTestWritesTheExtractionLogOfADocument) {
   const QString log = QDir(work.path()).filePath(QStringLiteral("tested.log"));
   testsupport::writeFile(document, testsupport::twoPageInDesignDocument());
   driver.prompts().answers = {document, log};
-  // Closing the sheet waits for the test's thread.
-  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1005\ncancel\n"));
+  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1005\nwaitclosed\ncancel\n"));
   const QString text = QString::fromUtf8(testsupport::readFile(log));
   EXPECT_TRUE(text.contains(QStringLiteral("Document has 2 pages"))) << text.toStdString();
+}
+
+// The Test waits under a window: while InDesign never answers the opening
+// of the document, the windows keep answering, and Cancel ends InDesign and
+// with it the wait at once (a call's limit is two minutes); the log says the
+// test was cut off.
+TEST(OptionsDriver, TheEditPagesTestWaitsUnderAWindowWhoseCancelEndsInDesign) {
+  QTemporaryDir folder, work;
+  const QString home = guitest::demoHome(folder);
+  const QString faults = QDir(work.path()).filePath(QStringLiteral("faults"));
+  testsupport::writeFile(faults, "hang-open\n");
+  // The stand-in as the window starts it, with the fault switches added.
+  const QString hanging = QDir(work.path()).filePath(QStringLiteral("indesign"));
+  testsupport::writeFile(hanging, QStringLiteral("#!/bin/sh\nexec '%1' --faults '%2' \"$@\"\n")
+                                      .arg(testsupport::binaryDir() + QStringLiteral("/src/vandrel-indesign-standin"), faults)
+                                      .toUtf8());
+  QFile(hanging).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  gui::FrameStart start;
+  start.inDesignStandin = hanging;
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"), start);
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString document = QDir(work.path()).filePath(QStringLiteral("tested.indd"));
+  const QString log = QDir(work.path()).filePath(QStringLiteral("tested.log"));
+  testsupport::writeFile(document, testsupport::twoPageInDesignDocument());
+  driver.prompts().answers = {document, log};
+  const guitest::WaitWindowWatch watch(QStringLiteral("Test"));
+  driver.addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 25; });
+  QElapsedTimer waited;
+  waited.start();
+  driver.play(QStringLiteral("menu 32868\npage Edit\npress 1005\nexpectcaption Test\n"
+                             "waittext 1000 Testing tested.indd in InDesign\nwaitfor answered\nexpectcaption Test\n"
+                             "shot wait-indesign-test\ncancel\nexpectcaption Options\ncancel\n"));
+  EXPECT_LT(waited.elapsed(), 20'000) << "Cancel ends the wait";
+  const QString text = QString::fromUtf8(testsupport::readFile(log));
+  EXPECT_TRUE(text.contains(QStringLiteral("Indesign error"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("Document has"))) << text.toStdString();
 }
 
 TEST(OptionsDriver, TheFailFoldersListChangesAFolderInEveryTemplate) {
@@ -308,12 +344,56 @@ TEST_F(OptionsQuorvane, AChangedPasswordSendsConnectWhenLeftAndOnOkAnUnchangedPa
   const int atStart = connects();
   driver.play(QStringLiteral("menu 32868\npage FTP\nok\n"));
   EXPECT_EQ(connects(), atStart);
-  driver.play(QStringLiteral("menu 32868\nset 1004 changed\npage FTP\ncancel\n"));
+  driver.play(QStringLiteral("menu 32868\nset 1004 changed\npage FTP\nwaitclosed\ncancel\n"));
   EXPECT_EQ(connects(), atStart + 1);
-  driver.play(QStringLiteral("menu 32868\nset 1004 again\npage FTP\nok\n"));
+  driver.play(QStringLiteral("menu 32868\nset 1004 again\npage FTP\nwaitclosed\nok\nwaitclosed\n"));
   EXPECT_EQ(connects(), atStart + 3);
   const QList<QJsonObject> posts = fake_.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"));
   EXPECT_EQ(testsupport::FakeService::query(posts.last(), QStringLiteral("password")), QStringLiteral("again"));
 }
+
+struct ConnectWaitCase {
+  const char* name;
+  const char* opening;  // opens the dialog, points it at the silent server (%1) and sends CONNECT
+  const char* closing;  // after the wait's Cancel: the dialog is still open
+};
+
+class OptionsConnectWait : public OptionsQuorvane, public ::testing::WithParamInterface<ConnectWaitCase> {};
+
+// CONNECT to a server that accepts and never answers waits under a window:
+// the windows keep answering, and Cancel ends the wait at once (the reply
+// time-out is two minutes), keeps the dialog open and says nothing.
+TEST_P(OptionsConnectWait, WaitsUnderAWindowWhoseCancelEndsTheWaitAndKeepsTheDialog) {
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  guitest::GuiDriver driver(home_, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.backend().rootSettings()->httpTimeOuts.receive = 120;
+  driver.backend().rootSettings()->httpTimeOuts.send = 120;
+  driver.prompts().yesNo = {true};
+  driver.addCondition(QStringLiteral("accepted"), [&silent] { return silent.output().contains(QStringLiteral("ACCEPTED")); });
+  const guitest::WaitWindowWatch watch(QStringLiteral("Connect to Quorvane"));
+  QElapsedTimer waited;
+  waited.start();
+  driver.play(QString::fromLatin1(GetParam().opening).arg(silent.port()) +
+              QStringLiteral("expectcaption Connect to Quorvane\nwaittext 1000 Connecting to 127.0.0.1:%1\n"
+                             "waitfor accepted\nshot wait-connect-%2\ncancel\n")
+                  .arg(silent.port())
+                  .arg(QString::fromLatin1(GetParam().name)) +
+              QString::fromLatin1(GetParam().closing));
+  EXPECT_LT(waited.elapsed(), 20'000) << "Cancel ends the wait";
+  EXPECT_GT(watch.turns(), 0) << "the event loop ran during the wait";
+  QStringList messages = driver.prompts().messages;
+  messages.removeAll(QStringLiteral("Exit from Vandrel?"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionsConnectWait,
+    ::testing::Values(ConnectWaitCase{"server", "menu 32868\nset 1088 %1\nset 1004 changed\npage FTP\n",
+                                      "expectcaption Options\ncancel\n"},
+                      ConnectWaitCase{"install", "menu 32990\nset 1088 %1\nok\n", "expectcaption Install\ncancel\n"}),
+    [](const ::testing::TestParamInfo<ConnectWaitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -190,8 +190,9 @@ TEST(ToolsDriver, AFirstStartWithoutQuorvaneHostLeavesTheWindowWorkingWithTheGui
 }
 
 // The guide's "Connect to Quorvane..." runs the Install dialog with its
-// check: an account Quorvane does not accept (a wrong port) keeps the dialog
-// open with its message, the mended one closes it.
+// check, under the wait window: an account Quorvane does not accept (a
+// wrong port) keeps the dialog open with the client's message and its own,
+// the mended one closes it.
 TEST(ToolsDriver, TheGuideConnectsQuorvaneThroughTheInstallDialogsCheck) {
   testsupport::FakeService fake;
   QTemporaryDir folder;
@@ -205,9 +206,12 @@ TEST(ToolsDriver, TheGuideConnectsQuorvaneThroughTheInstallDialogsCheck) {
                              "set 1003 printshop\n"
                              "set 1004 secret\n"
                              "ok\n"
+                             "waitclosed\n"
+                             "expectbox Could not check Quorvane username/password\n"
                              "expectbox Vandrel could not be authenticated, please check the information you have entered\n"
                              "set 1088 %1\n"
-                             "ok\n")
+                             "ok\n"
+                             "waitclosed\n")
                   .arg(fake.port()));
   int connects = 0;
   for (const QJsonObject& post : fake.requestsTo(QStringLiteral("default.rez"), QStringLiteral("POST"))) {

@@ -1,9 +1,11 @@
 // The operator's checks of the waiting files in the real window over the
 // real engine: the Check button of a folder's Advanced page offers to drop
 // the older of two waiting files of one item, and the Backup page's Check
-// button reports a waiting file whose temporary copy is gone. Cancel of
-// either sheet leaves Vandrel.XML as it was.
+// button reports a waiting file whose temporary copy is gone, checking on a
+// worker under a wait window. Cancel of either sheet leaves Vandrel.XML as
+// it was.
 #include "GuiDriver.h"
+#include "WaitWindowWatch.h"
 
 #include "controls/DiagramItems.h"
 #include "engine/EngineServices.h"
@@ -110,6 +112,7 @@ TEST_F(WaitFileChecks, TheBackupPagesCheckReportsAndDropsAWaitingFileWithoutItsC
   driver_->play(QStringLiteral("menu 32868\n"
                                "page Backup\n"
                                "press 1074\n"
+                               "waitclosed\n"
                                "cancel\n"
                                "samexml\n"));
   const QString expected = QStringLiteral(
@@ -119,6 +122,37 @@ TEST_F(WaitFileChecks, TheBackupPagesCheckReportsAndDropsAWaitingFileWithoutItsC
                                .arg(in_->path(), temp(QStringLiteral("SPR2.pdf")));
   EXPECT_TRUE(driver_->prompts().messages.contains(expected)) << driver_->prompts().messages.join(u'|').toStdString();
   EXPECT_EQ(names(), QStringList{QStringLiteral("SPR1.pdf")});
+}
+
+// The Backup page's check waits under a window of its own: while the list
+// of waiting files is held elsewhere (here by the test, on the window's
+// thread), the check's worker waits for it, the windows keep answering,
+// and the check reports once the list is free.
+TEST_F(WaitFileChecks, TheBackupPagesCheckWaitsOnItsWorkerWhileTheWindowsAnswer) {
+  addWaiting(QStringLiteral("SPR2.pdf"), QStringLiteral("2"), 2, false);
+  std::unique_lock held(waiting().mutex());
+  const QString caption = QStringLiteral("Check files waiting for statuscode");
+  const guitest::WaitWindowWatch watch(caption);
+  driver_->addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
+  driver_->addCondition(QStringLiteral("released"), [&held] {
+    if (held.owns_lock()) held.unlock();
+    return true;
+  });
+  driver_->play(QStringLiteral("menu 32868\n"
+                               "page Backup\n"
+                               "press 1074\n"
+                               "expectcaption %1\n"
+                               "waittext 1000 Checking the files waiting for statuscode and their backup copies\n"
+                               "waitfor answered\n"
+                               "expectcaption %1\n"
+                               "shot wait-backup-check\n"
+                               "waitfor released\n"
+                               "waitclosed\n"
+                               "cancel\n")
+                    .arg(caption));
+  EXPECT_FALSE(shown(QStringLiteral("1 files are in backup queue")).isEmpty())
+      << driver_->prompts().messages.join(u'|').toStdString();
+  EXPECT_TRUE(names().isEmpty());
 }
 
 }  // namespace

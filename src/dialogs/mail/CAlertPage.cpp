@@ -1,6 +1,7 @@
 #include "dialogs/mail/CAlertPage.h"
 
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "engine/AlertSoundPlayer.h"
 #include "model/flow/FolderNode.h"
@@ -84,7 +85,25 @@ void CAlertPage::testAlert(int kind, const AlertModeControls& controls) {
   test.init(kind);
   controls.take(test);
   raiseAlertWith(test, *services_.alerts, nullptr);
-  if (kind == alertSms && services_.sendQueuedSms) services_.sendQueuedSms();
+  if (kind != alertSms) return;
+  QStringList recipients;
+  test.addRecipients(recipients, services_.defaults);
+  sendSmsUnderWait(recipients);
+}
+
+void CAlertPage::sendSmsUnderWait(const QStringList& recipients) {
+  if (!services_.sendQueuedSms || !services_.runDialog) return;
+  CWaitDlg wait(QStringLiteral("Test SMS"), QStringLiteral("Sending the SMS to %1").arg(recipients.join(QStringLiteral(", "))),
+                [send = services_.sendQueuedSms](const DialogWork& work) {
+                  try {
+                    send(work.stopToken());
+                    return QString();
+                  } catch (const CWException& error) {
+                    return error.message();
+                  }
+                });
+  services_.runDialog(wait);
+  if (wait.report() && !wait.report()->isEmpty()) prompts_.message(*wait.report());
 }
 
 void CAlertPage::onCommand(int id) {

@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class AlertSoundPlayer;
 class FolderNode;
 
 namespace dialogs {
 
+class CToolTipDlg;
 class Prompts;
 
 // What the page's Test buttons reach, and the options' alert settings.
@@ -24,8 +26,11 @@ struct AlertPageServices {
   // Where a test alert goes (the engine's alert services); none: the
   // e-mail and SMS Tests are greyed.
   std::shared_ptr<FolderAlertServices> alerts;
-  // Sends the queued SMS messages at once; returns the number sent.
-  std::function<int()> sendQueuedSms;
+  // Sends the queued SMS messages at once; returns the number sent. Runs
+  // under the wait window, whose Cancel aborts the send through `cancel`.
+  std::function<int(const std::stop_token& cancel)> sendQueuedSms;
+  // Runs the wait window; none: the SMS Test queues only.
+  std::function<int(CToolTipDlg&)> runDialog;
   // The desktop program's audio output; none: the sound Test is greyed.
   std::shared_ptr<AlertSoundPlayer> sounds;
 };
@@ -53,6 +58,8 @@ class CAlertPage final : public CToolTipPage {
  private:
   // A record of the kind filled from the controls, raised at once.
   void testAlert(int kind, const AlertModeControls& controls);
+  // Sends the queue under the wait window; a failure is shown after it.
+  void sendSmsUnderWait(const QStringList& recipients);
 
   FolderNode* const& folder_;
   Prompts& prompts_;

@@ -5,8 +5,10 @@
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
+#include "dialogs/options/QuorvaneConnectWait.h"
 #include "model/settings/RootSettings.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -72,9 +74,13 @@ void CInstallDlg::onOK() {
   };
   take(serviceFields);
   take(ftpAccountFields);
-  if (!host_.sendConnect || !host_.sendConnect()) {
-    throwW("Vandrel could not be authenticated, please check the information you have entered");
-  }
+  if (host_.rebuildHttpSession) host_.rebuildHttpSession();
+  const std::optional<QuorvaneConnectReport> connect = connectUnderWait(host_);
+  // A cancelled wait keeps the dialog open without a word.
+  connectEnded_ = connect.has_value() || !host_.sendConnect;
+  if (connect && connect->authenticated) return;
+  if (connect && !connect->message.isEmpty()) host_.prompts->message(connect->message);
+  if (connectEnded_) throwW("Vandrel could not be authenticated, please check the information you have entered");
 }
 
 bool CInstallDlg::onCancel() { return host_.prompts->askYesNo(QStringLiteral("Exit from Vandrel?")); }

@@ -1,7 +1,8 @@
 // "Install" (449): the two accounts the program needs of Quorvane, the
 // service account (host, port, user name, password, folder) and the FTP
 // account (user name, password), stored at OK and checked at once by
-// CONNECT; the dialog closes only when Quorvane accepted the account.
+// CONNECT (under the wait window, whose Cancel keeps the dialog open); the
+// dialog closes only when Quorvane accepted the account.
 // "Install basic sample flow" asks the caller to import the sample flows
 // after an accepted OK. Cancel asks "Exit from Vandrel?" first. Run from the
 // Help menu and from the first-run guide.
@@ -22,6 +23,7 @@ class CInstallDlg final : public CToolTipDlg {
 
   void onInit() override;
   void onOK() override;
+  bool closesOnOk() const override { return connectEnded_; }
   bool onCancel() override;
 
   // After IDOK: the operator asked for the sample flows.
@@ -29,6 +31,8 @@ class CInstallDlg final : public CToolTipDlg {
 
  private:
   OptionsHost host_;
+  // False after OK while the operator cancelled the CONNECT's wait.
+  bool connectEnded_ = true;
 };
 
 }  // namespace dialogs

@@ -11,6 +11,7 @@
 #include "dialogs/options/OptionMiscPages.h"
 #include "dialogs/options/OptionTempPage.h"
 #include "dialogs/options/OptionsRules.h"
+#include "dialogs/options/QuorvaneConnectWait.h"
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>
@@ -130,15 +131,21 @@ bool COptionServerPage::onKillActive() {
   for (const OptionField& field : httpTimeOutFields) takeSetting(*this, s, field);
   s.quorvanefolder = serverFolderFromText(text(folder));
   if (host_.rebuildHttpSession) host_.rebuildHttpSession();
-  if (credentialsChanged_ && host_.sendConnect && !host_.sendConnect()) {
+  if (!credentialsChanged_ || !host_.sendConnect) return true;
+  // A cancelled wait keeps the page without a word, as a refusal keeps it.
+  const std::optional<QuorvaneConnectReport> connect = connectUnderWait(host_);
+  if (connect && connect->authenticated) return true;
+  if (connect) {
+    if (!connect->message.isEmpty()) host_.prompts->message(connect->message);
     host_.prompts->message(QStringLiteral("Quorvane username/password was not authenticated!"));
-    return false;
   }
-  return true;
+  return false;
 }
 
 void COptionServerPage::onOK() {
-  if (credentialsChanged_ && host_.sendConnect) host_.sendConnect();
+  if (!credentialsChanged_ || !host_.sendConnect) return;
+  const std::optional<QuorvaneConnectReport> connect = connectUnderWait(host_);
+  if (connect && !connect->message.isEmpty()) host_.prompts->message(connect->message);
 }
 
 QString COptionServerPage::getToolTipText(int controlId) const {

@@ -1,5 +1,6 @@
 #include "dialogs/options/OptionEditPage.h"
 
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionFields.h"
@@ -85,18 +86,14 @@ COptionEditPage::COptionEditPage(const OptionsHost& host)
                     {macPaths, ControlKind::cellTable, QStringLiteral("Mac Path\tPC Path")},
                     {newPath, ControlKind::button, QStringLiteral("New")},
                     {deletePath, ControlKind::button, QStringLiteral("Delete")}}),
-      host_(host), test_({{},
-                          [this](bool) {
-                            setEnabled(test, true);
-                            refreshForm();
-                          }}),
+      host_(host),
       scan_({[this](const QString& text) { showScanState(text); },
              [this](const QString& text) {
                showScanState(text);
                setEnabled(scanFolder, true);
                refreshForm();
              }}) {
-  setEnabled(test, bool(host.testInDesign));
+  setEnabled(test, host.testInDesign && host.runDialog);
   setEnabled(scanFolder, bool(host.scanFonts));
 }
 
@@ -180,7 +177,7 @@ void COptionEditPage::onCommand(int id) {
 }
 
 void COptionEditPage::startTest() {
-  if (test_.running() || !host_.testInDesign) return;
+  if (!host_.testInDesign || !host_.runDialog) return;
   const auto document =
       host_.prompts->chooseFile(QStringLiteral("InDesign document"), QStringLiteral("InDesign files (*.indd)"), false);
   if (!document || !QFileInfo::exists(*document)) return;
@@ -188,11 +185,12 @@ void COptionEditPage::startTest() {
   if (!log) return;
   QString logPath = *log;
   if (QFileInfo(logPath).suffix().isEmpty()) logPath += QStringLiteral(".log");
-  setEnabled(test, false);
-  test_.start([this, document = *document, logPath](const DialogWork&) {
-    host_.testInDesign(document, logPath);
-    return true;
-  });
+  CWaitDlg wait(QStringLiteral("Test"), QStringLiteral("Testing %1 in InDesign").arg(QFileInfo(*document).fileName()),
+                [this, document = *document, logPath](const DialogWork& work) {
+                  host_.testInDesign(document, logPath, work.stopToken());
+                  return QString();
+                });
+  host_.runDialog(wait);
 }
 
 void COptionEditPage::startScan() {

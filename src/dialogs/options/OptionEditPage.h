@@ -1,8 +1,8 @@
 // The Options sheet's "Edit" page (483): the InDesign worker's settings
 // (activation and font folders, memory limits, idle time, language ids, the
 // table that relinks Mac folders) and Test, which runs the extraction test
-// of a chosen document into a log file on a thread of the page, and Scan
-// Folder, which rebuilds the font library on another.
+// of a chosen document into a log file under a wait window, and Scan
+// Folder, which rebuilds the font library on a worker of the page.
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
@@ -18,8 +18,7 @@ class COptionEditPage final : public CToolTipPage {
                        maxMemory = 1185, maxPagedMemory = 1186, idleMinutes = 1187, test = 1005, languageIds = 1256,
                        macPaths = 1425, newPath = 32840, deletePath = 32842, scanFolder = 1390, scanState = 1391;
 
-  // Closing the page waits for a test that still runs (the InDesign
-  // stand-in has its own time limits) and stops a font scan.
+  // Closing the page stops a font scan.
   explicit COptionEditPage(const OptionsHost& host);
   void onInit() override;
   bool onKillActive() override;
@@ -32,9 +31,7 @@ class COptionEditPage final : public CToolTipPage {
   void showScanState(const QString& text);
 
   const OptionsHost& host_;
-  // Last: stopped before the fields they report into.
-  DialogWorker<bool> test_;
-  DialogWorker<QString> scan_;
+  DialogWorker<QString> scan_;  // last: stopped before the fields it reports into
 };
 
 }  // namespace dialogs

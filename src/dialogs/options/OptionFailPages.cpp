@@ -1,6 +1,7 @@
 #include "dialogs/options/OptionFailPages.h"
 
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/options/CFailFoldersDlg.h"
 #include "dialogs/options/OptionFields.h"
@@ -181,9 +182,54 @@ void COptionBackupPage::onCommand(int id) {
   }
 }
 
+namespace {
+
+QString backupReport(const waitFilesType::BackupCheck& check) {
+  if (check.report.isEmpty() && check.withoutBackup == 0) return {};
+  QString text = QStringLiteral("%1 files are in backup queue (ie. files waiting for statuscode not yet backed up) \n")
+                     .arg(check.withoutBackup);
+  if (check.errors > 0) {
+    text += QStringLiteral("%1 errors first errors (all errors are in Vandrel.log):\n").arg(check.errors);
+  }
+  return text + check.report;
+}
+
+}  // namespace
+
 void COptionBackupPage::runCheck() {
-  if (!host_.checkBackup) return;
-  const QString report = host_.checkBackup();
+  if (!host_.checkBackup || !host_.runDialog) return;
+  const QString caption = QStringLiteral("Check files waiting for statuscode");
+  // Written by the work before it reports; read only after the window
+  // closed on that report, which the worker's delivery orders after it.
+  std::optional<waitFilesType::BackupCheck> found;
+  CWaitDlg checking(caption, QStringLiteral("Checking the files waiting for statuscode and their backup copies"),
+                    [this, &found, copies = host_.settings->backupwaitfiles](const DialogWork& work) {
+                      found = host_.checkBackup(copies, work.stopToken());
+                      return QString();
+                    });
+  host_.runDialog(checking);
+  if (!checking.report()) return;
+  std::vector<QString> strays;
+  if (!found->strays.empty() &&
+      host_.prompts->askYesNo(QStringLiteral("Delete %1 files from backup folder that are not in Vandrels list with "
+                                             "files waiting for statuscode?")
+                                  .arg(found->strays.size()))) {
+    strays = found->strays;
+  }
+  if (host_.finishBackupCheck) {
+    if (strays.empty()) {
+      host_.finishBackupCheck({}, {});
+    } else {
+      CWaitDlg deleting(caption, QStringLiteral("Deleting %1 files from the backup folder").arg(strays.size()),
+                        [this, &strays](const DialogWork& work) {
+                          host_.finishBackupCheck(strays, work.stopToken());
+                          return QString();
+                        });
+      host_.runDialog(deleting);
+      if (!deleting.report()) return;
+    }
+  }
+  const QString report = backupReport(*found);
   if (!report.isEmpty()) host_.prompts->message(report);
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "dialogs/options/TempCleanup.h"
+#include "engine/quorvane/QuorvaneConnectReport.h"
+#include "model/quorvane/WaitFiles.h"
 #include "model/xml/ProxyType.h"
 
 #include <QString>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 class FlowModel;
 class FolderNode;
@@ -37,10 +40,11 @@ struct OptionsHost {
   // The program file, for the autostart entry.
   QString programPath;
 
-  // Sends CONNECT with the account now in the settings; true when Quorvane
-  // accepted it. Shows its own messages.
-  std::function<bool()> sendConnect;
-  // The HTTP session follows the proxy and time-outs now in the settings.
+  // Sends CONNECT with the account the client follows (rebuildHttpSession
+  // went first); runs under the wait window, whose Cancel stops it through
+  // `cancel`, and shows nothing itself: the report says what to tell.
+  std::function<QuorvaneConnectReport(const std::stop_token& cancel)> sendConnect;
+  // The HTTP session follows the account, proxy and time-outs now in the settings.
   std::function<void()> rebuildHttpSession;
   // The remote folder test: of one folder as typed, or of every remote folder.
   std::function<void(FolderNode&)> testFolder;
@@ -56,14 +60,19 @@ struct OptionsHost {
   // The backup settings changed: the lists are written at the next save and
   // the backup worker wakes.
   std::function<void()> backupChanged;
-  // Checks the backup copies of the waiting files; the report to show (empty: none).
-  std::function<QString()> checkBackup;
+  // The Backup page's check of the waiting files' temporary files (with
+  // `copies`, their backup copies too), run under the page's wait window,
+  // whose Cancel stops it through `stop`; what it found.
+  std::function<waitFilesType::BackupCheck(bool copies, const std::stop_token& stop)> checkBackup;
+  // Deletes the stray copies the operator let go (under the wait window when
+  // there are any) and wakes the backup worker.
+  std::function<void(const std::vector<QString>& strays, const std::stop_token& stop)> finishBackupCheck;
   // Connects the socket link with the settings; its result text. Runs under
   // the page's wait window, whose Cancel stops it through `cancel`.
   std::function<QString(const std::stop_token& cancel)> testSocketLink;
-  // The InDesign extraction test of a document into a log file; runs on a
-  // worker thread of the Edit page.
-  std::function<void(const QString& document, const QString& log)> testInDesign;
+  // The InDesign extraction test of a document into a log file; runs under
+  // the Edit page's wait window, whose Cancel ends it through `cancel`.
+  std::function<void(const QString& document, const QString& log, const std::stop_token& cancel)> testInDesign;
   // Rebuilds the InDesign font library from a folder: the number of fonts
   // found, none when `stop` ended it. Runs on a worker thread of the Edit page.
   std::function<std::optional<int>(const QString& folder, const std::atomic<bool>& stop,

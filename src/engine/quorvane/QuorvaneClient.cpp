@@ -89,7 +89,7 @@ void QuorvaneClient::setStatus(const QString& text) {
 CVandrelInternetSession& QuorvaneClient::session() {
   if (!session_) {
     session_ = std::make_unique<CVandrelInternetSession>(agentText(settings_), settings_.endpoint, [this] {
-      return runState_->processingRunning.load() || allowWhileStopped_.load();
+      return !connectCancelled_.load() && (runState_->processingRunning.load() || allowWhileStopped_.load());
     });
   }
   return *session_;
@@ -397,7 +397,7 @@ void QuorvaneClient::setPackageLimits(int maxPackageSize, int maxPackageFiles) {
   settings_.maxPackageFiles = maxPackageFiles;
 }
 
-bool QuorvaneClient::sendConnect() {
+QuorvaneConnectReport QuorvaneClient::connect(const std::stop_token& cancel) {
   setStatus(QStringLiteral("Authenticating Vandrel"));
   const QString message = platform::formatText(
       "<vandrel type=\"CONNECT\" build=\"%s\" computername=\"%s\" computerusername=\"%s\" folder=\"%s\"/>",
@@ -407,36 +407,48 @@ bool QuorvaneClient::sendConnect() {
   bool posted = false;
   {
     std::lock_guard request(requestLock_);
-    // The request must not be refused because processing is stopped; no
-    // global flag is touched for it.
-    allowWhileStopped_ = true;
-    postText(message, true, QStringLiteral("CONNECT"));
-    posted = lastPostReached_.load();
-    if (posted && authenticated_.load() && !settings_.superdebug) {
-      documents_.setProjectsLoaded(false);
-      setStatus(QStringLiteral("Getting projects.xml from Quorvane"));
-      getupdate(QString(), true);
-    } else if (!posted) {
-      setStatus(QStringLiteral("Error connecting to Quorvane"));
+    {
+      const std::stop_callback abort(cancel, [this] { connectCancelled_ = true; });
+      // The request must not be refused because processing is stopped; no
+      // global flag is touched for it.
+      allowWhileStopped_ = true;
+      postText(message, true, QStringLiteral("CONNECT"));
+      posted = lastPostReached_.load();
+      if (posted && authenticated_.load() && !settings_.superdebug) {
+        documents_.setProjectsLoaded(false);
+        setStatus(QStringLiteral("Getting projects.xml from Quorvane"));
+        getupdate(QString(), true);
+      } else if (!posted) {
+        setStatus(QStringLiteral("Error connecting to Quorvane"));
+      }
     }
+    connectCancelled_ = false;
     if (!wasRunning) {
       session_.reset();
       if (posted) connectionState_ = refused;
     }
     allowWhileStopped_ = false;
   }
-  if (authenticated_.load()) {
+  QuorvaneConnectReport report;
+  report.authenticated = authenticated_.load();
+  if (report.authenticated) {
     writelog("Quorvane Usename/Password authenticated");
     setStatus(QStringLiteral("Quorvane Usename/Password authenticated"));
   } else if (posted) {
-    writelog("Username, Password and folder combination is NOT correct");
-    setStatus(QStringLiteral("Username, Password and folder combination is NOT correct"));
-    MBOX("Username, Password and folder combination is NOT correct");
+    report.message = QStringLiteral("Username, Password and folder combination is NOT correct");
+    writelog("%s", report.message);
+    setStatus(report.message);
     connectionState_ = refused;
   } else {
-    MBOX("Could not check Quorvane username/password");
+    report.message = QStringLiteral("Could not check Quorvane username/password");
   }
-  return authenticated_.load();
+  return report;
+}
+
+bool QuorvaneClient::sendConnect() {
+  const QuorvaneConnectReport report = connect();
+  if (!report.message.isEmpty()) MBOX("%s", report.message);
+  return report.authenticated;
 }
 
 bool QuorvaneClient::postXMLFile(const QByteArray& data, int kind, QString& error, bool retry, bool* rejected) {

@@ -13,6 +13,7 @@
 #include "engine/quorvane/CVandrelInternetSession.h"
 #include "engine/quorvane/PackagesFolder.h"
 #include "engine/quorvane/QueuedPackages.h"
+#include "engine/quorvane/QuorvaneConnectReport.h"
 #include "engine/quorvane/SmsGateway.h"
 #include "model/settings/ModelServices.h"
 #include "model/quorvane/QuorvaneDocuments.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 class CPolling;
 class File;
@@ -102,7 +104,11 @@ class QuorvaneClient : public QuorvanePass {
   // Fetches updates and packages; `localFile` (a file of Incoming_Packages)
   // instead of Quorvane when given. False after a transfer failure.
   bool getupdate(const QString& localFile = {}, bool fromUpdate = true);
-  // Posts the CONNECT message and, once authenticated, gets the project list.
+  // Posts the CONNECT message and, once authenticated, gets the project list;
+  // tells the operator nothing (a dialog's wait window runs it on a worker).
+  // `cancel` aborts the request.
+  QuorvaneConnectReport connect(const std::stop_token& cancel = {});
+  // connect() with its message shown in a box; true when authenticated.
   bool sendConnect();
   // The account, host and proxy the operator changed: the next request
   // opens a new session with them.
@@ -161,6 +167,8 @@ class QuorvaneClient : public QuorvanePass {
   SmsGateway sms_;
   std::unique_ptr<CVandrelInternetSession> session_;
   std::atomic<bool> allowWhileStopped_{false};
+  // A cancelled CONNECT: its transfer ends at the next progress call.
+  std::atomic<bool> connectCancelled_{false};
   std::atomic<bool> authenticated_{false};
   // Set by a refusal, cleared by the next answer Quorvane understood.
   std::atomic<bool> loginRefused_{false};

@@ -424,9 +424,8 @@ void VandrelEngine::applySettings() {
   debugLog("settings applied to the running engine");
 }
 
-bool VandrelEngine::connectQuorvane() {
-  refreshQuorvaneEndpoint();
-  return quorvane_ && quorvane_->sendConnect();
+QuorvaneConnectReport VandrelEngine::connectQuorvane(const std::stop_token& cancel) {
+  return quorvane_ ? quorvane_->connect(cancel) : QuorvaneConnectReport{};
 }
 
 bool VandrelEngine::startProcessing() {

@@ -11,6 +11,7 @@
 #include "app/ProgramPaths.h"
 #include "engine/FolderAlertSender.h"
 #include "engine/processing/ProcessingSetup.h"
+#include "engine/quorvane/QuorvaneConnectReport.h"
 
 #include <QString>
 
@@ -82,8 +83,11 @@ class VandrelEngine {
   // The Quorvane client takes the account, host, proxy and time-outs now in
   // the settings (a client is made when there was none and a host is set).
   void refreshQuorvaneEndpoint();
-  // CONNECT with the account now in the settings; true when Quorvane accepted it.
-  bool connectQuorvane();
+  // CONNECT with the account the client follows (refreshQuorvaneEndpoint,
+  // on the window's thread, went first); runs on a wait window's worker:
+  // `cancel` aborts it. Not authenticated, without a message, when there is
+  // no client.
+  QuorvaneConnectReport connectQuorvane(const std::stop_token& cancel);
   // What an OK of the Options sheet changed reaches the running engine: the
   // settings are read again under their lock and every part that keeps a
   // copy takes the values that may change while the program runs (see

@@ -43,7 +43,8 @@ void CMainFrame::fillFolderMailHooks(dialogs::FolderDialogHooks& hooks) {
       services.smsAvailable = !settings->alertsmsusername.isEmpty() && !settings->alertsmspassword.isEmpty();
     }
     if (FlowModel* model = backend_.flowModel()) services.alerts = model->alertServices();
-    services.sendQueuedSms = [this] { return backend_.sendQueuedSms(); };
+    services.sendQueuedSms = [this](const std::stop_token& cancel) { return backend_.sendQueuedSms(cancel); };
+    services.runDialog = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
     services.sounds = backend_.soundPlayer();
   };
   hooks.fetchMailServices = [this](dialogs::FetchMailServices& services) {

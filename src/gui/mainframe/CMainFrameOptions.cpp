@@ -81,16 +81,6 @@ dialogs::TemporaryPathsInUse temporaryPathsInUse(FrameBackend& backend) {
   return paths;
 }
 
-QString backupReport(const waitFilesType::BackupCheck& check) {
-  if (check.report.isEmpty() && check.withoutBackup == 0) return {};
-  QString text = QStringLiteral("%1 files are in backup queue (ie. files waiting for statuscode not yet backed up) \n")
-                     .arg(check.withoutBackup);
-  if (check.errors > 0) {
-    text += QStringLiteral("%1 errors first errors (all errors are in Vandrel.log):\n").arg(check.errors);
-  }
-  return text + check.report;
-}
-
 }  // namespace
 
 dialogs::OptionsHost CMainFrame::optionsHost() {
@@ -102,7 +92,7 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
   host.uploadToDll = start_.uploadToDll;
   host.logEntriesAtStart = int(backend_.logCapacity());
   host.programPath = QCoreApplication::applicationFilePath();
-  host.sendConnect = [this] { return backend_.connectQuorvane(); };
+  host.sendConnect = [this](const std::stop_token& cancel) { return backend_.connectQuorvane(cancel); };
   host.rebuildHttpSession = [this] { backend_.refreshQuorvaneEndpoint(); };
   const auto ftpRoot = [this] {
     const RootSettings* settings = backend_.rootSettings();
@@ -130,8 +120,10 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
   InDesignEnvironment inDesign = inDesignEnvironmentFor(
       ProgramPaths::forFolder(start_.programFolder, host.programPath), profile_, nullptr);
   if (!start_.inDesignStandin.isEmpty()) inDesign.launch.program = start_.inDesignStandin;
-  host.testInDesign = [inDesign](const QString& document, const QString& log) {
+  host.testInDesign = [inDesign](const QString& document, const QString& log, const std::stop_token& cancel) {
     CInDesign worker(inDesign);
+    // Cancel ends the application, so the call waiting on it fails at once.
+    const std::stop_callback end(cancel, [&worker] { worker.endProcess(); });
     extractIndesignTest(worker, document, log);
     worker.Close();
   };
@@ -171,10 +163,12 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
       }
       backend_.waitingFiles()->setPending();
     };
-    host.checkBackup = [this] {
-      const bool copies = backend_.rootSettings() && backend_.rootSettings()->backupwaitfiles;
-      return backupReport(backend_.waitingFiles()->checkBackupFolder(
-          copies, [this](const QString& question) { return prompts_->askYesNo(question); }));
+    host.checkBackup = [waiting = backend_.waitingFiles()](bool copies, const std::stop_token& stop) {
+      return waiting->checkBackupFolder(copies, stop);
+    };
+    host.finishBackupCheck = [waiting = backend_.waitingFiles()](const std::vector<QString>& strays,
+                                                                 const std::stop_token& stop) {
+      waiting->finishBackupCheck(strays, stop);
     };
   }
   return host;

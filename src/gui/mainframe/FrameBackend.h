@@ -3,6 +3,7 @@
 // (EngineBackend); the window holds no engine object of its own.
 #pragma once
 
+#include "engine/quorvane/QuorvaneConnectReport.h"
 #include "model/files/FileStatus.h"
 
 #include <QStringList>
@@ -130,8 +131,9 @@ class FrameBackend {
   // Projects.XML of the program folder (the internal XSL style sheets).
   virtual QString projectsFile() { return {}; }
   // --- the Options sheet and the Install dialog (GUI thread, processing stopped) ---
-  // CONNECT with the account now in the settings; true when Quorvane accepted it.
-  virtual bool connectQuorvane() { return false; }
+  // CONNECT with the account the Quorvane client follows (after
+  // refreshQuorvaneEndpoint); on a wait window's worker: `cancel` aborts it.
+  virtual QuorvaneConnectReport connectQuorvane(const std::stop_token& /*cancel*/) { return {}; }
   // The Quorvane client follows the account, proxy and time-outs now in the settings.
   virtual void refreshQuorvaneEndpoint() {}
   // The running engine takes what the Options changed in the settings.
@@ -141,9 +143,10 @@ class FrameBackend {
   // send); throws a CWException when it fails.
   virtual void sendTestSms(const QStringList& /*recipients*/, const QString& /*text*/,
                            const std::stop_token& /*cancel*/) {}
-  // Sends the SMS queued so far now (the alert page's SMS Test); the number
-  // sent; throws a CWException when sending fails.
-  virtual int sendQueuedSms() { return 0; }
+  // Sends the SMS queued so far now (the alert page's SMS Test, on a wait
+  // window's worker: `cancel` aborts the send); the number sent; throws a
+  // CWException when sending fails.
+  virtual int sendQueuedSms(const std::stop_token& /*cancel*/) { return 0; }
   // What the mail workers share (the folder's Fetch Mail page and the
   // action's test mail); null before loading.
   virtual std::shared_ptr<MailEnvironment> mailEnvironment() { return {}; }

@@ -1,7 +1,8 @@
 // The operator's checks of the waiting files: older files of the same item
 // in one folder (the folder dialog's Check button), and the temporary files
 // and backup copies against the list (the options' check of the backup
-// folder). The dialogs ask their questions through the callbacks.
+// folder). The folder dialog asks its question through a callback; the
+// backup check runs on a worker and leaves its question to the page.
 #include "model/quorvane/WaitFiles.h"
 
 #include "app/Logs.h"
@@ -86,7 +87,7 @@ int waitFilesType::checkDuplicates(const FolderNode& folder, bool processingRuns
   return count;
 }
 
-waitFilesType::BackupCheck waitFilesType::checkBackupFolder(bool backupWaitFiles, const CleanUpQuestion& ask) {
+waitFilesType::BackupCheck waitFilesType::checkBackupFolder(bool backupWaitFiles, const std::stop_token& stop) {
   BackupCheck result;
   const WaitFilesSettings current = settings();
   const QString filesFolder = platform::joinPath(current.backupFolder, QStringLiteral("files"));
@@ -97,13 +98,15 @@ waitFilesType::BackupCheck waitFilesType::checkBackupFolder(bool backupWaitFiles
   }
   std::map<QString, qint64> listed;  // the files of the backup folder and their sizes
   if (checkBackups) {
-    for (QDirIterator it(filesFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(filesFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext() && !stop.stop_requested();) {
       const QFileInfo file(it.next());
       listed[file.filePath()] = file.size();
     }
   }
   // Every entry is checked, also after one was removed.
   for (WaitFile* entry : entries()) {
+    if (stop.stop_requested()) return result;
     QString problem;
     const QFileInfo temp(entry->tempPath);
     const bool tempMissing = !temp.isFile();
@@ -140,20 +143,19 @@ waitFilesType::BackupCheck waitFilesType::checkBackupFolder(bool backupWaitFiles
              entry->folder, entry->name, entry->tempPath,
              checkBackups ? platform::formatText(" backup file : %s", entry->getBackupPath()) : QString(), problem);
   }
-  if (checkBackups && !listed.empty() &&
-      ask(platform::formatText("Delete %i files from backup folder that are not in Vandrels list with files waiting for "
-                               "statuscode?",
-                               int(listed.size())))) {
-    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
-      QFile stray(it->first);
-      if (stray.remove()) {
-        writelog("Deleted %s during manual clean up of backup folder", it->first);
-      } else {
-        writelog("Error deleting file from backup folder during clean up %s: %s", it->first, stray.errorString());
-      }
-    }
-    removeEmptyFolders(filesFolder);
-  }
-  requestWaitFilesBackup();
+  for (const auto& stray : listed) result.strays.push_back(stray.first);
   return result;
+}
+
+void waitFilesType::finishBackupCheck(const std::vector<QString>& strays, const std::stop_token& stop) {
+  for (auto it = strays.rbegin(); it != strays.rend() && !stop.stop_requested(); ++it) {
+    QFile stray(*it);
+    if (stray.remove()) {
+      writelog("Deleted %s during manual clean up of backup folder", *it);
+    } else {
+      writelog("Error deleting file from backup folder during clean up %s: %s", *it, stray.errorString());
+    }
+  }
+  if (!strays.empty()) removeEmptyFolders(platform::joinPath(settings().backupFolder, QStringLiteral("files")));
+  requestWaitFilesBackup();
 }

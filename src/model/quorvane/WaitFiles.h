@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 class CSave;
@@ -171,18 +172,24 @@ class waitFilesType {
   using DuplicatesQuestion = std::function<bool(const QString& message, bool offerDelete)>;
   int checkDuplicates(const FolderNode& folder, bool processingRuns, const DuplicatesQuestion& ask);
 
-  // The options' check of the temporary files and backup copies: an entry
-  // whose temporary file is missing or of another size leaves the list; with
-  // `backupWaitFiles` each backup copy is compared (a missing or wrong one
-  // clears the entry's backed-up mark) and the copies no entry owns may be
-  // deleted when `ask` answers Yes. Wakes the backup worker at the end.
+  // The options' check of the temporary files and backup copies, on a wait
+  // window's worker: an entry whose temporary file is missing or of another
+  // size leaves the list; with `backupWaitFiles` each backup copy is
+  // compared (a missing or wrong one clears the entry's backed-up mark) and
+  // the copies no entry owns are listed. `stop` ends it early (its report is
+  // then incomplete). It asks nothing: the operator decides on the strays
+  // between the steps, and finishBackupCheck ends the check.
   struct BackupCheck {
     QString report;         // the problems, up to about 1,000 characters
     int errors = 0;
     int withoutBackup = 0;  // entries without a backup copy
+    std::vector<QString> strays;  // the copies of the backup folder no entry owns, sorted
   };
-  using CleanUpQuestion = std::function<bool(const QString& question)>;
-  BackupCheck checkBackupFolder(bool backupWaitFiles, const CleanUpQuestion& ask);
+  BackupCheck checkBackupFolder(bool backupWaitFiles, const std::stop_token& stop = {});
+  // Deletes the strays the operator let go (none when he said No; `stop`
+  // ends the deleting) and the folders they leave empty, and wakes the
+  // backup worker.
+  void finishBackupCheck(const std::vector<QString>& strays, const std::stop_token& stop = {});
 
  private:
   std::size_t sortedPlace(const QString& projectCode, const QString& name, const QString& folder, bool* exists) const;

@@ -98,11 +98,7 @@ TEST(WaitFileChecks, TheBackupCheckDropsLostFilesClearsLostCopiesAndCleansUpStra
   testsupport::writeFile(w.home.file(QStringLiteral("backup/files/7/good.pdf")), "good.pdf");
   const QString stray = w.home.file(QStringLiteral("backup/files/3/stray.pdf"));
   testsupport::writeFile(stray, "left over");
-  QString question;
-  const waitFilesType::BackupCheck check = w.list.checkBackupFolder(true, [&](const QString& asked) {
-    question = asked;
-    return true;
-  });
+  const waitFilesType::BackupCheck check = w.list.checkBackupFolder(true);
   EXPECT_EQ(check.errors, 2);
   EXPECT_EQ(check.withoutBackup, 2);
   EXPECT_TRUE(check.report.contains(QStringLiteral("gone.pdf temp file %1 not found\n").arg(w.home.file(QStringLiteral("t/7/gone.pdf")))));
@@ -110,10 +106,24 @@ TEST(WaitFileChecks, TheBackupCheckDropsLostFilesClearsLostCopiesAndCleansUpStra
                                         .arg(w.home.file(QStringLiteral("backup/files/7/copyless.pdf")))));
   // Every entry was checked, also after one left the list.
   EXPECT_EQ(w.names(), (QStringList{"copyless.pdf", "good.pdf"}));
-  EXPECT_EQ(question, QStringLiteral("Delete 1 files from backup folder that are not in Vandrels list with files waiting for statuscode?"));
+  EXPECT_EQ(check.strays, std::vector<QString>{stray});
+  EXPECT_TRUE(QFile::exists(stray)) << "the check asks nothing and deletes nothing";
+  w.list.finishBackupCheck(check.strays);
   EXPECT_FALSE(QFile::exists(stray));
   EXPECT_FALSE(QFileInfo::exists(w.home.file(QStringLiteral("backup/files/3"))));
   EXPECT_TRUE(QFile::exists(w.home.file(QStringLiteral("backup/files/7/good.pdf"))));
+}
+
+// A stopped check (the wait window's Cancel) ends before it judges any
+// entry: nothing leaves the list and no mark is cleared on a partial listing.
+TEST(WaitFileChecks, AStoppedBackupCheckChangesNothing) {
+  Waiting w({{"gone.pdf", "hot/", "2", 1, "t/7/gone.pdf", true}}, true);
+  QFile::remove(w.home.file(QStringLiteral("t/7/gone.pdf")));
+  std::stop_source stop;
+  stop.request_stop();
+  const waitFilesType::BackupCheck check = w.list.checkBackupFolder(true, stop.get_token());
+  EXPECT_EQ(check.errors, 0);
+  EXPECT_EQ(w.names(), QStringList{QStringLiteral("gone.pdf")});
 }
 
 }  // namespace
