@@ -95,7 +95,13 @@ constexpr int restoredQuorvaneError = 4;
 }  // namespace flowview
 
 CFlowView::CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent)
-    : QWidget(parent), backend_(backend), reporting_(std::move(reporting)), images_(std::make_unique<DiagramImages>()) {
+    : QWidget(parent),
+      backend_(backend),
+      reporting_(std::move(reporting)),
+      images_(std::make_unique<DiagramImages>()),
+      edits_(backend, reporting_,
+             {[this] { storePositions(); }, [this] { Clear(clearOrdinary, false); }, [this] { diagram_->clear(); },
+              [this] { Refresh(clearOrdinary); }, [this] { postRefresh(); }}) {
   debugLog("CFlowView::OnCreate");
   tabs_ = new QTabBar(this);
   tabs_->setExpanding(false);

@@ -295,7 +295,7 @@ bool CFlowView::confirmRemoval(const QString& question, FlowNode& node) {
   if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) {
     auto* fileTemplate = dynamic_cast<templateType*>(action->parent);
     // Asked before the files are touched: the delete would refuse later.
-    if (!fileTemplate || actionsInUse(*fileTemplate)) return false;
+    if (!fileTemplate || edits_.actionsInUse(*fileTemplate)) return false;
     const int index = actionIndexIn(*fileTemplate, *action);
     if (index < 0) return false;
     affected = listActionFiles(*m, *fileTemplate, index);

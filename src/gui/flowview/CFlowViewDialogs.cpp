@@ -42,7 +42,7 @@ bool CFlowView::runNodeDialog(FlowNode& node, int command, bool& changed) {
     changed = selectFailFolder(static_cast<templateType&>(node), *host);
   } else if (auto* edited = dynamic_cast<actions::ActionNode*>(&node)) {
     auto* owner = dynamic_cast<templateType*>(edited->parent);
-    if (owner && actionsInUse(*owner)) return true;
+    if (owner && edits_.actionsInUse(*owner)) return true;
     changed = dialogs::editActionSheet(*edited, *host)->DoModal() == dialogs::IDOK;
   }
   return true;
