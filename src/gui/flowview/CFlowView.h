@@ -10,8 +10,9 @@
 // edit goes through the model: a drawn or re-attached arrow changes the
 // model, then the diagram is rebuilt from it.
 //
-// What the operator's edits refuse, tell and change lives in FlowEdits,
-// without widgets; the view finds the elements under the pointer.
+// What the operator's edits and node commands refuse, ask and change lives
+// in FlowEdits and NodeCommands, without widgets; the view builds the
+// diagram, reads places back, shows the menus and runs the layouts.
 //
 // GUI thread only; the flow tree is changed only here while the flow is
 // stopped or processing is off.
@@ -23,6 +24,7 @@
 #include "gui/flowview/FlowDiagramRules.h"
 #include "gui/flowview/FlowEdits.h"
 #include "gui/flowview/FlowViewReporting.h"
+#include "gui/flowview/NodeCommands.h"
 #include "gui/flowview/NodeMenus.h"
 #include "gui/flowview/TransferOverlay.h"
 
@@ -194,16 +196,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void boxDoubleClicked(controls::DiagramBox& box) override;
   void arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF& point) override;
   int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
-  bool moveToFlow(FlowNode& node, FlowGroup& target);
-  bool deleteNode(FlowNode& node);
-  // "Virtual action" of a folder's menu: a new link to `destination` through the virtual-action dialog.
-  bool newVirtualAction(FolderNode& folder, FolderNode* destination);
-  // "New Folder" of the destination popups: the folder list on the current destination.
-  bool chooseDestination(FlowNode& node);
-  // The files in work the removal would leave: listed, answered and acted on; true when it may go on.
-  bool confirmRemoval(const QString& question, FlowNode& node);
-  // New folder and Edit of a folder: the folder options sheet.
-  bool editFolder(FolderNode* folder);
+  // What the node commands need of the diagram (CFlowViewCommands.cpp).
+  std::vector<FolderNode*> diagramFolders() const;
+  int zoom(int command);
+  void arrange(int command, FlowNode& node);
+  bool linkedInDiagram(const FolderNode& folder) const;
+  std::optional<std::vector<FolderNode*>> reachedFolders(FlowNode& node);
   void layoutFromNode(FlowNode& node);
   void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
 
@@ -227,12 +225,6 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void resumeAlert(FlowNode& node);
   // The tabs' blink starts over (after an alert stopped).
   void restartBlink();
-  void report(const QString& text);
-  // The commands of a node that open a dialog (CFlowViewDialogs.cpp): true
-  // when `command` is one of them for the node; `changed` says whether the
-  // model changed.
-  bool runNodeDialog(FlowNode& node, int command, bool& changed);
-  bool selectFailFolder(templateType& fileTemplate, dialogs::ActionSheetHost& host);
   void remember(FlowNode& node, controls::DiagramBox& box);
   void collectPositions(FlowNode& node, std::vector<QPoint>& into);
   void restorePositions(FlowNode& node, std::vector<QPoint>& from);
@@ -270,8 +262,6 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // Ends the step of the captions that wait (pendingCaptions_).
   QTimer* captionTimer_ = nullptr;
   void showPendingCaptions();
-  // Where Select Fail Folder starts for a template without a fail folder.
-  QString lastFailFolder_;
   QPointF lastClick_;
   bool templatesShown_ = true;
   bool refreshPosted_ = false;
@@ -309,8 +299,10 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void dropTransfers();
   // The curve an upload flies along; none when the diagram shows no arrow for it.
   std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;
-  // Last: its copies stop before what their reports reach goes.
+  // Last: the edits' copies stop before what their reports reach goes;
+  // the commands use the edits.
   FlowEdits edits_;
+  NodeCommands commands_;
 };
 
 }  // namespace gui
