@@ -17,6 +17,7 @@
 
 #include "platform/Clock.h"
 
+#include <QDesktopServices>
 #include <QIcon>
 #include <QPainter>
 #include <QTabBar>
@@ -95,7 +96,21 @@ constexpr int restoredQuorvaneError = 4;
 }  // namespace flowview
 
 CFlowView::CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent)
-    : QWidget(parent), backend_(backend), reporting_(std::move(reporting)), images_(std::make_unique<DiagramImages>()) {
+    : QWidget(parent),
+      backend_(backend),
+      reporting_(std::move(reporting)),
+      images_(std::make_unique<DiagramImages>()),
+      edits_(backend, reporting_,
+             {[this] { storePositions(); }, [this] { Clear(clearOrdinary, false); }, [this] { diagram_->clear(); },
+              [this] { Refresh(clearOrdinary); }, [this] { postRefresh(); }}),
+      commands_(backend, reporting_, edits_,
+                {[this] { return diagramFolders(); }, [this](FlowNode& node) { return reachedFolders(node); },
+                 [this](const FolderNode& folder) { return linkedInDiagram(folder); },
+                 [this](int command) { return zoom(command); },
+                 [this](int command, FlowNode& node) { arrange(command, node); },
+                 [this] { Clear(clearOrdinary, false); }, [this] { Clear(clearOrdinary, true); },
+                 [this] { diagram_->clear(); }, [this] { Refresh(clearOrdinary); },
+                 [](const QUrl& url) { QDesktopServices::openUrl(url); }, [this] { return lastClick_.toPoint(); }}) {
   debugLog("CFlowView::OnCreate");
   tabs_ = new QTabBar(this);
   tabs_->setExpanding(false);
@@ -131,15 +146,7 @@ CFlowView::~CFlowView() {
 FlowModel* CFlowView::model() const { return backend_.flowModel(); }
 RootSettings* CFlowView::settings() const { return backend_.rootSettings(); }
 
-bool CFlowView::editable() const {
-  const FlowModel* m = model();
-  const FlowGroup* flow = m ? m->currentFlow : nullptr;
-  return (flow && flow->stopped) || !backend_.schedulerRunning();
-}
-
-void CFlowView::report(const QString& text) {
-  if (reporting_.statusText) reporting_.statusText(text);
-}
+bool CFlowView::editable() const { return commands_.editable(); }
 
 controls::DiagramBox* CFlowView::boxOf(const FlowNode* node) const {
   const auto it = boxes_.find(node);

@@ -10,16 +10,21 @@
 // edit goes through the model: a drawn or re-attached arrow changes the
 // model, then the diagram is rebuilt from it.
 //
+// What the operator's edits and node commands refuse, ask and change lives
+// in FlowEdits and NodeCommands, without widgets; the view builds the
+// diagram, reads places back, shows the menus and runs the layouts.
+//
 // GUI thread only; the flow tree is changed only here while the flow is
 // stopped or processing is off.
 #pragma once
 
 #include "controls/DiagramControl.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/flowview/ActionLabels.h"
 #include "gui/flowview/DiagramAnimation.h"
-#include "gui/monitor/FileCopies.h"
 #include "gui/flowview/FlowDiagramRules.h"
+#include "gui/flowview/FlowEdits.h"
+#include "gui/flowview/FlowViewReporting.h"
+#include "gui/flowview/NodeCommands.h"
 #include "gui/flowview/NodeMenus.h"
 #include "gui/flowview/TransferOverlay.h"
 
@@ -62,39 +67,8 @@ class FrameBackend;
 
 class CFlowView : public QWidget, private controls::DiagramListener {
  public:
-  // The two functions the view reports through (the main frame's status
-  // text and message box).
-  struct Reporting {
-    std::function<void(const QString&)> statusText;
-    std::function<void(const QString&)> messageBox;
-    // A yes/no question; true for yes.
-    std::function<bool(const QString&)> confirm;
-    // The command chosen from a node menu, 0 for none (unset: the menu pops
-    // up at the pointer).
-    std::function<int(const NodeMenu&)> chooseCommand;
-    // The selection of folder boxes changed (or the diagram was emptied).
-    std::function<void()> foldersSelected;
-    // The file list dialog on the files in work a removal would leave
-    // without their element; its answer (unset: the removal is cancelled).
-    std::function<int(const QString& question, const AffectedFiles& files, bool keepPossible)> fileList;
-    // The virtual-action dialog on a new link from `source` to `destination`
-    // (edited null) or on `edited`; true on OK (unset: nothing changes).
-    std::function<bool(FolderNode& source, virtualAction* edited, FolderNode* destination)> editVirtualAction;
-    // The folder list on `current`; the chosen folder, null when cancelled.
-    std::function<FolderNode*(FolderNode* current)> chooseFolder;
-    // "Select filename template" on a folder: for a new template node (none)
-    // or the one whose filename template changes. True when it ended with OK.
-    std::function<bool(FolderNode&, templateType*)> selectTemplate;
-    // "Template order" of a folder; true when it ended with OK.
-    std::function<bool(FolderNode&)> orderTemplates;
-    // The folder options sheet for a folder (none: a new box); the folder
-    // the box stands for after OK, null when cancelled or refused.
-    std::function<FolderNode*(FolderNode*)> folderOptions;
-    // What the dialogs of the node commands need of the window (none: the
-    // commands that open them do nothing, and a new action gets its kind's
-    // defaults without its sheet).
-    std::function<std::optional<dialogs::ActionSheetHost>()> dialogHost;
-  };
+  // What the view reports through and the window's dialogs it runs.
+  using Reporting = FlowViewReporting;
 
   CFlowView(FrameBackend& backend, Reporting reporting, QWidget* parent = nullptr);
   ~CFlowView() override;
@@ -126,7 +100,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   std::vector<controls::DiagramBox*> pseudoBoxes() const;
   // The folders whose boxes are selected, in box order.
   std::vector<const FolderNode*> selectedFolders() const;
-  const QString& lastValidationMessage() const { return lastValidationMessage_; }
+  const QString& lastValidationMessage() const { return edits_.lastValidationMessage(); }
 
   // --- editing (the operator's drops and commands) ---
   // A folder dropped at a window point of the diagram. False with the
@@ -138,7 +112,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // reason reported).
   int dropFiles(const QStringList& paths, const QPointF& documentPoint);
   // The operator's copies in progress (tests hold or wait for them).
-  FileCopies& fileCopies() { return copies_; }
+  FileCopies& fileCopies() { return edits_.fileCopies(); }
   // Deletes an action: the files in work of its template behind it move
   // one action back. True when it was in the model.
   bool deleteAction(ActionNodeBase& action);
@@ -222,16 +196,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void boxDoubleClicked(controls::DiagramBox& box) override;
   void arrowClicked(controls::DiagramArrow& arrow, Qt::MouseButton button, const QPointF& point) override;
   int chooseFromMenu(const NodeMenu& menu, const QPoint& screenPoint);
-  bool moveToFlow(FlowNode& node, FlowGroup& target);
-  bool deleteNode(FlowNode& node);
-  // "Virtual action" of a folder's menu: a new link to `destination` through the virtual-action dialog.
-  bool newVirtualAction(FolderNode& folder, FolderNode* destination);
-  // "New Folder" of the destination popups: the folder list on the current destination.
-  bool chooseDestination(FlowNode& node);
-  // The files in work the removal would leave: listed, answered and acted on; true when it may go on.
-  bool confirmRemoval(const QString& question, FlowNode& node);
-  // New folder and Edit of a folder: the folder options sheet.
-  bool editFolder(FolderNode* folder);
+  // What the node commands need of the diagram (CFlowViewCommands.cpp).
+  std::vector<FolderNode*> diagramFolders() const;
+  int zoom(int command);
+  void arrange(int command, FlowNode& node);
+  bool linkedInDiagram(const FolderNode& folder) const;
+  std::optional<std::vector<FolderNode*>> reachedFolders(FlowNode& node);
   void layoutFromNode(FlowNode& node);
   void collectSubtree(std::vector<FlowNode*>& list, controls::DiagramBox& box, bool move);
 
@@ -255,16 +225,6 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void resumeAlert(FlowNode& node);
   // The tabs' blink starts over (after an alert stopped).
   void restartBlink();
-  void report(const QString& text);
-  // True, and the operator is told, when a worker holds a file in work of
-  // the template (processing runs and its flow was stopped meanwhile): its
-  // actions do not change until the worker lets the file go.
-  bool actionsInUse(const templateType& fileTemplate);
-  // The commands of a node that open a dialog (CFlowViewDialogs.cpp): true
-  // when `command` is one of them for the node; `changed` says whether the
-  // model changed.
-  bool runNodeDialog(FlowNode& node, int command, bool& changed);
-  bool selectFailFolder(templateType& fileTemplate, dialogs::ActionSheetHost& host);
   void remember(FlowNode& node, controls::DiagramBox& box);
   void collectPositions(FlowNode& node, std::vector<QPoint>& into);
   void restorePositions(FlowNode& node, std::vector<QPoint>& from);
@@ -302,9 +262,6 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // Ends the step of the captions that wait (pendingCaptions_).
   QTimer* captionTimer_ = nullptr;
   void showPendingCaptions();
-  QString lastValidationMessage_;
-  // Where Select Fail Folder starts for a template without a fail folder.
-  QString lastFailFolder_;
   QPointF lastClick_;
   bool templatesShown_ = true;
   bool refreshPosted_ = false;
@@ -342,8 +299,10 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void dropTransfers();
   // The curve an upload flies along; none when the diagram shows no arrow for it.
   std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;
-  // Last: stopped before what its reports reach goes.
-  FileCopies copies_;
+  // Last: the edits' copies stop before what their reports reach goes;
+  // the commands use the edits.
+  FlowEdits edits_;
+  NodeCommands commands_;
 };
 
 }  // namespace gui

@@ -7,11 +7,6 @@
 #include "gui/monitor/MonitorColumnWidths.h"
 #include "gui/monitor/MonitorTableModel.h"
 #include "gui/monitor/MonitorTexts.h"
-#include "model/files/ActiveFiles.h"
-#include "model/files/File.h"
-#include "model/flow/FlowModel.h"
-#include "model/quorvane/WaitFiles.h"
-#include "platform/Clock.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -36,15 +31,6 @@
 namespace gui {
 namespace {
 
-// "%.0f%% processed of %llu bytes (%.0f kb/s)" of a socket transfer; a reply
-// whose length is not known yet counts as 0 bytes.
-QString socketProgress(const CSocketSendData& request) {
-  const std::uint64_t total = request.replyLength() == ~std::uint64_t{0} ? 0 : request.replyLength();
-  const std::uint64_t started = request.startTick();
-  const std::uint64_t elapsed = started == 0 ? 0 : platform::tickCount() - started;
-  return uploadProgressText(request.bytesSent(), total, elapsed);
-}
-
 MonitorMenu::Hooks desktopHooks(QWidget* owner) {
   return {[owner](const QString& question) {
             return QMessageBox::question(owner, QStringLiteral("Vandrel"), question) == QMessageBox::Yes;
@@ -63,7 +49,6 @@ MonitorMenu::Hooks desktopHooks(QWidget* owner) {
 
 CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
     : QTableView(parent),
-      backend_(backend),
       model_(new MonitorTableModel(list_, this)),
       menu_(list_, backend,
             {[this] {
@@ -72,6 +57,9 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
                return rows;
              },
              [this](FileId file) { deleteFile(file); }, [this] { fileLogShow(false); }}),
+      feed_(list_, backend, menu_.hooks(),
+            {[this] { fileLogShow(false); }, [this] { sortRows(); }, [this] { return refreshRange(); },
+             [this] { search_.stop(); }}),
       search_({{}, [this](MonitorSearchResult found) { showFound(std::move(found)); }}) {
   menu_.setHooks(desktopHooks(this));
   setModel(model_);
@@ -101,7 +89,7 @@ void CFileLogWnd::queueFile(std::shared_ptr<const PublishedFile> file) {
 }
 
 void CFileLogWnd::queueRemoval(FileId file) {
-  rates_.erase(file);
+  feed_.forget(file);
   list_.queueRemoval(file);
   if (!rowTick_.isActive()) rowTick_.start(rowTickMs, this);
 }
@@ -141,12 +129,12 @@ void CFileLogWnd::insertSocketFile(const CSocketSendData* request) {
                         std::uint16_t(started.time().minute()), std::uint16_t(started.time().second()), 0};
   list_.insertSocketFile(transfer, monitorTimeText(time), request->requester(), request->request().name,
                          request->request().folder);
-  list_.setDetail(std::size_t(list_.indexOf(transfer)), activeStatusColumn, socketProgress(*request));
+  list_.setDetail(std::size_t(list_.indexOf(transfer)), activeStatusColumn, MonitorFeed::socketProgress(*request));
 }
 
 void CFileLogWnd::deleteFile(FileId file) {
   flushRows();
-  rates_.erase(file);
+  feed_.forget(file);
   for (const std::size_t row : list_.removeFile(file)) {
     debugLog("remove file %i from logwindow %x", int(row), static_cast<std::uintptr_t>(file));
   }
@@ -212,129 +200,16 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
     if (list_.settings().sortColumn >= model_->columnCount()) list_.settings().sortColumn = 0;
   }
   // Asked before the rows change: the dialog is modal.
-  const QString searchText = list_.view() == viewSearch ? menu_.hooks().askText(QStringLiteral("Text to search for")) : QString();
+  const QString searchText = feed_.askSearchText();
   model_->beginRebuild();
-  bool filled = true;
-  if (list_.view() == viewActive) fillActive();
-  if (list_.view() == viewWaiting) filled = fillWaiting();
-  if (list_.view() == viewFinished || list_.view() == viewFailed) fillLog(list_.view() - viewFinished);
-  if (!searchText.isEmpty()) search(searchText);
-  // A list busy just now is read on the next pass.
-  rebuildPending_ = !filled;
+  if (std::optional<MonitorSearchInput> input = feed_.fill(searchText)) {
+    search_.start([input = std::move(*input)](const dialogs::DialogWork& work) { return searchMonitorLists(input, work); });
+  }
   sortRows();
   model_->endRebuild();
   if (!rebuildColumns) verticalScrollBar()->setValue(scrolled);
   // Shown at once, not only while processing runs the refresh.
-  if (list_.view() == viewWaiting) showWaitCodes();
-}
-
-std::vector<std::shared_ptr<const PublishedFile>> CFileLogWnd::filesToShow() {
-  std::vector<std::shared_ptr<const PublishedFile>> shown;
-  ActiveFiles* files = backend_.filesInWork();
-  if (!files) return shown;
-  // The sender of a removal holds neither lock while it posts, so the window
-  // may wait for them; it holds them only to collect what the files published.
-  if (FlowModel* model = backend_.flowModel()) {
-    lockedPtrList<File>& resumable = model->resumeFiles();
-    const std::lock_guard lock(resumable.mutex());
-    for (File* file : resumable.snapshot()) {
-      file->hasRow = true;
-      shown.push_back(file->published());
-    }
-  }
-  const ActiveFilesLock lock = files->lock();
-  list_.setLastTimerPass(files->lastTimerPass());
-  shown.reserve(shown.size() + files->size());
-  for (const auto& file : files->records()) {
-    file->hasRow = true;
-    shown.push_back(file->published());
-  }
-  return shown;
-}
-
-FileId CFileLogWnd::fileOfProject(const QString& code) {
-  ActiveFiles* files = backend_.filesInWork();
-  if (!files) return 0;
-  std::vector<std::shared_ptr<const PublishedFile>> published;
-  {
-    const ActiveFilesLock lock = files->lock();
-    published.reserve(files->size());
-    for (const auto& file : files->records()) published.push_back(file->published());
-  }
-  for (const auto& file : published) {
-    if (file->status()->projectCode.compare(code, Qt::CaseInsensitive) == 0) return file->id();
-  }
-  return 0;
-}
-
-void CFileLogWnd::fillActive() {
-  std::vector<std::shared_ptr<const PublishedFile>> files = filesToShow();
-  if (list_.settings().grouping && !list_.settings().sortByPosition) {
-    std::vector<std::pair<std::shared_ptr<const FileStatus>, std::shared_ptr<const PublishedFile>>> ordered;
-    ordered.reserve(files.size());
-    for (auto& file : files) ordered.emplace_back(file->status(), std::move(file));
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-      if (const int code = a.first->projectCode.compare(b.first->projectCode, Qt::CaseInsensitive); code != 0) return code < 0;
-      return a.first->name.compare(b.first->name, Qt::CaseInsensitive) < 0;
-    });
-    for (std::size_t i = 0; i < files.size(); ++i) files[i] = std::move(ordered[i].second);
-  }
-  for (auto& file : files) list_.insertFile(std::move(file), int(list_.size()));
-}
-
-void CFileLogWnd::fillLog(int log) {
-  // The view shows what it read now: a later line sets the changed flag again.
-  backend_.takeLogChanged(log);
-  std::vector<QStringList> lines = backend_.logLines(log);
-  if (list_.settings().grouping) {
-    std::stable_sort(lines.begin(), lines.end(), [](const QStringList& a, const QStringList& b) {
-      return a.value(1).compare(b.value(1), Qt::CaseInsensitive) < 0;
-    });
-  }
-  for (const QStringList& fields : lines) list_.insertLogLine(fields);
-}
-
-bool CFileLogWnd::fillWaiting() {
-  waitFilesType* waiting = backend_.waitingFiles();
-  if (!waiting) return true;
-  std::unique_lock lock(waiting->mutex(), std::try_to_lock);
-  if (!lock.owns_lock()) return false;
-  for (WaitFile* entry : waiting->entries()) list_.insertWaitFile(*entry);
-  // Removed entries are freed only now that no row points at them.
-  waiting->purgeRemoved();
-  waiting->clearViewChanged();
-  return true;
-}
-
-void CFileLogWnd::search(const QString& text) {
-  list_.settings().grouping = false;
-  list_.settings().filterBySelection = false;
-  list_.reset(viewSearch);
-  MonitorSearchInput input;
-  input.needle = text.toLower();
-  input.capacity = backend_.logCapacity();
-  input.waiting = backend_.waitingFiles();
-  input.logPaths = {backend_.logPath(0), backend_.logPath(1)};
-  if (ActiveFiles* files = backend_.filesInWork()) {
-    std::vector<std::shared_ptr<const PublishedFile>> published;
-    std::uint64_t lastTimerPass = 0;
-    {
-      const ActiveFilesLock lock = files->lock();
-      lastTimerPass = files->lastTimerPass();
-      published.reserve(files->size());
-      for (const auto& file : files->records()) published.push_back(file->published());
-    }
-    // Their texts read the files' actions, which only this thread may do while processing runs.
-    for (const auto& file : published) {
-      const std::shared_ptr<const FileStatus> record = file->status();
-      const ActiveStatus status = getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass, 0.0, {});
-      input.activeRows << monitorTimeText(record->created) +
-                              platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", record->projectCode, record->name,
-                                                   record->folder, status.stateName ? *status.stateName : QString(),
-                                                   status.text);
-    }
-  }
-  search_.start([input = std::move(input)](const dialogs::DialogWork& work) { return searchMonitorLists(input, work); });
+  if (list_.view() == viewWaiting) feed_.showWaitCodes();
 }
 
 void CFileLogWnd::showFound(MonitorSearchResult found) {
@@ -343,42 +218,10 @@ void CFileLogWnd::showFound(MonitorSearchResult found) {
   for (const QStringList& row : found.rows) list_.insertLogLine(row);
   sortRows();
   model_->endRebuild();
-  if (!found.full) return;
-  menu_.hooks().message(platform::formatText(
-      "Not all found items are shown in window restrict your search or or increase options->misc->Maximum number "
-      "of items in failed, finished and search log window current value is %lu",
-      static_cast<unsigned long>(found.capacity)));
+  feed_.tellIfCut(found);
 }
 
-void CFileLogWnd::OnClear(bool all) {
-  debugLog("CFileLogWnd::OnClear(%i) log %i, %i", all ? 1 : 0, list_.view(), all ? 1 : 0);
-  const int shown = list_.view();
-  QString question;
-  if (all) {
-    question = QStringLiteral("Delete all file lists permanently?");
-  } else if (shown == viewActive) {
-    question = QStringLiteral("Delete all files permanently?");
-  } else if (shown == viewWaiting) {
-    question = QStringLiteral("Delete all files waiting for statuscode permanently?");
-  } else if (shown == viewFinished || shown == viewFailed) {
-    question = shown == viewFinished ? QStringLiteral("Clear Finished Log?") : QStringLiteral("Clear Failed Log?");
-  } else {
-    // The search result only: the logs stay.
-    search_.stop();
-    list_.reset(shown);
-    return;
-  }
-  if (!menu_.hooks().askYesNo(question)) return;
-  // No row may point at what is freed next.
-  search_.stop();
-  list_.reset(shown);
-  if (all || shown == viewActive) backend_.clearFilesInWork();
-  if (all || shown == viewWaiting) backend_.clearWaitingFiles();
-  if (all || shown == viewFinished) backend_.clearLog(0);
-  if (all || shown == viewFailed) backend_.clearLog(1);
-  if (all) backend_.clearProgramLogsAndTemp();
-  fileLogShow(false);
-}
+void CFileLogWnd::OnClear(bool all) { feed_.clear(all); }
 
 void CFileLogWnd::sortRows() {
   list_.sort();
@@ -421,18 +264,6 @@ void CFileLogWnd::timerEvent(QTimerEvent* event) {
   QTableView::timerEvent(event);
 }
 
-double CFileLogWnd::rateOf(const PublishedFile& file, qint64 now) {
-  const std::uint64_t bytes = file.bytesDone.load();
-  auto [sample, fresh] = rates_.try_emplace(file.id(), RateSample{bytes, now, 0.0});
-  if (!fresh && now > sample->second.ms && bytes >= sample->second.bytes) {
-    // Bytes per millisecond are kilobytes per second.
-    sample->second.kbPerSecond = double(bytes - sample->second.bytes) / double(now - sample->second.ms);
-    sample->second.bytes = bytes;
-    sample->second.ms = now;
-  }
-  return sample->second.kbPerSecond;
-}
-
 std::pair<int, int> CFileLogWnd::refreshRange() const {
   const int rows = int(list_.size());
   const int top = std::max(0, rowAt(0));
@@ -440,58 +271,13 @@ std::pair<int, int> CFileLogWnd::refreshRange() const {
   return {top, std::min(rows, (bottom < 0 ? rows - 1 : bottom) + 2)};
 }
 
-void CFileLogWnd::showWaitCodes() {
-  waitFilesType* waiting = backend_.waitingFiles();
-  FlowModel* model = backend_.flowModel();
-  if (!waiting || !model) return;
-  std::unique_lock lock(waiting->mutex(), std::try_to_lock);
-  if (!lock.owns_lock()) return;
-  const auto [top, last] = refreshRange();
-  for (int row = top; row < last; ++row) {
-    const MonitorRow& shown = list_.row(std::size_t(row));
-    if (shown.kind != MonitorRow::Kind::waitFile || shown.detailShown) continue;
-    list_.setDetail(std::size_t(row), waitCodesColumn, waitCodesText(*static_cast<const WaitFile*>(shown.object), *model));
-  }
-}
-
 bool CFileLogWnd::timerPass() {
   QElapsedTimer elapsed;
   elapsed.start();
-  const int shown = list_.view();
-  if (shown == viewSearch) return true;
-  if (shown == viewFinished || shown == viewFailed) {
-    if (backend_.takeLogChanged(shown - viewFinished)) fileLogShow(false);
-    adaptPeriod(elapsed.elapsed());
-    return true;
-  }
-  if (shown == viewWaiting) {
-    waitFilesType* waiting = backend_.waitingFiles();
-    if (rebuildPending_ || (waiting && waiting->viewChanged())) fileLogShow(false);
-    showWaitCodes();
-    adaptPeriod(elapsed.elapsed());
-    return !rebuildPending_;
-  }
-  if (shown != viewActive) return true;
-  if (rebuildPending_) fileLogShow(false);
-  if (ActiveFiles* files = backend_.filesInWork()) {
-    list_.setLastTimerPass(files->lastTimerPass());
-    list_.relinkGroups([this](const QString& code) { return fileOfProject(code); });
-  }
-  const auto [top, last] = refreshRange();
-  if (logNextPass_) debugLog("logwindow ontimer pos %i , last %i", top, last);
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  for (int row = top; row < last && row < int(list_.size()); ++row) {
-    const MonitorRow& shownRow = list_.row(std::size_t(row));
-    if (shownRow.kind == MonitorRow::Kind::socketTransfer) {
-      list_.setDetail(std::size_t(row), activeStatusColumn, socketProgress(*static_cast<const CSocketSendData*>(shownRow.object)));
-    }
-    if (shownRow.kind != MonitorRow::Kind::file) continue;
-    list_.refreshFile(std::size_t(row), rateOf(*shownRow.file, now));
-  }
-  if (list_.resortPending()) sortRows();
+  if (list_.view() == viewSearch) return true;
+  const bool done = feed_.refresh();
   adaptPeriod(elapsed.elapsed());
-  logNextPass_ = false;
-  return true;
+  return done;
 }
 
 void CFileLogWnd::adaptPeriod(qint64 elapsedMs) {
@@ -503,30 +289,11 @@ void CFileLogWnd::adaptPeriod(qint64 elapsedMs) {
   if (timerId_ != 0) restartTimer();
 }
 
-void CFileLogWnd::activateRow(int row) {
-  if (row < 0 || row >= int(list_.size()) || list_.row(std::size_t(row)).kind != MonitorRow::Kind::group) return;
-  auto* group = static_cast<monitorRowType*>(list_.row(std::size_t(row)).object);
-  if (!list_.toggleGroup(std::size_t(row))) return;
-  if (!group->expanded || list_.view() != viewActive) {
-    if (group->expanded) fileLogShow(false);
-    return;
-  }
-  // The group's files go just below it, without rebuilding the list.
-  for (auto& file : filesToShow()) {
-    const std::shared_ptr<const FileStatus> status = file->status();
-    if (status->state == fileUploading || status->state == fileDownloading) continue;
-    if (status->projectCode.compare(group->code, Qt::CaseInsensitive) == 0) list_.insertFile(std::move(file));
-  }
-  sortRows();
-}
+void CFileLogWnd::activateRow(int row) { feed_.activateRow(row); }
 
 void CFileLogWnd::contextMenuEvent(QContextMenuEvent* event) {
   const int row = rowAt(event->pos().y());
-  if (row >= 0 && list_.view() == viewSearch && menu_.searchListOf(row).isEmpty()) {
-    menu_.hooks().showStatus(QStringLiteral("All files selected in search window must come from the same list"));
-    return;
-  }
-  const std::vector<Command> commands = menuFor(row);
+  const std::vector<Command> commands = menu_.offer(row);
   if (commands.empty()) return;
   QMenu menu(this);
   for (const Command command : commands) menu.addAction(QString::fromLatin1(MonitorMenu::commandText(command)))->setData(int(command));

@@ -5,6 +5,8 @@
 // by project code when asked, filtered by the selected folders, sorted by a
 // column; a row menu with the commands on the files (MonitorMenu, which
 // holds their logic; the window gives it the selection and shows the menu).
+// What each view shows, its refresh, a group opened and Clear are read and
+// decided in MonitorFeed; the window keeps its columns, timers and sorting.
 //
 // Rows come and go one by one through the GUI message protocol (code 4 adds
 // a file with its published side, code 7 takes a file's rows away by its
@@ -17,6 +19,7 @@
 
 #include "gui/mainframe/FrameBackend.h"
 #include "gui/mainframe/MainFrameProfile.h"
+#include "gui/monitor/MonitorFeed.h"
 #include "gui/monitor/MonitorList.h"
 #include "gui/monitor/MonitorMenu.h"
 #include "gui/monitor/MonitorSearch.h"
@@ -29,7 +32,6 @@ class CSocketSendData;
 #include <cstddef>
 #include <functional>
 #include <limits>
-#include <unordered_map>
 
 
 namespace gui {
@@ -126,45 +128,22 @@ class CFileLogWnd : public QTableView {
 
  private:
   void fileLogShow(bool rebuildColumns);
-  // What the files in work published (the interrupted downloads first),
-  // collected under the lists' locks; each file is marked as having a row.
-  std::vector<std::shared_ptr<const PublishedFile>> filesToShow();
-  // The id of a file in work with this project code; 0: none.
-  FileId fileOfProject(const QString& code);
-  void fillActive();
-  bool fillWaiting();
-  void fillLog(int log);
-  // Empties the result and starts the search on its worker.
-  void search(const QString& text);
   void showFound(MonitorSearchResult found);
   void keepWidths();
   void showSortMark();
   void sortRows();
-  double rateOf(const PublishedFile& file, qint64 now);
   // The rows a refresh visits: the visible ones and one more.
   std::pair<int, int> refreshRange() const;
-  // The status codes of the visible wait files that do not show them yet
-  // (when the wait list's lock is free just now).
-  void showWaitCodes();
   void restartTimer();
 
-  struct RateSample {
-    std::uint64_t bytes;
-    qint64 ms;
-    double kbPerSecond;
-  };
-
-  FrameBackend& backend_;
   MonitorList list_;
   MonitorTableModel* model_;
   MonitorMenu menu_;
+  MonitorFeed feed_;
   ColumnWidths widths_ = MainFrameProfile::defaultColumnWidths();
   int timerId_ = 0;
   QBasicTimer rowTick_;
   int periodMs_ = initialPeriodMs;
-  bool logNextPass_ = true;
-  bool rebuildPending_ = false;
-  std::unordered_map<FileId, RateSample> rates_;
   dialogs::DialogWorker<MonitorSearchResult> search_;  // last: stopped before the rows it reports into
 };
 

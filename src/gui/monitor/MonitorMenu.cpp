@@ -51,6 +51,14 @@ std::vector<MonitorMenu::Command> MonitorMenu::menuFor(int row) const {
   return commands;
 }
 
+std::vector<MonitorMenu::Command> MonitorMenu::offer(int row) {
+  if (row >= 0 && list_.view() == viewSearch && searchListOf(row).isEmpty()) {
+    hooks_.showStatus(QStringLiteral("All files selected in search window must come from the same list"));
+    return {};
+  }
+  return menuFor(row);
+}
+
 std::vector<MonitorMenu::Command> MonitorMenu::commandsFor(int row) const {
   if (row < 0 || row >= int(list_.size())) return {};
   const MonitorRow& shown = list_.row(std::size_t(row));

@@ -64,6 +64,9 @@ class MonitorMenu {
   static const char* commandText(Command command);
   // The commands the row menu offers for `row` (empty: no menu).
   std::vector<Command> menuFor(int row) const;
+  // The commands of the menu opened at `row`: none for search results of
+  // several lists, and the operator is told why.
+  std::vector<Command> offer(int row);
   // Runs a command on the selected rows (`clicked` decides, as the menu did).
   void runCommand(Command command, int clicked);
   // The list the selected search results come from ("Active", "Finished",
