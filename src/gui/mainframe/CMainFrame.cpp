@@ -50,6 +50,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
       dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
       flowCommands_(backend_, *prompts_, flowCommandsView()),
+      errorListCheck_(backend_, *prompts_, errorListView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   connect_ = start_.autoConnect;
   OnCreateClient();
@@ -393,10 +394,7 @@ void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
 }
 
 void CMainFrame::checkConfigurationAndRefresh() {
-  backend_.checkConfiguration();
-  // While workers run the check is theirs to repeat (the gate before each
-  // pass): the window's check would change folder settings under them.
-  if (!backend_.schedulerRunning()) showConfigurationCheck();
+  errorListCheck_.checkAgain();
   refreshFlowView();
 }
 

@@ -13,6 +13,7 @@
 #include "dialogs/DialogWorker.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/mainframe/ConnectionState.h"
+#include "gui/mainframe/ErrorListCheck.h"
 #include "gui/mainframe/FlowCommands.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
@@ -234,6 +235,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
   // What the flow commands need of the window's views and dialogs.
   FlowCommands::View flowCommandsView();
+  // What the configuration check needs of the window: its error list.
+  ErrorListCheck::View errorListView();
   void autoSwitchStep();
   // The file list dialog (CMainFrameFileList.cpp); its answer.
   int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
@@ -292,6 +295,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool saveOnExit_ = true;
   std::unique_ptr<ErrorListWindow> errorList_;
   FlowCommands flowCommands_;
+  ErrorListCheck errorListCheck_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.

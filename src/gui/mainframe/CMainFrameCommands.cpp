@@ -96,11 +96,7 @@ void CMainFrame::runCommand(int id, FlowGroup* flow) {
       startStop();
       break;
     case mainCheckErrors:
-      // The check changes folder settings: not under running workers.
-      if (backend_.schedulerRunning()) break;
-      showConfigurationCheck();
-      // Asked for, a check that finds nothing says so instead of showing nothing.
-      if (!errorList_ && backend_.flowModel()) prompts_->message(QStringLiteral("No errors found"));
+      errorListCheck_.checkAsked();
       break;
     case mainExit:
       close();

@@ -26,7 +26,6 @@
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "model/flow/AffectedFiles.h"
-#include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/FlowImport.h"
@@ -278,26 +277,22 @@ void CMainFrame::showSupportInfo() {
 
 QDialog* CMainFrame::errorList() const { return errorList_ ? &errorList_->form() : nullptr; }
 
-bool CMainFrame::showConfigurationCheck() {
-  const std::shared_ptr<CErrorCheck> check = backend_.checkConfigurationForList();
-  errorList_.reset();
-  if (!check) return false;
-  if (check->messages().empty() && check->missingFolders().isEmpty()) return check->hasError();
-  // While processing runs, lines of stopped flows alone show no list.
-  if (backend_.schedulerRunning() && int(check->messages().size()) <= check->stoppedCount()) return check->hasError();
-  std::vector<dialogs::ErrorLine> lines;
-  for (const CheckMessage& message : check->messages()) lines.push_back({message.text, message.node});
-  dialogs::CErrorListDlg::Requests requests;
-  requests.showNode = [this](FlowNode* node) { showErrorNode(node); };
-  // Posted: the list is replaced by the check, not from its own button.
-  requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
-  requests.exitWithoutSaving = [this] {
-    saveOnExit_ = false;
-    close();
-  };
-  errorList_ = std::make_unique<ErrorListWindow>(std::move(lines), check->missingFolders(), *prompts_,
-                                                 std::move(requests), this);
-  return check->hasError();
+bool CMainFrame::showConfigurationCheck() { return errorListCheck_.check(); }
+
+ErrorListCheck::View CMainFrame::errorListView() {
+  return {[this] { errorList_.reset(); },
+          [this](ErrorListCheck::List list) {
+            dialogs::CErrorListDlg::Requests requests;
+            requests.showNode = [this](FlowNode* node) { showErrorNode(node); };
+            // Posted: the list is replaced by the check, not from its own button.
+            requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
+            requests.exitWithoutSaving = [this] {
+              saveOnExit_ = false;
+              close();
+            };
+            errorList_ = std::make_unique<ErrorListWindow>(std::move(list.lines), list.missingFolders, *prompts_,
+                                                           std::move(requests), this);
+          }};
 }
 
 void CMainFrame::showErrorNode(FlowNode* node) {
