@@ -51,6 +51,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
       flowCommands_(backend_, *prompts_, flowCommandsView()),
       errorListCheck_(backend_, *prompts_, errorListView()),
+      optionsCommands_(backend_, *prompts_, optionsView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   connect_ = start_.autoConnect;
   OnCreateClient();

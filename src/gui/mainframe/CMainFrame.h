@@ -17,6 +17,7 @@
 #include "gui/mainframe/FlowCommands.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
+#include "gui/mainframe/OptionsCommands.h"
 #include "gui/mainframe/QtGuiChannel.h"
 
 #include <QMainWindow>
@@ -117,7 +118,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The Install dialog (Help > Install); true when Quorvane accepted the
   // account. An accepted dialog with "Install basic sample flow" checked
   // posts the first-run import (code 26).
-  bool runInstall();
+  bool runInstall() { return optionsCommands_.install(); }
   // A command of the menu for `flow` (none: the current flow); while the GUI
   // is locked only the lock command runs. A command's failure is shown in a
   // message box.
@@ -207,8 +208,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
   void lockGui();
   // File > Options and the Install dialog (CMainFrameOptions.cpp).
-  void openOptions();
   dialogs::OptionsHost optionsHost();
+  OptionsCommands::View optionsView();
   // The folder options sheet of a folder box (none: a new box) and what its
   // dialogs need of the window (CMainFrameFolders.cpp).
   FolderNode* runFolderOptions(FolderNode* folder);
@@ -296,12 +297,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::unique_ptr<ErrorListWindow> errorList_;
   FlowCommands flowCommands_;
   ErrorListCheck errorListCheck_;
+  OptionsCommands optionsCommands_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.
-  // The Install dialog; on OK the settings are saved and, when the sample
-  // flows were asked for, the first-run import is posted (`samplesPosted`).
-  int runInstallDialog(bool* samplesPosted);
   void openFirstRunGuide();
   // Imports a sample flow file of the program through the import wizard.
   void importSampleFlow(const QString& name, bool makeCurrent);

@@ -26,7 +26,7 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
       lockGui();
       return true;
     case mainOptions:
-      openOptions();
+      optionsCommands_.openOptions();
       return true;
     case mainInstall:
       runInstall();
