@@ -33,12 +33,6 @@ constexpr int stopped = ConnectionState::stopped;
 constexpr int yesNoExclamation = 0x34;
 constexpr int yesNoQuestion = 0x24;
 
-// The title: the product and the maker's address, then the mode.
-QString titleText(bool simpleMode) {
-  return QStringLiteral("Vandrel - vandrel.example") +
-         (simpleMode ? QStringLiteral(" (simple mode)") : QStringLiteral(" (advanced mode)"));
-}
-
 std::uintptr_t address(const void* object) { return reinterpret_cast<std::uintptr_t>(object); }
 
 }  // namespace
@@ -52,6 +46,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       flowCommands_(backend_, *prompts_, flowCommandsView()),
       errorListCheck_(backend_, *prompts_, errorListView()),
       optionsCommands_(backend_, *prompts_, optionsView()),
+      viewCommands_(backend_, *prompts_, viewCommandsView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   connect_ = start_.autoConnect;
   OnCreateClient();
@@ -160,7 +155,7 @@ void CMainFrame::loadFinished() {
   }
   if (loading_) loading_->hide();
   raise();
-  setWindowTitle(titleText(backend_.simpleMode()));
+  setWindowTitle(frameTitle(backend_.simpleMode()));
   counterTimerId_ = startTimer(start_.counterPeriodMs);
   updateCounters();
   reportMissingComponents();
@@ -169,13 +164,6 @@ void CMainFrame::loadFinished() {
     channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
   }
   if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void CMainFrame::setSimpleMode(bool on) {
-  RootSettings* settings = backend_.rootSettings();
-  if (!settings) return;
-  settings->simplemode = on;
-  setWindowTitle(titleText(on));
 }
 
 void CMainFrame::checkInstallPath() {

@@ -19,6 +19,7 @@
 #include "gui/mainframe/MainMenu.h"
 #include "gui/mainframe/OptionsCommands.h"
 #include "gui/mainframe/QtGuiChannel.h"
+#include "gui/mainframe/ViewCommands.h"
 
 #include <QMainWindow>
 
@@ -196,8 +197,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool runViewCommand(int id);
   void showConfigurationWindow();
   void showFlowWindow();
-  // View > Simple mode and Advanced mode.
-  void setSimpleMode(bool on);
   // Help > Open Help, About and the web site (CMainFrameHelp.cpp).
   bool runHelpCommand(int id);
   void showAbout();
@@ -206,7 +205,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // Runs a modal dialog through the window's runner and prompts, with the
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
-  void lockGui();
   // File > Options and the Install dialog (CMainFrameOptions.cpp).
   dialogs::OptionsHost optionsHost();
   OptionsCommands::View optionsView();
@@ -216,9 +214,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
   // The Alert and Fetch Mail pages' services (CMainFrameFolderMail.cpp).
   void fillFolderMailHooks(dialogs::FolderDialogHooks& hooks);
-  void toggleDiagramSetting(int id);
-  void setFlowLink(FlowGroup& flow);
-  void gotoFlowLink(const FlowGroup& flow);
+  // What the View and Flow popups' commands need of the window (CMainFrameDialogs.cpp).
+  ViewCommands::View viewCommandsView();
   // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
   bool runToolCommand(int id);
   // The find-folder window (modeless, one at a time) and what a result shows.
@@ -298,6 +295,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   FlowCommands flowCommands_;
   ErrorListCheck errorListCheck_;
   OptionsCommands optionsCommands_;
+  ViewCommands viewCommands_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.
@@ -307,10 +305,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // Imports the flow file at `path` through the wizard; false when refused or cancelled.
   bool importFlowFile(const QString& path, bool makeCurrent);
   std::unique_ptr<dialogs::ModelessDialog> firstRun_;
-  // "Insert background picture" of a flow's menu (CMainFrameDialogs.cpp).
-  void insertBackgroundPicture(FlowGroup& flow);
-  // "Save picture of flow": the diagram as PNG or SVG.
-  void saveFlowPicture(const FlowGroup& flow);
   std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
   // The loader: reads the configuration on the dialogs' worker and posts
   // loadFinished, as the workers post their messages. Last: stopped first.
