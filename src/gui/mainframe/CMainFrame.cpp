@@ -47,6 +47,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       errorListCheck_(backend_, *prompts_, errorListView()),
       optionsCommands_(backend_, *prompts_, optionsView()),
       viewCommands_(backend_, *prompts_, viewCommandsView()),
+      folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   connect_ = start_.autoConnect;
   OnCreateClient();
@@ -89,7 +90,7 @@ void CMainFrame::OnCreateClient() {
                                         [this](FolderNode* current) { return chooseFolder(current); },
                                         {},
                                         {},
-                                        [this](FolderNode* folder) { return runFolderOptions(folder); },
+                                        [this](FolderNode* folder) { return folderCommands_.folderOptions(folder); },
                                         [this] { return nodeDialogHost(); }});
 
   middle_->addView(0, flowView_);

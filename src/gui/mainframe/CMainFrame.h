@@ -15,6 +15,7 @@
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/ErrorListCheck.h"
 #include "gui/mainframe/FlowCommands.h"
+#include "gui/mainframe/FolderCommands.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
 #include "gui/mainframe/OptionsCommands.h"
@@ -210,7 +211,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   OptionsCommands::View optionsView();
   // The folder options sheet of a folder box (none: a new box) and what its
   // dialogs need of the window (CMainFrameFolders.cpp).
-  FolderNode* runFolderOptions(FolderNode* folder);
+  FolderCommands::View folderCommandsView();
   void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
   // The Alert and Fetch Mail pages' services (CMainFrameFolderMail.cpp).
   void fillFolderMailHooks(dialogs::FolderDialogHooks& hooks);
@@ -296,6 +297,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ErrorListCheck errorListCheck_;
   OptionsCommands optionsCommands_;
   ViewCommands viewCommands_;
+  FolderCommands folderCommands_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.
