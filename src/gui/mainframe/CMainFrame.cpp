@@ -48,8 +48,8 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       optionsCommands_(backend_, *prompts_, optionsView()),
       viewCommands_(backend_, *prompts_, viewCommandsView()),
       folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
+      lifecycle_(backend_, lifecycleView(), start_.autoConnect),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
-  connect_ = start_.autoConnect;
   OnCreateClient();
   OnCreate();
 }
@@ -129,7 +129,7 @@ void CMainFrame::loadFinished() {
   if (!loadSucceeded_) {
     // The settings could not be read: end without saving, so they are never overwritten.
     debugLog("exiting without saving");
-    closing_ = true;
+    lifecycle_.endWithoutLoading();
     destroyed_ = true;
     channel_->detach();
     close();
@@ -150,7 +150,7 @@ void CMainFrame::loadFinished() {
   setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
   show();
   checkInstallPath();
-  if (connect_ && !closing_) {
+  if (lifecycle_.startWanted()) {
     setSplashText(loading_, "Connecting to Quorvane");
     GUIConnect();
   }
@@ -164,7 +164,7 @@ void CMainFrame::loadFinished() {
   if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
     channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
   }
-  if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (lifecycle_.closing()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void CMainFrame::checkInstallPath() {
@@ -188,41 +188,48 @@ void CMainFrame::checkInstallPath() {
   }
 }
 
-bool CMainFrame::GUIConnect() {
-  debugLog("GUIConnect");
-  setStatusText(QStringLiteral("Starting threads..."));
-  // The start saves the settings: the places in the diagram go with them.
-  flowView_->storePositions();
-  // Errors of the configuration keep processing off and show in the list.
-  if (showConfigurationCheck() || !backend_.startProcessing()) {
-    connect_ = false;
-    setStatusText(QStringLiteral("Vandrel stopped"));
-    return false;
-  }
-  connect_ = true;
-  monitor_->enableTimer(true);
-  setConnectionState(ConnectionState::connected, false);
-  // The workers run now; "Starting threads..." would stay until the next text.
-  setStatusText(QStringLiteral("Vandrel running"));
-  return true;
-}
+bool CMainFrame::GUIConnect() { return lifecycle_.start(); }
 
-void CMainFrame::startStop() {
-  if (connect_) {
-    stop();
-  } else if (!backend_.schedulerRunning()) {
-    // While a stop is still under way, Start does nothing.
-    GUIConnect();
-  }
-}
+void CMainFrame::startStop() { lifecycle_.startStop(); }
 
-void CMainFrame::stop() {
-  monitor_->enableTimer(false);
-  setStatusText(QStringLiteral("Stopping threads..."));
-  connect_ = false;
-  debugLog("Stop polling because disconnect pressed");
-  backend_.requestStop();
-  if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
+FrameLifecycle::View CMainFrame::lifecycleView() {
+  return {[this](const QString& text) { setStatusText(text); },
+          [this](const char* text) { setSplashText(loading_, text); },
+          [this] {
+            if (!loading_) return;
+            loading_->setWindowTitle(QStringLiteral("Vandrel closing"));
+            loading_->show();
+          },
+          [this] { flowView_->storePositions(); },
+          [this] { return showConfigurationCheck(); },
+          [this](bool on) { monitor_->enableTimer(on); },
+          [this](int state) { setConnectionState(state, false); },
+          [this] { disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs); },
+          [this] {
+            killTimer(disconnectTimerId_);
+            disconnectTimerId_ = 0;
+          },
+          [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); },
+          [this] {
+            if (viewMode_ == flowWindowMode) refreshFlowView();
+          },
+          [this] { refreshFlowView(); },
+          [this] {
+            refreshFlowView();
+            // The main-frame pointer goes null: workers' codes are dropped from here on.
+            channel_->detach();
+          },
+          [this] {
+            channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
+            platform::setGuiChannel(channel_);
+            // Files and transfers freed while the channel was detached could not take
+            // their rows away: the rows are built again from what is still in work,
+            // before the message box's event loop lets the monitor's timer read them.
+            // Search results hold copies of their texts and stay.
+            if (monitor_->view() != viewSearch) monitor_->refreshRows();
+          },
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); },
+          [] { QThread::msleep(saveRetryMs); }};
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
@@ -240,26 +247,12 @@ void CMainFrame::OnTimer(int timerId) {
   debugLog("CMainFrame::OnTimer nIDEvent %lu", static_cast<unsigned long>(timerId));
   if (timerId != FT_DISCONNECT) return;
   debugLog("CMainFrame::OnTimer(FT_DISCONNECT), %lu", static_cast<unsigned long>(disconnectTimerId_));
-  // Code 9 and the timer race: whichever comes first completes the stop.
-  if (disconnectTimerId_ == 0) return;
-  killTimer(disconnectTimerId_);
-  disconnectTimerId_ = 0;
-  backend_.completeStop();
-  if (closing_) {
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    return;
-  }
-  setConnectionState(stopped, false);
-  setStatusText(QStringLiteral("Vandrel stopped"));
-  debugLog("disconnect in cmaninframe");
-  if (viewMode_ == flowWindowMode) refreshFlowView();
+  lifecycle_.completeStop();
 }
 
 void CMainFrame::OnEndSession() {
   debugLog("EndSession logoff %s", QStringLiteral("False"));
-  // A shut-down: the close goes through even with the GUI locked.
-  closing_ = true;
-  endSession_ = true;
+  lifecycle_.endSession();
   close();
 }
 
@@ -269,36 +262,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
     return;
   }
-  debugLog("CMainFrame::OnClose connect is %s", connect_ ? QStringLiteral("true") : QStringLiteral("false"));
-  if (!loaded_) {
-    // The loader still fills the model: saving it now would write a half
-    // configuration. The close comes again when loading has finished.
-    closing_ = true;
-    event->ignore();
-    return;
-  }
-  if (backend_.guiLocked() && !closing_) {
-    event->ignore();
-    return;
-  }
-  closing_ = true;
-  const bool wasConnected = connect_;
-  connect_ = false;
-  if (loading_) {
-    loading_->setWindowTitle(QStringLiteral("Vandrel closing"));
-    loading_->show();
-  }
-  setSplashText(loading_, "Stopping Vandrel");
-  if (wasConnected) setSplashText(loading_, "Stopping threads");
-  if (backend_.schedulerRunning() || disconnectTimerId_ != 0) {
-    // Closes again when the scheduler has ended (code 9) or timer 7 fired.
-    monitor_->enableTimer(false);
-    backend_.requestStop();
-    if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
-    event->ignore();
-    return;
-  }
-  if (!saveForClose()) {
+  if (!lifecycle_.closeAsked(loaded_)) {
     event->ignore();
     return;
   }
@@ -307,33 +271,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   // The frame is the main window: its close ends the event loop (also when
   // loading failed and it was never shown).
   QCoreApplication::quit();
-}
-
-bool CMainFrame::saveForClose() {
-  refreshFlowView();
-  // The main-frame pointer goes null: workers' codes are dropped from here on.
-  channel_->detach();
-  backend_.endProcessing();
-  // "Exit without saving" of the error list.
-  if (!saveOnExit_) return true;
-  if (backend_.saveSettings()) return true;
-  setSplashText(loading_, "Error saving retrying in 2 seconds");
-  QThread::msleep(saveRetryMs);
-  if (backend_.saveSettings()) return true;
-  setSplashText(loading_, "Saving failed");
-  // The window stays open, so it takes the codes again (rows must still go
-  // before their files are freed).
-  channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
-  platform::setGuiChannel(channel_);
-  closing_ = false;
-  // Files and transfers freed while the channel was detached could not take
-  // their rows away: the rows are built again from what is still in work,
-  // before the message box's event loop lets the monitor's timer read them.
-  // Search results hold copies of their texts and stay.
-  if (monitor_->view() != viewSearch) monitor_->refreshRows();
-  channel_->messageBox(QStringLiteral("Error saving"), 0, platform::MessageBoxResult::ok);
-  refreshFlowView();
-  return false;
 }
 
 void CMainFrame::OnDestroy() {
@@ -360,7 +297,7 @@ void CMainFrame::updateCounters() {
   if (const auto counts = backend_.counts()) {
     statusBar_->updateCounters(counts->active, counts->waiting, counts->secondsToNextPoll);
   }
-  if (connect_) setConnectionState(backend_.connectionState(), false);
+  if (lifecycle_.connected()) setConnectionState(backend_.connectionState(), false);
 }
 
 // --- the GUI message protocol ---

@@ -16,6 +16,7 @@
 #include "gui/mainframe/ErrorListCheck.h"
 #include "gui/mainframe/FlowCommands.h"
 #include "gui/mainframe/FolderCommands.h"
+#include "gui/mainframe/FrameLifecycle.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
 #include "gui/mainframe/OptionsCommands.h"
@@ -139,9 +140,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void OnEndSession();
   void setConnectionState(int state, bool timeout);
 
-  bool connected() const { return connect_; }
-  bool closing() const { return closing_; }
-  bool stopPending() const { return disconnectTimerId_ != 0; }
+  bool connected() const { return lifecycle_.connected(); }
+  bool closing() const { return lifecycle_.closing(); }
+  bool stopPending() const { return lifecycle_.stopPending(); }
   CStateStatusBar& stateStatusBar() const { return *statusBar_; }
   CFileLogWnd& monitorList() const { return *monitor_; }
   controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
@@ -254,9 +255,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::optional<dialogs::ActionSheetHost> nodeDialogHost();
   // "Set description" of a flow's menu.
   void describeFlow(FlowGroup& flow);
-  void stop();
   void checkInstallPath();
-  bool saveForClose();
+  // What the start, the stop and the close need of the window (CMainFrame.cpp).
+  FrameLifecycle::View lifecycleView();
   void OnDestroy();
   void updateCounters();
 
@@ -283,21 +284,18 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool loadSucceeded_ = false;  // the loader's report, taken in loadFinished
   bool loaded_ = false;
   int viewMode_ = flowWindowMode;
-  bool connect_ = false;
-  bool closing_ = false;
-  bool endSession_ = false;
   bool destroyed_ = false;
   int disconnectTimerId_ = 0;
   int counterTimerId_ = 0;
   QTimer* autoSwitchTimer_ = nullptr;
   bool autoSwitch_ = false;
-  bool saveOnExit_ = true;
   std::unique_ptr<ErrorListWindow> errorList_;
   FlowCommands flowCommands_;
   ErrorListCheck errorListCheck_;
   OptionsCommands optionsCommands_;
   ViewCommands viewCommands_;
   FolderCommands folderCommands_;
+  FrameLifecycle lifecycle_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.

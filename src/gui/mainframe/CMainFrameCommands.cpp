@@ -60,7 +60,7 @@ MainMenuState CMainFrame::menuState() const {
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   const FlowModel* model = backend_.flowModel();
   const FlowGroup* flow = model ? model->currentFlow : nullptr;
-  MainMenuState state{backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
+  MainMenuState state{backend_.schedulerRunning(), lifecycle_.connected(), viewMode_ == flowWindowMode,
                       monitor_->view(),            monitor.grouping, monitor.filterBySelection,
                       monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
                       flowView_->layoutUndoable()};

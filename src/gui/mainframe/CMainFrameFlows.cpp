@@ -146,7 +146,7 @@ bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
       if (flow) flowCommands_.deleteFlow(*flow);
       return true;
     case mainStopFlow:
-      if (flow) flowCommands_.startStopFlow(*flow, connect_);
+      if (flow) flowCommands_.startStopFlow(*flow, lifecycle_.connected());
       return true;
     case mainDuplicateFlow:
       if (flow) duplicateFlow(*flow);
@@ -287,7 +287,7 @@ ErrorListCheck::View CMainFrame::errorListView() {
             // Posted: the list is replaced by the check, not from its own button.
             requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
             requests.exitWithoutSaving = [this] {
-              saveOnExit_ = false;
+              lifecycle_.exitWithoutSaving();
               close();
             };
             errorList_ = std::make_unique<ErrorListWindow>(std::move(list.lines), list.missingFolders, *prompts_,

@@ -124,7 +124,7 @@ OptionsCommands::View CMainFrame::optionsView() {
             return result;
           },
           [this](const QString& text) { setStatusText(text); },
-          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return closing_; }};
+          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); }};
 }
 
 }  // namespace gui
