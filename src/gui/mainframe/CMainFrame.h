@@ -49,6 +49,7 @@ class Prompts;
 
 class FlowGroup;
 struct AffectedFiles;
+struct FlowImportOptions;
 class virtualAction;
 class FolderNode;
 class templateType;
@@ -247,7 +248,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
   void duplicateFlow(FlowGroup& flow);
   void exportFlow(FlowGroup& flow);
-  void importFlow();
   void showSupportInfo();
   void showErrorNode(FlowNode* node);
   // What the node commands' dialogs need of the window; none before loading
@@ -302,8 +302,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void openFirstRunGuide();
   // Imports a sample flow file of the program through the import wizard.
   void importSampleFlow(const QString& name, bool makeCurrent);
-  // Imports the flow file at `path` through the wizard; false when refused or cancelled.
-  bool importFlowFile(const QString& path, bool makeCurrent);
+  // The import wizard on the flow file at `path`; false when refused or cancelled.
+  bool runImportWizard(const QString& path, const FlowImportOptions& options);
   std::unique_ptr<dialogs::ModelessDialog> firstRun_;
   std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
   // The loader: reads the configuration on the dialogs' worker and posts

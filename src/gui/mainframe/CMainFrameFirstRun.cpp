@@ -112,7 +112,7 @@ void CMainFrame::importSampleFlow(const QString& name, bool makeCurrent) {
     return;
   }
   try {
-    importFlowFile(path, makeCurrent);
+    flowCommands_.importFlowFile(path, makeCurrent);
   } catch (const CWException& error) {
     channel_->messageBox(error.message(), 0, platform::MessageBoxResult::ok);
   }
