@@ -13,13 +13,13 @@
 #include "gui/mainframe/ErrorListWindow.h"
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/FrameBackend.h"
+#include "gui/mainframe/InstallPathCheck.h"
 #include "gui/mainframe/MainFrameProfile.h"
 #include "model/files/File.h"
 #include "model/flow/FlowNode.h"
 #include "model/settings/RootSettings.h"
 #include "platform/Clock.h"
 #include "platform/IniProfile.h"
-#include "platform/Paths.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -168,24 +168,11 @@ void CMainFrame::loadFinished() {
 }
 
 void CMainFrame::checkInstallPath() {
-  // The stand-in registry lives in the program folder: a folder copied or
-  // moved elsewhere still names its old place.
-  platform::IniProfile registry(platform::joinPath(start_.programFolder, QStringLiteral("registry.ini")));
-  const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vandrel");
-  const QString stored = registry.getString(key, QStringLiteral("path")).left(500);
-  bool write = stored.isEmpty() || stored.compare(start_.programFolder, Qt::CaseInsensitive) == 0 || start_.multivandrel;
-  if (!write) {
-    const auto answer = channel_->messageBox(
-        platform::formatText("Serious Warning\nVandrel was started from a different path (%s) last time the program "
-                             "was run on this computer.\nAre you sure you still want to start Vandrel?",
-                             stored),
-        yesNoExclamation, platform::MessageBoxResult::yes);
-    write = answer == platform::MessageBoxResult::yes;
-    if (!write) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  }
-  if (write && !registry.writeString(key, QStringLiteral("path"), start_.programFolder)) {
-    debugLog("CMainFrame::loadFinished key create %i", errno);
-  }
+  const bool start = gui::checkInstallPath(start_.programFolder, start_.multivandrel, [this](const QString& question) {
+    return channel_->messageBox(question, yesNoExclamation, platform::MessageBoxResult::yes) ==
+           platform::MessageBoxResult::yes;
+  });
+  if (!start) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 bool CMainFrame::GUIConnect() { return lifecycle_.start(); }
