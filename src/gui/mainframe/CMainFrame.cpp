@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -49,6 +50,9 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       viewCommands_(backend_, *prompts_, viewCommandsView()),
       folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
       lifecycle_(backend_, lifecycleView(), start_.autoConnect),
+      firstRunSamples_(*prompts_, start_.programFolder,
+                       {start_.programFolder, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))},
+                       firstRunView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
   OnCreateClient();
   OnCreate();

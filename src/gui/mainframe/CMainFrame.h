@@ -14,6 +14,7 @@
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/ErrorListCheck.h"
+#include "gui/mainframe/FirstRunSamples.h"
 #include "gui/mainframe/FlowCommands.h"
 #include "gui/mainframe/FolderCommands.h"
 #include "gui/mainframe/FrameLifecycle.h"
@@ -300,11 +301,11 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.
   void openFirstRunGuide();
-  // Imports a sample flow file of the program through the import wizard.
-  void importSampleFlow(const QString& name, bool makeCurrent);
+  FirstRunSamples::View firstRunView();
   // The import wizard on the flow file at `path`; false when refused or cancelled.
   bool runImportWizard(const QString& path, const FlowImportOptions& options);
   std::unique_ptr<dialogs::ModelessDialog> firstRun_;
+  FirstRunSamples firstRunSamples_;
   std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
   // The loader: reads the configuration on the dialogs' worker and posts
   // loadFinished, as the workers post their messages. Last: stopped first.
