@@ -50,6 +50,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       viewCommands_(backend_, *prompts_, viewCommandsView()),
       folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
       lifecycle_(backend_, lifecycleView(), start_.autoConnect),
+      toolCommands_(backend_, profile_, start_.programFolder, toolCommandsView()),
       firstRunSamples_(*prompts_, start_.programFolder,
                        {start_.programFolder, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))},
                        firstRunView()),

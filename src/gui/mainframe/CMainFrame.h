@@ -22,6 +22,7 @@
 #include "gui/mainframe/MainMenu.h"
 #include "gui/mainframe/OptionsCommands.h"
 #include "gui/mainframe/QtGuiChannel.h"
+#include "gui/mainframe/ToolCommands.h"
 #include "gui/mainframe/ViewCommands.h"
 
 #include <QMainWindow>
@@ -222,6 +223,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ViewCommands::View viewCommandsView();
   // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
   bool runToolCommand(int id);
+  ToolCommands::View toolCommandsView();
   // The find-folder window (modeless, one at a time) and what a result shows.
   void openFindFolder();
   void showFoundFolder(FolderNode& folder);
@@ -297,6 +299,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ViewCommands viewCommands_;
   FolderCommands folderCommands_;
   FrameLifecycle lifecycle_;
+  ToolCommands toolCommands_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.
