@@ -7,7 +7,14 @@
 #include "gui/mainframe/FlowCommands.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
+#include "model/settings/FlowImport.h"
+#include "model/settings/MetaFields.h"
+#include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
+#include "model/xml/CSave.h"
 #include "support/ScriptedPrompts.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +26,15 @@ using Change = FlowCommands::Change;
 class FlowModelBackend : public guitest::FakeBackend {
  public:
   FlowModel* flowModel() override { return &sample.model; }
+  SettingsFile* settingsFile() override { return &settings; }
   void wakeScheduler() override { ++wakes; }
   void failOrphanedWaitFiles() override { ++orphanChecks; }
 
   SampleFlow sample;
+  QTemporaryDir program;
+  MetaFieldList fields;
+  CSave writer;
+  SettingsFile settings{sample.model, fields, writer, program.path(), program.path()};
   int wakes = 0;
   int orphanChecks = 0;
 };
@@ -49,7 +61,13 @@ class FlowCommandsTest : public testing::Test {
                          [this](const QString& question, const AffectedFiles&) {
                            told_ << question;
                            return fileListAnswer_;
-                         }});
+                         },
+                         [this](const QString& path, const FlowImportOptions& options) {
+                           imported_ = options;
+                           told_ << QStringLiteral("wizard ") + path;
+                           return wizardFinishes_;
+                         },
+                         [this] { told_ << QStringLiteral("imported"); }});
   }
   QStringList flowNames() {
     QStringList names;
@@ -63,6 +81,8 @@ class FlowCommandsTest : public testing::Test {
   FlowGroup* second_ = nullptr;
   QString newName_;
   int fileListAnswer_ = dialogs::CFileListDlg::cancelDelete;
+  std::optional<FlowImportOptions> imported_;
+  bool wizardFinishes_ = true;
   QStringList told_;
 };
 
@@ -103,7 +123,7 @@ TEST_F(FlowCommandsTest, DeletingAFlowAsksAndTheViewsLetGoBeforeItGoes) {
                            shownWhenTold = flowNames();
                          },
                          [this] { told_ << QStringLiteral("flows changed"); },
-                         [this] { told_ << QStringLiteral("refresh"); }, {}, {}});
+                         [this] { told_ << QStringLiteral("refresh"); }, {}, {}, {}, {}});
   deleting.deleteFlow(*second_);
   EXPECT_EQ(shownWhenTold, (QStringList{"Prepress", "Proofs"})) << "told while the flow still stands";
   EXPECT_EQ(flowNames(), QStringList{"Prepress"});
@@ -174,6 +194,30 @@ TEST_F(FlowCommandsTest, AnErrorLineLeadsToItsFlowWhileItsElementIsInTheTree) {
   EXPECT_EQ(commands().showFlowOf(&outside), nullptr);
   EXPECT_EQ(model().currentFlow, first_);
   EXPECT_TRUE(told_.isEmpty());
+}
+
+TEST_F(FlowCommandsTest, AnImportedFlowFileGoesThroughTheWizardWithEveryFolderRowShown) {
+  backend_.settings.settings().importfolder = QStringLiteral("/jobs/import");
+  EXPECT_TRUE(commands().importFlowFile(QStringLiteral("/samples/Single Actions.xml"), false));
+  EXPECT_EQ(told_, (QStringList{"wizard /samples/Single Actions.xml", "imported"}));
+  ASSERT_TRUE(imported_);
+  EXPECT_EQ(imported_->importFolder, QStringLiteral("/jobs/import"));
+  EXPECT_FALSE(imported_->makeCurrent);
+  EXPECT_FALSE(imported_->automatic) << "the operator finishes it";
+  EXPECT_TRUE(imported_->joinSourceFolders) << "the operator confirms each pairing";
+  told_.clear();
+  wizardFinishes_ = false;
+  EXPECT_FALSE(commands().importFlowFile(QStringLiteral("/samples/Single Actions.xml"), true));
+  EXPECT_EQ(told_, QStringList{"wizard /samples/Single Actions.xml"}) << "a cancelled wizard changes nothing";
+}
+
+TEST_F(FlowCommandsTest, ImportFlowImportsTheChosenFileAsTheCurrentFlow) {
+  commands().importFlow();
+  EXPECT_TRUE(told_.isEmpty()) << "cancelled";
+  prompts_.answers = {QStringLiteral("/jobs/flow.xml")};
+  commands().importFlow();
+  EXPECT_EQ(told_, (QStringList{"wizard /jobs/flow.xml", "imported"}));
+  EXPECT_TRUE(imported_->makeCurrent);
 }
 
 }  // namespace

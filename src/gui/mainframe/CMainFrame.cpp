@@ -13,16 +13,17 @@
 #include "gui/mainframe/ErrorListWindow.h"
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/FrameBackend.h"
+#include "gui/mainframe/InstallPathCheck.h"
 #include "gui/mainframe/MainFrameProfile.h"
 #include "model/files/File.h"
 #include "model/flow/FlowNode.h"
 #include "model/settings/RootSettings.h"
 #include "platform/Clock.h"
 #include "platform/IniProfile.h"
-#include "platform/Paths.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -32,12 +33,6 @@ namespace {
 constexpr int stopped = ConnectionState::stopped;
 constexpr int yesNoExclamation = 0x34;
 constexpr int yesNoQuestion = 0x24;
-
-// The title: the product and the maker's address, then the mode.
-QString titleText(bool simpleMode) {
-  return QStringLiteral("Vandrel - vandrel.example") +
-         (simpleMode ? QStringLiteral(" (simple mode)") : QStringLiteral(" (advanced mode)"));
-}
 
 std::uintptr_t address(const void* object) { return reinterpret_cast<std::uintptr_t>(object); }
 
@@ -50,8 +45,16 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
       dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
       flowCommands_(backend_, *prompts_, flowCommandsView()),
+      errorListCheck_(backend_, *prompts_, errorListView()),
+      optionsCommands_(backend_, *prompts_, optionsView()),
+      viewCommands_(backend_, *prompts_, viewCommandsView()),
+      folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
+      lifecycle_(backend_, lifecycleView(), start_.autoConnect),
+      toolCommands_(backend_, profile_, start_.programFolder, toolCommandsView()),
+      firstRunSamples_(*prompts_, start_.programFolder,
+                       {start_.programFolder, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))},
+                       firstRunView()),
       loader_({{}, [this](bool succeeded) { loadSucceeded_ = succeeded; }}) {
-  connect_ = start_.autoConnect;
   OnCreateClient();
   OnCreate();
 }
@@ -92,7 +95,7 @@ void CMainFrame::OnCreateClient() {
                                         [this](FolderNode* current) { return chooseFolder(current); },
                                         {},
                                         {},
-                                        [this](FolderNode* folder) { return runFolderOptions(folder); },
+                                        [this](FolderNode* folder) { return folderCommands_.folderOptions(folder); },
                                         [this] { return nodeDialogHost(); }});
 
   middle_->addView(0, flowView_);
@@ -131,7 +134,7 @@ void CMainFrame::loadFinished() {
   if (!loadSucceeded_) {
     // The settings could not be read: end without saving, so they are never overwritten.
     debugLog("exiting without saving");
-    closing_ = true;
+    lifecycle_.endWithoutLoading();
     destroyed_ = true;
     channel_->detach();
     close();
@@ -152,13 +155,13 @@ void CMainFrame::loadFinished() {
   setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
   show();
   checkInstallPath();
-  if (connect_ && !closing_) {
+  if (lifecycle_.startWanted()) {
     setSplashText(loading_, "Connecting to Quorvane");
     GUIConnect();
   }
   if (loading_) loading_->hide();
   raise();
-  setWindowTitle(titleText(backend_.simpleMode()));
+  setWindowTitle(frameTitle(backend_.simpleMode()));
   counterTimerId_ = startTimer(start_.counterPeriodMs);
   updateCounters();
   reportMissingComponents();
@@ -166,72 +169,59 @@ void CMainFrame::loadFinished() {
   if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
     channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
   }
-  if (closing_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void CMainFrame::setSimpleMode(bool on) {
-  RootSettings* settings = backend_.rootSettings();
-  if (!settings) return;
-  settings->simplemode = on;
-  setWindowTitle(titleText(on));
+  if (lifecycle_.closing()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void CMainFrame::checkInstallPath() {
-  // The stand-in registry lives in the program folder: a folder copied or
-  // moved elsewhere still names its old place.
-  platform::IniProfile registry(platform::joinPath(start_.programFolder, QStringLiteral("registry.ini")));
-  const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vandrel");
-  const QString stored = registry.getString(key, QStringLiteral("path")).left(500);
-  bool write = stored.isEmpty() || stored.compare(start_.programFolder, Qt::CaseInsensitive) == 0 || start_.multivandrel;
-  if (!write) {
-    const auto answer = channel_->messageBox(
-        platform::formatText("Serious Warning\nVandrel was started from a different path (%s) last time the program "
-                             "was run on this computer.\nAre you sure you still want to start Vandrel?",
-                             stored),
-        yesNoExclamation, platform::MessageBoxResult::yes);
-    write = answer == platform::MessageBoxResult::yes;
-    if (!write) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  }
-  if (write && !registry.writeString(key, QStringLiteral("path"), start_.programFolder)) {
-    debugLog("CMainFrame::loadFinished key create %i", errno);
-  }
+  const bool start = gui::checkInstallPath(start_.programFolder, start_.multivandrel, [this](const QString& question) {
+    return channel_->messageBox(question, yesNoExclamation, platform::MessageBoxResult::yes) ==
+           platform::MessageBoxResult::yes;
+  });
+  if (!start) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-bool CMainFrame::GUIConnect() {
-  debugLog("GUIConnect");
-  setStatusText(QStringLiteral("Starting threads..."));
-  // The start saves the settings: the places in the diagram go with them.
-  flowView_->storePositions();
-  // Errors of the configuration keep processing off and show in the list.
-  if (showConfigurationCheck() || !backend_.startProcessing()) {
-    connect_ = false;
-    setStatusText(QStringLiteral("Vandrel stopped"));
-    return false;
-  }
-  connect_ = true;
-  monitor_->enableTimer(true);
-  setConnectionState(ConnectionState::connected, false);
-  // The workers run now; "Starting threads..." would stay until the next text.
-  setStatusText(QStringLiteral("Vandrel running"));
-  return true;
-}
+bool CMainFrame::GUIConnect() { return lifecycle_.start(); }
 
-void CMainFrame::startStop() {
-  if (connect_) {
-    stop();
-  } else if (!backend_.schedulerRunning()) {
-    // While a stop is still under way, Start does nothing.
-    GUIConnect();
-  }
-}
+void CMainFrame::startStop() { lifecycle_.startStop(); }
 
-void CMainFrame::stop() {
-  monitor_->enableTimer(false);
-  setStatusText(QStringLiteral("Stopping threads..."));
-  connect_ = false;
-  debugLog("Stop polling because disconnect pressed");
-  backend_.requestStop();
-  if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
+FrameLifecycle::View CMainFrame::lifecycleView() {
+  return {[this](const QString& text) { setStatusText(text); },
+          [this](const char* text) { setSplashText(loading_, text); },
+          [this] {
+            if (!loading_) return;
+            loading_->setWindowTitle(QStringLiteral("Vandrel closing"));
+            loading_->show();
+          },
+          [this] { flowView_->storePositions(); },
+          [this] { return showConfigurationCheck(); },
+          [this](bool on) { monitor_->enableTimer(on); },
+          [this](int state) { setConnectionState(state, false); },
+          [this] { disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs); },
+          [this] {
+            killTimer(disconnectTimerId_);
+            disconnectTimerId_ = 0;
+          },
+          [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); },
+          [this] {
+            if (viewMode_ == flowWindowMode) refreshFlowView();
+          },
+          [this] { refreshFlowView(); },
+          [this] {
+            refreshFlowView();
+            // The main-frame pointer goes null: workers' codes are dropped from here on.
+            channel_->detach();
+          },
+          [this] {
+            channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
+            platform::setGuiChannel(channel_);
+            // Files and transfers freed while the channel was detached could not take
+            // their rows away: the rows are built again from what is still in work,
+            // before the message box's event loop lets the monitor's timer read them.
+            // Search results hold copies of their texts and stay.
+            if (monitor_->view() != viewSearch) monitor_->refreshRows();
+          },
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); },
+          [] { QThread::msleep(saveRetryMs); }};
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
@@ -249,26 +239,12 @@ void CMainFrame::OnTimer(int timerId) {
   debugLog("CMainFrame::OnTimer nIDEvent %lu", static_cast<unsigned long>(timerId));
   if (timerId != FT_DISCONNECT) return;
   debugLog("CMainFrame::OnTimer(FT_DISCONNECT), %lu", static_cast<unsigned long>(disconnectTimerId_));
-  // Code 9 and the timer race: whichever comes first completes the stop.
-  if (disconnectTimerId_ == 0) return;
-  killTimer(disconnectTimerId_);
-  disconnectTimerId_ = 0;
-  backend_.completeStop();
-  if (closing_) {
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    return;
-  }
-  setConnectionState(stopped, false);
-  setStatusText(QStringLiteral("Vandrel stopped"));
-  debugLog("disconnect in cmaninframe");
-  if (viewMode_ == flowWindowMode) refreshFlowView();
+  lifecycle_.completeStop();
 }
 
 void CMainFrame::OnEndSession() {
   debugLog("EndSession logoff %s", QStringLiteral("False"));
-  // A shut-down: the close goes through even with the GUI locked.
-  closing_ = true;
-  endSession_ = true;
+  lifecycle_.endSession();
   close();
 }
 
@@ -278,36 +254,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
     return;
   }
-  debugLog("CMainFrame::OnClose connect is %s", connect_ ? QStringLiteral("true") : QStringLiteral("false"));
-  if (!loaded_) {
-    // The loader still fills the model: saving it now would write a half
-    // configuration. The close comes again when loading has finished.
-    closing_ = true;
-    event->ignore();
-    return;
-  }
-  if (backend_.guiLocked() && !closing_) {
-    event->ignore();
-    return;
-  }
-  closing_ = true;
-  const bool wasConnected = connect_;
-  connect_ = false;
-  if (loading_) {
-    loading_->setWindowTitle(QStringLiteral("Vandrel closing"));
-    loading_->show();
-  }
-  setSplashText(loading_, "Stopping Vandrel");
-  if (wasConnected) setSplashText(loading_, "Stopping threads");
-  if (backend_.schedulerRunning() || disconnectTimerId_ != 0) {
-    // Closes again when the scheduler has ended (code 9) or timer 7 fired.
-    monitor_->enableTimer(false);
-    backend_.requestStop();
-    if (disconnectTimerId_ == 0) disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs);
-    event->ignore();
-    return;
-  }
-  if (!saveForClose()) {
+  if (!lifecycle_.closeAsked(loaded_)) {
     event->ignore();
     return;
   }
@@ -316,33 +263,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   // The frame is the main window: its close ends the event loop (also when
   // loading failed and it was never shown).
   QCoreApplication::quit();
-}
-
-bool CMainFrame::saveForClose() {
-  refreshFlowView();
-  // The main-frame pointer goes null: workers' codes are dropped from here on.
-  channel_->detach();
-  backend_.endProcessing();
-  // "Exit without saving" of the error list.
-  if (!saveOnExit_) return true;
-  if (backend_.saveSettings()) return true;
-  setSplashText(loading_, "Error saving retrying in 2 seconds");
-  QThread::msleep(saveRetryMs);
-  if (backend_.saveSettings()) return true;
-  setSplashText(loading_, "Saving failed");
-  // The window stays open, so it takes the codes again (rows must still go
-  // before their files are freed).
-  channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
-  platform::setGuiChannel(channel_);
-  closing_ = false;
-  // Files and transfers freed while the channel was detached could not take
-  // their rows away: the rows are built again from what is still in work,
-  // before the message box's event loop lets the monitor's timer read them.
-  // Search results hold copies of their texts and stay.
-  if (monitor_->view() != viewSearch) monitor_->refreshRows();
-  channel_->messageBox(QStringLiteral("Error saving"), 0, platform::MessageBoxResult::ok);
-  refreshFlowView();
-  return false;
 }
 
 void CMainFrame::OnDestroy() {
@@ -369,7 +289,7 @@ void CMainFrame::updateCounters() {
   if (const auto counts = backend_.counts()) {
     statusBar_->updateCounters(counts->active, counts->waiting, counts->secondsToNextPoll);
   }
-  if (connect_) setConnectionState(backend_.connectionState(), false);
+  if (lifecycle_.connected()) setConnectionState(backend_.connectionState(), false);
 }
 
 // --- the GUI message protocol ---
@@ -393,10 +313,7 @@ void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
 }
 
 void CMainFrame::checkConfigurationAndRefresh() {
-  backend_.checkConfiguration();
-  // While workers run the check is theirs to repeat (the gate before each
-  // pass): the window's check would change folder settings under them.
-  if (!backend_.schedulerRunning()) showConfigurationCheck();
+  errorListCheck_.checkAgain();
   refreshFlowView();
 }
 

@@ -13,10 +13,17 @@
 #include "dialogs/DialogWorker.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "gui/mainframe/ConnectionState.h"
+#include "gui/mainframe/ErrorListCheck.h"
+#include "gui/mainframe/FirstRunSamples.h"
 #include "gui/mainframe/FlowCommands.h"
+#include "gui/mainframe/FolderCommands.h"
+#include "gui/mainframe/FrameLifecycle.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
+#include "gui/mainframe/OptionsCommands.h"
 #include "gui/mainframe/QtGuiChannel.h"
+#include "gui/mainframe/ToolCommands.h"
+#include "gui/mainframe/ViewCommands.h"
 
 #include <QMainWindow>
 
@@ -44,6 +51,7 @@ class Prompts;
 
 class FlowGroup;
 struct AffectedFiles;
+struct FlowImportOptions;
 class virtualAction;
 class FolderNode;
 class templateType;
@@ -116,7 +124,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // The Install dialog (Help > Install); true when Quorvane accepted the
   // account. An accepted dialog with "Install basic sample flow" checked
   // posts the first-run import (code 26).
-  bool runInstall();
+  bool runInstall() { return optionsCommands_.install(); }
   // A command of the menu for `flow` (none: the current flow); while the GUI
   // is locked only the lock command runs. A command's failure is shown in a
   // message box.
@@ -135,9 +143,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void OnEndSession();
   void setConnectionState(int state, bool timeout);
 
-  bool connected() const { return connect_; }
-  bool closing() const { return closing_; }
-  bool stopPending() const { return disconnectTimerId_ != 0; }
+  bool connected() const { return lifecycle_.connected(); }
+  bool closing() const { return lifecycle_.closing(); }
+  bool stopPending() const { return lifecycle_.stopPending(); }
   CStateStatusBar& stateStatusBar() const { return *statusBar_; }
   CFileLogWnd& monitorList() const { return *monitor_; }
   controls::ST_SplitterWnd& middleSplitter() const { return *middle_; }
@@ -194,8 +202,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool runViewCommand(int id);
   void showConfigurationWindow();
   void showFlowWindow();
-  // View > Simple mode and Advanced mode.
-  void setSimpleMode(bool on);
   // Help > Open Help, About and the web site (CMainFrameHelp.cpp).
   bool runHelpCommand(int id);
   void showAbout();
@@ -204,21 +210,20 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // Runs a modal dialog through the window's runner and prompts, with the
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
-  void lockGui();
   // File > Options and the Install dialog (CMainFrameOptions.cpp).
-  void openOptions();
   dialogs::OptionsHost optionsHost();
+  OptionsCommands::View optionsView();
   // The folder options sheet of a folder box (none: a new box) and what its
   // dialogs need of the window (CMainFrameFolders.cpp).
-  FolderNode* runFolderOptions(FolderNode* folder);
+  FolderCommands::View folderCommandsView();
   void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
   // The Alert and Fetch Mail pages' services (CMainFrameFolderMail.cpp).
   void fillFolderMailHooks(dialogs::FolderDialogHooks& hooks);
-  void toggleDiagramSetting(int id);
-  void setFlowLink(FlowGroup& flow);
-  void gotoFlowLink(const FlowGroup& flow);
+  // What the View and Flow popups' commands need of the window (CMainFrameDialogs.cpp).
+  ViewCommands::View viewCommandsView();
   // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
   bool runToolCommand(int id);
+  ToolCommands::View toolCommandsView();
   // The find-folder window (modeless, one at a time) and what a result shows.
   void openFindFolder();
   void showFoundFolder(FolderNode& folder);
@@ -234,6 +239,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
   // What the flow commands need of the window's views and dialogs.
   FlowCommands::View flowCommandsView();
+  // What the configuration check needs of the window: its error list.
+  ErrorListCheck::View errorListView();
   void autoSwitchStep();
   // The file list dialog (CMainFrameFileList.cpp); its answer.
   int runFileList(const QString& question, const AffectedFiles& files, bool keepPossible);
@@ -244,7 +251,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
   void duplicateFlow(FlowGroup& flow);
   void exportFlow(FlowGroup& flow);
-  void importFlow();
   void showSupportInfo();
   void showErrorNode(FlowNode* node);
   // What the node commands' dialogs need of the window; none before loading
@@ -252,9 +258,9 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   std::optional<dialogs::ActionSheetHost> nodeDialogHost();
   // "Set description" of a flow's menu.
   void describeFlow(FlowGroup& flow);
-  void stop();
   void checkInstallPath();
-  bool saveForClose();
+  // What the start, the stop and the close need of the window (CMainFrame.cpp).
+  FrameLifecycle::View lifecycleView();
   void OnDestroy();
   void updateCounters();
 
@@ -281,33 +287,28 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   bool loadSucceeded_ = false;  // the loader's report, taken in loadFinished
   bool loaded_ = false;
   int viewMode_ = flowWindowMode;
-  bool connect_ = false;
-  bool closing_ = false;
-  bool endSession_ = false;
   bool destroyed_ = false;
   int disconnectTimerId_ = 0;
   int counterTimerId_ = 0;
   QTimer* autoSwitchTimer_ = nullptr;
   bool autoSwitch_ = false;
-  bool saveOnExit_ = true;
   std::unique_ptr<ErrorListWindow> errorList_;
   FlowCommands flowCommands_;
+  ErrorListCheck errorListCheck_;
+  OptionsCommands optionsCommands_;
+  ViewCommands viewCommands_;
+  FolderCommands folderCommands_;
+  FrameLifecycle lifecycle_;
+  ToolCommands toolCommands_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.
-  // The Install dialog; on OK the settings are saved and, when the sample
-  // flows were asked for, the first-run import is posted (`samplesPosted`).
-  int runInstallDialog(bool* samplesPosted);
   void openFirstRunGuide();
-  // Imports a sample flow file of the program through the import wizard.
-  void importSampleFlow(const QString& name, bool makeCurrent);
-  // Imports the flow file at `path` through the wizard; false when refused or cancelled.
-  bool importFlowFile(const QString& path, bool makeCurrent);
+  FirstRunSamples::View firstRunView();
+  // The import wizard on the flow file at `path`; false when refused or cancelled.
+  bool runImportWizard(const QString& path, const FlowImportOptions& options);
   std::unique_ptr<dialogs::ModelessDialog> firstRun_;
-  // "Insert background picture" of a flow's menu (CMainFrameDialogs.cpp).
-  void insertBackgroundPicture(FlowGroup& flow);
-  // "Save picture of flow": the diagram as PNG or SVG.
-  void saveFlowPicture(const FlowGroup& flow);
+  FirstRunSamples firstRunSamples_;
   std::unique_ptr<dialogs::ModelessDialog> uploadFiles_;
   // The loader: reads the configuration on the dialogs' worker and posts
   // loadFinished, as the workers post their messages. Last: stopped first.

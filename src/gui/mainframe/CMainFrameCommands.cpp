@@ -60,7 +60,7 @@ MainMenuState CMainFrame::menuState() const {
   const MonitorList::Settings& monitor = monitor_->rows().settings();
   const FlowModel* model = backend_.flowModel();
   const FlowGroup* flow = model ? model->currentFlow : nullptr;
-  MainMenuState state{backend_.schedulerRunning(), connect_,         viewMode_ == flowWindowMode,
+  MainMenuState state{backend_.schedulerRunning(), lifecycle_.connected(), viewMode_ == flowWindowMode,
                       monitor_->view(),            monitor.grouping, monitor.filterBySelection,
                       monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
                       flowView_->layoutUndoable()};
@@ -96,11 +96,7 @@ void CMainFrame::runCommand(int id, FlowGroup* flow) {
       startStop();
       break;
     case mainCheckErrors:
-      // The check changes folder settings: not under running workers.
-      if (backend_.schedulerRunning()) break;
-      showConfigurationCheck();
-      // Asked for, a check that finds nothing says so instead of showing nothing.
-      if (!errorList_ && backend_.flowModel()) prompts_->message(QStringLiteral("No errors found"));
+      errorListCheck_.checkAsked();
       break;
     case mainExit:
       close();

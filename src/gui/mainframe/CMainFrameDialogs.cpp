@@ -1,47 +1,43 @@
 // The main window's commands of the View and Flow popups; their dialogs run
-// through the window's dialog runner and prompts.
+// through the window's dialog runner and prompts, and what they decide and
+// change is ViewCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "app/CWException.h"
 #include "dialogs/CAutoLayoutDlg.h"
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CLockGuiDlg.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
-#include "dialogs/WebLink.h"
 #include "dialogs/tools/CBackgroundPictureDlg.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"
-#include "model/settings/SettingsFile.h"
-
-#include <QDir>
 
 namespace gui {
 
 bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
   switch (id) {
     case mainLockGui:
-      lockGui();
+      viewCommands_.lockGui();
       return true;
     case mainOptions:
-      openOptions();
+      optionsCommands_.openOptions();
       return true;
     case mainInstall:
       runInstall();
       return true;
     case mainSetLink:
-      if (flow) setFlowLink(*flow);
+      if (flow) viewCommands_.setLink(*flow);
       return true;
     case mainGotoLink:
-      if (flow) gotoFlowLink(*flow);
+      if (flow) viewCommands_.gotoLink(*flow);
       return true;
     case mainSetDescription:
       if (flow) describeFlow(*flow);
       return true;
     case mainInsertBackground:
-      if (flow) insertBackgroundPicture(*flow);
+      if (flow) viewCommands_.insertBackground(*flow);
       return true;
     case mainAutoLayout:
       flowView_->autoLayout();
@@ -56,7 +52,7 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
       flowView_->undoAutoLayout();
       return true;
     case mainSaveFlowPicture:
-      if (flow) saveFlowPicture(*flow);
+      if (flow) viewCommands_.saveFlowPicture(*flow);
       return true;
     case mainFindFolder:
       openFindFolder();
@@ -65,7 +61,7 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
     case mainUseAnimation:
     case mainShowTemplatesWhenStarted:
     case mainShowItemDescriptions:
-      toggleDiagramSetting(id);
+      viewCommands_.toggleSetting(id);
       return true;
     default:
       return false;
@@ -77,79 +73,30 @@ int CMainFrame::runFrameDialog(dialogs::CToolTipDlg& dialog) {
   return dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
 }
 
-void CMainFrame::toggleDiagramSetting(int id) {
-  RootSettings* settings = backend_.rootSettings();
-  if (!settings) return;
-  switch (id) {
-    case mainShowActionNames:
-      settings->showactionnames = !settings->showactionnames;
-      break;
-    case mainUseAnimation:
-      settings->flowanimation = !settings->flowanimation;
-      break;
-    case mainShowTemplatesWhenStarted:
-      settings->flowshowtemplates = !settings->flowshowtemplates;
-      break;
-    default:
-      // Descriptions show at the next hover: nothing to redraw.
-      settings->showitemdescription = !settings->showitemdescription;
-      return;
-  }
-  flowView_->Refresh(0);
-}
-
-void CMainFrame::lockGui() {
-  RootSettings* settings = backend_.rootSettings();
-  if (!settings) return;
-  if (settings->guilockpassword.isEmpty()) throwW("Please enter a password under options, miscellaneous setting");
-  const bool wasLocked = settings->guilocked;
-  dialogs::CLockGuiDlg dialog(*settings);
-  runFrameDialog(dialog);
-  // The diagram takes edits again, or refuses them, at once; a cancelled
-  // dialog changes nothing (a rebuild would place unplaced boxes).
-  if (settings->guilocked != wasLocked) flowView_->Refresh(0);
-}
-
-void CMainFrame::setFlowLink(FlowGroup& flow) {
-  SettingsFile* settings = backend_.settingsFile();
-  if (!settings) return;
-  dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), flow.link);
-  if (runFrameDialog(dialog) != dialogs::IDOK) return;
-  // A save on another thread reads the flow's attributes under this lock.
-  std::lock_guard lock(settings->settingsLock());
-  flow.link = dialogs::storedLink(dialog.typed());
-}
-
-void CMainFrame::gotoFlowLink(const FlowGroup& flow) {
-  if (flow.link.isEmpty()) return;
-  // Links come from imported flows too: only web addresses are opened.
-  if (!dialogs::isWebLink(flow.link)) throwW("Only http and https links can be opened");
-  prompts_->openUrl(flow.link);
-}
-
-void CMainFrame::insertBackgroundPicture(FlowGroup& flow) {
-  SettingsFile* settings = backend_.settingsFile();
-  if (!settings) return;
-  dialogs::CBackgroundPictureDlg dialog(flow.background, flow.stretchbackground, backend_.flowsFolder(), *prompts_);
-  if (runFrameDialog(dialog) != dialogs::IDOK) return;
-  {
-    // A save on another thread reads the flow's attributes under this lock.
-    std::lock_guard lock(settings->settingsLock());
-    flow.background = dialog.background();
-    flow.stretchbackground = dialog.stretch();
-  }
-  flowView_->Refresh(CFlowView::clearOrdinary);
-}
-
-void CMainFrame::saveFlowPicture(const FlowGroup& flow) {
-  const QString suggested = QDir(backend_.flowsFolder()).filePath(flowPictureName(flow.name));
-  std::optional<QString> path =
-      prompts_->chooseSaveFile(QStringLiteral("Save picture of flow"), QStringLiteral("PNG (*.png);;SVG (*.svg)"), suggested);
-  if (!path) return;
-  controls::DiagramControl& diagram = flowView_->diagram();
-  const bool written =
-      flowPictureFormat(*path) == FlowPictureFormat::svg ? diagram.exportSvg(*path) : diagram.exportPng(*path);
-  if (!written) throwW("Could not write picture %s", *path);
+ViewCommands::View CMainFrame::viewCommandsView() {
+  return {[this](ViewCommands::Redraw redraw) {
+            flowView_->Refresh(redraw == ViewCommands::Redraw::flow ? CFlowView::clearOrdinary : 0);
+          },
+          [this](bool simpleMode) { setWindowTitle(frameTitle(simpleMode)); },
+          [this](RootSettings& settings) {
+            dialogs::CLockGuiDlg dialog(settings);
+            runFrameDialog(dialog);
+          },
+          [this](const QString& link) -> std::optional<QString> {
+            dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), link);
+            if (runFrameDialog(dialog) != dialogs::IDOK) return std::nullopt;
+            return dialog.typed();
+          },
+          [this](const FlowGroup& flow) -> std::optional<ViewCommands::Background> {
+            dialogs::CBackgroundPictureDlg dialog(flow.background, flow.stretchbackground, backend_.flowsFolder(),
+                                                  *prompts_);
+            if (runFrameDialog(dialog) != dialogs::IDOK) return std::nullopt;
+            return ViewCommands::Background{dialog.background(), dialog.stretch()};
+          },
+          [this](const QString& path, FlowPictureFormat format) {
+            controls::DiagramControl& diagram = flowView_->diagram();
+            return format == FlowPictureFormat::svg ? diagram.exportSvg(path) : diagram.exportPng(path);
+          }};
 }
 
 }  // namespace gui

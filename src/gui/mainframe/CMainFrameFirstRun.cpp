@@ -1,44 +1,22 @@
 // The first start of the window: the guide beside the window (code 34),
-// which offers the Install dialog, and the sample flows (codes 26 and 27).
+// which offers the Install dialog, and the sample flows (codes 26 and 27),
+// which FirstRunSamples finds and imports.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "app/CWException.h"
 #include "app/Logs.h"
-#include "app/ProgramPaths.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/ModelessDialog.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/tools/CFirstRunDlg.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FrameBackend.h"
-#include "io/AsideFile.h"
 #include "model/settings/RootSettings.h"
-#include "platform/Paths.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <chrono>
 
 namespace gui {
 
 namespace {
-
-// The shipped sample is a few pages; anything larger is not one.
-constexpr qint64 maxSamplePdf = 64 * 1024 * 1024;
-
-// A sample of the program folder (an operator's own), else the one shipped
-// beside the program in samples/; empty when neither exists.
-QString firstRunSample(const QString& programFolder, const QString& relative) {
-  for (const QString& base :
-       {programFolder, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))}) {
-    const QString path = platform::joinPath(base, relative);
-    if (QFileInfo::exists(path)) return path;
-  }
-  return {};
-}
 
 qint64 firstRunSteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -47,24 +25,14 @@ qint64 firstRunSteadyMs() {
 
 }  // namespace
 
+FirstRunSamples::View CMainFrame::firstRunView() {
+  return {[this](const QString& path, bool makeCurrent) { return flowCommands_.importFlowFile(path, makeCurrent); },
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); },
+          [this] { channel_->post(platform::GuiMessage::firstRunMoreImports, nullptr); }};
+}
+
 void CMainFrame::firstRunImport() {
-  if (const QString samples = firstRunSample(start_.programFolder, QStringLiteral("Sample Files")); !samples.isEmpty()) {
-    prompts_->openFolder(samples);
-  }
-  importSampleFlow(QStringLiteral("Single Actions.xml"), true);
-  // The sample PDF goes where the operator's first files go; an existing one stays.
-  if (const QString pdf = firstRunSample(start_.programFolder, QStringLiteral("workflow/quorvane.pdf")); !pdf.isEmpty()) {
-    const QString workFolder = ProgramPaths::forFolder(start_.programFolder, {}).workFolder;
-    const QString target = platform::joinPath(workFolder, QStringLiteral("quorvane.pdf"));
-    // Through the safe writer: the work folder is where others drop files.
-    QFile sample(pdf);
-    if (!QFileInfo::exists(target) &&
-        (!QDir().mkpath(workFolder) || !sample.open(QIODevice::ReadOnly) || sample.size() > maxSamplePdf ||
-         !io::writeWholeFile(target, sample.readAll(), io::deliveryMode(), false))) {
-      debugLog("first run: could not copy %s to %s", pdf, target);
-    }
-  }
-  channel_->post(platform::GuiMessage::firstRunMoreImports, nullptr);
+  firstRunSamples_.importFirst();
   auto* balloon = findChild<dialogs::Balloon*>(QStringLiteral("firstRunBalloon"), Qt::FindDirectChildrenOnly);
   if (!balloon) {
     balloon = new dialogs::Balloon(this);
@@ -75,8 +43,7 @@ void CMainFrame::firstRunImport() {
 }
 
 void CMainFrame::firstRunMoreImports() {
-  importSampleFlow(QStringLiteral("Multiple Actions.xml"), false);
-  importSampleFlow(QStringLiteral("Multiple input + Distiller.xml"), false);
+  firstRunSamples_.importMore();
   raise();
   activateWindow();
   openFirstRunGuide();
@@ -103,19 +70,6 @@ void CMainFrame::openFirstRunGuide() {
   };
   firstRun_->open(std::make_unique<dialogs::CFirstRunDlg>(profile_, *prompts_, firstRunSteadyMs, connect), *prompts_,
                   this);
-}
-
-void CMainFrame::importSampleFlow(const QString& name, bool makeCurrent) {
-  const QString path = firstRunSample(start_.programFolder, platform::joinPath(QStringLiteral("Flows"), name));
-  if (path.isEmpty()) {
-    debugLog("first run: no sample flow %s", name);
-    return;
-  }
-  try {
-    importFlowFile(path, makeCurrent);
-  } catch (const CWException& error) {
-    channel_->messageBox(error.message(), 0, platform::MessageBoxResult::ok);
-  }
 }
 
 }  // namespace gui

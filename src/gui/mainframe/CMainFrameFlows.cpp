@@ -26,7 +26,6 @@
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "model/flow/AffectedFiles.h"
-#include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/FlowImport.h"
@@ -147,7 +146,7 @@ bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
       if (flow) flowCommands_.deleteFlow(*flow);
       return true;
     case mainStopFlow:
-      if (flow) flowCommands_.startStopFlow(*flow, connect_);
+      if (flow) flowCommands_.startStopFlow(*flow, lifecycle_.connected());
       return true;
     case mainDuplicateFlow:
       if (flow) duplicateFlow(*flow);
@@ -156,7 +155,7 @@ bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
       if (flow) exportFlow(*flow);
       return true;
     case mainImportFlow:
-      importFlow();
+      flowCommands_.importFlow();
       return true;
     case mainAutoSwitch:
       autoSwitch_ = !autoSwitch_;
@@ -190,7 +189,13 @@ FlowCommands::View CMainFrame::flowCommandsView() {
                                                QStringLiteral("New flow name"), {});
             return dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK;
           },
-          [this](const QString& question, const AffectedFiles& files) { return runFileList(question, files, false); }};
+          [this](const QString& question, const AffectedFiles& files) { return runFileList(question, files, false); },
+          [this](const QString& path, const FlowImportOptions& options) { return runImportWizard(path, options); },
+          [this] {
+            channel_->post(platform::GuiMessage::rebuildFlowsMenu, nullptr);
+            showConfigurationCheck();
+            refreshFlowView();
+          }};
 }
 
 void CMainFrame::autoSwitchStep() {
@@ -217,26 +222,7 @@ void CMainFrame::exportFlow(FlowGroup& flow) {
   dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this);
 }
 
-void CMainFrame::importFlow() {
-  SettingsFile* settings = backend_.settingsFile();
-  if (!settings) return;
-  const std::optional<QString> path =
-      prompts_->chooseFile(QStringLiteral("Import flow"), QStringLiteral("Flow (*.xml)"), false);
-  if (path) importFlowFile(*path, true);
-}
-
-bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
-  SettingsFile* settings = backend_.settingsFile();
-  if (!settings) return false;
-  FlowImportOptions options;
-  options.makeCurrent = makeCurrent;
-  {
-    std::lock_guard lock(settings->settingsLock());
-    options.importFolder = settings->settings().importfolder;
-  }
-  options.automatic = false;
-  // The operator sees every folder row and confirms the pairing.
-  options.joinSourceFolders = true;
+bool CMainFrame::runImportWizard(const QString& path, const FlowImportOptions& options) {
   // Read (and refused) before the wizard shows; the configuration is
   // touched only when it finishes.
   const auto askSearchReplace = [this](const QString& caption) -> std::optional<std::pair<QString, QString>> {
@@ -244,7 +230,8 @@ bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
     if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return std::nullopt;
     return std::pair(dialog.search(), dialog.replace());
   };
-  auto wizard = std::make_unique<dialogs::CImportFlowDlg>(*settings, path, options, *prompts_, askSearchReplace);
+  auto wizard =
+      std::make_unique<dialogs::CImportFlowDlg>(*backend_.settingsFile(), path, options, *prompts_, askSearchReplace);
   // A folder of the file is edited where it stands; the import creates it later.
   wizard->setEditFolder([this](FolderNode& folder) {
     dialogs::FolderDialogHooks hooks;
@@ -252,13 +239,7 @@ bool CMainFrame::importFlowFile(const QString& path, bool makeCurrent) {
     dialogs::CFolderSettingsDlg dialog(hooks, &folder, false, backend_.simpleMode());
     return runFrameDialog(dialog) == dialogs::IDOK;
   });
-  // A cancelled wizard changes nothing, not even the diagram's places.
-  if (dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return false;
-  wizard.reset();
-  channel_->post(platform::GuiMessage::rebuildFlowsMenu, nullptr);
-  showConfigurationCheck();
-  refreshFlowView();
-  return true;
+  return dialogs::runSheet(*wizard, *dialogRunner_, *prompts_, this) == dialogs::IDOK;
 }
 
 void CMainFrame::showSupportInfo() {
@@ -278,26 +259,22 @@ void CMainFrame::showSupportInfo() {
 
 QDialog* CMainFrame::errorList() const { return errorList_ ? &errorList_->form() : nullptr; }
 
-bool CMainFrame::showConfigurationCheck() {
-  const std::shared_ptr<CErrorCheck> check = backend_.checkConfigurationForList();
-  errorList_.reset();
-  if (!check) return false;
-  if (check->messages().empty() && check->missingFolders().isEmpty()) return check->hasError();
-  // While processing runs, lines of stopped flows alone show no list.
-  if (backend_.schedulerRunning() && int(check->messages().size()) <= check->stoppedCount()) return check->hasError();
-  std::vector<dialogs::ErrorLine> lines;
-  for (const CheckMessage& message : check->messages()) lines.push_back({message.text, message.node});
-  dialogs::CErrorListDlg::Requests requests;
-  requests.showNode = [this](FlowNode* node) { showErrorNode(node); };
-  // Posted: the list is replaced by the check, not from its own button.
-  requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
-  requests.exitWithoutSaving = [this] {
-    saveOnExit_ = false;
-    close();
-  };
-  errorList_ = std::make_unique<ErrorListWindow>(std::move(lines), check->missingFolders(), *prompts_,
-                                                 std::move(requests), this);
-  return check->hasError();
+bool CMainFrame::showConfigurationCheck() { return errorListCheck_.check(); }
+
+ErrorListCheck::View CMainFrame::errorListView() {
+  return {[this] { errorList_.reset(); },
+          [this](ErrorListCheck::List list) {
+            dialogs::CErrorListDlg::Requests requests;
+            requests.showNode = [this](FlowNode* node) { showErrorNode(node); };
+            // Posted: the list is replaced by the check, not from its own button.
+            requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
+            requests.exitWithoutSaving = [this] {
+              lifecycle_.exitWithoutSaving();
+              close();
+            };
+            errorList_ = std::make_unique<ErrorListWindow>(std::move(list.lines), list.missingFolders, *prompts_,
+                                                           std::move(requests), this);
+          }};
 }
 
 void CMainFrame::showErrorNode(FlowNode* node) {

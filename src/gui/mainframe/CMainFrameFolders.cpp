@@ -1,5 +1,6 @@
 // The folder options sheet of a folder box and what the folder dialogs need
-// of the window: its runner and prompts, the model and the engine's checks.
+// of the window: its runner and prompts, the model and the engine's checks;
+// what they decide and ask is FolderCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/CommandLine.h"
@@ -16,14 +17,10 @@
 #include "engine/startup/EngineSettings.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/flowview/CFlowView.h"
-#include "gui/mainframe/FileListAnswer.h"
 #include "gui/mainframe/FrameBackend.h"
-#include "model/flow/AffectedFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/VirtualAction.h"
-#include "model/quorvane/WaitFiles.h"
 #include "model/settings/RootSettings.h"
-#include "platform/IniProfile.h"
 
 #include <QDir>
 
@@ -61,25 +58,9 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
     runFrameDialog(subfolders);
   };
   hooks.listAffectedFiles = [this](const QString& question, FolderNode& folder) {
-    FlowModel* model = backend_.flowModel();
-    if (!model) return false;
-    const AffectedFiles files = listAffectedFiles(*model, folder, model->currentFlow);
-    if (files.heldByWorker) {
-      prompts_->message(QStringLiteral("Files of \"%1\" are being processed: change it when they are done").arg(folder.name));
-      return false;
-    }
-    if (files.files.empty()) return prompts_->askYesNo(question);
-    return removalMayGoOn(runFileList(question, files, false), files, folder, *model, backend_);
+    return folderCommands_.mayChange(question, folder);
   };
-  hooks.checkDuplicates = [this](FolderNode& folder) {
-    waitFilesType* waiting = backend_.waitingFiles();
-    if (!waiting) return;
-    waiting->checkDuplicates(folder, backend_.schedulerRunning(), [this](const QString& message, bool offerDelete) {
-      if (offerDelete) return prompts_->askYesNo(message);
-      prompts_->message(message);
-      return false;
-    });
-  };
+  hooks.checkDuplicates = [this](FolderNode& folder) { folderCommands_.checkDuplicates(folder); };
   hooks.describeFolder = [this](FolderNode& folder) {
     if (std::optional<dialogs::ActionSheetHost> host = nodeDialogHost()) dialogs::describeElement(folder, *host);
   };
@@ -89,25 +70,17 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
   hooks.diagramShown = viewMode_ == flowWindowMode;
 }
 
-FolderNode* CMainFrame::runFolderOptions(FolderNode* folder) {
-  FlowModel* model = backend_.flowModel();
-  if (!model) return nullptr;
-  const QString refusal = dialogs::CFolderOptionsPage::refusal(folder, backend_.schedulerRunning());
-  if (!refusal.isEmpty()) {
-    setStatusText(refusal);
-    return nullptr;
-  }
-  const QString profileSection = QStringLiteral("Settings");
-  const QString profileKey = QStringLiteral("lastfolder");
-  QString lastFolder = profile_.getString(profileSection, profileKey);
-  const QString lastBefore = lastFolder;
-  dialogs::FolderDialogHooks hooks;
-  hooks.lastFolder = &lastFolder;
-  fillFolderHooks(hooks);
-  dialogs::CFolderOptionsPage sheet(hooks, folder, model->currentFlow, backend_.simpleMode());
-  const int result = dialogs::runSheet(sheet, *dialogRunner_, *prompts_, this);
-  if (lastFolder != lastBefore) profile_.writeString(profileSection, profileKey, lastFolder);
-  return result == dialogs::IDOK ? sheet.folder() : nullptr;
+FolderCommands::View CMainFrame::folderCommandsView() {
+  return {[this](FolderNode* folder, QString& lastFolder) -> FolderNode* {
+            FlowModel* model = backend_.flowModel();
+            dialogs::FolderDialogHooks hooks;
+            hooks.lastFolder = &lastFolder;
+            fillFolderHooks(hooks);
+            dialogs::CFolderOptionsPage sheet(hooks, folder, model->currentFlow, backend_.simpleMode());
+            return dialogs::runSheet(sheet, *dialogRunner_, *prompts_, this) == dialogs::IDOK ? sheet.folder() : nullptr;
+          },
+          [this](const QString& question, const AffectedFiles& files) { return runFileList(question, files, false); },
+          [this](const QString& text) { setStatusText(text); }};
 }
 
 }  // namespace gui

@@ -1,6 +1,7 @@
 // File > Options and the Install dialog: what the sheet needs of the window
 // (its runner and prompts, the engine's CONNECT, the remote folder test, the
-// lists of files in work) and what the window does after it.
+// lists of files in work) and how the window runs them; what comes before
+// and after them is OptionsCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/CommandLine.h"
@@ -19,10 +20,8 @@
 #include "indesign/CInDesign.h"
 #include "indesign/InDesignTestLog.h"
 #include "indesign/InDesignWorker.h"
-#include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
-#include "model/quorvane/WaitFiles.h"
 #include "model/settings/RootSettings.h"
 #include "platform/Autostart.h"
 #include "platform/GuiMessages.h"
@@ -31,57 +30,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <clocale>
 #include <functional>
 #include <optional>
 
 namespace gui {
-
-namespace {
-
-// The window's prompts, with every question answered Yes once the window closes.
-class InstallClosingPrompts final : public dialogs::Prompts {
- public:
-  InstallClosingPrompts(dialogs::Prompts& prompts, std::function<bool()> closing)
-      : prompts_(prompts), closing_(std::move(closing)) {}
-  bool askYesNo(const QString& text) override { return closing_() || prompts_.askYesNo(text); }
-  void message(const QString& text) override { prompts_.message(text); }
-  std::optional<QString> chooseFile(const QString& caption, const QString& filter, bool save) override {
-    return prompts_.chooseFile(caption, filter, save);
-  }
-  std::optional<QString> chooseFolder(const QString& caption, const QString& start) override {
-    return prompts_.chooseFolder(caption, start);
-  }
-  std::optional<QString> askText(const QString& caption, const QString& label, const QString& initial) override {
-    return prompts_.askText(caption, label, initial);
-  }
-  void openUrl(const QString& url) override { prompts_.openUrl(url); }
-  void openFolder(const QString& path) override { prompts_.openFolder(path); }
-
- private:
-  dialogs::Prompts& prompts_;
-  std::function<bool()> closing_;
-};
-
-}  // namespace
-
-namespace {
-
-// The temporary paths the clean-up must keep, each list under its own lock.
-dialogs::TemporaryPathsInUse temporaryPathsInUse(FrameBackend& backend) {
-  dialogs::TemporaryPathsInUse paths;
-  if (waitFilesType* waiting = backend.waitingFiles()) {
-    std::lock_guard lock(waiting->mutex());
-    for (const WaitFile* entry : waiting->entries()) paths.waiting << entry->tempPath;
-  }
-  if (ActiveFiles* files = backend.filesInWork()) {
-    const auto lock = files->lock();
-    for (const auto& file : files->records()) paths.active << file->tempName.path();
-  }
-  return paths;
-}
-
-}  // namespace
 
 dialogs::OptionsHost CMainFrame::optionsHost() {
   dialogs::OptionsHost host;
@@ -147,22 +99,14 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
       return runFtpProxyTest(server, proxy, timeouts, folder, status);
     };
   }
-  host.temporaryPathsInUse = [this] { return temporaryPathsInUse(backend_); };
+  host.temporaryPathsInUse = [this] { return optionsCommands_.temporaryPathsInUse(); };
   host.setAutostart = [this, program = host.programPath](int mode) {
     platform::AutostartPaths paths = platform::AutostartPaths::standard();
     if (!start_.autostartEntry.isEmpty()) paths.autostartEntry = start_.autostartEntry;
     return platform::setAutostartEntry(platform::AutostartMode(mode), program, paths);
   };
   if (backend_.waitingFiles()) {
-    host.backupChanged = [this] {
-      // The backup check and the backup worker look at the new folder.
-      backend_.applySettings();
-      if (FlowModel* model = backend_.flowModel()) {
-        model->itemCodeList().markChanged();
-        model->statusCodeList().markChanged();
-      }
-      backend_.waitingFiles()->setPending();
-    };
+    host.backupChanged = [this] { optionsCommands_.backupChanged(); };
     host.checkBackup = [waiting = backend_.waitingFiles()](bool copies, const std::stop_token& stop) {
       return waiting->checkBackupFolder(copies, stop);
     };
@@ -174,43 +118,21 @@ dialogs::OptionsHost CMainFrame::optionsHost() {
   return host;
 }
 
-void CMainFrame::openOptions() {
-  if (!backend_.rootSettings() || backend_.schedulerRunning()) return;
-  int result = dialogs::IDCANCEL;
-  {
-    dialogs::COptionServerPage sheet(optionsHost());
-    result = dialogs::runSheet(sheet, *dialogRunner_, *prompts_, this);
-  }
-  // Whatever the result: the pages that were left keep their values, and
-  // the running engine takes them.
-  backend_.applySettings();
-  const QByteArray locale = backend_.rootSettings()->locale.toLocal8Bit();
-  if (!locale.isEmpty() && !std::setlocale(LC_TIME, locale.constData())) {
-    setStatusText(QStringLiteral("Unknown locale %1").arg(backend_.rootSettings()->locale));
-  }
-  if (result == dialogs::IDOK) backend_.saveSettings();
-}
-
-bool CMainFrame::runInstall() {
-  if (!backend_.rootSettings() || backend_.schedulerRunning()) return false;
-  return runInstallDialog(nullptr) == dialogs::IDOK;
-}
-
-int CMainFrame::runInstallDialog(bool* samplesPosted) {
-  dialogs::OptionsHost host = optionsHost();
-  // A shut-down (SIGTERM, the session's end) closes the dialog while the
-  // window closes: "Exit from Vandrel?" is then answered, not asked.
-  InstallClosingPrompts prompts(*prompts_, [this] { return closing_; });
-  host.prompts = &prompts;
-  dialogs::CInstallDlg dialog(host);
-  const int result = runFrameDialog(dialog);
-  if (result != dialogs::IDOK) return result;
-  backend_.saveSettings();
-  if (dialog.samplesWanted()) {
-    channel_->post(platform::GuiMessage::firstRunImport, nullptr);
-    if (samplesPosted) *samplesPosted = true;
-  }
-  return result;
+OptionsCommands::View CMainFrame::optionsView() {
+  return {[this] {
+            dialogs::COptionServerPage sheet(optionsHost());
+            return dialogs::runSheet(sheet, *dialogRunner_, *prompts_, this);
+          },
+          [this](dialogs::Prompts& prompts, bool& samplesWanted) {
+            dialogs::OptionsHost host = optionsHost();
+            host.prompts = &prompts;
+            dialogs::CInstallDlg dialog(host);
+            const int result = runFrameDialog(dialog);
+            samplesWanted = dialog.samplesWanted();
+            return result;
+          },
+          [this](const QString& text) { setStatusText(text); },
+          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); }};
 }
 
 }  // namespace gui

@@ -24,7 +24,7 @@ bool CMainFrame::runViewCommand(int id) {
     return true;
   }
   if (id == mainSimpleMode || id == mainAdvancedMode) {
-    setSimpleMode(id == mainSimpleMode);
+    viewCommands_.setSimpleMode(id == mainSimpleMode);
     return true;
   }
   return false;

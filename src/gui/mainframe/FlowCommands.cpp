@@ -8,6 +8,9 @@
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/settings/FlowImport.h"
+#include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
 
 #include <algorithm>
 
@@ -64,6 +67,30 @@ void FlowCommands::deleteFlow(FlowGroup& flow) {
   backend_.failOrphanedWaitFiles();
   view_.flowsChanged();
   view_.refresh();
+}
+
+void FlowCommands::importFlow() {
+  if (!backend_.settingsFile()) return;
+  const std::optional<QString> path =
+      prompts_.chooseFile(QStringLiteral("Import flow"), QStringLiteral("Flow (*.xml)"), false);
+  if (path) importFlowFile(*path, true);
+}
+
+bool FlowCommands::importFlowFile(const QString& path, bool makeCurrent) {
+  SettingsFile* settings = backend_.settingsFile();
+  if (!settings) return false;
+  FlowImportOptions options;
+  options.makeCurrent = makeCurrent;
+  {
+    std::lock_guard lock(settings->settingsLock());
+    options.importFolder = settings->settings().importfolder;
+  }
+  options.automatic = false;
+  // The operator sees every folder row and confirms the pairing.
+  options.joinSourceFolders = true;
+  if (!view_.importWizard(path, options)) return false;
+  view_.imported();
+  return true;
 }
 
 void FlowCommands::startStopFlow(FlowGroup& flow, bool connected) {

@@ -1,6 +1,7 @@
 // The Flow popup's commands on the model: which flow is current, a new flow,
 // a flow's removal with the files in work it would strand, start and stop,
-// the automatic switch's next flow and the flow an error line leads to.
+// the import of a flow file, the automatic switch's next flow and the flow
+// an error line leads to.
 // What they ask, refuse and change lives here, without widgets; the window
 // runs the dialogs they need (the new flow's name, the file list) and lets
 // its views go of the elements they show before the model changes.
@@ -15,6 +16,7 @@ class FlowGroup;
 class FlowModel;
 class FlowNode;
 struct AffectedFiles;
+struct FlowImportOptions;
 
 namespace dialogs {
 class Prompts;
@@ -44,6 +46,10 @@ class FlowCommands {
     std::function<bool(FlowGroup& flow)> nameFlow;
     // The file list dialog's answer for the files a removal would strand.
     std::function<int(const QString& question, const AffectedFiles& files)> fileList;
+    // The import wizard on the flow file at `path`; false: refused or cancelled.
+    std::function<bool(const QString& path, const FlowImportOptions& options)> importWizard;
+    // A flow came in: the Window menu (posted), the check and the views.
+    std::function<void()> imported;
   };
 
   FlowCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);
@@ -54,6 +60,12 @@ class FlowCommands {
   // Asks first (the file list when files in work would lose their
   // template); throws CWException while a worker holds files of the flow.
   void deleteFlow(FlowGroup& flow);
+  // Import flow: the file the operator chooses, made current.
+  void importFlow();
+  // The flow file at `path` through the wizard, which shows every folder row
+  // for the operator to confirm; false when refused or cancelled (nothing
+  // changed then, not even the diagram's places).
+  bool importFlowFile(const QString& path, bool makeCurrent);
   // Throws CWException for a stopped flow with a fatal error. `connected`:
   // processing runs, and the scheduler looks at once.
   void startStopFlow(FlowGroup& flow, bool connected);

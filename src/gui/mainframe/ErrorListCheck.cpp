@@ -1,0 +1,43 @@
+#include "gui/mainframe/ErrorListCheck.h"
+
+#include "dialogs/Prompts.h"
+#include "gui/mainframe/FrameBackend.h"
+#include "model/flow/CErrorCheck.h"
+
+namespace gui {
+
+ErrorListCheck::ErrorListCheck(FrameBackend& backend, dialogs::Prompts& prompts, View view)
+    : backend_(backend), prompts_(prompts), view_(std::move(view)) {}
+
+bool ErrorListCheck::check() {
+  bool listShown = false;
+  return check(listShown);
+}
+
+bool ErrorListCheck::check(bool& listShown) {
+  const std::shared_ptr<CErrorCheck> check = backend_.checkConfigurationForList();
+  view_.closeList();
+  if (!check) return false;
+  if (check->messages().empty() && check->missingFolders().isEmpty()) return check->hasError();
+  // While processing runs, lines of stopped flows alone show no list.
+  if (backend_.schedulerRunning() && int(check->messages().size()) <= check->stoppedCount()) return check->hasError();
+  List list{{}, check->missingFolders()};
+  for (const CheckMessage& message : check->messages()) list.lines.push_back({message.text, message.node});
+  view_.showList(std::move(list));
+  listShown = true;
+  return check->hasError();
+}
+
+void ErrorListCheck::checkAsked() {
+  if (backend_.schedulerRunning()) return;
+  bool listShown = false;
+  check(listShown);
+  if (!listShown && backend_.flowModel()) prompts_.message(QStringLiteral("No errors found"));
+}
+
+void ErrorListCheck::checkAgain() {
+  backend_.checkConfiguration();
+  if (!backend_.schedulerRunning()) check();
+}
+
+}  // namespace gui

@@ -1,0 +1,114 @@
+#include "gui/mainframe/FrameLifecycle.h"
+
+#include "app/Logs.h"
+#include "gui/mainframe/ConnectionState.h"
+#include "gui/mainframe/FrameBackend.h"
+
+namespace gui {
+
+FrameLifecycle::FrameLifecycle(FrameBackend& backend, View view, bool autoConnect)
+    : backend_(backend), view_(std::move(view)), connected_(autoConnect) {}
+
+bool FrameLifecycle::start() {
+  debugLog("GUIConnect");
+  view_.status(QStringLiteral("Starting threads..."));
+  // The start saves the settings: the places in the diagram go with them.
+  view_.storePositions();
+  // Errors of the configuration keep processing off and show in the list.
+  if (view_.checkConfiguration() || !backend_.startProcessing()) {
+    connected_ = false;
+    view_.status(QStringLiteral("Vandrel stopped"));
+    return false;
+  }
+  connected_ = true;
+  view_.monitorTimer(true);
+  view_.connectionState(ConnectionState::connected);
+  // The workers run now; "Starting threads..." would stay until the next text.
+  view_.status(QStringLiteral("Vandrel running"));
+  return true;
+}
+
+void FrameLifecycle::startStop() {
+  if (connected_) {
+    stop();
+  } else if (!backend_.schedulerRunning()) {
+    // While a stop is still under way, Start does nothing.
+    start();
+  }
+}
+
+void FrameLifecycle::stop() {
+  view_.monitorTimer(false);
+  view_.status(QStringLiteral("Stopping threads..."));
+  connected_ = false;
+  debugLog("Stop polling because disconnect pressed");
+  requestStop();
+}
+
+void FrameLifecycle::requestStop() {
+  backend_.requestStop();
+  if (!stopPending_) {
+    stopPending_ = true;
+    view_.startStopTimer();
+  }
+}
+
+void FrameLifecycle::completeStop() {
+  // Code 9 and the timer race: whichever comes first completes the stop.
+  if (!stopPending_) return;
+  stopPending_ = false;
+  view_.killStopTimer();
+  backend_.completeStop();
+  if (closing_) {
+    view_.closeLater();
+    return;
+  }
+  view_.connectionState(ConnectionState::stopped);
+  view_.status(QStringLiteral("Vandrel stopped"));
+  debugLog("disconnect in cmaninframe");
+  view_.stopped();
+}
+
+bool FrameLifecycle::closeAsked(bool loaded) {
+  debugLog("CMainFrame::OnClose connect is %s", connected_ ? QStringLiteral("true") : QStringLiteral("false"));
+  if (!loaded) {
+    // The loader still fills the model: saving it now would write a half
+    // configuration. The close comes again when loading has finished.
+    closing_ = true;
+    return false;
+  }
+  if (backend_.guiLocked() && !closing_) return false;
+  closing_ = true;
+  const bool wasConnected = connected_;
+  connected_ = false;
+  view_.showClosingSplash();
+  view_.splash("Stopping Vandrel");
+  if (wasConnected) view_.splash("Stopping threads");
+  if (backend_.schedulerRunning() || stopPending_) {
+    // Closes again when the scheduler has ended (code 9) or timer 7 fired.
+    view_.monitorTimer(false);
+    requestStop();
+    return false;
+  }
+  return saveForClose();
+}
+
+bool FrameLifecycle::saveForClose() {
+  view_.beforeSave();
+  backend_.endProcessing();
+  if (!saveOnExit_) return true;
+  if (backend_.saveSettings()) return true;
+  view_.splash("Error saving retrying in 2 seconds");
+  view_.pauseBeforeRetry();
+  if (backend_.saveSettings()) return true;
+  view_.splash("Saving failed");
+  // The window stays open, so it takes the codes again (rows must still go
+  // before their files are freed); the next close saves again.
+  view_.reopen();
+  closing_ = false;
+  view_.messageBox(QStringLiteral("Error saving"));
+  view_.refresh();
+  return false;
+}
+
+}  // namespace gui

@@ -1,0 +1,93 @@
+// The window's start and stop of processing and its close, without widgets:
+// the check before the start, the stop that completes once (code 9 or
+// timer 7, whichever comes first), the close that waits for the loader and
+// for the workers, refuses while the GUI is locked (unless the session
+// ends), and saves with one retry, staying open when both saves fail. The
+// window keeps the timer, the channel and the splash, and draws.
+// GUI thread only.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace gui {
+
+class FrameBackend;
+
+class FrameLifecycle {
+ public:
+  struct View {
+    std::function<void(const QString&)> status;
+    // The splash's line while the window closes.
+    std::function<void(const char*)> splash;
+    // The splash comes up again, titled for the close.
+    std::function<void()> showClosingSplash;
+    // The diagram's places go into the settings (the start saves them).
+    std::function<void()> storePositions;
+    // The whole configuration check with its error list; true: an error
+    // keeps processing off.
+    std::function<bool()> checkConfiguration;
+    // The monitor list's timer reads the lists, or stops reading them.
+    std::function<void(bool)> monitorTimer;
+    std::function<void(int state)> connectionState;
+    // Timer 7 starts, or goes.
+    std::function<void()> startStopTimer;
+    std::function<void()> killStopTimer;
+    // The window closes again once the events queued so far ran.
+    std::function<void()> closeLater;
+    // The stop completed: the window shows the flows as they stand.
+    std::function<void()> stopped;
+    // The diagram and the trees show the model again.
+    std::function<void()> refresh;
+    // Before the closing save the window shows the flows and lets the
+    // channel go (the workers' codes are dropped from then on).
+    std::function<void()> beforeSave;
+    // Both saves failed: the window takes the codes again and builds its
+    // rows again from what is still in work.
+    std::function<void()> reopen;
+    std::function<void(const QString&)> messageBox;
+    // The pause between the two saves.
+    std::function<void()> pauseBeforeRetry;
+  };
+
+  // `autoConnect`: processing starts once loading is done.
+  FrameLifecycle(FrameBackend& backend, View view, bool autoConnect);
+
+  // The start asked for at start-up, unless a close came first.
+  bool startWanted() const { return connected_ && !closing_; }
+  // GUIConnect: the check, then the engine's start; false: processing stays off.
+  bool start();
+  // The Start/Stop command: Start does nothing while a stop is under way.
+  void startStop();
+  // Asks the workers to stop; timer 7 or code 9 completes it.
+  void stop();
+  // Timer 7 or code 9; the second of the two finds nothing to complete.
+  void completeStop();
+  // The window's close: true when it may close now (the settings are
+  // saved); false while it waits for loading, for the workers, or stays open.
+  bool closeAsked(bool loaded);
+  // The session ends: the close goes through even with the GUI locked.
+  void endSession() { closing_ = true; }
+  // Loading failed: the close ends the program without saving.
+  void endWithoutLoading() { closing_ = true; }
+  // "Exit without saving" of the error list.
+  void exitWithoutSaving() { saveOnExit_ = false; }
+
+  bool connected() const { return connected_; }
+  bool closing() const { return closing_; }
+  bool stopPending() const { return stopPending_; }
+
+ private:
+  void requestStop();
+  bool saveForClose();
+
+  FrameBackend& backend_;
+  View view_;
+  bool connected_ = false;
+  bool closing_ = false;
+  bool stopPending_ = false;
+  bool saveOnExit_ = true;
+};
+
+}  // namespace gui

@@ -1,0 +1,121 @@
+// The configuration check behind the error list without a window: when its
+// lines show, when they stay away, and what Check for errors says.
+#include "FakeBackend.h"
+
+#include "gui/mainframe/ErrorListCheck.h"
+#include "model/SampleFlow.h"
+#include "model/flow/CErrorCheck.h"
+#include "model/flow/FlowGroup.h"
+#include "support/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gui::ErrorListCheck;
+
+class CheckedBackend : public guitest::FakeBackend {
+ public:
+  FlowModel* flowModel() override { return &sample.model; }
+  std::shared_ptr<CErrorCheck> checkConfigurationForList() override { return check; }
+  void checkConfiguration() override { told << QStringLiteral("engine check"); }
+
+  SampleFlow sample;
+  std::shared_ptr<CErrorCheck> check;
+  QStringList told;
+};
+
+class ErrorListCheckTest : public testing::Test {
+ protected:
+  ErrorListCheckTest() {
+    running_ = &backend_.sample.flow(QStringLiteral("Prepress"));
+    stopped_ = &backend_.sample.flow(QStringLiteral("Proofs"));
+    stopped_->stopped = true;
+  }
+  ErrorListCheck presenter() {
+    return ErrorListCheck(backend_, prompts_,
+                          {[this] { backend_.told << QStringLiteral("close"); },
+                           [this](ErrorListCheck::List list) {
+                             QStringList lines;
+                             for (const dialogs::ErrorLine& line : list.lines) lines << line.text;
+                             backend_.told << QStringLiteral("show %1 | %2").arg(lines.join(QLatin1Char(';')),
+                                                                                 list.missingFolders.join(QLatin1Char(';')));
+                           }});
+  }
+  // A check with these lines: an error of the configuration, a warning, an
+  // error of the stopped flow.
+  void checkWith(bool runningError, bool runningWarning, bool stoppedError) {
+    backend_.check = std::make_shared<CErrorCheck>(backend_.sample.model);
+    if (runningError) backend_.check->add(QStringLiteral("broken"), nullptr, true);
+    if (runningWarning) backend_.check->add(QStringLiteral("odd"), nullptr, false);
+    if (stoppedError) backend_.check->add(QStringLiteral("stopped"), stopped_, true);
+  }
+
+  CheckedBackend backend_;
+  testsupport::ScriptedPrompts prompts_;
+  FlowGroup* running_ = nullptr;
+  FlowGroup* stopped_ = nullptr;
+};
+
+TEST_F(ErrorListCheckTest, TheListShowsTheLinesUnlessOnlyStoppedFlowsHaveLinesWhileProcessingRuns) {
+  struct Case {
+    const char* name;
+    bool runningError, runningWarning, stoppedError, processing;
+    bool shown, keepsOff;
+  };
+  const Case cases[] = {
+      {"nothing found", false, false, false, false, false, false},
+      {"an error", true, false, false, false, true, true},
+      {"a warning shows but does not keep processing off", false, true, false, false, true, false},
+      {"a stopped flow's error, processing off", false, false, true, false, true, false},
+      {"a stopped flow's error alone, processing on", false, false, true, true, false, false},
+      {"a stopped flow's error and a warning, processing on", false, true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    checkWith(c.runningError, c.runningWarning, c.stoppedError);
+    backend_.running = c.processing;
+    backend_.told.clear();
+    EXPECT_EQ(presenter().check(), c.keepsOff) << c.name;
+    ASSERT_FALSE(backend_.told.isEmpty()) << c.name;
+    EXPECT_EQ(backend_.told.front(), QStringLiteral("close")) << c.name << ": the old list goes first";
+    EXPECT_EQ(backend_.told.size(), c.shown ? 2 : 1) << c.name;
+  }
+  checkWith(true, false, true);
+  backend_.running = false;
+  backend_.told.clear();
+  presenter().check();
+  EXPECT_EQ(backend_.told.back(), QStringLiteral("show broken;stopped. Action : Proofs. Group : . | "))
+      << "every line in order, with the element it names";
+}
+
+TEST_F(ErrorListCheckTest, BeforeLoadingNothingIsCheckedAndAnOpenListStillGoes) {
+  EXPECT_FALSE(presenter().check());
+  EXPECT_EQ(backend_.told, QStringList{"close"});
+}
+
+TEST_F(ErrorListCheckTest, CheckForErrorsSaysWhenItFindsNothingAndWaitsForProcessingToStop) {
+  checkWith(false, false, false);
+  presenter().checkAsked();
+  EXPECT_EQ(prompts_.messages, QStringList{"No errors found"});
+  prompts_.messages.clear();
+  checkWith(true, false, false);
+  presenter().checkAsked();
+  EXPECT_TRUE(prompts_.messages.isEmpty()) << "the list says it";
+  backend_.running = true;
+  backend_.told.clear();
+  presenter().checkAsked();
+  EXPECT_TRUE(backend_.told.isEmpty()) << "the check would change folder settings under the workers";
+}
+
+TEST_F(ErrorListCheckTest, Code6RunsTheEnginesCheckAndTheListsOnlyWhileProcessingIsOff) {
+  checkWith(true, false, false);
+  presenter().checkAgain();
+  EXPECT_EQ(backend_.told.size(), 3);
+  EXPECT_EQ(backend_.told.front(), QStringLiteral("engine check"));
+  backend_.told.clear();
+  backend_.running = true;
+  presenter().checkAgain();
+  EXPECT_EQ(backend_.told, QStringList{"engine check"});
+}
+
+}  // namespace
