@@ -1,8 +1,8 @@
 // An action: one step that a filename template applies to every file it
-// recognises. ActionNode holds the settings every kind shares and the
-// <action> element's common attributes; one class per kind adds its own.
-// What an action posts to Quorvane at once is QuorvanePoster's
-// (quorvane/QuorvanePoster.h).
+// recognises. ActionNode holds the settings every kind shares and what they
+// do; one class per kind adds its own. The <action> element is read and
+// written by ActionNodeXml.h, what an action posts to Quorvane at once by
+// QuorvanePoster (quorvane/QuorvanePoster.h).
 //
 // The element stores folders, status codes, project groups and metadata
 // fields as ids. Reading keeps them as read (an action read on its own
@@ -98,12 +98,17 @@ class ActionNode : public ActionNodeBase {
   // Takes over every setting of another action of the same kind (its
   // statistics and its place in the tree stay its own).
   virtual void copy(const ActionNode& other) = 0;
-  // Reads the element's attributes and its child elements.
-  void readXML(const _xmlNode* element, const ActionElementContext& context);
-  // Reads the attributes alone (elements assembled in memory).
-  void readXML(ElementAttributes& attributes, const ActionElementContext& context);
-  void writeXML(CSave& out) const;
   virtual int getCommandId() const = 0;
+
+  // --- the kind's part of the <action> element (ActionNodeXml.h) ---
+  // Reads what must be known before the common attributes are read.
+  virtual void readBeforeCommon(ElementAttributes& /*attributes*/) {}
+  // Reads the kind's own attributes after the common ones.
+  virtual void readKindAttributes(ElementAttributes& /*attributes*/, const ActionElementContext& /*context*/) {}
+  // Appends the kind's own attributes; returns capability bits for this write.
+  virtual unsigned writeAttributes(CSave& /*out*/) const { return 0; }
+  // Node name and label after the copy flag (kinds with a move variant).
+  void applyCopyFlag(bool copyFlag);
 
   // --- configuration check (ActionChecks.cpp, KindChecks.cpp) ---
   // The base check every kind runs first: it reports each problem for this
@@ -208,12 +213,6 @@ class ActionNode : public ActionNodeBase {
   ActionNode(const ActionNode&) = default;
   ActionNode& operator=(const ActionNode&) = default;
 
-  // Reads what must be known before the common attributes are read.
-  virtual void readBeforeCommon(ElementAttributes& /*attributes*/) {}
-  // Reads the kind's own attributes after the common ones.
-  virtual void readKindAttributes(ElementAttributes& /*attributes*/, const ActionElementContext& /*context*/) {}
-  // Appends the kind's own attributes; returns capability bits for this write.
-  virtual unsigned writeAttributes(CSave& /*out*/) const { return 0; }
   // Links and ids of the kind's own references.
   virtual void linkKind(FlowModel& /*model*/) {}
   virtual void refreshKindIds() {}
@@ -254,10 +253,6 @@ class ActionNode : public ActionNodeBase {
   std::vector<RenameRuleFacts> renameRuleFacts() const;
 
  protected:
-
-  // Node name and label after the copy flag (kinds with a move variant).
-  void applyCopyFlag(bool copyFlag);
-  int folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context);
   void createDestinationPrefixes(int listKind);
   bool hasFolderPrefixList() const {
     return destinationPrefixes.has_value() && destinationPrefixes->entryType == folderPrefixList;
@@ -274,12 +269,6 @@ class ActionNode : public ActionNodeBase {
   }
 
  private:
-  void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
-  void readLegacyPrefixBlock(ElementAttributes& attributes);
-  void readChildren(const _xmlNode* element, const ActionElementContext& context);
-  void writeCommon(CSave& out) const;
-  void writeChildren(CSave& out) const;
-
   KindInfo info_;
 };
 

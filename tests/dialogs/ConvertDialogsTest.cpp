@@ -4,6 +4,7 @@
 #include "ScriptedSubDialogs.h"
 
 #include "actions/AConvert.h"
+#include "actions/ActionNodeXml.h"
 #include "dialogs/DialogRunner.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
@@ -90,7 +91,7 @@ struct ConvertFixture {
 
 QString convertAttributes(const actions::ActionNode& action) {
   CSave out;
-  action.writeXML(out);
+  actions::writeActionXml(action, out);
   return out.text();
 }
 
