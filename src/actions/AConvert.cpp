@@ -26,6 +26,18 @@ QString AConvert::convertTypeName(int type) {
   return isConvertType(type) ? QString::fromLatin1(convertTypeNames[type]) : QString();
 }
 
+void AConvert::setConversion(ConvertType type) {
+  if (type == conversion()) return;
+  convertType = int(type);
+  typeSettings_ = newConvertSettings(type);
+}
+
+int AConvert::renderOutput() const {
+  if (const auto* render = typeSettingsIf<RenderSettings>()) return render->to;
+  if (const auto* swf = typeSettingsIf<SwfRenderSettings>()) return swf->to;
+  return 0;
+}
+
 void AConvert::matchPrefixListToType() {
   const int kind = conversion() == ConvertType::pitstopPreflight ? int(prefixEntryPitStop) : kindInfo(actionConvert).prefixListKind;
   if (!destinationPrefixes || destinationPrefixes->entryType == kind) return;
@@ -53,21 +65,7 @@ void AConvert::readKindAttributes(ElementAttributes& a, const ActionElementConte
   commandArguments = splitCommandLine(commandLine);
   saveWarningLog = a.isOne(QStringLiteral("savewarninglog"));
   zipDelay = a.number(QStringLiteral("zipdelay"));
-  createPdf.read(a);
-  render.read(a);
-  split.read(a);
-  compareImage.read(a);
-  createXml.read(a);
-  epsPreview.read(a);
-  acrobatSaveAs.read(a);
-  merge.read(a);
-  zip.read(a);
-  watermark.read(a);
-  indesignPdf.read(a);
-  swf.read(a);
-  script.read(a);
-  photoshop.read(a);
-  pitstop.readXML(a.takeWhere(pitstopSettingsType::isAttribute));
+  typeSettings_ = readConvertSettings(conversion(), a);
 }
 
 unsigned AConvert::writeAttributes(CSave& out) const {
@@ -80,28 +78,7 @@ unsigned AConvert::writeAttributes(CSave& out) const {
   if (!commandLine.isEmpty()) out.addAttribute(QStringLiteral("commandline"), commandLine);
   out.addBoolAttribute(QStringLiteral("savewarninglog"), saveWarningLog);
   addIntAttribute(out, "zipdelay", zipDelay);
-  switch (conversion()) {
-    case ConvertType::createPdf: createPdf.write(out); break;
-    case ConvertType::render: render.write(out); break;
-    case ConvertType::splitPdf: split.write(out); break;
-    case ConvertType::compareImage: compareImage.write(out); break;
-    case ConvertType::createXml: createXml.write(out); break;
-    case ConvertType::epsPreview: epsPreview.write(out); break;
-    case ConvertType::acrobatSaveAs: acrobatSaveAs.write(out); break;
-    case ConvertType::mergePdfs: merge.write(out); break;
-    case ConvertType::zipFiles: zip.write(out); break;
-    case ConvertType::watermark: watermark.write(out); break;
-    case ConvertType::indesignPdf: indesignPdf.write(out); break;
-    case ConvertType::renderSwf:
-      // The movie's output format is Render's field: without it a saved SWF action went back to PDF.
-      addIntAttribute(out, "renderto", render.to);
-      swf.write(out);
-      break;
-    case ConvertType::executeScript: script.write(out); break;
-    case ConvertType::photoshopAction: photoshop.write(out); break;
-    case ConvertType::pitstopPreflight: pitstop.writeXML(out); break;
-    default: break;
-  }
+  writeConvertSettings(typeSettings_, out);
   return 0;
 }
 

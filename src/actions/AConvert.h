@@ -4,9 +4,10 @@
 #include "actions/ActionNode.h"
 #include "actions/ConvertSettings.h"
 #include "model/files/ConvertType.h"
-#include "model/settings/PitstopSettings.h"
 
 #include <QStringList>
+
+#include <variant>
 
 namespace actions {
 
@@ -28,7 +29,25 @@ class AConvert : public ActionNode {
   QString distillerProfileFor(const File& file) const;
   // The convert type: the number ActionNodeBase::convertType stores.
   ConvertType conversion() const { return ConvertType(convertType); }
-  void setConversion(ConvertType type) { convertType = int(type); }
+  // Sets the type; a changed type starts from a new action's settings of it.
+  void setConversion(ConvertType type);
+  // The settings of the action's own type, of the record type `Settings`;
+  // throws std::bad_variant_access for an action of another type.
+  template <class Settings>
+  Settings& typeSettings() {
+    return std::get<Settings>(typeSettings_);
+  }
+  template <class Settings>
+  const Settings& typeSettings() const {
+    return std::get<Settings>(typeSettings_);
+  }
+  // The settings when the action's type has a record of type `Settings`, else null.
+  template <class Settings>
+  const Settings* typeSettingsIf() const {
+    return std::get_if<Settings>(&typeSettings_);
+  }
+  // What Render and Render SWF make of the pages (`renderto`); 0 for other types.
+  int renderOutput() const;
   static QString convertTypeName(int type);
   // The destination list of the PitStop type holds PitStop entries, the
   // other types' hold texts (a profile, a preset, an action name): a list of
@@ -46,26 +65,14 @@ class AConvert : public ActionNode {
   QStringList commandArguments;
   bool saveWarningLog = false;
   int zipDelay = 300000;
-  // Each type's own settings (only the current type's are stored).
-  CreatePdfSettings createPdf;
-  RenderSettings render;
-  SplitPdfSettings split;
-  CompareImageSettings compareImage;
-  CreateXmlSettings createXml;
-  EpsPreviewSettings epsPreview;
-  AcrobatSaveAsSettings acrobatSaveAs;
-  MergePdfsSettings merge;
-  ZipSettings zip;
-  WatermarkSettings watermark;
-  InDesignPdfSettings indesignPdf;
-  SwfRenderSettings swf;
-  ScriptSettings script;
-  PhotoshopActionSettings photoshop;
-  pitstopSettingsType pitstop;
 
  protected:
   void readKindAttributes(ElementAttributes& a, const ActionElementContext& context) override;
   unsigned writeAttributes(CSave& out) const override;
+
+ private:
+  // The record of conversion(), kept so by setConversion and the reader.
+  ConvertTypeSettings typeSettings_ = newConvertSettings(ConvertType::createPdf);
 };
 
 }  // namespace actions

@@ -1,6 +1,7 @@
 #include "actions/ACreo.h"
 
 #include "actions/ActionFactory.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "app/Logs.h"
 #include "engine/MoveCopy.h"
 #include "model/files/File.h"
@@ -46,8 +47,9 @@ bool ACreo::doAction(File& file, ActionEnvironment& /*environment*/) {
       return false;
     }
   }
-  requestMetaData(file);
-  if (!uploadMetaData(file, 0)) return false;
+  const QuorvanePoster poster(*this);
+  poster.requestMetaData(file);
+  if (!poster.uploadMetaData(file, 0)) return false;
 
   // The page, zero-padded to the item code's width, and "_" take the item
   // code's place.

@@ -2,6 +2,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/MoveCopyFolder.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "actions/rename/RenameRules.h"
 #include "app/cipher/PasswordCipher.h"
 #include "engine/quorvane/QueuedPackages.h"
@@ -108,10 +109,11 @@ bool AMoveCopyFolder::doAction(File& file, ActionEnvironment& environment) {
   MoveCopyFolderSettings settings;
   const emailSendStruct mail = emailSendStruct::of(email);
   if (mail.enable) settings.email = &mail;
-  settings.postPending = [this](File& pending) { return postXMLPackage(pending, postWaitActivate, false); };
+  const QuorvanePoster poster(*this);
+  settings.postPending = [&poster](File& pending) { return poster.postBuffer(pending, postWaitActivate, false); };
   if (metadataMode != 0) {
-    settings.requestMetaData = [this](File& fetched) { requestMetaData(fetched); };
-    settings.uploadMetaData = [this](File& posted) { return uploadMetaData(posted, 0); };
+    settings.requestMetaData = [&poster](File& fetched) { poster.requestMetaData(fetched); };
+    settings.uploadMetaData = [&poster](File& posted) { return poster.uploadMetaData(posted, 0); };
   }
   if (hasRenameRules()) {
     settings.rename = [this](QString& name, File& renamed, FolderNode** target) {

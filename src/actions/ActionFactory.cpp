@@ -1,6 +1,7 @@
 #include "actions/ActionFactory.h"
 
 #include "actions/ActionKinds.h"
+#include "actions/ActionNodeXml.h"
 #include "actions/quorvane/QuorvaneStatus.h"
 #include "app/Logs.h"
 #include "model/settings/MetaFields.h"
@@ -63,7 +64,7 @@ std::unique_ptr<ActionNode> readAction(const _xmlNode* element, const ActionElem
   } else {
     action = createAction(kind);
   }
-  action->readXML(element, context);
+  readActionXml(*action, element, context);
   return action;
 }
 

@@ -1,6 +1,8 @@
 // An action: one step that a filename template applies to every file it
-// recognises. ActionNode holds the settings every kind shares and the
-// <action> element's common attributes; one class per kind adds its own.
+// recognises. ActionNode holds the settings every kind shares and what they
+// do; one class per kind adds its own. The <action> element is read and
+// written by ActionNodeXml.h, what an action posts to Quorvane at once by
+// QuorvanePoster (quorvane/QuorvanePoster.h).
 //
 // The element stores folders, status codes, project groups and metadata
 // fields as ids. Reading keeps them as read (an action read on its own
@@ -32,7 +34,6 @@ class CErrorCheck;
 class CSave;
 class File;
 class templateType;
-class serverFolderType;
 class filenameTemplateType;
 class FolderNode;
 class FlowModel;
@@ -97,12 +98,17 @@ class ActionNode : public ActionNodeBase {
   // Takes over every setting of another action of the same kind (its
   // statistics and its place in the tree stay its own).
   virtual void copy(const ActionNode& other) = 0;
-  // Reads the element's attributes and its child elements.
-  void readXML(const _xmlNode* element, const ActionElementContext& context);
-  // Reads the attributes alone (elements assembled in memory).
-  void readXML(ElementAttributes& attributes, const ActionElementContext& context);
-  void writeXML(CSave& out) const;
   virtual int getCommandId() const = 0;
+
+  // --- the kind's part of the <action> element (ActionNodeXml.h) ---
+  // Reads what must be known before the common attributes are read.
+  virtual void readBeforeCommon(ElementAttributes& /*attributes*/) {}
+  // Reads the kind's own attributes after the common ones.
+  virtual void readKindAttributes(ElementAttributes& /*attributes*/, const ActionElementContext& /*context*/) {}
+  // Appends the kind's own attributes; returns capability bits for this write.
+  virtual unsigned writeAttributes(CSave& /*out*/) const { return 0; }
+  // Node name and label after the copy flag (kinds with a move variant).
+  void applyCopyFlag(bool copyFlag);
 
   // --- configuration check (ActionChecks.cpp, KindChecks.cpp) ---
   // The base check every kind runs first: it reports each problem for this
@@ -140,6 +146,9 @@ class ActionNode : public ActionNodeBase {
                        const QDateTime& time) const override;
   void forwardStatus(File& file, ModelServices& services, int actionIndex, int status,
                      std::vector<std::unique_ptr<File>>& leaving) const override;
+  // After a finished action: the status it sets, posted by its
+  // QuorvanePoster (QuorvanePoster.h); its name for the finished log.
+  QString postStatus(File& file) override;
 
   // --- the kind ---
   const KindInfo& info() const { return info_; }
@@ -152,33 +161,6 @@ class ActionNode : public ActionNodeBase {
   // The status id the action sets for the file: -1 for none (`setstatus`
   // 0, or 2 without a matching status prefix).
   int getStatusToSet(const File& file) const;
-
-  // --- posts to Quorvane (QuorvanePosts.cpp) ---
-  // The project group the action sets for the file: by `setprojectgroup` 1
-  // the action's group, 2 the group of the destination prefix entry that
-  // matches (no match: the file is failed with the match's error), 3 the
-  // group the template took from the name; null for none.
-  serverFolderType* groupForFile(File& file) const;
-  // After a finished action: posts the status the action sets (kinds 3 and
-  // up; kinds 0 to 2 carry it with their upload) and returns its name for
-  // the finished log.
-  QString postStatus(File& file) override;
-  // Posts the item's metadata with `status` (0: only in Put mode, once, and
-  // only when there is something to post). False: the file went on its
-  // retry path.
-  bool uploadMetaData(File& file, int status);
-  // In Get mode: the item's metadata fetched from Quorvane into its stored
-  // item-code entry; throws "Error getting metadata from Quorvane".
-  void requestMetaData(File& file);
-  // Posts `document` for the file (post kind `kind`, XmlPostKind). With
-  // `queueOnFailure` a failed post is queued for a later retry and false is
-  // returned; without, the failure is thrown. On success the status the
-  // action sets is recorded for the item.
-  bool postXMLPackagePart2(QString document, File& file, int kind, bool queueOnFailure);
-  // Posts the document in the file's post buffer (the queued posts first);
-  // false when processing stopped while it waited for its turn. Throws the
-  // post's failure.
-  bool postXMLPackage(File& file, int kind, bool deleteTempFile, bool queueOnFailure = false);
 
   // --- owned records ---
   std::optional<prefixListType> destinationPrefixes;  // `prefixes`
@@ -231,12 +213,6 @@ class ActionNode : public ActionNodeBase {
   ActionNode(const ActionNode&) = default;
   ActionNode& operator=(const ActionNode&) = default;
 
-  // Reads what must be known before the common attributes are read.
-  virtual void readBeforeCommon(ElementAttributes& /*attributes*/) {}
-  // Reads the kind's own attributes after the common ones.
-  virtual void readKindAttributes(ElementAttributes& /*attributes*/, const ActionElementContext& /*context*/) {}
-  // Appends the kind's own attributes; returns capability bits for this write.
-  virtual unsigned writeAttributes(CSave& /*out*/) const { return 0; }
   // Links and ids of the kind's own references.
   virtual void linkKind(FlowModel& /*model*/) {}
   virtual void refreshKindIds() {}
@@ -277,10 +253,6 @@ class ActionNode : public ActionNodeBase {
   std::vector<RenameRuleFacts> renameRuleFacts() const;
 
  protected:
-
-  // Node name and label after the copy flag (kinds with a move variant).
-  void applyCopyFlag(bool copyFlag);
-  int folderReference(ElementAttributes& attributes, const QString& name, const ActionElementContext& context);
   void createDestinationPrefixes(int listKind);
   bool hasFolderPrefixList() const {
     return destinationPrefixes.has_value() && destinationPrefixes->entryType == folderPrefixList;
@@ -297,14 +269,6 @@ class ActionNode : public ActionNodeBase {
   }
 
  private:
-  // postStatus's work; throws what goes wrong.
-  QString postStatusOf(File& file);
-  void readCommon(ElementAttributes& attributes, const ActionElementContext& context);
-  void readLegacyPrefixBlock(ElementAttributes& attributes);
-  void readChildren(const _xmlNode* element, const ActionElementContext& context);
-  void writeCommon(CSave& out) const;
-  void writeChildren(CSave& out) const;
-
   KindInfo info_;
 };
 

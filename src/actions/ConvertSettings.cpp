@@ -137,12 +137,14 @@ void InDesignPdfSettings::write(CSave& out) const {
 }
 
 void SwfRenderSettings::read(ElementAttributes& a) {
+  to = a.number(QStringLiteral("renderto"));
   zoom = a.number(QStringLiteral("zoom"));
   framePct = a.number(QStringLiteral("framepct"));
   singleFrameDelay = a.number(QStringLiteral("singleframedelay"));
 }
 
 void SwfRenderSettings::write(CSave& out) const {
+  addIntAttribute(out, "renderto", to);
   addIntAttribute(out, "zoom", zoom);
   addIntAttribute(out, "framepct", framePct);
   addIntAttribute(out, "singleframedelay", singleFrameDelay);
@@ -166,6 +168,62 @@ void PhotoshopActionSettings::read(ElementAttributes& a) {
 void PhotoshopActionSettings::write(CSave& out) const {
   out.addBoolAttribute(QStringLiteral("usepsaction"), usePsAction);
   addIntAttribute(out, "pssaveformat", saveFormat);
+}
+
+namespace {
+
+void readRecord(std::monostate&, ElementAttributes&) {}
+void readRecord(pitstopSettingsType& record, ElementAttributes& a) {
+  record.readXML(a.takeWhere(pitstopSettingsType::isAttribute));
+}
+template <class Record>
+void readRecord(Record& record, ElementAttributes& a) {
+  record.read(a);
+}
+
+void writeRecord(const std::monostate&, CSave&) {}
+void writeRecord(const pitstopSettingsType& record, CSave& out) { record.writeXML(out); }
+template <class Record>
+void writeRecord(const Record& record, CSave& out) {
+  record.write(out);
+}
+
+}  // namespace
+
+ConvertTypeSettings newConvertSettings(ConvertType type) {
+  switch (type) {
+    case ConvertType::createPdf: return CreatePdfSettings{};
+    case ConvertType::render: return RenderSettings{};
+    case ConvertType::splitPdf: return SplitPdfSettings{};
+    case ConvertType::compareImage: return CompareImageSettings{};
+    case ConvertType::createXml: return CreateXmlSettings{};
+    case ConvertType::epsPreview: return EpsPreviewSettings{};
+    case ConvertType::acrobatSaveAs: return AcrobatSaveAsSettings{};
+    case ConvertType::mergePdfs: return MergePdfsSettings{};
+    case ConvertType::zipFiles: return ZipSettings{};
+    case ConvertType::watermark: return WatermarkSettings{};
+    case ConvertType::indesignPdf: return InDesignPdfSettings{};
+    case ConvertType::renderSwf: return SwfRenderSettings{};
+    case ConvertType::executeScript: return ScriptSettings{};
+    case ConvertType::photoshopAction: return PhotoshopActionSettings{};
+    case ConvertType::pitstopPreflight: return pitstopSettingsType{};
+    default: return std::monostate{};
+  }
+}
+
+ConvertTypeSettings readConvertSettings(ConvertType type, ElementAttributes& a) {
+  ConvertTypeSettings settings = newConvertSettings(type);
+  std::visit([&a](auto& record) { readRecord(record, a); }, settings);
+  for (int other = 0; other < convertTypeCount; ++other) {
+    if (ConvertType(other) == type) continue;
+    ConvertTypeSettings dropped = newConvertSettings(ConvertType(other));
+    std::visit([&a](auto& record) { readRecord(record, a); }, dropped);
+  }
+  return settings;
+}
+
+void writeConvertSettings(const ConvertTypeSettings& settings, CSave& out) {
+  std::visit([&out](const auto& record) { writeRecord(record, out); }, settings);
 }
 
 }  // namespace actions

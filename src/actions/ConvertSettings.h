@@ -1,13 +1,17 @@
 // The settings of the convert types that have their own, one record per type
-// (or family): an AConvert holds one of each, reads every record from its
-// <action> element and writes only the record of its convert type.
+// (or family). An AConvert holds the record of its own convert type alone
+// (ConvertTypeSettings), reads it from its <action> element and writes it.
 // The defaults are those of a new action; an attribute absent from a stored
 // action reads as 0 or false unless the record says otherwise.
 #pragma once
 
+#include "model/files/ConvertType.h"
+#include "model/settings/PitstopSettings.h"
 #include "model/xml/KeptXml.h"
 
 #include <QString>
+
+#include <variant>
 
 class CSave;
 
@@ -142,6 +146,7 @@ struct InDesignPdfSettings {
 
 // Render SWF (flash movie).
 struct SwfRenderSettings {
+  int to = 0;  // what the frames become, stored as Render's `renderto`
   int zoom = 100;
   int framePct = 90;
   int singleFrameDelay = 3000;
@@ -169,5 +174,24 @@ struct PhotoshopActionSettings {
   void read(ElementAttributes& a);
   void write(CSave& out) const;
 };
+
+// The settings of one convert type: its record, or nothing (std::monostate)
+// for the types without settings of their own (Acrobat Distiller, External
+// program, CMYK equivalence, Compare earlier version, Encrypt PDF) and for
+// numbers outside the list.
+using ConvertTypeSettings =
+    std::variant<std::monostate, CreatePdfSettings, RenderSettings, SplitPdfSettings, CompareImageSettings,
+                 CreateXmlSettings, EpsPreviewSettings, AcrobatSaveAsSettings, MergePdfsSettings, ZipSettings,
+                 WatermarkSettings, InDesignPdfSettings, SwfRenderSettings, ScriptSettings, PhotoshopActionSettings,
+                 pitstopSettingsType>;
+
+// The settings a new action of `type` starts with.
+ConvertTypeSettings newConvertSettings(ConvertType type);
+// The settings of `type` as the element holds them. The attributes of the
+// other types' records are taken as well and dropped: only their own type
+// writes them, so they are not handed on as unknown attributes.
+ConvertTypeSettings readConvertSettings(ConvertType type, ElementAttributes& a);
+// Appends the record's attributes (nothing for a type without settings).
+void writeConvertSettings(const ConvertTypeSettings& settings, CSave& out);
 
 }  // namespace actions

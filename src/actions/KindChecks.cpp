@@ -223,7 +223,10 @@ void AConvert::check(CErrorCheck& check) {
   const bool extractsPc = context.extractsProjectCode();
   const bool last = context.isLast(*this);
   if (isFtp(destinationFolder)) check.error(this, "Target folder can't be FTP");
-  if ((conversion() == ConvertType::externalProgram || conversion() == ConvertType::epsPreview || createPdf.useBackground) && !QFileInfo::exists(filePath)) {
+  const auto* createPdf = typeSettingsIf<CreatePdfSettings>();
+  const bool namesFile = conversion() == ConvertType::externalProgram || conversion() == ConvertType::epsPreview ||
+                         (createPdf && createPdf->useBackground);
+  if (namesFile && !QFileInfo::exists(filePath)) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
   switch (conversion()) {
@@ -240,7 +243,7 @@ void AConvert::check(CErrorCheck& check) {
     case ConvertType::pitstopPreflight: {
       const PitstopResources resources = check.settings().pitstop ? *check.settings().pitstop : PitstopResources{};
       if (!destinationListInUse()) {
-        pitstop.check(check, this, QString(), resources);
+        typeSettings<pitstopSettingsType>().check(check, this, QString(), resources);
         break;
       }
       // Each entry names its own profile and Action Lists.
@@ -253,12 +256,12 @@ void AConvert::check(CErrorCheck& check) {
       break;
     }
     case ConvertType::render:
-      if (render.type == RenderType::separations && render.to == 0) {
+      if (typeSettings<RenderSettings>().type == RenderType::separations && renderOutput() == 0) {
         check.error(this, "PDF output not supported for separations, setup new action to convert to pdf");
       }
       break;
     case ConvertType::splitPdf:
-      if (split.type != SplitType::acrobat) break;
+      if (typeSettings<SplitPdfSettings>().type != SplitType::acrobat) break;
       [[fallthrough]];
     case ConvertType::distiller: {
       const auto profileExists = [&check](const QString& name) {
@@ -281,13 +284,16 @@ void AConvert::check(CErrorCheck& check) {
     }
     case ConvertType::compareImage:
       if (!altDestinationFolder) check.error(this, "Compare folder not valid");
-      if (compareImage.type == 0 && !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
+      if (typeSettings<CompareImageSettings>().type == 0 &&
+          !context.extensionPattern().endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
         check.error(this, "Filename template must be bmp if you use bmp compare");
       }
       break;
     case ConvertType::mergePdfs:
-      if (merge.type != 0 && !extractsPc) check.error(this, "Merge type requires the filename template extracts project code");
-      if (merge.type == 0 && (zipDelay < 60000 || zipDelay > 7200000)) {
+      if (typeSettings<MergePdfsSettings>().type != 0 && !extractsPc) {
+        check.error(this, "Merge type requires the filename template extracts project code");
+      }
+      if (typeSettings<MergePdfsSettings>().type == 0 && (zipDelay < 60000 || zipDelay > 7200000)) {
         check.error(this, "Wait time must be between 1 minute and 120 minutes");
       }
       if (!last) check.error(this, "Convert - merge PDF must be last action on filename template");
@@ -297,7 +303,9 @@ void AConvert::check(CErrorCheck& check) {
       if (const QString fault = zipNameFault(filePath); !fault.isEmpty()) check.error(this, "%s", fault);
       if (!last) check.error(this, "Convert - zip must be last action on filename template");
       if (context.source) {
-        for (const QString& fault : zipFolderFaults(zip.folders, context.source->settings)) check.error(this, "%s", fault);
+        for (const QString& fault : zipFolderFaults(typeSettings<ZipSettings>().folders, context.source->settings)) {
+          check.error(this, "%s", fault);
+        }
       }
       break;
     case ConvertType::watermark:
@@ -305,7 +313,7 @@ void AConvert::check(CErrorCheck& check) {
       break;
     case ConvertType::indesignPdf:
       check.indesignNeeded = true;
-      if (context.fieldsCanOverlap() && indesignPdf.pageNames.itemCode != 2) {
+      if (context.fieldsCanOverlap() && typeSettings<InDesignPdfSettings>().pageNames.itemCode != 2) {
         check.error(this, "Convert: make pdf from indesign document requires that filename template option fields can "
                           "overlap is off if actions is to insert pagenumber or name in filename");
       }

@@ -2,6 +2,7 @@
 
 #include "actions/AMoveCopyFolder.h"
 #include "actions/quorvane/AMoveCopyQuorvane.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "app/Guid.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
@@ -67,7 +68,7 @@ QString writePackageAction(const ActionNode& action, File& file, ModelServices& 
       break;
     case actionAddProject: {
       if (!projectUnknown(file)) return {};
-      const serverFolderType* group = action.groupForFile(file);
+      const serverFolderType* group = QuorvanePoster(action).groupForFile(file);
       attributes = QStringLiteral("name=\"NEWPROJECT\" projectgroup_id=\"%1\" project_code=\"%2\"")
                        .arg(QString::number(group ? group->id : -1), xmlEscapeCopy(file.projectCode));
       kind = QStringLiteral("ADDPROJECT");

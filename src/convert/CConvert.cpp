@@ -1,6 +1,7 @@
 #include "convert/CConvert.h"
 
 #include "actions/AConvert.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/ProgramPaths.h"
@@ -94,7 +95,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   job.firstConversion = convertedActions_.insert(&action).second;
   try {
     // A failed metadata post put the file on its retry path.
-    if (!action.uploadMetaData(file, 0)) return;
+    if (!actions::QuorvanePoster(action).uploadMetaData(file, 0)) return;
     startFile(file);
     emptyTempFolder();
     const ConvertTypeEntry* entry = convertTypeEntry(action.conversion());

@@ -13,7 +13,7 @@ using actions::RenderType;
 using actions::SplitType;
 
 bool splitsWith(const actions::AConvert& a, SplitType splitter) {
-  return a.conversion() == ConvertType::splitPdf && a.split.type == splitter;
+  return a.conversion() == ConvertType::splitPdf && a.typeSettings<actions::SplitPdfSettings>().type == splitter;
 }
 
 struct SetUpStep {
@@ -36,7 +36,8 @@ const SetUpStep setUpSteps[] = {
      "Could not init dynapdf"},
     {EngineSlot::acrobatDocument,
      [](const actions::AConvert& a) {
-       return (a.conversion() == ConvertType::render && a.render.type == RenderType::acrobat) || splitsWith(a, SplitType::acrobat);
+       return (a.conversion() == ConvertType::render && a.typeSettings<actions::RenderSettings>().type == RenderType::acrobat) ||
+              splitsWith(a, SplitType::acrobat);
      },
      "Could not Init AcroExch.PDDoc %s"},
     {EngineSlot::acrobatApplication, [](const actions::AConvert& a) { return a.conversion() == ConvertType::acrobatSaveAs; },
@@ -44,7 +45,9 @@ const SetUpStep setUpSteps[] = {
     {EngineSlot::acrobatView, [](const actions::AConvert& a) { return a.conversion() == ConvertType::acrobatSaveAs; },
      "Could not Init AcroExch.AVDoc %s"},
     {EngineSlot::imageCompare,
-     [](const actions::AConvert& a) { return a.conversion() == ConvertType::compareImage && a.compareImage.type == 1; },
+     [](const actions::AConvert& a) {
+       return a.conversion() == ConvertType::compareImage && a.typeSettings<actions::CompareImageSettings>().type == 1;
+     },
      "Could not init ImageCompare.dll"},
     {EngineSlot::distiller, [](const actions::AConvert& a) { return a.conversion() == ConvertType::distiller; },
      "Could not initialize distiller"},

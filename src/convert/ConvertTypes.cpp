@@ -41,7 +41,7 @@ QString convertOutputExtension(const actions::AConvert& action) {
   const ConvertTypeEntry* entry = convertTypeEntry(action.conversion());
   if (entry && entry->outputExtension[0] != '\0') return QString::fromLatin1(entry->outputExtension);
   if (action.conversion() == ConvertType::externalProgram) return action.newExtension;
-  const int renderTo = action.render.to;
+  const int renderTo = action.renderOutput();
   if (renderTo < 0 || renderTo >= int(std::size(renderOutputExtensions))) return {};
   return QString::fromLatin1(renderOutputExtensions[renderTo]);
 }

@@ -20,8 +20,9 @@ void createXml(ConvertJob& job) {
   xml.fileName = job.file.name;
   xml.destinationFolder = action.destinationFolder ? action.destinationFolder->path() : QString();
   if (!xml.destinationFolder.endsWith(u'/')) xml.destinationFolder += u'/';
-  xml.xmlType = action.createXml.type;
-  xml.enableStyling = action.createXml.enableStyling;
+  const auto& settings = action.typeSettings<actions::CreateXmlSettings>();
+  xml.xmlType = settings.type;
+  xml.enableStyling = settings.enableStyling;
   xml.elementName = action.commandLine;
   // The processor is made anew for every conversion that styles, so an
   // edited style sheet takes effect with the next file.

@@ -49,8 +49,9 @@ std::vector<CScript::Variable> fileVariables(const ConvertJob& job, const QStrin
 }  // namespace
 
 void executeScript(ConvertJob& job) {
-  const QString text = expandDateCodes(job.action.script.text);
-  CScript script(job.action.script.type, text, job.limits.scriptMs);
+  const auto& settings = job.action.typeSettings<actions::ScriptSettings>();
+  const QString text = expandDateCodes(settings.text);
+  CScript script(settings.type, text, job.limits.scriptMs);
   script.startEngine();
   if (script.runScript(fileVariables(job, text))) return;
   if (script.timedOut()) {

@@ -105,7 +105,9 @@ void namePagesFromDocument(CInDesignDoc& document) {
 
 }  // namespace idnaming
 
-PageNaming pageNamingOf(const actions::AConvert& action) { return idnaming::namingOf(action.indesignPdf.pageNames); }
+PageNaming pageNamingOf(const actions::AConvert& action) {
+  return idnaming::namingOf(action.typeSettings<actions::InDesignPdfSettings>().pageNames);
+}
 
 PageNaming pageNamingOf(const actions::AImport& action) {
   PageNaming naming = idnaming::namingOf(action.pageNames);

@@ -29,7 +29,7 @@ QString withSeparator(QString folder) {
 // The profile: the matching prefix entry's text when the prefix list is in
 // use; a file that no entry matches fails with the list's own error.
 QString profileFor(const actions::AConvert& action, const File& file) {
-  if (!action.destinationListInUse()) return action.indesignPdf.pdfProfile;
+  if (!action.destinationListInUse()) return action.typeSettings<actions::InDesignPdfSettings>().pdfProfile;
   return action.destinationPrefixes->findMatch(file, nullptr, true, nullptr)->text;
 }
 
@@ -84,7 +84,9 @@ void exportPDF(CInDesignDoc& document, const QString& targetFolder, const File& 
     // The log keeps the warnings' text as UTF-8 (the original: the ANSI code page).
     if (!platform::writeDelivery(logName, document.warnings.toUtf8())) writelog("Could not open pdf log file %s", logName);
   }
-  if (!document.warnings.isEmpty() && !action.indesignPdf.errorOutput) throwFail("there are warnings : %s", document.warnings);
+  if (!document.warnings.isEmpty() && !action.typeSettings<actions::InDesignPdfSettings>().errorOutput) {
+    throwFail("there are warnings : %s", document.warnings);
+  }
 
   document.lastDispatch = QStringLiteral("CInDesignDoc::exportPDF export");
   preferences.set("pcty", pageRange);

@@ -53,7 +53,8 @@ struct EventObjects {
 
 void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) {
   debugLog("AConvert::photoshopAction %s%s %x", file.folder, file.name, traceAddress(&file));
-  const auto format = static_cast<std::uint32_t>(action.photoshop.saveFormat);
+  const auto& settings = action.typeSettings<actions::PhotoshopActionSettings>();
+  const auto format = static_cast<std::uint32_t>(settings.saveFormat);
   const int index = photoshopFormatIndex(format);
   // Only a hand-edited settings file holds another code.
   if (index < 0) throwFail("Unknown Photoshop save format %lu", static_cast<unsigned long>(format));
@@ -78,7 +79,7 @@ void photoshopAction(CPhotoShop& worker, actions::AConvert& action, File& file) 
     }
     objects.documentOpen = true;
 
-    if (action.photoshop.usePsAction) {
+    if (settings.usePsAction) {
       QString name = action.filePath;
       if (action.destinationListInUse()) name = action.destinationPrefixes->findMatch(file, nullptr, true, nullptr)->text;
       ActionReference reference = application->makeReference();

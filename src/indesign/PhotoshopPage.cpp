@@ -58,10 +58,11 @@ void PhotoshopPage::fillLists() {
         message = QStringLiteral("Profile not found %1").arg(working_->filePath);
       }
     }
-    applyActionMode(byPrefix ? playPrefixAction : working_->photoshop.usePsAction ? playNamedAction : playNoAction);
+    const actions::PhotoshopActionSettings& settings = working_->typeSettings<actions::PhotoshopActionSettings>();
+    applyActionMode(byPrefix ? playPrefixAction : settings.usePsAction ? playNamedAction : playNoAction);
     controls_.formatNames.clear();
     for (const PhotoshopSaveFormat& format : photoshopSaveFormats) controls_.formatNames << QLatin1String(format.name);
-    controls_.selectedFormat = std::max(photoshopFormatIndex(std::uint32_t(working_->photoshop.saveFormat)), 0);
+    controls_.selectedFormat = std::max(photoshopFormatIndex(std::uint32_t(settings.saveFormat)), 0);
     filled = controls_;
   }
   if (!message.isEmpty()) {
@@ -73,7 +74,7 @@ void PhotoshopPage::fillLists() {
 
 void PhotoshopPage::applyActionMode(int controlId) {
   if (working_->destinationPrefixes) working_->destinationPrefixes->usePrefix = controlId == playPrefixAction;
-  working_->photoshop.usePsAction = controlId != playNoAction;
+  working_->typeSettings<actions::PhotoshopActionSettings>().usePsAction = controlId != playNoAction;
   controls_.actionMode = controlId;
   controls_.prefixesEnabled = controlId == playPrefixAction;
   controls_.actionListEnabled = controlId != playPrefixAction;
@@ -95,7 +96,8 @@ void PhotoshopPage::OnOK(int selectedAction, int selectedFormat) {
     working_->filePath = controls_.actionNames.at(selectedAction);
   }
   if (selectedFormat >= 0 && std::size_t(selectedFormat) < photoshopSaveFormats.size()) {
-    working_->photoshop.saveFormat = int(photoshopFormatCode(photoshopSaveFormats[std::size_t(selectedFormat)]));
+    const std::uint32_t code = photoshopFormatCode(photoshopSaveFormats[std::size_t(selectedFormat)]);
+    working_->typeSettings<actions::PhotoshopActionSettings>().saveFormat = int(code);
   }
   action_.copy(*working_);
 }

@@ -172,11 +172,20 @@ TEST(ActionKinds, KindSpecificDefaults) {
   EXPECT_EQ(prefix.duplicateFrom, -1);
   AConvert convert;
   EXPECT_EQ(convert.zipDelay, 300000);
-  EXPECT_EQ(convert.split.type, actions::SplitType::toolkit35);
-  EXPECT_EQ(convert.watermark.position, 4);
-  EXPECT_EQ(convert.photoshop.saveFormat, 1246774599);
-  EXPECT_TRUE(convert.zip.folders);
-  EXPECT_EQ(convert.swf.singleFrameDelay, 3000);
+  EXPECT_EQ(convert.conversion(), ConvertType::createPdf);
+  EXPECT_NE(convert.typeSettingsIf<CreatePdfSettings>(), nullptr);
+  const auto newOf = [&convert](ConvertType type) -> const AConvert& {
+    convert.setConversion(type);
+    return convert;
+  };
+  EXPECT_EQ(newOf(ConvertType::splitPdf).typeSettings<SplitPdfSettings>().type, SplitType::toolkit35);
+  EXPECT_EQ(newOf(ConvertType::watermark).typeSettings<WatermarkSettings>().position, 4);
+  EXPECT_EQ(newOf(ConvertType::photoshopAction).typeSettings<PhotoshopActionSettings>().saveFormat, 1246774599);
+  EXPECT_TRUE(newOf(ConvertType::zipFiles).typeSettings<ZipSettings>().folders);
+  EXPECT_EQ(newOf(ConvertType::renderSwf).typeSettings<SwfRenderSettings>().singleFrameDelay, 3000);
+  // An action holds its own type's settings alone.
+  EXPECT_EQ(convert.typeSettingsIf<ZipSettings>(), nullptr);
+  EXPECT_NE(newOf(ConvertType::distiller).typeSettingsIf<std::monostate>(), nullptr);
   AImport import;
   EXPECT_EQ(import.storeId, -1);
   EXPECT_TRUE(import.findFile);

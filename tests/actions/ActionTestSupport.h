@@ -3,6 +3,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionKinds.h"
+#include "actions/ActionNodeXml.h"
 #include "model/settings/SettingsFile.h"
 #include "model/xml/CSave.h"
 
@@ -34,7 +35,7 @@ inline std::unique_ptr<actions::ActionNode> read(const QString& text, const Acti
 
 inline QString write(const actions::ActionNode& action) {
   CSave out;
-  action.writeXML(out);
+  actions::writeActionXml(action, out);
   return out.text();
 }
 

@@ -2,6 +2,7 @@
 // the settings are read: blanks separate, double quotes group, nothing else
 // is special.
 #include "actions/AConvert.h"
+#include "actions/ActionNodeXml.h"
 #include "actions/CommandWords.h"
 #include "model/settings/SettingsFile.h"
 
@@ -28,7 +29,7 @@ TEST(CommandWords, TheActionSplitsItsCommandLineWhenRead) {
   actions::AConvert action;
   actions::ElementAttributes attributes(KeptAttributes{{QStringLiteral("converttype"), QStringLiteral("2")},
                                                       {QStringLiteral("commandline"), QStringLiteral("-in $in -out \"$out\"")}});
-  action.readXML(attributes, ActionElementContext{});
+  actions::readActionAttributes(action, attributes, ActionElementContext{});
   EXPECT_EQ(action.commandArguments, (QStringList{"-in", "$in", "-out", "$out"}));
   EXPECT_EQ(action.commandLine, QStringLiteral("-in $in -out \"$out\""));
 }

@@ -25,7 +25,9 @@ struct CountingEngine : ConvertEngine {
 actions::AConvert actionOfType(int type, int splitType = 0) {
   actions::AConvert action;
   action.setConversion(ConvertType(type));
-  action.split.type = actions::SplitType(splitType);
+  if (action.conversion() == ConvertType::splitPdf) {
+    action.typeSettings<actions::SplitPdfSettings>().type = actions::SplitType(splitType);
+  }
   return action;
 }
 
@@ -96,6 +98,8 @@ TEST(ConvertEngines, AnAcrobatCrashRetriesAFileOnceAndDropsTheAcrobatSlots) {
 
 class ConvertTotalsTest : public ConvertJobParts {
  protected:
+  ConvertTotalsTest() { action_.setConversion(ConvertType::zipFiles); }
+
   // Runs the zip body, which counts the run before it finds that the
   // action belongs to no flow.
   void zipOnce(ConvertTotals& totals) {

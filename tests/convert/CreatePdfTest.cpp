@@ -111,7 +111,7 @@ TEST_F(CreatePdfTest, AWideImageBecomesTheGoldenDocument) {
 }
 
 TEST_F(CreatePdfTest, MetadataGoesIntoThePdfAndTheSidecar) {
-  action_.createPdf.writeMetadata = true;
+  action_.typeSettings<actions::CreatePdfSettings>().writeMetadata = true;
   arrive(QStringLiteral("scan"), readFile(fixture("photo300.jpg")));
   ConvertJob running = job();
   createPdf(running);
@@ -124,7 +124,7 @@ TEST_F(CreatePdfTest, MetadataGoesIntoThePdfAndTheSidecar) {
 }
 
 TEST_F(CreatePdfTest, AnOutputThatCannotBeCreatedFailsAndASidecarThatCannotIsOnlyLogged) {
-  action_.createPdf.writeMetadata = true;
+  action_.typeSettings<actions::CreatePdfSettings>().writeMetadata = true;
   // A folder where the sidecar would go.
   QDir().mkpath(out("scan.XML"));
   arrive(QStringLiteral("scan.jpg"), readFile(fixture("photo300.jpg")));
@@ -210,7 +210,7 @@ TEST_F(CreatePdfTest, AJpegAtOrBelowTheTargetResolutionGoesIntoThePdfUnchanged) 
   // Above it the picture is drawn smaller and encoded anew.
   EXPECT_TRUE(read("photo.jpg", photoAt(73)).storedJpeg.isEmpty());
   // A clipping path to look for keeps it from going in as it is.
-  action_.createPdf.useClippingPath = true;
+  action_.typeSettings<actions::CreatePdfSettings>().useClippingPath = true;
   EXPECT_TRUE(read("photo.jpg", photoAt(50)).storedJpeg.isEmpty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(CreatePdfTest, TransparencyShowsWhiteOrTheTiledBackground) {
   const ReadImage white = read("alpha.png", readFile(fixture("alpha.png")));
   EXPECT_EQ(rgbAt(white.bitmap, 0, 0), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(rgbAt(white.bitmap, 20, 20), (std::array<int, 3>{255, 0, 0}));
-  action_.createPdf.useBackground = true;
+  action_.typeSettings<actions::CreatePdfSettings>().useBackground = true;
   action_.filePath = fixture("bg.png");
   const ReadImage tiled = read("alpha.png", readFile(fixture("alpha.png")));
   EXPECT_EQ(rgbAt(tiled.bitmap, 0, 0), (std::array<int, 3>{0, 0, 255}));
@@ -307,7 +307,7 @@ QByteArray jpegWithClippingPath() {
 TEST_F(CreatePdfTest, AClippingPathMakesTheOutsideShowWhite) {
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "no convert";
   action_.downsampleType = 0;
-  action_.createPdf.useClippingPath = true;
+  action_.typeSettings<actions::CreatePdfSettings>().useClippingPath = true;
   const ReadImage image = read("clipped.jpg", jpegWithClippingPath());
   ASSERT_EQ(image.bitmap.width, 40);
   const auto outside = rgbAt(image.bitmap, 2, 2);
@@ -316,7 +316,7 @@ TEST_F(CreatePdfTest, AClippingPathMakesTheOutsideShowWhite) {
   EXPECT_GT(inside[0], 240);
   EXPECT_LT(inside[1], 15);
   // Without the setting the path is not used: the JPEG goes in as it is.
-  action_.createPdf.useClippingPath = false;
+  action_.typeSettings<actions::CreatePdfSettings>().useClippingPath = false;
   EXPECT_FALSE(read("clipped.jpg", jpegWithClippingPath()).storedJpeg.isEmpty());
 }
 

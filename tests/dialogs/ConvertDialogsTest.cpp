@@ -4,6 +4,7 @@
 #include "ScriptedSubDialogs.h"
 
 #include "actions/AConvert.h"
+#include "actions/ActionNodeXml.h"
 #include "dialogs/DialogRunner.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
@@ -90,7 +91,7 @@ struct ConvertFixture {
 
 QString convertAttributes(const actions::ActionNode& action) {
   CSave out;
-  action.writeXML(out);
+  actions::writeActionXml(action, out);
   return out.text();
 }
 
@@ -133,7 +134,7 @@ TEST(ConvertPage, TheTypeNamesTheActionAndEnablesPropertiesOnlyForTypesWithSetti
 TEST(ConvertPage, AChangedTypeOpensItsSettingsWithDefaultsAndKeepsTheDestinationAndArrows) {
   ConvertFixture f;
   AConvert& stored = f.addConvert(ConvertType::render);
-  stored.split.type = actions::SplitType::pdfLibrary;
+  stored.typeSettings<actions::RenderSettings>().type = actions::RenderType::separations;
   stored.flowPoints = {1, 2, 3, 4};
   CConvertActionPage page(stored, f.host);
   page.buildPages();
@@ -150,11 +151,13 @@ TEST(ConvertPage, AChangedTypeOpensItsSettingsWithDefaultsAndKeepsTheDestination
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(page.work().destinationFolder, f.out);
   EXPECT_EQ(page.work().flowPoints, (std::array<int, 4>{1, 2, 3, 4}));
-  EXPECT_EQ(stored.split.type, actions::SplitType::pdfLibrary);
+  EXPECT_EQ(stored.typeSettings<actions::RenderSettings>().type, actions::RenderType::separations);
+  EXPECT_EQ(static_cast<const AConvert&>(page.work()).typeSettingsIf<actions::RenderSettings>(), nullptr);
 }
 
 TEST(ConvertDialogs, RenderSwfRefusesTheZoomFirstAndAQualityOutOfRange) {
   ConvertFixture f;
+  f.action.setConversion(ConvertType::renderSwf);
   CRenderSwfDlg zoom(f.action);
   EXPECT_EQ(convertOkWith<CRenderSwfDlg>(zoom, [](auto& d) {
               d.setText(CRenderSwfDlg::zoomEdit, QStringLiteral("-1"));
@@ -172,13 +175,14 @@ TEST(ConvertDialogs, RenderSwfRefusesTheZoomFirstAndAQualityOutOfRange) {
   CRenderSwfDlg good(f.action);
   EXPECT_EQ(convertOkWith<CRenderSwfDlg>(good, [](auto& d) { d.setText(CRenderSwfDlg::singleFrameEdit, QStringLiteral("4")); }),
             QString());
-  EXPECT_EQ(f.action.swf.singleFrameDelay, 4000);
+  EXPECT_EQ(f.action.typeSettings<actions::SwfRenderSettings>().singleFrameDelay, 4000);
 }
 
 TEST(ConvertDialogs, ZipNamesEndInZipAndADelayOutOfRangeKeepsTheOldOne) {
   for (const auto& [typed, stored] : {std::pair{"archive", "archive.zip"}, std::pair{"data.ZIP", "data.ZIP"},
                                       std::pair{"zip", "zip.zip"}, std::pair{".zip", ".zip"}}) {
     ConvertFixture f;
+    f.action.setConversion(ConvertType::zipFiles);
     CZipDlg dialog(f.action);
     EXPECT_EQ(convertOkWith<CZipDlg>(dialog, [&](auto& d) {
                 d.setText(CZipDlg::nameEdit, QString::fromLatin1(typed));
@@ -189,6 +193,7 @@ TEST(ConvertDialogs, ZipNamesEndInZipAndADelayOutOfRangeKeepsTheOldOne) {
     EXPECT_EQ(f.action.zipDelay, 300000);
   }
   ConvertFixture f;
+  f.action.setConversion(ConvertType::zipFiles);
   CZipDlg dialog(f.action);
   dialog.onInit();
   EXPECT_EQ(dialog.text(CZipDlg::nameEdit), QStringLiteral("$filetitle.zip"));
@@ -200,6 +205,7 @@ TEST(ConvertDialogs, ZipNamesEndInZipAndADelayOutOfRangeKeepsTheOldOne) {
 
 TEST(ConvertDialogs, SaveAsEnablesResolutionAndSizeOnlyForImages) {
   ConvertFixture f;
+  f.action.setConversion(ConvertType::acrobatSaveAs);
   CAcrobatSaveAsDlg dialog(f.action);
   dialog.onInit();
   auto& combo = dialog.control(CAcrobatSaveAsDlg::typeCombo);
@@ -231,15 +237,17 @@ TEST(ConvertDialogs, ExternalProgramNeedsAnExistingProgramAndKeepsTheCommandAsTy
 
 TEST(ConvertDialogs, ALongScriptIsCutAfterItsMessage) {
   ConvertFixture f;
+  f.action.setConversion(ConvertType::executeScript);
   CExecuteScriptDlg dialog(f.action, f.editors());
   EXPECT_EQ(convertOkWith<CExecuteScriptDlg>(dialog, [](auto& d) { d.setText(CExecuteScriptDlg::scriptEdit, QString(10000, u'x')); }),
             QString());
   EXPECT_EQ(f.sub.scripted.messages, QStringList{QStringLiteral("Script too long has been truncated")});
-  EXPECT_EQ(f.action.script.text, QString(9998, u'x'));
+  EXPECT_EQ(f.action.typeSettings<actions::ScriptSettings>().text, QString(9998, u'x'));
 }
 
 TEST(ConvertDialogs, MergeOpensWithThePartsCheckForANewActionAndRadiosEnableTheMinutes) {
   ConvertFixture f;
+  f.action.setConversion(ConvertType::mergePdfs);
   CMergePdfDlg dialog(f.action);
   dialog.onInit();
   dialog.updateRules();
@@ -251,8 +259,8 @@ TEST(ConvertDialogs, MergeOpensWithThePartsCheckForANewActionAndRadiosEnableTheM
   EXPECT_FALSE(dialog.control(CMergePdfDlg::minutesEdit).enabled);
   dialog.setChecked(CMergePdfDlg::partsOnlyCheck, false);
   dialog.onOK();
-  EXPECT_EQ(f.action.merge.type, 2);
-  EXPECT_TRUE(f.action.merge.useWholeFileName);
+  EXPECT_EQ(f.action.typeSettings<actions::MergePdfsSettings>().type, 2);
+  EXPECT_TRUE(f.action.typeSettings<actions::MergePdfsSettings>().useWholeFileName);
 }
 
 TEST(ConvertDialogs, DistillerChoosesTheStoredProfileOrSaysItIsMissing) {
@@ -342,20 +350,20 @@ TEST(ConvertSheets, CompareEnablesPropertiesForImagecompareAndCancelDropsItsDial
       return IDOK;
     });
     sheet.onCommand(CComparePdfPage::propertiesButton);
-    EXPECT_EQ(sheet.work().compareImage.opacity, 9);
+    EXPECT_EQ(sheet.work().typeSettings<actions::CompareImageSettings>().opacity, 9);
     sheet.onCommand(CComparePdfPage::browseButton);
     return IDCANCEL;
   });
   runConvertSettings(action, f.editors());
-  EXPECT_EQ(action.compareImage.opacity, 50);
-  EXPECT_EQ(action.compareImage.type, 0);
+  EXPECT_EQ(action.typeSettings<actions::CompareImageSettings>().opacity, 50);
+  EXPECT_EQ(action.typeSettings<actions::CompareImageSettings>().type, 0);
   EXPECT_EQ(action.altDestinationFolder, nullptr);
 }
 
 TEST(ConvertSheets, UncheckingMultiLanguageIsStoredEvenWithAnInvalidPosition) {
   ConvertFixture f;
   AConvert& action = f.addConvert(ConvertType::indesignPdf);
-  action.indesignPdf.pageNames.multiLanguage = true;
+  action.typeSettings<actions::InDesignPdfSettings>().pageNames.multiLanguage = true;
   f.sub.steps.push_back([](ControlFields& fields) {
     auto& sheet = dynamic_cast<CToolTipSheetPage&>(fields);
     EXPECT_EQ(sheet.pages().size(), 3u);
@@ -367,7 +375,7 @@ TEST(ConvertSheets, UncheckingMultiLanguageIsStoredEvenWithAnInvalidPosition) {
     return sheet.confirm() ? IDOK : IDCANCEL;
   });
   EXPECT_EQ(runConvertSettings(action, f.editors()), IDOK);
-  EXPECT_FALSE(action.indesignPdf.pageNames.multiLanguage);
+  EXPECT_FALSE(action.typeSettings<actions::InDesignPdfSettings>().pageNames.multiLanguage);
   EXPECT_TRUE(f.sub.scripted.messages.isEmpty());
 }
 
@@ -384,7 +392,7 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
     return sheet.confirm() ? IDOK : IDCANCEL;
   });
   EXPECT_EQ(runConvertSettings(action, f.editors()), IDOK);
-  EXPECT_FALSE(action.indesignPdf.pageNames.multiLanguage);
+  EXPECT_FALSE(action.typeSettings<actions::InDesignPdfSettings>().pageNames.multiLanguage);
   EXPECT_EQ(f.sub.scripted.messages.size(), 1);
   // A valid one is stored with the switch.
   f.sub.steps.push_back([](ControlFields& fields) {
@@ -398,7 +406,7 @@ TEST(ConvertSheets, AnInvalidLanguagePositionIsReportedButTheSheetCloses) {
     return sheet.confirm() ? IDOK : IDCANCEL;
   });
   EXPECT_EQ(runConvertSettings(action, f.editors()), IDOK);
-  EXPECT_TRUE(action.indesignPdf.pageNames.multiLanguage);
+  EXPECT_TRUE(action.typeSettings<actions::InDesignPdfSettings>().pageNames.multiLanguage);
   EXPECT_TRUE(convertAttributes(action).contains(QStringLiteral("indlngidfrom=\"_\""))) << convertAttributes(action).toStdString();
 }
 
@@ -475,9 +483,9 @@ TEST(PitstopDialogs, TheErrorPageEditsTheErrorInsertRuleAndCancelKeepsTheAction)
   EXPECT_EQ(convertAttributes(action), before);
   f.sub.steps.push_back(fill);
   EXPECT_EQ(runConvertSettings(action, f.editors()), IDOK);
-  EXPECT_EQ(action.pitstop.errorInsert.atText, QStringLiteral("_"));
-  EXPECT_EQ(action.pitstop.reportInsert.atText, QStringLiteral("."));
-  EXPECT_EQ(action.pitstop.errorText, QStringLiteral("-bad"));
+  EXPECT_EQ(action.typeSettings<pitstopSettingsType>().errorInsert.atText, QStringLiteral("_"));
+  EXPECT_EQ(action.typeSettings<pitstopSettingsType>().reportInsert.atText, QStringLiteral("."));
+  EXPECT_EQ(action.typeSettings<pitstopSettingsType>().errorText, QStringLiteral("-bad"));
 }
 
 TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignFails) {
@@ -501,7 +509,7 @@ TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignF
     SCOPED_TRACE(c.name);
     ConvertFixture f;
     AConvert& action = f.addConvert(ConvertType::indesignPdf);
-    action.indesignPdf.pdfProfile = QString::fromLatin1(c.stored);
+    action.typeSettings<actions::InDesignPdfSettings>().pdfProfile = QString::fromLatin1(c.stored);
     CPdfProfilePage page(action, f.editors());
     page.onInit();
     ASSERT_TRUE(presetsArrived(page));
@@ -517,8 +525,8 @@ TEST(ConvertSheets, ThePdfProfilePageChoosesAPresetOrTheListAndSaysWhenInDesignF
     if (c.choose != -2) page.control(CPdfProfilePage::presetCombo).current = c.choose;
     EXPECT_EQ(refusal([&] { page.onKillActive(); }), QString::fromLatin1(c.refusal));
     if (*c.refusal) continue;
-    EXPECT_EQ(action.indesignPdf.pdfProfile, QString::fromLatin1(c.after));
-    EXPECT_TRUE(action.indesignPdf.errorOutput);
+    EXPECT_EQ(action.typeSettings<actions::InDesignPdfSettings>().pdfProfile, QString::fromLatin1(c.after));
+    EXPECT_TRUE(action.typeSettings<actions::InDesignPdfSettings>().errorOutput);
     EXPECT_EQ(action.destinationPrefixes->usePrefix, c.byPrefix);
   }
   // InDesign that cannot be reached: said, and the page opens with an empty list.
@@ -545,7 +553,7 @@ TEST(ConvertSheets, ThePdfProfilePageWaitsForInDesignOffTheGuiThread) {
   QStringList shownTexts;
   f.host.messageWindow = [&](const QString& text) { shownTexts << text; };
   AConvert& action = f.addConvert(ConvertType::indesignPdf);
-  action.indesignPdf.pdfProfile = QStringLiteral("[Press Quality]");
+  action.typeSettings<actions::InDesignPdfSettings>().pdfProfile = QStringLiteral("[Press Quality]");
   CPdfProfilePage page(action, f.editors());
   int refreshed = 0;
   page.setFormHooks({[] {}, [&] { ++refreshed; }, [](int) {}});
@@ -567,7 +575,7 @@ TEST(ConvertSheets, ThePdfProfilePageWaitsForInDesignOffTheGuiThread) {
   EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).items.size(), 2);
   EXPECT_EQ(page.control(CPdfProfilePage::presetCombo).current, 1);
   EXPECT_EQ(refusal([&] { page.onKillActive(); }), QString());
-  EXPECT_EQ(action.indesignPdf.pdfProfile, QStringLiteral("[Press Quality]"));
+  EXPECT_EQ(action.typeSettings<actions::InDesignPdfSettings>().pdfProfile, QStringLiteral("[Press Quality]"));
   EXPECT_TRUE(f.sub.scripted.messages.isEmpty());
 }
 

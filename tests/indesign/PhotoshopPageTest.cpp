@@ -59,9 +59,9 @@ TEST_F(PhotoshopPageTest, TheListsComeFromTheRunningApplication) {
     page.OnActionMode(PhotoshopPage::playNamedAction);
     page.OnOK(1, 3);
   }
-  EXPECT_TRUE(action.photoshop.usePsAction);
+  EXPECT_TRUE(action.typeSettings<actions::PhotoshopActionSettings>().usePsAction);
   EXPECT_EQ(action.filePath, QStringLiteral("Print"));
-  EXPECT_EQ(action.photoshop.saveFormat, 1347307334);  // "PNGF"
+  EXPECT_EQ(action.typeSettings<actions::PhotoshopActionSettings>().saveFormat, 1347307334);  // "PNGF"
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'|').toStdString();
 
   // Opened again while Photoshop runs: an action it no longer has is named.
@@ -73,7 +73,7 @@ TEST_F(PhotoshopPageTest, TheListsComeFromTheRunningApplication) {
     page.OnOK(-1, 1);
   }
   EXPECT_EQ(messages_, QStringList{QStringLiteral("Profile not found Gone")});
-  EXPECT_FALSE(action.photoshop.usePsAction);
+  EXPECT_FALSE(action.typeSettings<actions::PhotoshopActionSettings>().usePsAction);
   EXPECT_EQ(action.filePath, QStringLiteral("Gone"));
   photoshop->stop(true);
 }
@@ -81,6 +81,7 @@ TEST_F(PhotoshopPageTest, TheListsComeFromTheRunningApplication) {
 TEST_F(PhotoshopPageTest, APhotoshopThatCannotStartLeavesAnEmptyList) {
   const auto photoshop = worker(home_.file(QStringLiteral("not-installed")));
   actions::AConvert action;
+  action.setConversion(ConvertType::photoshopAction);
   {
     PhotoshopPage page(action, photoshop, hooks_);
     EXPECT_TRUE(open(page).actionNames.isEmpty());
@@ -100,6 +101,7 @@ TEST_F(PhotoshopPageTest, TheClassComesFromTheCurrentVersionInTheRegistry) {
   // Nothing beside the program: only the registered class can start.
   const auto photoshop = worker(home_.file(QStringLiteral("not-installed")));
   actions::AConvert action;
+  action.setConversion(ConvertType::photoshopAction);
   {
     PhotoshopPage page(action, photoshop, hooks_);
     EXPECT_EQ(open(page).actionNames.size(), 2);
@@ -112,6 +114,7 @@ TEST_F(PhotoshopPageTest, ClosingBeforePhotoshopIsReadyLeavesThePageAlone) {
   // A "Photoshop" that reads the requests and never answers.
   const auto photoshop = worker(QStringLiteral("/usr/bin/tail"), 2'000);
   actions::AConvert action;
+  action.setConversion(ConvertType::photoshopAction);
   std::atomic<int> changes{0};
   {
     PhotoshopPage page(action, photoshop, {[&](const PhotoshopPage::Controls&) { ++changes; }, {}});

@@ -5,6 +5,7 @@
 #include "actions/UnpackArchive.h"
 #include "actions/distribute/APrefix.h"
 #include "actions/distribute/DistributeSubFolder.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "actions/rename/RenameRules.h"
 
 #include "app/CWException.h"
@@ -64,10 +65,11 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
            traceAddress(&file));
   QString newName = file.name;
   file.editExtras().alternativeTargetPath.clear();
-  requestMetaData(file);
+  const QuorvanePoster poster(*this);
+  poster.requestMetaData(file);
   FolderNode* renamedTarget = nullptr;
   if (renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
-  if (!uploadMetaData(file, 0)) return false;
+  if (!poster.uploadMetaData(file, 0)) return false;
 
   FolderNode* target = baseTarget(file, newName);
   if (!target) {

@@ -5,6 +5,7 @@
 #include "actions/import/ImportMedienet.h"
 #include "actions/import/ImportOrderList.h"
 #include "actions/import/ImportStoreLink.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "model/flow/ActionEnvironment.h"
 
 #include "app/CWException.h"
@@ -122,8 +123,9 @@ std::vector<FolderNode*> AImport::searchFolders(const File& file) const {
 bool AImport::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction AImport %s file: %s%s action nr : %i (tempfile %s) %x", importTypeName(importType()),
            file.folder, file.name, file.actionIndex(), file.tempName, traceAddress(&file));
-  requestMetaData(file);
-  if (!uploadMetaData(file, 0)) return false;
+  const QuorvanePoster poster(*this);
+  poster.requestMetaData(file);
+  if (!poster.uploadMetaData(file, 0)) return false;
   std::vector<FolderNode*> folders = searchFolders(file);
   std::erase(folders, nullptr);
   const auto firstSearchFolder = [&]() -> const FolderNode& {

@@ -3,6 +3,7 @@
 #include "actions/import/AImport.h"
 #include "actions/import/ImportFileSearch.h"
 #include "actions/import/QuorvaneImportDocument.h"
+#include "actions/quorvane/QuorvanePoster.h"
 
 #include "app/CWException.h"
 #include "engine/MoveCopy.h"
@@ -71,7 +72,7 @@ bool storeLink(AImport& action, File& file, const std::vector<FolderNode*>& sear
     entry->setMeta(action.storeId, link);
   }
   if (action.createXml &&
-      !action.postXMLPackagePart2(storeLinkDocument(action.ownModel(), file, action.storeId, link), file,
+      !QuorvanePoster(action).postDocument(storeLinkDocument(action.ownModel(), file, action.storeId, link), file,
                                   postStoreLink, false)) {
     throwW("Could not post XML");
   }

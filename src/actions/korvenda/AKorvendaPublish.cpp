@@ -3,6 +3,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/korvenda/KorvendaPublication.h"
 #include "actions/korvenda/KorvendaSettings.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "engine/processing/Retry.h"
@@ -104,7 +105,7 @@ bool AKorvendaPublish::doAction(File& file, ActionEnvironment& /*environment*/) 
   const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
   if (!client) throwW("No Quorvane server is set, %s cannot be posted", postKindName(postPublishDummy));
   const QString document = publicationDocument(client->settings().importNamespace, p);
-  if (!postXMLPackagePart2(document, file, postPublishDummy, false)) {
+  if (!QuorvanePoster(*this).postDocument(document, file, postPublishDummy, false)) {
     ActiveFilesLock lock = lockListOf(file);
     switchToRetry(file);
     return false;

@@ -2,6 +2,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/import/QuorvaneImportDocument.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "actions/rename/RenameRules.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -65,7 +66,8 @@ bool AAddProject::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i %x", QStringLiteral("addproject"), file.folder, file.name,
            file.actionIndex(), traceAddress(&file));
   QString name = file.name;
-  const serverFolderType* group = groupForFile(file);
+  const QuorvanePoster poster(*this);
+  const serverFolderType* group = poster.groupForFile(file);
   if (group == nullptr) {
     // A file the prefix list failed is on its way out; any other would run
     // into the same missing group for ever.
@@ -91,10 +93,10 @@ bool AAddProject::doAction(File& file, ActionEnvironment& environment) {
             "trying to set (%s)",
             project.filename_text, project.name, projectGroupName, group->name);
   }
-  requestMetaData(file);
+  poster.requestMetaData(file);
   FolderNode* target = nullptr;
   if (hasRenameRules() && !renameFile(*this, name, file, &target)) return false;
-  if (!uploadMetaData(file, 0)) return false;
+  if (!poster.uploadMetaData(file, 0)) return false;
   return doMC(*this, file, name, target);
 }
 
@@ -165,7 +167,7 @@ bool AAddProject::requestProject(File& file, const serverFolderType& group) {
     const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
     if (!client) throwW("No Quorvane server is set, the project %s cannot be requested", file.projectCode);
     // A failed post is queued: the file waits for the project in any case.
-    postXMLPackagePart2(customViewProjectDocument(client->settings().importNamespace, project), file,
+    QuorvanePoster(*this).postDocument(customViewProjectDocument(client->settings().importNamespace, project), file,
                         postAddNewProjectDummy, true);
     file.editExtras().addProjectFlag = true;
   }

@@ -3,6 +3,8 @@
 
 #include "actions/ActionNode.h"
 
+class serverFolderType;
+
 namespace actions {
 
 class AAddProject : public ActionNode {

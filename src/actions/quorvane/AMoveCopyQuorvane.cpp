@@ -1,6 +1,7 @@
 #include "actions/quorvane/AMoveCopyQuorvane.h"
 
 #include "actions/ActionFactory.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "app/Logs.h"
 #include "engine/upload/SimilarUpload.h"
 #include "model/files/ActiveFiles.h"
@@ -51,7 +52,7 @@ bool AMoveCopyQuorvane::doAction(File& file, ActionEnvironment& /*environment*/)
     const auto entry = statusPrefixes.findMatch(file, nullptr, true, nullptr);
     status = entry ? entry->prefixFolder : -1;
   }
-  if (!(uploadType == 2 && metadataMode != 1) && !uploadMetaData(file, status)) return false;
+  if (!(uploadType == 2 && metadataMode != 1) && !QuorvanePoster(*this).uploadMetaData(file, status)) return false;
   ActiveFilesLock lock = lockListOf(file);
   // The upload worker finishes the file.
   waitForSimilarUpload(file, std::uint64_t(std::max(timeout, 0)));

@@ -1,6 +1,7 @@
 #include "actions/quorvane/AXMLQuorvane.h"
 
 #include "actions/ActionFactory.h"
+#include "actions/ActionNodeXml.h"
 #include "model/xml/CSave.h"
 
 namespace actions {
@@ -19,7 +20,7 @@ void AXMLQuorvane::readKindAttributes(ElementAttributes& a, const ActionElementC
   } else {
     for (int i = 0; i < optionCount; ++i) options[i] = a.isOne(QStringLiteral("option%1").arg(i));
     oldStatusId = a.number(QStringLiteral("oldstatusid"));
-    oldDestFolderId = folderReference(a, QStringLiteral("olddestfolderid"), context);
+    oldDestFolderId = readFolderId(a, QStringLiteral("olddestfolderid"), context);
   }
   if (a.has(QStringLiteral("statuscheckexisting"))) options[checkExistingStatus] = a.isOne(QStringLiteral("statuscheckexisting"));
   setPc = a.number(QStringLiteral("setpc"));

@@ -2,6 +2,7 @@
 
 #include "actions/AMoveCopyFolder.h"
 #include "actions/PackageEntries.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "actions/quorvane/StatusForwarding.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -110,5 +111,7 @@ void ActionNode::forwardStatus(File& file, ModelServices& services, int actionIn
                                std::vector<std::unique_ptr<File>>& leaving) const {
   actions::forwardStatus(file, services, actionIndex, status, leaving);
 }
+
+QString ActionNode::postStatus(File& file) { return QuorvanePoster(*this).postStatus(file); }
 
 }  // namespace actions

@@ -4,6 +4,7 @@
 #include "actions/StyleSheet.h"
 #include "actions/XmlDocument.h"
 #include "actions/quorvane/AXMLQuorvane.h"
+#include "actions/quorvane/QuorvanePoster.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -566,7 +567,7 @@ ProjectType& AXMLQuorvane::findProjectOfExistingItem(File& file, const QString& 
 bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "XML to Quorvane", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
-  if (!file.extras().postData.isEmpty()) return postXMLPackage(file, 0, !isCopy);
+  if (!file.extras().postData.isEmpty()) return QuorvanePoster(*this).postBuffer(file, 0, !isCopy);
   // The groups stay readable for the log until the end: the document and the
   // run (which keeps the removed elements) outlive the handler below.
   std::vector<xmlNode*> groups;
@@ -622,7 +623,7 @@ bool AXMLQuorvane::doAction(File& file, ActionEnvironment& environment) {
     writeXmlLog(groupsSelected ? &groups : nullptr, file, e.message());
     throw;
   }
-  return postXMLPackage(file, 0, !isCopy);
+  return QuorvanePoster(*this).postBuffer(file, 0, !isCopy);
 }
 
 }  // namespace actions

@@ -1,6 +1,7 @@
 #include "actions/split/ASplit.h"
 
 #include "actions/ActionFactory.h"
+#include "actions/quorvane/QuorvanePoster.h"
 #include "actions/split/SplitEngines.h"
 #include "actions/split/SplitPageList.h"
 #include "app/CWException.h"
@@ -100,8 +101,9 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
     throwFailAt(file.tempName, "Error 100: PDF file is probably corrupt could not open the pdf file");
   }
   if (pages < 1) throwFailAt(file.tempName, "Error 101: Could not read number of pages in pdf");
-  requestMetaData(file);
-  if (!uploadMetaData(file, 0)) return false;
+  const QuorvanePoster poster(*this);
+  poster.requestMetaData(file);
+  if (!poster.uploadMetaData(file, 0)) return false;
 
   if (pages == 1 && !renameSingle) {
     engine->close();

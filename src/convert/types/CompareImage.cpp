@@ -33,16 +33,16 @@ constexpr int maxPixelDifference = 6;
 // then in the destination folder).
 bool compareWithComponent(ConvertJob& job, const QString& match) {
   using platform::standin::ImageCompare;
-  const actions::AConvert& action = job.action;
+  const auto& settings = job.action.typeSettings<actions::CompareImageSettings>();
   auto& engine = static_cast<ImageCompareEngine&>(job.engines.get(EngineSlot::imageCompare, "Could not init ImageCompare.dll"));
   ImageCompare& component = engine.component();
   try {
-    component.setOption(ImageCompare::percent, std::uint32_t(action.compareImage.percent));
-    component.setOption(ImageCompare::area, std::uint32_t(action.compareImage.area));
-    component.setOption(ImageCompare::threshold, std::uint32_t(action.compareImage.threshold));
-    component.setOption(ImageCompare::markupMode, std::uint32_t(action.compareImage.markupMode));
-    component.setOption(ImageCompare::markupColour, action.compareImage.markupMode != 0 ? 0xFFFFFFFFu : 0x00FF00FFu);
-    component.setOption(ImageCompare::opacity, std::uint32_t(action.compareImage.opacity));
+    component.setOption(ImageCompare::percent, std::uint32_t(settings.percent));
+    component.setOption(ImageCompare::area, std::uint32_t(settings.area));
+    component.setOption(ImageCompare::threshold, std::uint32_t(settings.threshold));
+    component.setOption(ImageCompare::markupMode, std::uint32_t(settings.markupMode));
+    component.setOption(ImageCompare::markupColour, settings.markupMode != 0 ? 0xFFFFFFFFu : 0x00FF00FFu);
+    component.setOption(ImageCompare::opacity, std::uint32_t(settings.opacity));
     if (component.load(job.file.tempName, match) != 0) {
       throwFail("ImageCompare could not load bmps %s and %s", match, job.file.tempName);
     }
@@ -67,6 +67,7 @@ bool compareWithComponent(ConvertJob& job, const QString& match) {
 void compareImage(ConvertJob& job) {
   File& file = job.file;
   actions::AConvert& action = job.action;
+  const auto& settings = action.typeSettings<actions::CompareImageSettings>();
   debugLog("AConvert::comparePDF %s%s %x", file.folder, file.name, traceAddress(&file));
   const FolderNode* other = action.altDestinationFolder;
   const QString match = platform::joinPath(other ? other->path() : QString(), file.name);
@@ -75,14 +76,14 @@ void compareImage(ConvertJob& job) {
   bool different = false;
   std::exception_ptr heldBack;
   try {
-    if (action.compareImage.type == 0) {
+    if (settings.type == 0) {
       CBmpFile bmp;
       if (bmp.compare(file.tempName, match, maxPixelDifference) == 0) {
         throwFail("BMPcompare error comparison could not be finished : %s", bmp.message());
       }
       writelog("compare (org %s: match : %s): %s", file.name, match, bmp.message());
       different = bmp.errorKind() != 0;
-    } else if (action.compareImage.type == 1) {
+    } else if (settings.type == 1) {
       different = compareWithComponent(job, match);
     }
   } catch (const CWException&) {
@@ -90,7 +91,7 @@ void compareImage(ConvertJob& job) {
   }
   // Every comparison starts with a fresh component.
   job.engines.drop(EngineSlot::imageCompare);
-  const int copyType = action.compareImage.copyType;
+  const int copyType = settings.copyType;
   if (copyType == always || (copyType == onlyIfDifferent && different)) {
     const QString original = render::insertBeforeExtension(file.name, QStringLiteral("original"));
     if (action.copies()) {

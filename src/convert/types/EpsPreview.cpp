@@ -92,7 +92,7 @@ void insertEpsPreview(ConvertJob& job) {
   finderInfo.setFileType("EPSF");
 
   QString preview = previewTiff;
-  if (eps.kind() == epsFileType::withPreview && !job.action.epsPreview.alwaysRender) {
+  if (eps.kind() == epsFileType::withPreview && !job.action.typeSettings<actions::EpsPreviewSettings>().alwaysRender) {
     debugLog("%s%s allready contains TIFF preview", file.name, file.folder);
     eps.extractPreview(previewTiff);
     // The worker deletes the copy in work after the last action.

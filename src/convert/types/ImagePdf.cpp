@@ -55,7 +55,9 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   t2p->tiff_yres = float(image.bitmap.yDpi);
   image.bitmap = {};
   QByteArray xmp;
-  if (image.meta && job.action.createPdf.writeMetadata) {
+  // Render and Render SWF make PDFs here too; only Create PDF writes the metadata.
+  const auto* createPdf = job.action.typeSettingsIf<actions::CreatePdfSettings>();
+  if (image.meta && createPdf && createPdf->writeMetadata) {
     xmp = image.meta->serialize(true);
     t2p->pdf_xmp = &xmp;
     writeSidecar(outputPath, xmp);

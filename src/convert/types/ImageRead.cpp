@@ -169,7 +169,7 @@ image::DecodeOptions decodeOptionsFor(const ConvertJob& job) {
 // resolution), opaque (no Photoshop layers), no clipping path to look for.
 std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray& bytes) {
   const actions::AConvert& action = job.action;
-  if (action.createPdf.useClippingPath) return std::nullopt;
+  if (action.typeSettings<actions::CreatePdfSettings>().useClippingPath) return std::nullopt;
   const std::optional<image::StoredJpeg> stored = image::storedJpeg(bytes, decodeOptionsFor(job));
   if (!stored) return std::nullopt;
   const double xDpi = stored->xDpi > 0.0 ? stored->xDpi : unknownDpi;
@@ -190,9 +190,10 @@ std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray
 
 ReadImage readImage(ConvertJob& job) {
   const actions::AConvert& action = job.action;
+  const auto& createPdf = action.typeSettings<actions::CreatePdfSettings>();
   const File& file = job.file;
   std::optional<image::DecodedImage> background;
-  if (action.createPdf.useBackground) background = loadBackground(job);
+  if (createPdf.useBackground) background = loadBackground(job);
 
   const QString name = file.folder + file.name;
   PictureFile source = readPictureFile(job, file.tempName, name);
@@ -227,7 +228,7 @@ ReadImage readImage(ConvertJob& job) {
   }
 
   bool clippingPath = false;
-  if (action.createPdf.useClippingPath && !transparent) {
+  if (createPdf.useClippingPath && !transparent) {
     const image::MagickProbe probe = image::probeWithMagick(bytes, job.limits.maxImagePixels);
     if (probe.read) {
       cmyk = cmyk || probe.cmyk;

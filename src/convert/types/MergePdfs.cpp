@@ -41,6 +41,10 @@ constexpr std::uint64_t busyRetryMs = 1000;
 
 // The name without its project-code and item-code parts (the later one cut
 // first, so that the earlier one's position still holds).
+const actions::MergePdfsSettings& mergeOf(const actions::AConvert& action) {
+  return action.typeSettings<actions::MergePdfsSettings>();
+}
+
 QString mergeKey(const File& file) {
   const templateType* node = file.fileTemplate();
   if (!node || !node->filenameTemplate) return file.name;
@@ -92,12 +96,12 @@ std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const act
         other.projectCode.compare(file.projectCode, Qt::CaseInsensitive) != 0) {
       continue;
     }
-    if (action.merge.useWholeFileName && mergeKey(other) != key) continue;
+    if (mergeOf(action).useWholeFileName && mergeKey(other) != key) continue;
     if (!isFree(other)) {
       busy = busy || other.state() == fileProcessing;
       continue;
     }
-    if (action.merge.type != byTime) {
+    if (mergeOf(action).type != byTime) {
       if (other.state() != fileWaiting || other.waitType != waitRemainingPages) continue;
       if (other.name.compare(file.name, Qt::CaseInsensitive) == 0) {
         // Replaced by a newer file of its name: it fails (the action worker
@@ -117,7 +121,7 @@ std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const act
 
 // Under the active-files lock: the group waits, or is complete (true).
 bool groupComplete(File& file, const actions::AConvert& action, const std::vector<File*>& group, qint64 oldest) {
-  if (action.merge.type == byTime) {
+  if (mergeOf(action).type == byTime) {
     const qint64 elapsedMs = std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - oldest) * 1000;
     if (action.zipDelay < elapsedMs) return true;
     debugLog("CConvert::mergePDFs %s%s %i files wait %lli ms before merging files", file.folder, file.name,
@@ -130,7 +134,7 @@ bool groupComplete(File& file, const actions::AConvert& action, const std::vecto
     }
     return false;
   }
-  const int expected = action.merge.type == byItemCodes
+  const int expected = mergeOf(action).type == byItemCodes
                            ? ownModelOf(file).itemCodeList().count(file.projectCode)
                            : file.project->countPages();
   if (int(group.size()) >= expected) return true;
@@ -154,7 +158,7 @@ void mergePdfs(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
   ActiveFiles& active = action.ownModel().activeFiles();
-  if (action.merge.type == byPages && file.project->countPages() <= 0) {
+  if (mergeOf(action).type == byPages && file.project->countPages() <= 0) {
     throwFail("Merge type project only supports projects with pagenumbers");
   }
   const FolderNode* destination = action.destinationFolder;

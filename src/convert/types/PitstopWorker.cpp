@@ -182,7 +182,7 @@ void CPitstop::processFile(File& file, actions::AConvert& action) {
 }
 
 void CPitstop::preflight(actions::AConvert& action, File& file) {
-  const pitstopSettingsType& settings = action.pitstop;
+  const pitstopSettingsType& settings = action.typeSettings<pitstopSettingsType>();
   QString reportName = file.name;
   QString outputName = file.name;
   // The profile and Action Lists may come from the matching prefix entry;

@@ -24,17 +24,17 @@ namespace {
 void deliver(ConvertJob& job, const QString& rendered, const RenderPaths& paths) {
   const actions::AConvert& action = job.action;
   if (!QFileInfo::exists(rendered)) throwFail("Gdiplus could not read image");
-  if (action.render.to == toPdf) {
+  if (action.renderOutput() == toPdf) {
     imageToPdf(job, [&] { return renderedImage(job, rendered, action.dpi); });
     return;
   }
   // Already in the output's format: delivered as it is.
-  if (QFileInfo(rendered).fileName() == paths.targetName || action.render.to == toBmp) {
+  if (QFileInfo(rendered).fileName() == paths.targetName || action.renderOutput() == toBmp) {
     moveToDestination(job, rendered, paths.targetName);
     return;
   }
   const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + paths.targetName);
-  saveImage(rendered, encoded, action.render.to, action.dpi);
+  saveImage(rendered, encoded, action.renderOutput(), action.dpi);
   moveToDestination(job, encoded, paths.targetName);
 }
 
@@ -57,16 +57,17 @@ void renderPdf(ConvertJob& job) {
   const File& file = job.file;
   debugLog("CConvert::renderPDF %s%s %x", file.folder, file.name, traceAddress(&file));
   job.engines.initEngines(action);
-  if (action.render.to < 0 || action.render.to >= outputCount) throwFail("Could not load codec for image");
+  if (action.renderOutput() < 0 || action.renderOutput() >= outputCount) throwFail("Could not load codec for image");
   RenderPaths paths;
   paths.target = job.outputPath;
   paths.targetName = QFileInfo(job.outputPath).fileName();
-  const bool toSeparations = action.render.type == actions::RenderType::separations;
+  const actions::RenderType engine = action.typeSettings<actions::RenderSettings>().type;
+  const bool toSeparations = engine == actions::RenderType::separations;
   paths.image = platform::joinPath(job.tempFolder,
                                    changeExtension(file.name, toSeparations ? QStringLiteral("tif") : QStringLiteral("bmp"), true));
   paths.log = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("log"), true));
   QString rendered = paths.image;
-  switch (action.render.type) {
+  switch (engine) {
     case actions::RenderType::console:
       rendered = renderWithConsole(job, paths);
       break;

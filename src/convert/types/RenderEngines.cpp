@@ -78,7 +78,7 @@ QString fileNameSafe(QString name) {
 }  // namespace
 
 QString renderWithConsole(ConvertJob& job, const RenderPaths& paths) {
-  const std::optional<DirectDevice> direct = directDevice(job.action.render.to);
+  const std::optional<DirectDevice> direct = directDevice(job.action.renderOutput());
   const QString output = direct ? platform::joinPath(job.tempFolder, paths.targetName) : paths.image;
   runGhostscript(job, consoleCommand(job, direct ? direct->device : "bmp16m", direct ? direct->settings : QStringList(),
                                      output),
@@ -158,12 +158,12 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
   }
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (!QFileInfo::exists(it->source)) throwFail("Gdiplus could not read image %s", it->source);
-    if (action.render.to == toTiff) {
+    if (action.renderOutput() == toTiff) {
       moveToDestination(job, it->source, it->targetName);
       continue;
     }
     const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + it->targetName);
-    saveImage(it->source, encoded, action.render.to, action.dpi);
+    saveImage(it->source, encoded, action.renderOutput(), action.dpi);
     moveToDestination(job, encoded, it->targetName);
   }
 }

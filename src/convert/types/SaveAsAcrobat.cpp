@@ -104,8 +104,9 @@ void deliverSaved(const ConvertJob& job, const QString& folder, const QString& o
 void acrobatSaveAs(ConvertJob& job) {
   File& file = job.file;
   const actions::AConvert& action = job.action;
+  const auto& saveAs = action.typeSettings<actions::AcrobatSaveAsSettings>();
   debugLog("AConvert::acrobatSaveAs %s%s %x", file.folder, file.name, traceAddress(&file));
-  const int row = action.acrobatSaveAs.type;
+  const int row = saveAs.type;
   if (row < 0 || row >= int(std::size(acrobatSaveAsTypes))) throwFail("Unknown Acrobat save as type %i", row);
   const SaveAsType& type = acrobatSaveAsTypes[row];
   const QString conversionId = type.conversionId ? QString::fromLatin1(type.conversionId) : QString();
@@ -124,7 +125,7 @@ void acrobatSaveAs(ConvertJob& job) {
   const QString savedFolder = platform::joinPath(job.tempFolder, QStringLiteral("saveas"));
   QDir(savedFolder).removeRecursively();
   if (!QDir().mkpath(savedFolder)) throwW("Could not create folder %s", savedFolder);
-  const unsigned maxSize = unsigned(std::max(action.acrobatSaveAs.maxSize, 0));
+  const unsigned maxSize = unsigned(std::max(saveAs.maxSize, 0));
   std::uint64_t started = 0;
   for (;;) {
     started = platform::tickCount();
@@ -132,7 +133,7 @@ void acrobatSaveAs(ConvertJob& job) {
     auto& view = static_cast<AcrobatViewEngine&>(*job.engines.held(EngineSlot::acrobatView));
     platform::standin::AcrobatAVDoc& document = view.document();
     QString input = file.tempName;
-    if (action.acrobatSaveAs.convertAltSpace) {
+    if (saveAs.convertAltSpace) {
       // A copy that converts its spot colours when Acrobat opens it.
       const QString converted = platform::joinPath(job.tempFolder, file.name);
       if (pdftools::addColorConvertScript(input, converted) == 2) input = converted;

@@ -65,7 +65,7 @@ std::unique_ptr<actions::SplitEngine> makeEngine(const EngineTexts& texts) {
 void splitToPdf(ConvertJob& job) {
   File& file = job.file;
   debugLog("AConvert::splitToPDF %s%s %x", file.folder, file.name, traceAddress(&file));
-  const int splitType = int(job.action.split.type);
+  const int splitType = int(job.action.typeSettings<actions::SplitPdfSettings>().type);
   if (splitType < 0 || splitType >= int(engineTexts.size())) throwFail("Splitter method not supported");
   const FolderNode* destination = job.action.destinationFolder;
   if (!destination) throwFail("The action has no destination folder");

@@ -72,6 +72,7 @@ void recordMovie(ConvertJob& job, SwfToVideo& component) {
 // Steps 5 of the recording; a component failure retries the file.
 void record(ConvertJob& job, SwfToVideo& component, const QString& aviPath, int& movieFrames) {
   const actions::AConvert& action = job.action;
+  const auto& swf = action.typeSettings<actions::SwfRenderSettings>();
   try {
     component.setInputOutput(job.file.tempName, aviPath);
     component.setRegistrationKey(QString());
@@ -79,9 +80,9 @@ void record(ConvertJob& job, SwfToVideo& component, const QString& aviPath, int&
     const int height = component.movieHeight();
     component.setVideoHeight(height);
     component.setVideoWidth(width);
-    component.setCaptureDelay(action.swf.singleFrameDelay);
+    component.setCaptureDelay(swf.singleFrameDelay);
     movieFrames = component.frameCount();
-    component.setCaptureDelay(movieFrames == 1 ? action.swf.singleFrameDelay + 100 : 0);
+    component.setCaptureDelay(movieFrames == 1 ? swf.singleFrameDelay + 100 : 0);
     component.setPlaySpeed(1.0f);
     recordMovie(job, component);
   } catch (const AutomationError& e) {
@@ -138,10 +139,10 @@ void saveFrame(ConvertJob& job, Magick::Image& image, const QString& targetName)
   Magick::Blob encoded;
   try {
     image.quality(std::size_t(std::clamp(action.quality, 1, 100)));
-    if (action.render.to == toTiff) image.compressType(MagickCore::LZWCompression);
+    if (action.renderOutput() == toTiff) image.compressType(MagickCore::LZWCompression);
     // A 24-bit picture, as the frame is, whatever few colours it holds.
     image.type(Magick::TrueColorType);
-    image.magick(encoders[action.render.to]);
+    image.magick(encoders[action.renderOutput()]);
     image.write(&encoded);
   } catch (const Magick::Exception&) {
     throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
@@ -163,7 +164,7 @@ void renderSWF(ConvertJob& job) {
   job.engines.initEngines(action);
   std::unique_ptr<SwfToVideo> component = SwfToVideo::create();
   if (!component) throwFail("Could not load SWFToVideo.DLL (%lu %x)", classNotRegistered, classNotRegistered);
-  if (action.render.to < 0 || action.render.to >= outputCount) throwFail("Could not load codec for image");
+  if (action.renderOutput() < 0 || action.renderOutput() >= outputCount) throwFail("Could not load codec for image");
   const QString aviPath = platform::joinPath(job.tempFolder, changeExtension(file.name, QStringLiteral("avi"), true));
   int movieFrames = 0;
   record(job, *component, aviPath, movieFrames);
@@ -184,7 +185,8 @@ void renderSWF(ConvertJob& job) {
   const auto frames = stream->openFrames();
   if (!frames) throwFail("Error getting frame from stream %s", aviPath);
   // Mended: 100 percent takes the last frame (the stream's length is one past it).
-  long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * action.swf.framePct / 100);
+  const int framePct = action.typeSettings<actions::SwfRenderSettings>().framePct;
+  long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * framePct / 100);
   take = std::clamp(take, 0L, std::max(0L, length - 1));
   const std::optional<QByteArray> dib = frames->frame(first + take);
   if (!dib) {
@@ -193,7 +195,7 @@ void renderSWF(ConvertJob& job) {
     throwFail("Error getting dib from frame %s", aviPath);
   }
   image::RgbBitmap frame = bitmapOfFrame(*dib);
-  if (action.render.to == toPdf) {
+  if (action.renderOutput() == toPdf) {
     imageToPdf(job, [&frame] { return ReadImage{std::move(frame), nullptr, false, {}, {}}; });
     return;
   }

@@ -11,10 +11,11 @@
 void watermarkPdf(ConvertJob& job) {
   debugLog("CConvert::watermarkPDF %s%s %x", job.file.folder, job.file.name, traceAddress(&job.file));
   const actions::AConvert& action = job.action;
+  const auto& watermark = action.typeSettings<actions::WatermarkSettings>();
   // Written in the temporary folder, then delivered under the file's own
   // name with the action's overwrite rule.
   const QString written = platform::joinPath(job.tempFolder, job.file.name);
-  pdftools::insertWatermark(job.file.tempName, written, action.filePath, action.watermark.position, action.watermark.onTop,
-                            action.watermark.stretch);
+  pdftools::insertWatermark(job.file.tempName, written, action.filePath, watermark.position, watermark.onTop,
+                            watermark.stretch);
   moveToDestination(job, written, job.file.name);
 }

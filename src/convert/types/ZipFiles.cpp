@@ -200,6 +200,7 @@ void writeArchive(int run, const QString& archivePath, const std::vector<std::pa
 void zipFile(ConvertJob& job) {
   File& file = job.file;
   actions::AConvert& action = job.action;
+  const auto& zipSettings = action.typeSettings<actions::ZipSettings>();
   const int run = ++job.totals.zipRuns;
   debugLog("CConvert::zipFile %i %s%s %i ", run, file.folder, file.name, file.icon);
   ActiveFiles& active = action.ownModel().activeFiles();
@@ -207,7 +208,7 @@ void zipFile(ConvertJob& job) {
   if (!destination) throwFail("The action has no destination folder");
   const QString below = folderBelowHotFolder(file);
   const QString sub = below.section(u'/', 0, 0);
-  const bool folderMode = action.zip.folders && !sub.isEmpty() && file.hotFolder;
+  const bool folderMode = zipSettings.folders && !sub.isEmpty() && file.hotFolder;
 
   std::vector<File*> group{&file};
   if (folderMode) {
@@ -270,7 +271,7 @@ void zipFile(ConvertJob& job) {
       throwFail("Could not create zipfile %s", archiveName.isEmpty() ? pattern : archiveName);
     }
     archivePath = platform::joinPath(destination->path(), archiveName);
-    if (action.zip.bypass && !folderMode && isZipName(file.name)) {
+    if (zipSettings.bypass && !folderMode && isZipName(file.name)) {
       copyengine::copyFile2(file.tempName, archivePath, {action.overwriteRule, action.versionSuffix}, !action.copies(),
                             destination->settings.writethrough);
       if (!action.copies()) setDeleteFile(file);

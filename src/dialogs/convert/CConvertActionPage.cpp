@@ -22,7 +22,7 @@ void resetSettingsKeepingPlace(actions::AConvert& work) {
   actions::AConvert kept;
   kept.copy(work);
   work.copy(actions::AConvert());
-  work.convertType = kept.convertType;
+  work.setConversion(kept.conversion());
   work.destinationFolder = kept.destinationFolder;
   work.destinationFolderId = kept.destinationFolderId;
   work.flowPoints = kept.flowPoints;
@@ -108,7 +108,7 @@ void CConvertActionPage::updateRules() {
 }
 
 void CConvertActionPage::typeChosen(int type) {
-  action().convertType = type;
+  action().setConversion(ConvertType(type));
   action().matchPrefixListToType();
   action().name = QStringLiteral("Convert - %1").arg(actions::AConvert::convertTypeName(type));
   setEnabled(propertiesButton, hasConvertSettings(type));
@@ -120,7 +120,8 @@ bool CConvertActionPage::onKillActive() {
   if (a.conversion() != ConvertType::zipFiles) return true;
   if (const QString fault = actions::zipNameFault(a.filePath); !fault.isEmpty()) throwCode(propertiesButton, "%s", fault);
   if (const auto* source = dynamic_cast<const FolderNode*>(fileTemplate().parent)) {
-    const QStringList faults = actions::zipFolderFaults(a.zip.folders, source->settings);
+    const bool folders = a.typeSettings<actions::ZipSettings>().folders;
+    const QStringList faults = actions::zipFolderFaults(folders, source->settings);
     if (!faults.isEmpty()) throwCode(propertiesButton, "%s", faults.front());
   }
   return true;

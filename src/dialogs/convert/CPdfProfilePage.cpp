@@ -31,7 +31,7 @@ bool CPdfProfilePage::usesPrefixList() const {
 
 void CPdfProfilePage::onInit() {
   setChecked(logCheck, work_.saveWarningLog);
-  setChecked(outputCheck, work_.indesignPdf.errorOutput);
+  setChecked(outputCheck, work_.typeSettings<actions::InDesignPdfSettings>().errorOutput);
   setChecked(prefixRadio, usesPrefixList());
   setChecked(presetRadio, !usesPrefixList());
   if (!editors_.host.pdfPresets || asked_) return;
@@ -60,10 +60,11 @@ void CPdfProfilePage::takePresets(PresetsRead read) {
   // What the operator did meanwhile stays.
   pullForm();
   if (presets) {
+    const actions::InDesignPdfSettings& settings = work_.typeSettings<actions::InDesignPdfSettings>();
     presets_ = *presets;
     int chosen = presets_.isEmpty() ? -1 : 0;
     for (int i = 0; i < presets_.size(); ++i) {
-      if (presets_[i].compare(work_.indesignPdf.pdfProfile, Qt::CaseInsensitive) == 0) chosen = i;
+      if (presets_[i].compare(settings.pdfProfile, Qt::CaseInsensitive) == 0) chosen = i;
     }
     control(presetCombo).items = presets_;
     control(presetCombo).current = chosen;
@@ -93,10 +94,10 @@ bool CPdfProfilePage::onKillActive() {
   if (!usesPrefixList()) {
     const int chosen = control(presetCombo).current;
     if (chosen < 0 || chosen >= presets_.size()) throwCode(presetCombo, "Please select a valid PDF profile");
-    work_.indesignPdf.pdfProfile = presets_[chosen];
+    work_.typeSettings<actions::InDesignPdfSettings>().pdfProfile = presets_[chosen];
   }
   work_.saveWarningLog = checked(logCheck);
-  work_.indesignPdf.errorOutput = checked(outputCheck);
+  work_.typeSettings<actions::InDesignPdfSettings>().errorOutput = checked(outputCheck);
   return true;
 }
 

@@ -74,9 +74,9 @@ CConvertPdfPage::CConvertPdfPage(actions::AConvert& action, ConvertEditors edito
 }
 
 void CConvertPdfPage::onInit() {
-  setChecked(metadataCheck, work().createPdf.writeMetadata);
-  setChecked(clippingCheck, work().createPdf.useClippingPath);
-  setChecked(backgroundCheck, work().createPdf.useBackground);
+  setChecked(metadataCheck, work().typeSettings<actions::CreatePdfSettings>().writeMetadata);
+  setChecked(clippingCheck, work().typeSettings<actions::CreatePdfSettings>().useClippingPath);
+  setChecked(backgroundCheck, work().typeSettings<actions::CreatePdfSettings>().useBackground);
   setText(backgroundEdit, work().filePath);
 }
 
@@ -91,9 +91,9 @@ void CConvertPdfPage::onCommand(int id) {
 }
 
 void CConvertPdfPage::onOK() {
-  work().createPdf.writeMetadata = checked(metadataCheck);
-  work().createPdf.useClippingPath = checked(clippingCheck);
-  work().createPdf.useBackground = checked(backgroundCheck);
+  work().typeSettings<actions::CreatePdfSettings>().writeMetadata = checked(metadataCheck);
+  work().typeSettings<actions::CreatePdfSettings>().useClippingPath = checked(clippingCheck);
+  work().typeSettings<actions::CreatePdfSettings>().useBackground = checked(backgroundCheck);
   work().filePath = text(backgroundEdit).left(maxPathLength);
 }
 
@@ -118,18 +118,18 @@ void CComparePdfPage::onInit() {
   const FolderNode* folder = work().altDestinationFolder;
   setText(folderName, folder ? folder->path() : QString());
   control(compareCombo).items = {QStringLiteral("BMP"), QStringLiteral("Imagecompare")};
-  control(compareCombo).current = std::clamp(work().compareImage.type, 0, 1);
-  const int copyType = std::clamp(work().compareImage.copyType, 0, 3);
+  control(compareCombo).current = std::clamp(work().typeSettings<actions::CompareImageSettings>().type, 0, 1);
+  const int copyType = std::clamp(work().typeSettings<actions::CompareImageSettings>().copyType, 0, 3);
   for (int radio = neverRadio; radio <= keepOtherRadio; ++radio) setChecked(radio, radio - neverRadio == copyType);
 }
 
 void CComparePdfPage::updateRules() {
   // The combo and the radios are stored as soon as they change.
-  work().compareImage.type = control(compareCombo).current;
+  work().typeSettings<actions::CompareImageSettings>().type = control(compareCombo).current;
   for (int radio = neverRadio; radio <= keepOtherRadio; ++radio) {
-    if (checked(radio)) work().compareImage.copyType = radio - neverRadio;
+    if (checked(radio)) work().typeSettings<actions::CompareImageSettings>().copyType = radio - neverRadio;
   }
-  setEnabled(propertiesButton, work().compareImage.type == 1);
+  setEnabled(propertiesButton, work().typeSettings<actions::CompareImageSettings>().type == 1);
 }
 
 void CComparePdfPage::onCommand(int id) {
@@ -156,7 +156,7 @@ CImageCompareDlg::CImageCompareDlg(actions::AConvert& work)
       work_(work) {}
 
 void CImageCompareDlg::onInit() {
-  const actions::CompareImageSettings& s = work_.compareImage;
+  const actions::CompareImageSettings& s = work_.typeSettings<actions::CompareImageSettings>();
   setNumberText(*this, percentEdit, s.percent);
   setNumberText(*this, areaEdit, s.area);
   setNumberText(*this, thresholdEdit, s.threshold);
@@ -167,7 +167,7 @@ void CImageCompareDlg::onInit() {
 }
 
 void CImageCompareDlg::onOK() {
-  actions::CompareImageSettings& s = work_.compareImage;
+  actions::CompareImageSettings& s = work_.typeSettings<actions::CompareImageSettings>();
   s.percent = typedNumber(text(percentEdit));
   s.area = typedNumber(text(areaEdit));
   s.threshold = typedNumber(text(thresholdEdit));
@@ -273,8 +273,8 @@ void CLanguagesPage::onOK() {
 
 CInDesignPdfPage::CInDesignPdfPage(actions::AConvert& action, ConvertEditors editors)
     : CConvertSheet(action, QStringLiteral("Make PDF from Indesign Document"), 0, {}, true, {}),
-      profile_(work(), editors), itemcode_(work().indesignPdf.pageNames),
-      languages_(work().indesignPdf.pageNames, editors.dialogs.prompts()) {
+      profile_(work(), editors), itemcode_(work().typeSettings<actions::InDesignPdfSettings>().pageNames),
+      languages_(work().typeSettings<actions::InDesignPdfSettings>().pageNames, editors.dialogs.prompts()) {
   addPage(profile_);
   addPage(itemcode_);
   addPage(languages_);

@@ -18,10 +18,12 @@ void CSplitPropertiesDlg::onInit() {
   fillCombo(engineCombo,
             {QStringLiteral("DynaPDf"), QStringLiteral("Acrobat"), QStringLiteral("APToolkit 3.5.2"),
              QStringLiteral("APToolkit 4")},
-            int(work().split.type));
+            int(work().typeSettings<actions::SplitPdfSettings>().type));
 }
 
-void CSplitPropertiesDlg::store() { work().split.type = actions::SplitType(control(engineCombo).current); }
+void CSplitPropertiesDlg::store() {
+  work().typeSettings<actions::SplitPdfSettings>().type = actions::SplitType(control(engineCombo).current);
+}
 
 CCmykEquivalenceDlg::CCmykEquivalenceDlg(actions::AConvert& action, ConvertEditors editors)
     : CConvertSettingsDlg(action, dialogIdCmyk, false,
@@ -57,10 +59,10 @@ CMergePdfDlg::CMergePdfDlg(actions::AConvert& action)
                             QStringLiteral("Only compare projectcode and itemcode or look entire filename")}}) {}
 
 void CMergePdfDlg::onInit() {
-  mergeType_ = std::clamp(work().merge.type, 0, 2);
+  mergeType_ = std::clamp(work().typeSettings<actions::MergePdfsSettings>().type, 0, 2);
   for (int radio = waitRadio; radio <= projectRadio; ++radio) setChecked(radio, radio - waitRadio == mergeType_);
   setNumber(minutesEdit, work().zipDelay / 60000);
-  setChecked(partsOnlyCheck, !work().merge.useWholeFileName);
+  setChecked(partsOnlyCheck, !work().typeSettings<actions::MergePdfsSettings>().useWholeFileName);
 }
 
 void CMergePdfDlg::updateRules() {
@@ -73,9 +75,9 @@ void CMergePdfDlg::updateRules() {
 }
 
 void CMergePdfDlg::store() {
-  work().merge.type = mergeType_;
+  work().typeSettings<actions::MergePdfsSettings>().type = mergeType_;
   work().zipDelay = number(minutesEdit) * 60000;
-  work().merge.useWholeFileName = !checked(partsOnlyCheck);
+  work().typeSettings<actions::MergePdfsSettings>().useWholeFileName = !checked(partsOnlyCheck);
 }
 
 CZipDlg::CZipDlg(actions::AConvert& action)
@@ -88,9 +90,9 @@ CZipDlg::CZipDlg(actions::AConvert& action)
 
 void CZipDlg::onInit() {
   setText(nameEdit, work().filePath.isEmpty() ? QStringLiteral("$filetitle.zip") : work().filePath);
-  setChecked(foldersCheck, work().zip.folders);
+  setChecked(foldersCheck, work().typeSettings<actions::ZipSettings>().folders);
   setText(delayEdit, QString::number(unsigned(work().zipDelay) / 60000u));
-  setChecked(bypassCheck, work().zip.bypass);
+  setChecked(bypassCheck, work().typeSettings<actions::ZipSettings>().bypass);
 }
 
 void CZipDlg::store() {
@@ -100,11 +102,11 @@ void CZipDlg::store() {
   if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) name += QLatin1String(".zip");
   if (const QString fault = actions::zipNameFault(name); !fault.isEmpty()) throwCode(nameEdit, "%s", fault);
   work().filePath = name;
-  work().zip.folders = checked(foldersCheck);
+  work().typeSettings<actions::ZipSettings>().folders = checked(foldersCheck);
   // An entry out of range keeps the delay as it was.
   const int minutes = number(delayEdit);
   if (minutes >= 0 && minutes <= maxDelayMinutes) work().zipDelay = minutes * 60000;
-  work().zip.bypass = checked(bypassCheck);
+  work().typeSettings<actions::ZipSettings>().bypass = checked(bypassCheck);
 }
 
 CWatermarkDlg::CWatermarkDlg(actions::AConvert& action, ConvertEditors editors)
@@ -126,9 +128,9 @@ void CWatermarkDlg::onInit() {
   fillCombo(positionCombo,
             {QStringLiteral("Upper left corner"), QStringLiteral("Upper right corner"),
              QStringLiteral("Lower left corner"), QStringLiteral("Lower right corner"), QStringLiteral("Centered")},
-            work().watermark.position);
-  setChecked(onTopCheck, work().watermark.onTop);
-  setChecked(stretchCheck, work().watermark.stretch);
+            work().typeSettings<actions::WatermarkSettings>().position);
+  setChecked(onTopCheck, work().typeSettings<actions::WatermarkSettings>().onTop);
+  setChecked(stretchCheck, work().typeSettings<actions::WatermarkSettings>().stretch);
 }
 
 void CWatermarkDlg::onCommand(int id) {
@@ -142,9 +144,9 @@ void CWatermarkDlg::onCommand(int id) {
 }
 
 void CWatermarkDlg::store() {
-  work().watermark.position = control(positionCombo).current;
-  work().watermark.onTop = checked(onTopCheck);
-  work().watermark.stretch = checked(stretchCheck);
+  work().typeSettings<actions::WatermarkSettings>().position = control(positionCombo).current;
+  work().typeSettings<actions::WatermarkSettings>().onTop = checked(onTopCheck);
+  work().typeSettings<actions::WatermarkSettings>().stretch = checked(stretchCheck);
 }
 
 }  // namespace dialogs

@@ -127,9 +127,10 @@ void CCreateXmlDlg::showStyleSheet() {
 }
 
 void CCreateXmlDlg::onInit() {
-  fillCombo(typeCombo, {QStringLiteral("Fix XML"), QStringLiteral("Split XML")}, work().createXml.type);
+  fillCombo(typeCombo, {QStringLiteral("Fix XML"), QStringLiteral("Split XML")},
+            work().typeSettings<actions::CreateXmlSettings>().type);
   setText(textEdit, work().commandLine);
-  setChecked(stylingCheck, work().createXml.enableStyling);
+  setChecked(stylingCheck, work().typeSettings<actions::CreateXmlSettings>().enableStyling);
   showStyleSheet();
 }
 
@@ -146,10 +147,10 @@ void CCreateXmlDlg::onCommand(int id) {
 }
 
 void CCreateXmlDlg::store() {
-  work().createXml.type = control(typeCombo).current;
+  work().typeSettings<actions::CreateXmlSettings>().type = control(typeCombo).current;
   work().commandLine = text(textEdit).left(maxTextLength);
   work().commandArguments = actions::splitCommandLine(work().commandLine);
-  work().createXml.enableStyling = checked(stylingCheck);
+  work().typeSettings<actions::CreateXmlSettings>().enableStyling = checked(stylingCheck);
 }
 
 CExecuteScriptDlg::CExecuteScriptDlg(actions::AConvert& action, ConvertEditors editors)
@@ -159,9 +160,9 @@ CExecuteScriptDlg::CExecuteScriptDlg(actions::AConvert& action, ConvertEditors e
       editors_(editors) {}
 
 void CExecuteScriptDlg::onInit() {
-  setText(scriptEdit, work().script.text);
+  setText(scriptEdit, work().typeSettings<actions::ScriptSettings>().text);
   fillCombo(typeCombo, {QStringLiteral("VB Script"), QStringLiteral("JScript (MS)"), QStringLiteral("Java Script")},
-            work().script.type);
+            work().typeSettings<actions::ScriptSettings>().type);
 }
 
 void CExecuteScriptDlg::store() {
@@ -170,8 +171,8 @@ void CExecuteScriptDlg::store() {
     editors_.dialogs.prompts().message(QStringLiteral("Script too long has been truncated"));
     script.truncate(maxScriptLength);
   }
-  work().script.text = script;
-  work().script.type = control(typeCombo).current;
+  work().typeSettings<actions::ScriptSettings>().text = script;
+  work().typeSettings<actions::ScriptSettings>().type = control(typeCombo).current;
 }
 
 }  // namespace dialogs

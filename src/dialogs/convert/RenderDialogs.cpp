@@ -15,22 +15,24 @@ CRenderFileDlg::CRenderFileDlg(actions::AConvert& action)
                            {commandEdit, ControlKind::edit, QStringLiteral("Additional comandline")}}) {}
 
 void CRenderFileDlg::onInit() {
+  const actions::RenderSettings& render = work().typeSettings<actions::RenderSettings>();
   fillCombo(engineCombo,
             {QStringLiteral("Acrobat"), QStringLiteral("Ghostscript"), QStringLiteral("Ghostscript w overprint"),
              QStringLiteral("Acrobat w overprint"), QStringLiteral("Ghostscript to separations")},
-            int(work().render.type));
+            int(render.type));
   setNumber(dpiEdit, work().dpi);
-  fillCombo(outputCombo, renderOutputNames(), work().render.to);
+  fillCombo(outputCombo, renderOutputNames(), render.to);
   setText(commandEdit, work().commandLine);
 }
 
 void CRenderFileDlg::store() {
   actions::AConvert& a = work();
-  a.render.type = actions::RenderType(control(engineCombo).current);
+  actions::RenderSettings& render = a.typeSettings<actions::RenderSettings>();
+  render.type = actions::RenderType(control(engineCombo).current);
   a.dpi = number(dpiEdit);
-  a.render.to = control(outputCombo).current;
+  render.to = control(outputCombo).current;
   a.commandLine = text(commandEdit).left(maxCommandLength);
-  a.newExtension = renderOutputExtension(a.render.to);
+  a.newExtension = renderOutputExtension(render.to);
 }
 
 CRenderSwfDlg::CRenderSwfDlg(actions::AConvert& action)
@@ -44,25 +46,27 @@ CRenderSwfDlg::CRenderSwfDlg(actions::AConvert& action)
                            {singleFrameEdit, ControlKind::edit, QStringLiteral("Use frame at position (seconds)"), Place::row, Width::number}}) {}
 
 void CRenderSwfDlg::onInit() {
-  fillCombo(outputCombo, renderOutputNames(), work().render.to);
+  const actions::SwfRenderSettings& swf = work().typeSettings<actions::SwfRenderSettings>();
+  fillCombo(outputCombo, renderOutputNames(), swf.to);
   setNumber(qualityEdit, work().quality);
-  setNumber(zoomEdit, work().swf.zoom);
-  setNumber(framePctEdit, work().swf.framePct);
-  setNumber(singleFrameEdit, work().swf.singleFrameDelay / 1000);
+  setNumber(zoomEdit, swf.zoom);
+  setNumber(framePctEdit, swf.framePct);
+  setNumber(singleFrameEdit, swf.singleFrameDelay / 1000);
 }
 
 void CRenderSwfDlg::store() {
   actions::AConvert& a = work();
-  a.swf.zoom = number(zoomEdit);
-  if (a.swf.zoom < 0) throwW("Zoom should be a positive number");
-  a.render.to = control(outputCombo).current;
-  a.swf.framePct = number(framePctEdit);
-  a.swf.singleFrameDelay = number(singleFrameEdit) * 1000;
+  actions::SwfRenderSettings& swf = a.typeSettings<actions::SwfRenderSettings>();
+  swf.zoom = number(zoomEdit);
+  if (swf.zoom < 0) throwW("Zoom should be a positive number");
+  swf.to = control(outputCombo).current;
+  swf.framePct = number(framePctEdit);
+  swf.singleFrameDelay = number(singleFrameEdit) * 1000;
   a.quality = number(qualityEdit);
-  if (a.swf.framePct < 0 || a.swf.framePct > 100) {
+  if (swf.framePct < 0 || swf.framePct > 100) {
     throwW("Multi frame use at percentage should be a number between 0 and 100");
   }
-  if (a.swf.singleFrameDelay > 20000) throwW("Single frame position must number between 0 and 20");
+  if (swf.singleFrameDelay > 20000) throwW("Single frame position must number between 0 and 20");
   if (a.quality < 1 || a.quality > 100) throwW("JPEG quality should be a number between 1 and 100");
 }
 
@@ -78,7 +82,7 @@ CEpsfPreviewDlg::CEpsfPreviewDlg(actions::AConvert& action, ConvertEditors edito
 void CEpsfPreviewDlg::onInit() {
   setText(tiffEdit, work().filePath);
   setNumber(dpiEdit, work().dpi);
-  setChecked(alwaysCheck, work().epsPreview.alwaysRender);
+  setChecked(alwaysCheck, work().typeSettings<actions::EpsPreviewSettings>().alwaysRender);
 }
 
 void CEpsfPreviewDlg::onCommand(int id) {
@@ -94,7 +98,7 @@ void CEpsfPreviewDlg::onCommand(int id) {
 void CEpsfPreviewDlg::store() {
   work().filePath = text(tiffEdit).left(maxPathLength);
   work().dpi = number(dpiEdit);
-  work().epsPreview.alwaysRender = checked(alwaysCheck);
+  work().typeSettings<actions::EpsPreviewSettings>().alwaysRender = checked(alwaysCheck);
 }
 
 namespace {
@@ -119,10 +123,11 @@ CAcrobatSaveAsDlg::CAcrobatSaveAsDlg(actions::AConvert& action)
                            {maxSizeEdit, ControlKind::edit, QStringLiteral("Max size"), Place::row, Width::number}}) {}
 
 void CAcrobatSaveAsDlg::onInit() {
-  fillCombo(typeCombo, saveAsTypeNames(), work().acrobatSaveAs.type);
-  setChecked(altSpaceCheck, work().acrobatSaveAs.convertAltSpace);
+  const actions::AcrobatSaveAsSettings& saveAs = work().typeSettings<actions::AcrobatSaveAsSettings>();
+  fillCombo(typeCombo, saveAsTypeNames(), saveAs.type);
+  setChecked(altSpaceCheck, saveAs.convertAltSpace);
   setNumber(dpiEdit, work().dpi);
-  setNumber(maxSizeEdit, work().acrobatSaveAs.maxSize);
+  setNumber(maxSizeEdit, saveAs.maxSize);
 }
 
 void CAcrobatSaveAsDlg::updateRules() {
@@ -132,10 +137,11 @@ void CAcrobatSaveAsDlg::updateRules() {
 }
 
 void CAcrobatSaveAsDlg::store() {
-  work().acrobatSaveAs.type = control(typeCombo).current;
-  work().acrobatSaveAs.convertAltSpace = checked(altSpaceCheck);
+  actions::AcrobatSaveAsSettings& saveAs = work().typeSettings<actions::AcrobatSaveAsSettings>();
+  saveAs.type = control(typeCombo).current;
+  saveAs.convertAltSpace = checked(altSpaceCheck);
   work().dpi = number(dpiEdit);
-  work().acrobatSaveAs.maxSize = number(maxSizeEdit);
+  saveAs.maxSize = number(maxSizeEdit);
 }
 
 }  // namespace dialogs

@@ -107,16 +107,17 @@ CPitstopPage::CPitstopPage(actions::AConvert& action, ConvertEditors editors)
       editors_(editors),
       resources_(editors.host.pitstopResources ? editors.host.pitstopResources
                                                : std::make_shared<const PitstopResources>()),
-      report_(work().pitstop), error_(work().pitstop) {
+      report_(work().typeSettings<pitstopSettingsType>()), error_(work().typeSettings<pitstopSettingsType>()) {
   addPage(report_);
   addPage(error_);
 }
 
 void CPitstopPage::fillProfileControls() {
   QStringList titles;
-  for (const QString& name : work().pitstop.actionListNames()) titles << pitstopFileTitle(name);
+  const pitstopSettingsType& pitstop = work().typeSettings<pitstopSettingsType>();
+  for (const QString& name : pitstop.actionListNames()) titles << pitstopFileTitle(name);
   control(actionLists).items = titles;
-  setText(profileName, pitstopFileTitle(work().pitstop.profile));
+  setText(profileName, pitstopFileTitle(pitstop.profile));
 }
 
 void CPitstopPage::onInit() {
@@ -164,7 +165,7 @@ void CPitstopPage::onCommand(int id) {
     return;
   }
   if (id != editButton) return;
-  CPitstopSettingsDlg dialog(work().pitstop, *resources_, editors_.dialogs);
+  CPitstopSettingsDlg dialog(work().typeSettings<pitstopSettingsType>(), *resources_, editors_.dialogs);
   if (editors_.dialogs.run(dialog) != IDOK) return;
   fillProfileControls();
   requestPush();

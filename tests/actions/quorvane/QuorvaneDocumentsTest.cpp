@@ -4,6 +4,7 @@
 // upload and add-project actions.
 #include "actions/PackageEntries.h"
 #include "actions/import/QuorvaneImportDocument.h"
+#include "actions/quorvane/QuorvanePoster.h"
 
 #include "actions/ActionTestSupport.h"
 #include "model/files/File.h"
@@ -145,5 +146,37 @@ TEST(QuorvaneStatusPost, AStatusThatCannotBePostedIsLoggedNotThrown) {
     QString status;
     EXPECT_NO_THROW(status = action->postStatus(file));
     EXPECT_TRUE(status.isEmpty());
+  }
+}
+
+TEST(QuorvanePoster, TheProjectGroupFollowsTheActionsSetting) {
+  ModelServices services;
+  FlowModel& model = services.flowModel;
+  for (const auto& [id, name] : {std::pair{7, "Magazines"}, std::pair{8, "Books"}}) {
+    auto group = std::make_unique<serverFolderType>();
+    group->id = id;
+    group->name = QString::fromLatin1(name);
+    model.projectGroups.push_back(std::move(group));
+  }
+  const struct {
+    const char* attributes;
+    const char* nameGroup;  // the group the template took from the name
+    const char* expected;   // nullptr: none
+  } cases[] = {
+      {"setprojectgroup=\"0\" projectgroup_id=\"7\"", "Books", nullptr},
+      {"setprojectgroup=\"1\" projectgroup_id=\"7\"", "Books", "Magazines"},
+      {"setprojectgroup=\"3\" projectgroup_id=\"7\"", "books", "Books"},
+      {"setprojectgroup=\"3\"", "Comics", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto made = read(QStringLiteral("<action type=\"MoveCopyFolder\" move=\"1\" %1/>").arg(QLatin1String(c.attributes)));
+    ASSERT_TRUE(made) << c.attributes;
+    auto* action = static_cast<actions::ActionNode*>(&addFlowNode(model.root(), std::move(made)));
+    action->linkAfterRead(model);
+    File file;
+    file.name = QStringLiteral("SPR12345.pdf");
+    file.editExtras().projectGroupCode = QString::fromLatin1(c.nameGroup);
+    const serverFolderType* group = actions::QuorvanePoster(*action).groupForFile(file);
+    EXPECT_EQ(group ? group->name : QString(), c.expected ? QString::fromLatin1(c.expected) : QString()) << c.attributes;
   }
 }

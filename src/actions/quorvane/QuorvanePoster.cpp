@@ -1,6 +1,5 @@
-// What the actions post to Quorvane at once (not through the PACKAGE message
-// of a pass): the status an action sets, the item's metadata, and the
-// documents of single kinds, through the client's queue of failed posts.
+#include "actions/quorvane/QuorvanePoster.h"
+
 #include "actions/ActionNode.h"
 #include "actions/import/QuorvaneImportDocument.h"
 
@@ -65,19 +64,19 @@ ImportItem importItemOf(FlowModel& model, const File& file, int status) {
   return item;
 }
 
-serverFolderType* ActionNode::groupForFile(File& file) const {
-  FlowModel& model = ownModel();
+serverFolderType* QuorvanePoster::groupForFile(File& file) const {
+  FlowModel& model = action_.ownModel();
   std::lock_guard lists(model.quorvaneListsLock);
   auto groupAt = [&](int index) -> serverFolderType* {
     return index >= 0 && index < int(model.projectGroups.size()) ? model.projectGroups[std::size_t(index)].get() : nullptr;
   };
-  switch (setProjectGroup) {
+  switch (action_.setProjectGroup) {
     case 1:
-      return groupAt(projectGroupIndex);
+      return groupAt(action_.projectGroupIndex);
     case 2: {
-      if (!destinationPrefixes) return nullptr;
+      if (!action_.destinationPrefixes) return nullptr;
       try {
-        const auto entry = destinationPrefixes->findMatch(file, nullptr, true, nullptr);
+        const auto entry = action_.destinationPrefixes->findMatch(file, nullptr, true, nullptr);
         return entry ? groupAt(findServerFolderIndex(model, entry->prefixFolder)) : nullptr;
       } catch (const CWException& e) {
         file.setText(e.message(), true);
@@ -91,7 +90,7 @@ serverFolderType* ActionNode::groupForFile(File& file) const {
   }
 }
 
-QString ActionNode::postStatus(File& file) {
+QString QuorvanePoster::postStatus(File& file) const {
   // Called after the action finished, where no failure can change the
   // file's way any more: a status that cannot be worked out or posted is
   // logged, never thrown.
@@ -103,57 +102,57 @@ QString ActionNode::postStatus(File& file) {
   }
 }
 
-QString ActionNode::postStatusOf(File& file) {
-  if (setStatus == 0) return {};
+QString QuorvanePoster::postStatusOf(File& file) const {
+  if (action_.setStatus == 0) return {};
   if (extractsNoProjectCode(file) && !ownModelOf(file).itemCodeList().fillFile(file)) return {};
-  if (statusDbCheck && ownModelOf(file).statusCodeList().lookup(file.itemCode, file.projectCode, false) != nullptr) {
+  if (action_.statusDbCheck &&
+      ownModelOf(file).statusCodeList().lookup(file.itemCode, file.projectCode, false) != nullptr) {
     return {};
   }
-  int status = statusId;
-  if (setStatus == 2) {
-    const auto entry = statusPrefixes.findMatch(file, nullptr, true, nullptr);
+  int status = action_.statusId;
+  if (action_.setStatus == 2) {
+    const auto entry = action_.statusPrefixes.findMatch(file, nullptr, true, nullptr);
     status = entry ? entry->prefixFolder : -1;
   }
-  debugLog("ActionNode::postStatus %s%s statusid : %i", file.folder, file.name, status);
+  debugLog("QuorvanePoster::postStatus %s%s statusid : %i", file.folder, file.name, status);
+  FlowModel& model = action_.ownModel();
   QString statusName;
   {
-    FlowModel& model = ownModel();
     std::lock_guard lists(model.quorvaneListsLock);
     const int index = findStatusCodeIndex(model, status);
     if (index >= 0) statusName = model.statusCodes[std::size_t(index)]->name;
   }
-  if (kind() <= actionXmlToQuorvane) return statusName;
-  const QString document = statusDocument(clientFor(ownModel(), postCreateQuorvaneDummy)->settings().importNamespace,
-                                          importItemOf(ownModel(), file, status));
-  postXMLPackagePart2(document, file, postCreateQuorvaneDummy, true);
+  if (action_.kind() <= actionXmlToQuorvane) return statusName;
+  const QString document = statusDocument(clientFor(model, postCreateQuorvaneDummy)->settings().importNamespace,
+                                          importItemOf(model, file, status));
+  postDocument(document, file, postCreateQuorvaneDummy, true);
   return statusName;
 }
 
-bool ActionNode::uploadMetaData(File& file, int status) {
-  if (status == 0 && (metadataMode != metadataPut || file.extras().metaPosted)) return true;
+bool QuorvanePoster::uploadMetaData(File& file, int status) const {
+  if (status == 0 && (action_.metadataMode != metadataPut || file.extras().metaPosted)) return true;
   std::vector<std::pair<int, QString>> properties;
   {
     storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     if (const itemCodeEntry* entry = items.lookup(file.itemCode, file.projectCode, false)) {
-      for (const int id : metaIds) {
+      for (const int id : action_.metaIds) {
         if (const auto text = entry->getMeta(id)) {
           properties.emplace_back(id, *text);
           continue;
         }
-        debugLog("ActionNode::uploadMetaData no stored data for id %i for %s%s", id, file.folder, file.name);
-        if (uploadEmptyMeta) properties.emplace_back(id, QString());
+        debugLog("QuorvanePoster::uploadMetaData no stored data for id %i for %s%s", id, file.folder, file.name);
+        if (action_.uploadEmptyMeta) properties.emplace_back(id, QString());
       }
     } else {
-      debugLog("ActionNode::uploadMetaData no metadata for %s%s", file.folder, file.name);
+      debugLog("QuorvanePoster::uploadMetaData no metadata for %s%s", file.folder, file.name);
     }
   }
   if (properties.empty() && status == 0) return true;
-  const QString document =
-      metadataDocument(clientFor(ownModel(), postMetaDummy)->settings().importNamespace,
-                       importItemOf(ownModel(), file, status),
-                       properties);
-  if (postXMLPackagePart2(document, file, postMetaDummy, false)) {
+  FlowModel& model = action_.ownModel();
+  const QString document = metadataDocument(clientFor(model, postMetaDummy)->settings().importNamespace,
+                                            importItemOf(model, file, status), properties);
+  if (postDocument(document, file, postMetaDummy, false)) {
     file.editExtras().metaPosted = true;
     return true;
   }
@@ -162,43 +161,43 @@ bool ActionNode::uploadMetaData(File& file, int status) {
   return false;
 }
 
-void ActionNode::requestMetaData(File& file) {
-  if (metadataMode != metadataGet) return;
+void QuorvanePoster::requestMetaData(File& file) const {
+  if (action_.metadataMode != metadataGet) return;
   {
     storedItemCodesType& items = ownModelOf(file).itemCodeList();
     std::lock_guard lock(items.mutex());
     if (itemCodeEntry* entry = items.lookup(file.itemCode, file.projectCode, false)) {
-      for (const int id : metaIds) entry->removeMeta(id);
+      for (const int id : action_.metaIds) entry->removeMeta(id);
     }
   }
-  const std::shared_ptr<QuorvaneClient> client = ownModel().quorvaneClient();
+  const std::shared_ptr<QuorvaneClient> client = action_.ownModel().quorvaneClient();
   if (!client || !client->getMetaData(file.projectCode, file.itemCode, 0, &file)) {
     throwW("Error getting metadata from Quorvane");
   }
 }
 
-bool ActionNode::postXMLPackagePart2(QString document, File& file, int kind, bool queueOnFailure) {
+bool QuorvanePoster::postDocument(QString document, File& file, int kind, bool queueOnFailure) const {
   repairAttributeValues(document);
   file.editExtras().postData = document.toUtf8();
   file.editExtras().postDataLength = std::uint32_t(file.extras().postData.size());
-  if (!queueOnFailure) return postXMLPackage(file, kind, false);
+  if (!queueOnFailure) return postBuffer(file, kind, false);
   try {
-    return postXMLPackage(file, kind, false, true);
+    return postBuffer(file, kind, false, true);
   } catch (const CWException& e) {
     // Queued by the client: it goes before every later post.
-    debugLog("ActionNode::postXMLPackage with bQueueFailed==true %s", e.message());
+    debugLog("QuorvanePoster::postDocument with bQueueFailed==true %s", e.message());
     return false;
   }
 }
 
-bool ActionNode::postXMLPackage(File& file, int kind, bool deleteTempFile, bool queueOnFailure) {
-  const std::shared_ptr<QuorvaneClient> client = clientFor(ownModel(), kind);
+bool QuorvanePoster::postBuffer(File& file, int kind, bool deleteTempFile, bool queueOnFailure) const {
+  FlowModel& model = action_.ownModel();
+  const std::shared_ptr<QuorvaneClient> client = clientFor(model, kind);
   // One request to Quorvane at a time; a stop of processing ends the wait.
   std::unique_lock turn(client->requestLock(), std::defer_lock);
   while (!turn.try_lock()) {
-    if (!ownModel().runState().processingAllowed.load()) {
-      debugLog("Stopaction in ActionNode::postXMLPackage(%i)", kind);
-      debugLog("default in ActionNode::postXMLPackage(%s) %lu %lu", postKindName(kind), 0ul, 0ul);
+    if (!model.runState().processingAllowed.load()) {
+      debugLog("Stopaction in QuorvanePoster::postBuffer(%i)", kind);
       return false;
     }
     std::this_thread::sleep_for(turnPoll);
@@ -206,7 +205,7 @@ bool ActionNode::postXMLPackage(File& file, int kind, bool deleteTempFile, bool 
   postRecordType post(file.extras().postData, kind);
   post.itemCode = file.itemCode;
   post.projectCode = file.projectCode;
-  post.status = getStatusToSet(file);
+  post.status = action_.getStatusToSet(file);
   const auto dropPostData = [&file] {
     file.editExtras().postData.clear();
     file.editExtras().postDataLength = 0;
