@@ -10,7 +10,8 @@
 //   VANDREL_BENCH_WINDOW_ROUNDS  rounds of service then window (default 3)
 // Counters: service_files_per_s and window_files_per_s (medians of the
 // rounds), window_to_service (their ratio), key_idle_ms (median with no
-// files), key_median_ms and key_max_ms (every press while files moved).
+// files), key_median_ms and key_max_ms (every press while files moved);
+// each round's figures go to stderr as the round ends.
 #include "DemoProgram.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -174,6 +176,7 @@ void BM_WindowBesideService(benchmark::State& state) {
         return;
       }
       for (int i = 0; i < 5; ++i) idleKeys.push_back(keys.openMenu());
+      const std::size_t roundStart = busyKeys.size();
       std::atomic<bool> moving{true};
       std::thread presses([&] {
         while (moving) {
@@ -189,6 +192,14 @@ void BM_WindowBesideService(benchmark::State& state) {
         return;
       }
       window.push_back(count / seconds);
+      // Each round's figures beside the medians: on a shared machine the
+      // slowest press of one round tells more than the pooled one.
+      const std::vector<double> roundKeys(busyKeys.begin() + std::ptrdiff_t(roundStart), busyKeys.end());
+      std::fprintf(stderr,
+                   "round %d: service %.0f files/s, window %.0f files/s (%.2f), %zu key presses: median %.1f ms, "
+                   "slowest %.1f ms\n",
+                   round + 1, service.back(), window.back(), window.back() / service.back(), roundKeys.size(),
+                   median(roundKeys), roundKeys.empty() ? 0.0 : *std::max_element(roundKeys.begin(), roundKeys.end()));
     }
     const bool unanswered = std::any_of(busyKeys.begin(), busyKeys.end(), [](double ms) { return ms < 0; }) ||
                             std::any_of(idleKeys.begin(), idleKeys.end(), [](double ms) { return ms < 0; });

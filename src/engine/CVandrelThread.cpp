@@ -168,14 +168,19 @@ void CVandrelThread::threadProcedure(std::shared_ptr<CVandrelThread> self, std::
 
 void CVandrelThread::applyConfiguredPriority() {
   int priority = 0;
+  bool batch = false;
   {
     std::lock_guard guard(runStateMutex_);
     if (!useConfiguredPriority_ || !runState_) return;
     priority = runState_->threadPriority.load();
+    batch = runState_->batchWorkers.load();
   }
   if (int error = 0; !platform::applyThreadPriority(priority, error)) {
     debugLog("CVandrelThread %s cpupriority %i (nice %i) not applied: %s", name_, priority,
              platform::niceForPriority(priority), platform::systemErrorText(error));
+  }
+  if (int error = 0; batch && !platform::runAsBatchThread(error)) {
+    debugLog("CVandrelThread %s batch scheduling not applied: %s", name_, platform::systemErrorText(error));
   }
 }
 

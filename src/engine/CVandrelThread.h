@@ -148,7 +148,8 @@ class CVandrelThread : public std::enable_shared_from_this<CVandrelThread> {
 
   const QString name_;
   const std::uint32_t stopTimeout_;
-  // Gives the worker's thread the nice value of the run state's `cpupriority`.
+  // Gives the worker's thread the nice value of the run state's `cpupriority`
+  // and, where the run state asks for it, the batch policy.
   void applyConfiguredPriority();
 
   const bool useConfiguredPriority_;

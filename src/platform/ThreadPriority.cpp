@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +18,12 @@ bool applyThreadPriority(int priority, int& error) {
   if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceForPriority(priority)) == 0) return true;
   error = errno;
   return false;
+}
+
+bool runAsBatchThread(int& error) {
+  const sched_param none{};
+  error = ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+  return error == 0;
 }
 
 }  // namespace platform

@@ -13,4 +13,10 @@ int niceForPriority(int priority);
 // nice limit); the thread then keeps its nice value and `error` is errno.
 bool applyThreadPriority(int priority, int& error);
 
+// Makes the calling thread a batch thread (SCHED_BATCH, its nice value kept):
+// the kernel counts it as one that uses its whole share, so a normal thread
+// that wakes (a window's) does not wait behind it. Any thread may choose it
+// for itself. False when the system refused; `error` is then errno.
+bool runAsBatchThread(int& error);
+
 }  // namespace platform

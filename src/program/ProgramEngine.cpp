@@ -73,6 +73,9 @@ bool ProgramEngine::loadConfiguration() {
       EngineIdentity{QString::fromLatin1(vandrelBuildString), app_.computerName(), app_.userName()});
   // The settings the engine reads build real actions.
   actions::installActionReader(engine_->services().settingsFile.hooks());
+  // Beside a window, the workers let its thread run first when it wakes, so
+  // a key press does not wait for the end of a worker's slice.
+  engine_->services().flowModel.runState().batchWorkers = windowMode_;
   // The crash report tells whether this engine was processing; the hook
   // keeps the flags alive past the engine.
   MiniDumper::setProcessingRunningHook(
@@ -132,6 +135,7 @@ void ProgramEngine::freeModel() {
 }
 
 void ProgramEngine::openWindowOnRun() {
+  windowMode_ = true;
   app_.hooks().runCrashRecovery = [](CrashRecovery& recovery, bool& regstart) {
     // Nobody sees a window on the offscreen platform, and after too many
     // crashes the dialog would wait for ever: the recovery runs unseen.

@@ -33,6 +33,7 @@ class ProgramEngine {
   void freeModel();
 
   CVandrelApp& app_;
+  bool windowMode_ = false;
   std::unique_ptr<VandrelEngine> engine_;
   std::unique_ptr<LayerWorkers> workers_;
   std::unique_ptr<EngineBackend> window_;

@@ -23,4 +23,8 @@ struct RunState {
   // The `cpupriority` setting (-2 lowest ... 2 highest): each worker's thread
   // takes it when it starts.
   std::atomic<int> threadPriority{0};
+  // The workers run as batch threads, which the kernel lets a woken normal
+  // thread run before: set in the desktop program, so that its window's
+  // thread does not wait for the end of a busy worker's slice.
+  std::atomic<bool> batchWorkers{false};
 };
