@@ -13,7 +13,12 @@
 
 #include <libxml/tree.h>
 
+#include <atomic>
+#include <thread>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -66,7 +71,7 @@ struct Sample {
   QString run(const QByteArray& sheet, const QByteArray& input, const SchemaCollection* schemas = nullptr) {
     action.styleSheetType = 2;
     action.styleSheetFile = file(QStringLiteral("sheet.xsl"), sheet);
-    return transformSample(action, file(QStringLiteral("sample.xml"), input), schemas);
+    return transformSample(action, file(QStringLiteral("sample.xml"), input), schemas).value_or(QString());
   }
 };
 
@@ -94,6 +99,7 @@ TEST(XmlPagesStyleSheet, TheOutputOrTheFailingStepIsShown) {
   missing.action.styleSheetFile = missing.file(QStringLiteral("sheet.xsl"), order);
   EXPECT_EQ(transformSample(missing.action, missing.folder.filePath(QStringLiteral("none.xml")), nullptr),
             QStringLiteral("Could not open file"));
+  EXPECT_EQ(transformSample(missing.action, missing.folder.path(), nullptr), QStringLiteral("Could not open file"));
 }
 
 TEST(XmlPagesStyleSheet, ASheetThatWritesAFileOrReachesTheNetworkFails) {
@@ -126,6 +132,40 @@ TEST(XmlPagesStyleSheet, AnOutputTheSchemasRefuseIsReportedWithItsPlace) {
                               &schemas);
   EXPECT_TRUE(shown.startsWith(QStringLiteral("XML file could not be validated: "))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("source : )"))) << shown.toStdString();
+}
+
+// A sample that gives nothing (a FIFO with no writer) keeps the read
+// waiting until the stop ends it with no output; a FIFO that is written and
+// closed is a sample like a file.
+TEST(XmlPagesStyleSheet, AReadWaitingOnTheSampleEndsAtTheStop) {
+  Sample s;
+  s.action.styleSheetType = 2;
+  s.action.styleSheetFile = s.file(QStringLiteral("sheet.xsl"), sheetWith("<out><xsl:value-of select=\"/order/@no\"/></out>"));
+  const QString fifo = s.folder.filePath(QStringLiteral("sample.xml"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+  std::stop_source stop;
+  std::atomic<bool> ended = false;
+  std::optional<QString> shown = QString();
+  std::thread reader([&] {
+    shown = transformSample(s.action, fifo, nullptr, stop.get_token());
+    ended = true;
+  });
+  EXPECT_FALSE(testsupport::eventually([&ended] { return ended.load(); }, 300)) << "the read did not wait";
+  stop.request_stop();
+  reader.join();
+  EXPECT_FALSE(shown.has_value());
+
+  std::thread writer([&fifo] {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const char sample[] = "<order no=\"12\"/>";
+    EXPECT_EQ(::write(fd, sample, sizeof sample - 1), ssize_t(sizeof sample - 1));
+    ::close(fd);
+  });
+  shown = transformSample(s.action, fifo, nullptr);
+  writer.join();
+  EXPECT_TRUE(shown && shown->contains(QStringLiteral("<out>12</out>"))) << shown.value_or(QString()).toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 // `shot` lines write the pictures of every page and dialog.
 #include "gui/flowview/FlowDiagramRules.h"
 #include "ActionSheetWindow.h"
+#include "WaitWindowWatch.h"
+
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -55,10 +60,12 @@ TEST(XmlPagesDriver, EachKindsPagesAreFilledAndOkStoresThem) {
                       "press 1005\n"
                       "set 1185 %2\n"
                       "press 1195\n"
+                      "waitclosed\n"
                       "expecttext 1310 <out>77</out>\n"
                       "shot xsl-test\n"
                       "set 1185 %2.missing\n"
                       "press 1195\n"
+                      "waitclosed\n"
                       "expecttext 1310 Could not open file\n"
                       "cancel\n"
                       "page Store Itemcode\n"
@@ -149,6 +156,44 @@ TEST(XmlPagesDriver, EachKindsPagesAreFilledAndOkStoresThem) {
     const QByteArray element = saved.mid(at, saved.indexOf('>', at) - at);
     for (const QByteArray& attribute : c.stored) EXPECT_TRUE(element.contains(attribute)) << element.toStdString();
   }
+}
+
+// A sample that never ends (a FIFO nobody writes) keeps the Transform
+// waiting on its worker under a wait window: the windows answer, and
+// Cancel ends the wait and leaves the output as it was.
+TEST(XmlPagesDriver, TheStyleSheetTestWaitsOnItsWorkerAndCancelEndsIt) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate);
+  const QString sheet = QDir(o.folder.path()).filePath(QStringLiteral("order.xsl"));
+  const QString fifo = QDir(o.folder.path()).filePath(QStringLiteral("stalled.xml"));
+  testsupport::writeFile(sheet, orderSheet);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const guitest::WaitWindowWatch watch(QStringLiteral("Transform"));
+  o.driver->addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
+  o.driver->prompts().answers.push_back(sheet);
+  QElapsedTimer waited;
+  waited.start();
+  o.command(*o.fileTemplate, gui::cmdXmlQuorvane,
+            QStringLiteral("check 1069 1\n"
+                           "check 1076 1\n"
+                           "page Style\n"
+                           "check 1373 1\n"
+                           "press 1031\n"
+                           "press 1005\n"
+                           "set 1185 %1\n"
+                           "press 1195\n"
+                           "expectcaption Transform\n"
+                           "waittext 1000 Transforming %1\n"
+                           "waitfor answered\n"
+                           "shot wait-xsl-transform\n"
+                           "cancel\n"
+                           "expectcaption Test Style Sheet\n"
+                           "cancel\n"
+                           "cancel\n"
+                           "samexml")
+                .arg(fifo));
+  EXPECT_LT(waited.elapsed(), 20'000) << "Cancel ends the wait";
+  EXPECT_EQ(o.fileTemplate->actions().size(), 1u);
 }
 
 TEST(XmlPagesDriver, CancelOfEachKindsSheetLeavesTheSettingsAsTheyWere) {

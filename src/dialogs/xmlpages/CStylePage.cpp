@@ -73,7 +73,7 @@ void CStylePage::onCommand(int id) {
     setText(fileName, *chosen);
     requestPush();
   } else if (id == testButton) {
-    CTestStylesheetDlg dialog(action_, &host.model.schemas);
+    CTestStylesheetDlg dialog(action_, &host.model.schemas, host.runner, host.prompts, host.parent);
     runDialog(dialog, host.runner, host.prompts, host.parent);
   }
 }

@@ -4,7 +4,10 @@
 #include "actions/XmlDocument.h"
 #include "actions/quorvane/AXMLQuorvane.h"
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "model/xml/SchemaCollection.h"
+#include "platform/UniqueFd.h"
+#include "platform/net/CancelToken.h"
 
 #include <QDate>
 #include <QFile>
@@ -14,6 +17,11 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 
 namespace dialogs {
 
@@ -48,15 +56,46 @@ QString withoutErrorNumber(const QString& message) {
   return QString(message).remove(number);
 }
 
-QString transformOrThrow(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas) {
+// Thrown when the wait was cancelled: nothing is shown.
+struct Stopped {};
+
+// The sample's bytes, read without blocking so that a stop ends a wait on
+// a file that gives nothing (a FIFO without a writer, a pipe that stalls).
+QByteArray readSample(const QString& path, const std::stop_token& stop) {
+  if (path.isEmpty()) throwW("Could not open file");
+  const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) throwW("Could not open file");
+  if (status.st_size > maxSampleBytes) throwW("File is too large to test (more than %lld bytes)", maxSampleBytes);
+  platform::net::CancelToken cancelled;
+  const std::stop_callback raise(stop, [&cancelled] { cancelled.raise(); });
+  QByteArray bytes;
+  char chunk[65536];
+  for (;;) {
+    pollfd waits[] = {{fd.get(), POLLIN, 0}, {cancelled.fd(), POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throwW("Could not open file");
+    }
+    if (waits[1].revents != 0) throw Stopped{};
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got < 0) throwW("Could not open file");
+    if (got == 0) return bytes;
+    if (bytes.size() + got > maxSampleBytes) {
+      throwW("File is too large to test (more than %lld bytes)", maxSampleBytes);
+    }
+    bytes.append(chunk, got);
+  }
+}
+
+QString transformOrThrow(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas,
+                         const std::stop_token& stop) {
   // The action's own check loads the sheet of both kinds from its file.
   if (action.styleSheetType == 0) throwW("No style sheet is chosen");
   const std::shared_ptr<const actions::StyleSheet> sheet = actions::StyleSheet::load(action.styleSheetFile);
 
-  QFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) throwW("Could not open file");
-  if (file.size() > maxSampleBytes) throwW("File is too large to test (more than %lld bytes)", maxSampleBytes);
-  QByteArray bytes = file.read(maxSampleBytes);
+  QByteArray bytes = readSample(path, stop);
   const qsizetype start = bytes.indexOf('<');
   bytes = start < 0 ? QByteArray() : bytes.mid(start);
   actions::XmlParseError error;
@@ -120,25 +159,39 @@ void CSelectStylesheetDlg::onOK() {
   chosen_ = sheets_[std::size_t(row)].id;
 }
 
-QString transformSample(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas) {
+std::optional<QString> transformSample(const actions::AXMLQuorvane& action, const QString& path,
+                                      const SchemaCollection* schemas, const std::stop_token& stop) {
   try {
-    return transformOrThrow(action, path, schemas);
+    return transformOrThrow(action, path, schemas, stop);
   } catch (const CWException& failed) {
     return withoutErrorNumber(failed.message());
+  } catch (const Stopped&) {
+    return std::nullopt;
   }
 }
 
-CTestStylesheetDlg::CTestStylesheetDlg(const actions::AXMLQuorvane& action, const SchemaCollection* schemas)
+CTestStylesheetDlg::CTestStylesheetDlg(const actions::AXMLQuorvane& action, const SchemaCollection* schemas,
+                                       DialogRunner& runner, Prompts& prompts, QWidget* parent)
     : CToolTipDlg(dialogIdTest, true, QStringLiteral("Test Style Sheet"),
                   {{pathEdit, ControlKind::edit, QStringLiteral("Test XML")},
                    {transformButton, ControlKind::button, QStringLiteral("Transform")},
                    {0, ControlKind::group, QStringLiteral("Output")},
                    {outputText, ControlKind::multiLine, {}}}),
-      action_(action), schemas_(schemas) {}
+      action_(action), schemas_(schemas), runner_(runner), prompts_(prompts), parent_(parent) {}
 
 void CTestStylesheetDlg::onCommand(int id) {
   if (id != transformButton) return;
-  setText(outputText, transformSample(action_, text(pathEdit).trimmed(), schemas_));
+  const QString path = text(pathEdit).trimmed();
+  // The sample is read and transformed on the wait window's worker: a
+  // large sample or a file that never ends must not stop the windows.
+  const std::optional<QString> output = runWait(
+      QStringLiteral("Transform"), QStringLiteral("Transforming %1").arg(path),
+      [this, path](const DialogWork& work) {
+        return transformSample(action_, path, schemas_, work.stopToken()).value_or(QString());
+      },
+      runner_, prompts_, parent_);
+  if (!output) return;
+  setText(outputText, *output);
   requestPush();
 }
 

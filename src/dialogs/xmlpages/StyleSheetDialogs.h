@@ -6,8 +6,11 @@
 
 #include "dialogs/CToolTipDlg.h"
 
+#include <optional>
+#include <stop_token>
 #include <vector>
 
+class QWidget;
 class SchemaCollection;
 
 namespace actions {
@@ -15,6 +18,9 @@ class AXMLQuorvane;
 }
 
 namespace dialogs {
+
+class DialogRunner;
+class Prompts;
 
 struct ImportXsl {
   QString name;
@@ -43,21 +49,27 @@ class CSelectStylesheetDlg final : public CToolTipDlg {
 
 // The output of the action's style sheet over the XML file at `path`, or
 // the text of the step that failed. `schemas` (may be null or empty)
-// validate the output.
-QString transformSample(const actions::AXMLQuorvane& action, const QString& path, const SchemaCollection* schemas);
+// validate the output. None when `stop` ended a read waiting on the file.
+std::optional<QString> transformSample(const actions::AXMLQuorvane& action, const QString& path,
+                                      const SchemaCollection* schemas, const std::stop_token& stop = {});
 
 class CTestStylesheetDlg final : public CToolTipDlg {
  public:
   static constexpr int dialogIdTest = 271;
   static constexpr int pathEdit = 1185, transformButton = 1195, outputText = 1310;
 
-  CTestStylesheetDlg(const actions::AXMLQuorvane& action, const SchemaCollection* schemas);
+  // Transform runs under a wait window of `runner`.
+  CTestStylesheetDlg(const actions::AXMLQuorvane& action, const SchemaCollection* schemas, DialogRunner& runner,
+                     Prompts& prompts, QWidget* parent);
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
 
  private:
   const actions::AXMLQuorvane& action_;
   const SchemaCollection* schemas_;
+  DialogRunner& runner_;
+  Prompts& prompts_;
+  QWidget* parent_;
 };
 
 }  // namespace dialogs
