@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #if defined(__SANITIZE_THREAD__)
@@ -20,35 +23,56 @@
 
 namespace {
 
+// What the writing thread does to the text once the reader has read it: each
+// makes Qt Core free the buffer the reader's view points into.
+struct TextChange {
+  const char* name;
+  void (*change)(QString& text);
+  friend void PrintTo(const TextChange& textChange, std::ostream* out) { *out << textChange.name; }
+};
+
+const TextChange textChanges[] = {
+    // Qt Core moves the characters into a larger buffer and frees the old one.
+    {"Lengthened", [](QString& text) { text.reserve(4096); }},
+    // Another text is copied in: Qt Core's assignment drops the last
+    // reference and frees the buffer (a move would free it in our code).
+    {"Assigned",
+     [](QString& text) {
+       const QString other = QStringLiteral("another text");
+       text = other;
+     }},
+};
+
+class ThreadSanitizer : public testing::TestWithParam<TextChange> {};
+
 #ifdef VANDREL_THREAD_SANITIZER
-// One thread reads a text's characters while another lengthens the text, so
-// that Qt Core moves its buffer and frees the old one. The relaxed flag only
-// keeps the read before the free in time; it orders nothing for the
-// sanitizer, so the pair is a race.
-void readWhileAnotherThreadMovesTheText() {
+// One thread reads a text's characters through a view while another changes
+// the text. The relaxed flag only keeps the read before the free in time; it
+// orders nothing for the sanitizer, so the pair is a race.
+void readWhileAnotherThreadFreesTheText(void (*change)(QString&)) {
   QString text = QString::fromLatin1("planted race on a text");
-  const QChar* characters = text.constData();
+  const QStringView view = text;
   std::atomic<bool> read{false};
-  std::thread reader([characters, &read] {
-    const volatile char16_t first = characters[0].unicode();
+  std::thread reader([view, &read] {
+    const volatile char16_t first = view.at(0).unicode();
     static_cast<void>(first);
     read.store(true, std::memory_order_relaxed);
   });
   while (!read.load(std::memory_order_relaxed)) std::this_thread::yield();
-  text.reserve(4096);
+  change(text);
   reader.join();
 }
 #endif
 
 }  // namespace
 
-TEST(ThreadSanitizer, SeesARaceOnATextWhoseBufferQtCoreMoves) {
+TEST_P(ThreadSanitizer, SeesARaceOnATextWhoseBufferQtCoreFrees) {
 #ifdef VANDREL_THREAD_SANITIZER
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The sanitizer ends the child at once (halt_on_error) or when it exits.
   EXPECT_DEATH(
       {
-        readWhileAnotherThreadMovesTheText();
+        readWhileAnotherThreadFreesTheText(GetParam().change);
         std::exit(0);
       },
       "WARNING: ThreadSanitizer: data race");
@@ -56,3 +80,6 @@ TEST(ThreadSanitizer, SeesARaceOnATextWhoseBufferQtCoreMoves) {
   GTEST_SKIP() << "built without ThreadSanitizer";
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Planted, ThreadSanitizer, testing::ValuesIn(textChanges),
+                         [](const testing::TestParamInfo<TextChange>& testInfo) { return std::string(testInfo.param.name); });
