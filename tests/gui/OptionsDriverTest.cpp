@@ -155,7 +155,10 @@ TEST(OptionsDriver, TheEditPagesTestWaitsUnderAWindowWhoseCancelEndsInDesign) {
                              "shot wait-indesign-test\ncancel\nexpectcaption Options\ncancel\n"));
   EXPECT_LT(waited.elapsed(), 20'000) << "Cancel ends the wait";
   const QString text = QString::fromUtf8(testsupport::readFile(log));
-  EXPECT_TRUE(text.contains(QStringLiteral("Indesign error"))) << text.toStdString();
+  // A Cancel that ends the application while it still starts fails its
+  // start; one that ends it opening the document fails the open.
+  EXPECT_TRUE(text.contains(QStringLiteral("Indesign error")) || text.contains(QStringLiteral("Could not init InDesign")))
+      << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("Document has"))) << text.toStdString();
 }
 
