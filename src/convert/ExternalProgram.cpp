@@ -8,8 +8,8 @@
 #include "engine/copy/CopyEngine.h"
 #include "model/files/File.h"
 #include "model/files/FileNameText.h"
-#include "model/files/InPlaceFile.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/InPlaceFile.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
 

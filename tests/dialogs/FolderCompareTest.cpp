@@ -4,8 +4,8 @@
 #include "dialogs/folderlist/CFolderCompare.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/FolderComparison.h"
 #include "model/flow/TemplateNode.h"
-#include "model/scan/FolderComparison.h"
 #include "model/scan/FoundFile.h"
 #include "support/ScriptedPrompts.h"
 

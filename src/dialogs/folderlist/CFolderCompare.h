@@ -5,7 +5,7 @@
 #pragma once
 
 #include "dialogs/CToolTipDlg.h"
-#include "model/scan/FolderComparison.h"
+#include "model/flow/FolderComparison.h"
 
 #include <functional>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderRecordLock.h"
 #include "model/flow/FolderNode.h"
-#include "model/scan/MirrorRescan.h"
+#include "model/flow/MirrorRescan.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/FileQueues.h"
-#include "model/files/InPlaceFile.h"
 #include "model/files/ProcessingSettings.h"
+#include "model/flow/InPlaceFile.h"
 #include "platform/Clock.h"
 
 #include <QDir>

@@ -183,7 +183,7 @@ class FolderNode : public FlowNode {
   // Records a file processed from this folder (the tooltip shows the last five).
   void addLastFile(const QString& fileName);
 
-  // --- scanning (FolderScan.cpp) ---
+  // --- scanning (FolderNodeScan.cpp) ---
   // One scan: the priority sub folders first, then the tree from the root.
   void process(const ScanHooks& hooks);
   // Asks for a scan soon, of `sub` first when given (any thread).

@@ -1,4 +1,4 @@
-#include "model/scan/MirrorRescan.h"
+#include "model/flow/MirrorRescan.h"
 
 #include "model/flow/FolderNode.h"
 #include "model/scan/SubFolder.h"

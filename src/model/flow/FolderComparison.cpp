@@ -1,4 +1,4 @@
-#include "model/scan/FolderComparison.h"
+#include "model/flow/FolderComparison.h"
 
 #include "model/flow/FolderNode.h"
 #include "model/scan/FoundFile.h"

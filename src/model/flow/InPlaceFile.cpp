@@ -1,4 +1,4 @@
-#include "model/files/InPlaceFile.h"
+#include "model/flow/InPlaceFile.h"
 
 #include "app/CWException.h"
 #include "app/PathFailures.h"
