@@ -1,12 +1,14 @@
 // The download workers against a real FTP server on 127.0.0.1: files placed
 // on the server reach intake and leave the server, mirror folders keep what
 // they took across a restart, a renamed remote directory is renamed in the
-// synchronised folder, the workers of a group never fetch one file twice,
-// interrupted downloads resume, a file being downloaded that no template
+// synchronised folder, the workers of a group never fetch one file twice
+// (nor does a listing the server answered before a worker took a file offer
+// it again), interrupted downloads resume, a file being downloaded that no template
 // takes once the workers resume is aborted, a priority folder of another
 // folder of the group cuts a walk short, and failures stay folder errors.
 #include "engine/download/DownloadProgress.h"
 #include "engine/download/DownloadSetup.h"
+#include "engine/download/FtpFolderListing.h"
 
 #include "engine/CPolling.h"
 #include "engine/WorkerRegistry.h"
@@ -350,6 +352,43 @@ TEST_F(DownloadWorkerTest, TheWorkersOfAGroupNeverDownloadOneFileTwice) {
     EXPECT_EQ(files.at(name), randomBytes(20'000, quint32(i)));
     EXPECT_FALSE(QFileInfo::exists(serverFile(QStringLiteral("in/") + name)));
   }
+}
+
+// The window of the test above made certain: the group's listing is asked
+// for, a worker downloads and deletes the file, then the listing (which
+// still shows it) is merged.
+TEST_F(DownloadWorkerTest, AListingAskedForBeforeAWorkerTookAFileDoesNotOfferItAgain) {
+  platform::ManualClock clock(1'000);
+  const platform::ScopedClock scoped(clock);
+  FtpFlow flow(21);
+  subFolderType& root = flow.folder->rootSubFolder;
+  const std::vector<ftp::FtpListEntry> listing{
+      {QStringLiteral("f.pdf"), ftp::FtpListEntry::File, 20'000, QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC)}};
+  LocalFolderAccess access;
+  const ScanHooks hooks;
+  const auto noChecksum = [](FoundFile&) {};
+  mergeFtpListing(root, listing, clock.tickCount(), access, hooks, noChecksum);
+  FoundFile* entry = root.findByName(QStringLiteral("f.pdf"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->scanState, scanReady);
+  entry->scanState = scanDownloading;  // claimed by a worker
+
+  clock.advance(1'000);
+  const std::uint64_t asked = clock.tickCount();
+  clock.advance(10);
+  {
+    std::lock_guard tree(flow.folder->treeLock());
+    root.dropTakenEntry(*entry);
+  }
+  mergeFtpListing(root, listing, asked, access, hooks, noChecksum);
+  EXPECT_EQ(root.findByName(QStringLiteral("f.pdf")), nullptr);
+
+  // Listed again by a listing asked for later, it is a new file of that name.
+  clock.advance(1'000);
+  mergeFtpListing(root, listing, clock.tickCount(), access, hooks, noChecksum);
+  entry = root.findByName(QStringLiteral("f.pdf"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->scanState, scanReady);
 }
 
 TEST_F(DownloadWorkerTest, AnInterruptedDownloadResumesBeforeTheBreak) {

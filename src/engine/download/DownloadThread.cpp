@@ -348,7 +348,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       if (keep) {
         entry.scanState = scanHandled;
       } else {
-        std::erase_if(holder->files, [&](const auto& e) { return e.get() == &entry; });
+        holder->dropTakenEntry(entry);
       }
       holder->changed = true;
     }

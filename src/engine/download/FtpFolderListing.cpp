@@ -5,6 +5,7 @@
 #include "engine/download/FtpFolderAccess.h"
 #include "model/flow/FolderNode.h"
 #include "model/scan/SubFolder.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void readChecksum(FoundFile& entry, ftp::FtpClient& client, ChecksumMode mode, c
 ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpFolderAccess& access,
                                 const ScanHooks& hooks) {
   if (hooks.folderLogging) debugLog("subFolderType::readDir %s", sub.getPathText());
+  const std::uint64_t asked = platform::tickCount();
   const ftp::FtpResult result = client.readDirectory();
   if (result != ftp::FtpResult::Ok) return result;
   // Copied: the connection is used for other requests while the entries are merged.
@@ -51,15 +53,16 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
     debugLog("%s will read crc32", sub.getPathText());
   }
   access.setListing(&sub, &listing);
-  mergeFtpListing(sub, listing, access, hooks, [&](FoundFile& entry) {
+  mergeFtpListing(sub, listing, asked, access, hooks, [&](FoundFile& entry) {
     if (mode != ChecksumMode::none) readChecksum(entry, client, mode, sub, access.remotePath(sub) + entry.name);
   });
   access.setListing(nullptr, nullptr);
   return ftp::FtpResult::Ok;
 }
 
-void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, FolderAccess& access,
-                     const ScanHooks& hooks, const std::function<void(FoundFile& entry)>& checksumOf) {
+void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, std::uint64_t askedTick,
+                     FolderAccess& access, const ScanHooks& hooks,
+                     const std::function<void(FoundFile& entry)>& checksumOf) {
   sub.accessFailures = 0;
   sub.entriesSeen = 0;
   sub.beginScan();
@@ -92,6 +95,9 @@ void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& l
     const int templateIndex = sub.templateForListedFile(item.name, handledOnly);
     if (templateIndex < 0) continue;
     auto scanned = std::make_unique<FoundFile>(item.name, item.size, time);
+    // Downloaded and deleted by a worker while the server answered or the
+    // listing was merged: the listing still shows what the server no longer has.
+    if (sub.wasTakenSince(*scanned, askedTick)) continue;
     scanned->templateIndex = std::uint32_t(templateIndex);
     if (sub.firstScan || handledOnly) {
       scanned->scanState = scanHandled;
@@ -101,5 +107,6 @@ void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& l
     if (!sub.isKnownEntry(*scanned)) checksumOf(*scanned);
     sub.mergeListedFile(std::move(scanned));
   }
+  sub.forgetTakenBefore(askedTick);
   sub.finishListing(hooks);
 }

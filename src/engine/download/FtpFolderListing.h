@@ -11,6 +11,7 @@
 
 #include "engine/ftp/FtpClient.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -26,8 +27,10 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
                                 const ScanHooks& hooks);
 
 // Merges `listing`, the entries of `sub`'s directory as the server listed
-// them, into `sub`; `checksumOf` gives a file new to the list the server's
-// checksum (when the server offers one). Mirror folders identify the
+// them when asked at `askedTick`, into `sub`; a file a download worker took
+// since then is left out. `checksumOf` gives a file new to the list the
+// server's checksum (when the server offers one). Mirror folders identify the
 // directory through `access`.
-void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, FolderAccess& access,
-                     const ScanHooks& hooks, const std::function<void(FoundFile& entry)>& checksumOf);
+void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, std::uint64_t askedTick,
+                     FolderAccess& access, const ScanHooks& hooks,
+                     const std::function<void(FoundFile& entry)>& checksumOf);

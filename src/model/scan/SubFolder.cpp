@@ -541,6 +541,24 @@ bool subFolderType::mergeListedFile(std::unique_ptr<FoundFile> scanned) {
   return true;
 }
 
+void subFolderType::dropTakenEntry(const FoundFile& entry) {
+  std::lock_guard guard(lock_);
+  taken_.push_back({entry.name, entry.size, entry.time, platform::tickCount()});
+  std::erase_if(files, [&](const auto& e) { return e.get() == &entry; });
+}
+
+bool subFolderType::wasTakenSince(const FoundFile& listed, std::uint64_t askedTick) const {
+  std::lock_guard guard(lock_);
+  return std::any_of(taken_.begin(), taken_.end(), [&](const TakenFile& t) {
+    return t.tick >= askedTick && t.name == listed.name && t.size == listed.size && t.time == listed.time;
+  });
+}
+
+void subFolderType::forgetTakenBefore(std::uint64_t askedTick) {
+  std::lock_guard guard(lock_);
+  std::erase_if(taken_, [&](const TakenFile& t) { return t.tick < askedTick; });
+}
+
 void subFolderType::readEntries(const ScanHooks& hooks) {
   entriesSeen = 0;
   const QString path = pathText();

@@ -105,6 +105,14 @@ class subFolderType : public TypedObject {
   bool isKnownEntry(const FoundFile& scanned) const;
   // Merges a listed file; true when it is new to the list.
   bool mergeListedFile(std::unique_ptr<FoundFile> scanned);
+  // A download worker took `entry` (downloaded it and deleted it on the
+  // server): it leaves the list (under the tree lock). A listing asked for
+  // before then may still show the file; wasTakenSince tells it so.
+  void dropTakenEntry(const FoundFile& entry);
+  // A worker took the listed file (same name, size and time) at or after `askedTick`.
+  bool wasTakenSince(const FoundFile& listed, std::uint64_t askedTick) const;
+  // A listing asked for at `askedTick` is through: it no longer showed the files taken before.
+  void forgetTakenBefore(std::uint64_t askedTick);
   void finishListing(const ScanHooks& hooks);
 
   // Merges one scanned entry. Returns the stored entry it matches (the
@@ -253,6 +261,14 @@ class subFolderType : public TypedObject {
   void propagateVanishedFile(const FoundFile& gone);
 
   mutable std::recursive_mutex lock_;
+  // The files workers took since the oldest listing that may still show them (under lock_).
+  struct TakenFile {
+    QString name;
+    std::uint64_t size = 0;
+    std::int64_t time = 0;
+    std::uint64_t tick = 0;
+  };
+  std::vector<TakenFile> taken_;
 };
 
 // Names a scan never takes: the copy engine's temporary targets

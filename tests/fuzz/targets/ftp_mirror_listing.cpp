@@ -13,6 +13,7 @@
 #include "model/scan/FolderDatabase.h"
 #include "model/scan/SubFolder.h"
 #include "model/xml/CSave.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (folder.rootSubFolder.children.empty()) break;
       sub = folder.rootSubFolder.children.front().get();
     }
-    mergeFtpListing(*sub, ftp::parseListing(parts[i], now), server, hooks, noChecksum);
+    mergeFtpListing(*sub, ftp::parseListing(parts[i], now), platform::tickCount(), server, hooks, noChecksum);
   }
   CSave writer;
   saveFolderDatabases(model, writer, paths, true);
