@@ -67,13 +67,8 @@ void CInstallDlg::onOK() {
   RootSettings& s = *host_.settings;
   // Stored before the check, so a second OK sends the corrected values.
   s.quorvanefolder = installFolderFromText(text(folder));
-  const auto take = [&](std::span<const OptionField> fields) {
-    for (const OptionField& field : fields) {
-      if (!field.ownBinding) takeSetting(*this, s, field);
-    }
-  };
-  take(serviceFields);
-  take(ftpAccountFields);
+  takeSettings(*this, s, serviceFields);
+  takeSettings(*this, s, ftpAccountFields);
   if (host_.rebuildHttpSession) host_.rebuildHttpSession();
   const std::optional<QuorvaneConnectReport> connect = connectUnderWait(host_);
   // A cancelled wait keeps the dialog open without a word.

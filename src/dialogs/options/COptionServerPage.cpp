@@ -124,9 +124,7 @@ bool COptionServerPage::onKillActive() {
     return false;
   }
   const QString userBefore = s.username, passwordBefore = s.password;
-  for (const OptionField& field : serverFields) {
-    if (!field.ownBinding) takeSetting(*this, s, field);
-  }
+  takeSettings(*this, s, serverFields);
   if (s.username != userBefore || s.password != passwordBefore) credentialsChanged_ = true;
   for (const OptionField& field : httpTimeOutFields) takeSetting(*this, s, field);
   s.quorvanefolder = serverFolderFromText(text(folder));

@@ -242,9 +242,7 @@ bool COptionBackupPage::onKillActive() {
   s.backupfolder = withTrailingSeparator(typed);
   const bool waitFilesBefore = s.backupwaitfiles;
   const bool enabledBefore = s.enablebackup;
-  for (const OptionField& field : backupFields) {
-    if (!field.ownBinding) takeSetting(*this, s, field);
-  }
+  takeSettings(*this, s, backupFields);
   if (on && !(enabledBefore && before.compare(s.backupfolder, Qt::CaseInsensitive) == 0 &&
               waitFilesBefore == s.backupwaitfiles)) {
     debugLog("COptionBackupPage::OnKillActive backup changed");

@@ -49,6 +49,12 @@ void showSettings(ControlFields& page, const RootSettings& settings, std::span<c
   }
 }
 
+void takeSettings(const ControlFields& page, RootSettings& settings, std::span<const OptionField> fields) {
+  for (const OptionField& field : fields) {
+    if (!field.ownBinding) takeSetting(page, settings, field);
+  }
+}
+
 qint64 typedSetting(const ControlFields& page, const OptionField& field) {
   const qint64 typed = fieldNumber(page, field.control);
   // Saturated, so that a long row of digits stays the largest value.

@@ -44,6 +44,8 @@ QString optionToolTip(std::span<const OptionField> fields, int control);
 
 // Shows every field's setting but those the page binds itself.
 void showSettings(ControlFields& page, const RootSettings& settings, std::span<const OptionField> fields);
+// Takes every field's setting from its control but those the page binds itself.
+void takeSettings(const ControlFields& page, RootSettings& settings, std::span<const OptionField> fields);
 // Shows the setting in its control (a number in the field's unit, never below 0 when it has one).
 void showSetting(ControlFields& page, const RootSettings& settings, const OptionField& field);
 // The number typed, in the stored unit.

@@ -129,12 +129,6 @@ std::vector<ControlSpec> proxyControls(std::span<const OptionField> fields) {
   return controls;
 }
 
-void takeSettings(const ControlFields& page, RootSettings& settings, std::span<const OptionField> fields) {
-  for (const OptionField& field : fields) {
-    if (!field.ownBinding) takeSetting(page, settings, field);
-  }
-}
-
 }  // namespace
 
 COptionFtpPage::COptionFtpPage(const OptionsHost& host)
