@@ -300,7 +300,7 @@ void VandrelEngine::createScheduler() {
   addWatchHooks(hooks);
   polling_ = std::make_shared<CPolling>(schedulerSettingsFrom(settings, switches_), std::move(hooks),
                                         services_->flowModel.sharedRunState());
-  createQuorvaneClient();
+  createQuorvaneClient(Introduction::connect);
 
   alerts_ = std::make_shared<FolderAlertSender>(services_->flowModel, alertDefaultsFrom(settings), *alertMails_,
                                                 quorvane_ ? &quorvane_->sms() : nullptr);
@@ -365,7 +365,7 @@ void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
   hooks.stopSocketLink = [link = socketLink_.get()] { link->stop(); };
 }
 
-void VandrelEngine::createQuorvaneClient() {
+void VandrelEngine::createQuorvaneClient(Introduction introduction) {
   const RootSettings settings = currentSettings(services_->settingsFile);
   if (settings.hostname.isEmpty()) {
     writelog("No Quorvane server is set: Vandrel works without Quorvane");
@@ -391,13 +391,16 @@ void VandrelEngine::createQuorvaneClient() {
   polling_->setQuorvane(quorvane_);
   services_->flowModel.setQuorvaneClient(quorvane_);
   // Nothing is known of Quorvane yet: introduce this installation.
-  if (services_->flowModel.statusCodes.empty()) quorvane_->sendConnect();
+  if (introduction == Introduction::connect && services_->flowModel.statusCodes.empty()) quorvane_->sendConnect();
 }
 
 void VandrelEngine::refreshQuorvaneEndpoint() {
   const RootSettings settings = currentSettings(services_->settingsFile);
   if (!quorvane_) {
-    if (!settings.hostname.isEmpty() && polling_) createQuorvaneClient();
+    // A host named after the start: the Options page or the Install dialog
+    // that named it sends CONNECT on its worker, so this thread (the
+    // window's) does not wait on the server.
+    if (!settings.hostname.isEmpty() && polling_) createQuorvaneClient(Introduction::byCaller);
     return;
   }
   const QuorvaneClientSettings client = quorvaneClientSettings(settings, paths_, identity_, switches_);

@@ -122,7 +122,9 @@ class VandrelEngine {
   void loadLogsAndLists();
   void recoverJournaledFiles();
   void createScheduler();
-  void createQuorvaneClient();
+  // Whether a new client introduces the installation with CONNECT itself.
+  enum class Introduction { connect, byCaller };
+  void createQuorvaneClient(Introduction introduction);
   void createSocketLink(SchedulerHooks& hooks);
   // The process watchdog and the dialog monitor on the scheduler's passes.
   void addWatchHooks(SchedulerHooks& hooks);
