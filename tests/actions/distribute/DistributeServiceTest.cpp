@@ -308,7 +308,8 @@ TEST(DistributeService, AQueuedUploadKeepsTheFolderTheDistributionChoseThroughAR
     ServiceHome::stop(vandrel);
   }
   const QByteArray saved = testsupport::readFile(home.path(QStringLiteral("DB files/files.xml")));
-  ASSERT_TRUE(saved.contains("uploadtarget=\"ftp://127.0.0.1:" + QByteArray::number(ftp.port()) + "/east/\"")) << saved.constData();
+  ASSERT_TRUE(saved.contains("uploadtarget=\"ftp://127.0.0.1:" + QByteArray::number(ftp.port()) + "/east/\""))
+      << saved.constData() << home.userLog().toStdString() << home.trace().right(4000).toStdString();
 
   VandrelProcess vandrel(home.folder(), serviceArguments);
   EXPECT_TRUE(eventually([&] { return testsupport::readFile(home.path(QStringLiteral("ftp/east/job2.pdf"))) == "%PDF-job2"; },
