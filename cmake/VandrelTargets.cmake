@@ -90,9 +90,12 @@ function(vandrel_tests dir)
   vandrel_unity_build(${target})
   # Cases of parameterised tests are named by their generators, not by the
   # bytes of their parameter.
+  # A sanitized test program on a busy machine takes longer than the default
+  # five seconds to list its cases, and a listing that times out fails them all.
   gtest_discover_tests(${target}
     NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen-screen.json)
 endfunction()
