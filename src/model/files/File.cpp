@@ -305,14 +305,18 @@ void File::setText(const QString& text, bool detach) {
 }
 
 void File::sanitizeMessage() {
-  if (extras().message.isEmpty()) return;
-  for (QChar& c : editExtras().message) {
-    if (c == QLatin1Char('"')) {
-      c = QLatin1Char('\'');
-    } else if (c.unicode() < 32) {
-      c = QLatin1Char(' ');
-    }
-  }
+  // The message may share its buffer with the text of an exception another
+  // thread still holds: a clean copy is made and swapped in, never written
+  // in place through a detach.
+  const QString& message = extras().message;
+  const auto unsafe = [](QChar c) { return c == QLatin1Char('"') || c.unicode() < 32; };
+  if (std::none_of(message.cbegin(), message.cend(), unsafe)) return;
+  QString clean(message.size(), Qt::Uninitialized);
+  std::transform(message.cbegin(), message.cend(), clean.begin(), [](QChar c) {
+    if (c == QLatin1Char('"')) return QChar(QLatin1Char('\''));
+    return c.unicode() < 32 ? QChar(QLatin1Char(' ')) : c;
+  });
+  editExtras().message = std::move(clean);
   publishUnderListLock();
 }
 

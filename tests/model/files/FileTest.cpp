@@ -235,6 +235,20 @@ TEST(File, SetTextCutsAndDetaches) {
   EXPECT_EQ(file->extras().failNode->type, nodeTypeAction);  // uploads are blamed on the action
 }
 
+// The finished log's message has no quotes or control characters; the text
+// the message was set from (an exception another thread holds) keeps them.
+TEST(File, ASanitizedMessageLeavesTheTextItCameFromAlone) {
+  File file;
+  const QString thrown = QStringLiteral("can't \"open\"\r\n\tx.pdf");
+  file.setText(thrown, false);
+  file.sanitizeMessage();
+  EXPECT_EQ(file.extras().message, QStringLiteral("can't 'open'   x.pdf"));
+  EXPECT_EQ(thrown, QStringLiteral("can't \"open\"\r\n\tx.pdf"));
+  file.setText(QStringLiteral("clean"), false);
+  file.sanitizeMessage();
+  EXPECT_EQ(file.extras().message, QStringLiteral("clean"));
+}
+
 TEST(File, TextsGiveBackSpareRoomAndKeepSharedBuffers) {
   File file;
   QString built;
