@@ -2,6 +2,7 @@
 // acts on and the automatic switch, without a window.
 #include "FakeBackend.h"
 
+#include "app/CWException.h"
 #include "gui/mainframe/FrameMenu.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
@@ -29,7 +30,12 @@ class FrameMenuTest : public testing::Test {
   FrameMenuTest()
       : first_(backend_.sample.flow(QStringLiteral("Prepress"))),
         second_(backend_.sample.flow(QStringLiteral("Proofs"))),
-        menu_(backend_, {[this] { return shown_; }, [this](bool on) { timer_.push_back(on); }}) {
+        menu_(backend_, {[this] { return shown_; }, [this](bool on) { timer_.push_back(on); },
+                         [this](int id, FlowGroup* flow) {
+                           told_ << QStringLiteral("run %1 on %2").arg(id).arg(flow ? flow->name : QStringLiteral("none"));
+                           if (!failure_.isEmpty()) throwW("%s", failure_);
+                         },
+                         [this](const QString& text) { told_ << QStringLiteral("box ") + text; }}) {
     backend_.sample.model.currentFlow = &second_;
   }
 
@@ -38,6 +44,8 @@ class FrameMenuTest : public testing::Test {
   FlowGroup& second_;
   FrameMenu::Shown shown_;
   std::vector<bool> timer_;
+  QStringList told_;
+  QString failure_;
   FrameMenu menu_;
 };
 
@@ -161,6 +169,40 @@ TEST_F(FrameMenuTest, ALockedGuiRunsOnlyTheLockAndACommandTakesItsMenusFlowElseT
   EXPECT_TRUE(menu_.runs(gui::mainLockGui));
   EXPECT_EQ(menu_.commandFlow(&first_), &first_);
   EXPECT_EQ(menu_.commandFlow(nullptr), &second_);
+}
+
+TEST_F(FrameMenuTest, ACommandRunsOnItsFlowUnlessLockedAndItsFailureIsShown) {
+  struct Case {
+    const char* name;
+    bool locked;
+    bool loaded;
+    int id;
+    bool fromFlowMenu;
+    const char* failure;
+    QStringList told;
+  };
+  const Case cases[] = {
+      {"on the current flow", false, true, gui::mainStopFlow, false, "", {"run 32902 on Proofs"}},
+      {"on the flow menu's flow", false, true, gui::mainStopFlow, true, "", {"run 32902 on Prepress"}},
+      {"before loading", false, false, gui::mainOptions, false, "", {"run 32868 on none"}},
+      {"refused while locked", true, true, gui::mainStopFlow, true, "", {}},
+      {"the lock itself while locked", true, true, gui::mainLockGui, false, "", {"run 32912 on Proofs"}},
+      {"a failure is shown",
+       false,
+       true,
+       gui::mainStopFlow,
+       false,
+       "Flow Proofs has fatal error and cannot be started",
+       {"run 32902 on Proofs", "box Flow Proofs has fatal error and cannot be started"}},
+  };
+  for (const Case& c : cases) {
+    backend_.locked = c.locked;
+    backend_.loaded = c.loaded;
+    failure_ = QString::fromLatin1(c.failure);
+    told_.clear();
+    menu_.command(c.id, c.fromFlowMenu ? &first_ : nullptr);
+    EXPECT_EQ(told_, c.told) << c.name;
+  }
 }
 
 }  // namespace

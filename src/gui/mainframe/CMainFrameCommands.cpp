@@ -1,7 +1,6 @@
 // The main window's menu bar and its commands.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "app/CWException.h"
 #include "app/Logs.h"
 #include "dialogs/Prompts.h"
 #include "gui/monitor/CFileLogWnd.h"
@@ -65,16 +64,13 @@ FrameMenu::View CMainFrame::menuView() {
             } else {
               autoSwitchTimer_->stop();
             }
-          }};
+          },
+          [this](int id, FlowGroup* flow) { runCommand(id, flow); },
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
 void CMainFrame::doCommand(int id, FlowGroup* flow) {
-  if (!menu_.runs(id)) return;
-  try {
-    runCommand(id, menu_.commandFlow(flow));
-  } catch (const CWException& error) {
-    channel_->messageBox(error.message(), 0, platform::MessageBoxResult::ok);
-  }
+  menu_.command(id, flow);
 }
 
 void CMainFrame::runCommand(int id, FlowGroup* flow) {

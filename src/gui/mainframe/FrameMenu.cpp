@@ -1,5 +1,6 @@
 #include "gui/mainframe/FrameMenu.h"
 
+#include "app/CWException.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
@@ -43,6 +44,15 @@ MainMenuState FrameMenu::state() const {
     state.autoSwitch = autoSwitch_;
   }
   return state;
+}
+
+void FrameMenu::command(int id, FlowGroup* flow) {
+  if (!runs(id)) return;
+  try {
+    view_.run(id, commandFlow(flow));
+  } catch (const CWException& error) {
+    view_.failed(error.message());
+  }
 }
 
 bool FrameMenu::shortcutRuns(const MainMenuItem& item) const { return mainMenuItemState(item, state()).enabled; }
