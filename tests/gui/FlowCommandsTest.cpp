@@ -67,7 +67,16 @@ class FlowCommandsTest : public testing::Test {
                            told_ << QStringLiteral("wizard ") + path;
                            return wizardFinishes_;
                          },
-                         [this] { told_ << QStringLiteral("imported"); }});
+                         [this] { told_ << QStringLiteral("imported"); },
+                         [this](FlowModel&, FlowGroup& flow) {
+                           told_ << QStringLiteral("duplicate dialog ") + flow.name;
+                           return dialogAccepted_;
+                         },
+                         [this](FlowGroup& flow) {
+                           told_ << QStringLiteral("description sheet ") + flow.name;
+                           return dialogAccepted_;
+                         },
+                         [this] { told_ << QStringLiteral("redraw diagram"); }});
   }
   QStringList flowNames() {
     QStringList names;
@@ -83,6 +92,7 @@ class FlowCommandsTest : public testing::Test {
   int fileListAnswer_ = dialogs::CFileListDlg::cancelDelete;
   std::optional<FlowImportOptions> imported_;
   bool wizardFinishes_ = true;
+  bool dialogAccepted_ = true;
   QStringList told_;
 };
 
@@ -218,6 +228,31 @@ TEST_F(FlowCommandsTest, ImportFlowImportsTheChosenFileAsTheCurrentFlow) {
   commands().importFlow();
   EXPECT_EQ(told_, (QStringList{"wizard /jobs/flow.xml", "imported"}));
   EXPECT_TRUE(imported_->makeCurrent);
+}
+
+TEST_F(FlowCommandsTest, ADuplicateOrADescriptionShowsTheFlowsAgainOnlyAfterOk) {
+  struct Case {
+    const char* name;
+    void (FlowCommands::*command)(FlowGroup&);
+    bool accepted;
+    QStringList told;
+  };
+  const Case cases[] = {
+      {"duplicated", &FlowCommands::duplicateFlow, true, {"duplicate dialog Proofs", "flows changed", "refresh"}},
+      {"duplicate cancelled", &FlowCommands::duplicateFlow, false, {"duplicate dialog Proofs"}},
+      {"described: the tabs, not the trees",
+       &FlowCommands::describeFlow,
+       true,
+       {"description sheet Proofs", "flows changed", "redraw diagram"}},
+      {"description cancelled", &FlowCommands::describeFlow, false, {"description sheet Proofs"}},
+  };
+  for (const Case& c : cases) {
+    dialogAccepted_ = c.accepted;
+    told_.clear();
+    FlowCommands flowCommands = commands();
+    (flowCommands.*c.command)(*second_);
+    EXPECT_EQ(told_, c.told) << c.name;
+  }
 }
 
 }  // namespace

@@ -116,6 +116,19 @@ TEST_F(OptionsCommandsTest, InstallSavesOnOkAndPostsTheSampleFlowsOnlyWhenAskedF
   }
 }
 
+TEST_F(OptionsCommandsTest, TheFirstStartGuidesButtonRunsInstallOnlyWithProcessingStopped) {
+  backend_.running = true;
+  commands().installFromGuide();
+  EXPECT_TRUE(backend_.told.isEmpty());
+  EXPECT_EQ(prompts_.messages,
+            QStringList{"Stop processing first: Vandrel connects to Quorvane while processing is stopped"});
+  backend_.running = false;
+  prompts_.messages.clear();
+  commands().installFromGuide();
+  EXPECT_EQ(backend_.told, (QStringList{"install", "save"}));
+  EXPECT_EQ(prompts_.messages, QStringList{"Exit from Vandrel?"}) << "only the dialog's own question";
+}
+
 TEST_F(OptionsCommandsTest, WhileTheWindowClosesTheInstallDialogsQuestionsAreAnsweredNotAsked) {
   prompts_.yesNo = {false};
   commands().install();

@@ -30,7 +30,6 @@
 namespace gui {
 namespace {
 
-constexpr int stopped = ConnectionState::stopped;
 constexpr int yesNoExclamation = 0x34;
 constexpr int yesNoQuestion = 0x24;
 
@@ -51,6 +50,15 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
       lifecycle_(backend_, lifecycleView(), start_.autoConnect),
       toolCommands_(backend_, profile_, start_.programFolder, toolCommandsView()),
+      views_(backend_, viewsView()),
+      menu_(backend_, menuView()),
+      folderMail_(backend_, *prompts_, folderMailView()),
+      foundFolder_(backend_, foundFolderView()),
+      startup_(backend_, lifecycle_, profile_, startupView()),
+      optionsHost_(backend_, profile_, optionsCommands_,
+                   {start_.programFolder, QCoreApplication::applicationFilePath(), start_.uploadToDll,
+                    start_.inDesignStandin, start_.autostartEntry},
+                   optionsHostView()),
       firstRunSamples_(*prompts_, start_.programFolder,
                        {start_.programFolder, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))},
                        firstRunView()),
@@ -131,45 +139,44 @@ void CMainFrame::OnCreate() {
 void CMainFrame::loadFinished() {
   // The loader's thread ends right after its post; its report sets loadSucceeded_.
   loader_.wait();
-  if (!loadSucceeded_) {
-    // The settings could not be read: end without saving, so they are never overwritten.
-    debugLog("exiting without saving");
-    lifecycle_.endWithoutLoading();
-    destroyed_ = true;
-    channel_->detach();
-    close();
-    return;
-  }
-  MainFrameProfile frameProfile(profile_);
-  const WindowRect rect = frameProfile.windowRect();
-  monitor_->applyMonitorSettings(frameProfile.monitorSettings(),
-                                 frameProfile.columnWidths(monitor_->fittedDefaultWidths()));
-  if (const auto number = frameProfile.mirrorArchiveFileNumber()) backend_.setMirrorArchiveFileNumber(*number);
-  setConnectionState(stopped, false);
-  setSplashText(loading_, "Drawing flow");
-  refreshFlowView();
-  outer_->restorePaneSizes();
-  rebuildFlowsMenu();
-  middle_->togglePane(1);
-  // A window saved on a larger screen (or at a smaller scale) opens whole on this one.
-  setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
-  show();
-  checkInstallPath();
-  if (lifecycle_.startWanted()) {
-    setSplashText(loading_, "Connecting to Quorvane");
-    GUIConnect();
-  }
-  if (loading_) loading_->hide();
-  raise();
-  setWindowTitle(frameTitle(backend_.simpleMode()));
-  counterTimerId_ = startTimer(start_.counterPeriodMs);
-  updateCounters();
-  reportMissingComponents();
-  loaded_ = true;
-  if (profile_.getInt(QStringLiteral("FirstRun"), QStringLiteral("value"), 0) == 0) {
-    channel_->post(platform::GuiMessage::firstRunDialog, nullptr);
-  }
-  if (lifecycle_.closing()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  startup_.loadFinished(loadSucceeded_);
+}
+
+FrameStartup::View CMainFrame::startupView() {
+  return {[this] {
+            destroyed_ = true;
+            channel_->detach();
+            close();
+          },
+          [this](const MainFrameProfile& frameProfile) {
+            monitor_->applyMonitorSettings(frameProfile.monitorSettings(),
+                                           frameProfile.columnWidths(monitor_->fittedDefaultWidths()));
+          },
+          [this](int state) { setConnectionState(state, false); },
+          [this](const char* text) { setSplashText(loading_, text); },
+          [this](const WindowRect& rect) {
+            refreshFlowView();
+            outer_->restorePaneSizes();
+            rebuildFlowsMenu();
+            middle_->togglePane(1);
+            // A window saved on a larger screen (or at a smaller scale) opens whole on this one.
+            setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
+            show();
+          },
+          [this] { checkInstallPath(); },
+          [this](bool simpleMode) {
+            if (loading_) loading_->hide();
+            raise();
+            setWindowTitle(frameTitle(simpleMode));
+          },
+          [this] {
+            counterTimerId_ = startTimer(start_.counterPeriodMs);
+            updateCounters();
+          },
+          [this] { reportMissingComponents(); },
+          [this] { loaded_ = true; },
+          [this] { channel_->post(platform::GuiMessage::firstRunDialog, nullptr); },
+          [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }};
 }
 
 void CMainFrame::checkInstallPath() {
@@ -203,7 +210,7 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
           },
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); },
           [this] {
-            if (viewMode_ == flowWindowMode) refreshFlowView();
+            if (views_.diagramShown()) refreshFlowView();
           },
           [this] { refreshFlowView(); },
           [this] {

@@ -17,10 +17,16 @@
 #include "gui/mainframe/FirstRunSamples.h"
 #include "gui/mainframe/FlowCommands.h"
 #include "gui/mainframe/FolderCommands.h"
+#include "gui/mainframe/FolderMailServices.h"
+#include "gui/mainframe/FoundFolder.h"
 #include "gui/mainframe/FrameLifecycle.h"
+#include "gui/mainframe/FrameMenu.h"
+#include "gui/mainframe/FrameStartup.h"
+#include "gui/mainframe/FrameViews.h"
 #include "gui/mainframe/GuiProtocol.h"
 #include "gui/mainframe/MainMenu.h"
 #include "gui/mainframe/OptionsCommands.h"
+#include "gui/mainframe/OptionsHostBuilder.h"
 #include "gui/mainframe/QtGuiChannel.h"
 #include "gui/mainframe/ToolCommands.h"
 #include "gui/mainframe/ViewCommands.h"
@@ -45,7 +51,6 @@ class CToolTipDlg;
 class DialogRunner;
 struct FolderDialogHooks;
 class ModelessDialog;
-struct OptionsHost;
 class Prompts;
 }  // namespace dialogs
 
@@ -113,8 +118,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   static constexpr int FT_DISCONNECT = 7;
   static constexpr int saveRetryMs = 2000;
   // View modes: the flow window (diagram) or the configuration window (trees).
-  static constexpr int flowWindowMode = 32870;
-  static constexpr int configurationWindowMode = 32869;
+  static constexpr int flowWindowMode = FrameViews::flowWindow;
+  static constexpr int configurationWindowMode = FrameViews::configurationWindow;
 
   CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLoadingDlg* loading, FrameStart start);
   ~CMainFrame() override;
@@ -130,7 +135,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // message box.
   void doCommand(int id, FlowGroup* flow = nullptr);
   // What the menu's update rules look at.
-  MainMenuState menuState() const;
+  MainMenuState menuState() const { return menu_.state(); }
   // The whole configuration check; its lines (if any) replace the error
   // list. True when it found an error that keeps processing off.
   bool showConfigurationCheck();
@@ -195,13 +200,15 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void OnCreateClient();
   void OnCreate();
   void buildMenu();
+  // What the menu needs of the window's views and of its switch's timer.
+  FrameMenu::View menuView();
   void runCommand(int id, FlowGroup* flow);
   // The commands that open dialogs (CMainFrameDialogs.cpp).
   bool runDialogCommand(int id, FlowGroup* flow);
-  // The switch between the flow and the configuration window (CMainFrameViews.cpp).
+  // The switch between the flow and the configuration window, and what it
+  // needs of the window (CMainFrameViews.cpp).
   bool runViewCommand(int id);
-  void showConfigurationWindow();
-  void showFlowWindow();
+  FrameViews::View viewsView();
   // Help > Open Help, About and the web site (CMainFrameHelp.cpp).
   bool runHelpCommand(int id);
   void showAbout();
@@ -211,29 +218,29 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // tooltip setting of the configuration.
   int runFrameDialog(dialogs::CToolTipDlg& dialog);
   // File > Options and the Install dialog (CMainFrameOptions.cpp).
-  dialogs::OptionsHost optionsHost();
+  OptionsHostBuilder::View optionsHostView();
   OptionsCommands::View optionsView();
   // The folder options sheet of a folder box (none: a new box) and what its
   // dialogs need of the window (CMainFrameFolders.cpp).
   FolderCommands::View folderCommandsView();
   void fillFolderHooks(dialogs::FolderDialogHooks& hooks);
-  // The Alert and Fetch Mail pages' services (CMainFrameFolderMail.cpp).
-  void fillFolderMailHooks(dialogs::FolderDialogHooks& hooks);
+  // What the Alert and Fetch Mail pages need of the window (CMainFrameFolderMail.cpp).
+  FolderMailServices::View folderMailView();
   // What the View and Flow popups' commands need of the window (CMainFrameDialogs.cpp).
   ViewCommands::View viewCommandsView();
   // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
   bool runToolCommand(int id);
   ToolCommands::View toolCommandsView();
-  // The find-folder window (modeless, one at a time) and what a result shows.
+  // The find-folder window (modeless, one at a time) and what showing a
+  // result needs of the window (CMainFrameFindFolder.cpp).
   void openFindFolder();
-  void showFoundFolder(FolderNode& folder);
+  FoundFolder::View foundFolderView();
   // The filename-template dialogs the diagram opens (CMainFrameTemplates.cpp).
   void connectTemplateDialogs();
   bool selectFilenameTemplate(FolderNode& folder, templateType* node);
   bool orderFilenameTemplates(FolderNode& folder);
   // The flows' commands, the Window menu and the flow menus (CMainFrameFlows.cpp).
   bool runFlowCommand(int id, FlowGroup* flow);
-  void addFlowState(MainMenuState& state) const;
   void installFlowMenus();
   QMenu* windowMenu() const;
   void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
@@ -249,18 +256,17 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // `keepFolders`: a working copy of the caller may hold folders (no Delete).
   FolderNode* chooseFolder(FolderNode* current, int mode = 0, bool keepFolders = false);
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
-  void duplicateFlow(FlowGroup& flow);
   void exportFlow(FlowGroup& flow);
   void showSupportInfo();
   void showErrorNode(FlowNode* node);
   // What the node commands' dialogs need of the window; none before loading
   // (CMainFrameNodeDialogs.cpp).
   std::optional<dialogs::ActionSheetHost> nodeDialogHost();
-  // "Set description" of a flow's menu.
-  void describeFlow(FlowGroup& flow);
   void checkInstallPath();
-  // What the start, the stop and the close need of the window (CMainFrame.cpp).
+  // What the start, the stop and the close, and the end of loading, need of
+  // the window (CMainFrame.cpp).
   FrameLifecycle::View lifecycleView();
+  FrameStartup::View startupView();
   void OnDestroy();
   void updateCounters();
 
@@ -286,12 +292,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ConnectionState connection_;
   bool loadSucceeded_ = false;  // the loader's report, taken in loadFinished
   bool loaded_ = false;
-  int viewMode_ = flowWindowMode;
   bool destroyed_ = false;
   int disconnectTimerId_ = 0;
   int counterTimerId_ = 0;
   QTimer* autoSwitchTimer_ = nullptr;
-  bool autoSwitch_ = false;
   std::unique_ptr<ErrorListWindow> errorList_;
   FlowCommands flowCommands_;
   ErrorListCheck errorListCheck_;
@@ -300,6 +304,12 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   FolderCommands folderCommands_;
   FrameLifecycle lifecycle_;
   ToolCommands toolCommands_;
+  FrameViews views_;
+  FrameMenu menu_;
+  FolderMailServices folderMail_;
+  FoundFolder foundFolder_;
+  FrameStartup startup_;
+  OptionsHostBuilder optionsHost_;
 
   // The first start (CMainFrameFirstRun.cpp): the guide, whose button runs
   // the Install dialog when the operator wants Quorvane, and the sample flows.

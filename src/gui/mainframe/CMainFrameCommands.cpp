@@ -1,16 +1,11 @@
 // The main window's menu bar and its commands.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "app/CWException.h"
 #include "app/Logs.h"
 #include "dialogs/Prompts.h"
 #include "gui/monitor/CFileLogWnd.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CStateStatusBar.h"
-#include "gui/mainframe/FrameBackend.h"
-#include "model/flow/FlowGroup.h"
-#include "model/flow/FlowModel.h"
-#include "model/settings/RootSettings.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -33,7 +28,7 @@ void CMainFrame::buildMenu() {
       action->setShortcut(QKeySequence(item.shortcut));
       // A shortcut reaches the command without the popup's update: the same rule decides.
       connect(action, &QAction::triggered, this, [this, item] {
-        if (mainMenuItemState(item, menuState()).enabled) doCommand(item.id);
+        if (menu_.shortcutRuns(item)) doCommand(item.id);
       });
     }
     // The update rules run each time the popup opens.
@@ -56,33 +51,26 @@ void CMainFrame::buildMenu() {
   }
 }
 
-MainMenuState CMainFrame::menuState() const {
-  const MonitorList::Settings& monitor = monitor_->rows().settings();
-  const FlowModel* model = backend_.flowModel();
-  const FlowGroup* flow = model ? model->currentFlow : nullptr;
-  MainMenuState state{backend_.schedulerRunning(), lifecycle_.connected(), viewMode_ == flowWindowMode,
-                      monitor_->view(),            monitor.grouping, monitor.filterBySelection,
-                      monitor.sortByPosition,      backend_.guiLocked(), flow && !flow->link.isEmpty(),
-                      flowView_->layoutUndoable()};
-  if (const RootSettings* settings = backend_.rootSettings()) {
-    state.showActionNames = settings->showactionnames;
-    state.useAnimation = settings->flowanimation;
-    state.showTemplatesWhenStarted = settings->flowshowtemplates;
-    state.showItemDescriptions = settings->showitemdescription;
-    state.simpleMode = settings->simplemode;
-  }
-  addFlowState(state);
-  return state;
+FrameMenu::View CMainFrame::menuView() {
+  return {[this] {
+            const MonitorList::Settings& monitor = monitor_->rows().settings();
+            return FrameMenu::Shown{lifecycle_.connected(), views_.diagramShown(),    monitor_->view(),
+                                    monitor.grouping,       monitor.filterBySelection, monitor.sortByPosition,
+                                    flowView_->layoutUndoable()};
+          },
+          [this](bool on) {
+            if (on) {
+              autoSwitchTimer_->start();
+            } else {
+              autoSwitchTimer_->stop();
+            }
+          },
+          [this](int id, FlowGroup* flow) { runCommand(id, flow); },
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
 void CMainFrame::doCommand(int id, FlowGroup* flow) {
-  if (!mainCommandAllowed(id, backend_.guiLocked())) return;
-  if (!flow && backend_.flowModel()) flow = backend_.flowModel()->currentFlow;
-  try {
-    runCommand(id, flow);
-  } catch (const CWException& error) {
-    channel_->messageBox(error.message(), 0, platform::MessageBoxResult::ok);
-  }
+  menu_.command(id, flow);
 }
 
 void CMainFrame::runCommand(int id, FlowGroup* flow) {

@@ -34,7 +34,7 @@ bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
       if (flow) viewCommands_.gotoLink(*flow);
       return true;
     case mainSetDescription:
-      if (flow) describeFlow(*flow);
+      if (flow) flowCommands_.describeFlow(*flow);
       return true;
     case mainInsertBackground:
       if (flow) viewCommands_.insertBackground(*flow);

@@ -1,5 +1,5 @@
 // The main window's find-folder window: kept by the window, replaced when
-// the command comes again; a chosen result shows its folder in its flow.
+// the command comes again; what a chosen result shows is FoundFolder's.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "controls/DiagramControl.h"
@@ -21,36 +21,29 @@ void CMainFrame::openFindFolder() {
   if (!model) return;
   if (!findFolder_) findFolder_ = std::make_unique<dialogs::ModelessDialog>();
   auto dialog = std::make_unique<dialogs::CFindFolderDlg>(*model, *prompts_,
-                                                         [this](FolderNode& folder) { showFoundFolder(folder); });
+                                                         [this](FolderNode& folder) { foundFolder_.show(folder); });
   if (const RootSettings* settings = backend_.rootSettings()) dialog->setAlternativeTooltips(settings->alternativetooltips);
   findFolder_->open(std::move(dialog), *prompts_, this);
 }
 
-void CMainFrame::showFoundFolder(FolderNode& folder) {
-  FlowModel* model = backend_.flowModel();
-  FlowGroup* flow = folder.getFlow();
-  if (!model || !flow) return;
-  // A locked window does not switch flows.
-  if (backend_.guiLocked() && flow != model->currentFlow) return;
-  if (viewMode_ == flowWindowMode) {
-    // The diagram is built again only for another flow.
-    if (flow != model->currentFlow) {
-      flowView_->Clear(CFlowView::clearOrdinary, true);
-      model->currentFlow = flow;
-      flowView_->Refresh(CFlowView::clearOrdinary);
-    }
-    if (controls::DiagramBox* box = flowView_->boxOf(&folder)) flowView_->diagram().selectOnly(box);
-  } else {
-    groupView_->selectTreeItem(flow);
-    for (QTreeWidgetItemIterator it(folderView_); *it; ++it) {
-      if (CFolderView::elementOf(*it) == &folder) {
-        folderView_->collapseAll();
-        folderView_->setCurrentItem(*it);
-        folderView_->scrollToItem(*it, QAbstractItemView::PositionAtTop);
-        break;
-      }
-    }
-  }
+FoundFolder::View CMainFrame::foundFolderView() {
+  return {[this] { return views_.diagramShown(); },
+          [this] { flowView_->Clear(CFlowView::clearOrdinary, true); },
+          [this] { flowView_->Refresh(CFlowView::clearOrdinary); },
+          [this](FolderNode& folder) {
+            if (controls::DiagramBox* box = flowView_->boxOf(&folder)) flowView_->diagram().selectOnly(box);
+          },
+          [this](FlowGroup& flow, FolderNode& folder) {
+            groupView_->selectTreeItem(&flow);
+            for (QTreeWidgetItemIterator it(folderView_); *it; ++it) {
+              if (CFolderView::elementOf(*it) == &folder) {
+                folderView_->collapseAll();
+                folderView_->setCurrentItem(*it);
+                folderView_->scrollToItem(*it, QAbstractItemView::PositionAtTop);
+                break;
+              }
+            }
+          }};
 }
 
 }  // namespace gui

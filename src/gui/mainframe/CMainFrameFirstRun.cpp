@@ -61,13 +61,7 @@ void CMainFrame::showFirstRunDialog() {
 
 void CMainFrame::openFirstRunGuide() {
   if (!firstRun_) firstRun_ = std::make_unique<dialogs::ModelessDialog>();
-  auto connect = [this] {
-    if (backend_.schedulerRunning()) {
-      prompts_->message(QStringLiteral("Stop processing first: Vandrel connects to Quorvane while processing is stopped"));
-      return;
-    }
-    runInstall();
-  };
+  auto connect = [this] { optionsCommands_.installFromGuide(); };
   firstRun_->open(std::make_unique<dialogs::CFirstRunDlg>(profile_, *prompts_, firstRunSteadyMs, connect), *prompts_,
                   this);
 }

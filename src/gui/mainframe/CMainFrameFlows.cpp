@@ -18,6 +18,7 @@
 #include "dialogs/DialogForm.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/SheetForm.h"
+#include "dialogs/description/CDescriptionPage.h"
 #include "dialogs/folders/CFolderSettingsDlg.h"
 #include "dialogs/folders/FolderDialogHooks.h"
 #include "gui/flowview/CFlowView.h"
@@ -38,19 +39,7 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace gui {
-
-namespace {
-
-int flowIndex(const FlowModel& model, const FlowGroup* flow) {
-  const std::vector<FlowGroup*> flows = model.flows();
-  const auto found = std::find(flows.begin(), flows.end(), flow);
-  return found == flows.end() ? -1 : int(found - flows.begin());
-}
-
-}  // namespace
 
 QMenu* CMainFrame::windowMenu() const {
   for (QAction* action : menuBar()->actions()) {
@@ -66,22 +55,14 @@ void CMainFrame::installFlowMenus() {
   groupView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(groupView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const QTreeWidgetItem* item = groupView_->itemAt(at);
-    FlowModel* model = backend_.flowModel();
-    FlowNode* element = item ? CFolderView::elementOf(item) : nullptr;
-    FlowGroup* flow = nullptr;
-    for (FlowGroup* known : model ? model->flows() : std::vector<FlowGroup*>{}) {
-      if (known == element) flow = known;
-    }
+    FlowGroup* flow = flowOfTreeElement(backend_.flowModel(), item ? CFolderView::elementOf(item) : nullptr);
     showFlowMenu(groupView_->viewport()->mapToGlobal(at), flow, false);
   });
   QTabBar& tabs = flowView_->tabs();
   tabs.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (backend_.guiLocked()) return;
-    const int tab = flowView_->tabs().tabAt(at);
-    FlowModel* model = backend_.flowModel();
-    const std::vector<FlowGroup*> flows = model ? model->flows() : std::vector<FlowGroup*>{};
-    FlowGroup* flow = tab >= 0 && std::size_t(tab) < flows.size() ? flows[std::size_t(tab)] : nullptr;
+    FlowGroup* flow = flowOfTab(backend_.flowModel(), flowView_->tabs().tabAt(at));
     showFlowMenu(flowView_->tabs().mapToGlobal(at), flow, true);
   });
   if (QMenu* menu = windowMenu()) {
@@ -111,8 +92,7 @@ void CMainFrame::rebuildFlowsMenu() {
 }
 
 void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) {
-  const std::vector<MainMenuItem> items =
-      flowContextMenu({flow != nullptr, flow && flow->stopped, flow && !flow->link.isEmpty(), fromTabs});
+  const std::vector<MainMenuItem> items = flowContextMenu(flowMenuState(flow, fromTabs));
   int chosen = 0;
   if (start_.chooseFlowCommand) {
     chosen = start_.chooseFlowCommand(items);
@@ -122,15 +102,6 @@ void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) 
     if (const QAction* action = menu.exec(at)) chosen = action->data().toInt();
   }
   if (chosen != 0) doCommand(chosen, flow);
-}
-
-void CMainFrame::addFlowState(MainMenuState& state) const {
-  const FlowModel* model = backend_.flowModel();
-  if (!model) return;
-  state.flowCount = int(model->flows().size());
-  state.currentFlowIndex = flowIndex(*model, model->currentFlow);
-  state.currentFlowStopped = model->currentFlow && model->currentFlow->stopped;
-  state.autoSwitch = autoSwitch_;
 }
 
 bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
@@ -149,7 +120,7 @@ bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
       if (flow) flowCommands_.startStopFlow(*flow, lifecycle_.connected());
       return true;
     case mainDuplicateFlow:
-      if (flow) duplicateFlow(*flow);
+      if (flow) flowCommands_.duplicateFlow(*flow);
       return true;
     case mainExportFlow:
       if (flow) exportFlow(*flow);
@@ -158,12 +129,7 @@ bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
       flowCommands_.importFlow();
       return true;
     case mainAutoSwitch:
-      autoSwitch_ = !autoSwitch_;
-      if (autoSwitch_) {
-        autoSwitchTimer_->start();
-      } else {
-        autoSwitchTimer_->stop();
-      }
+      menu_.toggleAutoSwitch();
       return true;
     case mainSupportInfo:
       showSupportInfo();
@@ -177,7 +143,7 @@ FlowCommands::View CMainFrame::flowCommandsView() {
   return {[this](FlowCommands::Change change) {
             if (change == FlowCommands::Change::switchFlow) {
               flowView_->Clear(CFlowView::clearTab, true);
-            } else if (viewMode_ == flowWindowMode) {
+            } else if (views_.diagramShown()) {
               flowView_->Clear(CFlowView::clearOrdinary, true);
             } else if (change == FlowCommands::Change::removeFlow) {
               folderView_->refreshFolderTree(false);
@@ -195,23 +161,23 @@ FlowCommands::View CMainFrame::flowCommandsView() {
             channel_->post(platform::GuiMessage::rebuildFlowsMenu, nullptr);
             showConfigurationCheck();
             refreshFlowView();
-          }};
+          },
+          [this](FlowModel& model, FlowGroup& flow) {
+            dialogs::CDuplicateFlowDlg dialog(model, flow);
+            return dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) == dialogs::IDOK;
+          },
+          [this](FlowGroup& flow) {
+            std::optional<dialogs::ActionSheetHost> host = nodeDialogHost();
+            return host && dialogs::describeElement(flow, *host);
+          },
+          [this] { flowView_->Refresh(CFlowView::clearOrdinary); }};
 }
 
 void CMainFrame::autoSwitchStep() {
   QTabBar& tabs = flowView_->tabs();
-  const int next = flowCommands_.nextAutoSwitchFlow(tabs.currentIndex(), autoSwitch_);
+  const int next = flowCommands_.nextAutoSwitchFlow(tabs.currentIndex(), menu_.autoSwitch());
   // The tab's own selection handler makes its flow the current one.
   if (next >= 0) tabs.setCurrentIndex(next);
-}
-
-void CMainFrame::duplicateFlow(FlowGroup& flow) {
-  FlowModel* model = backend_.flowModel();
-  if (!model) return;
-  dialogs::CDuplicateFlowDlg dialog(*model, flow);
-  if (dialogs::runDialog(dialog, *dialogRunner_, *prompts_, this) != dialogs::IDOK) return;
-  rebuildFlowsMenu();
-  refreshFlowView();
 }
 
 void CMainFrame::exportFlow(FlowGroup& flow) {
@@ -280,7 +246,7 @@ ErrorListCheck::View CMainFrame::errorListView() {
 void CMainFrame::showErrorNode(FlowNode* node) {
   FlowGroup* flow = flowCommands_.showFlowOf(node);
   if (!flow) return;
-  if (viewMode_ == flowWindowMode) {
+  if (views_.diagramShown()) {
     refreshFlowView();
     if (controls::DiagramBox* box = flowView_->boxOf(node)) {
       flowView_->diagram().selectOnly(box);

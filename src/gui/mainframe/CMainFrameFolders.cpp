@@ -3,8 +3,6 @@
 // what they decide and ask is FolderCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "app/CommandLine.h"
-#include "app/ProgramPaths.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/DialogForm.h"
 #include "dialogs/SheetForm.h"
@@ -14,7 +12,6 @@
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
 #include "dialogs/folderlist/CSubfoldersDlg.h"
 #include "dialogs/description/CDescriptionPage.h"
-#include "engine/startup/EngineSettings.h"
 #include "engine/upload/FtpSession.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FrameBackend.h"
@@ -22,20 +19,13 @@
 #include "model/flow/VirtualAction.h"
 #include "model/settings/RootSettings.h"
 
-#include <QDir>
-
 namespace gui {
 
 void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
   hooks.model = backend_.flowModel();
   hooks.prompts = prompts_;
   hooks.runDialog = [this](dialogs::CToolTipDlg& dialog) { return runFrameDialog(dialog); };
-  hooks.ftpRoot = [this] {
-    const RootSettings* settings = backend_.rootSettings();
-    if (!settings) return FtpRootSettings{};
-    const QString program = QDir(start_.programFolder).filePath(QStringLiteral("vandrel"));
-    return ftpRootSettingsFrom(*settings, ProgramPaths::forFolder(start_.programFolder, program), CommandLineSwitches{});
-  };
+  hooks.ftpRoot = [this] { return frameFtpRoot(backend_.rootSettings(), start_.programFolder); };
   hooks.selectFolder = [this](FolderNode* preselected, int mode) { return chooseFolder(preselected, mode); };
   hooks.testFolder = [this, ftpRoot = hooks.ftpRoot](FolderNode& typed) {
     std::vector<std::unique_ptr<FolderNode>> folders;
@@ -64,10 +54,10 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
   hooks.describeFolder = [this](FolderNode& folder) {
     if (std::optional<dialogs::ActionSheetHost> host = nodeDialogHost()) dialogs::describeElement(folder, *host);
   };
-  fillFolderMailHooks(hooks);
+  folderMail_.fill(hooks);
   hooks.saveSettings = [this] { backend_.saveSettings(); };
   hooks.processingRuns = [this] { return backend_.schedulerRunning(); };
-  hooks.diagramShown = viewMode_ == flowWindowMode;
+  hooks.diagramShown = views_.diagramShown();
 }
 
 FolderCommands::View CMainFrame::folderCommandsView() {

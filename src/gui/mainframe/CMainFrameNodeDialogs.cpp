@@ -8,7 +8,6 @@
 #include "dialogs/ModelessDialog.h"
 #include "dialogs/Prompts.h"
 #include "engine/EngineServices.h"
-#include "dialogs/description/CDescriptionPage.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "indesign/CInDesign.h"
@@ -97,14 +96,6 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
     }
   };
   return host;
-}
-
-void CMainFrame::describeFlow(FlowGroup& flow) {
-  std::optional<dialogs::ActionSheetHost> host = nodeDialogHost();
-  if (!host || !dialogs::describeElement(flow, *host)) return;
-  // The name may have changed: the Window menu and the tabs show it.
-  rebuildFlowsMenu();
-  flowView_->Refresh(CFlowView::clearOrdinary);
 }
 
 }  // namespace gui

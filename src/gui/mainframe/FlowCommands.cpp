@@ -100,6 +100,19 @@ void FlowCommands::startStopFlow(FlowGroup& flow, bool connected) {
   view_.refresh();
 }
 
+void FlowCommands::duplicateFlow(FlowGroup& flow) {
+  FlowModel* model = backend_.flowModel();
+  if (!model || !view_.duplicateDialog(*model, flow)) return;
+  view_.flowsChanged();
+  view_.refresh();
+}
+
+void FlowCommands::describeFlow(FlowGroup& flow) {
+  if (!view_.describeDialog(flow)) return;
+  view_.flowsChanged();
+  view_.redrawDiagram();
+}
+
 int FlowCommands::nextAutoSwitchFlow(int current, bool switchOn) const {
   FlowModel* model = backend_.flowModel();
   if (!switchOn || !model || !backend_.schedulerRunning()) return -1;

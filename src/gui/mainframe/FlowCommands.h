@@ -1,7 +1,7 @@
 // The Flow popup's commands on the model: which flow is current, a new flow,
 // a flow's removal with the files in work it would strand, start and stop,
-// the import of a flow file, the automatic switch's next flow and the flow
-// an error line leads to.
+// its duplicate and its description, the import of a flow file, the
+// automatic switch's next flow and the flow an error line leads to.
 // What they ask, refuse and change lives here, without widgets; the window
 // runs the dialogs they need (the new flow's name, the file list) and lets
 // its views go of the elements they show before the model changes.
@@ -50,6 +50,12 @@ class FlowCommands {
     std::function<bool(const QString& path, const FlowImportOptions& options)> importWizard;
     // A flow came in: the Window menu (posted), the check and the views.
     std::function<void()> imported;
+    // The duplicate dialog, which adds the copy to the model; false: cancelled.
+    std::function<bool(FlowModel& model, FlowGroup& flow)> duplicateDialog{};
+    // The flow's description sheet; false: cancelled (or no sheet before loading).
+    std::function<bool(FlowGroup& flow)> describeDialog{};
+    // The diagram shows the model again (the trees stay as they are).
+    std::function<void()> redrawDiagram{};
   };
 
   FlowCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);
@@ -66,6 +72,11 @@ class FlowCommands {
   // for the operator to confirm; false when refused or cancelled (nothing
   // changed then, not even the diagram's places).
   bool importFlowFile(const QString& path, bool makeCurrent);
+  // A copy of the flow, named in the dialog; the Window menu and the views show it.
+  void duplicateFlow(FlowGroup& flow);
+  // "Set description": the sheet may rename the flow, so the Window menu and
+  // the diagram's tabs show it again after OK.
+  void describeFlow(FlowGroup& flow);
   // Throws CWException for a stopped flow with a fatal error. `connected`:
   // processing runs, and the scheduler looks at once.
   void startStopFlow(FlowGroup& flow, bool connected);

@@ -1,5 +1,8 @@
 #include "gui/mainframe/FlowMenu.h"
 
+#include "model/flow/FlowGroup.h"
+#include "model/flow/FlowModel.h"
+
 namespace gui {
 
 std::vector<MainMenuItem> flowContextMenu(const FlowMenuState& state) {
@@ -13,6 +16,24 @@ std::vector<MainMenuItem> flowContextMenu(const FlowMenuState& state) {
   if (state.flowHasLink || !state.gotoNeedsLink) items.push_back({mainGotoLink, QStringLiteral("Goto link"), {}});
   items.push_back({mainInsertBackground, QStringLiteral("Insert background picture"), {}});
   return items;
+}
+
+FlowMenuState flowMenuState(const FlowGroup* flow, bool fromTabs) {
+  return {flow != nullptr, flow && flow->stopped, flow && !flow->link.isEmpty(), fromTabs};
+}
+
+FlowGroup* flowOfTreeElement(const FlowModel* model, const FlowNode* element) {
+  if (!model || !element) return nullptr;
+  for (FlowGroup* flow : model->flows()) {
+    if (flow == element) return flow;
+  }
+  return nullptr;
+}
+
+FlowGroup* flowOfTab(const FlowModel* model, int index) {
+  if (!model || index < 0) return nullptr;
+  const std::vector<FlowGroup*> flows = model->flows();
+  return std::size_t(index) < flows.size() ? flows[std::size_t(index)] : nullptr;
 }
 
 }  // namespace gui

@@ -6,6 +6,10 @@
 
 #include "gui/mainframe/MainMenu.h"
 
+class FlowGroup;
+class FlowModel;
+class FlowNode;
+
 namespace gui {
 
 struct FlowMenuState {
@@ -16,5 +20,14 @@ struct FlowMenuState {
 };
 
 std::vector<MainMenuItem> flowContextMenu(const FlowMenuState& state);
+// The state of the menu for `flow` (null: off a flow).
+FlowMenuState flowMenuState(const FlowGroup* flow, bool fromTabs);
+
+// The flow a right click on the flow tree is on: the clicked element when it
+// is one of the model's flows; null on the root, off an item, before loading.
+FlowGroup* flowOfTreeElement(const FlowModel* model, const FlowNode* element);
+// The flow of the tab at `index` (the tabs follow the flows' order); null
+// off a tab and before loading.
+FlowGroup* flowOfTab(const FlowModel* model, int index);
 
 }  // namespace gui

@@ -71,21 +71,6 @@ QImage flowTreePicture(bool selected) {
   return image;
 }
 
-void removeUnconnectedNodes(FlowNode& container) {
-  const std::vector<FlowNode*> children = container.children();
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    FlowNode* child = *it;
-    if (child->type == nodeTypeFlow) {
-      removeUnconnectedNodes(*child);
-    } else if (auto* folder = dynamic_cast<FolderNode*>(child)) {
-      if (folder->isSourceFolder() || !folder->virtualActions().empty()) continue;
-      if (folder->flowLink == &container) folder->flowLink = nullptr;
-      takeChild(container, folder);
-      if (folder->parent == &container) folder->parent = nullptr;
-    }
-  }
-}
-
 // ---------------------------------------------------------------- flow tree
 
 CGroupView::CGroupView(FrameBackend& backend, std::function<void(FlowGroup*)> selected, QWidget* parent)

@@ -5,6 +5,8 @@
 // GUI thread only.
 #pragma once
 
+#include "gui/mainframe/UnconnectedNodes.h"
+
 #include <QImage>
 #include <QTreeWidget>
 
@@ -19,10 +21,6 @@ namespace gui {
 
 class CFlowView;
 class FrameBackend;
-
-// For each child of `container` from the last: a flow is handled in turn; a
-// folder without templates and virtual actions leaves it (and its flow link).
-void removeUnconnectedNodes(FlowNode& container);
 
 // The 16 x 16 picture of a flow in the flow tree: a closed folder, an open
 // one while its item is selected.

@@ -36,6 +36,14 @@ bool OptionsCommands::install() {
   return true;
 }
 
+void OptionsCommands::installFromGuide() {
+  if (backend_.schedulerRunning()) {
+    prompts_.message(QStringLiteral("Stop processing first: Vandrel connects to Quorvane while processing is stopped"));
+    return;
+  }
+  install();
+}
+
 dialogs::TemporaryPathsInUse OptionsCommands::temporaryPathsInUse() {
   dialogs::TemporaryPathsInUse paths;
   if (waitFilesType* waiting = backend_.waitingFiles()) {

@@ -67,6 +67,10 @@ class OptionsCommands {
   // basic sample flow" checked posts the sample flows' import. True when
   // Quorvane accepted the account.
   bool install();
+  // The first start guide's button: while processing runs it says to stop
+  // processing first (Quorvane is connected with processing stopped);
+  // otherwise the Install dialog.
+  void installFromGuide();
 
   // The temporary paths the clean-up must keep, each list under its own lock.
   dialogs::TemporaryPathsInUse temporaryPathsInUse();
