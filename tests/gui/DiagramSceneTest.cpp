@@ -4,6 +4,7 @@
 // arrows wait until the boxes walked before them are settled.
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
+#include "actions/distribute/PrefixList.h"
 #include "gui/flowview/DiagramScene.h"
 #include "gui/flowview/FlowDiagramRules.h"
 #include "model/SampleFlow.h"
@@ -164,6 +165,64 @@ TEST_F(DiagramSceneTest, HiddenTemplatesLeaveTheirActionsToTheFolderAndAStoredPl
       EXPECT_EQ(arrow.origin, 0) << "every action starts at its folder";
     }
     EXPECT_TRUE(arrow.label.isEmpty() || arrow.tag == &inToOut_) << "no action names";
+  }
+}
+
+// A distribution draws one arrow per target folder, none of its own: the
+// entries to one folder share it, each arrow takes its entry's shape when
+// all four values are set, and the default entry has its own colour.
+TEST_F(DiagramSceneTest, ADistributionDrawsAnArrowPerTargetFolderWithItsEntrysShape) {
+  actions::ActionNode& distribute = newAction(actionPrefix, nullptr);
+  distribute.destinationPrefixes.emplace();
+  actions::prefixListType& list = *distribute.destinationPrefixes;
+  list.usePrefix = true;
+  actions::prefixListType::Entries entries;
+  struct Entry {
+    const char* prefix;
+    FolderNode* folder;
+    gui::ArrowShape shape;
+  };
+  for (const Entry& e : {Entry{"A", &out_, {1, 2, 3, 4}}, Entry{"B", &side_, {0, 5, 6, 7}}, Entry{"C", &out_, {}},
+                         Entry{"D", &out_, {}}, Entry{"E", &out_, {}}}) {
+    actions::prefixStruct entry;
+    entry.prefix = QString::fromLatin1(e.prefix);
+    entry.folder = e.folder;
+    entry.flowPoints = e.shape;
+    entries.push_back(entry);
+  }
+  list.setEntries(std::move(entries));
+  list.useDefaultPrefix = true;
+  list.defaultEntry.folder = &alt_;
+  list.defaultEntry.flowPoints = {8, 9, 10, 11};
+
+  const gui::DiagramScene scene = gui::buildDiagramScene(sample_.model, &settings_, {80, true});
+  std::vector<const gui::SceneArrow*> drawn;
+  for (const gui::SceneArrow& arrow : scene.arrows) {
+    if (arrow.tag == &distribute) drawn.push_back(&arrow);
+  }
+  struct Expected {
+    FolderNode* to;
+    int entry;
+    unsigned colour;
+    QString label, secondText;
+    std::optional<gui::ArrowShape> shape;
+  };
+  const Expected expected[] = {
+      {&out_, 0, 0xFF0000, "4 prefixes", "Prefix : A , C , D , E", gui::ArrowShape{1, 2, 3, 4}},
+      {&side_, 1, 0xFF0000, "Prefix : B", "Prefix : B", std::nullopt},
+      {&alt_, 5, 0xAA6677, "Default distribute", "Prefix : Default", gui::ArrowShape{8, 9, 10, 11}},
+  };
+  ASSERT_EQ(drawn.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(drawn[i]->origin, scene.boxOf(&template_)) << i;
+    EXPECT_EQ(drawn[i]->destination, scene.boxOf(expected[i].to)) << i;
+    EXPECT_EQ(drawn[i]->entry, expected[i].entry) << i;
+    EXPECT_EQ(drawn[i]->colour, expected[i].colour) << i;
+    EXPECT_EQ(drawn[i]->label, expected[i].label) << i;
+    EXPECT_EQ(drawn[i]->secondText, expected[i].secondText) << i;
+    EXPECT_EQ(drawn[i]->shape, expected[i].shape) << i;
+    EXPECT_TRUE(drawn[i]->labelled) << i;
+    EXPECT_EQ(drawn[i]->element, nullptr) << i << ": no arrow of the action's own";
   }
 }
 
