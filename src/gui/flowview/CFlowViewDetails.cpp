@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,6 @@
 // it kept for the undo (DiagramPlaces).
 #include "gui/flowview/CFlowView.h"
 
-#include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
 #include "controls/DiagramLayout.h"
 #include "gui/flowview/DiagramLayoutPlan.h"
