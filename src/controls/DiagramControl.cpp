@@ -540,7 +540,7 @@ bool DiagramControl::exportPng(const QString& path) {
   return diagramcontrol::writeAside(path, data);
 }
 
-bool DiagramControl::exportSvg(const QString& path) {
+QByteArray DiagramControl::renderSvg() {
   if (labelsPending_) layOutLabels();
   const QRectF extent = diagramcontrol::shownExtent(boxes_, arrows_);
   QByteArray data;
@@ -553,9 +553,14 @@ bool DiagramControl::exportSvg(const QString& path) {
   generator.setTitle(QStringLiteral("Flow diagram"));
   {
     QPainter painter;
-    if (!painter.begin(&generator)) return false;
+    if (!painter.begin(&generator)) return {};
     scene_->scene.render(&painter, QRectF(QPointF(0, 0), extent.size()), extent);
   }
+  return data;
+}
+
+bool DiagramControl::exportSvg(const QString& path) {
+  const QByteArray data = renderSvg();
   return !data.isEmpty() && diagramcontrol::writeAside(path, data);
 }
 

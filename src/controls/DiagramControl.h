@@ -129,6 +129,8 @@ class DiagramControl : public QWidget {
   // --- pictures ---
   // The whole diagram (every shown item) at 100 %.
   QImage render();
+  // The same as an SVG document; empty when it could not be made.
+  QByteArray renderSvg();
   // Written aside and renamed; false (nothing left behind) on failure.
   bool exportPng(const QString& path);
   bool exportSvg(const QString& path);

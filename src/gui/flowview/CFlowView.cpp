@@ -1,17 +1,14 @@
 #include "gui/flowview/CFlowView.h"
 
 #include "actions/ActionNode.h"
-#include "actions/distribute/PrefixList.h"
 #include "app/Logs.h"
 #include "controls/DiagramItems.h"
-#include "gui/flowview/ActionLabels.h"
 #include "gui/flowview/DiagramImages.h"
+#include "gui/flowview/DiagramRefresh.h"
+#include "gui/flowview/DiagramScene.h"
 #include "gui/flowview/FlowDiagramRules.h"
 #include "gui/mainframe/FrameBackend.h"
-#include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
-#include "model/flow/FolderRoles.h"
-#include "model/settings/MailSettings.h"
 #include "model/settings/RootSettings.h"
 #include "model/flow/VirtualAction.h"
 
@@ -26,52 +23,15 @@
 
 namespace gui {
 
-struct CFlowView::Placement : DiagramPlacement {
-  using DiagramPlacement::DiagramPlacement;
-};
-
 namespace flowview {
 
 QIcon tabIcon(int state) { return QIcon(QPixmap::fromImage(tabStateImage(state))); }
-
-QColor fromColorRef(unsigned colour) {
-  return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
-// The main arrow's colour by action kind (0x00BBGGRR).
-unsigned actionColour(const ActionNodeBase& action) {
-  switch (action.kind()) {
-    case actionUploadQuorvane:
-    case actionMoveCopyFolder: return action.copies() ? 0x00FC7C : 0x8CE6F0;
-    case actionPublish: return 0x007800;
-    case actionXmlToQuorvane: return 0x058CFF;
-    case actionSplitFile: return 0x2D52A0;
-    case actionAddProject: return 0x058CFF;
-    case actionCreo: return 0x2F14FF;
-    case actionPrefix: return 0x000000;
-    case actionConvert: return 0x82C86E;
-    case actionImport: return 0x64146E;
-    default: return 0x000000;
-  }
-}
-
-bool hasPoints(const std::array<int, 4>& points) {
-  return points[0] != 0 || points[1] != 0 || points[2] != 0 || points[3] != 0;
-}
-
-void applyPoints(controls::DiagramArrow& arrow, const std::array<int, 4>& points) {
-  if (hasPoints(points)) arrow.setInnerPoints(QPointF(points[0], points[1]), QPointF(points[2], points[3]));
-}
 
 // A straight arrow stores no shape: it follows its boxes when they move.
 std::array<int, 4> readPoints(const controls::DiagramArrow& arrow) {
   if (!arrow.hasOwnShape()) return {};
   const auto& p = arrow.points();
   return {qRound(p[1].x()), qRound(p[1].y()), qRound(p[2].x()), qRound(p[2].y())};
-}
-
-bool hasQuorvaneBox(const ActionNodeBase& action) {
-  return action.kind() == actionUploadQuorvane || action.kind() == actionPublish || action.kind() == actionXmlToQuorvane;
 }
 
 bool isTemplate(const FlowNode* node) { return node && node->type == nodeTypeTemplate; }
@@ -88,10 +48,6 @@ ActionNodeBase* actionInModel(const FlowModel& m, const void* object) {
   }
   return nullptr;
 }
-
-// The error a Quorvane box gets back from its action's mark when the diagram
-// is built again: the upload error, which is all code 11 reports.
-constexpr int restoredQuorvaneError = 4;
 
 }  // namespace flowview
 
@@ -177,18 +133,16 @@ void CFlowView::postRefresh() {
   }, Qt::QueuedConnection);
 }
 
-void CFlowView::rebuildTabs() {
-  FlowModel* m = model();
+void CFlowView::rebuildTabs(const DiagramRefresh& refresh) {
   const QSignalBlocker quiet(tabs_);
   while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
-  if (!m) return;
-  const std::vector<FlowGroup*> flows = m->flows();
   tabStates_.clear();
-  for (std::size_t i = 0; i < flows.size(); ++i) {
-    tabStates_.push_back(gui::tabState(*flows[i], backend_.schedulerRunning()));
-    tabs_->addTab(flowview::tabIcon(tabStates_.back()), flows[i]->name);
-    tabs_->setTabToolTip(int(i), flows[i]->getInfoText());
-    if (flows[i] == m->currentFlow) tabs_->setCurrentIndex(int(i));
+  for (std::size_t i = 0; i < refresh.tabs.size(); ++i) {
+    const FlowTab& tab = refresh.tabs[i];
+    tabStates_.push_back(tab.state);
+    tabs_->addTab(flowview::tabIcon(tab.state), tab.name);
+    tabs_->setTabToolTip(int(i), tab.toolTip);
+    if (int(i) == refresh.current) tabs_->setCurrentIndex(int(i));
   }
   // A tab bar not shown yet keeps the height it had without tabs (none)
   // until its layout is told that its size changed.
@@ -351,8 +305,7 @@ void CFlowView::onTabSelected(int index) {
   FlowModel* m = model();
   if (!m || index < 0) return;
   Clear(clearTab, true);
-  const std::vector<FlowGroup*> flows = m->flows();
-  if (!backend_.guiLocked() && std::size_t(index) < flows.size()) m->currentFlow = flows[std::size_t(index)];
+  if (FlowGroup* chosen = flowOfTab(*m, index, backend_.guiLocked())) m->currentFlow = chosen;
   Refresh(clearOrdinary);
 }
 
@@ -365,34 +318,14 @@ void CFlowView::Refresh(int mode) {
     return;
   }
   debugLog("CFlowView::Refresh %i", mode);
-  if (!m->currentFlow && !m->flows().empty()) m->currentFlow = m->flows().front();
-  // Without a distance set, a box after a placed one takes the next slot.
-  horizontalStep_ = s->flowdistance1 > 0 ? s->flowdistance1 : 80;
-  placement_ = std::make_unique<Placement>(horizontalStep_);
-  rebuildTabs();
+  const DiagramRefresh refresh = decideRefresh(*m, *s, editable(), backend_.guiLocked(), backend_.schedulerRunning());
+  rebuildTabs(refresh);
   diagram_->setDocumentBounds(QRectF(0, 0, 300, 100));
   Clear(mode, true);
-  FlowGroup* flow = m->currentFlow;
+  FlowGroup* flow = refresh.flow;
   if (!flow) return;
-  const bool canEdit = editable();
-  templatesShown_ = s->flowshowtemplates || canEdit;
-  addNode(*flow);
-  showBackground(*flow);
-  diagram_->setEditable(canEdit && !backend_.guiLocked());
-  diagram_->setDocumentBounds(QRectF(QPointF(0, 0), QSizeF(placement_->extent().x(), placement_->extent().y())));
-  for (FlowNode* node : std::vector<FlowNode*>(boxList_)) {
-    controls::DiagramBox* box = boxOf(node);
-    if (auto* t = dynamic_cast<templateType*>(node); t && box && box->expandable && !t->expanded) {
-      diagram_->collapse(*box);
-    } else if (auto* folder = dynamic_cast<FolderNode*>(node)) {
-      if (folder->type == nodeTypeFolder) addVirtualActions(*folder);
-      // The status labels of the actions that arrive here, now that every arrow is drawn.
-      if (box && !labelLines(*folder).empty()) box->setPicture(folderPicture(*folder, folder->type != nodeTypeFolder));
-      if (folder->type == nodeTypeFolder) addMailArrows(*folder);
-      resumeAlert(*folder);
-    }
-  }
-  if (s->flowanimation) {
+  showScene(buildDiagramScene(*m, s, {refresh.horizontalStep, refresh.templatesShown}), refresh.editable);
+  if (refresh.animated) {
     if (!animationTimer_->isActive()) animationTimer_->start();
   } else {
     animationTimer_->stop();
@@ -405,72 +338,10 @@ void CFlowView::stopTimers() {
   secondTimer_->stop();
 }
 
-void CFlowView::addNode(FlowNode& node) {
-  if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
-    folderBox(*folder);
-  } else if (flowview::isTemplate(&node)) {
-    if (!templatesShown_) {
-      for (FlowNode* child : node.children()) addNode(*child);
-      return;
-    }
-    if (!boxOf(&node)) addTemplate(node);
-  } else if (auto* action = dynamic_cast<ActionNodeBase*>(&node)) {
-    if (!arrowOf(action)) addAction(*action);
-  }
-  if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
-    FlowModel* m = model();
-    if (folder->getFlow() != m->currentFlow && folder->flowLink != m->currentFlow) return;
-  }
-  for (FlowNode* child : node.children()) addNode(*child);
-}
-
 void CFlowView::remember(FlowNode& node, controls::DiagramBox& box) {
   box.tag = &node;
   boxes_[&node] = &box;
   boxList_.push_back(&node);
-}
-
-void CFlowView::place(FlowNode& node, controls::DiagramBox& box, bool isTemplate) {
-  const bool startsLine = !isTemplate && node.type == nodeTypeFolder && static_cast<FolderNode&>(node).getFlow();
-  const QPoint at = placement_->place(QPoint(node.flowx, node.flowy), startsLine, isTemplate);
-  box.moveTo(at);
-}
-
-controls::DiagramBox& CFlowView::folderBox(FolderNode& folder, ActionNodeBase* forAction) {
-  if (!forAction) {
-    if (controls::DiagramBox* box = boxOf(&folder)) return *box;
-  }
-  controls::DiagramBox& box = diagram_->createBox(QRectF(0, 0, 64, 48));
-  FolderNode* node = &folder;
-  if (forAction) {
-    auto pseudo = std::make_unique<FolderNode>();
-    pseudo->type = nodeTypeQuorvaneBox;
-    pseudo->name = QStringLiteral("Quorvane");
-    pseudo->parent = forAction;
-    pseudo->flowx = forAction->flowx;
-    pseudo->flowy = forAction->flowy;
-    // An upload error the action still has: Refresh starts its alert again.
-    if (forAction->errorMark) pseudo->errorType = flowview::restoredQuorvaneError;
-    node = pseudo.get();
-    pseudoOwner_[node] = forAction;
-    pseudoBoxes_.push_back(std::move(pseudo));
-    box.setSecondText(QStringLiteral("Quorvane"));
-  } else {
-    box.setText(folderBoxText(folder.path()));
-    const FlowGroup* current = model()->currentFlow;
-    for (const FlowPoint& point : folder.flowPoints) {
-      if (point.flow == current) {
-        folder.flowx = point.x;
-        folder.flowy = point.y;
-      }
-    }
-    box.setToolTip(folder.getInfoText());
-    box.setFrameColour(QColor(0xFF, 0, 0));
-  }
-  remember(*node, box);
-  box.setPicture(folderPicture(*node, forAction != nullptr));
-  place(*node, box, false);
-  return box;
 }
 
 QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
@@ -509,238 +380,40 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
   return picture;
 }
 
-controls::DiagramArrow& CFlowView::link(controls::DiagramBox& from, controls::DiagramBox& to, unsigned colour) {
-  controls::DiagramArrow& arrow = diagram_->createArrow(from, to);
-  arrow.setColour(flowview::fromColorRef(colour));
-  return arrow;
-}
-
-void CFlowView::addTemplate(FlowNode& node) {
-  auto& t = static_cast<templateType&>(node);
-  controls::DiagramBox& box = diagram_->createBox(QRectF(0, 0, 24, 24));
-  place(node, box, true);
-  remember(node, box);
-  box.setToolTip(t.getInfoText());
-  box.expandable = t.actions().size() > 2;
-  if (auto* folder = dynamic_cast<FolderNode*>(t.parent)) {
-    controls::DiagramArrow& arrow = link(folderBox(*folder), box, 0x000000);
-    // The palette's text colour: black on a light palette, light on a dark one.
-    arrow.setColour(palette().color(QPalette::Text));
-    arrow.setDashed(true);
+ShownDiagram CFlowView::shownDiagram() const {
+  ShownDiagram shown;
+  shown.boxed = boxList_;
+  for (const auto& pseudo : pseudoBoxes_) {
+    const auto owner = pseudoOwner_.find(pseudo.get());
+    shown.quorvaneBoxes.emplace_back(pseudo.get(), owner == pseudoOwner_.end() ? nullptr : owner->second);
   }
-  int imageIndex = 49;
-  if (t.filenameTemplate) {
-    const auto& definition = t.filenameTemplate->settings;
-    imageIndex = definition.customIcon ? definition.iconIndex : fileTypeImageIndex(definition.extension);
-  }
-  QImage picture = images_->image(imageIndex).scaled(24, 24);
-  if (t.errorMark) {
-    QPainter p(&picture);
-    p.drawImage(QRectF(9, 9, 15, 15), images_->image(DiagramImages::alertMark));
-  }
-  box.setPicture(picture);
-  RootSettings* s = settings();
-  if (s && s->failingui) {
-    if (FolderNode* folder = failFolderNode(*model(), t)) {
-      controls::DiagramArrow& fail = link(box, folderBox(*folder), 0x0000FF);
-      fail.setLabel(QStringLiteral("fail"));
-      fail.setDashed(true);
-    }
-  }
-}
-
-void CFlowView::addAction(ActionNodeBase& action) {
-  auto* t = dynamic_cast<templateType*>(action.parent);
-  if (!t) return;
-  controls::DiagramBox* origin = templatesShown_ ? boxOf(t) : nullptr;
-  if (!origin) {
-    auto* folder = dynamic_cast<FolderNode*>(t->parent);
-    if (!folder) return;
-    origin = &folderBox(*folder);
-  }
-  auto* node = dynamic_cast<actions::ActionNode*>(&action);
-  const ActionFolderLinks links = action.folderLinks();
-  FlowModel* m = model();
-  const RootSettings* s = settings();
-  auto usable = [m](FolderNode* folder) { return folder && !m->isPlaceholder(*folder); };
-  if (usable(links.notificationFolder)) {
-    controls::DiagramArrow& arrow = link(*origin, folderBox(*links.notificationFolder), 0xAA0000);
-    arrow.setLabel(QStringLiteral("notification"));
-    arrow.setDashed(true);
-  }
-  const bool folderList = node && node->destinationListInUse() &&
-                          node->destinationPrefixes->entryType == actions::prefixEntryFolder;
-  const bool distributes = folderList && action.kind() == actionPrefix;
-  if (folderList) {
-    std::vector<actions::ActionNode::PrefixEntryFacts> entries = node->destinationEntries();
-    std::vector<bool> handled(entries.size(), false);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (handled[i] || !usable(entries[i].folder)) continue;
-      QStringList texts;
-      for (std::size_t j = i; j < entries.size(); ++j) {
-        if (entries[j].folder == entries[i].folder) {
-          handled[j] = true;
-          texts << (entries[j].isDefault ? QStringLiteral("Default") : entries[j].prefix);
-        }
-      }
-      const QString text = QStringLiteral("Prefix : ") + texts.join(QStringLiteral(" , "));
-      controls::DiagramArrow& arrow = link(*origin, folderBox(*entries[i].folder), 0xFF0000);
-      arrow.tag = &action;
-      labelledActions_.insert(&action);
-      arrow.setSecondText(text);
-      arrow.setLabel(texts.size() > 3 ? QStringLiteral("%1 prefixes").arg(texts.size()) : text);
-      if (entries[i].isDefault) {
-        arrow.setColour(flowview::fromColorRef(0xAA6677));
-        if (s && s->showactionnames) arrow.setLabel(QStringLiteral("Default distribute"));
-      }
-      // A distribution keeps a shape per entry; other kinds share the action's.
-      const std::array<int, 4> points = distributes ? entryPoints(*node, int(i)) : node->flowPoints;
-      if (std::all_of(points.begin(), points.end(), [](int v) { return v != 0; }) || !distributes) {
-        flowview::applyPoints(arrow, points);
-      }
-      entryArrows_[{&action, int(i)}] = &arrow;
-    }
-    if (entries.size() > 3 && !origin->expandable) origin->expandable = true;
-    if (distributes) return;
-  }
-  controls::DiagramBox* destination = nullptr;
-  if (flowview::hasQuorvaneBox(action)) destination = &folderBox(m->noFolder(), &action);
-  else if (usable(links.destination)) destination = &folderBox(*links.destination);
-  if (!destination) return;
-  controls::DiagramArrow& arrow = link(*origin, *destination, flowview::actionColour(action));
-  arrow.tag = &action;
-  labelledActions_.insert(&action);
-  arrow.setToolTip(action.getInfoText());
-  if (s && s->showactionnames && node) {
-    arrow.setLabel(node->label.isEmpty() ? QString::fromUtf8(node->displayName()) : node->label);
-  }
-  if (node) flowview::applyPoints(arrow, node->flowPoints);
-  arrows_[&action] = &arrow;
-  if (usable(links.alternativeDestination)) {
-    controls::DiagramArrow& alternate = link(*origin, folderBox(*links.alternativeDestination), 0x000099);
-    alternate.setLabel(QStringLiteral("alternate"));
-    alternate.setDashed(true);
-  }
-}
-
-void CFlowView::addVirtualActions(FolderNode& folder) {
-  FlowModel* m = model();
-  controls::DiagramBox& from = folderBox(folder);
-  for (const auto& link : folder.virtualActions()) {
-    if (link->flow != m->currentFlow || !link->destination || m->isPlaceholder(*link->destination)) continue;
-    controls::DiagramArrow& arrow = this->link(from, folderBox(*link->destination), 0x000096);
-    arrow.setLabel(link->name);
-    arrow.tag = link.get();
-    arrows_[link.get()] = &arrow;
-    if (link->flowpt1x != 0 && link->flowpt1y != 0 && link->flowpt2x != 0 && link->flowpt2y != 0) {
-      arrow.setInnerPoints(QPointF(link->flowpt1x, link->flowpt1y), QPointF(link->flowpt2x, link->flowpt2y));
-    }
-  }
+  shown.box = [this](const FlowNode& node) -> std::optional<ShownBox> {
+    const controls::DiagramBox* box = boxOf(&node);
+    if (!box) return std::nullopt;
+    return ShownBox{QPoint(qRound(box->left()), qRound(box->top())), box->expandable, box->expanded};
+  };
+  shown.arrow = [this](const FlowNode& node) -> std::optional<ArrowShape> {
+    const controls::DiagramArrow* arrow = arrowOf(&node);
+    if (!arrow) return std::nullopt;
+    return flowview::readPoints(*arrow);
+  };
+  shown.entryArrow = [this](const FlowNode& action, int index) -> std::optional<ArrowShape> {
+    const auto found = entryArrows_.find({&action, index});
+    if (found == entryArrows_.end()) return std::nullopt;
+    return flowview::readPoints(*found->second);
+  };
+  return shown;
 }
 
 void CFlowView::storePositions() {
-  FlowModel* m = model();
-  if (!m) return;
-  for (FlowNode* node : boxList_) {
-    controls::DiagramBox* box = boxOf(node);
-    if (!box) continue;
-    node->flowx = qRound(box->left());
-    node->flowy = qRound(box->top());
-    if (node->type == nodeTypeFolder) static_cast<FolderNode*>(node)->getFlowPoint(m->currentFlow);
-    if (auto* t = dynamic_cast<templateType*>(node); t && box->expandable) t->expanded = box->expanded ? 1 : 0;
-  }
-  for (const auto& pseudo : pseudoBoxes_) {
-    if (ActionNodeBase* owner = pseudoOwner_[pseudo.get()]) {
-      owner->flowx = pseudo->flowx;
-      owner->flowy = pseudo->flowy;
-    }
-  }
-  if (m->currentFlow) savePoints(*m->currentFlow, clearOrdinary);
-}
-
-void CFlowView::savePoints(FlowNode& node, int mode) {
-  if (auto* action = dynamic_cast<actions::ActionNode*>(&node)) {
-    if (mode == clearDropPoints) action->flowPoints = {};
-    else if (mode != clearKeepAll) {
-      if (controls::DiagramArrow* arrow = arrowOf(action)) action->flowPoints = flowview::readPoints(*arrow);
-    }
-    saveEntryPoints(*action, mode);
-  }
-  if (auto* folder = dynamic_cast<FolderNode*>(&node)) {
-    for (const auto& link : folder->virtualActions()) {
-      if (mode == clearKeepAll) continue;
-      controls::DiagramArrow* arrow = mode == clearDropPoints ? nullptr : arrowOf(link.get());
-      const std::array<int, 4> points = arrow ? flowview::readPoints(*arrow) : std::array<int, 4>{};
-      if (mode == clearDropPoints || arrow) {
-        link->flowpt1x = points[0];
-        link->flowpt1y = points[1];
-        link->flowpt2x = points[2];
-        link->flowpt2y = points[3];
-      }
-    }
-    if (folder->getFlow() != model()->currentFlow && folder->flowLink != model()->currentFlow) return;
-  }
-  for (FlowNode* child : node.children()) savePoints(*child, mode);
-}
-
-std::array<int, 4> CFlowView::entryPoints(const actions::ActionNode& action, int index) {
-  if (!action.destinationPrefixes || index < 0) return {};
-  const actions::prefixListType& list = *action.destinationPrefixes;
-  const auto entries = list.entries();
-  if (std::size_t(index) < entries->size()) return (*entries)[std::size_t(index)].flowPoints;
-  return std::size_t(index) == entries->size() && list.useDefaultPrefix ? list.defaultEntry.flowPoints
-                                                                        : std::array<int, 4>{};
-}
-
-void CFlowView::saveEntryPoints(actions::ActionNode& action, int mode) {
-  if (!action.destinationPrefixes || mode == clearKeepAll) return;
-  actions::prefixListType& list = *action.destinationPrefixes;
-  actions::prefixListType::Entries entries = *list.entries();
-  bool changed = false;
-  auto store = [&](actions::prefixStruct& entry, int index) {
-    std::array<int, 4> points = entry.flowPoints;
-    if (mode == clearDropPoints) {
-      points = {};
-    } else {
-      const auto found = entryArrows_.find({&action, index});
-      if (found == entryArrows_.end()) return;
-      points = flowview::readPoints(*found->second);
-    }
-    if (points != entry.flowPoints) {
-      entry.flowPoints = points;
-      changed = true;
-    }
-  };
-  for (std::size_t i = 0; i < entries.size(); ++i) store(entries[i], int(i));
-  if (list.useDefaultPrefix) store(list.defaultEntry, int(entries.size()));
-  // The workers' snapshot is replaced only when a shape changed.
-  if (changed) list.setEntries(std::move(entries));
+  if (FlowModel* m = model()) readBackPlaces(*m, shownDiagram(), clearOrdinary);
 }
 
 void CFlowView::Clear(int mode, bool clearControl) {
   debugLog("CFlowView::Clear %i", mode);
   FlowModel* m = model();
   if (mode != clearKeepAll && mode != clearAfterLayout) layoutUndo_.clear();
-  if (m) {
-    for (FlowNode* node : boxList_) {
-      controls::DiagramBox* box = boxOf(node);
-      if (!box) continue;
-      if (mode != clearKeepAll) {
-        node->flowx = qRound(box->left());
-        node->flowy = qRound(box->top());
-        if (node->type == nodeTypeFolder) static_cast<FolderNode*>(node)->getFlowPoint(m->currentFlow);
-      }
-      if (auto* t = dynamic_cast<templateType*>(node); t && box->expandable) t->expanded = box->expanded ? 1 : 0;
-    }
-    if (m->currentFlow) savePoints(*m->currentFlow, mode);
-    for (auto it = pseudoBoxes_.rbegin(); it != pseudoBoxes_.rend(); ++it) {
-      ActionNodeBase* owner = pseudoOwner_[it->get()];
-      if (owner && mode != clearKeepAll) {
-        owner->flowx = (*it)->flowx;
-        owner->flowy = (*it)->flowy;
-      }
-    }
-  }
+  if (m) readBackPlaces(*m, shownDiagram(), mode);
   frames_.clear();
   boxes_.clear();
   arrows_.clear();

@@ -4,15 +4,19 @@
 // a box of their own for the Quorvane and Korvenda kinds), virtual actions
 // arrows between folders.
 //
-// `Refresh` builds the diagram of the current flow from the flow model;
-// `Clear` writes the places and arrow shapes the operator changed back into
-// the model (so the settings file keeps them) and empties the diagram. Every
-// edit goes through the model: a drawn or re-attached arrow changes the
-// model, then the diagram is rebuilt from it.
+// `Refresh` draws the diagram of the current flow that DiagramScene builds
+// from the flow model, as DiagramRefresh decides (the flow, its tabs,
+// templates shown, edits taken); `Clear` has DiagramPlaces write the places
+// and arrow shapes the operator changed back into the model (so the
+// settings file keeps them) and empties the diagram. Every edit goes
+// through the model: a drawn or re-attached arrow changes the model, then
+// the diagram is rebuilt from it.
 //
 // What the operator's edits and node commands refuse, ask and change lives
-// in FlowEdits and NodeCommands, without widgets; the view builds the
-// diagram, reads places back, shows the menus and runs the layouts.
+// in FlowEdits and NodeCommands, what an automatic layout moves in
+// DiagramLayoutPlan, all without widgets; the view draws, hands over what
+// its items show, shows the menus and moves the boxes. The flow's picture
+// is drawn here and written on a worker (FlowPictureWrites).
 //
 // GUI thread only; the flow tree is changed only here while the flow is
 // stopped or processing is off.
@@ -21,8 +25,10 @@
 #include "controls/DiagramControl.h"
 #include "gui/flowview/ActionLabels.h"
 #include "gui/flowview/DiagramAnimation.h"
+#include "gui/flowview/DiagramPlaces.h"
 #include "gui/flowview/FlowDiagramRules.h"
 #include "gui/flowview/FlowEdits.h"
+#include "gui/flowview/FlowPictureWrites.h"
 #include "gui/flowview/FlowViewReporting.h"
 #include "gui/flowview/NodeCommands.h"
 #include "gui/flowview/NodeMenus.h"
@@ -63,7 +69,10 @@ class ActionNode;
 namespace gui {
 
 class DiagramImages;
+struct DiagramRefresh;
+struct DiagramScene;
 class FrameBackend;
+enum class FlowPictureFormat;
 
 class CFlowView : public QWidget, private controls::DiagramListener {
  public:
@@ -74,7 +83,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   ~CFlowView() override;
 
   // Modes of Clear (and of Refresh, which passes its mode on).
-  static constexpr int clearOrdinary = 0, clearTab = 1, clearKeepAll = 2, clearDropPoints = 3, clearAfterLayout = 4;
+  static constexpr int clearOrdinary = placesmode::ordinary, clearTab = placesmode::tab,
+                       clearKeepAll = placesmode::keepAll, clearDropPoints = placesmode::dropPoints,
+                       clearAfterLayout = placesmode::afterLayout;
 
   void Refresh(int mode);
   void Clear(int mode, bool clearControl);
@@ -169,6 +180,14 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   int frameCount(const FlowNode* node) const;
   int tabState(int tab) const;
 
+  // --- the flow's picture ---
+  // The diagram drawn here and written to `path` on the picture worker.
+  // Until the file is written the window goes on painting and hearing the
+  // engine, while the operator's input waits (nothing changes the flow
+  // under the write). False when it could not be drawn or written.
+  bool writePicture(const QString& path, FlowPictureFormat format);
+  FlowPictureWrites& pictureWrites() { return pictureWrites_; }
+
   // --- node commands (the context menus of flow elements) ---
   // Shows the node's menu (none: the empty diagram) at a screen point and
   // carries the chosen command out. `submenu` >= 0 shows only that popup;
@@ -207,17 +226,14 @@ class CFlowView : public QWidget, private controls::DiagramListener {
 
   RootSettings* settings() const;
   bool editable() const;
-  void rebuildTabs();
+  void rebuildTabs(const DiagramRefresh& refresh);
   void onTabSelected(int index);
-  void addNode(FlowNode& node);
-  void addTemplate(FlowNode& node);
-  void addAction(ActionNodeBase& action);
-  void addVirtualActions(FolderNode& folder);
-  controls::DiagramBox& folderBox(FolderNode& folder, ActionNodeBase* forAction = nullptr);
-  void place(FlowNode& node, controls::DiagramBox& box, bool isTemplate);
+  // Draws the diagram described (CFlowViewScene.cpp); its Quorvane boxes
+  // become the view's.
+  void showScene(DiagramScene scene, bool editable);
   QImage folderPicture(const FolderNode& folder, bool pseudo) const;
-  controls::DiagramArrow& link(controls::DiagramBox& from, controls::DiagramBox& to, unsigned colour);
-  void savePoints(FlowNode& node, int mode);
+  // What the diagram shows now, for the read-back of places (DiagramPlaces).
+  ShownDiagram shownDiagram() const;
   static FlowNode* nodeOf(const controls::DiagramBox& box);
   // The node of `object` when it has a box now (so it is alive), else null.
   FlowNode* shownNode(const void* object) const;
@@ -226,18 +242,10 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The tabs' blink starts over (after an alert stopped).
   void restartBlink();
   void remember(FlowNode& node, controls::DiagramBox& box);
-  void collectPositions(FlowNode& node, std::vector<QPoint>& into);
-  void restorePositions(FlowNode& node, std::vector<QPoint>& from);
   // The status label lines of the actions whose arrows end at the folder's box.
   std::vector<ActionLabelLine> labelLines(const FolderNode& folder) const;
   // Draws them into the box picture `painter` paints on.
   void drawLabels(QImage& picture, QPainter& painter, const FolderNode& folder) const;
-  // The shape stored with entry `index` of a distribution's folder list (its
-  // default entry last), and the shapes of its entries' arrows stored back.
-  static std::array<int, 4> entryPoints(const actions::ActionNode& action, int index);
-  void saveEntryPoints(actions::ActionNode& action, int mode);
-  // A mail folder's arrows to the folders its fetched mails and attachments are kept in.
-  void addMailArrows(FolderNode& folder);
 
   FrameBackend& backend_;
   Reporting reporting_;
@@ -263,13 +271,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   QTimer* captionTimer_ = nullptr;
   void showPendingCaptions();
   QPointF lastClick_;
-  bool templatesShown_ = true;
   bool refreshPosted_ = false;
   bool menuOpen_ = false;
   bool refreshAfterMenu_ = false;
-  int horizontalStep_ = 0;
-  struct Placement;
-  std::unique_ptr<Placement> placement_;
   // The flow's background picture behind the diagram; read again only when
   // the flow names another one (CFlowViewBackground.cpp).
   void showBackground(const FlowGroup& flow);
@@ -299,6 +303,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   void dropTransfers();
   // The curve an upload flies along; none when the diagram shows no arrow for it.
   std::optional<std::array<QPointF, 4>> flightCurve(const TransferShown& transfer) const;
+  FlowPictureWrites pictureWrites_;
   // Last: the edits' copies stop before what their reports reach goes;
   // the commands use the edits.
   FlowEdits edits_;

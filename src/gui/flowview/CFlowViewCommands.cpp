@@ -170,7 +170,7 @@ void CFlowView::layoutFromNode(FlowNode& node) {
   const QPoint offset = before - QPoint(node.flowx, node.flowy);
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     FlowNode* element = *it;
-    if (element->type == nodeTypeFolder) savePoints(*element, clearDropPoints);
+    if (element->type == nodeTypeFolder) readBackShapes(*m, *element, shownDiagram(), clearDropPoints);
     element->flowx += offset.x();
     element->flowy += offset.y();
     if (element->type == nodeTypeFolder) static_cast<FolderNode*>(element)->getFlowPoint(m->currentFlow);

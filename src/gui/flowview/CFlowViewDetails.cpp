@@ -1,16 +1,15 @@
-// The flow view's finer details: the status labels drawn into folder boxes,
-// the arrows of a mail folder to its backup and attachment folders, and the
-// temporary captions of boxes.
+// The flow view's finer details: the status labels drawn into folder boxes
+// and the temporary captions of boxes.
 #include "gui/flowview/CFlowView.h"
 
 #include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
 #include "gui/flowview/DiagramImages.h"
 #include "model/flow/FlowModel.h"
-#include "model/settings/MailSettings.h"
 #include "platform/Clock.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -44,32 +43,6 @@ void CFlowView::drawLabels(QImage& picture, QPainter& painter, const FolderNode&
     drawLabelLine(picture, int(i), int(lines.size()), lines[i], statusLook(*m, lines[i].statusIndex), *images_);
   }
   painter.begin(&picture);
-}
-
-void CFlowView::addMailArrows(FolderNode& folder) {
-  if (!emailReceiveStruct::isPresentIn(folder.keptAttributes)) return;
-  FlowModel* m = model();
-  emailReceiveStruct mail;
-  mail.readXML(folder.keptAttributes);
-  struct Kept {
-    bool enabled;
-    int folderId;
-    unsigned colour;
-    const char* text;
-    Qt::PenStyle style;
-  };
-  const Kept kept[] = {
-      {mail.enableBackup, mail.backupFolderId, 0xC83296, "backup fetched mail", Qt::DashLine},
-      {mail.enableAttachmentsFolder, mail.attachmentsFolderId, 0xE650B4, "attachments saved in subfolder",
-       Qt::DashDotLine},
-  };
-  for (const Kept& k : kept) {
-    FolderNode* target = k.enabled ? emailReceiveStruct::resolveFolder(*m, k.folderId) : nullptr;
-    if (!target || m->isPlaceholder(*target)) continue;
-    controls::DiagramArrow& arrow = link(folderBox(folder), folderBox(*target), k.colour);
-    arrow.setSecondText(QString::fromLatin1(k.text));
-    arrow.setLineStyle(k.style);
-  }
 }
 
 namespace flowdetails {

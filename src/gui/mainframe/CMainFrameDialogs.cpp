@@ -93,10 +93,7 @@ ViewCommands::View CMainFrame::viewCommandsView() {
             if (runFrameDialog(dialog) != dialogs::IDOK) return std::nullopt;
             return ViewCommands::Background{dialog.background(), dialog.stretch()};
           },
-          [this](const QString& path, FlowPictureFormat format) {
-            controls::DiagramControl& diagram = flowView_->diagram();
-            return format == FlowPictureFormat::svg ? diagram.exportSvg(path) : diagram.exportPng(path);
-          }};
+          [this](const QString& path, FlowPictureFormat format) { return flowView_->writePicture(path, format); }};
 }
 
 }  // namespace gui
