@@ -199,6 +199,7 @@ TEST(MailDialogsSms, TheAlertPagesSmsTestWaitsUnderAWindowWhoseCancelEndsTheWait
   ASSERT_TRUE(box);
   driver.addCondition(QStringLiteral("accepted"), [&silent] { return silent.output().contains(QStringLiteral("ACCEPTED")); });
   const guitest::WaitWindowWatch watch(QStringLiteral("Test SMS"));
+  driver.addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
   QElapsedTimer waited;
   waited.start();
   driver.play(QStringLiteral("diagrammenu %1 %2 32841\n"
@@ -209,6 +210,7 @@ TEST(MailDialogsSms, TheAlertPagesSmsTestWaitsUnderAWindowWhoseCancelEndsTheWait
                              "expectcaption Test SMS\n"
                              "waittext 1000 Sending the SMS to 4512345678\n"
                              "waitfor accepted\n"
+                             "waitfor answered\n"
                              "shot wait-alert-sms\n"
                              "cancel\n"
                              "cancel\n")

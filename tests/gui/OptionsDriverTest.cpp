@@ -377,11 +377,12 @@ TEST_P(OptionsConnectWait, WaitsUnderAWindowWhoseCancelEndsTheWaitAndKeepsTheDia
   driver.prompts().yesNo = {true};
   driver.addCondition(QStringLiteral("accepted"), [&silent] { return silent.output().contains(QStringLiteral("ACCEPTED")); });
   const guitest::WaitWindowWatch watch(QStringLiteral("Connect to Quorvane"));
+  driver.addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
   QElapsedTimer waited;
   waited.start();
   driver.play(QString::fromLatin1(GetParam().opening).arg(silent.port()) +
               QStringLiteral("expectcaption Connect to Quorvane\nwaittext 1000 Connecting to 127.0.0.1:%1\n"
-                             "waitfor accepted\nshot wait-connect-%2\ncancel\n")
+                             "waitfor accepted\nwaitfor answered\nshot wait-connect-%2\ncancel\n")
                   .arg(silent.port())
                   .arg(QString::fromLatin1(GetParam().name)) +
               QString::fromLatin1(GetParam().closing));
