@@ -11,6 +11,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
 #include "support/ScriptedPrompts.h"
+#include "WaitWindowRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stop_token>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,12 +59,12 @@ TEST(DescriptionSheet, DisplayTextAndExtraPageFollowTheElement) {
   };
   for (const Case& c : {Case{&folder, true, CUserIconsPage::pageIdUserIcons}, Case{&fileTemplate, false, 0},
                         Case{&flow, true, CWebLinkPage::pageIdWebLink}}) {
-    CDescriptionPage sheet(*c.element, icons.folder, prompts);
+    CDescriptionPage sheet(*c.element, icons.folder, prompts, testsupport::runWaitToItsEnd);
     sheet.onInit();
     EXPECT_EQ(sheet.control(CDescriptionPage::displayTextEdit).enabled, c.displayText) << c.element->type;
     EXPECT_EQ(sheet.extraPage() ? sheet.extraPage()->pageId() : 0, c.extraPage) << c.element->type;
   }
-  CDescriptionPage sheet(folder, icons.folder, prompts);
+  CDescriptionPage sheet(folder, icons.folder, prompts, testsupport::runWaitToItsEnd);
   sheet.onInit();
   sheet.setText(CDescriptionPage::descriptionEdit, QString(600, u'd'));
   sheet.setText(CDescriptionPage::displayTextEdit, QStringLiteral("Proofs"));
@@ -73,7 +79,7 @@ TEST(DescriptionSheet, TheFlagsSetListsOnlyItsIconsAndCannotBeChanged) {
   FlowModel model;
   FolderNode& folder = model.newFolder(QStringLiteral("/tmp/in/"));
   folder.iconpath = QStringLiteral("press.png");
-  CUserIconsPage page(folder, icons.folder, prompts);
+  CUserIconsPage page(folder, icons.folder, prompts, testsupport::runWaitToItsEnd);
   page.onInit();
   EXPECT_EQ(page.names(), QStringList{QStringLiteral("press.png")});
   EXPECT_EQ(page.control(CUserIconsPage::iconList).current, 0);
@@ -96,7 +102,7 @@ TEST(DescriptionSheet, DeletingTheElementsOwnIconLeavesItWithoutOne) {
   FlowModel model;
   FolderNode& folder = model.newFolder(QStringLiteral("/tmp/in/"));
   folder.iconpath = QStringLiteral("press.png");
-  CDescriptionPage sheet(folder, icons.folder, prompts);
+  CDescriptionPage sheet(folder, icons.folder, prompts, testsupport::runWaitToItsEnd);
   auto& page = static_cast<CUserIconsPage&>(*sheet.extraPage());
   page.onInit();
   page.onCommand(CUserIconsPage::deleteButton);
@@ -128,6 +134,46 @@ TEST(DescriptionSheet, IconNamesStayInTheCollection) {
   EXPECT_THROW(icons.folder.rename(QStringLiteral("secret.png"), QStringLiteral("../up")), CWException);
   EXPECT_EQ(icons.folder.rename(QStringLiteral("secret.png"), QStringLiteral("logo")), QStringLiteral("logo.png"));
   EXPECT_THROW(icons.folder.rename(QStringLiteral("logo.png"), QStringLiteral("press")), CWException) << "no replacing";
+}
+
+// Add copies the chosen picture in on the wait window's worker and selects
+// it; a copy the collection refuses says why, and the list stays.
+TEST(DescriptionSheet, AddCopiesThePictureUnderTheWaitWindowAndSaysWhyOneIsRefused) {
+  Icons icons;
+  QTemporaryDir outside;
+  const QString logo = outside.filePath(QStringLiteral("logo.png"));
+  QFile::copy(icons.dir.filePath(QStringLiteral("press.png")), logo);
+  testsupport::ScriptedPrompts prompts;
+  prompts.answers = {logo, icons.dir.filePath(QStringLiteral("press.png"))};
+  FlowModel model;
+  FolderNode& folder = model.newFolder(QStringLiteral("/tmp/in/"));
+  CUserIconsPage page(folder, icons.folder, prompts, testsupport::runWaitToItsEnd);
+  page.onInit();
+  page.onCommand(CUserIconsPage::addButton);
+  EXPECT_EQ(page.names(), (QStringList{QStringLiteral("logo.png"), QStringLiteral("press.png")}));
+  EXPECT_EQ(page.control(CUserIconsPage::iconList).current, 0);
+  EXPECT_TRUE(page.checked(CUserIconsPage::enableCheck));
+  EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+  page.onCommand(CUserIconsPage::addButton);
+  EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Could not copy file to Vandrels icon colleciton")});
+  EXPECT_EQ(page.names().size(), 2);
+}
+
+// A picture that gives nothing (a FIFO without a writer) holds the copy
+// until it is stopped; the stop ends it at once and leaves nothing behind.
+TEST(DescriptionSheet, AStoppedCopyOfAPictureThatGivesNothingLeavesNothing) {
+  Icons icons;
+  QTemporaryDir outside;
+  const QString fifo = outside.filePath(QStringLiteral("stalled.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::stop_source stop;
+  QString added = QStringLiteral("unset");
+  std::thread copy([&] { added = icons.folder.add(fifo, stop.get_token()); });
+  stop.request_stop();
+  copy.join();
+  EXPECT_TRUE(added.isEmpty());
+  // A read that did not wait would have added an empty icon.
+  EXPECT_EQ(QDir(icons.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("press.png")});
 }
 
 }  // namespace

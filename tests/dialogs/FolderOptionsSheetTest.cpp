@@ -226,7 +226,7 @@ TEST_F(FolderOptionsSheet, TheMirrorPageStoresItsTypeAndTheSynchronisedFoldersOn
 
 TEST_F(FolderOptionsSheet, TheDuplicateCheckIsOnlyForReplacingBySameCodes) {
   int checks = 0;
-  hooks_.checkDuplicates = [&](FolderNode&) { ++checks; };
+  hooks_.checkDuplicates = [&](FolderNode&, const dialogs::RunDeleting&) { ++checks; };
   CFolderOptionsPage sheet(hooks_, source_, flow_, false);
   sheet.begin();
   const int advancedIndex = pageIndex(sheet, dialogs::CFolderAdvancedPage::pageIdAdvanced);

@@ -4,6 +4,7 @@
 // autostart, the language ids, the folder rules, CONNECT on a changed
 // account, and the temporary clean-up on a fixture folder.
 #include "app/CWException.h"
+#include "dialogs/options/CFailFoldersDlg.h"
 #include "dialogs/options/CInstallDlg.h"
 #include "dialogs/options/COptionServerPage.h"
 #include "dialogs/options/OptionEditPage.h"
@@ -477,6 +478,25 @@ TEST(TempCleanup, TheDialogRunsItOnItsWorkerAndEnablesOkWithTheReport) {
   EXPECT_EQ(dialog.result().deleted, 1);
   EXPECT_EQ(dialog.text(CTempCleanupDlg::resultText), QStringLiteral("Deleted 1 files (1 MB)"));
   EXPECT_TRUE(dialog.control(IDOK).enabled);
+}
+
+// What a fail folder holds: its own files, hidden ones too, without the
+// folders in it; a stop ends the count.
+TEST(FailFolders, TheCountTakesTheFolderOwnFilesAndEndsOnAStop) {
+  QTemporaryDir dir;
+  testsupport::writeFile(dir.filePath(QStringLiteral("a.pdf")), QByteArray(1'500, 'a'));
+  testsupport::writeFile(dir.filePath(QStringLiteral(".hidden")), QByteArray(500, 'h'));
+  testsupport::writeFile(dir.filePath(QStringLiteral("sub/c.pdf")), QByteArray(7'000, 'c'));
+  const FailFolderContent counted = countFailFolder(dir.path() + u'/', {});
+  EXPECT_TRUE(counted.found);
+  EXPECT_EQ(counted.files, 2);
+  EXPECT_EQ(counted.bytes, 2'000);
+  const FailFolderContent missing = countFailFolder(dir.filePath(QStringLiteral("gone/")), {});
+  EXPECT_FALSE(missing.found);
+  EXPECT_EQ(missing.files, 0);
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(countFailFolder(dir.path(), stopped.get_token()).files, 0);
 }
 
 }  // namespace

@@ -20,13 +20,17 @@
 #include "support/TestSupport.h"
 #include "ActionSheetWindow.h"
 #include "FlowFixture.h"
+#include "WaitWindowWatch.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -243,6 +247,55 @@ TEST(ActionSheetDriver, EditOfAnActionOpensItsSheetAndTheDescriptionSheetSetsAnI
   EXPECT_EQ(o.out->itemdescription, QStringLiteral("Proofs for the customer"));
   EXPECT_EQ(o.out->settings.description, QStringLiteral("Proofs"));
   EXPECT_EQ(o.out->iconpath, QStringLiteral("press.png"));
+}
+
+// Add of the User Icons page copies the picture on a worker under a wait
+// window: while the picture gives nothing yet (a FIFO whose writer has not
+// written, as a stalled share would) the windows keep answering and the
+// collection is unchanged; once the bytes come the icon is added, listed
+// and chosen.
+TEST(ActionSheetDriver, AddingAnIconCopiesItOnAWorkerWhileTheWindowsAnswer) {
+  Opened o;
+  ASSERT_TRUE(o.out);
+  const QString icons = o.driver->backend().userIconsFolder();
+  ASSERT_TRUE(QDir().mkpath(icons));
+  QTemporaryDir outside;
+  const QString fifo = outside.filePath(QStringLiteral("stalled.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(Qt::darkMagenta);
+  QByteArray picture;
+  {
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(icon.save(&buffer, "PNG"));
+  }
+  o.driver->prompts().answers = {fifo};
+  const QString caption = QStringLiteral("Add icon");
+  const guitest::WaitWindowWatch watch(caption);
+  o.driver->addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
+  o.driver->addCondition(QStringLiteral("uncopied"), [&icons] { return !QFile::exists(icons + QStringLiteral("stalled.png")); });
+  o.driver->addCondition(QStringLiteral("written"), [&fifo, &picture] {
+    // The worker holds the FIFO open for reading: this open does not wait.
+    QFile writer(fifo);
+    return writer.open(QIODevice::WriteOnly) && writer.write(picture) == picture.size();
+  });
+  o.command(*o.out, gui::cmdSetDescription,
+            QStringLiteral("page User Icons\n"
+                           "press 1074\n"
+                           "expectcaption %1\n"
+                           "waittext 1000 Copying %2 to the icon collection\n"
+                           "waitfor answered\n"
+                           "waitfor uncopied\n"
+                           "shot wait-add-icon\n"
+                           "waitfor written\n"
+                           "waitclosed\n"
+                           "waititem 1027 stalled\n"
+                           "ok")
+                .arg(caption, fifo));
+  EXPECT_EQ(testsupport::readFile(icons + QStringLiteral("stalled.png")), picture);
+  EXPECT_EQ(o.out->iconpath, QStringLiteral("stalled.png"));
+  EXPECT_TRUE(o.driver->prompts().messages.isEmpty()) << o.driver->prompts().messages.join(u'|').toStdString();
 }
 
 // The Send Email sheet works on the Email page's copy: a page left before its

@@ -34,12 +34,17 @@ class FrameLifecycleTest : public testing::Test {
             say(QStringLiteral("before save")),
             say(QStringLiteral("reopen")),
             [this](const QString& text) { told_ << QStringLiteral("box ") + text; },
-            say(QStringLiteral("pause"))};
+            [this] {
+              told_ << QStringLiteral("pause");
+              if (duringPause_) duringPause_();
+            }};
   }
 
   guitest::FakeBackend backend_;
   bool checkFindsError_ = false;
   QStringList told_;
+  // What the window's events do while the lifecycle pauses before the retry.
+  std::function<void()> duringPause_;
   FrameLifecycle lifecycle_{backend_, view(), false};
 };
 
@@ -128,6 +133,23 @@ TEST_F(FrameLifecycleTest, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndTheN
   EXPECT_FALSE(lifecycle_.closing());
   EXPECT_TRUE(lifecycle_.closeAsked(true));
   EXPECT_EQ(backend_.saves, 3);
+}
+
+// The window's events run during the pause: a close asked then waits for
+// the save under way instead of saving a second time beside it.
+TEST_F(FrameLifecycleTest, ACloseAskedDuringThePauseBeforeTheRetryWaitsForIt) {
+  backend_.failingSaves = 1;
+  bool closedDuringThePause = true;
+  duringPause_ = [this, &closedDuringThePause] {
+    told_ << QStringLiteral("close asked");
+    closedDuringThePause = lifecycle_.closeAsked(true);
+  };
+  EXPECT_TRUE(lifecycle_.closeAsked(true));
+  EXPECT_FALSE(closedDuringThePause);
+  EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "before save",
+                                "splash Error saving retrying in 2 seconds", "pause", "close asked"}));
+  EXPECT_EQ(backend_.ends, 1);
+  EXPECT_EQ(backend_.saves, 2);
 }
 
 TEST_F(FrameLifecycleTest, ExitWithoutSavingEndsProcessingAndSavesNothing) {

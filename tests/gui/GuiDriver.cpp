@@ -392,8 +392,12 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
         }
         return false;
       }
+      // A table's cells are the columns of its tree.
       auto* tree = qobject_cast<QTreeWidget*>(&control());
-      return tree && !tree->findItems(rest, Qt::MatchContains | Qt::MatchRecursive, 0).isEmpty();
+      for (int column = 0; tree && column < tree->columnCount(); ++column) {
+        if (!tree->findItems(rest, Qt::MatchContains | Qt::MatchRecursive, column).isEmpty()) return true;
+      }
+      return false;
     };
     if (!eventuallyWithEvents(holds, 20'000)) {
       QStringList shown;

@@ -32,7 +32,8 @@
 //                                           table it selects that row)
 //   checkitem <id> <text>                   ticks the first item of that text in a tree with check
 //                                           boxes (waiting up to 10 s for a worker to list it)
-//   waititem <id> <text>                    until a list, tree or cell table shows an item holding the text (20 s)
+//   waititem <id> <text>                    until a list, tree, table or cell table shows an item (in a
+//                                           table or cell table: a cell) holding the text (20 s)
 //   dropfiles <path>...                     drops local files and folders on the dialog
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)

@@ -17,6 +17,7 @@
 #include "platform/IniProfile.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QStyle>
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,29 @@ TEST_F(MainFrame, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndListening) {
   frame_->close();
   EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->isHidden(); }));
   EXPECT_EQ(backend_.saves, 3);
+}
+
+// The pause before the retry of a failed closing save waits without
+// holding the window's thread: its timers run meanwhile, a close asked then
+// waits for the save under way, and the retry closes the window.
+TEST_F(MainFrame, ThePauseBeforeTheRetryOfTheClosingSaveKeepsTheWindowAnswering) {
+  backend_.failingSaves = 1;
+  open();
+  int turns = 0;
+  QTimer watch;
+  watch.callOnTimeout([&] {
+    if (!frame_->closing() || frame_->isHidden()) return;
+    if (++turns == 5) frame_->close();
+  });
+  watch.start(20);
+  QElapsedTimer waited;
+  waited.start();
+  frame_->close();
+  EXPECT_GE(waited.elapsed(), gui::CMainFrame::saveRetryMs) << "the pause lasts its time";
+  EXPECT_GT(turns, 10) << "the event loop ran during the pause";
+  EXPECT_TRUE(frame_->isHidden());
+  EXPECT_EQ(backend_.saves, 2) << "the close asked during the pause saved nothing beside it";
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(u'|').toStdString();
 }
 
 // Files freed by the last stop while the frame pointer is null cannot take

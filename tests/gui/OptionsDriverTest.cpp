@@ -7,6 +7,8 @@
 #include "WaitWindowWatch.h"
 
 #include "app/cipher/PasswordCipher.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/options/CFailFoldersDlg.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/flow/FlowModel.h"
@@ -25,6 +27,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -170,7 +176,7 @@ TEST(OptionsDriver, TheFailFoldersListChangesAFolderInEveryTemplate) {
   const QString failed = QDir(home).filePath(QStringLiteral("demo/Failed/"));
   const QString moved = QDir(home).filePath(QStringLiteral("demo/Moved"));
   qputenv("VANDREL_SCREENSHOTS", guitest::picturesFolder(pictures).toLocal8Bit());
-  driver.play(QStringLiteral("menu 32868\npage Fail\npress 1404\nshot fail-folders\npress 1277\n"
+  driver.play(QStringLiteral("menu 32868\npage Fail\npress 1404\nwaititem 1027 Yes\nshot fail-folders\npress 1277\n"
                              "choose 1027 %1\npress 1277\nset 1011 %2\nok\nok\nok\n")
                   .arg(failed, moved));
   EXPECT_EQ(driver.prompts().messages.value(0), QStringLiteral("Please select a fail folder"));
@@ -178,6 +184,62 @@ TEST(OptionsDriver, TheFailFoldersListChangesAFolderInEveryTemplate) {
   const std::vector<templateType*> templates = driver.backend().flowModel()->templateNodes();
   ASSERT_FALSE(templates.empty());
   EXPECT_EQ(templates.front()->failfolder, moved + u'/');
+}
+
+// The fail folders are counted on the dialog's worker: while a count is
+// held (a folder on a stalled share; here a gate of the test) the list shows
+// the folders without their contents and the windows keep answering; the
+// contents show once the count reports.
+TEST(OptionsDriver, TheFailFoldersAreCountedOnAWorkerWhileTheWindowsAnswer) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  testsupport::writeFile(QDir(home).filePath(QStringLiteral("demo/Failed/broken.pdf")), QByteArray(3'000, 'x'));
+  std::mutex gate;
+  std::condition_variable_any opened;
+  bool open = false;
+  std::atomic<bool> held = false;
+  const auto heldCount = [&](const QString& path, const std::stop_token& stop) {
+    held = true;
+    {
+      std::unique_lock lock(gate);
+      opened.wait(lock, stop, [&open] { return open; });
+    }
+    return dialogs::countFailFolder(path, stop);
+  };
+  const guitest::WaitWindowWatch watch(QStringLiteral("Fail folders"));
+  std::unique_ptr<dialogs::CFailFoldersDlg> dialog;
+  driver.addCondition(QStringLiteral("held"), [&held] { return held.load(); });
+  driver.addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
+  driver.addCondition(QStringLiteral("uncounted"), [&dialog] {
+    return !dialog->rows().empty() && !dialog->rows().front().content.has_value();
+  });
+  driver.addCondition(QStringLiteral("released"), [&] {
+    const std::lock_guard lock(gate);
+    open = true;
+    opened.notify_all();
+    return true;
+  });
+  driver.playWith(QStringLiteral("expectcaption Fail folders\n"
+                                 "waitfor held\n"
+                                 "waitfor answered\n"
+                                 "waitfor uncounted\n"
+                                 "waitfor released\n"
+                                 "waititem 1027 Yes\n"
+                                 "ok\n"),
+                  [&] {
+                    dialog = std::make_unique<dialogs::CFailFoldersDlg>(
+                        *driver.backend().flowModel(), driver.prompts(),
+                        [](dialogs::CToolTipDlg&) { return dialogs::IDCANCEL; }, heldCount);
+                    dialogs::runDialog(*dialog, driver, driver.prompts(), &driver.frame());
+                  });
+  ASSERT_FALSE(dialog->rows().empty());
+  const std::optional<dialogs::FailFolderContent> content = dialog->rows().front().content;
+  ASSERT_TRUE(content.has_value());
+  EXPECT_TRUE(content->found);
+  EXPECT_EQ(content->files, 1);
+  EXPECT_EQ(content->bytes, 3'000);
 }
 
 TEST(OptionsDriver, TheCleanUpDeletesWhatNoListUsesAndShowsItsResult) {
@@ -399,5 +461,45 @@ INSTANTIATE_TEST_SUITE_P(
                                       "expectcaption Options\ncancel\n"},
                       ConnectWaitCase{"install", "menu 32990\nset 1088 %1\nok\n", "expectcaption Install\ncancel\n"}),
     [](const ::testing::TestParamInfo<ConnectWaitCase>& param) { return std::string(param.param.name); });
+
+// On a first start without a Quorvane host, the host named on the Options
+// page makes the engine build its client on OK; the client's first CONNECT
+// is the page's, on its worker under the wait window, so the windows keep
+// answering while the server is silent, and Cancel keeps the sheet open.
+TEST(OptionsDriver, AHostFirstNamedOnOkConnectsUnderTheWaitWindow) {
+  testsupport::PeerProcess silent(QStringLiteral("mail_fault_peer.py"),
+                                  {QStringLiteral("--protocol"), QStringLiteral("smtp"), QStringLiteral("--fault"),
+                                   QStringLiteral("silent")});
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  ASSERT_TRUE(driver.backend().rootSettings()->hostname.isEmpty());
+  driver.backend().rootSettings()->httpTimeOuts.receive = 120;
+  driver.backend().rootSettings()->httpTimeOuts.send = 120;
+  const QString caption = QStringLiteral("Connect to Quorvane");
+  const guitest::WaitWindowWatch watch(caption);
+  driver.addCondition(QStringLiteral("accepted"), [&silent] { return silent.output().contains(QStringLiteral("ACCEPTED")); });
+  driver.addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
+  QElapsedTimer waited;
+  waited.start();
+  driver.play(QStringLiteral("menu 32868\n"
+                             "set 1086 127.0.0.1\n"
+                             "set 1088 %1\n"
+                             "set 1004 secret\n"
+                             "ok\n"
+                             "expectcaption %2\n"
+                             "waittext 1000 Connecting to 127.0.0.1:%1\n"
+                             "waitfor accepted\n"
+                             "waitfor answered\n"
+                             "cancel\n"
+                             "expectcaption Options\n"
+                             "cancel\n")
+                  .arg(silent.port())
+                  .arg(caption));
+  EXPECT_LT(waited.elapsed(), 20'000) << "Cancel ends the wait";
+  QStringList messages = driver.prompts().messages;
+  messages.removeAll(QStringLiteral("Exit from Vandrel?"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The operator's checks of the waiting files in the real window over the
 // real engine: the Check button of a folder's Advanced page offers to drop
-// the older of two waiting files of one item, and the Backup page's Check
-// button reports a waiting file whose temporary copy is gone, checking on a
-// worker under a wait window. Cancel of either sheet leaves Vandrel.XML as
+// the older of two waiting files of one item, deleting on a worker under a
+// wait window, and the Backup page's Check button reports a waiting file
+// whose temporary copy is gone, checking on a worker under a wait window. Cancel of either sheet leaves Vandrel.XML as
 // it was.
 #include "GuiDriver.h"
 #include "WaitWindowWatch.h"
@@ -91,6 +91,7 @@ TEST_F(WaitFileChecks, TheFoldersCheckDropsTheOlderFileOfAnItemOnYes) {
   driver_->play(QStringLiteral("diagrammenu %1 %2 32841\n"
                                "page Advanced\n"
                                "press 1074\n"
+                               "waitclosed\n"
                                "cancel\n"
                                "samexml\n")
                     .arg(at.x())
@@ -104,6 +105,49 @@ TEST_F(WaitFileChecks, TheFoldersCheckDropsTheOlderFileOfAnItemOnYes) {
   EXPECT_EQ(names(), (QStringList{QStringLiteral("SPR1_new.pdf"), QStringLiteral("SPR2.pdf")}));
   EXPECT_FALSE(QFile::exists(temp(QStringLiteral("SPR1_old.pdf"))));
   EXPECT_TRUE(QFile::exists(temp(QStringLiteral("SPR1_new.pdf"))));
+}
+
+// The deleting the folder's check offers runs under a wait window: while
+// the list of waiting files is held elsewhere (here by the test, on the
+// window's thread), the deleting's worker waits for it, the windows keep
+// answering and nothing is deleted yet; once the list is free the older
+// file goes and the window closes.
+TEST_F(WaitFileChecks, TheFoldersCheckDeletesOnItsWorkerWhileTheWindowsAnswer) {
+  addWaiting(QStringLiteral("SPR1_old.pdf"), QStringLiteral("1"), 1);
+  addWaiting(QStringLiteral("SPR1_new.pdf"), QStringLiteral("1"), 2);
+  std::unique_lock held(waiting().mutex(), std::defer_lock);
+  const QString caption = QStringLiteral("Check");
+  const guitest::WaitWindowWatch watch(caption);
+  driver_->addCondition(QStringLiteral("held"), [&held] {
+    held.lock();
+    return true;
+  });
+  driver_->addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
+  driver_->addCondition(QStringLiteral("undeleted"), [this] {
+    return QFile::exists(temp(QStringLiteral("SPR1_old.pdf"))) && names().size() == 2;
+  });
+  driver_->addCondition(QStringLiteral("released"), [&held] {
+    held.unlock();
+    return true;
+  });
+  const QPointF at = driver_->frame().flowView().boxOf(in_)->bounds().center();
+  driver_->play(QStringLiteral("diagrammenu %1 %2 32841\n"
+                               "page Advanced\n"
+                               "waitfor held\n"
+                               "press 1074\n"
+                               "expectcaption %3\n"
+                               "waittext 1000 Deleting 1 files from the wait list\n"
+                               "waitfor answered\n"
+                               "waitfor undeleted\n"
+                               "shot wait-duplicates-delete\n"
+                               "waitfor released\n"
+                               "waitclosed\n"
+                               "cancel\n")
+                    .arg(at.x())
+                    .arg(at.y())
+                    .arg(caption));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("SPR1_new.pdf")});
+  EXPECT_FALSE(QFile::exists(temp(QStringLiteral("SPR1_old.pdf"))));
 }
 
 TEST_F(WaitFileChecks, TheBackupPagesCheckReportsAndDropsAWaitingFileWithoutItsCopy) {

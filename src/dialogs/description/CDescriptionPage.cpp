@@ -1,5 +1,6 @@
 #include "dialogs/description/CDescriptionPage.h"
 
+#include "dialogs/DialogForm.h"
 #include "dialogs/SheetForm.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/description/CUserIconsPage.h"
@@ -18,7 +19,8 @@ constexpr int webLinkAddressLength = 500;
 
 }  // namespace
 
-CDescriptionPage::CDescriptionPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts)
+CDescriptionPage::CDescriptionPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts,
+                                   const std::function<int(CToolTipDlg&)>& runDialog)
     : CToolTipSheetPage(QStringLiteral("Description"), pageIdDescription,
                         {{0, ControlKind::group, QStringLiteral("Tooltips (Balloon style)")},
                          {descriptionEdit, ControlKind::multiLine, {}},
@@ -34,19 +36,19 @@ CDescriptionPage::CDescriptionPage(FlowNode& element, const UserIconFolder& icon
     case nodeTypeFolder:
       displayText_ = &static_cast<FolderNode&>(element).settings.description;
       displayLength_ = maxNameLength;
-      extra_ = std::make_unique<CUserIconsPage>(element, icons, prompts);
+      extra_ = std::make_unique<CUserIconsPage>(element, icons, prompts, runDialog);
       break;
     case nodeTypeTemplate:
       break;
     case nodeTypeAction:
       displayText_ = &element.name;
       displayLength_ = maxActionNameLength;
-      extra_ = std::make_unique<CUserIconsPage>(element, icons, prompts);
+      extra_ = std::make_unique<CUserIconsPage>(element, icons, prompts, runDialog);
       break;
     case nodeTypeVirtualAction:
       displayText_ = &element.name;
       displayLength_ = maxNameLength;
-      extra_ = std::make_unique<CUserIconsPage>(element, icons, prompts);
+      extra_ = std::make_unique<CUserIconsPage>(element, icons, prompts, runDialog);
       break;
     default:
       displayText_ = &element.name;
@@ -92,7 +94,9 @@ void CWebLinkPage::onOK() {
 
 bool describeElement(FlowNode& element, ActionSheetHost& host, int startPage) {
   const UserIconFolder icons(host.userIconsFolder);
-  CDescriptionPage sheet(element, icons, host.prompts);
+  CDescriptionPage sheet(element, icons, host.prompts, [&host](CToolTipDlg& dialog) {
+    return runDialog(dialog, host.runner, host.prompts, host.parent);
+  });
   sheet.setStartPage(startPage);
   if (runSheet(sheet, host.runner, host.prompts, host.parent) == IDOK) return true;
   if (sheet.cancelAllowed()) return false;

@@ -6,6 +6,7 @@
 
 #include "dialogs/CToolTipSheetPage.h"
 
+#include <functional>
 #include <memory>
 
 class FlowGroup;
@@ -13,6 +14,7 @@ class FlowNode;
 
 namespace dialogs {
 
+class CToolTipDlg;
 class Prompts;
 class UserIconFolder;
 
@@ -22,8 +24,10 @@ class CDescriptionPage final : public CToolTipSheetPage {
   static constexpr int descriptionEdit = 1310, displayTextEdit = 1185;
   static constexpr int maxDescriptionLength = 500;
 
-  // `icons`: the program's icon collection (the User Icons page).
-  CDescriptionPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts);
+  // `icons`: the program's icon collection (the User Icons page, whose Add
+  // waits under a window `runDialog` runs).
+  CDescriptionPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts,
+                   const std::function<int(CToolTipDlg&)>& runDialog);
   ~CDescriptionPage() override;
 
   void onInit() override;

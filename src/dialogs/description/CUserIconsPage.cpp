@@ -1,6 +1,7 @@
 #include "dialogs/description/CUserIconsPage.h"
 
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/description/UserIconFolder.h"
 #include "model/flow/FlowNode.h"
@@ -10,7 +11,8 @@
 
 namespace dialogs {
 
-CUserIconsPage::CUserIconsPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts)
+CUserIconsPage::CUserIconsPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts,
+                               std::function<int(CToolTipDlg&)> runDialog)
     : CToolTipPage(pageIdUserIcons, QStringLiteral("User Icons"),
                    {{0, ControlKind::group, QStringLiteral("Icons")},
                     {iconList, ControlKind::list, {}},
@@ -23,7 +25,7 @@ CUserIconsPage::CUserIconsPage(FlowNode& element, const UserIconFolder& icons, P
                     {enableCheck, ControlKind::check, QStringLiteral("Enable Icon")},
                     {fullImageCheck, ControlKind::check, QStringLiteral("Use as full image")}}),
       element_(element), folder_(element.type == nodeTypeFolder ? static_cast<FolderNode*>(&element) : nullptr),
-      icons_(icons), prompts_(prompts) {
+      icons_(icons), prompts_(prompts), runDialog_(std::move(runDialog)) {
   setFocusControl(iconList);
 }
 
@@ -92,7 +94,22 @@ void CUserIconsPage::add() {
                                                          "*.BMP *.GIF *.JPG *.JPEG *.ICO *.TIF *.TIFF *.PNG)"),
                                           false);
   if (!chosen) return;
-  const QString name = icons_.add(*chosen);
+  // Written by the work before it reports; read only after the window
+  // closed on that report, which the worker's delivery orders after it.
+  QString name;
+  CWaitDlg copying(QStringLiteral("Add icon"), QStringLiteral("Copying %1 to the icon collection").arg(*chosen),
+                   [this, &name, source = *chosen](const DialogWork& work) {
+                     try {
+                       name = icons_.add(source, work.stopToken());
+                       return QString();
+                     } catch (const CWException& error) {
+                       return error.message();
+                     }
+                   });
+  runDialog_(copying);
+  // Cancel ended the copy: nothing was added and nothing is said.
+  if (!copying.report()) return;
+  if (!copying.report()->isEmpty()) throw CWException(*copying.report());
   fill();
   const int row = int(names_.indexOf(name));
   if (row < 0) throwW("not an image file");

@@ -1,15 +1,20 @@
 // "User Icons" (315): the icons of the program's collection (or its
-// "flags/" set) for an element; Add copies a picture in, Delete and Rename
-// work on the collection's files. Leaving with OK stores the chosen icon.
+// "flags/" set) for an element; Add copies a picture in (on the worker of a
+// wait window, so a picture on a stalled share never stops the windows),
+// Delete and Rename work on the collection's files. Leaving with OK stores
+// the chosen icon.
 #pragma once
 
 #include "dialogs/CToolTipPage.h"
+
+#include <functional>
 
 class FlowNode;
 class FolderNode;
 
 namespace dialogs {
 
+class CToolTipDlg;
 class Prompts;
 class UserIconFolder;
 
@@ -19,7 +24,9 @@ class CUserIconsPage final : public CToolTipPage {
   static constexpr int iconList = 1027, addButton = 1074, deleteButton = 1191, renameButton = 1192;
   static constexpr int normalRadio = 1371, flagsRadio = 1372, enableCheck = 1227, fullImageCheck = 1226;
 
-  CUserIconsPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts);
+  // `runDialog` runs the wait window of Add.
+  CUserIconsPage(FlowNode& element, const UserIconFolder& icons, Prompts& prompts,
+                 std::function<int(CToolTipDlg&)> runDialog);
   void onInit() override;
   void updateRules() override;
   void onCommand(int id) override;
@@ -38,6 +45,7 @@ class CUserIconsPage final : public CToolTipPage {
   FolderNode* folder_;
   const UserIconFolder& icons_;
   Prompts& prompts_;
+  std::function<int(CToolTipDlg&)> runDialog_;
   bool flags_ = false;
   bool ownIconDeleted_ = false;
   int shownRow_ = -1;

@@ -3,13 +3,22 @@
 #include "app/CWException.h"
 #include "io/AsideFile.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
+#include "platform/net/CancelToken.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dialogs {
 
@@ -19,6 +28,37 @@ namespace {
 constexpr qint64 maxIconBytes = 16 * 1024 * 1024;
 
 QString reason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+[[noreturn]] void refuseCopy() { throwW("Could not copy file to Vandrels icon colleciton"); }
+
+// The picture's bytes (at most an icon's), read without blocking so that a
+// stop ends a wait on a file that gives nothing (a FIFO without a writer);
+// none when stopped.
+std::optional<QByteArray> readPicture(const QString& source, const std::stop_token& stop) {
+  const platform::UniqueFd fd(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode) || status.st_size > maxIconBytes) {
+    refuseCopy();
+  }
+  platform::net::CancelToken cancelled;
+  const std::stop_callback raise(stop, [&cancelled] { cancelled.raise(); });
+  QByteArray bytes;
+  char chunk[65536];
+  while (bytes.size() < maxIconBytes) {
+    pollfd waits[] = {{fd.get(), POLLIN, 0}, {cancelled.fd(), POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      refuseCopy();
+    }
+    if (waits[1].revents != 0) return std::nullopt;
+    const ssize_t got = ::read(fd.get(), chunk, std::size_t(std::min<qint64>(sizeof chunk, maxIconBytes - bytes.size())));
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got < 0) refuseCopy();
+    if (got == 0) break;
+    bytes.append(chunk, got);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -54,18 +94,15 @@ QString UserIconFolder::pathOf(const QString& name) const {
   return path;
 }
 
-QString UserIconFolder::add(const QString& source) const {
+QString UserIconFolder::add(const QString& source, const std::stop_token& stop) const {
   const QString name = QFileInfo(source).fileName();
   const QString target = pathOf(name);
-  QFile in(source);
-  if (target.isEmpty() || QFileInfo(target).exists() || QFileInfo(target).isSymLink() || in.size() > maxIconBytes ||
-      !in.open(QIODevice::ReadOnly)) {
-    throwW("Could not copy file to Vandrels icon colleciton");
-  }
-  const QByteArray bytes = in.read(maxIconBytes);
+  if (target.isEmpty() || QFileInfo(target).exists() || QFileInfo(target).isSymLink()) refuseCopy();
+  const std::optional<QByteArray> bytes = readPicture(source, stop);
+  if (!bytes) return {};
   // A normal, writable file, so that it can be deleted later.
   io::AsideFile out(target, 0644);
-  if (!out.valid() || !out.write(bytes) || !out.finish(false)) throwW("Could not copy file to Vandrels icon colleciton");
+  if (!out.valid() || !out.write(*bytes) || !out.finish(false)) refuseCopy();
   return name;
 }
 

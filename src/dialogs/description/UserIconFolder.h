@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 namespace dialogs {
 
 class UserIconFolder {
@@ -23,9 +25,12 @@ class UserIconFolder {
   // The whole path of a relative name; empty when the name leads out of the
   // folder or names a link.
   QString pathOf(const QString& name) const;
-  // Copies a picture in under its own file name, never replacing one; the
-  // relative name. Throws a CWException with the reason.
-  QString add(const QString& source) const;
+  // Copies a picture in under its own file name through the safe writer,
+  // never replacing one; the relative name, empty when `stop` ended the
+  // read (nothing is left behind). Throws a CWException with the reason.
+  // Reads without blocking, so a stop ends a wait on a source that gives
+  // nothing: the icon page runs it on a wait window's worker.
+  QString add(const QString& source, const std::stop_token& stop = {}) const;
   // Deletes an icon the program did not bring (those are read-only).
   void remove(const QString& name) const;
   // Renames an icon within its folder to `title` (the extension stays); the new name.

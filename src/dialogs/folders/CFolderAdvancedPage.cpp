@@ -1,12 +1,14 @@
 #include "dialogs/folders/CFolderAdvancedPage.h"
 
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/folders/FolderRecordLock.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FolderNode.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace dialogs {
@@ -94,7 +96,21 @@ void CFolderAdvancedPage::checkDuplicates() {
   if (typedReplaceMode() != replaceSameItemCode) {
     throwW("Option is only valid for repalce files with same itemcode and projectcode");
   }
-  if (hooks_.checkDuplicates) hooks_.checkDuplicates(*folder_);
+  if (hooks_.checkDuplicates) {
+    hooks_.checkDuplicates(*folder_, std::bind_front(&CFolderAdvancedPage::deleteUnderWait, this));
+  }
+}
+
+void CFolderAdvancedPage::deleteUnderWait(int count, const std::function<void(const std::stop_token&)>& deleting) {
+  if (!hooks_.runDialog) return;
+  // A temporary file or backup copy on a stalled share must not stop the
+  // windows; Cancel ends the deleting between files.
+  CWaitDlg wait(QStringLiteral("Check"), QStringLiteral("Deleting %1 files from the wait list").arg(count),
+                [&deleting](const DialogWork& work) {
+                  deleting(work.stopToken());
+                  return QString();
+                });
+  hooks_.runDialog(wait);
 }
 
 void CFolderAdvancedPage::onCommand(int id) {
@@ -117,7 +133,9 @@ void CFolderAdvancedPage::onOK() {
     replaceChanged = int(s.replaceexisting) != replace;
     s.replaceexisting = ReplaceMode(replace);
   }
-  if (replaceChanged && replace == replaceSameItemCode && hooks_.checkDuplicates) hooks_.checkDuplicates(folder);
+  if (replaceChanged && replace == replaceSameItemCode && hooks_.checkDuplicates) {
+    hooks_.checkDuplicates(folder, std::bind_front(&CFolderAdvancedPage::deleteUnderWait, this));
+  }
 }
 
 QString CFolderAdvancedPage::getToolTipText(int controlId) const {

@@ -28,6 +28,8 @@ class CFolderAdvancedPage final : public CToolTipPage {
  private:
   int typedReplaceMode() const;
   void checkDuplicates();
+  // The deleting the check's question allowed, under the wait window.
+  void deleteUnderWait(int count, const std::function<void(const std::stop_token&)>& deleting);
 
   FolderNode* const& folder_;
   FolderDialogHooks hooks_;

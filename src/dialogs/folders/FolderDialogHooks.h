@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 
 class FolderNode;
 class FlowModel;
@@ -19,6 +20,10 @@ class CToolTipDlg;
 class Prompts;
 struct AlertPageServices;
 struct FetchMailServices;
+
+// Runs the deleting of `count` files (`deleting`) on a wait window's worker,
+// whose Cancel stops it through the token.
+using RunDeleting = std::function<void(int count, const std::function<void(const std::stop_token&)>& deleting)>;
 
 struct FolderDialogHooks {
   FlowModel* model = nullptr;
@@ -35,8 +40,9 @@ struct FolderDialogHooks {
   // The virtual-action dialog on `link` (a new one, or a copy of the
   // folder's); true on OK.
   std::function<bool(FolderNode& source, virtualAction& link)> editVirtualAction;
-  // The waiting files of the folder that share item code and project code.
-  std::function<void(FolderNode&)> checkDuplicates;
+  // The waiting files of the folder that share item code and project code;
+  // the deleting the operator allows runs through the page's `RunDeleting`.
+  std::function<void(FolderNode&, const RunDeleting&)> checkDuplicates;
   // The sub folders dialog and the folder comparison of a folder.
   std::function<void(FolderNode&)> subfolders;
   std::function<void(FolderNode&)> compareFolders;

@@ -6,7 +6,7 @@
 #include "model/flow/TemplateNode.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QDirIterator>
 
 #include <algorithm>
 
@@ -14,10 +14,13 @@ namespace dialogs {
 
 namespace {
 
+// The row's cells; a folder not yet counted shows only its path and use.
 QString failRowText(const FailFolderRow& row) {
   QStringList cells{row.path, QString::number(row.used)};
-  if (row.found) {
-    cells << QStringLiteral("Yes") << QString::number(row.files) << QString::number(row.bytes / 1000);
+  if (!row.content) {
+    cells << QString() << QString() << QString();
+  } else if (row.content->found) {
+    cells << QStringLiteral("Yes") << QString::number(row.content->files) << QString::number(row.content->bytes / 1000);
   } else {
     cells << QStringLiteral("No") << QString() << QString();
   }
@@ -38,38 +41,65 @@ std::vector<FailFolderRow> failFolderRows(const FlowModel& model) {
       ++known->used;
       continue;
     }
-    FailFolderRow row{node->failfolder, 1};
-    const QDir folder(node->failfolder);
-    row.found = folder.exists();
-    if (row.found) {
-      for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        ++row.files;
-        row.bytes += file.size();
-      }
-    }
-    rows.push_back(row);
+    rows.push_back({node->failfolder, 1, std::nullopt});
   }
   return rows;
 }
 
-CFailFoldersDlg::CFailFoldersDlg(FlowModel& model, Prompts& prompts, std::function<int(CToolTipDlg&)> runDialog)
+FailFolderContent countFailFolder(const QString& path, const std::stop_token& stop) {
+  FailFolderContent content;
+  content.found = QDir(path).exists();
+  if (!content.found) return content;
+  for (QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System); it.hasNext() && !stop.stop_requested();) {
+    it.next();
+    ++content.files;
+    content.bytes += it.fileInfo().size();
+  }
+  return content;
+}
+
+CFailFoldersDlg::CFailFoldersDlg(FlowModel& model, Prompts& prompts, std::function<int(CToolTipDlg&)> runDialog,
+                                 CountFolder count)
     : CToolTipDlg(dialogIdFailFolders, false, QStringLiteral("Fail folders"),
                   {{folderList, ControlKind::table, QStringLiteral("Path\tUsed\tFound\tFiles\tSpace used (KB)")},
                    {change, ControlKind::button, QStringLiteral("Change")}}),
-      model_(model), prompts_(prompts), runDialog_(std::move(runDialog)) {}
+      model_(model), prompts_(prompts), runDialog_(std::move(runDialog)), count_(std::move(count)),
+      counter_({{}, [this](std::vector<FailFolderContent> contents) { takeCounts(std::move(contents)); }}) {}
 
 void CFailFoldersDlg::onInit() {
+  rows_ = failFolderRows(model_);
+  changed_.assign(rows_.size(), false);
   ControlState& list = control(folderList);
-  for (const FailFolderRow& row : failFolderRows(model_)) {
-    paths_ << row.path;
+  QStringList paths;
+  for (const FailFolderRow& row : rows_) {
+    paths << row.path;
     list.items << failRowText(row);
   }
+  counter_.start([paths, count = count_](const DialogWork& work) {
+    std::vector<FailFolderContent> contents;
+    for (const QString& path : paths) {
+      if (work.stopRequested()) break;
+      contents.push_back(count(path, work.stopToken()));
+    }
+    return contents;
+  });
+}
+
+void CFailFoldersDlg::takeCounts(std::vector<FailFolderContent> contents) {
+  ControlState& list = control(folderList);
+  for (std::size_t row = 0; row < std::min(contents.size(), rows_.size()); ++row) {
+    if (changed_[row]) continue;
+    rows_[row].content = contents[row];
+    list.items[qsizetype(row)] = failRowText(rows_[row]);
+  }
+  requestPush();
+  refreshForm();
 }
 
 void CFailFoldersDlg::onCommand(int id) {
   if (id != change) return;
   const int row = control(folderList).current;
-  if (row < 0 || row >= paths_.size()) {
+  if (row < 0 || std::size_t(row) >= rows_.size()) {
     prompts_.message(QStringLiteral("Please select a fail folder"));
     return;
   }
@@ -77,15 +107,17 @@ void CFailFoldersDlg::onCommand(int id) {
 }
 
 void CFailFoldersDlg::changeFolder(int row) {
-  CEditActionNameDlg edit(0, nullptr, QStringLiteral("Fail Folder"), paths_[row]);
+  FailFolderRow& shown = rows_[std::size_t(row)];
+  CEditActionNameDlg edit(0, nullptr, QStringLiteral("Fail Folder"), shown.path);
   if (runDialog_(edit) != IDOK) return;
   QString changed = edit.typed();
   if (!changed.endsWith(u'/')) changed += u'/';
-  const QString old = paths_[row];
   for (templateType* node : model_.templateNodes()) {
-    if (node->failfolder.compare(old, Qt::CaseInsensitive) == 0) node->failfolder = changed;
+    if (node->failfolder.compare(shown.path, Qt::CaseInsensitive) == 0) node->failfolder = changed;
   }
-  paths_[row] = changed;
+  shown.path = changed;
+  shown.content.reset();
+  changed_[std::size_t(row)] = true;
   control(folderList).items[row] = changed;
   requestPush();
 }

@@ -24,7 +24,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace gui {
@@ -228,7 +229,13 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
             if (monitor_->view() != viewSearch) monitor_->refreshRows();
           },
           [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); },
-          [] { QThread::msleep(saveRetryMs); }};
+          [] {
+            // The window repaints and its timers run while it waits; what the
+            // operator types or clicks waits for the retry.
+            QEventLoop pause;
+            QTimer::singleShot(saveRetryMs, Qt::PreciseTimer, &pause, &QEventLoop::quit);
+            pause.exec(QEventLoop::ExcludeUserInputEvents);
+          }};
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {

@@ -50,7 +50,9 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
   hooks.listAffectedFiles = [this](const QString& question, FolderNode& folder) {
     return folderCommands_.mayChange(question, folder);
   };
-  hooks.checkDuplicates = [this](FolderNode& folder) { folderCommands_.checkDuplicates(folder); };
+  hooks.checkDuplicates = [this](FolderNode& folder, const dialogs::RunDeleting& runDeleting) {
+    folderCommands_.checkDuplicates(folder, runDeleting);
+  };
   hooks.describeFolder = [this](FolderNode& folder) {
     if (std::optional<dialogs::ActionSheetHost> host = nodeDialogHost()) dialogs::describeElement(folder, *host);
   };

@@ -44,14 +44,17 @@ bool FolderCommands::mayChange(const QString& question, FolderNode& folder) {
   return removalMayGoOn(view_.fileList(question, files), files, folder, *model, backend_);
 }
 
-void FolderCommands::checkDuplicates(FolderNode& folder) {
+void FolderCommands::checkDuplicates(FolderNode& folder, const dialogs::RunDeleting& runDeleting) {
   waitFilesType* waiting = backend_.waitingFiles();
   if (!waiting) return;
-  waiting->checkDuplicates(folder, backend_.schedulerRunning(), [this](const QString& message, bool offerDelete) {
-    if (offerDelete) return prompts_.askYesNo(message);
-    prompts_.message(message);
-    return false;
-  });
+  waiting->checkDuplicates(
+      folder, backend_.schedulerRunning(),
+      [this](const QString& message, bool offerDelete) {
+        if (offerDelete) return prompts_.askYesNo(message);
+        prompts_.message(message);
+        return false;
+      },
+      runDeleting);
 }
 
 }  // namespace gui

@@ -5,6 +5,8 @@
 // runs the sheet and the file list. GUI thread only.
 #pragma once
 
+#include "dialogs/folders/FolderDialogHooks.h"
+
 #include <QString>
 
 #include <functional>
@@ -44,8 +46,8 @@ class FolderCommands {
   // work would lose their folder); false: it stays as it is.
   bool mayChange(const QString& question, FolderNode& folder);
   // The waiting files of the folder listed twice: the report, and Delete
-  // when the list offers it.
-  void checkDuplicates(FolderNode& folder);
+  // when the list offers it, run by `runDeleting`.
+  void checkDuplicates(FolderNode& folder, const dialogs::RunDeleting& runDeleting);
 
  private:
   FrameBackend& backend_;

@@ -78,6 +78,9 @@ bool FrameLifecycle::closeAsked(bool loaded) {
     return false;
   }
   if (backend_.guiLocked() && !closing_) return false;
+  // The pause before the retry lets the window's events run: a close asked
+  // then waits for the save under way.
+  if (saving_) return false;
   closing_ = true;
   const bool wasConnected = connected_;
   connected_ = false;
@@ -99,7 +102,9 @@ bool FrameLifecycle::saveForClose() {
   if (!saveOnExit_) return true;
   if (backend_.saveSettings()) return true;
   view_.splash("Error saving retrying in 2 seconds");
+  saving_ = true;
   view_.pauseBeforeRetry();
+  saving_ = false;
   if (backend_.saveSettings()) return true;
   view_.splash("Saving failed");
   // The window stays open, so it takes the codes again (rows must still go

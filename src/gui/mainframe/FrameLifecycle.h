@@ -47,7 +47,7 @@ class FrameLifecycle {
     // rows again from what is still in work.
     std::function<void()> reopen;
     std::function<void(const QString&)> messageBox;
-    // The pause between the two saves.
+    // The pause between the two saves; the window's events run meanwhile.
     std::function<void()> pauseBeforeRetry;
   };
 
@@ -88,6 +88,7 @@ class FrameLifecycle {
   bool closing_ = false;
   bool stopPending_ = false;
   bool saveOnExit_ = true;
+  bool saving_ = false;  // in the pause between the two saves
 };
 
 }  // namespace gui

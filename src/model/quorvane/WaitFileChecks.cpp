@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -39,7 +40,8 @@ void removeEmptyFolders(const QString& root) {
 
 }  // namespace
 
-int waitFilesType::checkDuplicates(const FolderNode& folder, bool processingRuns, const DuplicatesQuestion& ask) {
+int waitFilesType::checkDuplicates(const FolderNode& folder, bool processingRuns, const DuplicatesQuestion& ask,
+                                   const DuplicatesDeleting& runDeleting) {
   struct Pair {
     WaitFile* older;
     WaitFile* newer;
@@ -79,11 +81,22 @@ int waitFilesType::checkDuplicates(const FolderNode& folder, bool processingRuns
   if (count > shownDuplicates) message += QStringLiteral("see the affected files in Vandrel.log\n");
   message += lines.join(QLatin1Char('\n'));
   if (!ask(message, !processingRuns) || processingRuns) return count;
-  for (const Pair& pair : pairs) {
-    QFile::remove(pair.older->tempPath);
-    pair.older->deleteBackUpFile();
-    remove(pair.older);
-  }
+  runDeleting(count, [this, &pairs](const std::stop_token& stop) {
+    for (const Pair& pair : pairs) {
+      if (stop.stop_requested()) return;
+      {
+        // The list may have changed while the operator read the question.
+        std::lock_guard lock(mutex_);
+        if (std::none_of(entries_.begin(), entries_.end(),
+                         [&pair](const std::unique_ptr<WaitFile>& entry) { return entry.get() == pair.older; })) {
+          continue;
+        }
+      }
+      QFile::remove(pair.older->tempPath);
+      pair.older->deleteBackUpFile();
+      remove(pair.older);
+    }
+  });
   return count;
 }
 

@@ -167,10 +167,14 @@ class waitFilesType {
   // The folder dialog's check: the entries of `folder` that have a newer
   // entry of the same item code and project code there. `ask` gets the
   // message and whether it may offer to delete (not while processing runs)
-  // and answers Yes; on Yes the older entries and their files go. Returns
-  // the number of older entries.
+  // and answers Yes; on Yes `runDeleting` runs the deleting of the older
+  // entries and their files (on a wait window's worker, whose stop ends it
+  // between entries). Returns the number of older entries.
   using DuplicatesQuestion = std::function<bool(const QString& message, bool offerDelete)>;
-  int checkDuplicates(const FolderNode& folder, bool processingRuns, const DuplicatesQuestion& ask);
+  using DuplicatesDeleting =
+      std::function<void(int count, const std::function<void(const std::stop_token&)>& deleting)>;
+  int checkDuplicates(const FolderNode& folder, bool processingRuns, const DuplicatesQuestion& ask,
+                      const DuplicatesDeleting& runDeleting);
 
   // The options' check of the temporary files and backup copies, on a wait
   // window's worker: an entry whose temporary file is missing or of another

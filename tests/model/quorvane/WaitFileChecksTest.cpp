@@ -72,8 +72,15 @@ TEST(WaitFileChecks, TheOlderFileOfAnItemInTheFolderGoesWhenTheOperatorSaysYes) 
       return yes;
     };
   };
+  // The deleting runs where the caller says (the wait window's worker).
+  int deleted = 0;
+  const waitFilesType::DuplicatesDeleting here = [&deleted](int count, const auto& deleting) {
+    deleted += count;
+    deleting({});
+  };
   // While processing runs the files are only shown.
-  EXPECT_EQ(w.list.checkDuplicates(hot, true, answer(true)), 1);
+  EXPECT_EQ(w.list.checkDuplicates(hot, true, answer(true), here), 1);
+  EXPECT_EQ(deleted, 0);
   EXPECT_FALSE(offered);
   EXPECT_TRUE(shown.startsWith(QStringLiteral("1 files have a newer file in this folder with the same itemcode and "
                                               "projectcode, Please disconnect and press check to be able to delete files\n")))
@@ -81,12 +88,13 @@ TEST(WaitFileChecks, TheOlderFileOfAnItemInTheFolderGoesWhenTheOperatorSaysYes) 
   EXPECT_TRUE(shown.contains(QStringLiteral("itemcode 1 projectcode SPR old file SPR1_a.pdf (")));
   EXPECT_EQ(w.list.size(), 4u);
 
-  EXPECT_EQ(w.list.checkDuplicates(hot, false, answer(true)), 1);
+  EXPECT_EQ(w.list.checkDuplicates(hot, false, answer(true), here), 1);
   EXPECT_TRUE(offered);
+  EXPECT_EQ(deleted, 1);
   EXPECT_TRUE(shown.contains(QStringLiteral("Delete affected files from wait list?")));
   EXPECT_EQ(w.names(), (QStringList{"SPR1_b.pdf", "SPR1_c.pdf", "SPR2.pdf"}));
   EXPECT_FALSE(QFile::exists(w.home.file(QStringLiteral("t/1/SPR1_a.pdf"))));
-  EXPECT_EQ(w.list.checkDuplicates(hot, false, answer(true)), 0);
+  EXPECT_EQ(w.list.checkDuplicates(hot, false, answer(true), here), 0);
 }
 
 TEST(WaitFileChecks, TheBackupCheckDropsLostFilesClearsLostCopiesAndCleansUpStrays) {
