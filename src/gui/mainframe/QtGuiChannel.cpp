@@ -152,10 +152,12 @@ bool ofBurst(const QtGuiChannel::Queued& message) {
 void QtGuiChannel::enqueue(Queued message) {
   // The GUI thread's own posts are its next events, as they always were.
   const bool now = onGuiThread();
-  const std::lock_guard hold(queueLock_);
-  queued_.push_back(std::move(message));
-  if (deliveryPosted_ && !now) return;
-  deliveryPosted_ = true;
+  {
+    const std::lock_guard hold(queueLock_);
+    queued_.push_back(std::move(message));
+    if (deliveryPosted_ && !now) return;
+    deliveryPosted_ = true;
+  }
   auto* event = new QEvent(now ? deliverEventType : queuedEventType);
   platform::handOverPublished(event);
   QCoreApplication::postEvent(receiver_.get(), event);
@@ -171,13 +173,13 @@ void QtGuiChannel::deliverQueued() {
   // per message; any other message may wait (a modal box) and goes unheld.
   std::optional<TraceBatch> lines;
   for (;;) {
-    Queued message;
-    {
+    if (delivering_.empty()) {
       const std::lock_guard hold(queueLock_);
       if (queued_.empty()) return;
-      message = std::move(queued_.front());
-      queued_.pop_front();
+      delivering_.swap(queued_);
     }
+    Queued message = std::move(delivering_.front());
+    delivering_.pop_front();
     GuiMessageHandler* handler = handler_.load();
     if (!handler) continue;
     if (!ofBurst(message)) {

@@ -75,8 +75,9 @@ class QtGuiChannel final : public platform::GuiChannel {
 
   // Into the queue; its event is posted when none is on its way.
   void enqueue(Queued message);
-  // On the GUI thread: the queue to the handler in its order, one message at
-  // a time, so that a nested event loop (a modal box) carries on with it.
+  // On the GUI thread: the queue to the handler in its order. The messages
+  // taken are the channel's until handled, so that a nested event loop (a
+  // modal box) carries on with them.
   void deliverQueued();
 
   std::atomic<GuiMessageHandler*> handler_;
@@ -85,6 +86,7 @@ class QtGuiChannel final : public platform::GuiChannel {
   std::mutex queueLock_;
   std::deque<Queued> queued_;
   bool deliveryPosted_ = false;
+  std::deque<Queued> delivering_;  // GUI thread only
 };
 
 // Shows a message box on the GUI thread: `style` carries the system's button
