@@ -425,6 +425,40 @@ TEST_F(MainFrame, AWorkersCode4NeverWaitsForTheGuiThread) {
   closeAndWait();
 }
 
+// Counts the events of our own types the GUI thread's objects get.
+class UserEventCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() >= QEvent::User) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+  int count = 0;
+};
+
+// A worker's burst of posts (records and file codes, as every file posts
+// them) reaches the window in its order while waking the GUI thread a few
+// times, not once a message (each post was an event of its own).
+TEST_F(MainFrame, AWorkersBurstOfPostsWakesTheWindowAFewTimesInItsOrder) {
+  open();
+  UserEventCounter counter;
+  qApp->installEventFilter(&counter);
+  std::thread worker([] {
+    const platform::GuiChannelRef gui = platform::guiChannel();
+    for (int i = 0; i < 500; ++i) {
+      auto status = std::make_unique<logEntryType>();
+      status->text = QStringLiteral("file %1").arg(i);
+      gui.postRecord(platform::GuiRecord::statusText, std::move(status));
+      gui.post(GuiMessage::removeRow, platform::GuiObject::file(FileId(1'000'000 + i)));
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(eventuallyWithEvents(
+      [&] { return frame_->stateStatusBar().paneText(0) == QStringLiteral("file 499"); }));
+  qApp->removeEventFilter(&counter);
+  EXPECT_LT(counter.count, 50) << "1,000 messages";
+  closeAndWait();
+}
+
 TEST_F(MainFrame, TheSocketLinksScreenshotIsTheWindowAsJpeg) {
   const QString picture = folder_.filePath(QStringLiteral("Screenshot.jpg"));
   EXPECT_FALSE(gui::captureMainWindow(picture)) << "no window yet";

@@ -3,36 +3,23 @@
 #include "app/TraceBatch.h"
 #include "platform/SanitizerHandOver.h"
 
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace gui {
 namespace {
 
-const QEvent::Type messageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type recordEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type sendEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type announcedEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// WM_USER+1, posted.
-struct MessageEvent : QEvent {
-  MessageEvent(int code, platform::GuiObject object) : QEvent(messageEventType), code(code), object(std::move(object)) {}
-  int code;
-  platform::GuiObject object;
-};
-
-// WM_USER+2: the event owns the record until the handler takes it.
-struct RecordEvent : QEvent {
-  RecordEvent(int code, std::unique_ptr<logEntryType> record)
-      : QEvent(recordEventType), code(code), record(std::move(record)) {}
-  int code;
-  std::unique_ptr<logEntryType> record;
-};
+const QEvent::Type queuedEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type deliverEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // WM_USER+1, sent: the sender waits on its stack until the event is gone.
 // Our own lock instead of a blocking queued call, so that the hand-over is
@@ -67,31 +54,38 @@ class QtGuiChannel::Receiver : public QObject {
   bool event(QEvent* event) override {
     // Before the event is read: ours were published by the posting thread.
     platform::handOverReceived(event);
-    if (event->type() == messageEventType) {
-      const auto* message = static_cast<MessageEvent*>(event);
-      if (GuiMessageHandler* handler = handler_.load()) dispatchGuiMessage(*handler, message->code, message->object);
-      return true;
-    }
     if (event->type() == sendEventType) {
       auto* message = static_cast<SendEvent*>(event);
+      // What was posted before the send is handled before it.
+      channel_.deliverQueued();
       if (GuiMessageHandler* handler = handler_.load()) {
         message->call.result = dispatchGuiMessage(*handler, message->code, message->object);
       }
       return true;
     }
-    if (event->type() == announcedEventType) {
-      channel_.deliverAnnounced();
+    if (event->type() == queuedEventType) {
+      if (!delivery_.isActive()) delivery_.start(deliveryDelayMs, Qt::CoarseTimer, this);
       return true;
     }
-    if (event->type() == recordEventType) {
-      auto* message = static_cast<RecordEvent*>(event);
-      if (GuiMessageHandler* handler = handler_.load()) dispatchGuiRecord(*handler, message->code, std::move(message->record));
+    if (event->type() == deliverEventType) {
+      channel_.deliverQueued();
       return true;
     }
     return QObject::event(event);
   }
 
+ protected:
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() != delivery_.timerId()) return QObject::timerEvent(event);
+    delivery_.stop();
+    channel_.deliverQueued();
+  }
+
  private:
+  // The queue is handed over this long after its first message: a burst of
+  // files wakes the GUI thread a hundred times a second, not once a file.
+  static constexpr int deliveryDelayMs = 10;
+  QBasicTimer delivery_;
   std::atomic<GuiMessageHandler*>& handler_;
   QtGuiChannel& channel_;
 };
@@ -119,9 +113,7 @@ void QtGuiChannel::postRecord(platform::GuiRecord code, std::unique_ptr<logEntry
 
 void QtGuiChannel::postCode(int code, platform::GuiObject object) {
   if (!hasWindow()) return;
-  auto* event = new MessageEvent(code, std::move(object));
-  platform::handOverPublished(event);
-  QCoreApplication::postEvent(receiver_.get(), event);
+  enqueue({code, std::move(object), nullptr});
 }
 
 std::intptr_t QtGuiChannel::sendCode(int code, platform::GuiObject object) {
@@ -131,7 +123,7 @@ std::intptr_t QtGuiChannel::sendCode(int code, platform::GuiObject object) {
     return handler ? dispatchGuiMessage(*handler, code, object) : 0;
   }
   if (code == static_cast<int>(platform::GuiMessage::addFile)) {
-    announceFile(std::move(object));
+    enqueue({code, std::move(object), nullptr});
     return 0;
   }
   SendCall call;
@@ -143,37 +135,69 @@ std::intptr_t QtGuiChannel::sendCode(int code, platform::GuiObject object) {
   return call.result;
 }
 
-void QtGuiChannel::announceFile(platform::GuiObject object) {
-  const std::lock_guard hold(announcedLock_);
-  announced_.push_back(std::move(object));
-  // The queue's event is on its way while the queue holds files.
-  if (announced_.size() == 1) {
-    auto* event = new QEvent(announcedEventType);
-    platform::handOverPublished(event);
-    QCoreApplication::postEvent(receiver_.get(), event);
+namespace {
+
+// The messages every file sends on its way: its row, the row's removal, the
+// caption and the icon of the diagram.
+bool ofBurst(const QtGuiChannel::Queued& message) {
+  if (message.record) {
+    return message.code == int(platform::GuiRecord::nodeCaption) || message.code == int(platform::GuiRecord::animateIcon);
   }
+  return message.code == int(platform::GuiMessage::addFile) ||
+         (message.code == int(platform::GuiMessage::removeRow) && message.object.fileId() != 0);
 }
 
-void QtGuiChannel::deliverAnnounced() {
-  std::vector<platform::GuiObject> files;
+}  // namespace
+
+void QtGuiChannel::enqueue(Queued message) {
+  // The GUI thread's own posts are its next events, as they always were.
+  const bool now = onGuiThread();
   {
-    const std::lock_guard hold(announcedLock_);
-    files.swap(announced_);
+    const std::lock_guard hold(queueLock_);
+    queued_.push_back(std::move(message));
+    if (deliveryPosted_ && !now) return;
+    deliveryPosted_ = true;
   }
-  GuiMessageHandler* handler = handler_.load();
-  if (!handler) return;
-  // The files' trace lines in one write, not one per file.
-  const TraceBatch lines;
-  for (const platform::GuiObject& file : files) {
-    dispatchGuiMessage(*handler, static_cast<int>(platform::GuiMessage::addFile), file);
+  auto* event = new QEvent(now ? deliverEventType : queuedEventType);
+  platform::handOverPublished(event);
+  QCoreApplication::postEvent(receiver_.get(), event);
+}
+
+void QtGuiChannel::deliverQueued() {
+  {
+    // What comes from now on needs an event of its own.
+    const std::lock_guard hold(queueLock_);
+    deliveryPosted_ = false;
+  }
+  // The trace lines of a run of a burst's messages in one write, not one
+  // per message; any other message may wait (a modal box) and goes unheld.
+  std::optional<TraceBatch> lines;
+  for (;;) {
+    if (delivering_.empty()) {
+      const std::lock_guard hold(queueLock_);
+      if (queued_.empty()) return;
+      delivering_.swap(queued_);
+    }
+    Queued message = std::move(delivering_.front());
+    delivering_.pop_front();
+    GuiMessageHandler* handler = handler_.load();
+    if (!handler) continue;
+    if (!ofBurst(message)) {
+      lines.reset();
+    } else if (!lines) {
+      lines.emplace();
+    }
+    if (message.record) {
+      dispatchGuiRecord(*handler, message.code, std::move(message.record));
+    } else {
+      dispatchGuiMessage(*handler, message.code, message.object);
+    }
   }
 }
 
 void QtGuiChannel::postRecordCode(int code, std::unique_ptr<logEntryType> record) {
   if (!hasWindow() || !record) return;
-  auto* event = new RecordEvent(code, std::move(record));
-  platform::handOverPublished(event);
-  QCoreApplication::postEvent(receiver_.get(), event);
+  enqueue({code, {}, std::move(record)});
 }
 
 platform::MessageBoxResult QtGuiChannel::messageBox(const QString& text, int style,

@@ -4,11 +4,16 @@
 // dispatchGuiMessage / dispatchGuiRecord; a record travels inside its event,
 // so it is freed when the event is, handled or not.
 //
-// Code 4 (a file's row) from another thread joins the window's queue of
-// announced files under a lock of its own and the sender goes on: the file
-// is the window's before it moves on, and the code 7 of its row, posted
-// later, comes after the one event that hands the queue to the GUI thread.
-// The sender never waits for the GUI thread, which may be painting.
+// Posted codes and records, and code 4 (a file's row) sent from another
+// thread, join one queue under a lock of the channel's own, in the order
+// they come; one event tells the GUI thread, which takes the whole queue 10
+// ms later: a burst of files (codes 4 and 7, a caption and an icon each)
+// wakes it a hundred times a second, not a few times a file. Code 4's sender
+// goes on at once: the file is the window's before it moves on, and the code
+// 7 of its row comes after it in the queue. The sender never waits for the
+// GUI thread, which may be painting. A sent code (from another thread) is
+// handled after the queue, so after what its sender posted before it; a
+// post of the GUI thread itself hands the queue over at its next event.
 //
 // detach() is the main-frame pointer going null: from then on posts and sends
 // are dropped (sends answer 0) and queued codes are dropped on delivery.
@@ -24,10 +29,10 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace gui {
 
@@ -57,20 +62,31 @@ class QtGuiChannel final : public platform::GuiChannel {
   std::intptr_t sendCode(int code, platform::GuiObject object);
   void postRecordCode(int code, std::unique_ptr<logEntryType> record);
 
+  // A posted code or record (`record` set), or code 4 from another thread.
+  struct Queued {
+    int code = 0;
+    platform::GuiObject object;
+    std::unique_ptr<logEntryType> record;
+  };
+
  private:
   class Receiver;
   bool onGuiThread() const;
 
-  // Code 4 from another thread: queued, one event posted for the whole queue.
-  void announceFile(platform::GuiObject object);
-  // On the GUI thread: the announced files to the handler, in their order.
-  void deliverAnnounced();
+  // Into the queue; its event is posted when none is on its way.
+  void enqueue(Queued message);
+  // On the GUI thread: the queue to the handler in its order. The messages
+  // taken are the channel's until handled, so that a nested event loop (a
+  // modal box) carries on with them.
+  void deliverQueued();
 
   std::atomic<GuiMessageHandler*> handler_;
   BoxAnswerer answerBox_;
   std::unique_ptr<Receiver> receiver_;
-  std::mutex announcedLock_;
-  std::vector<platform::GuiObject> announced_;
+  std::mutex queueLock_;
+  std::deque<Queued> queued_;
+  bool deliveryPosted_ = false;
+  std::deque<Queued> delivering_;  // GUI thread only
 };
 
 // Shows a message box on the GUI thread: `style` carries the system's button
