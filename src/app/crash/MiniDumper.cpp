@@ -109,6 +109,17 @@ siginfo_t firstInfo;
 ucontext_t firstContext;
 bool haveFirstContext = false;
 
+// Destroyed before the state above: a fault while the process exits (a
+// library's own exit handler) takes the default action instead of a handler
+// that would read freed state.
+struct DefaultActionsAtExit {
+  ~DefaultActionsAtExit() {
+    if (!installedFlag) return;
+    for (const int signal : faultSignals) ::signal(signal, SIG_DFL);
+    ::signal(SIGALRM, SIG_DFL);
+  }
+} defaultActionsAtExit;
+
 pid_t currentThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 void appendToTrace(const char* bytes, std::size_t size) {
