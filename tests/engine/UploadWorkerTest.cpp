@@ -446,7 +446,14 @@ TEST_F(UploadWorkerTest, StopDuringTheTransferKeepsTheResumePoint) {
   File& file = queue(QStringLiteral("slow.pdf"), randomBytes(4 << 20, 12));
   uploadProgress& w = worker(1);
   std::thread pass([&] { w.processQueue(); });
-  EXPECT_TRUE(testsupport::eventually([&] { return file.bytesDone >= 300'000; }, 10'000));
+  // The md5 read before the first byte goes shows its progress in the same
+  // counter: the transfer is under way once the file knows its hash.
+  EXPECT_TRUE(testsupport::eventually(
+      [&] {
+        auto lock = environment_->activeFiles->lock();
+        return !file.hash.isEmpty() && file.bytesDone >= 300'000;
+      },
+      10'000));
   environment_->runState->processingRunning = false;
   w.stop(false);
   pass.join();
