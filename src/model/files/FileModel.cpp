@@ -23,3 +23,8 @@ ProcessingSettings processingSettingsOf(const File& file) {
   const FlowModel* model = flowModelOf(file);
   return model ? model->processingSettings() : ProcessingSettings();
 }
+
+const FileQueueWakes* fileQueueWakesOf(const File& file) {
+  const FlowModel* model = flowModelOf(file);
+  return model ? &model->fileQueueWakes() : nullptr;
+}
