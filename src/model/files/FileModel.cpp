@@ -28,3 +28,8 @@ const FileQueueWakes* fileQueueWakesOf(const File& file) {
   const FlowModel* model = flowModelOf(file);
   return model ? &model->fileQueueWakes() : nullptr;
 }
+
+storedItemCodesType* itemCodesOf(const File& file) {
+  FlowModel* model = flowModelOf(file);
+  return model ? &model->itemCodeList() : nullptr;
+}

@@ -9,6 +9,7 @@
 class File;
 class FileQueueWakes;
 class FlowModel;
+class storedItemCodesType;
 
 // Null when the file belongs to no flow of any model.
 FlowModel* flowModelOf(const File& file);
@@ -18,3 +19,5 @@ FlowModel& ownModelOf(const File& file);
 ProcessingSettings processingSettingsOf(const File& file);
 // The wake hooks of the file's engine; null for a file of no model.
 const FileQueueWakes* fileQueueWakesOf(const File& file);
+// The item-code list of the file's model; null for a file of no model.
+storedItemCodesType* itemCodesOf(const File& file);
