@@ -5,6 +5,7 @@
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/NextActiveFile.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 
@@ -54,21 +55,21 @@ struct Work {
 // actions of mixed priorities, and a thousand actions of mixed priorities.
 void BM_PickAllReadyOnePriority(benchmark::State& state) {
   Work work(int(state.range(0)), 1, 1, 1, false);
-  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  for (auto _ : state) benchmark::DoNotOptimize(nextActiveFile(work.list, fileReady, false));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PickAllReadyOnePriority)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
 
 void BM_PickAllReadyMixedPriorities(benchmark::State& state) {
   Work work(int(state.range(0)), 1);
-  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  for (auto _ : state) benchmark::DoNotOptimize(nextActiveFile(work.list, fileReady, false));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PickAllReadyMixedPriorities)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
 
 void BM_PickAllReadyThousandActions(benchmark::State& state) {
   Work work(int(state.range(0)), 1, 250, 4);
-  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  for (auto _ : state) benchmark::DoNotOptimize(nextActiveFile(work.list, fileReady, false));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PickAllReadyThousandActions)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
@@ -76,7 +77,7 @@ BENCHMARK(BM_PickAllReadyThousandActions)->Arg(1'000)->Arg(10'000)->Arg(100'000)
 // 1% of the files ready (the usual picture), mixed priorities.
 void BM_PickOnePercentReady(benchmark::State& state) {
   Work work(int(state.range(0)), 100);
-  for (auto _ : state) benchmark::DoNotOptimize(work.list.getNextActiveFile(fileReady, false));
+  for (auto _ : state) benchmark::DoNotOptimize(nextActiveFile(work.list, fileReady, false));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PickOnePercentReady)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity();
@@ -98,7 +99,7 @@ BENCHMARK(BM_MoveToNextAction)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexit
 void BM_TakeNextAndQueueAgain(benchmark::State& state) {
   Work work(int(state.range(0)), 100);
   for (auto _ : state) {
-    File* file = work.list.getNextActiveFile(fileReady, false);
+    File* file = nextActiveFile(work.list, fileReady, false);
     file->setState(fileProcessing);
     file->setState(fileWaiting);
     file->setState(fileReady);

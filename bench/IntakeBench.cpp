@@ -20,6 +20,7 @@
 #include "model/files/ActiveFiles.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/NextActiveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ struct Road {
         // The worker's own pick: listing every ready file for each pick made
         // the stand-in, not the road, the cost with thousands waiting.
         auto lock = model.activeFiles().lock();
-        file = model.activeFiles().getNextActiveFile(fileReady, false);
+        file = nextActiveFile(model.activeFiles(), fileReady, false);
         if (file) file->setState(fileProcessing);
       }
       if (!file) {

@@ -10,10 +10,11 @@
 #include "model/files/File.h"
 #include "model/files/FileListLock.h"
 #include "model/files/FileQueues.h"
+#include "model/flow/NextActiveFile.h"
 
 File* takeQueuedFile(ActiveFiles& list, int queueState, int workState) {
   ActiveFilesLock lock = list.lock();
-  File* file = list.getNextActiveFile(queueState, false);
+  File* file = nextActiveFile(list, queueState, false);
   if (file) file->setState(workState);
   return file;
 }

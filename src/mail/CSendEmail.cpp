@@ -9,6 +9,7 @@
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
 #include "model/files/FileQueues.h"
+#include "model/flow/NextActiveFile.h"
 #include "model/files/StoredItemCodes.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/MailSettings.h"
@@ -52,7 +53,7 @@ void CSendEmail::sendQueued() {
     File* file = nullptr;
     {
       ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
-      file = environment_.services->flowModel.activeFiles().getNextActiveFile(fileSendMailQueue, false);
+      file = nextActiveFile(environment_.services->flowModel.activeFiles(), fileSendMailQueue, false);
       if (!file) return;
       file->setState(fileSendingMail);
     }

@@ -633,7 +633,7 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
     bool unchanged = false;
     {
       const auto entries = intakeEntryLock(sub);
-      unchanged = found.attachFile(std::move(file), folder);
+      unchanged = found.attachFile(std::move(file), true);
       if (!unchanged) file = found.releaseFile();
     }
     if (unchanged) {

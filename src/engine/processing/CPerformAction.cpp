@@ -15,6 +15,7 @@
 #include "model/files/FileQueues.h"
 #include "model/files/ProcessingSettings.h"
 #include "model/flow/InPlaceFile.h"
+#include "model/flow/NextActiveFile.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ void CPerformAction::processReadyFiles() {
     File* file = nullptr;
     {
       ActiveFilesLock lock = activeFiles().lock();
-      file = activeFiles().getNextActiveFile(fileReady, true);
+      file = nextActiveFile(activeFiles(), fileReady, true);
       if (!file) return;
       if (readyAgain_.count(file) != 0) {
         tryAgainSoon_ = true;

@@ -69,7 +69,7 @@ QuorvaneClient::QuorvaneClient(QuorvaneClientSettings settings, ModelServices& s
     : settings_(std::move(settings)),
       runState_(services.flowModel.sharedRunState()),
       scheduler_(scheduler),
-      documents_(services, documentHooks(settings_, scheduler)),
+      documents_(services.quorvaneDocumentParts(), documentHooks(settings_, scheduler)),
       queue_(services.dataFileWriter, settings_.dbFilesFolder, settings_.maxQueuedRejections),
       packages_(settings_.packagesFolder),
       sms_(settings_.sms) {}

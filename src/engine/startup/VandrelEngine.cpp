@@ -165,7 +165,7 @@ bool VandrelEngine::load() {
     debugLog("start load projects.xml");
     QuorvaneDocumentHooks documentHooks;
     documentHooks.projectsFile = projects;
-    QuorvaneDocuments documents(*services_, documentHooks);
+    QuorvaneDocuments documents(services_->quorvaneDocumentParts(), documentHooks);
     documents.loadProjectsFile();
     projectsDigest_ = documents.projectsDigest();
     debugLog("end load projects.xml");

@@ -1,9 +1,6 @@
 #include "model/files/ActiveFiles.h"
 
 #include "app/Logs.h"
-#include "model/flow/ActionNodeBase.h"
-#include "model/flow/FolderNode.h"
-#include "model/flow/TemplateNode.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -137,31 +134,6 @@ std::vector<File*> ActiveFiles::filesInState(int state) const {
               [](const File* a, const File* b) { return a->listSequence_ < b->listSequence_; });
   }
   return result;
-}
-
-File* ActiveFiles::getNextActiveFile(int state, bool allowWithoutAction) const {
-  if (bucket(state) == std::size_t(fileStateCount)) return nullptr;
-  File* best = nullptr;
-  int bestPriority = 0;
-  // The files of a group share their action, so one look at the group's first
-  // file (its first in list order) stands for all of them.
-  for (const auto& [key, files] : byAction_[std::size_t(state)]) {
-    File* first = files.first();
-    int priority = 1;
-    if (const ActionNodeBase* action = first->getCurrentAction()) {
-      if (action->isFlowStopped()) continue;
-      const FlowNode* folder = action->getGrandParent();
-      if (folder && folder->type == nodeTypeFolder && static_cast<const FolderNode*>(folder)->settings.deactivated) continue;
-      priority = action->priority;
-    } else if (!allowWithoutAction) {
-      continue;
-    }
-    if (!best || priority > bestPriority || (priority == bestPriority && first->listSequence_ < best->listSequence_)) {
-      best = first;
-      bestPriority = priority;
-    }
-  }
-  return best;
 }
 
 void ActiveFiles::stateChanging(File& file, int newState) {

@@ -91,13 +91,17 @@ class ActiveFiles {
   // The files in `state`, in list order.
   std::vector<File*> filesInState(int state) const;
 
-  // The file of `state` whose current action has the highest priority (first
-  // in list order among equals). Files of a stopped flow or a deactivated
-  // folder are skipped; a file without current action counts with priority 1
-  // and only when `allowWithoutAction`. Priorities, stopped flows and
-  // deactivated folders are read as they are now, so an edited action or a
-  // restarted flow counts at once. Null for a state outside 0 to 20.
-  File* getNextActiveFile(int state, bool allowWithoutAction) const;
+  // Calls `visit(File&)` with the first file (in list order) of each group
+  // of the files in `state` that share their current action, the groups in
+  // no particular order; nothing for a state outside 0 to 20. The pick of a
+  // worker's next file (model/flow/NextActiveFile.h) looks at these alone.
+  template <class Visit>
+  void forEachGroupHead(int state, Visit&& visit) const {
+    if (bucket(state) == std::size_t(fileStateCount)) return;
+    for (const auto& [key, files] : byAction_[std::size_t(state)]) visit(*files.first());
+  }
+  // True when `a` entered the list before `b` (both on this list).
+  static bool listedBefore(const File& a, const File& b) { return a.listSequence_ < b.listSequence_; }
 
   // --- timer queue ---
   // The earliest activation tick of the timed files (File::noActivation: none).

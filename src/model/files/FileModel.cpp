@@ -23,3 +23,13 @@ ProcessingSettings processingSettingsOf(const File& file) {
   const FlowModel* model = flowModelOf(file);
   return model ? model->processingSettings() : ProcessingSettings();
 }
+
+const FileQueueWakes* fileQueueWakesOf(const File& file) {
+  const FlowModel* model = flowModelOf(file);
+  return model ? &model->fileQueueWakes() : nullptr;
+}
+
+storedItemCodesType* itemCodesOf(const File& file) {
+  FlowModel* model = flowModelOf(file);
+  return model ? &model->itemCodeList() : nullptr;
+}

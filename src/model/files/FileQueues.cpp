@@ -3,7 +3,6 @@
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
 #include "model/files/HeldQueueWakes.h"
-#include "model/flow/FlowModel.h"
 
 #include <mutex>
 
@@ -45,14 +44,12 @@ void FileQueueWakes::noteTimedFile(std::uint64_t activationTick) const {
   if (timer_) timer_(activationTick);
 }
 
-void wakeFileQueue(const FlowModel& model, FileQueue queue) { model.fileQueueWakes().wake(queue); }
-
 void wakeFileQueue(const File& file, FileQueue queue) {
-  if (const FlowModel* model = flowModelOf(file)) model->fileQueueWakes().wake(queue);
+  if (const FileQueueWakes* wakes = fileQueueWakesOf(file)) wakes->wake(queue);
 }
 
 void noteTimedFile(const File& file, std::uint64_t activationTick) {
-  if (const FlowModel* model = flowModelOf(file)) model->fileQueueWakes().noteTimedFile(activationTick);
+  if (const FileQueueWakes* wakes = fileQueueWakesOf(file)) wakes->noteTimedFile(activationTick);
 }
 
 FileQueueThread::FileQueueThread(FileQueue queue) : previous_(currentQueue) { currentQueue = int(queue); }

@@ -15,7 +15,6 @@
 #include <shared_mutex>
 
 class File;
-class FlowModel;
 
 enum class FileQueue : int {
   performAction,
@@ -69,10 +68,9 @@ std::function<void()> wakeWhileAlive(const std::shared_ptr<Worker>& worker) {
   };
 }
 
-// Wakes the queue's worker of the engine of `model`.
-void wakeFileQueue(const FlowModel& model, FileQueue queue);
 // Wakes the queue's worker of the file's engine (its model: flowModelOf);
-// nothing for a file of no model.
+// nothing for a file of no model. The overload for a model is declared with
+// FlowModel (model/flow/FlowModel.h).
 void wakeFileQueue(const File& file, FileQueue queue);
 // Tells the scheduler of the file's engine when the file becomes due.
 void noteTimedFile(const File& file, std::uint64_t activationTick);

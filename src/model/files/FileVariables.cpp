@@ -4,7 +4,6 @@
 #include "model/files/File.h"
 #include "model/files/FileModel.h"
 #include "model/files/FileVariables.h"
-#include "model/flow/FlowModel.h"
 
 #include "model/files/StoredItemCodes.h"
 #include "platform/TimeFormat.h"
@@ -101,8 +100,8 @@ QString expandFileVariables(const File& file, const QString& text, bool formatDa
       qsizetype end = 3;
       while (end < rest.size() && rest[end].isDigit() && rest[end].unicode() < 128) ++end;
       const int field = rest.mid(3, end - 3).toInt();
-      if (FlowModel* model = field != 0 ? flowModelOf(file) : nullptr) {
-        storedItemCodesType& codes = model->itemCodeList();
+      if (storedItemCodesType* list = field != 0 ? itemCodesOf(file) : nullptr) {
+        storedItemCodesType& codes = *list;
         std::lock_guard lock(codes.mutex());
         if (const itemCodeEntry* entry = codes.lookup(file.itemCode, file.projectCode, false)) {
           if (const auto value = entry->getMeta(field)) out += escaped(*value, escape);

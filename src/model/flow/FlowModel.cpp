@@ -186,3 +186,5 @@ std::vector<templateType*> FlowModel::templateNodes() const {
   }
   return result;
 }
+
+void wakeFileQueue(const FlowModel& model, FileQueue queue) { model.fileQueueWakes().wake(queue); }

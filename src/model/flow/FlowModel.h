@@ -193,3 +193,6 @@ class FlowModel {
   // Last, so that the files go before the nodes they point at.
   ActiveFiles activeFiles_;
 };
+
+// Wakes the queue's worker of the engine of `model`.
+void wakeFileQueue(const FlowModel& model, FileQueue queue);

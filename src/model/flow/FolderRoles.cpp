@@ -2,9 +2,9 @@
 
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/MailTargetFolders.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
-#include "model/settings/MailSettings.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -50,12 +50,11 @@ void markAction(FlowModel& model, const ActionNodeBase& action) {
 // A mailbox keeps the folders its mails are backed up and unpacked into, as
 // the diagram's dashed arrows show; nothing else may name them.
 void markMailTargets(FlowModel& model, FolderNode& folder) {
-  if (!emailReceiveStruct::isPresentIn(folder.keptAttributes)) return;
-  emailReceiveStruct mail;
-  mail.readXML(folder.keptAttributes);
+  if (!fetchesMail(folder.keptAttributes)) return;
+  const MailTargetFolders mail = MailTargetFolders::read(folder.keptAttributes);
   for (const auto& [enabled, id] : {std::pair{mail.enableBackup, mail.backupFolderId},
                                     std::pair{mail.enableAttachmentsFolder, mail.attachmentsFolderId}}) {
-    FolderNode* target = enabled ? emailReceiveStruct::resolveFolder(model, id) : nullptr;
+    FolderNode* target = enabled ? mailTargetFolder(model, id) : nullptr;
     if (target && !model.isPlaceholder(*target)) raise(model, target, 4, folder.getFlow());
   }
 }

@@ -4,7 +4,6 @@
 #include "app/MessageBox.h"
 #include "app/cipher/Md5Crc.h"
 #include "model/flow/FlowModel.h"
-#include "model/settings/ModelServices.h"
 #include "model/quorvane/ProjectList.h"
 #include "model/quorvane/QuorvanePackageElements.h"
 #include "platform/GuiChannel.h"
@@ -17,17 +16,13 @@ namespace {
 
 }  // namespace
 
-QuorvaneDocuments::QuorvaneDocuments(ModelServices& services, QuorvaneDocumentHooks hooks)
-    : services_(services), hooks_(std::move(hooks)) {}
+QuorvaneDocuments::QuorvaneDocuments(const QuorvaneDocumentParts& parts, QuorvaneDocumentHooks hooks)
+    : parts_(parts), hooks_(std::move(hooks)) {}
 
 QString QuorvaneDocuments::projectsDigest() const {
   std::lock_guard lock(mutex_);
   return projectsDigest_;
 }
-
-FlowModel& QuorvaneDocuments::model() { return services_.flowModel; }
-
-waitFilesType& QuorvaneDocuments::waitFiles() { return services_.waitFiles; }
 
 void QuorvaneDocuments::setProjectsDigest(const QString& digest) {
   std::lock_guard lock(mutex_);
@@ -85,7 +80,7 @@ int QuorvaneDocuments::readElements(const QuorvaneElement& parent, File* metaFil
   for (const QuorvaneElement& element : parent.children) {
     if (element.is(u"packages")) {
       if (const auto id = element.attribute(QStringLiteral("packageid"));
-          id && quorvanepackages::receiptKnown(services_.receipts, *id)) {
+          id && quorvanepackages::receiptKnown(parts_.receipts, *id)) {
         debugLog("QuorvaneDocuments: package %s was received before, skipped", *id);
         result = quorvanePackagesRepeated;
         continue;
@@ -138,11 +133,11 @@ int QuorvaneDocuments::readUpdate(const QuorvaneReply& reply, const QByteArray& 
 
 void QuorvaneDocuments::afterNewList(const QByteArray& bytes) {
   writelog("Retrieved new project file");
-  if (!hooks_.projectsFile.isEmpty() && !writeProjectsFile(services_.dataFileWriter, hooks_.projectsFile, bytes)) {
+  if (!hooks_.projectsFile.isEmpty() && !writeProjectsFile(parts_.dataFileWriter, hooks_.projectsFile, bytes)) {
     writelog("Could not write new project file to disk, error: %s", qt_error_string(errno));
     writelog("Error writing project file to disk");
   }
-  if (!hooks_.backupProjectsFile.isEmpty()) writeProjectsFile(services_.dataFileWriter, hooks_.backupProjectsFile, bytes);
+  if (!hooks_.backupProjectsFile.isEmpty()) writeProjectsFile(parts_.dataFileWriter, hooks_.backupProjectsFile, bytes);
   if (hooks_.afterNewProjects) hooks_.afterNewProjects();
 }
 

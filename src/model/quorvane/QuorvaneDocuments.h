@@ -19,9 +19,11 @@
 #include <functional>
 #include <mutex>
 
+class CSave;
 class File;
 class FlowModel;
 struct ModelServices;
+class packageReceiptsType;
 class waitFilesType;
 
 // The results of reading a document, as the client sees them.
@@ -34,6 +36,18 @@ enum QuorvaneResult : int {
   quorvaneNoType = 19,
   quorvaneUnreadable = 29,
   quorvaneHttpError = 32,
+};
+
+// The parts of one engine's model that the documents read and change
+// (ModelServices::quorvaneDocumentParts gives those of a ModelServices).
+struct QuorvaneDocumentParts {
+  FlowModel& model;
+  waitFilesType& waitFiles;
+  packageReceiptsType& receipts;
+  // Writes Projects.XML, in the lock order of the model's data files.
+  CSave& dataFileWriter;
+  // Handed on, unread, to the actions a status lets go on (ActionNodeBase::forwardStatus).
+  ModelServices& services;
 };
 
 // What applying documents needs of the engine and the rest of the model.
@@ -61,8 +75,8 @@ struct QuorvaneDocumentHooks {
 
 class QuorvaneDocuments {
  public:
-  // Applies what it reads to the model and the waiting files of `services`.
-  QuorvaneDocuments(ModelServices& services, QuorvaneDocumentHooks hooks);
+  // Applies what it reads to the model and the waiting files of `parts`.
+  QuorvaneDocuments(const QuorvaneDocumentParts& parts, QuorvaneDocumentHooks hooks);
 
   // Applies a parsed document; `bytes` are the received bytes (kept as
   // Projects.XML after an update when `fromUpdate`). `metaFile` is the file
@@ -96,9 +110,10 @@ class QuorvaneDocuments {
   // Under the active-files lock.
   QString& packageFile() { return packageFile_; }
 
-  FlowModel& model();
-  waitFilesType& waitFiles();
-  ModelServices& services() { return services_; }
+  FlowModel& model() { return parts_.model; }
+  waitFilesType& waitFiles() { return parts_.waitFiles; }
+  packageReceiptsType& receipts() { return parts_.receipts; }
+  ModelServices& services() { return parts_.services; }
   const QuorvaneDocumentHooks& hooks() const { return hooks_; }
 
  private:
@@ -106,7 +121,7 @@ class QuorvaneDocuments {
   int readElements(const QuorvaneElement& parent, File* metaFile);
   void afterNewList(const QByteArray& bytes);
 
-  ModelServices& services_;
+  const QuorvaneDocumentParts parts_;
   const QuorvaneDocumentHooks hooks_;
   mutable std::mutex mutex_;
   QString projectsDigest_;

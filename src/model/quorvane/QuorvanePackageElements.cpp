@@ -8,7 +8,6 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/ModelLookups.h"
-#include "model/settings/ModelServices.h"
 #include "model/quorvane/PackageReceipts.h"
 #include "model/quorvane/QuorvaneDocuments.h"
 #include "model/quorvane/QuorvaneReply.h"
@@ -242,7 +241,7 @@ void packageReceipt(QuorvaneDocuments& documents, const QuorvaneElement& element
   if (!id.isEmpty() && id.compare(documents.awaitedPackageId(), Qt::CaseInsensitive) == 0) {
     documents.setAwaitedPackageId(QString());
   }
-  documents.services().receipts.removeConfirmed(id);
+  documents.receipts().removeConfirmed(id);
   std::vector<std::unique_ptr<File>> leaving;
   {
     ActiveFiles& active = documents.model().activeFiles();

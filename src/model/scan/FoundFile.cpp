@@ -1,7 +1,6 @@
 #include "model/scan/FoundFile.h"
 
 #include "app/Logs.h"
-#include "model/flow/FolderNode.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -39,11 +38,6 @@ std::int64_t FoundFile::fileTime(const QFileInfo& entry) {
   return later.isValid() ? later.toSecsSinceEpoch() : 0;
 }
 
-FoundFile::FoundFile(const QFileInfo& entry, std::uint32_t index, const FolderNode& hotFolder)
-    : templateIndex(index), size(std::uint64_t(entry.size())), time(fileTime(entry)),
-      scanState(hotFolder.settings.checkchange != 0 ? scanUnstable : scanReady),
-      firstSeenTick(platform::tickCount()), name(entry.fileName()) {}
-
 FoundFile::FoundFile(const QString& path, std::uint64_t bytes, std::int64_t seconds)
     : size(bytes), time(seconds), firstSeenTick(platform::tickCount()) {
   const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
@@ -60,11 +54,11 @@ FoundFile::~FoundFile() {
   leaveResumeList(*file_);
 }
 
-bool FoundFile::attachFile(std::unique_ptr<File> made, const FolderNode& hotFolder) {
+bool FoundFile::attachFile(std::unique_ptr<File> made, bool mirrored) {
   const int previous = scanState;
   scanState = scanHandled;
   file_ = std::move(made);
-  if (!file_ || hotFolder.settings.mirror == mirrorOff) return false;
+  if (!file_ || !mirrored) return false;
   crc32 = file_->crc32;
   std::array<std::uint8_t, 16> digest{};
   const bool hashed = hexToDigest(file_->hash, digest);

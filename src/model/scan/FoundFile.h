@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <memory>
 
-class FolderNode;
-
 enum FoundFileScanState : int {
   scanReady = 0,
   scanUnstable = 1,     // new or changed, not yet stable
@@ -35,8 +33,6 @@ void leaveResumeList(File& file);
 
 class FoundFile {
  public:
-  // From a local directory listing entry.
-  FoundFile(const QFileInfo& entry, std::uint32_t templateIndex, const FolderNode& hotFolder);
   // From explicit values; any folder part of `name` is cut off.
   FoundFile(const QString& name, std::uint64_t size, std::int64_t time);
   // Empty, for a database line.
@@ -49,10 +45,10 @@ class FoundFile {
   // The later of last-write and creation (status change) time, seconds since 1970.
   static std::int64_t fileTime(const QFileInfo& entry);
 
-  // The File made from this entry is handed over. In a mirror folder an
-  // unchanged content (same md5 as before, not offered again) deletes the
-  // record at once and returns true: the caller must not use it again.
-  bool attachFile(std::unique_ptr<File> made, const FolderNode& hotFolder);
+  // The File made from this entry is handed over. In a mirror folder
+  // (`mirrored`) an unchanged content (same md5 as before, not offered again)
+  // deletes the record at once and returns true: the caller must not use it again.
+  bool attachFile(std::unique_ptr<File> made, bool mirrored);
   // The program finished writing the file (at `path`, when given).
   void copyFinished(const QString* path);
 

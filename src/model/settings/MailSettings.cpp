@@ -6,6 +6,7 @@
 #include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/MailTargetFolders.h"
 #include "model/xml/XmlAttributes.h"
 #include "platform/TextCodec.h"
 
@@ -81,9 +82,7 @@ emailSendStruct emailSendStruct::of(const KeptAttributes& attributes) {
   return record;
 }
 
-bool emailReceiveStruct::isPresentIn(const KeptAttributes& attributes) {
-  return keptValue(attributes, u"emailget").has_value();
-}
+bool emailReceiveStruct::isPresentIn(const KeptAttributes& attributes) { return fetchesMail(attributes); }
 
 void emailReceiveStruct::readXML(const KeptAttributes& list) {
   constexpr int field = emailSendStruct::shortText;
@@ -108,18 +107,14 @@ void emailReceiveStruct::readXML(const KeptAttributes& list) {
   }
   // A count beyond the rules present gives empty rules, as the count says.
   while (int(metaRules.size()) < count && count <= 1000) metaRules.push_back({0, {}, 0});
-  enableBackup = a.flag(u"emailenablebackup");
-  backupFolderId = a.number(u"emailbackupfolderid");
-  enableAttachmentsFolder = a.flag(u"emailenableattachmentsfolder");
-  attachmentsFolderId = a.number(u"attachmentsfolderid");
+  const MailTargetFolders targets = MailTargetFolders::read(list);
+  enableBackup = targets.enableBackup;
+  backupFolderId = targets.backupFolderId;
+  enableAttachmentsFolder = targets.enableAttachmentsFolder;
+  attachmentsFolderId = targets.attachmentsFolderId;
 }
 
-FolderNode* emailReceiveStruct::resolveFolder(FlowModel& model, int id) {
-  std::lock_guard lock(model.foldersLock);
-  const auto& folders = model.folders();
-  if (id < 1 || std::size_t(id) > folders.size()) return nullptr;
-  return folders[std::size_t(id - 1)].get();
-}
+FolderNode* emailReceiveStruct::resolveFolder(FlowModel& model, int id) { return mailTargetFolder(model, id); }
 
 void emailReceiveStruct::check(CErrorCheck& check, FolderNode& folder, FlowModel& model) const {
   if (server.isEmpty()) check.error(&folder, "Folder->Fetch Mail : Server field cannot be empty");

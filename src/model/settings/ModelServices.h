@@ -10,6 +10,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/settings/MetaFields.h"
 #include "model/quorvane/PackageReceipts.h"
+#include "model/quorvane/QuorvaneDocuments.h"
 #include "model/settings/SettingsFile.h"
 #include "model/quorvane/WaitFiles.h"
 
@@ -17,6 +18,9 @@
 
 struct ModelServices {
   ModelServices() { flowModel.metaFields = &metaFields; }
+
+  // What the Quorvane documents of this model read and change.
+  QuorvaneDocumentParts quorvaneDocumentParts() { return {flowModel, waitFiles, receipts, dataFileWriter, *this}; }
 
   // The data-file writer of this model: its buffer and its lock order every
   // save of the model's data files (settings save, waiting files, item-code

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   QuorvaneDocumentHooks hooks;
   hooks.projectsFile = scratch + QStringLiteral("Projects.XML");
-  QuorvaneDocuments documents(services, hooks);
+  QuorvaneDocuments documents(services.quorvaneDocumentParts(), hooks);
   for (const QByteArray& part : fuzzsupport::splitParts(fuzzsupport::bytes(data, size), 4)) {
     documents.read(part, true);
   }

@@ -5,6 +5,7 @@
 #include "model/files/ConvertType.h"
 #include "model/xml/CSave.h"
 #include "model/files/FileQueues.h"
+#include "model/flow/NextActiveFile.h"
 #include "model/settings/FilesXml.h"
 #include "model/scan/FoundFile.h"
 #include "model/xml/XmlAttributes.h"
@@ -558,7 +559,7 @@ struct PickerFixture {
   // Picks until nothing is left, taking each picked file out of `state`.
   QStringList pickAll(int state, bool allowWithoutAction) {
     QStringList order;
-    while (File* next = list.getNextActiveFile(state, allowWithoutAction)) {
+    while (File* next = nextActiveFile(list, state, allowWithoutAction)) {
       order << next->name;
       next->setState(fileSendingMail);
       if (order.size() > 20) break;
@@ -639,9 +640,9 @@ TEST(ActiveFiles, IndexFollowsRecordsOnAndOffTheList) {
   EXPECT_EQ(taken->getCurrentAction(), &f.epsOnly);
   f.epsOnly.priority = 7;
   File& back = f.list.append(std::move(taken));
-  EXPECT_EQ(f.list.getNextActiveFile(fileReady, false), f.files["e0.eps"]);
+  EXPECT_EQ(nextActiveFile(f.list, fileReady, false), f.files["e0.eps"]);
   f.files["e0.eps"]->setState(fileProcessing);
-  EXPECT_EQ(f.list.getNextActiveFile(fileReady, false), &back);  // arrived last, but the only one of priority 7
+  EXPECT_EQ(nextActiveFile(f.list, fileReady, false), &back);  // arrived last, but the only one of priority 7
   EXPECT_EQ(f.list.filesInState(fileProcessing), (std::vector<File*>{f.files["e0.eps"], f.files["busy.pdf"]}));
 }
 
@@ -682,7 +683,7 @@ TEST(ActiveFiles, IndexAgreesWithTheListThroughManyChanges) {
       ASSERT_EQ(list.filesInState(state), expected) << "step " << step << ", state " << state;
       ASSERT_EQ(list.countInState(state), expected.size());
       if (state != 30 && !expected.empty()) {
-        const File* first = list.getNextActiveFile(state, true);
+        const File* first = nextActiveFile(list, state, true);
         ASSERT_NE(first, nullptr);
       }
     }

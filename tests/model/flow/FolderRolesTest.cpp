@@ -96,6 +96,23 @@ TEST(FolderRoles, ExportOfOneFlowDropsFtpFoldersAndOtherFlows) {
   EXPECT_EQ(f.ftp.roleLevel, 0);
 }
 
+TEST(FolderRoles, MailboxRaisesItsEnabledTargetFolders) {
+  RolesFixture f;
+  // Folders are numbered from 1 in the order made: /spare/ is 5, /ftp/ 6.
+  f.webIn.keptAttributes = {{QStringLiteral("emailget"), QStringLiteral("1")},
+                            {QStringLiteral("emailenablebackup"), QStringLiteral("1")},
+                            {QStringLiteral("emailbackupfolderid"), QStringLiteral("5")},
+                            {QStringLiteral("attachmentsfolderid"), QStringLiteral("6")}};
+  renumberFlowObjects(f.model);
+  EXPECT_EQ(f.spare.roleLevel, 4);
+  EXPECT_EQ(f.spare.flowLink, &f.web);
+  EXPECT_EQ(f.ftp.roleLevel, 1) << "the attachments folder is not enabled";
+
+  f.webIn.keptAttributes.erase(f.webIn.keptAttributes.begin());  // no Fetch Mail group
+  renumberFlowObjects(f.model);
+  EXPECT_EQ(f.spare.roleLevel, 0);
+}
+
 TEST(FolderRoles, VirtualActionRaisesBothEnds) {
   SampleFlow s;
   FlowGroup& flow = s.flow(QStringLiteral("Links"));

@@ -69,7 +69,7 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
   hooks.projectsFile = folder.file(QStringLiteral("Projects.XML"));
   int checks = 0;
   hooks.afterNewProjects = [&] { ++checks; };
-  QuorvaneDocuments documents(services, hooks);
+  QuorvaneDocuments documents(services.quorvaneDocumentParts(), hooks);
 
   EXPECT_EQ(documents.read(projectList, true), quorvaneUpdate);
   ASSERT_EQ(model.statusCodes.size(), 2u);
@@ -95,7 +95,7 @@ TEST(QuorvaneDocuments, ProjectListRebuildsTheModelAndIsWrittenAsProjectsXml) {
   // Read at start-up: the lists come back, the file is not rewritten.
   ModelServices freshServices;
   FlowModel& fresh = freshServices.flowModel;
-  QuorvaneDocuments again(freshServices, hooks);
+  QuorvaneDocuments again(freshServices.quorvaneDocumentParts(), hooks);
   testsupport::writeFile(hooks.projectsFile, projectList);
   EXPECT_TRUE(again.loadProjectsFile());
   EXPECT_EQ(fresh.projects.size(), 1u);
@@ -133,7 +133,7 @@ TEST(QuorvaneDocuments, AProjectKeepsOnlyTheStatusCodesItAllows) {
 TEST(QuorvaneDocuments, RootRules) {
   ModelServices services;
   FlowModel& model = services.flowModel;
-  QuorvaneDocuments documents(services, {});
+  QuorvaneDocuments documents(services.quorvaneDocumentParts(), {});
   struct Case {
     const char* text;
     int result;
