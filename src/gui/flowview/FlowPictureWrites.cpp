@@ -12,30 +12,12 @@ FlowPictureWrites::FlowPictureWrites()
         // Pictures are for anyone to look at.
         return platform::writeFileAtomically(path, data,
                                              platform::ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-      }),
-      worker_({{}, [this](bool written) { done(written); }}) {}
+      }) {}
 
 void FlowPictureWrites::write(FlowPicture picture, Finished finished) {
-  waiting_.push_back({std::move(picture), std::move(finished)});
-  if (!worker_.running()) startNext();
-}
-
-void FlowPictureWrites::startNext() {
-  if (waiting_.empty()) return;
-  Pending next = std::move(waiting_.front());
-  waiting_.pop_front();
-  current_ = std::move(next.finished);
-  worker_.start([picture = std::move(next.picture), writer = writer_](const dialogs::DialogWork&) {
-    return writeFlowPicture(picture, writer);
-  });
-}
-
-void FlowPictureWrites::done(bool written) {
-  // Taken first: the receiver may ask for the next write itself.
-  const Finished finished = std::move(current_);
-  current_ = nullptr;
-  if (finished) finished(written);
-  if (!worker_.running()) startNext();
+  writes_.run([picture = std::move(picture), writer = writer_](
+                  const dialogs::DialogWork&) { return writeFlowPicture(picture, writer); },
+              std::move(finished));
 }
 
 bool writeFlowPicture(const FlowPicture& picture, const FlowPictureWrites::Writer& writer) {

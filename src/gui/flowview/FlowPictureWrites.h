@@ -8,13 +8,12 @@
 // ones still waiting.
 #pragma once
 
-#include "dialogs/DialogWorker.h"
+#include "dialogs/SerialWorker.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-#include <deque>
 #include <functional>
 
 namespace gui {
@@ -39,21 +38,12 @@ class FlowPictureWrites {
   // Writes `picture` after the writes before it; `finished` hears on this thread.
   void write(FlowPicture picture, Finished finished);
   // A write is running or waiting.
-  bool busy() const { return worker_.running() || !waiting_.empty(); }
+  bool busy() const { return writes_.busy(); }
   void setWriter(Writer writer) { writer_ = std::move(writer); }
 
  private:
-  struct Pending {
-    FlowPicture picture;
-    Finished finished;
-  };
-  void startNext();
-  void done(bool written);
-
   Writer writer_;
-  std::deque<Pending> waiting_;
-  Finished current_;
-  dialogs::DialogWorker<bool> worker_;  // last: stopped before the rest goes
+  dialogs::SerialWorker<bool> writes_;  // last: stopped before the rest goes
 };
 
 // One picture on the worker: encoded when it is still an image, then written.

@@ -8,30 +8,12 @@ namespace gui {
 FileCopies::FileCopies()
     : copier_([](const copyengine::CopyRequest& request, const copyengine::CopyControl& control) {
         copyengine::copyFile(request, control);
-      }),
-      worker_({{}, [this](FileCopyReport report) { done(std::move(report)); }}) {}
+      }) {}
 
 void FileCopies::copy(std::vector<FileCopy> files, Finished finished) {
-  waiting_.push_back({std::move(files), std::move(finished)});
-  if (!worker_.running()) startNext();
-}
-
-void FileCopies::startNext() {
-  if (waiting_.empty()) return;
-  Command next = std::move(waiting_.front());
-  waiting_.pop_front();
-  current_ = std::move(next.finished);
-  worker_.start([files = std::move(next.files), copier = copier_](const dialogs::DialogWork& work) {
-    return runFileCopies(files, copier, work);
-  });
-}
-
-void FileCopies::done(FileCopyReport report) {
-  // Taken first: the receiver may start the next command itself.
-  const Finished finished = std::move(current_);
-  current_ = nullptr;
-  if (finished) finished(report);
-  if (!worker_.running()) startNext();
+  commands_.run([files = std::move(files), copier = copier_](
+                    const dialogs::DialogWork& work) { return runFileCopies(files, copier, work); },
+                std::move(finished));
 }
 
 FileCopyReport runFileCopies(const std::vector<FileCopy>& files, const FileCopies::Copier& copier,

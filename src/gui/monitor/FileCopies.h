@@ -8,13 +8,12 @@
 // drops the commands still waiting.
 #pragma once
 
-#include "dialogs/DialogWorker.h"
+#include "dialogs/SerialWorker.h"
 #include "engine/copy/CopyEngine.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -47,21 +46,12 @@ class FileCopies {
   // on this thread.
   void copy(std::vector<FileCopy> files, Finished finished);
   // A command is copying or waiting.
-  bool busy() const { return worker_.running() || !waiting_.empty(); }
+  bool busy() const { return commands_.busy(); }
   void setCopier(Copier copier) { copier_ = std::move(copier); }
 
  private:
-  struct Command {
-    std::vector<FileCopy> files;
-    Finished finished;
-  };
-  void startNext();
-  void done(FileCopyReport report);
-
   Copier copier_;
-  std::deque<Command> waiting_;
-  Finished current_;
-  dialogs::DialogWorker<FileCopyReport> worker_;  // last: stopped before the rest goes
+  dialogs::SerialWorker<FileCopyReport> commands_;  // last: stopped before the rest goes
 };
 
 // The copies of one command on the worker: never replacing a file at the
