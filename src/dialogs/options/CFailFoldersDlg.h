@@ -60,8 +60,6 @@ class CFailFoldersDlg final : public CToolTipDlg {
   bool hasCancelButton() const override { return false; }
   // The rows as shown (the contents once the worker reported).
   const std::vector<FailFolderRow>& rows() const { return rows_; }
-  // Waits for the count and shows it, for tests without the event loop.
-  void waitForCount() { counter_.wait(); }
 
  private:
   void changeFolder(int row);
