@@ -75,9 +75,11 @@ function(vandrel_subsystem name)
   vandrel_unity_build(vandrel_${name})
 endfunction()
 
-# vandrel_tests(dir [DEPS libs...]): one GoogleTest program of every .cpp below tests/<dir>.
+# vandrel_tests(dir [WINDOW] [DEPS libs...]): one GoogleTest program of every
+# .cpp below tests/<dir>, its cases labelled <dir>. WINDOW: its cases run Qt's
+# windows, whose own threads ThreadSanitizer cannot follow (Sanitizers.cmake).
 function(vandrel_tests dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -88,6 +90,13 @@ function(vandrel_tests dir)
   target_compile_options(${target} PRIVATE ${VANDREL_TEST_CODE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM vandrel_pch)
   vandrel_unity_build(${target})
+  set(window_suppressions)
+  if(ARG_WINDOW AND VANDREL_TSAN_WINDOW_SUPPRESSIONS)
+    # The later suppressions= in TSAN_OPTIONS wins; the programs these cases
+    # start (the window) inherit it.
+    set(window_suppressions ENVIRONMENT_MODIFICATION
+        TSAN_OPTIONS=string_append::suppressions=${VANDREL_TSAN_WINDOW_SUPPRESSIONS})
+  endif()
   # Cases of parameterised tests are named by their generators, not by the
   # bytes of their parameter.
   # A sanitized test program on a busy machine takes longer than the default
@@ -97,5 +106,6 @@ function(vandrel_tests dir)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen-screen.json)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen-screen.json
+               LABELS ${dir} ${window_suppressions})
 endfunction()

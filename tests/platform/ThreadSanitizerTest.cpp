@@ -1,7 +1,8 @@
-// The ThreadSanitizer suppressions must leave races on Qt's own data in our
-// code visible: Qt is not built with the sanitizer, so a suppression that
-// names a whole Qt library also hides the frees Qt makes for us. A race is
-// planted here on purpose and the sanitized child must report it.
+// The ThreadSanitizer suppressions outside the window must leave races on
+// Qt's own data in our code visible: Qt is not built with the sanitizer, so a
+// suppression that names a whole Qt library also hides the reallocations and
+// copies Qt makes for us. A race is planted here on purpose and the sanitized
+// child must report it.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -34,13 +35,10 @@ struct TextChange {
 const TextChange textChanges[] = {
     // Qt Core moves the characters into a larger buffer and frees the old one.
     {"Lengthened", [](QString& text) { text.reserve(4096); }},
-    // Another text is copied in: Qt Core's assignment drops the last
-    // reference and frees the buffer (a move would free it in our code).
-    {"Assigned",
-     [](QString& text) {
-       const QString other = QStringLiteral("another text");
-       text = other;
-     }},
+    // Qt Core grows the text in place or moves it (a reallocation).
+    {"Appended", [](QString& text) { text.append(QString(4096, u'x')); }},
+    // Qt Core copies another text over the characters.
+    {"Replaced", [](QString& text) { text.replace(0, 7, QString(4096, u'y')); }},
 };
 
 class ThreadSanitizer : public testing::TestWithParam<TextChange> {};

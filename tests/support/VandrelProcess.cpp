@@ -8,11 +8,19 @@ namespace testsupport {
 
 namespace {
 
-ChildOptions inProgramFolder(const QString& programFolder, VandrelProcess::Output output,
+ChildOptions inProgramFolder(const QString& programFolder, const QStringList& arguments, VandrelProcess::Output output,
                              const std::vector<std::pair<QString, QString>>& environment) {
   ChildOptions options;
   options.environment = environment;
   options.environment.emplace_back(QStringLiteral("VANDREL_HOME"), programFolder);
+#ifdef VANDREL_TSAN_WINDOW_SUPPRESSIONS
+  // The window program runs Qt's own threads, which ThreadSanitizer cannot
+  // follow: it is checked with the window's suppressions (the later entry wins).
+  if (!arguments.contains(QStringLiteral("-service")))
+    options.environment.emplace_back(QStringLiteral("TSAN_OPTIONS"),
+                                     qEnvironmentVariable("TSAN_OPTIONS") +
+                                         QStringLiteral(":suppressions=" VANDREL_TSAN_WINDOW_SUPPRESSIONS));
+#endif
   options.forwardOutput = output == VandrelProcess::Output::forwarded;
   return options;
 }
@@ -21,7 +29,7 @@ ChildOptions inProgramFolder(const QString& programFolder, VandrelProcess::Outpu
 
 VandrelProcess::VandrelProcess(const QString& programFolder, const QStringList& arguments, Output output,
                                const std::vector<std::pair<QString, QString>>& environment)
-    : folder_(programFolder), process_(programPath(), arguments, inProgramFolder(programFolder, output, environment)) {}
+    : folder_(programFolder), process_(programPath(), arguments, inProgramFolder(programFolder, arguments, output, environment)) {}
 
 QString VandrelProcess::programPath() { return binaryDir() + QStringLiteral("/src/vandrel"); }
 
