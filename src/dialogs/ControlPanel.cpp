@@ -108,8 +108,12 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       table->setRootIsDecorated(false);
       table->setHeaderLabels(spec.label.split(QLatin1Char('\t')));
       table->setProperty(tableKindProperty, true);
-      // Room for a few rows: a table takes the height its dialog has to spare.
-      table->setMinimumSize(240, 120);
+      // Every heading shows, the first column (a path or name) with room to
+      // spare, and a few rows: a table takes the height its dialog has to spare.
+      int headingsWidth = 120;
+      for (const QString& heading : spec.label.split(QLatin1Char('\t')))
+        headingsWidth += table->fontMetrics().horizontalAdvance(heading) + 32;
+      table->setMinimumSize(std::clamp(headingsWidth, 240, 600), 120);
       return table;
     }
     case ControlKind::cellTable: {
