@@ -7,8 +7,10 @@
 
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/FrameLifecycle.h"
+#include "platform/IniProfile.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -203,6 +205,27 @@ TEST_F(FrameLifecycleTest, TheStartAskedForAtStartUpGivesWayToAClose) {
   EXPECT_TRUE(automatic.startWanted());
   automatic.endSession();
   EXPECT_FALSE(automatic.startWanted());
+}
+
+// The window hands over what its widgets show; the mirror archive's number
+// is written only when the engine has one, the autostart mode always.
+TEST_F(FrameLifecycleTest, TheCloseWritesTheWindowsEntriesAndTheEnginesNumbers) {
+  for (const std::optional<unsigned long> mirror : {std::optional<unsigned long>(), std::optional<unsigned long>(42)}) {
+    QTemporaryDir folder;
+    platform::IniProfile profile(folder.filePath(QStringLiteral("Vandrel.ini")));
+    backend_.mirrorNumber = mirror;
+    gui::ColumnWidths widths;
+    widths[0] = {10, 20};
+    lifecycle_.writeClosingEntries(profile, {{40, 30, 940, 630}, {0, 3, 1}, widths});
+    const auto entry = [&profile](const char* section, const char* key) {
+      return profile.getString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("none"));
+    };
+    EXPECT_EQ(entry("ScreenCoordinates", "rect"), QStringLiteral("left=40 right=940 top=30 bottom=630"));
+    EXPECT_EQ(entry("Monitor", "value"), QStringLiteral("SortAscending=0 SortCol=3 GroupByProject=1"));
+    EXPECT_EQ(entry("Monitor", "activeColumnWidth"), QStringLiteral("10 20"));
+    EXPECT_EQ(entry("Settings", "mirrorarchivefilenumber"), mirror ? QStringLiteral("42") : QStringLiteral("none"));
+    EXPECT_EQ(entry("Autostart", "value"), QStringLiteral("0"));
+  }
 }
 
 }  // namespace

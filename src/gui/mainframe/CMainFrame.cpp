@@ -279,13 +279,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::OnDestroy() {
   debugLog("main window, destroy");
   setSplashText(loading_, "Closing window");
-  MainFrameProfile frameProfile(profile_);
-  frameProfile.writeWindowRect(WindowRect::fromQRect(geometry()));
-  frameProfile.writeMonitorSettings(monitor_->monitorSettings());
-  frameProfile.writeColumnWidths(monitor_->columnWidths());
-  if (const auto number = backend_.mirrorArchiveFileNumber()) frameProfile.writeMirrorArchiveFileNumber(*number);
+  lifecycle_.writeClosingEntries(
+      profile_, {WindowRect::fromQRect(geometry()), monitor_->monitorSettings(), monitor_->columnWidths()});
   outer_->savePaneSizes();
-  profile_.writeString(QStringLiteral("Autostart"), QStringLiteral("value"), QString::number(backend_.autostartMode()));
   platform::setGuiChannel(nullptr);
   if (loading_) loading_->hide();
   destroyed_ = true;

@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/FrameBackend.h"
+#include "platform/IniProfile.h"
 
 namespace gui {
 
@@ -102,6 +103,15 @@ bool FrameLifecycle::closeAsked(bool loaded) {
     return false;
   }
   return saveForClose();
+}
+
+void FrameLifecycle::writeClosingEntries(platform::IniProfile& profile, const ClosingWindow& window) {
+  MainFrameProfile frameProfile(profile);
+  frameProfile.writeWindowRect(window.rect);
+  frameProfile.writeMonitorSettings(window.monitor);
+  frameProfile.writeColumnWidths(window.columnWidths);
+  if (const auto number = backend_.mirrorArchiveFileNumber()) frameProfile.writeMirrorArchiveFileNumber(*number);
+  profile.writeString(QStringLiteral("Autostart"), QStringLiteral("value"), QString::number(backend_.autostartMode()));
 }
 
 bool FrameLifecycle::saveForClose() {

@@ -4,17 +4,23 @@
 // for the workers, refuses while the GUI is locked (unless the session
 // ends), and saves with one retry, staying open when both saves fail. The
 // closing save runs on a worker, so the window keeps answering while a slow
-// disc writes; the close completes when the save reports. The window keeps
-// the timer, the channel and the splash, and draws. GUI thread only.
+// disc writes; the close completes when the save reports, and writes the
+// window's profile entries. The window keeps the timer, the channel and the
+// splash, and draws. GUI thread only.
 #pragma once
 
 #include "dialogs/DialogWorker.h"
+#include "gui/mainframe/MainFrameProfile.h"
 
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+
+namespace platform {
+class IniProfile;
+}
 
 namespace gui {
 
@@ -80,6 +86,17 @@ class FrameLifecycle {
   void endWithoutLoading() { closing_ = true; }
   // "Exit without saving" of the error list.
   void exitWithoutSaving() { saveOnExit_ = false; }
+
+  // What the window shows as it closes, read from its widgets.
+  struct ClosingWindow {
+    WindowRect rect;
+    MonitorSettings monitor;
+    ColumnWidths columnWidths;
+  };
+  // The profile entries the close writes: the window's place, the monitor's
+  // sorting and column widths, the mirror archive's next number (when
+  // there is one) and the autostart mode. The splitters write their own.
+  void writeClosingEntries(platform::IniProfile& profile, const ClosingWindow& window);
 
   bool connected() const { return connected_; }
   bool closing() const { return closing_; }
