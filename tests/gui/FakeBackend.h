@@ -28,6 +28,7 @@ class FakeBackend : public gui::FrameBackend {
     running = false;
   }
   bool saveSettings() override {
+    while (holdSave) std::this_thread::yield();
     ++saves;
     return saves > failingSaves;
   }
@@ -65,6 +66,7 @@ class FakeBackend : public gui::FrameBackend {
   bool startResult = true;
   std::atomic<bool> running = false;
   bool locked = false;
+  std::atomic<bool> holdSave = false;
   int failingSaves = 0;
   std::atomic<int> stopRequests = 0;
   std::atomic<int> stopsCompleted = 0;

@@ -104,51 +104,56 @@ TEST(FlowPictureWrites, TheWindowsThreadAnswersWhileAWriteIsHeldAndTheNextWaitsI
   EXPECT_EQ(testsupport::readFile(folder.filePath(QStringLiteral("2.svg"))), QByteArray("second"));
 }
 
-// "Save picture of flow" in the real window: the write is held on its worker
-// until the window has painted again and run its timers, then the file is
-// there when the command returns; a write that fails says where.
+// "Save picture of flow" in the real window: the command returns while the
+// write is held on its worker, the window runs its timers and paints the
+// diagram meanwhile, and the file is there once the worker is let go; a
+// write that fails says where when the worker reports.
 TEST(FlowPictureWrites, TheWindowAnswersWhileTheFlowsPictureIsWritten) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   gui::CFlowView& view = driver.frame().flowView();
-  std::binary_semaphore release(0);
+  std::counting_semaphore<2> release(0);
   std::atomic<bool> held = false, timedOut = false, fails = false;
   view.pictureWrites().setWriter([&](const QString& path, const QByteArray& data) {
     held = true;
-    timedOut = !release.try_acquire_for(std::chrono::seconds(10));
+    timedOut = !release.try_acquire_for(std::chrono::seconds(30));
     if (fails) return false;
     testsupport::writeFile(path, data);
     return true;
   });
-  bool answered = false;
-  QTimer ticks;
-  ticks.setInterval(5);
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    if (!held.load() || answered) return;
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!held.load()) return;
     // The window's own work goes on: the diagram is drawn again meanwhile.
     view.diagram().repaint();
-    answered = true;
-    release.release();
+    ++ticks;
   });
-  ticks.start();
+  tick.start();
   const QString png = folder.filePath(QStringLiteral("flow.png"));
   driver.prompts().answers = {png};
   driver.play(QStringLiteral("menu 32884\n"));
-  EXPECT_TRUE(answered);
+  EXPECT_TRUE(view.pictureWrites().busy()) << "the command returned before the write";
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return ticks >= 5; })) << "the timer ran while the write was held";
+  EXPECT_TRUE(view.pictureWrites().busy());
+  EXPECT_FALSE(QFile::exists(png));
+  release.release();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return !view.pictureWrites().busy(); }));
   EXPECT_FALSE(timedOut.load());
   const QImage written(png, "PNG");
-  EXPECT_GT(written.width(), 50) << "written when the command returns";
+  EXPECT_GT(written.width(), 50);
   EXPECT_TRUE(driver.boxes().isEmpty()) << driver.boxes().join(u'\n').toStdString();
 
-  held = false;
-  answered = false;
   fails = true;
   const QString svg = folder.filePath(QStringLiteral("flow.svg"));
   driver.prompts().answers = {svg};
-  driver.play(QStringLiteral("menu 32884\n"
-                             "expectbox Could not write picture ") + svg + u'\n');
-  EXPECT_TRUE(answered);
+  driver.play(QStringLiteral("menu 32884\n"));
+  EXPECT_TRUE(driver.boxes().isEmpty()) << "the report comes when the worker has written";
+  release.release();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return !view.pictureWrites().busy(); }));
+  driver.play(QStringLiteral("expectbox Could not write picture ") + svg + u'\n');
   EXPECT_FALSE(QFile::exists(svg));
 }
 

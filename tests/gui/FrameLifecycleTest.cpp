@@ -1,12 +1,21 @@
 // The window's start, stop and close without a window: the order of what
 // the window is told, the stop that completes once, the close that waits
-// for loading and for the workers, the lock, and the save with its retry.
+// for loading and for the workers, the lock, and the save with its retry,
+// which runs on a worker while the GUI thread's events go on.
 #include "FakeBackend.h"
+#include "GuiDriver.h"
 
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/FrameLifecycle.h"
+#include "platform/IniProfile.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -33,19 +42,18 @@ class FrameLifecycleTest : public testing::Test {
             say(QStringLiteral("refresh")),
             say(QStringLiteral("before save")),
             say(QStringLiteral("reopen")),
-            [this](const QString& text) { told_ << QStringLiteral("box ") + text; },
-            [this] {
-              told_ << QStringLiteral("pause");
-              if (duringPause_) duringPause_();
-            }};
+            [this](const QString& text) { told_ << QStringLiteral("box ") + text; }};
+  }
+  // Runs the GUI thread's events until the closing save has reported.
+  void waitForTheSave() {
+    EXPECT_TRUE(guitest::eventuallyWithEvents([this] { return !lifecycle_.saving(); }));
   }
 
+  static constexpr std::chrono::milliseconds retryPause{300};
   guitest::FakeBackend backend_;
   bool checkFindsError_ = false;
   QStringList told_;
-  // What the window's events do while the lifecycle pauses before the retry.
-  std::function<void()> duringPause_;
-  FrameLifecycle lifecycle_{backend_, view(), false};
+  FrameLifecycle lifecycle_{backend_, view(), false, retryPause};
 };
 
 TEST_F(FrameLifecycleTest, StartChecksFirstAndAnErrorOrARefusedStartKeepsProcessingOff) {
@@ -108,8 +116,11 @@ TEST_F(FrameLifecycleTest, TheCloseWaitsForLoadingAndForTheWorkersThenSaves) {
   lifecycle_.completeStop();
   EXPECT_EQ(told_, (QStringList{"timer 7 gone", "close later"}));
   told_.clear();
-  EXPECT_TRUE(lifecycle_.closeAsked(true));
-  EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "before save"}));
+  EXPECT_FALSE(lifecycle_.closeAsked(true)) << "the save runs on its worker";
+  waitForTheSave();
+  EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "before save", "close later"}));
+  EXPECT_TRUE(lifecycle_.closeAsked(true)) << "the close the save asked for";
+  EXPECT_EQ(told_.size(), 4);
   EXPECT_EQ(backend_.ends, 1);
   EXPECT_EQ(backend_.saves, 1);
 }
@@ -120,6 +131,8 @@ TEST_F(FrameLifecycleTest, ALockedGuiRefusesTheCloseUnlessTheSessionEnds) {
   EXPECT_FALSE(lifecycle_.closing());
   EXPECT_TRUE(told_.isEmpty());
   lifecycle_.endSession();
+  EXPECT_FALSE(lifecycle_.closeAsked(true));
+  waitForTheSave();
   EXPECT_TRUE(lifecycle_.closeAsked(true));
   EXPECT_EQ(backend_.saves, 1);
 }
@@ -127,27 +140,55 @@ TEST_F(FrameLifecycleTest, ALockedGuiRefusesTheCloseUnlessTheSessionEnds) {
 TEST_F(FrameLifecycleTest, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndTheNextCloseSavesAgain) {
   backend_.failingSaves = 2;
   EXPECT_FALSE(lifecycle_.closeAsked(true));
+  waitForTheSave();
   EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "before save",
-                                "splash Error saving retrying in 2 seconds", "pause", "splash Saving failed", "reopen",
+                                "splash Error saving retrying in 2 seconds", "splash Saving failed", "reopen",
                                 "box Error saving", "refresh"}));
   EXPECT_FALSE(lifecycle_.closing());
+  EXPECT_FALSE(lifecycle_.closeAsked(true));
+  waitForTheSave();
   EXPECT_TRUE(lifecycle_.closeAsked(true));
   EXPECT_EQ(backend_.saves, 3);
 }
 
-// The window's events run during the pause: a close asked then waits for
+// The GUI thread's events run while the save is held on its worker: a timer
+// fires, a close asked then waits for the save, and the close completes
+// once the save is let go.
+TEST_F(FrameLifecycleTest, AHeldSaveLeavesTheEventsRunningAndTheCloseCompletesWhenItReports) {
+  backend_.holdSave = true;
+  EXPECT_FALSE(lifecycle_.closeAsked(true));
+  int ticks = 0;
+  QTimer tick;
+  tick.callOnTimeout([&ticks] { ++ticks; });
+  tick.start(5);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&ticks] { return ticks >= 5; }));
+  EXPECT_TRUE(lifecycle_.saving());
+  EXPECT_FALSE(lifecycle_.closeAsked(true)) << "a second close waits for the save under way";
+  EXPECT_EQ(backend_.saves, 0);
+  EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "before save"}));
+  backend_.holdSave = false;
+  waitForTheSave();
+  EXPECT_EQ(told_.last(), QStringLiteral("close later"));
+  EXPECT_TRUE(lifecycle_.closeAsked(true));
+  EXPECT_EQ(backend_.ends, 1);
+  EXPECT_EQ(backend_.saves, 1);
+}
+
+// The pause before the retry is a timer: a close asked meanwhile waits for
 // the save under way instead of saving a second time beside it.
 TEST_F(FrameLifecycleTest, ACloseAskedDuringThePauseBeforeTheRetryWaitsForIt) {
   backend_.failingSaves = 1;
-  bool closedDuringThePause = true;
-  duringPause_ = [this, &closedDuringThePause] {
-    told_ << QStringLiteral("close asked");
-    closedDuringThePause = lifecycle_.closeAsked(true);
-  };
-  EXPECT_TRUE(lifecycle_.closeAsked(true));
-  EXPECT_FALSE(closedDuringThePause);
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_FALSE(lifecycle_.closeAsked(true));
+  ASSERT_TRUE(guitest::eventuallyWithEvents([this] { return told_.size() >= 4; }));
+  EXPECT_FALSE(lifecycle_.closeAsked(true));
   EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "before save",
-                                "splash Error saving retrying in 2 seconds", "pause", "close asked"}));
+                                "splash Error saving retrying in 2 seconds"}));
+  waitForTheSave();
+  EXPECT_GE(waited.elapsed(), retryPause.count()) << "the pause lasts its time";
+  EXPECT_EQ(told_.last(), QStringLiteral("close later"));
+  EXPECT_TRUE(lifecycle_.closeAsked(true));
   EXPECT_EQ(backend_.ends, 1);
   EXPECT_EQ(backend_.saves, 2);
 }
@@ -164,6 +205,27 @@ TEST_F(FrameLifecycleTest, TheStartAskedForAtStartUpGivesWayToAClose) {
   EXPECT_TRUE(automatic.startWanted());
   automatic.endSession();
   EXPECT_FALSE(automatic.startWanted());
+}
+
+// The window hands over what its widgets show; the mirror archive's number
+// is written only when the engine has one, the autostart mode always.
+TEST_F(FrameLifecycleTest, TheCloseWritesTheWindowsEntriesAndTheEnginesNumbers) {
+  for (const std::optional<unsigned long> mirror : {std::optional<unsigned long>(), std::optional<unsigned long>(42)}) {
+    QTemporaryDir folder;
+    platform::IniProfile profile(folder.filePath(QStringLiteral("Vandrel.ini")));
+    backend_.mirrorNumber = mirror;
+    gui::ColumnWidths widths;
+    widths[0] = {10, 20};
+    lifecycle_.writeClosingEntries(profile, {{40, 30, 940, 630}, {0, 3, 1}, widths});
+    const auto entry = [&profile](const char* section, const char* key) {
+      return profile.getString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("none"));
+    };
+    EXPECT_EQ(entry("ScreenCoordinates", "rect"), QStringLiteral("left=40 right=940 top=30 bottom=630"));
+    EXPECT_EQ(entry("Monitor", "value"), QStringLiteral("SortAscending=0 SortCol=3 GroupByProject=1"));
+    EXPECT_EQ(entry("Monitor", "activeColumnWidth"), QStringLiteral("10 20"));
+    EXPECT_EQ(entry("Settings", "mirrorarchivefilenumber"), mirror ? QStringLiteral("42") : QStringLiteral("none"));
+    EXPECT_EQ(entry("Autostart", "value"), QStringLiteral("0"));
+  }
 }
 
 }  // namespace

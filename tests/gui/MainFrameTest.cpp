@@ -208,6 +208,7 @@ TEST_F(MainFrame, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndListening) {
   backend_.failingSaves = 2;
   open();
   frame_->close();
+  EXPECT_TRUE(eventuallyWithEvents([this] { return !boxes_.isEmpty(); }));
   EXPECT_TRUE(frame_->isVisible());
   EXPECT_EQ(boxes_, QStringList{QStringLiteral("Error saving")});
   EXPECT_TRUE(platform::guiChannel().hasWindow()) << "rows still go before their files are freed";
@@ -216,9 +217,9 @@ TEST_F(MainFrame, AFailedSaveIsRetriedOnceThenTheWindowStaysOpenAndListening) {
   EXPECT_EQ(backend_.saves, 3);
 }
 
-// The pause before the retry of a failed closing save waits without
-// holding the window's thread: its timers run meanwhile, a close asked then
-// waits for the save under way, and the retry closes the window.
+// The closing save and the pause before its retry wait without holding the
+// window's thread: its timers run meanwhile, a close asked then waits for
+// the save under way, and the retry closes the window.
 TEST_F(MainFrame, ThePauseBeforeTheRetryOfTheClosingSaveKeepsTheWindowAnswering) {
   backend_.failingSaves = 1;
   open();
@@ -232,9 +233,9 @@ TEST_F(MainFrame, ThePauseBeforeTheRetryOfTheClosingSaveKeepsTheWindowAnswering)
   QElapsedTimer waited;
   waited.start();
   frame_->close();
+  EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->isHidden(); }));
   EXPECT_GE(waited.elapsed(), gui::CMainFrame::saveRetryMs) << "the pause lasts its time";
   EXPECT_GT(turns, 10) << "the event loop ran during the pause";
-  EXPECT_TRUE(frame_->isHidden());
   EXPECT_EQ(backend_.saves, 2) << "the close asked during the pause saved nothing beside it";
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(u'|').toStdString();
 }
@@ -267,6 +268,7 @@ TEST_F(MainFrame, AfterAFailedSaveNoRowShowsAFileTheLastStopFreed) {
     }
   };
   frame_->close();
+  ASSERT_TRUE(eventuallyWithEvents([this] { return !boxes_.isEmpty(); }));
   ASSERT_TRUE(frame_->isVisible());
   ASSERT_EQ(frame_->monitorList().rows().size(), 1u);
   EXPECT_EQ(frame_->monitorList().rows().row(0).file->id(), staying->id());

@@ -5,6 +5,8 @@
 
 #include "controls/CSplashScreenEx.h"
 #include "dialogs/HelpPages.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/CMainFrame.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -59,6 +61,8 @@ TEST(MenuCommands, TheFlowsPictureIsSavedAsPngOrSvg) {
   driver.play(QStringLiteral("menu 32884\n"
                              "menu 32884\n"
                              "menu 32884\n"));
+  // The pictures are written on their worker after the commands returned.
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&driver] { return !driver.frame().flowView().pictureWrites().busy(); }));
   // A name without a known suffix is written as PNG; the third choice was cancelled.
   const QImage picture(png + QStringLiteral(".png"));
   ASSERT_FALSE(picture.isNull());

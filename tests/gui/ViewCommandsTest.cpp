@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using gui::ViewCommands;
@@ -46,10 +49,11 @@ class ViewCommandsTest : public testing::Test {
            return typedLink_;
          },
          [this](const FlowGroup&) { return background_; },
-         [this](const QString& path, gui::FlowPictureFormat format) {
+         [this](const QString& path, gui::FlowPictureFormat format, std::function<void(bool)> written) {
            told_ << QStringLiteral("write %1 %2").arg(path).arg(format == gui::FlowPictureFormat::svg ? QStringLiteral("svg") : QStringLiteral("png"));
-           return writes_;
-         }});
+           writing_.push_back(std::move(written));
+         },
+         [this](const QString& text) { told_ << QStringLiteral("box ") + text; }});
   }
 
   ViewBackend backend_;
@@ -59,7 +63,8 @@ class ViewCommandsTest : public testing::Test {
   bool lockAccepted_ = true;
   std::optional<QString> typedLink_;
   std::optional<ViewCommands::Background> background_;
-  bool writes_ = true;
+  // The writes handed to the worker, waiting for its report.
+  std::vector<std::function<void(bool)>> writing_;
 };
 
 TEST_F(ViewCommandsTest, EachDiagramSwitchFlipsItsSettingAndOnlyDescriptionsNeedNoRedraw) {
@@ -140,21 +145,26 @@ TEST_F(ViewCommandsTest, TheBackgroundChangesOnlyWhenChosenAndTheWholeFlowIsDraw
   EXPECT_EQ(told_, QStringList{"redraw flow"});
 }
 
-TEST_F(ViewCommandsTest, ThePictureGoesWhereChosenInItsFormatAndAFailedWriteSaysWhere) {
+// The command returns once the picture is handed to its worker; what the
+// worker reports later is said then.
+TEST_F(ViewCommandsTest, ThePictureGoesWhereChosenInItsFormatAndAFailedWriteSaysWhereWhenReported) {
   prompts_.answers = {QStringLiteral("/out/plates"), QStringLiteral("/out/plates.SVG"), QStringLiteral("/ro/p.png")};
   commands().saveFlowPicture(flow_);
   commands().saveFlowPicture(flow_);
-  writes_ = false;
-  try {
-    commands().saveFlowPicture(flow_);
-    ADD_FAILURE() << "a failed write is reported";
-  } catch (const CWException& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("Could not write picture /ro/p.png"));
-  }
+  commands().saveFlowPicture(flow_);
   EXPECT_EQ(told_, (QStringList{"write /out/plates.png png", "write /out/plates.SVG svg", "write /ro/p.png png"}));
+  ASSERT_EQ(writing_.size(), 3u);
   told_.clear();
+  writing_[0](true);
+  writing_[1](true);
+  EXPECT_TRUE(told_.isEmpty()) << "a written picture says nothing";
+  writing_[2](false);
+  EXPECT_EQ(told_, QStringList{"box Could not write picture /ro/p.png"});
+  told_.clear();
+  writing_.clear();
   commands().saveFlowPicture(flow_);
   EXPECT_TRUE(told_.isEmpty()) << "cancelled";
+  EXPECT_TRUE(writing_.empty());
 }
 
 }  // namespace

@@ -181,11 +181,10 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   int tabState(int tab) const;
 
   // --- the flow's picture ---
-  // The diagram drawn here and written to `path` on the picture worker.
-  // Until the file is written the window goes on painting and hearing the
-  // engine, while the operator's input waits (nothing changes the flow
-  // under the write). False when it could not be drawn or written.
-  bool writePicture(const QString& path, FlowPictureFormat format);
+  // The diagram drawn here and written to `path` on the picture worker;
+  // `finished` hears on this thread whether it was drawn and written. The
+  // worker holds only the drawn picture, so the window goes on meanwhile.
+  void writePicture(const QString& path, FlowPictureFormat format, FlowPictureWrites::Finished finished);
   FlowPictureWrites& pictureWrites() { return pictureWrites_; }
 
   // --- node commands (the context menus of flow elements) ---

@@ -4,30 +4,21 @@
 
 #include "gui/mainframe/MainMenu.h"
 
-#include <QEventLoop>
-
-#include <optional>
-
 namespace gui {
 
-bool CFlowView::writePicture(const QString& path, FlowPictureFormat format) {
+void CFlowView::writePicture(const QString& path, FlowPictureFormat format, FlowPictureWrites::Finished finished) {
   FlowPicture picture;
   picture.path = path;
   if (format == FlowPictureFormat::svg) {
     picture.encoded = diagram_->renderSvg();
-    if (picture.encoded.isEmpty()) return false;
+    if (picture.encoded.isEmpty()) {
+      finished(false);
+      return;
+    }
   } else {
     picture.image = diagram_->render();
   }
-  std::optional<bool> written;
-  QEventLoop loop;
-  pictureWrites_.write(std::move(picture), [&](bool ok) {
-    written = ok;
-    loop.quit();
-  });
-  // The report comes through the event loop, never within write.
-  if (!written) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return written.value_or(false);
+  pictureWrites_.write(std::move(picture), std::move(finished));
 }
 
 }  // namespace gui

@@ -24,8 +24,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QTimerEvent>
 
 namespace gui {
@@ -49,7 +47,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       optionsCommands_(backend_, *prompts_, optionsView()),
       viewCommands_(backend_, *prompts_, viewCommandsView()),
       folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
-      lifecycle_(backend_, lifecycleView(), start_.autoConnect),
+      lifecycle_(backend_, lifecycleView(), start_.autoConnect, std::chrono::milliseconds(saveRetryMs)),
       toolCommands_(backend_, profile_, start_.programFolder, toolCommandsView()),
       views_(backend_, viewsView()),
       menu_(backend_, menuView()),
@@ -218,8 +216,14 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
             refreshFlowView();
             // The main-frame pointer goes null: workers' codes are dropped from here on.
             channel_->detach();
+            // The save writes the model on its worker: what the operator types
+            // or clicks waits, and the views do not read the model meanwhile.
+            setEnabled(false);
+            centralWidget()->setUpdatesEnabled(false);
           },
           [this] {
+            centralWidget()->setUpdatesEnabled(true);
+            setEnabled(true);
             channel_ = std::make_shared<QtGuiChannel>(*this, start_.answerBox);
             platform::setGuiChannel(channel_);
             // Files and transfers freed while the channel was detached could not take
@@ -228,14 +232,7 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
             // Search results hold copies of their texts and stay.
             if (monitor_->view() != viewSearch) monitor_->refreshRows();
           },
-          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); },
-          [] {
-            // The window repaints and its timers run while it waits; what the
-            // operator types or clicks waits for the retry.
-            QEventLoop pause;
-            QTimer::singleShot(saveRetryMs, Qt::PreciseTimer, &pause, &QEventLoop::quit);
-            pause.exec(QEventLoop::ExcludeUserInputEvents);
-          }};
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
@@ -282,13 +279,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::OnDestroy() {
   debugLog("main window, destroy");
   setSplashText(loading_, "Closing window");
-  MainFrameProfile frameProfile(profile_);
-  frameProfile.writeWindowRect(WindowRect::fromQRect(geometry()));
-  frameProfile.writeMonitorSettings(monitor_->monitorSettings());
-  frameProfile.writeColumnWidths(monitor_->columnWidths());
-  if (const auto number = backend_.mirrorArchiveFileNumber()) frameProfile.writeMirrorArchiveFileNumber(*number);
+  lifecycle_.writeClosingEntries(
+      profile_, {WindowRect::fromQRect(geometry()), monitor_->monitorSettings(), monitor_->columnWidths()});
   outer_->savePaneSizes();
-  profile_.writeString(QStringLiteral("Autostart"), QStringLiteral("value"), QString::number(backend_.autostartMode()));
   platform::setGuiChannel(nullptr);
   if (loading_) loading_->hide();
   destroyed_ = true;

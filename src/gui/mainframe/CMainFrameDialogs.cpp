@@ -93,7 +93,10 @@ ViewCommands::View CMainFrame::viewCommandsView() {
             if (runFrameDialog(dialog) != dialogs::IDOK) return std::nullopt;
             return ViewCommands::Background{dialog.background(), dialog.stretch()};
           },
-          [this](const QString& path, FlowPictureFormat format) { return flowView_->writePicture(path, format); }};
+          [this](const QString& path, FlowPictureFormat format, FlowPictureWrites::Finished written) {
+            flowView_->writePicture(path, format, std::move(written));
+          },
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
 }  // namespace gui

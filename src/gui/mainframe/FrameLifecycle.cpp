@@ -3,11 +3,19 @@
 #include "app/Logs.h"
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/FrameBackend.h"
+#include "platform/IniProfile.h"
 
 namespace gui {
 
-FrameLifecycle::FrameLifecycle(FrameBackend& backend, View view, bool autoConnect)
-    : backend_(backend), view_(std::move(view)), connected_(autoConnect) {}
+FrameLifecycle::FrameLifecycle(FrameBackend& backend, View view, bool autoConnect,
+                               std::chrono::milliseconds saveRetry)
+    : backend_(backend), view_(std::move(view)), connected_(autoConnect),
+      saver_({{}, [this](bool saved) { saveReported(saved); }}) {
+  retry_.setSingleShot(true);
+  retry_.setTimerType(Qt::PreciseTimer);
+  retry_.setInterval(saveRetry);
+  retry_.callOnTimeout([this] { startSave(); });
+}
 
 bool FrameLifecycle::start() {
   debugLog("GUIConnect");
@@ -78,9 +86,10 @@ bool FrameLifecycle::closeAsked(bool loaded) {
     return false;
   }
   if (backend_.guiLocked() && !closing_) return false;
-  // The pause before the retry lets the window's events run: a close asked
-  // then waits for the save under way.
+  // The window's events run while the save is under way: a close asked then
+  // waits for it. The save closes the window again when it succeeded.
   if (saving_) return false;
+  if (saved_) return true;
   closing_ = true;
   const bool wasConnected = connected_;
   connected_ = false;
@@ -96,16 +105,43 @@ bool FrameLifecycle::closeAsked(bool loaded) {
   return saveForClose();
 }
 
+void FrameLifecycle::writeClosingEntries(platform::IniProfile& profile, const ClosingWindow& window) {
+  MainFrameProfile frameProfile(profile);
+  frameProfile.writeWindowRect(window.rect);
+  frameProfile.writeMonitorSettings(window.monitor);
+  frameProfile.writeColumnWidths(window.columnWidths);
+  if (const auto number = backend_.mirrorArchiveFileNumber()) frameProfile.writeMirrorArchiveFileNumber(*number);
+  profile.writeString(QStringLiteral("Autostart"), QStringLiteral("value"), QString::number(backend_.autostartMode()));
+}
+
 bool FrameLifecycle::saveForClose() {
   view_.beforeSave();
   backend_.endProcessing();
   if (!saveOnExit_) return true;
-  if (backend_.saveSettings()) return true;
-  view_.splash("Error saving retrying in 2 seconds");
   saving_ = true;
-  view_.pauseBeforeRetry();
+  retried_ = false;
+  startSave();
+  return false;
+}
+
+void FrameLifecycle::startSave() {
+  saver_.start([this](const dialogs::DialogWork&) { return backend_.saveSettings(); });
+}
+
+void FrameLifecycle::saveReported(bool saved) {
+  if (saved) {
+    saving_ = false;
+    saved_ = true;
+    view_.closeLater();
+    return;
+  }
+  if (!retried_) {
+    retried_ = true;
+    view_.splash("Error saving retrying in 2 seconds");
+    retry_.start();
+    return;
+  }
   saving_ = false;
-  if (backend_.saveSettings()) return true;
   view_.splash("Saving failed");
   // The window stays open, so it takes the codes again (rows must still go
   // before their files are freed); the next close saves again.
@@ -113,7 +149,6 @@ bool FrameLifecycle::saveForClose() {
   closing_ = false;
   view_.messageBox(QStringLiteral("Error saving"));
   view_.refresh();
-  return false;
 }
 
 }  // namespace gui

@@ -3,13 +3,24 @@
 // timer 7, whichever comes first), the close that waits for the loader and
 // for the workers, refuses while the GUI is locked (unless the session
 // ends), and saves with one retry, staying open when both saves fail. The
-// window keeps the timer, the channel and the splash, and draws.
-// GUI thread only.
+// closing save runs on a worker, so the window keeps answering while a slow
+// disc writes; the close completes when the save reports, and writes the
+// window's profile entries. The window keeps the timer, the channel and the
+// splash, and draws. GUI thread only.
 #pragma once
 
-#include <QString>
+#include "dialogs/DialogWorker.h"
+#include "gui/mainframe/MainFrameProfile.h"
 
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
 #include <functional>
+
+namespace platform {
+class IniProfile;
+}
 
 namespace gui {
 
@@ -41,18 +52,19 @@ class FrameLifecycle {
     // The diagram and the trees show the model again.
     std::function<void()> refresh;
     // Before the closing save the window shows the flows and lets the
-    // channel go (the workers' codes are dropped from then on).
+    // channel go (the workers' codes are dropped from then on); until the
+    // save reports, the operator's input waits and nothing changes the model.
     std::function<void()> beforeSave;
-    // Both saves failed: the window takes the codes again and builds its
-    // rows again from what is still in work.
+    // Both saves failed: the window takes the codes again, builds its rows
+    // again from what is still in work and takes the operator's input again.
     std::function<void()> reopen;
     std::function<void(const QString&)> messageBox;
-    // The pause between the two saves; the window's events run meanwhile.
-    std::function<void()> pauseBeforeRetry;
   };
 
-  // `autoConnect`: processing starts once loading is done.
-  FrameLifecycle(FrameBackend& backend, View view, bool autoConnect);
+  // `autoConnect`: processing starts once loading is done. `saveRetry`: the
+  // pause before the closing save is tried again.
+  FrameLifecycle(FrameBackend& backend, View view, bool autoConnect,
+                 std::chrono::milliseconds saveRetry = std::chrono::seconds(2));
 
   // The start asked for at start-up, unless a close came first.
   bool startWanted() const { return connected_ && !closing_; }
@@ -65,7 +77,8 @@ class FrameLifecycle {
   // Timer 7 or code 9; the second of the two finds nothing to complete.
   void completeStop();
   // The window's close: true when it may close now (the settings are
-  // saved); false while it waits for loading, for the workers, or stays open.
+  // saved); false while it waits for loading, for the workers, for the save
+  // (which closes the window again when it succeeds), or stays open.
   bool closeAsked(bool loaded);
   // The session ends: the close goes through even with the GUI locked.
   void endSession() { closing_ = true; }
@@ -74,13 +87,28 @@ class FrameLifecycle {
   // "Exit without saving" of the error list.
   void exitWithoutSaving() { saveOnExit_ = false; }
 
+  // What the window shows as it closes, read from its widgets.
+  struct ClosingWindow {
+    WindowRect rect;
+    MonitorSettings monitor;
+    ColumnWidths columnWidths;
+  };
+  // The profile entries the close writes: the window's place, the monitor's
+  // sorting and column widths, the mirror archive's next number (when
+  // there is one) and the autostart mode. The splitters write their own.
+  void writeClosingEntries(platform::IniProfile& profile, const ClosingWindow& window);
+
   bool connected() const { return connected_; }
   bool closing() const { return closing_; }
   bool stopPending() const { return stopPending_; }
+  // The closing save runs, or pauses before its retry.
+  bool saving() const { return saving_; }
 
  private:
   void requestStop();
   bool saveForClose();
+  void startSave();
+  void saveReported(bool saved);
 
   FrameBackend& backend_;
   View view_;
@@ -88,7 +116,11 @@ class FrameLifecycle {
   bool closing_ = false;
   bool stopPending_ = false;
   bool saveOnExit_ = true;
-  bool saving_ = false;  // in the pause between the two saves
+  bool saving_ = false;
+  bool retried_ = false;  // the save under way is the second
+  bool saved_ = false;    // the close goes through
+  QTimer retry_;
+  dialogs::DialogWorker<bool> saver_;  // last: joined before the rest goes
 };
 
 }  // namespace gui

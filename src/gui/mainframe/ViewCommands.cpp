@@ -7,6 +7,7 @@
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
+#include "platform/Format.h"
 
 #include <QDir>
 
@@ -97,7 +98,9 @@ void ViewCommands::saveFlowPicture(const FlowGroup& flow) {
                                                         QStringLiteral("PNG (*.png);;SVG (*.svg)"), suggested);
   if (!path) return;
   const FlowPictureFormat format = flowPictureFormat(*path);
-  if (!view_.writePicture(*path, format)) throwW("Could not write picture %s", *path);
+  view_.writePicture(*path, format, [failed = view_.failed, path = *path](bool written) {
+    if (!written) failed(platform::formatText("Could not write picture %s", path));
+  });
 }
 
 }  // namespace gui

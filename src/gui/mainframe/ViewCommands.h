@@ -47,8 +47,12 @@ class ViewCommands {
     std::function<std::optional<QString>(const QString& link)> askLink;
     // The background picture dialog for the flow; none: cancelled.
     std::function<std::optional<Background>(const FlowGroup& flow)> chooseBackground;
-    // The diagram written to `path` in `format`; false: it could not be.
-    std::function<bool(const QString& path, FlowPictureFormat format)> writePicture;
+    // The diagram drawn now and written to `path` in `format` on the
+    // picture worker; `written` hears on this thread when the worker reports.
+    std::function<void(const QString& path, FlowPictureFormat format, std::function<void(bool written)> written)>
+        writePicture;
+    // A message box with what went wrong after the command had returned.
+    std::function<void(const QString& text)> failed;
   };
 
   ViewCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);
@@ -63,7 +67,8 @@ class ViewCommands {
   // Throws CWException for a link that is no web address.
   void gotoLink(const FlowGroup& flow);
   void insertBackground(FlowGroup& flow);
-  // Throws CWException when the picture could not be written.
+  // Returns once the picture is handed to its worker; a write that fails
+  // says "Could not write picture <path>" when the worker reports.
   void saveFlowPicture(const FlowGroup& flow);
 
  private:
