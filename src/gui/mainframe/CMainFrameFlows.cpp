@@ -7,7 +7,6 @@
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
-#include "controls/DiagramItems.h"
 #include "dialogs/CDuplicateFlowDlg.h"
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CImportFlowDlg.h"
@@ -61,7 +60,6 @@ void CMainFrame::installFlowMenus() {
   QTabBar& tabs = flowView_->tabs();
   tabs.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (backend_.guiLocked()) return;
     FlowGroup* flow = flowOfTab(backend_.flowModel(), flowView_->tabs().tabAt(at));
     showFlowMenu(flowView_->tabs().mapToGlobal(at), flow, true);
   });
@@ -92,7 +90,8 @@ void CMainFrame::rebuildFlowsMenu() {
 }
 
 void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) {
-  const std::vector<MainMenuItem> items = flowContextMenu(flowMenuState(flow, fromTabs));
+  const std::vector<MainMenuItem> items = menu_.flowMenu(flow, fromTabs);
+  if (items.empty()) return;
   int chosen = 0;
   if (start_.chooseFlowCommand) {
     chosen = start_.chooseFlowCommand(items);
@@ -244,23 +243,7 @@ ErrorListCheck::View CMainFrame::errorListView() {
 }
 
 void CMainFrame::showErrorNode(FlowNode* node) {
-  FlowGroup* flow = flowCommands_.showFlowOf(node);
-  if (!flow) return;
-  if (views_.diagramShown()) {
-    refreshFlowView();
-    if (controls::DiagramBox* box = flowView_->boxOf(node)) {
-      flowView_->diagram().selectOnly(box);
-    } else if (controls::DiagramArrow* arrow = flowView_->arrowOf(node)) {
-      // An action: its arrow is highlighted.
-      flowView_->diagram().selectOnly(nullptr);
-      arrow->setSelected(true);
-      arrow->ensureVisible();
-    }
-  } else {
-    groupView_->selectTreeItem(flow);
-    folderView_->refreshFolderTree(true);
-    if (QTreeWidgetItem* item = folderView_->itemOf(node)) folderView_->setCurrentItem(item);
-  }
+  if (FlowGroup* flow = flowCommands_.showFlowOf(node)) views_.showElement(*flow, *node);
 }
 
 }  // namespace gui
