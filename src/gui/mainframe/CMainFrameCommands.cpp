@@ -1,7 +1,9 @@
-// The main window's menu bar and its commands.
+// The main window's menu bar and its commands: what each handler of
+// FrameCommands does.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
+#include "dialogs/HelpPages.h"
 #include "dialogs/Prompts.h"
 #include "gui/monitor/CFileLogWnd.h"
 #include "gui/flowview/CFlowView.h"
@@ -65,7 +67,7 @@ FrameMenu::View CMainFrame::menuView() {
               autoSwitchTimer_->stop();
             }
           },
-          [this](int id, FlowGroup* flow) { runCommand(id, flow); },
+          [this](int id, FlowGroup* flow) { commands_.run(id, flow); },
           [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
@@ -73,47 +75,56 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
   menu_.command(id, flow);
 }
 
-void CMainFrame::runCommand(int id, FlowGroup* flow) {
-  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow) || runToolCommand(id) ||
-      runHelpCommand(id)) {
-    return;
-  }
-  const MonitorList::Settings& monitor = monitor_->rows().settings();
-  switch (id) {
-    case mainStartStop:
-      startStop();
-      break;
-    case mainCheckErrors:
-      errorListCheck_.checkAsked();
-      break;
-    case mainExit:
-      close();
-      break;
-    case mainShowActive:
-    case mainShowFinished:
-    case mainShowFailed:
-    case mainShowWaiting:
-    case mainSearch:
-      monitor_->setView(id - mainShowActive);
-      break;
-    case mainClear:
-      monitor_->OnClear(false);
-      break;
-    case mainClearAll:
-      monitor_->OnClear(true);
-      break;
-    case mainGroupByProject:
-      monitor_->setGrouping(!monitor.grouping);
-      break;
-    case mainFilterBySelection:
-      monitor_->setFilterBySelection(!monitor.filterBySelection, flowView_->selectedFolders());
-      break;
-    case mainSortByPosition:
-      monitor_->setSortByPosition(!monitor.sortByPosition);
-      break;
-    default:
-      break;
-  }
+FrameCommands::Handlers CMainFrame::commandHandlers() {
+  FrameCommands::Handlers h;
+  h.startStop = [this] { startStop(); };
+  h.checkErrors = [this] { errorListCheck_.checkAsked(); };
+  h.lockGui = [this] { viewCommands_.lockGui(); };
+  h.options = [this] { optionsCommands_.openOptions(); };
+  h.exit = [this] { close(); };
+
+  h.toggleSetting = [this](int id) { viewCommands_.toggleSetting(id); };
+  h.simpleMode = [this](bool simple) { viewCommands_.setSimpleMode(simple); };
+  h.autoLayout = [this] { flowView_->autoLayout(); };
+  h.autoLayoutOptions = [this] { openAutoLayoutOptions(); };
+  h.undoAutoLayout = [this] { flowView_->undoAutoLayout(); };
+  h.findFolder = [this] { openFindFolder(); };
+  h.switchView = [this](int id) { views_.command(id); };
+
+  h.newFlow = [this] { flowCommands_.newFlow(); };
+  h.importFlow = [this] { flowCommands_.importFlow(); };
+  h.autoSwitch = [this] { menu_.toggleAutoSwitch(); };
+  h.supportInfo = [this] { showSupportInfo(); };
+  h.deleteFlow = [this](FlowGroup& flow) { flowCommands_.deleteFlow(flow); };
+  h.startStopFlow = [this](FlowGroup& flow) { flowCommands_.startStopFlow(flow, lifecycle_.connected()); };
+  h.duplicateFlow = [this](FlowGroup& flow) { flowCommands_.duplicateFlow(flow); };
+  h.exportFlow = [this](FlowGroup& flow) { exportFlow(flow); };
+  h.describeFlow = [this](FlowGroup& flow) { flowCommands_.describeFlow(flow); };
+  h.setLink = [this](FlowGroup& flow) { viewCommands_.setLink(flow); };
+  h.gotoLink = [this](FlowGroup& flow) { viewCommands_.gotoLink(flow); };
+  h.insertBackground = [this](FlowGroup& flow) { viewCommands_.insertBackground(flow); };
+  h.saveFlowPicture = [this](FlowGroup& flow) { viewCommands_.saveFlowPicture(flow); };
+  h.selectFlow = [this](int index) { flowCommands_.selectFlow(index); };
+
+  h.monitorView = [this](int view) { monitor_->setView(view); };
+  h.clear = [this](bool all) { monitor_->OnClear(all); };
+  h.toggleGrouping = [this] { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
+  h.toggleFilterBySelection = [this] {
+    monitor_->setFilterBySelection(!monitor_->rows().settings().filterBySelection, flowView_->selectedFolders());
+  };
+  h.toggleSortByPosition = [this] { monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition); };
+
+  h.regExTest = [this] { openRegExTest(); };
+  h.monitorProcesses = [this] { toolCommands_.monitorProcesses(); };
+  h.monitorDialogs = [this] { toolCommands_.monitorDialogs(); };
+  h.activateFiles = [this] { toolCommands_.activateFiles(); };
+  h.uploadFiles = [this] { openUploadFiles(); };
+  h.upgrade = [this] { runUpgrade(); };
+  h.install = [this] { runInstall(); };
+  h.openHelp = [this] { prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0)); };
+  h.about = [this] { showAbout(); };
+  h.website = [this] { prompts_->openUrl(makerWebsite); };
+  return h;
 }
 
 }  // namespace gui

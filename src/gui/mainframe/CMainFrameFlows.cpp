@@ -1,6 +1,6 @@
-// The main window's flows: the Flow popup's commands on one flow (new,
-// delete, start or stop, duplicate, export, import), the Window menu of
-// flows, the flow menus of the flow tree and of the tab strip, the
+// The main window's flows: what the Flow popup's commands (new, delete,
+// start or stop, duplicate, export, import) need of the window, the Window
+// menu of flows, the flow menus of the flow tree and of the tab strip, the
 // automatic switch between flows, the error list of the configuration check
 // and Support Info. Every dialog runs through the window's runner and prompts;
 // the commands' logic on the model is FlowCommands'.
@@ -101,41 +101,6 @@ void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) 
     if (const QAction* action = menu.exec(at)) chosen = action->data().toInt();
   }
   if (chosen != 0) doCommand(chosen, flow);
-}
-
-bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
-  if (id >= mainFirstFlow && id <= mainLastFlow) {
-    flowCommands_.selectFlow(id - mainFirstFlow);
-    return true;
-  }
-  switch (id) {
-    case mainNewFlow:
-      flowCommands_.newFlow();
-      return true;
-    case mainDeleteFlow:
-      if (flow) flowCommands_.deleteFlow(*flow);
-      return true;
-    case mainStopFlow:
-      if (flow) flowCommands_.startStopFlow(*flow, lifecycle_.connected());
-      return true;
-    case mainDuplicateFlow:
-      if (flow) flowCommands_.duplicateFlow(*flow);
-      return true;
-    case mainExportFlow:
-      if (flow) exportFlow(*flow);
-      return true;
-    case mainImportFlow:
-      flowCommands_.importFlow();
-      return true;
-    case mainAutoSwitch:
-      menu_.toggleAutoSwitch();
-      return true;
-    case mainSupportInfo:
-      showSupportInfo();
-      return true;
-    default:
-      return false;
-  }
 }
 
 FlowCommands::View CMainFrame::flowCommandsView() {

@@ -11,15 +11,6 @@
 
 namespace gui {
 
-bool CMainFrame::runViewCommand(int id) {
-  if (views_.command(id)) return true;
-  if (id == mainSimpleMode || id == mainAdvancedMode) {
-    viewCommands_.setSimpleMode(id == mainSimpleMode);
-    return true;
-  }
-  return false;
-}
-
 FrameViews::View CMainFrame::viewsView() {
   return {[this] {
             flowView_->stopTimers();
