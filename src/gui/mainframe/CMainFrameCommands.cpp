@@ -76,55 +76,55 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
 }
 
 FrameCommands::Handlers CMainFrame::commandHandlers() {
-  FrameCommands::Handlers h;
-  h.startStop = [this] { startStop(); };
-  h.checkErrors = [this] { errorListCheck_.checkAsked(); };
-  h.lockGui = [this] { viewCommands_.lockGui(); };
-  h.options = [this] { optionsCommands_.openOptions(); };
-  h.exit = [this] { close(); };
+  FrameCommands::Handlers handlers;
+  handlers.startStop = [this] { startStop(); };
+  handlers.checkErrors = [this] { errorListCheck_.checkAsked(); };
+  handlers.lockGui = [this] { viewCommands_.lockGui(); };
+  handlers.options = [this] { optionsCommands_.openOptions(); };
+  handlers.exit = [this] { close(); };
 
-  h.toggleSetting = [this](int id) { viewCommands_.toggleSetting(id); };
-  h.simpleMode = [this](bool simple) { viewCommands_.setSimpleMode(simple); };
-  h.autoLayout = [this] { flowView_->autoLayout(); };
-  h.autoLayoutOptions = [this] { openAutoLayoutOptions(); };
-  h.undoAutoLayout = [this] { flowView_->undoAutoLayout(); };
-  h.findFolder = [this] { openFindFolder(); };
-  h.switchView = [this](int id) { views_.command(id); };
+  handlers.toggleSetting = [this](int id) { viewCommands_.toggleSetting(id); };
+  handlers.simpleMode = [this](bool simple) { viewCommands_.setSimpleMode(simple); };
+  handlers.autoLayout = [this] { flowView_->autoLayout(); };
+  handlers.autoLayoutOptions = [this] { openAutoLayoutOptions(); };
+  handlers.undoAutoLayout = [this] { flowView_->undoAutoLayout(); };
+  handlers.findFolder = [this] { openFindFolder(); };
+  handlers.switchView = [this](int id) { views_.command(id); };
 
-  h.newFlow = [this] { flowCommands_.newFlow(); };
-  h.importFlow = [this] { flowCommands_.importFlow(); };
-  h.autoSwitch = [this] { menu_.toggleAutoSwitch(); };
-  h.supportInfo = [this] { showSupportInfo(); };
-  h.deleteFlow = [this](FlowGroup& flow) { flowCommands_.deleteFlow(flow); };
-  h.startStopFlow = [this](FlowGroup& flow) { flowCommands_.startStopFlow(flow, lifecycle_.connected()); };
-  h.duplicateFlow = [this](FlowGroup& flow) { flowCommands_.duplicateFlow(flow); };
-  h.exportFlow = [this](FlowGroup& flow) { exportFlow(flow); };
-  h.describeFlow = [this](FlowGroup& flow) { flowCommands_.describeFlow(flow); };
-  h.setLink = [this](FlowGroup& flow) { viewCommands_.setLink(flow); };
-  h.gotoLink = [this](FlowGroup& flow) { viewCommands_.gotoLink(flow); };
-  h.insertBackground = [this](FlowGroup& flow) { viewCommands_.insertBackground(flow); };
-  h.saveFlowPicture = [this](FlowGroup& flow) { viewCommands_.saveFlowPicture(flow); };
-  h.selectFlow = [this](int index) { flowCommands_.selectFlow(index); };
+  handlers.newFlow = [this] { flowCommands_.newFlow(); };
+  handlers.importFlow = [this] { flowCommands_.importFlow(); };
+  handlers.autoSwitch = [this] { menu_.toggleAutoSwitch(); };
+  handlers.supportInfo = [this] { showSupportInfo(); };
+  handlers.deleteFlow = [this](FlowGroup& flow) { flowCommands_.deleteFlow(flow); };
+  handlers.startStopFlow = [this](FlowGroup& flow) { flowCommands_.startStopFlow(flow, lifecycle_.connected()); };
+  handlers.duplicateFlow = [this](FlowGroup& flow) { flowCommands_.duplicateFlow(flow); };
+  handlers.exportFlow = [this](FlowGroup& flow) { exportFlow(flow); };
+  handlers.describeFlow = [this](FlowGroup& flow) { flowCommands_.describeFlow(flow); };
+  handlers.setLink = [this](FlowGroup& flow) { viewCommands_.setLink(flow); };
+  handlers.gotoLink = [this](FlowGroup& flow) { viewCommands_.gotoLink(flow); };
+  handlers.insertBackground = [this](FlowGroup& flow) { viewCommands_.insertBackground(flow); };
+  handlers.saveFlowPicture = [this](FlowGroup& flow) { viewCommands_.saveFlowPicture(flow); };
+  handlers.selectFlow = [this](int index) { flowCommands_.selectFlow(index); };
 
-  h.monitorView = [this](int view) { monitor_->setView(view); };
-  h.clear = [this](bool all) { monitor_->OnClear(all); };
-  h.toggleGrouping = [this] { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
-  h.toggleFilterBySelection = [this] {
+  handlers.monitorView = [this](int view) { monitor_->setView(view); };
+  handlers.clear = [this](bool all) { monitor_->OnClear(all); };
+  handlers.toggleGrouping = [this] { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
+  handlers.toggleFilterBySelection = [this] {
     monitor_->setFilterBySelection(!monitor_->rows().settings().filterBySelection, flowView_->selectedFolders());
   };
-  h.toggleSortByPosition = [this] { monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition); };
+  handlers.toggleSortByPosition = [this] { monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition); };
 
-  h.regExTest = [this] { openRegExTest(); };
-  h.monitorProcesses = [this] { toolCommands_.monitorProcesses(); };
-  h.monitorDialogs = [this] { toolCommands_.monitorDialogs(); };
-  h.activateFiles = [this] { toolCommands_.activateFiles(); };
-  h.uploadFiles = [this] { openUploadFiles(); };
-  h.upgrade = [this] { runUpgrade(); };
-  h.install = [this] { runInstall(); };
-  h.openHelp = [this] { prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0)); };
-  h.about = [this] { showAbout(); };
-  h.website = [this] { prompts_->openUrl(makerWebsite); };
-  return h;
+  handlers.regExTest = [this] { openRegExTest(); };
+  handlers.monitorProcesses = [this] { toolCommands_.monitorProcesses(); };
+  handlers.monitorDialogs = [this] { toolCommands_.monitorDialogs(); };
+  handlers.activateFiles = [this] { toolCommands_.activateFiles(); };
+  handlers.uploadFiles = [this] { openUploadFiles(); };
+  handlers.upgrade = [this] { runUpgrade(); };
+  handlers.install = [this] { runInstall(); };
+  handlers.openHelp = [this] { prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0)); };
+  handlers.about = [this] { showAbout(); };
+  handlers.website = [this] { prompts_->openUrl(makerWebsite); };
+  return handlers;
 }
 
 }  // namespace gui
