@@ -206,3 +206,33 @@ TEST_F(FrameMenuTest, ACommandRunsOnItsFlowUnlessLockedAndItsFailureIsShown) {
 }
 
 }  // namespace
+
+TEST_F(FrameMenuTest, ALockedGuiRefusesOnlyTheTabStripsFlowMenu) {
+  const std::vector<int> onFlow{gui::mainNewFlow,        gui::mainDeleteFlow,    gui::mainStopFlow,
+                                gui::mainExportFlow,     gui::mainSetDescription, gui::mainDuplicateFlow,
+                                gui::mainGotoLink,       gui::mainInsertBackground};
+  std::vector<int> onTabWithoutLink = onFlow;
+  std::erase(onTabWithoutLink, int(gui::mainGotoLink));
+  struct Case {
+    const char* name;
+    bool locked;
+    bool fromTabs;
+    bool onAFlow;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {"the tree on a flow", false, false, true, onFlow},
+      {"the tree off a flow", false, false, false, {gui::mainNewFlow}},
+      {"a tab", false, true, true, onTabWithoutLink},
+      {"the strip off a tab", false, true, false, {gui::mainNewFlow}},
+      {"the tree while locked", true, false, true, onFlow},
+      {"a tab while locked", true, true, true, {}},
+      {"the strip off a tab while locked", true, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    backend_.locked = c.locked;
+    std::vector<int> ids;
+    for (const gui::MainMenuItem& item : menu_.flowMenu(c.onAFlow ? &first_ : nullptr, c.fromTabs)) ids.push_back(item.id);
+    EXPECT_EQ(ids, c.ids) << c.name;
+  }
+}

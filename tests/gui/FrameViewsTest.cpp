@@ -30,6 +30,12 @@ class FrameViewsTest : public testing::Test {
                           [this] { told_ << QStringLiteral("diagram pane %1").arg(flowElements()); },
                           [this] {
                             told_ << (views_.diagramShown() ? QStringLiteral("draw, diagram shown") : QStringLiteral("draw, trees shown"));
+                          },
+                          [this] { told_ << QStringLiteral("redraw"); },
+                          [this](const FlowNode& element) { return select(QStringLiteral("box"), boxes_, element); },
+                          [this](const FlowNode& element) { return select(QStringLiteral("arrow"), arrows_, element); },
+                          [this](FlowGroup& flow, const FlowNode& element) {
+                            told_ << QStringLiteral("trees select %1, %2").arg(flow.name, element.name);
                           }}) {
     addFlowNode(flow_, source_);
     addFlowNode(flow_, loose_);
@@ -38,12 +44,20 @@ class FrameViewsTest : public testing::Test {
   }
 
   int flowElements() const { return int(flow_.children().size()); }
+  bool select(const QString& kind, const std::vector<const FlowNode*>& drawn, const FlowNode& element) {
+    if (std::find(drawn.begin(), drawn.end(), &element) == drawn.end()) return false;
+    told_ << QStringLiteral("select %1 of %2").arg(kind, element.name);
+    return true;
+  }
 
   FrameViewsBackend backend_;
   FlowGroup& flow_;
   FolderNode& source_;
   FolderNode& loose_;
   QStringList told_;
+  // What the diagram draws as boxes and as arrows.
+  std::vector<const FlowNode*> boxes_;
+  std::vector<const FlowNode*> arrows_;
   FrameViews views_;
 };
 
@@ -77,6 +91,33 @@ TEST_F(FrameViewsTest, OnlyTheReturnToTheDiagramTakesTheUnconnectedFolderOutOfTh
   ASSERT_EQ(flowElements(), 1);
   EXPECT_EQ(flow_.children().front(), &source_) << "the folder with a template stays";
   EXPECT_EQ(loose_.getFlow(), nullptr);
+}
+
+TEST_F(FrameViewsTest, AnErrorLinesElementIsSelectedInTheViewShown) {
+  struct Case {
+    const char* name;
+    bool diagram;
+    bool box;
+    bool arrow;
+    QStringList told;
+  };
+  const Case cases[] = {
+      {"a folder's box", true, true, false, {"redraw", "select box of /hot/in/"}},
+      {"an action's arrow", true, false, true, {"redraw", "select arrow of /hot/in/"}},
+      {"the box before an arrow", true, true, true, {"redraw", "select box of /hot/in/"}},
+      {"nothing drawn for it", true, false, false, {"redraw"}},
+      {"the trees", false, true, false, {"trees select Prepress, /hot/in/"}},
+  };
+  for (const Case& c : cases) {
+    views_.command(c.diagram ? FrameViews::flowWindow : FrameViews::configurationWindow);
+    boxes_.clear();
+    arrows_.clear();
+    if (c.box) boxes_.push_back(&source_);
+    if (c.arrow) arrows_.push_back(&source_);
+    told_.clear();
+    views_.showElement(flow_, source_);
+    EXPECT_EQ(told_, c.told) << c.name;
+  }
 }
 
 }  // namespace

@@ -381,4 +381,27 @@ TEST(MonitorColumns, EachViewHasItsHeadings) {
   EXPECT_EQ(MonitorList::columnHeadings(gui::viewSearch).back(), QStringLiteral("Log"));
 }
 
+TEST(MonitorColumns, OnlyTheActiveViewInItsPositionsIsUnsortedAndASortColumnFitsItsView) {
+  struct Case {
+    int view;
+    bool byPosition;
+    int column;
+    bool sorts;
+    int fitted;
+  };
+  const Case cases[] = {
+      {gui::viewActive, true, 5, false, 5},    {gui::viewActive, false, 6, true, 0},
+      {gui::viewFinished, true, 6, true, 6},   {gui::viewFailed, false, 6, true, 0},
+      {gui::viewWaiting, true, 2, true, 2},    {gui::viewSearch, false, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    MonitorList list(c.view);
+    list.settings().sortByPosition = c.byPosition;
+    list.settings().sortColumn = c.column;
+    EXPECT_EQ(list.sorts(), c.sorts) << c.view;
+    list.fitSortColumn();
+    EXPECT_EQ(list.settings().sortColumn, c.fitted) << c.view;
+  }
+}
+
 }  // namespace

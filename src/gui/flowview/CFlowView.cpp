@@ -345,38 +345,26 @@ void CFlowView::remember(FlowNode& node, controls::DiagramBox& box) {
 }
 
 QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
+  const FolderBoxLook look = folderBoxLook(folder, pseudo, model());
   QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
-  int base = DiagramImages::localFolder;
-  if (pseudo) base = DiagramImages::quorvaneBox;
-  else if (folder.settings.remote) base = folder.isFtp() ? DiagramImages::ftpFolder : DiagramImages::networkFolder;
-  else if (folder.settings.recursive) base = DiagramImages::recursiveFolder;
-  if (!pseudo && (!folder.virtualActions().empty() || !folder.virtualSources.empty())) base = DiagramImages::linkedFolder;
-  QImage image = images_->image(base);
-  if (!pseudo && folder.settings.deactivated) image = image.convertToFormat(QImage::Format_Grayscale8);
+  QImage image = images_->image(look.picture);
+  if (look.grey) image = image.convertToFormat(QImage::Format_Grayscale8);
   p.drawImage(QPointF((64 - image.width()) / 2.0, (48 - image.height()) / 2.0), image);
-  if (!pseudo) {
-    FlowModel* m = model();
-    if (folder.getFlow() && m && folder.getFlow() != m->currentFlow) p.drawImage(QRectF(40, 24, 24, 24), images_->image(10));
-    if (folder.settings.vandrelmaxage != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(18));
-    else if (folder.settings.maxage != 0 || folder.settings.maxsize != 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(17));
-    if (folder.settings.monitor || folder.settings.monitortarget) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));
-    if (folder.settings.enableactivation) p.drawImage(QRectF(8, 10, 24, 24), images_->image(19));
-    drawLabels(picture, p, folder);
-    // The files the folder's last scan found (or its monitor's problems).
-    if (const int count = folder.filesShown.load(); count != 0) {
-      QFont font(QStringLiteral("Arial Black"), 9);
-      font.setBold(true);
-      p.setFont(font);
-      p.setPen(folder.isSourceFolder() ? QColor(0xFF, 0, 0) : QColor(0, 0, 0xFF));
-      p.drawText(QRectF(0, 0, 64, 48), Qt::AlignCenter, QString::number(count));
-    }
-  } else {
-    drawLabels(picture, p, folder);
+  if (look.otherFlow) p.drawImage(QRectF(40, 24, 24, 24), images_->image(10));
+  if (look.limitBadge >= 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(look.limitBadge));
+  if (look.monitored) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));
+  if (look.activation) p.drawImage(QRectF(8, 10, 24, 24), images_->image(19));
+  drawLabels(picture, p, folder);
+  if (look.count != 0) {
+    QFont font(QStringLiteral("Arial Black"), 9);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(look.sourceCount ? QColor(0xFF, 0, 0) : QColor(0, 0, 0xFF));
+    p.drawText(QRectF(0, 0, 64, 48), Qt::AlignCenter, QString::number(look.count));
   }
-  // The last badge: the folder is in error (or marked by the configuration check).
-  if (folder.errorType != 0 || folder.errorMark) p.drawImage(QRectF(49, 33, 15, 15), images_->image(DiagramImages::alertMark));
+  if (look.alert) p.drawImage(QRectF(49, 33, 15, 15), images_->image(DiagramImages::alertMark));
   return picture;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class ActionNodeBase;
+class FlowModel;
 class FlowNode;
 class FolderNode;
 class templateType;
@@ -120,6 +121,22 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
 // whole path, shortened, hid customer folders behind their common start).
 // The box's tooltip names the whole path.
 QString folderBoxText(const QString& path);
+// What a folder's box shows besides its labels: its picture (a DiagramImages
+// role), grey while the folder is deactivated, and its badges (image table
+// indexes), drawn in this order with the labels before the count. A
+// Quorvane box (`pseudo`) shows only its picture and the alert.
+struct FolderBoxLook {
+  int picture = 0;
+  bool grey = false;
+  bool otherFlow = false;  // it belongs to a flow other than the current one (image 10)
+  int limitBadge = -1;     // 18: Vandrel's own age limit, else 17: an age or size limit; -1: none
+  bool monitored = false;  // a folder or target monitor (image 26)
+  bool activation = false;  // files may be activated (image 19)
+  int count = 0;            // the files its last scan found (0: none shown)
+  bool sourceCount = false;  // the count of a source folder (red; otherwise blue)
+  bool alert = false;        // in error, or marked by the configuration check
+};
+FolderBoxLook folderBoxLook(const FolderNode& folder, bool pseudo, const FlowModel* model);
 // The file-type picture (image table index) of a file name's extension.
 int fileTypeImageIndex(const QString& fileName);
 // One coordinate onto the grid (the centre of a 32-unit cell).

@@ -19,6 +19,7 @@
 #include "gui/mainframe/FolderCommands.h"
 #include "gui/mainframe/FolderMailServices.h"
 #include "gui/mainframe/FoundFolder.h"
+#include "gui/mainframe/FrameCommands.h"
 #include "gui/mainframe/FrameLifecycle.h"
 #include "gui/mainframe/FrameMenu.h"
 #include "gui/mainframe/FrameStartup.h"
@@ -202,15 +203,14 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void buildMenu();
   // What the menu needs of the window's views and of its switch's timer.
   FrameMenu::View menuView();
-  void runCommand(int id, FlowGroup* flow);
-  // The commands that open dialogs (CMainFrameDialogs.cpp).
-  bool runDialogCommand(int id, FlowGroup* flow);
+  // What each command does in the window (CMainFrameCommands.cpp).
+  FrameCommands::Handlers commandHandlers();
+  // The automatic layout's options (CMainFrameDialogs.cpp).
+  void openAutoLayoutOptions();
   // The switch between the flow and the configuration window, and what it
   // needs of the window (CMainFrameViews.cpp).
-  bool runViewCommand(int id);
   FrameViews::View viewsView();
-  // Help > Open Help, About and the web site (CMainFrameHelp.cpp).
-  bool runHelpCommand(int id);
+  // Help > About (CMainFrameHelp.cpp).
   void showAbout();
   // At start-up: the link message for a missing component the operator has to fetch.
   void reportMissingComponents();
@@ -228,8 +228,11 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   FolderMailServices::View folderMailView();
   // What the View and Flow popups' commands need of the window (CMainFrameDialogs.cpp).
   ViewCommands::View viewCommandsView();
-  // The Tools commands: the regular-expression test, the watchdog and the dialog monitor (CMainFrameTools.cpp).
-  bool runToolCommand(int id);
+  // The Tools commands: the regular-expression test, the watchdog and the
+  // dialog monitor; the support upload and the upgrade (CMainFrameTools.cpp).
+  void openRegExTest();
+  void openUploadFiles();
+  void runUpgrade();
   ToolCommands::View toolCommandsView();
   // The find-folder window (modeless, one at a time) and what showing a
   // result needs of the window (CMainFrameFindFolder.cpp).
@@ -239,8 +242,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void connectTemplateDialogs();
   bool selectFilenameTemplate(FolderNode& folder, templateType* node);
   bool orderFilenameTemplates(FolderNode& folder);
-  // The flows' commands, the Window menu and the flow menus (CMainFrameFlows.cpp).
-  bool runFlowCommand(int id, FlowGroup* flow);
+  // The Window menu and the flow menus (CMainFrameFlows.cpp).
   void installFlowMenus();
   QMenu* windowMenu() const;
   void showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs);
@@ -306,6 +308,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ToolCommands toolCommands_;
   FrameViews views_;
   FrameMenu menu_;
+  FrameCommands commands_;
   FolderMailServices folderMail_;
   FoundFolder foundFolder_;
   FrameStartup startup_;

@@ -1,7 +1,9 @@
-// The main window's menu bar and its commands.
+// The main window's menu bar and its commands: what each handler of
+// FrameCommands does.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
+#include "dialogs/HelpPages.h"
 #include "dialogs/Prompts.h"
 #include "gui/monitor/CFileLogWnd.h"
 #include "gui/flowview/CFlowView.h"
@@ -65,7 +67,7 @@ FrameMenu::View CMainFrame::menuView() {
               autoSwitchTimer_->stop();
             }
           },
-          [this](int id, FlowGroup* flow) { runCommand(id, flow); },
+          [this](int id, FlowGroup* flow) { commands_.run(id, flow); },
           [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
@@ -73,47 +75,56 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
   menu_.command(id, flow);
 }
 
-void CMainFrame::runCommand(int id, FlowGroup* flow) {
-  if (runDialogCommand(id, flow) || runViewCommand(id) || runFlowCommand(id, flow) || runToolCommand(id) ||
-      runHelpCommand(id)) {
-    return;
-  }
-  const MonitorList::Settings& monitor = monitor_->rows().settings();
-  switch (id) {
-    case mainStartStop:
-      startStop();
-      break;
-    case mainCheckErrors:
-      errorListCheck_.checkAsked();
-      break;
-    case mainExit:
-      close();
-      break;
-    case mainShowActive:
-    case mainShowFinished:
-    case mainShowFailed:
-    case mainShowWaiting:
-    case mainSearch:
-      monitor_->setView(id - mainShowActive);
-      break;
-    case mainClear:
-      monitor_->OnClear(false);
-      break;
-    case mainClearAll:
-      monitor_->OnClear(true);
-      break;
-    case mainGroupByProject:
-      monitor_->setGrouping(!monitor.grouping);
-      break;
-    case mainFilterBySelection:
-      monitor_->setFilterBySelection(!monitor.filterBySelection, flowView_->selectedFolders());
-      break;
-    case mainSortByPosition:
-      monitor_->setSortByPosition(!monitor.sortByPosition);
-      break;
-    default:
-      break;
-  }
+FrameCommands::Handlers CMainFrame::commandHandlers() {
+  FrameCommands::Handlers handlers;
+  handlers.startStop = [this] { startStop(); };
+  handlers.checkErrors = [this] { errorListCheck_.checkAsked(); };
+  handlers.lockGui = [this] { viewCommands_.lockGui(); };
+  handlers.options = [this] { optionsCommands_.openOptions(); };
+  handlers.exit = [this] { close(); };
+
+  handlers.toggleSetting = [this](int id) { viewCommands_.toggleSetting(id); };
+  handlers.simpleMode = [this](bool simple) { viewCommands_.setSimpleMode(simple); };
+  handlers.autoLayout = [this] { flowView_->autoLayout(); };
+  handlers.autoLayoutOptions = [this] { openAutoLayoutOptions(); };
+  handlers.undoAutoLayout = [this] { flowView_->undoAutoLayout(); };
+  handlers.findFolder = [this] { openFindFolder(); };
+  handlers.switchView = [this](int id) { views_.command(id); };
+
+  handlers.newFlow = [this] { flowCommands_.newFlow(); };
+  handlers.importFlow = [this] { flowCommands_.importFlow(); };
+  handlers.autoSwitch = [this] { menu_.toggleAutoSwitch(); };
+  handlers.supportInfo = [this] { showSupportInfo(); };
+  handlers.deleteFlow = [this](FlowGroup& flow) { flowCommands_.deleteFlow(flow); };
+  handlers.startStopFlow = [this](FlowGroup& flow) { flowCommands_.startStopFlow(flow, lifecycle_.connected()); };
+  handlers.duplicateFlow = [this](FlowGroup& flow) { flowCommands_.duplicateFlow(flow); };
+  handlers.exportFlow = [this](FlowGroup& flow) { exportFlow(flow); };
+  handlers.describeFlow = [this](FlowGroup& flow) { flowCommands_.describeFlow(flow); };
+  handlers.setLink = [this](FlowGroup& flow) { viewCommands_.setLink(flow); };
+  handlers.gotoLink = [this](FlowGroup& flow) { viewCommands_.gotoLink(flow); };
+  handlers.insertBackground = [this](FlowGroup& flow) { viewCommands_.insertBackground(flow); };
+  handlers.saveFlowPicture = [this](FlowGroup& flow) { viewCommands_.saveFlowPicture(flow); };
+  handlers.selectFlow = [this](int index) { flowCommands_.selectFlow(index); };
+
+  handlers.monitorView = [this](int view) { monitor_->setView(view); };
+  handlers.clear = [this](bool all) { monitor_->OnClear(all); };
+  handlers.toggleGrouping = [this] { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
+  handlers.toggleFilterBySelection = [this] {
+    monitor_->setFilterBySelection(!monitor_->rows().settings().filterBySelection, flowView_->selectedFolders());
+  };
+  handlers.toggleSortByPosition = [this] { monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition); };
+
+  handlers.regExTest = [this] { openRegExTest(); };
+  handlers.monitorProcesses = [this] { toolCommands_.monitorProcesses(); };
+  handlers.monitorDialogs = [this] { toolCommands_.monitorDialogs(); };
+  handlers.activateFiles = [this] { toolCommands_.activateFiles(); };
+  handlers.uploadFiles = [this] { openUploadFiles(); };
+  handlers.upgrade = [this] { runUpgrade(); };
+  handlers.install = [this] { runInstall(); };
+  handlers.openHelp = [this] { prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0)); };
+  handlers.about = [this] { showAbout(); };
+  handlers.website = [this] { prompts_->openUrl(makerWebsite); };
+  return handlers;
 }
 
 }  // namespace gui

@@ -1,6 +1,7 @@
-// The main window's commands of the View and Flow popups; their dialogs run
-// through the window's dialog runner and prompts, and what they decide and
-// change is ViewCommands'.
+// The main window's dialogs of the View and Flow popups' commands, the
+// automatic layout's options among them; they run through the window's
+// dialog runner and prompts, and what they decide and change is
+// ViewCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "dialogs/CAutoLayoutDlg.h"
@@ -16,55 +17,10 @@
 
 namespace gui {
 
-bool CMainFrame::runDialogCommand(int id, FlowGroup* flow) {
-  switch (id) {
-    case mainLockGui:
-      viewCommands_.lockGui();
-      return true;
-    case mainOptions:
-      optionsCommands_.openOptions();
-      return true;
-    case mainInstall:
-      runInstall();
-      return true;
-    case mainSetLink:
-      if (flow) viewCommands_.setLink(*flow);
-      return true;
-    case mainGotoLink:
-      if (flow) viewCommands_.gotoLink(*flow);
-      return true;
-    case mainSetDescription:
-      if (flow) flowCommands_.describeFlow(*flow);
-      return true;
-    case mainInsertBackground:
-      if (flow) viewCommands_.insertBackground(*flow);
-      return true;
-    case mainAutoLayout:
-      flowView_->autoLayout();
-      return true;
-    case mainAutoLayoutOptions:
-      if (RootSettings* settings = backend_.rootSettings()) {
-        dialogs::CAutoLayoutDlg dialog(*settings);
-        runFrameDialog(dialog);
-      }
-      return true;
-    case mainUndoAutoLayout:
-      flowView_->undoAutoLayout();
-      return true;
-    case mainSaveFlowPicture:
-      if (flow) viewCommands_.saveFlowPicture(*flow);
-      return true;
-    case mainFindFolder:
-      openFindFolder();
-      return true;
-    case mainShowActionNames:
-    case mainUseAnimation:
-    case mainShowTemplatesWhenStarted:
-    case mainShowItemDescriptions:
-      viewCommands_.toggleSetting(id);
-      return true;
-    default:
-      return false;
+void CMainFrame::openAutoLayoutOptions() {
+  if (RootSettings* settings = backend_.rootSettings()) {
+    dialogs::CAutoLayoutDlg dialog(*settings);
+    runFrameDialog(dialog);
   }
 }
 

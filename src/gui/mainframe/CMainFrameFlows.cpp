@@ -1,13 +1,12 @@
-// The main window's flows: the Flow popup's commands on one flow (new,
-// delete, start or stop, duplicate, export, import), the Window menu of
-// flows, the flow menus of the flow tree and of the tab strip, the
+// The main window's flows: what the Flow popup's commands (new, delete,
+// start or stop, duplicate, export, import) need of the window, the Window
+// menu of flows, the flow menus of the flow tree and of the tab strip, the
 // automatic switch between flows, the error list of the configuration check
 // and Support Info. Every dialog runs through the window's runner and prompts;
 // the commands' logic on the model is FlowCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
-#include "controls/DiagramItems.h"
 #include "dialogs/CDuplicateFlowDlg.h"
 #include "dialogs/CEditActionNameDlg.h"
 #include "dialogs/CImportFlowDlg.h"
@@ -61,7 +60,6 @@ void CMainFrame::installFlowMenus() {
   QTabBar& tabs = flowView_->tabs();
   tabs.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (backend_.guiLocked()) return;
     FlowGroup* flow = flowOfTab(backend_.flowModel(), flowView_->tabs().tabAt(at));
     showFlowMenu(flowView_->tabs().mapToGlobal(at), flow, true);
   });
@@ -92,7 +90,8 @@ void CMainFrame::rebuildFlowsMenu() {
 }
 
 void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) {
-  const std::vector<MainMenuItem> items = flowContextMenu(flowMenuState(flow, fromTabs));
+  const std::vector<MainMenuItem> items = menu_.flowMenu(flow, fromTabs);
+  if (items.empty()) return;
   int chosen = 0;
   if (start_.chooseFlowCommand) {
     chosen = start_.chooseFlowCommand(items);
@@ -102,41 +101,6 @@ void CMainFrame::showFlowMenu(const QPoint& at, FlowGroup* flow, bool fromTabs) 
     if (const QAction* action = menu.exec(at)) chosen = action->data().toInt();
   }
   if (chosen != 0) doCommand(chosen, flow);
-}
-
-bool CMainFrame::runFlowCommand(int id, FlowGroup* flow) {
-  if (id >= mainFirstFlow && id <= mainLastFlow) {
-    flowCommands_.selectFlow(id - mainFirstFlow);
-    return true;
-  }
-  switch (id) {
-    case mainNewFlow:
-      flowCommands_.newFlow();
-      return true;
-    case mainDeleteFlow:
-      if (flow) flowCommands_.deleteFlow(*flow);
-      return true;
-    case mainStopFlow:
-      if (flow) flowCommands_.startStopFlow(*flow, lifecycle_.connected());
-      return true;
-    case mainDuplicateFlow:
-      if (flow) flowCommands_.duplicateFlow(*flow);
-      return true;
-    case mainExportFlow:
-      if (flow) exportFlow(*flow);
-      return true;
-    case mainImportFlow:
-      flowCommands_.importFlow();
-      return true;
-    case mainAutoSwitch:
-      menu_.toggleAutoSwitch();
-      return true;
-    case mainSupportInfo:
-      showSupportInfo();
-      return true;
-    default:
-      return false;
-  }
 }
 
 FlowCommands::View CMainFrame::flowCommandsView() {
@@ -244,23 +208,7 @@ ErrorListCheck::View CMainFrame::errorListView() {
 }
 
 void CMainFrame::showErrorNode(FlowNode* node) {
-  FlowGroup* flow = flowCommands_.showFlowOf(node);
-  if (!flow) return;
-  if (views_.diagramShown()) {
-    refreshFlowView();
-    if (controls::DiagramBox* box = flowView_->boxOf(node)) {
-      flowView_->diagram().selectOnly(box);
-    } else if (controls::DiagramArrow* arrow = flowView_->arrowOf(node)) {
-      // An action: its arrow is highlighted.
-      flowView_->diagram().selectOnly(nullptr);
-      arrow->setSelected(true);
-      arrow->ensureVisible();
-    }
-  } else {
-    groupView_->selectTreeItem(flow);
-    folderView_->refreshFolderTree(true);
-    if (QTreeWidgetItem* item = folderView_->itemOf(node)) folderView_->setCurrentItem(item);
-  }
+  if (FlowGroup* flow = flowCommands_.showFlowOf(node)) views_.showElement(*flow, *node);
 }
 
 }  // namespace gui

@@ -1,13 +1,11 @@
-// The main window's Help popup: the help pages, the About box and the
-// maker's web site; and the start-up's message with a link to a missing
-// component.
+// The main window's About box, and the start-up's message with a link to a
+// missing component.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
 #include "app/Version.h"
 #include "controls/CSplashScreenEx.h"
 #include "dialogs/CLinkMessageDlg.h"
-#include "dialogs/HelpPages.h"
 #include "dialogs/Prompts.h"
 #include "gui/mainframe/SplashPicture.h"
 #include "platform/ghostscript/GSModule.h"
@@ -20,22 +18,6 @@ constexpr unsigned aboutStyle = controls::CSplashScreenEx::fadeIn | controls::CS
                                 controls::CSplashScreenEx::shadow | controls::CSplashScreenEx::centreOnParent;
 const QString ghostscriptDownloads = QStringLiteral("https://ghostscript.com/releases/gsdnld.html");
 }  // namespace
-
-bool CMainFrame::runHelpCommand(int id) {
-  switch (id) {
-    case mainOpenHelp:
-      prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0));
-      return true;
-    case mainAbout:
-      showAbout();
-      return true;
-    case mainWebsite:
-      prompts_->openUrl(makerWebsite);
-      return true;
-    default:
-      return false;
-  }
-}
 
 void CMainFrame::showAbout() {
   // It deletes itself once its time is up or a click hides it.

@@ -7,11 +7,10 @@
 #include "dialogs/CMessageDlg.h"
 #include "dialogs/ModelessDialog.h"
 #include "dialogs/Prompts.h"
-#include "engine/EngineServices.h"
 #include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/DialogPhotoshop.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "indesign/CInDesign.h"
-#include "indesign/CPhotoShop.h"
 #include "indesign/InDesignWorker.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
@@ -29,24 +28,6 @@ namespace {
 
 // The PDF Profile page waits at most this long for each InDesign answer.
 constexpr std::chrono::milliseconds presetCallLimit{10'000};
-
-// Stops the page's own Photoshop worker when the page lets it go.
-struct PagePhotoshop {
-  std::shared_ptr<CPhotoShop> worker;
-  ~PagePhotoshop() { worker->stop(true); }
-};
-
-// The engine's Photoshop worker; without one (no engine of the full
-// program) a worker of the page's own, stopped when the page closes.
-std::shared_ptr<CPhotoShop> photoshopForPage(FrameBackend& backend, const FrameStart& start,
-                                            const platform::IniProfile& profile) {
-  if (auto worker = backend.photoshopWorker()) return worker;
-  PhotoshopEnvironment environment =
-      photoshopEnvironmentFor(start.programFolder, profile, std::make_shared<EngineServices>());
-  if (!start.photoshopStandin.isEmpty()) environment.application.defaultProgram = start.photoshopStandin;
-  auto owner = std::make_shared<PagePhotoshop>(PagePhotoshop{std::make_shared<CPhotoShop>(std::move(environment))});
-  return std::shared_ptr<CPhotoShop>(owner, owner->worker.get());
-}
 
 }  // namespace
 
@@ -86,7 +67,9 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
     CInDesign worker(inDesign);
     return worker.getPdfPresets();
   };
-  host.photoshopWorker = [this] { return photoshopForPage(backend_, start_, profile_); };
+  host.photoshopWorker = [this] {
+    return dialogPhotoshopWorker(backend_, start_.programFolder, profile_, start_.photoshopStandin);
+  };
   auto messageWindow = std::make_shared<dialogs::ModelessDialog>();
   host.messageWindow = [this, messageWindow](const QString& text) {
     if (text.isEmpty()) {

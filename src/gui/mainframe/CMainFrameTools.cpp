@@ -21,35 +21,21 @@
 
 namespace gui {
 
-bool CMainFrame::runToolCommand(int id) {
-  switch (id) {
-    case mainRegExTest:
-      if (!regExTest_) regExTest_ = std::make_unique<dialogs::ModelessDialog>();
-      regExTest_->open(std::make_unique<dialogs::CRegExTestDlg>(), *prompts_, this);
-      return true;
-    case mainMonitorProcesses:
-      toolCommands_.monitorProcesses();
-      return true;
-    case mainMonitorDialogs:
-      toolCommands_.monitorDialogs();
-      return true;
-    case mainActivateFiles:
-      toolCommands_.activateFiles();
-      return true;
-    case mainUploadFiles:
-      if (!uploadFiles_) uploadFiles_ = std::make_unique<dialogs::ModelessDialog>();
-      uploadFiles_->open(std::make_unique<dialogs::CUploadFilesDlg>(toolCommands_.uploadSetup(), *prompts_), *prompts_,
-                         this);
-      return true;
-    case mainUpgrade: {
-      dialogs::CDownloadUpgradeDlg dialog(toolCommands_.upgradeSetup(), *prompts_,
-                                          [this](const QString& text) { setStatusText(text); });
-      runFrameDialog(dialog);
-      return true;
-    }
-    default:
-      return false;
-  }
+void CMainFrame::openRegExTest() {
+  if (!regExTest_) regExTest_ = std::make_unique<dialogs::ModelessDialog>();
+  regExTest_->open(std::make_unique<dialogs::CRegExTestDlg>(), *prompts_, this);
+}
+
+void CMainFrame::openUploadFiles() {
+  if (!uploadFiles_) uploadFiles_ = std::make_unique<dialogs::ModelessDialog>();
+  uploadFiles_->open(std::make_unique<dialogs::CUploadFilesDlg>(toolCommands_.uploadSetup(), *prompts_), *prompts_,
+                     this);
+}
+
+void CMainFrame::runUpgrade() {
+  dialogs::CDownloadUpgradeDlg dialog(toolCommands_.upgradeSetup(), *prompts_,
+                                      [this](const QString& text) { setStatusText(text); });
+  runFrameDialog(dialog);
 }
 
 ToolCommands::View CMainFrame::toolCommandsView() {

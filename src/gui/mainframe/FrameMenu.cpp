@@ -1,6 +1,7 @@
 #include "gui/mainframe/FrameMenu.h"
 
 #include "app/CWException.h"
+#include "gui/mainframe/FlowMenu.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
@@ -58,6 +59,11 @@ void FrameMenu::command(int id, FlowGroup* flow) {
 bool FrameMenu::shortcutRuns(const MainMenuItem& item) const { return mainMenuItemState(item, state()).enabled; }
 
 bool FrameMenu::runs(int id) const { return mainCommandAllowed(id, backend_.guiLocked()); }
+
+std::vector<MainMenuItem> FrameMenu::flowMenu(const FlowGroup* flow, bool fromTabs) const {
+  if (fromTabs && backend_.guiLocked()) return {};
+  return flowContextMenu(flowMenuState(flow, fromTabs));
+}
 
 FlowGroup* FrameMenu::commandFlow(FlowGroup* given) const {
   if (given) return given;

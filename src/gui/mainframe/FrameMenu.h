@@ -1,9 +1,9 @@
 // The main menu's side of the window without widgets: the state its update
 // rules look at (the engine's, the loaded flows' and settings', and what the
 // window's views show), whether a command chosen from it runs, on which
-// flow, and what its failure shows, and the automatic switch between flows
-// that the Flow popup turns on and off. The window builds the menu bar and
-// carries the command out. GUI thread only.
+// flow, and what its failure shows, the automatic switch between flows
+// that the Flow popup turns on and off, and the items of a flow menu. The
+// window builds the menu bar and carries the command out. GUI thread only.
 #pragma once
 
 #include "gui/mainframe/MainMenu.h"
@@ -55,6 +55,9 @@ class FrameMenu {
   FlowGroup* commandFlow(FlowGroup* given) const;
   // While the GUI is locked only the lock command runs.
   bool runs(int id) const;
+  // The items of a flow menu for `flow` (null: off a flow), on the flow tree
+  // or the tab strip; none (no menu) on the tab strip while the GUI is locked.
+  std::vector<MainMenuItem> flowMenu(const FlowGroup* flow, bool fromTabs) const;
   void toggleAutoSwitch();
   bool autoSwitch() const { return autoSwitch_; }
 

@@ -28,4 +28,13 @@ bool FrameViews::command(int id) {
   return true;
 }
 
+void FrameViews::showElement(FlowGroup& flow, const FlowNode& element) {
+  if (!diagramShown()) {
+    view_.selectInTrees(flow, element);
+    return;
+  }
+  view_.redraw();
+  if (!view_.selectBox(element)) view_.selectArrow(element);
+}
+
 }  // namespace gui

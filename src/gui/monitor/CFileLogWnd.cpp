@@ -197,7 +197,7 @@ void CFileLogWnd::fileLogShow(bool rebuildColumns) {
     for (int column = 0; column < model_->columnCount(); ++column) {
       setColumnWidth(column, column < int(widths.size()) ? widths[std::size_t(column)] : 140);
     }
-    if (list_.settings().sortColumn >= model_->columnCount()) list_.settings().sortColumn = 0;
+    list_.fitSortColumn();
   }
   // Asked before the rows change: the dialog is modal.
   const QString searchText = feed_.askSearchText();
@@ -231,8 +231,7 @@ void CFileLogWnd::sortRows() {
 
 void CFileLogWnd::showSortMark() {
   const auto& settings = list_.settings();
-  const bool marked = !(list_.view() == viewActive && settings.sortByPosition);
-  horizontalHeader()->setSortIndicatorShown(marked);
+  horizontalHeader()->setSortIndicatorShown(list_.sorts());
   horizontalHeader()->setSortIndicator(settings.sortColumn, settings.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 

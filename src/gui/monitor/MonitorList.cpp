@@ -501,6 +501,10 @@ void MonitorList::headerClicked(int column) {
   sort();
 }
 
+void MonitorList::fitSortColumn() {
+  if (settings_.sortColumn >= int(columnHeadings(view_).size())) settings_.sortColumn = 0;
+}
+
 int MonitorList::compareColumns(const MonitorRow& a, const MonitorRow& b) const {
   const int column = settings_.sortColumn;
   // Files and wait files by their times, log lines by their texts.

@@ -156,6 +156,11 @@ class MonitorList {
   bool toggleGroup(std::size_t row);
   // A header click: the same column turns the direction, another sorts ascending.
   void headerClicked(int column);
+  // Whether `sort` orders the rows at all (the heading shows its mark): not
+  // the Active view's rows in their positions.
+  bool sorts() const { return !(view_ == viewActive && settings_.sortByPosition); }
+  // A sort column the view does not have becomes the first.
+  void fitSortColumn();
   void sort();
   bool resortPending() const { return resortPending_; }
 
@@ -181,8 +186,6 @@ class MonitorList {
   // The rows made for a sorted list, each where the sort puts it (after
   // its equals, in their order), one notification per run.
   void insertSorted(std::vector<std::unique_ptr<MonitorRow>>& rows, Flushed& flushed);
-  // Whether `sort` orders the rows at all, and its order.
-  bool sorts() const { return !(view_ == viewActive && settings_.sortByPosition); }
   bool less(const MonitorRow& a, const MonitorRow& b) const;
   void forgetGroupFile(FileId file);
   // The file leaves the queue of code 4, if it is there.
