@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -24,9 +23,7 @@
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
-
-// The stop signals are taken by run() through sigtimedwait; every thread
+// The stop signals are taken by run() through sigwaitinfo; every thread
 // created afterwards inherits the blocked mask, so no worker is interrupted.
 sigset_t stopSignals() {
   sigset_t set;
@@ -194,8 +191,6 @@ void CVandrelApp::findTools() {
   }
 }
 
-void CVandrelApp::requestStop() { stopRequested = true; }
-
 int CVandrelApp::run() {
   if (!serviceMode_ && hooks_.runWindow) return hooks_.runWindow();
   if (serviceMode_) debugLog("starting Vandrel as service");
@@ -205,15 +200,10 @@ int CVandrelApp::run() {
   }
   if (autoConnect_ && hooks_.startProcessing) hooks_.startProcessing();
   const sigset_t signals = stopSignals();
-  while (!stopRequested) {
-    const timespec pause{0, 250'000'000};
-    const int signal = sigtimedwait(&signals, nullptr, &pause);
-    if (signal > 0) {
-      debugLog("servicehandle %lu", static_cast<unsigned long>(signal));
-      debugLog("servicehandle stop");
-      break;
-    }
-  }
+  int signal = -1;
+  while (signal <= 0) signal = sigwaitinfo(&signals, nullptr);
+  debugLog("servicehandle %lu", static_cast<unsigned long>(signal));
+  debugLog("servicehandle stop");
   if (hooks_.stopProcessing) hooks_.stopProcessing();
   if (hooks_.saveSettings) hooks_.saveSettings();
   return 0;

@@ -69,10 +69,9 @@ class CVandrelApp {
   };
 
   bool InitInstance(const QString& programFile, const QStringList& arguments);
-  // Serves until SIGTERM, SIGINT or requestStop(); returns the exit code.
+  // Serves until SIGTERM, SIGINT or SIGHUP; returns the exit code.
   int run();
   int ExitInstance();
-  void requestStop();
   // Exit code after InitInstance returned false: 1 when another instance
   // runs, 0 when the crash limit ended the start (a service manager must not
   // restart it and defeat the limit).

@@ -23,12 +23,6 @@ CWException& CWException::setSystemError(int error) {
   return *this;
 }
 
-bool CWException::getErrorMessage(QString& text, std::size_t size) const {
-  if (size == 0) return false;
-  text = message_.left(static_cast<qsizetype>(size - 1));
-  return true;
-}
-
 namespace cwexception_detail {
 QString cut(QString text) {
   if (text.size() > CWException::maxMessageLength) text.truncate(CWException::maxMessageLength);

@@ -37,8 +37,6 @@ class CWException : public std::exception {
   CWException& setPath(QString path);
   CWException& setSystemError(int error);
 
-  // The error-message query: at most size-1 characters; false when size is 0.
-  bool getErrorMessage(QString& text, std::size_t size) const;
   const char* what() const noexcept override { return utf8_.constData(); }
 
  private:

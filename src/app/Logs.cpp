@@ -398,17 +398,6 @@ void writeAfterHanded(int fd, std::string_view lines) {
 
 }  // namespace
 
-void Logs::traceExit(std::string_view message) {
-  writeHeldTrace();
-  const std::string line = traceLine(platform::tickCount(), "(exit)", message);
-  if (trace_.valid()) {
-    appendLine(trace_.get(), line);
-    return;
-  }
-  const platform::UniqueFd once = openTrace(tracePath_);
-  if (once.valid()) appendLine(once.get(), line);
-}
-
 namespace {
 std::atomic<bool> userLogMutedFlag{false};
 }  // namespace

@@ -50,8 +50,6 @@ class Logs {
 
   // A trace line of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
   bool trace(std::string_view message);
-  // For the last moments of the process: no lock, no trace-on test.
-  void traceExit(std::string_view message);
   void user(const QString& message);
   void mail(const QString& message);
   void systemError(QString* output, bool alsoUserLog, int errorNumber, const QString& message);
@@ -105,11 +103,6 @@ template <class... Args>
 bool debugLogFlush(const char* format, const Args&... args) {
   if (!Logs::instance().traceOn()) return false;
   return Logs::instance().trace(platform::formatUtf8(format, args...));
-}
-
-template <class... Args>
-void debugLogExit(const char* format, const Args&... args) {
-  Logs::instance().traceExit(platform::formatUtf8(format, args...));
 }
 
 // A line of the user log, echoed into the trace.

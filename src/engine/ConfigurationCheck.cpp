@@ -2,7 +2,6 @@
 
 #include "app/Logs.h"
 #include "app/StartMessage.h"
-#include "engine/CPolling.h"
 #include "engine/intake/IntakeServices.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/MailSettings.h"
@@ -47,17 +46,6 @@ CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers) {
     return true;
   };
   return hooks;
-}
-
-bool runConfigurationCheck(CErrorCheck& check, bool showDialog) {
-  const bool failed = check.Error(showDialog);
-  if (failed) debugLog("runConfigurationCheck: processing not started, the configuration has errors");
-  return !failed;
-}
-
-bool startProcessingChecked(CPolling& polling, CErrorCheck& check, bool showDialog) {
-  if (!runConfigurationCheck(check, showDialog)) return false;
-  return polling.connect();
 }
 
 ConfigurationGate::ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings,

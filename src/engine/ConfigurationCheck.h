@@ -1,13 +1,8 @@
-// The configuration check at the start of processing. Processing does not
-// start while the check reports an error:
-// - with a window (or any caller that starts processing by hand), call
-//   startProcessingChecked: the check runs once, and the scheduler is
-//   started only when it passed;
-// - in service mode nobody is there to mend the configuration at once, so
-//   the scheduler runs anyway with a ConfigurationGate as its
-//   SchedulerHooks::configurationReady: each pass runs the check again and
-//   starts no worker until it passes, so a mended configuration (a created
-//   folder, a configuration from Quorvane) starts without a restart.
+// The configuration check at the start of processing. No worker starts
+// while the check reports an error: the scheduler runs with a
+// ConfigurationGate as its SchedulerHooks::configurationReady, and each pass
+// runs the check again until it passes, so a mended configuration (a created
+// folder, a configuration from Quorvane) starts without a restart.
 #pragma once
 
 #include "engine/MailFetchList.h"
@@ -19,7 +14,6 @@
 #include <memory>
 #include <mutex>
 
-class CPolling;
 class FlowModel;
 struct RootSettings;
 
@@ -35,13 +29,6 @@ CheckSettings checkSettingsFrom(const RootSettings& root, bool superdebug,
 // The hooks of the program's check: a folder with Fetch Mail settings gets
 // its mail-fetch worker in `workers` (mailFetchList::createThread).
 CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers);
-
-// Runs the whole check; true when it found no error (processing may start).
-bool runConfigurationCheck(CErrorCheck& check, bool showDialog);
-
-// Start (menu, auto-connect): the check, then the scheduler. False when the
-// check found errors (nothing started) or the scheduler did not start.
-bool startProcessingChecked(CPolling& polling, CErrorCheck& check, bool showDialog);
 
 class ConfigurationGate {
  public:

@@ -45,11 +45,6 @@ bool mailFetchList::createThread(FolderNode& folder) {
   return true;
 }
 
-std::vector<mailFetchList::Entry> mailFetchList::snapshot() const {
-  std::lock_guard lock(mutex_);
-  return entries_;
-}
-
 bool mailFetchList::isMailFetchEnabled(const FolderNode& folder) const {
   HasFetchSettings test;
   {
@@ -57,26 +52,6 @@ bool mailFetchList::isMailFetchEnabled(const FolderNode& folder) const {
     test = hasFetchSettings_;
   }
   return test && test(folder);
-}
-
-void mailFetchList::startAll() {
-  const std::vector<Entry> entries = snapshot();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (isMailFetchEnabled(*it->folder)) it->worker->start();
-  }
-}
-
-bool mailFetchList::stopAll(bool wait) {
-  const std::vector<Entry> entries = snapshot();
-  bool allStopped = true;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (!it->worker->stop(wait)) allStopped = false;
-  }
-  return allStopped;
-}
-
-void mailFetchList::waitAll() {
-  for (const Entry& entry : snapshot()) entry.worker->checkStopped();
 }
 
 std::vector<mailFetchList::WorkerPtr> mailFetchList::release() {

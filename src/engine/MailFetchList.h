@@ -6,9 +6,9 @@
 // the worker through the factory and says which folders have Fetch Mail
 // settings.
 //
-// Threads: the check appends on the main thread while the scheduler may walk
-// the list; a lock guards the vector and every walk works on a snapshot
-// (workers are never removed before exit).
+// Threads: the check appends on the main thread while the scheduler walks
+// its registry; a lock guards the vector (workers are never removed before
+// exit).
 #pragma once
 
 #include "engine/CVandrelThread.h"
@@ -41,12 +41,6 @@ class mailFetchList {
 
   // A worker for the folder unless one exists; true when one was made.
   bool createThread(FolderNode& folder);
-  // Starts, from the last to the first, every worker whose folder fetches mail.
-  void startAll();
-  // Asks every worker to stop (last to first); true when all stopped.
-  bool stopAll(bool wait);
-  // Waits for every worker within its stop time-out.
-  void waitAll();
   // Takes every worker out of the list (the e-mail subsystem's leaving): a
   // worker holds the services that hold this list, a cycle no one else ends.
   std::vector<WorkerPtr> release();
@@ -60,7 +54,6 @@ class mailFetchList {
     FolderNode* folder;
     WorkerPtr worker;
   };
-  std::vector<Entry> snapshot() const;
 
   mutable std::mutex mutex_;
   Factory factory_;

@@ -56,11 +56,6 @@ void InDesignConnection::setCallTimeout(std::chrono::milliseconds timeout) {
   callTimeout_ = timeout;
 }
 
-bool InDesignConnection::broken() const {
-  std::lock_guard guard(lock_);
-  return broken_;
-}
-
 QJsonValue InDesignConnection::call(const wire::Request& request) {
   std::lock_guard guard(lock_);
   if (broken_) throw InDesignError(hresult::callFailed, QStringLiteral("The connection to InDesign is broken"), connectionSource);

@@ -32,7 +32,6 @@ class InDesignConnection {
   QJsonValue call(const platform::standin::wire::Request& request);
 
   void setCallTimeout(std::chrono::milliseconds timeout);
-  bool broken() const;
 
  private:
   mutable std::mutex lock_;  // guards every member below

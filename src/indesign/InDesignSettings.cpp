@@ -2,7 +2,6 @@
 
 #include "app/Logs.h"
 #include "model/xml/XmlAttributes.h"
-#include "model/xml/XmlText.h"
 #include "platform/Format.h"
 
 #include <optional>
@@ -59,14 +58,6 @@ void InDesignSettings::readSettings(const XmlAttributes& root) {
   if (const auto value = root.attribute(QStringLiteral("languageids"))) languageIds = *value;
   macPaths.clear();
   if (const auto value = root.attribute(QStringLiteral("macpaths"))) macPaths = parseMacPaths(*value);
-}
-
-void InDesignSettings::writeSettings(QString& text) const {
-  text += platform::formatText(" indesignmaxmem=\"%llu\" indesignmaxpage=\"%llu\"  indesignidle=\"%lu\"",
-                               static_cast<unsigned long long>(maxMem), static_cast<unsigned long long>(maxPage),
-                               static_cast<unsigned long>(idleLimit));
-  text += QStringLiteral(" languageids=\"%1\"").arg(xmlAttributeValue(languageIds));
-  text += QStringLiteral(" macpaths=\"%1\"").arg(xmlAttributeValue(macPathsText(macPaths)));
 }
 
 bool InDesignSettings::isLanguageId(const QString& text) const {

@@ -33,8 +33,6 @@ struct InDesignSettings {
 
   // Reads the attributes present; an absent `macpaths` empties the mappings.
   void readSettings(const XmlAttributes& root);
-  // Appends the five attributes in the settings file's layout.
-  void writeSettings(QString& text) const;
   bool isLanguageId(const QString& text) const;
 };
 

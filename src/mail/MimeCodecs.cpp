@@ -97,14 +97,6 @@ void Base64Lines::finish(QByteArray& out) {
   pending_.clear();
 }
 
-QByteArray base64Lines(QByteArrayView bytes) {
-  QByteArray out;
-  Base64Lines lines;
-  lines.write(bytes, out);
-  lines.finish(out);
-  return out;
-}
-
 QByteArray dotStuffed(QByteArrayView text) {
   QByteArray out;
   out.reserve(text.size() + text.size() / 64 + 1);

@@ -31,7 +31,6 @@ class Base64Lines {
   QByteArray pending_;
   bool started_ = false;
 };
-QByteArray base64Lines(QByteArrayView bytes);
 
 // A "." before the text when it starts with one, and "\r\n.." for every "\r\n.".
 QByteArray dotStuffed(QByteArrayView text);

@@ -82,10 +82,6 @@ void CKWDSMTPBodyPart::addChild(const CKWDSMTPBodyPart& part) {
   children_.push_back(std::move(child));
 }
 
-void CKWDSMTPBodyPart::removeChild(std::size_t index) {
-  if (index < children_.size()) children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
 void CKWDSMTPBodyPart::removeChildren() { children_.clear(); }
 
 QByteArray CKWDSMTPBodyPart::getPartHeader() const {

@@ -41,7 +41,6 @@ class CKWDSMTPBodyPart {
   const QString& getBoundary() const { return boundary_; }
 
   void addChild(const CKWDSMTPBodyPart& part);
-  void removeChild(std::size_t index);
   void removeChildren();
   const CKWDSMTPBodyPart& getChild(std::size_t index) const { return *children_.at(index); }
   std::size_t getChildCount() const { return children_.size(); }

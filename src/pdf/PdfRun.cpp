@@ -29,11 +29,6 @@ QString traceText(const char* what, int i, int t, const pdfRunType& run, const p
 
 }  // namespace
 
-double pdfRunType::scale() const {
-  const Point o = matrix.apply(0, 0), p = matrix.apply(std::sqrt(0.5), std::sqrt(0.5));
-  return distance(o, p);
-}
-
 int pdfRunType::pieceOfGlyph(int glyph) const {
   for (std::size_t p = pieces.size(); p-- > 0;) {
     if (pieces[p].firstGlyph <= glyph) return int(p);

@@ -87,9 +87,6 @@ struct pdfRunType {
   // Builds the run of `operation` (index, pieces, layout). Throws
   // TextJobError "String too long" for a piece of 2000 characters or more.
   void init(const TextOperation& operation, pdfFontType* font, const QString& fontName);
-  // The length of the run matrix applied to (√½, √½): the scale of the
-  // page against text space.
-  double scale() const;
   // Null when the change's text is not in this run.
   std::unique_ptr<pdfMatchType> findChange(pdfChangeType& change, const TraceSink& trace) const;
   int pieceOfGlyph(int glyph) const;

@@ -90,8 +90,6 @@ bool readVerticalAdvances(QPDFObjectHandle w2, int& budget, QHash<std::uint32_t,
 
 }  // namespace
 
-const std::array<Ligature, 12>& ligatures() { return ligatureTable; }
-
 const Ligature* ligatureOf(QChar character) {
   for (const Ligature& l : ligatureTable) {
     if (l.character == character.unicode()) return &l;

@@ -84,9 +84,8 @@ struct Ligature {
   char16_t character;
   const char* letters;
 };
-// U+0132, U+0133, U+0152, U+0153, U+1D6B and U+FB00 to U+FB06.
-const std::array<Ligature, 12>& ligatures();
-// The ligature of `character`, null when it is none.
+// The ligature of `character` (U+0132, U+0133, U+0152, U+0153, U+1D6B and
+// U+FB00 to U+FB06), null when it is none.
 const Ligature* ligatureOf(QChar character);
 
 }  // namespace pdf

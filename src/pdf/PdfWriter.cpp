@@ -219,52 +219,6 @@ void PdfWriter::appendPages(const PdfDocument& source, int first, int last) {
   impl_->passWarnings(source);
 }
 
-int PdfWriter::pageCount() const { return int(QPDFPageDocumentHelper(impl_->qpdf).getAllPages().size()); }
-
-void PdfWriter::drawPage(int page, const PdfDocument& source, int sourcePage, const Placement& placement) {
-  auto targets = QPDFPageDocumentHelper(impl_->qpdf).getAllPages();
-  if (page < 1 || std::size_t(page) > targets.size()) {
-    throw PdfError(ErrorKind::pageOutOfRange, QStringLiteral("Page %1 is not in the new document").arg(page));
-  }
-  auto& target = targets[std::size_t(page) - 1];
-  try {
-    auto form = impl_->qpdf.copyForeignObject(source.impl().page(sourcePage).getFormXObjectForPage());
-    // The page's own resource dictionary, not one it shares with others.
-    auto resources = target.getAttribute("/Resources", true);
-    if (!resources.isDictionary()) {
-      resources = QPDFObjectHandle::newDictionary();
-      target.getObjectHandle().replaceKey("/Resources", resources);
-    }
-    auto xobjects = resources.getKey("/XObject");
-    if (!xobjects.isDictionary()) {
-      xobjects = QPDFObjectHandle::newDictionary();
-      resources.replaceKey("/XObject", xobjects);
-    }
-    int suffix = 0;
-    const std::string name = resources.getUniqueResourceName("/Fx", suffix);
-    xobjects.replaceKey(name, form);
-    const auto& a = placement.area;
-    const std::string drawing = target.placeFormXObject(form, name, {a.left, a.bottom, a.right, a.top}, true, true,
-                                                        placement.enlarge);
-    if (placement.onTop) {
-      // The page's own content may leave the graphics state changed.
-      target.addPageContents(QPDFObjectHandle::newStream(&impl_->qpdf, "q\n"), true);
-      target.addPageContents(QPDFObjectHandle::newStream(&impl_->qpdf, "\nQ\n" + drawing + "\n"), false);
-    } else {
-      target.addPageContents(QPDFObjectHandle::newStream(&impl_->qpdf, drawing + "\n"), true);
-    }
-  } catch (const QPDFExc& e) {
-    impl_->passWarnings(source);
-    throw errorFromQpdf(e, QStringLiteral("Drawing page %1 onto page %2").arg(sourcePage).arg(page));
-  } catch (const PdfError&) {
-    throw;
-  } catch (const std::exception& e) {
-    impl_->passWarnings(source);
-    throw errorFromStd(e, QStringLiteral("Drawing page %1 onto page %2").arg(sourcePage).arg(page));
-  }
-  impl_->passWarnings(source);
-}
-
 void PdfWriter::write(const QString& path, const WriteOptions& options) {
   writeQpdf(impl_->qpdf, path, options, impl_->warnings, impl_->sources);
 }

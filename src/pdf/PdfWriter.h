@@ -50,13 +50,6 @@ struct WriteOptions {
   std::optional<Encryption> encryption;
 };
 
-// Where a page drawn as a template goes on the target page.
-struct Placement {
-  Box area;              // fitted into this rectangle, keeping its aspect ratio
-  bool onTop = true;     // false: beneath the page's own content
-  bool enlarge = false;  // also scale up a template smaller than the area
-};
-
 class PdfWriter {
  public:
   explicit PdfWriter(WarningSink warnings = {});
@@ -69,10 +62,6 @@ class PdfWriter {
   void appendPage(const PdfDocument& source, int page);
   // Appends pages `first` to `last` of `source`.
   void appendPages(const PdfDocument& source, int first, int last);
-  int pageCount() const;
-  // Draws page `sourcePage` of `source` onto page `page` of this document as
-  // a form XObject.
-  void drawPage(int page, const PdfDocument& source, int sourcePage, const Placement& placement);
   // Writes the document to `path`: into a temporary file beside it that
   // replaces `path` only when complete. Object streams as qpdf chooses, not
   // linearised. Throws writeFailed.

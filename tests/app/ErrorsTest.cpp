@@ -43,17 +43,11 @@ TEST(CWException, ThrowFamilySetsFlagsAndFormats) {
   EXPECT_TRUE(trace[2].endsWith(QStringLiteral(" : throwW later")));
 }
 
-TEST(CWException, LongTextIsCutAndMessageQueryRespectsSize) {
+TEST(CWException, LongTextIsCut) {
   try {
     throwW("%s", QString(5000, QLatin1Char('a')));
   } catch (const CWException& e) {
     EXPECT_EQ(e.message().size(), CWException::maxMessageLength);
-    QString text = QStringLiteral("untouched");
-    EXPECT_FALSE(e.getErrorMessage(text, 0));
-    EXPECT_TRUE(e.getErrorMessage(text, 1));
-    EXPECT_TRUE(text.isEmpty());
-    EXPECT_TRUE(e.getErrorMessage(text, 4));
-    EXPECT_EQ(text, QStringLiteral("aaa"));
     EXPECT_EQ(getExceptionText(e).size(), CWException::maxMessageLength);
   }
 }

@@ -60,16 +60,6 @@ struct BrokenConfiguration {
   }
 };
 
-TEST(ConfigurationGate, AStartWithErrorsStartsNothing) {
-  BrokenConfiguration c;
-  CPolling polling;
-  CErrorCheck check(c.model, c.settings);
-  EXPECT_FALSE(startProcessingChecked(polling, check, true));
-  EXPECT_FALSE(polling.runState().processingRunning.load());
-  EXPECT_FALSE(polling.isRunning());
-  EXPECT_EQ(c.loggedMissing(), 1);
-}
-
 TEST(ConfigurationGate, PassesStartNoWorkerUntilTheConfigurationIsMended) {
   BrokenConfiguration c;
   platform::ManualClock clock(1'000'000);

@@ -189,12 +189,7 @@ TEST_F(FtpClientTest, DiskFullIsReportedWithTheServersAnswer) {
   EXPECT_NE(client.uploadFile(localFile(QStringLiteral("up.bin")), QStringLiteral("up.bin")), FtpResult::Ok);
   EXPECT_EQ(client.lastReplyCode(), 452);
   EXPECT_TRUE(client.lastError().contains(QStringLiteral("452 Insufficient storage space"))) << client.lastError().toStdString();
-  try {
-    client.throwOnFailure(client.lastResult(), QStringLiteral("upload"));
-    ADD_FAILURE() << "no exception";
-  } catch (const CWException& e) {
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("upload: STOR up.bin: 452")));
-  }
+  EXPECT_TRUE(client.lastError().startsWith(QStringLiteral("STOR up.bin: 452"))) << client.lastError().toStdString();
 }
 
 TEST_F(FtpClientTest, AbortFromAnotherThreadStopsATransferPromptly) {

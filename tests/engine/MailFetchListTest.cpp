@@ -1,5 +1,5 @@
-// The mail-fetch worker list: one worker per folder, started while the folder
-// fetches mail, stopped all at once.
+// The mail-fetch worker list: one worker per folder, in the scheduler's slot
+// while the folder fetches mail.
 #include "engine/MailFetchList.h"
 #include "engine/WorkerRegistry.h"
 #include "model/flow/FolderNode.h"
@@ -8,53 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
 
 using enginetest::LoopWorker;
 
-TEST(MailFetchList, OneWorkerPerFolderStartedOnlyWhileItFetchesMail) {
-  enginetest::LoggedTest logs;
+TEST(MailFetchList, OneWorkerPerFolder) {
   mailFetchList list;
   FolderNode a, b;
-  std::set<const FolderNode*> fetching{&a, &b};
   list.setFactory([](FolderNode& folder) { return std::make_shared<LoopWorker>(folder.name); });
-  list.setHasFetchSettings([&](const FolderNode& folder) { return fetching.count(&folder) != 0; });
 
   EXPECT_TRUE(list.createThread(a));
   EXPECT_TRUE(list.createThread(b));
   EXPECT_FALSE(list.createThread(a));  // a second check makes no second worker
   EXPECT_EQ(list.size(), 2u);
-
-  fetching.erase(&b);  // its Fetch Mail settings were removed: kept, not started
-  list.startAll();
-  EXPECT_TRUE(list.workerFor(a)->isRunning());
-  EXPECT_FALSE(list.workerFor(b)->isRunning());
-  EXPECT_TRUE(list.stopAll(true));
-  EXPECT_FALSE(list.workerFor(a)->isRunning());
-  EXPECT_EQ(list.size(), 2u);
-}
-
-TEST(MailFetchList, StopAllAsksEveryWorkerAndReportsOneThatDidNotStop) {
-  enginetest::LoggedTest logs;
-  mailFetchList list;
-  FolderNode hung, loop;
-  std::shared_ptr<enginetest::HungWorker> stubborn;
-  list.setFactory([&](FolderNode& folder) -> mailFetchList::WorkerPtr {
-    if (&folder == &hung) return stubborn = std::make_shared<enginetest::HungWorker>(QStringLiteral("hung"), 50);
-    return std::make_shared<LoopWorker>(QStringLiteral("loop"));
-  });
-  list.setHasFetchSettings([](const FolderNode&) { return true; });
-  list.createThread(loop);
-  list.createThread(hung);
-  list.startAll();
-  stubborn->started.wait();
-
-  EXPECT_FALSE(list.stopAll(true));
-  EXPECT_FALSE(list.workerFor(loop)->isRunning());
-  stubborn->release->set();
-  list.waitAll();
+  EXPECT_NE(list.workerFor(a), list.workerFor(b));
 }
 
 TEST(MailFetchList, AttachedWorkersGoIntoTheSchedulersSlot) {

@@ -49,19 +49,6 @@ TEST(InDesignSettingsTest, ReadsNumbersTextsAndMappings) {
   EXPECT_FALSE(settings.isLanguageId(QStringLiteral("en")));
 }
 
-TEST(InDesignSettingsTest, WritesTheSettingsFileLayout) {
-  InDesignSettings settings;
-  QString text;
-  settings.writeSettings(text);
-  EXPECT_EQ(text, QStringLiteral(" indesignmaxmem=\"2000000000\" indesignmaxpage=\"4000000000\"  indesignidle=\"1200000\""
-                                 " languageids=\"\" macpaths=\"\""));
-  settings.macPaths = parseMacPaths(QStringLiteral("a?b|c?d"));
-  settings.languageIds = QStringLiteral(";en;\"x\";");
-  text.clear();
-  settings.writeSettings(text);
-  EXPECT_TRUE(text.endsWith(QStringLiteral(" languageids=\";en;&quot;x&quot;;\" macpaths=\"a?b|c?d\""))) << text.toStdString();
-}
-
 TEST(InDesignSettingsTest, OverlongMappingsAreRefused) {
   const QString longPath(500, QLatin1Char('m'));
   const auto parsed = parseMacPaths(longPath + QStringLiteral("?win|a?b"));

@@ -67,9 +67,17 @@ TEST(MimeCodecs, QuotedPrintable) {
   EXPECT_EQ(mime::quotedPrintable(blanks), QByteArray(63, 'q') + " =20=\r\nx");
 }
 
+QByteArray base64InOneWrite(QByteArrayView bytes) {
+  QByteArray out;
+  mime::Base64Lines lines;
+  lines.write(bytes, out);
+  lines.finish(out);
+  return out;
+}
+
 TEST(MimeCodecs, Base64LinesAndDotStuffing) {
   const QByteArray data = testsupport::randomBytes(200, 3);
-  const QByteArray lines = mime::base64Lines(data);
+  const QByteArray lines = base64InOneWrite(data);
   const QList<QByteArray> split = lines.split('\n');
   ASSERT_EQ(split.size(), 4);
   EXPECT_EQ(split[0].size(), 77);  // 76 and the CR
@@ -80,7 +88,7 @@ TEST(MimeCodecs, Base64LinesAndDotStuffing) {
   for (qsizetype at = 0; at < data.size(); at += 13) writer.write(QByteArrayView(data).sliced(at, std::min<qsizetype>(13, data.size() - at)), pieces);
   writer.finish(pieces);
   EXPECT_EQ(pieces, lines);
-  EXPECT_EQ(mime::base64Lines(""), QByteArray());
+  EXPECT_EQ(base64InOneWrite(""), QByteArray());
 
   EXPECT_EQ(mime::dotStuffed(".start\r\n.\r\nmid.dle\r\n..two"), QByteArray("..start\r\n..\r\nmid.dle\r\n...two"));
   EXPECT_EQ(mime::decodeBase64Lenient("VXNlcm5hbWU6\r\n"), QByteArray("Username:"));

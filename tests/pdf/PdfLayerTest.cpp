@@ -125,24 +125,6 @@ TEST_F(PdfLayerTest, MergesFilesInOrder) {
   for (int page = 1; page <= 5; ++page) EXPECT_EQ(testsupport::pdfPageText(out, page), expected[page - 1]);
 }
 
-TEST_F(PdfLayerTest, DrawsAPageOntoAnotherAsATemplate) {
-  const auto base = PdfDocument::open(write("base.pdf", makePdf(1)));
-  testsupport::PdfFixtureOptions small;
-  small.width = 200;
-  small.height = 100;
-  const auto mark = PdfDocument::open(write("mark.pdf", makePdf(2, small)));
-  for (bool onTop : {true, false}) {
-    PdfWriter writer;
-    writer.appendPage(base, 1);
-    writer.drawPage(1, mark, 2, Placement{Box{300, 100, 500, 200}, onTop});
-    const auto out = dir.filePath(onTop ? "over.pdf" : "under.pdf");
-    writer.write(out);
-    EXPECT_EQ(testsupport::qpdfCheckFailure(out), QString());
-    const auto text = testsupport::pdfPageText(out, 1);
-    EXPECT_TRUE(text.contains("Page 1") && text.contains("Page 2")) << text.toStdString();
-  }
-}
-
 TEST_F(PdfLayerTest, EncryptsWithPasswordsAndPermissions) {
   const auto in = write("plain.pdf", makePdf(2));
   const auto out = dir.filePath("locked.pdf");

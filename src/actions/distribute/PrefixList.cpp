@@ -153,9 +153,4 @@ void prefixListType::copy(const prefixListType& other) {
   *this = other;
 }
 
-void prefixListType::clear() {
-  setEntries({});
-  defaultEntry = prefixStruct(entryType);
-}
-
 }  // namespace actions

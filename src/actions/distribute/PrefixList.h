@@ -62,7 +62,6 @@ class prefixListType {
   void refreshIds();
 
   void copy(const prefixListType& other);
-  void clear();
 
   std::shared_ptr<const Entries> entries() const { return entries_.load(); }
   void setEntries(Entries entries);

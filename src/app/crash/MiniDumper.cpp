@@ -409,8 +409,6 @@ bool MiniDumper::install(const QString& name) {
   return true;
 }
 
-bool MiniDumper::installed() { return installedFlag; }
-
 void MiniDumper::configure(const CrashSetup& setup) {
   auto next = std::make_unique<Prepared>(setup, applicationName);
   const std::time_t now = std::time(nullptr);

@@ -43,7 +43,6 @@ class MiniDumper {
   // for the calling thread. `applicationName` starts the dump names ("Vandrel";
   // empty means "Application"). False when already installed.
   static bool install(const QString& applicationName);
-  static bool installed();
   // Fixes the paths and the restart command. Call at start-up, before workers run.
   static void configure(const CrashSetup& setup);
 

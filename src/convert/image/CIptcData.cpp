@@ -4,7 +4,6 @@
 #include "convert/image/CImageMeta.h"
 #include "convert/image/JpegSegments.h"
 
-#include <QFile>
 
 namespace image {
 
@@ -52,16 +51,6 @@ constexpr std::uint8_t codedCharacterSet = 90;
 const QByteArrayView utf8Designation("\x1B%G", 3);
 
 }  // namespace
-
-int CIptcData::readJpeg(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray start = file.peek(11);
-  if (start.size() < 11 || !isJpeg(start)) return 0;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError || bytes.size() != file.size()) return 0;
-  return readJpegBytes(bytes);
-}
 
 int CIptcData::readJpegBytes(QByteArrayView file) {
   if (file.size() < 11 || !isJpeg(file)) return 0;

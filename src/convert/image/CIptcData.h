@@ -22,7 +22,6 @@ class CIptcData {
   void setXmpTarget(CImageMeta* meta) { meta_ = meta; }
 
   // 1 when the file was a JPEG file that could be read whole, else 0.
-  int readJpeg(const QString& path);
   int readJpegBytes(QByteArrayView file);
 
   qint64 fileLength() const { return fileLength_; }

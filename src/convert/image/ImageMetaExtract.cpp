@@ -6,8 +6,6 @@
 #include "convert/image/MetaPropertyTable.h"
 #include "convert/image/PsdDataBlock.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace image {
@@ -67,15 +65,6 @@ void applyPhotoshopLayers(CImageMeta& meta, QByteArrayView value, ArgbBitmap* pi
   }
 }
 
-QByteArray readWhole(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    debugLog("extractGdiplusMeta cannot read %s", path);
-    return {};
-  }
-  return file.readAll();
-}
-
 }  // namespace
 
 void writePropertyItem(CImageMeta& meta, const PropertyItem& item) {
@@ -132,10 +121,6 @@ std::unique_ptr<CImageMeta> extractGdiplusMeta(QByteArrayView file, ArgbBitmap* 
 bool hasPhotoshopLayers(QByteArrayView file) {
   const std::vector<PropertyItem> items = readImageProperties(file);
   return std::any_of(items.begin(), items.end(), [](const PropertyItem& item) { return item.id == photoshopDataTag; });
-}
-
-std::unique_ptr<CImageMeta> extractFileMeta(const QString& path, ArgbBitmap* pixels) {
-  return extractGdiplusMeta(readWhole(path), pixels);
 }
 
 }  // namespace image

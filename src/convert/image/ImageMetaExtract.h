@@ -19,8 +19,6 @@ namespace image {
 // decoded picture, whose alpha the Photoshop layer data may replace; without
 // it the layer data is still read (and its errors kept), but nothing applied.
 std::unique_ptr<CImageMeta> extractGdiplusMeta(QByteArrayView file, ArgbBitmap* pixels);
-// The same for the file at `path` (an unreadable file gives an empty packet).
-std::unique_ptr<CImageMeta> extractFileMeta(const QString& path, ArgbBitmap* pixels);
 
 // Whether the file carries Photoshop layer data, which may give the
 // picture its transparency.

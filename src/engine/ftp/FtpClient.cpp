@@ -666,8 +666,4 @@ FtpResult FtpClient::uploadFile(const QString& localPath, const QString& remoteN
   }
 }
 
-void FtpClient::throwOnFailure(FtpResult result, const QString& context) const {
-  if (result != FtpResult::Ok) throwW("%s: %s", context, lastError_);
-}
-
 }  // namespace ftp

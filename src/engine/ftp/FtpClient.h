@@ -1,8 +1,7 @@
 // Our FTP client: one control connection at a time, used by one thread, with
 // abort() as the only call another thread may make. Every operation returns
 // an FtpResult (0 = success); lastError(), lastReplyCode() and lastReplyText()
-// describe the last failure. Callers that want an exception use
-// throwOnFailure(), which raises CWException with the error text.
+// describe the last failure.
 //
 // Passive and active data connections, FTP proxy logins (types 0 to 8),
 // explicit TLS (AUTH TLS, PBSZ 0, PROT P) with certificate checking on by
@@ -120,8 +119,6 @@ class FtpClient {
   // The server's own words on the last failure when it answered, else what failed (e.g. the refused connect).
   QString lastReason() const { return lastReplyText_.isEmpty() ? lastError_ : lastReplyText_; }
 
-  // Raises CWException "<context>: <last error>" unless `result` is Ok.
-  void throwOnFailure(FtpResult result, const QString& context) const;
 
  private:
   using Reply = FtpReply;

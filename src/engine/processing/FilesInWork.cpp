@@ -74,20 +74,6 @@ bool isPathInWork(const ActiveFiles& list, const QString& path) {
   return false;
 }
 
-File* findDuplicateActiveFile(const ActiveFiles& list, const File& file) {
-  ActiveFilesLock lock = list.lock();
-  const auto& records = list.records();
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    File& other = **it;
-    if (&other == &file) continue;
-    if (other.itemCode.compare(file.itemCode, Qt::CaseInsensitive) == 0 &&
-        other.projectCode.compare(file.projectCode, Qt::CaseInsensitive) == 0) {
-      return &other;
-    }
-  }
-  return nullptr;
-}
-
 std::uint64_t bytesOfFilesInWork(const ActiveFiles& list) {
   const ActiveFilesLock lock = list.lock();
   std::uint64_t total = 0;

@@ -33,8 +33,5 @@ void deleteTempFile(const File& file);
 // True when a file in work is this path (its temporary copy, or the file in
 // its hot folder). Takes the active-files lock.
 bool isPathInWork(const ActiveFiles& list, const QString& path);
-// The newest other file in work with the same item code and project code
-// (case ignored), or null. Takes the active-files lock.
-File* findDuplicateActiveFile(const ActiveFiles& list, const File& file);
 // Sum of the sizes of all files in work (under the active-files lock).
 std::uint64_t bytesOfFilesInWork(const ActiveFiles& list);

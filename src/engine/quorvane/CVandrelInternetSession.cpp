@@ -65,8 +65,6 @@ void CVandrelInternetSession::raiseTimeouts(QuorvaneEndpoint& endpoint) {
   endpoint.totalTimeout = std::max(endpoint.totalTimeout, 1);
 }
 
-void CVandrelInternetSession::disconnect() { handle_.reset(); }
-
 HttpReply CVandrelInternetSession::get(const QString& pathAndQuery, const QStringList& headers) {
   return perform(true, pathAndQuery, nullptr, headers);
 }

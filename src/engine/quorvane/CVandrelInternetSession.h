@@ -58,8 +58,6 @@ class CVandrelInternetSession {
   // Throws InternetError when the transfer fails.
   HttpReply get(const QString& pathAndQuery, const QStringList& headers = {});
   HttpReply post(const QString& pathAndQuery, const QByteArray& body, const QStringList& headers = {});
-  // Drops the kept connection (after a time-out, at stop).
-  void disconnect();
 
  private:
   HttpReply perform(bool isGet, const QString& pathAndQuery, const QByteArray* body, const QStringList& headers);

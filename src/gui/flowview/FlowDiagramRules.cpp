@@ -72,8 +72,6 @@ bool canLinkAction(const templateType& node, const ActionNodeBase& action) {
 
 namespace flowrules {
 
-bool isFolder(const FlowNode* node) { return node && node->type == nodeTypeFolder; }
-
 bool hasTemplates(const FlowNode* node) {
   if (!node) return false;
   const auto& children = node->children();

@@ -15,8 +15,6 @@ CLoadingDlg::CLoadingDlg(QWidget* parent) : QDialog(parent), text_(new QLabel(th
   layout->addWidget(text_);
 }
 
-QString CLoadingDlg::text() const { return text_->text(); }
-
 void CLoadingDlg::setText(const QString& text) {
   if (QThread::currentThread() == thread()) {
     text_->setText(text);

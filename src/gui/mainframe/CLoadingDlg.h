@@ -17,7 +17,6 @@ class CLoadingDlg : public QDialog {
   static constexpr qsizetype maxText = 10000;
 
   explicit CLoadingDlg(QWidget* parent = nullptr);
-  QString text() const;
 
   // Sets the text on the GUI thread.
   void setText(const QString& text);

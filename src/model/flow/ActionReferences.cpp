@@ -83,28 +83,6 @@ ActionReference ActionReferenceRules::prefixEntry(QStringView listName) const {
   return ActionReference::none;
 }
 
-void forEachReference(KeptElement& action, const std::function<void(const ActionReferenceSite&, QString&)>& visit) {
-  const ActionReferenceRules rules = ActionReferenceRules::of(action.attributes);
-  const bool legacyDefault = attributeOf(action.attributes, "defaultprefix") == QStringLiteral("1");
-  for (KeptAttribute& attribute : action.attributes) {
-    const ActionReference kind = rules.attribute(attribute.name);
-    if (kind == ActionReference::none) continue;
-    const std::optional<int> entry = numberedPrefixFolder(attribute.name);
-    visit({kind, attribute.name, entry.has_value(), entry == 0 && legacyDefault}, attribute.value);
-  }
-  for (KeptElement& list : action.children) {
-    const ActionReference kind = rules.prefixEntry(list.name);
-    if (kind == ActionReference::none) continue;
-    for (KeptElement& entry : list.children) {
-      if (entry.name != QLatin1String("prefix")) continue;
-      const bool isDefault = attributeOf(entry.attributes, "default") == QStringLiteral("1");
-      for (KeptAttribute& attribute : entry.attributes) {
-        if (attribute.name == QLatin1String("prefixfolder")) visit({kind, attribute.name, true, isDefault}, attribute.value);
-      }
-    }
-  }
-}
-
 void forEachReference(_xmlNode* action,
                       const std::function<std::optional<QString>(const ActionReferenceSite&, const QString&)>& visit) {
   const KeptAttributes attributes = elementAttributes(action);

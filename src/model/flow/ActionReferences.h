@@ -44,10 +44,7 @@ struct ActionReferenceSite {
   bool defaultEntry = false;
 };
 
-// Calls `visit` for every reference of a kept action element, in element
-// order; the value may be changed in place.
-void forEachReference(KeptElement& action, const std::function<void(const ActionReferenceSite&, QString& value)>& visit);
-// The same over a parsed element; `value` is the attribute's text and the
-// returned text, when set, replaces it.
+// Calls `visit` for every reference of an action element, in element order;
+// `value` is the attribute's text and the returned text, when set, replaces it.
 void forEachReference(_xmlNode* action,
                       const std::function<std::optional<QString>(const ActionReferenceSite&, const QString& value)>& visit);

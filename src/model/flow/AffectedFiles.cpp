@@ -48,13 +48,6 @@ AffectedFiles listActionFiles(FlowModel& model, const templateType& fileTemplate
       QStringLiteral("Error 29: The file's active action has been deleted"));
 }
 
-AffectedFiles listTemplateUsers(FlowModel& model, const filenameTemplateType& definition) {
-  return collect(
-      model,
-      [&](const File& file) { return file.fileTemplate() && file.fileTemplate()->filenameTemplate == &definition; },
-      QStringLiteral("Error 28: The file's template has been deleted"));
-}
-
 int failAffectedFiles(FlowModel& model, const AffectedFiles& listed, const FlowNode* removed) {
   int sent = 0;
   const ActiveFilesLock lock = model.activeFiles().lock();

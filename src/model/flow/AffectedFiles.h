@@ -14,7 +14,6 @@
 class FlowGroup;
 class FlowModel;
 class FlowNode;
-class filenameTemplateType;
 class templateType;
 
 struct AffectedFile {
@@ -37,8 +36,6 @@ AffectedFiles listAffectedFiles(FlowModel& model, const FlowNode& node, const Fl
 // The files in work of `fileTemplate` whose current action is the one at
 // `index` ("Error 29").
 AffectedFiles listActionFiles(FlowModel& model, const templateType& fileTemplate, int index);
-// The files in work whose template uses `definition` ("Error 28").
-AffectedFiles listTemplateUsers(FlowModel& model, const filenameTemplateType& definition);
 // Each listed file still in work and not held by a worker gets its reason as
 // its message, loses its template and is queued, so the engine moves it to
 // its fail folder; a fail element within `removed` is dropped (the default

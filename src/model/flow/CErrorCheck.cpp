@@ -166,15 +166,3 @@ bool CErrorCheck::Error(bool showDialog) {
   debugLog("CErrorCheck::Error returning %i", int(hasError_));
   return hasError_;
 }
-
-bool CErrorCheck::recheckNode(FlowNode& node) {
-  node.errorMark = false;
-  std::erase_if(messages_, [&](const CheckMessage& line) { return line.node == &node; });
-  hasError_ = false;
-  currentFlow_ = node.getFlow();
-  node.check(*this);
-  if (hasError_) return true;
-  if (node.type == nodeTypeAction && node.parent) node.parent->errorMark = false;
-  if (FlowGroup* flow = node.getFlow()) flow->errorMark = false;
-  return false;
-}

@@ -92,9 +92,6 @@ class CErrorCheck {
   bool Error(bool showDialog);
   // Runs the node's own check, then its children's, in order.
   void checkNode(FlowNode& node);
-  // Checks one node again (after it was edited): its lines are dropped and
-  // its check runs; true when it reported an error.
-  bool recheckNode(FlowNode& node);
 
   void add(const QString& text, FlowNode* node, bool isError);
   template <class... Args>

@@ -170,5 +170,4 @@ void waitFilesType::finishBackupCheck(const std::vector<QString>& strays, const 
     }
   }
   if (!strays.empty()) removeEmptyFolders(platform::joinPath(settings().backupFolder, QStringLiteral("files")));
-  requestWaitFilesBackup();
 }

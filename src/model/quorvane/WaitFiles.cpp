@@ -29,19 +29,6 @@ namespace {
 constexpr const char* backupStreamAttribute = "user.VandrelBackup";
 constexpr std::size_t copyBlock = 100'000;
 
-std::function<bool()>& copyingHook() {
-  static std::function<bool()> hook;
-  return hook;
-}
-
-// Copies stop when processing stops.
-bool copyingAllowed() { return !copyingHook() || copyingHook()(); }
-
-std::function<void()>& backupWake() {
-  static std::function<void()> wake;
-  return wake;
-}
-
 int compareKey(const WaitFile& entry, const QString& projectCode, const QString& name, const QString& folder) {
   if (int c = entry.projectCode.compare(projectCode, Qt::CaseInsensitive)) return c;
   if (int c = entry.name.compare(name, Qt::CaseInsensitive)) return c;
@@ -89,12 +76,6 @@ int firstWaitingAction(const templateType& node) {
 }
 
 }  // namespace
-
-void setWaitFilesBackupWake(std::function<void()> wake) { backupWake() = std::move(wake); }
-void requestWaitFilesBackup() {
-  if (backupWake()) backupWake()();
-}
-void setWaitFilesCopyingAllowed(std::function<bool()> allowed) { copyingHook() = std::move(allowed); }
 
 // ---- WaitFile ----
 
@@ -186,7 +167,6 @@ bool WaitFile::copyToBackup() const {
   FunctionSink sink([&copy](QByteArrayView bytes) { return copy.write(bytes); });
   PumpControl control;
   control.blockSize = copyBlock;
-  control.keepGoing = copyingAllowed;
   if (!pumpBytes(source.get(), sink, control).complete() || !copy.finish(true)) return false;
   debugLog("WaitFile::backUp() %s%s %s %s", folder, name, tempPath, target);
   saveBackupInfo(target);
@@ -309,11 +289,6 @@ void waitFilesType::setPending() {
   viewChanged_ = true;
 }
 
-bool waitFilesType::changed() const {
-  std::lock_guard lock(mutex_);
-  return changed_;
-}
-
 bool waitFilesType::viewChanged() const {
   std::lock_guard lock(mutex_);
   return viewChanged_;
@@ -410,7 +385,6 @@ void waitFilesType::finishFileWork() {
     for (WaitFile* entry : copied) entry->backedUp = true;
     for (WaitFile* entry : fresh) entry->busy = false;
   }
-  if (!fresh.empty() && backupWake()) backupWake()();
 }
 
 WaitFile* waitFilesType::find(const CGuid& guid, const QString& name, const QString& folder, const QString& md5) {
@@ -509,11 +483,6 @@ void waitFilesType::remove(WaitFile* entry) {
     moveToRemoved(i);
     return;
   }
-}
-
-void waitFilesType::removeAt(std::size_t index) {
-  std::lock_guard lock(mutex_);
-  if (index < entries_.size()) moveToRemoved(index);
 }
 
 void waitFilesType::purgeRemoved() {
@@ -695,7 +664,7 @@ void waitFilesType::backUpAll() {
   }
   std::vector<WaitFile*> copied;
   for (WaitFile* entry : pending) {
-    if (copyingAllowed() && entry->copyToBackup()) copied.push_back(entry);
+    if (entry->copyToBackup()) copied.push_back(entry);
   }
   std::lock_guard lock(mutex_);
   if (!pending.empty()) setPending();

@@ -105,7 +105,6 @@ class waitFilesType {
   std::recursive_mutex& mutex() { return mutex_; }
 
   void setPending();
-  bool changed() const;
   bool viewChanged() const;
   void clearViewChanged();
 
@@ -144,7 +143,6 @@ class waitFilesType {
   std::vector<WaitFile*> entries() const;
 
   void remove(WaitFile* entry);
-  void removeAt(std::size_t index);
   void purgeRemoved();
   void resort(WaitFile* entry);
   // Deletes every entry's temporary file (when it lies in the temporary folder) and every entry.
@@ -211,9 +209,3 @@ class waitFilesType {
   WaitFilesSettings settings_;
 };
 
-// The hook through which the backup worker is woken (installed by the engine).
-void setWaitFilesBackupWake(std::function<void()> wake);
-// Wakes the backup worker (when a hook is installed).
-void requestWaitFilesBackup();
-// Backup copies go on while this answers true (the engine installs "processing runs").
-void setWaitFilesCopyingAllowed(std::function<bool()> allowed);

@@ -1,25 +1,12 @@
 #include "model/settings/FilesXml.h"
 
 #include "app/Logs.h"
-#include "model/files/ActiveFiles.h"
-#include "model/xml/CSave.h"
 #include "model/xml/XmlAttributes.h"
 #include "platform/Owned.h"
 
 #include <QSet>
 
 #include <libxml/xmlreader.h>
-
-namespace {
-
-
-}  // namespace
-
-void writeFilesXml(CSave& out, const ActiveFiles& files) {
-  out.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n");
-  for (const auto& file : files.records()) writeFileXml(out, *file);
-  out.add("</files>\n");
-}
 
 std::vector<std::unique_ptr<File>> readFilesXml(const QByteArray& document, const QString& sourceName,
                                                 const std::vector<templateType*>& templates) {

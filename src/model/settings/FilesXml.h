@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class ActiveFiles;
 class CSave;
 class templateType;
 class XmlAttributes;
@@ -21,11 +20,6 @@ void writeFileXml(CSave& out, const File& file);
 // (the template nodes of the model in tree order). A template number that
 // names no template gives a failed file.
 std::unique_ptr<File> readFileXml(const XmlAttributes& element, const std::vector<templateType*>& templates);
-
-// Appends the whole document (declaration, `files`, one `file` line per
-// writable file in list order). The caller holds the active-files lock and
-// then the CSave lock.
-void writeFilesXml(CSave& out, const ActiveFiles& files);
 
 // The records of a files.xml document, in document order, with the template
 // list that "templateid" counts in. What cannot be read (a truncated or broken

@@ -82,11 +82,6 @@ void MetaFieldList::makeBuiltIns() {
   for (const BuiltIn& row : builtIns) fields_.emplace_back(row.id, QString::fromUtf8(row.name), row.kind);
 }
 
-void MetaFieldList::clearCustom() {
-  std::lock_guard lock(mutex_);
-  if (fields_.size() > builtInCount) fields_.erase(fields_.begin() + builtInCount, fields_.end());
-}
-
 std::vector<metaFieldType> MetaFieldList::fields() const {
   std::lock_guard lock(mutex_);
   return fields_;

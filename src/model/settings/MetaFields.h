@@ -34,8 +34,6 @@ class MetaFieldList {
 
   // Empties the list and puts the built-in fields in, in their fixed order.
   void makeBuiltIns();
-  // Drops every custom field (before the settings are read again).
-  void clearCustom();
 
   std::vector<metaFieldType> fields() const;
   std::optional<metaFieldType> find(int id) const;

@@ -28,12 +28,6 @@ void forwardType::readXML(const XmlAttributes& element) {
   relativeTo = isOneFlag(element.attribute(prefix + QLatin1String("relativeto")));
 }
 
-void forwardType::writeXML(QString& text) const {
-  text += platform::formatText(
-      " %sforward=\"%i\" %sto=\"%s\" %sfrom=\"%s\" %snumberforwards=\"%i\" %srelativeto=\"%i\" ", prefix,
-      forward ? 1 : 0, prefix, toText, prefix, fromText, prefix, numberForwards ? 1 : 0, prefix, relativeTo ? 1 : 0);
-}
-
 bool forwardType::apply(const QString& text, QString& out) const {
   // A position that reads as a number counts characters; other texts are markers.
   const auto end = [](qint32 position, const QString& marker) {
@@ -49,12 +43,6 @@ bool forwardType::apply(const QString& text, QString& out) const {
   if (!extractField(text, rule, start, last) || start < 0 || last < start || last >= text.size()) return false;
   out = text.mid(start, last - start + 1);
   return true;
-}
-
-void forwardType::copyFrom(const forwardType& other) {
-  const QString keep = prefix;
-  *this = other;
-  prefix = keep;
 }
 
 QStringList forwardType::check(const QString& displayName) const {
@@ -75,10 +63,4 @@ void insertType::readXML(const XmlAttributes& element) {
 void insertType::writeXML(QString& text) const {
   text += platform::formatText(" %sforward=\"%i\" %sat=\"%s\" %sinsertleft=\"%i\" ", prefix, forward ? 1 : 0, prefix,
                                atText, prefix, insertLeft ? 1 : 0);
-}
-
-void insertType::copyFrom(const insertType& other) {
-  const QString keep = prefix;
-  *this = other;
-  prefix = keep;
 }

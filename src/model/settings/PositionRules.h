@@ -24,8 +24,6 @@ struct forwardType {
   bool relativeTo = false;
 
   void readXML(const XmlAttributes& element);
-  void writeXML(QString& text) const;
-  void copyFrom(const forwardType& other);
   // The configuration errors of the rule, named by `displayName`.
   QStringList check(const QString& displayName) const;
   // Cuts the field out of `text` into `out`; false when it is not found.
@@ -43,5 +41,4 @@ struct insertType {
 
   void readXML(const XmlAttributes& element);
   void writeXML(QString& text) const;
-  void copyFrom(const insertType& other);
 };

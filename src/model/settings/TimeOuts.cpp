@@ -32,9 +32,3 @@ quint32 timeOutsType::toSeconds(quint64 value) {
 void timeOutsType::readXML(const XmlAttributes& element) { readSettingRows(*this, timeOutRows(), element, prefix); }
 
 void timeOutsType::writeXML(QString& text) const { writeSettingRows(text, *this, timeOutRows(), prefix); }
-
-void timeOutsType::applyHttpMinimums() {
-  connect = std::max<quint32>(connect, 5);
-  receive = std::max<quint32>(receive, 20);
-  send = std::max<quint32>(send, 20);
-}

@@ -26,8 +26,6 @@ struct timeOutsType {
   void readXML(const XmlAttributes& element);
   // ` <p>connecttimeout="5" <p>sendtimeout="20" <p>receivetimeout="20"` (no trailing blank).
   void writeXML(QString& text) const;
-  // The HTTP client never runs with less than 5, 20 and 20 seconds.
-  void applyHttpMinimums();
 };
 
 using TimeOutRow = SettingRow<timeOutsType>;

@@ -86,11 +86,6 @@ bool SchemaCollection::empty() const {
   return schemas_.empty();
 }
 
-std::size_t SchemaCollection::size() const {
-  std::lock_guard lock(mutex_);
-  return schemas_.size();
-}
-
 void SchemaCollection::clear() {
   std::lock_guard lock(mutex_);
   schemas_.clear();

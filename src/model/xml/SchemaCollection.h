@@ -40,7 +40,6 @@ class SchemaCollection {
   // failure: documents of its namespace do not validate.
   void add(const _xmlNode* schemaElement);
   bool empty() const;
-  std::size_t size() const;
   void clear();
 
   // Validates against the schema of the root element's namespace; nothing

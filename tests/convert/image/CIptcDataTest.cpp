@@ -56,16 +56,16 @@ TEST(IptcData, OtherFilesAreNotReadAndAJpegWithoutTheSegmentStoresNothing) {
   EXPECT_EQ(meta.serialize(false), empty);
 }
 
-TEST(IptcData, FilesAreReadFromTheirPath) {
+TEST(IptcData, AFixturePhotoIsReadWhole) {
   const QString fixtures = testsupport::sourceDir() + QStringLiteral("/tests/convert/image/fixtures/");
+  const QByteArray photo = testsupport::readFile(fixtures + QStringLiteral("photo.jpg"));
   CImageMeta meta;
   CIptcData iptc;
   iptc.setXmpTarget(&meta);
-  EXPECT_EQ(iptc.readJpeg(fixtures + QStringLiteral("photo.jpg")), 1);
-  EXPECT_EQ(iptc.fileLength(), QFileInfo(fixtures + QStringLiteral("photo.jpg")).size());
+  EXPECT_EQ(iptc.readJpegBytes(photo), 1);
+  EXPECT_EQ(iptc.fileLength(), photo.size());
   EXPECT_EQ(property(meta, image::dcNamespace, "dc:subject[2]"), "L\xC3\xBC" "beck");
-  EXPECT_EQ(iptc.readJpeg(fixtures + QStringLiteral("scan.tif")), 0);
-  EXPECT_EQ(iptc.readJpeg(fixtures + QStringLiteral("missing.jpg")), 0);
+  EXPECT_EQ(iptc.readJpegBytes(testsupport::readFile(fixtures + QStringLiteral("scan.tif"))), 0);
 }
 
 TEST(IptcData, TheResourceIsFoundWhateverTheLengthOfItsName) {

@@ -60,12 +60,12 @@ TEST(ImageMeta, PropertyItemsAreWrittenByTheirType) {
   }
 }
 
-TEST(ImageMeta, AFileIsReadFromItsPathAndAMissingOneGivesAnEmptyPacket) {
-  const auto meta = image::extractFileMeta(fixture(QStringLiteral("photo.jpg")), nullptr);
+TEST(ImageMeta, APhotoGivesItsExifAndIptcAndNoBytesAnEmptyPacket) {
+  const auto meta = image::extractGdiplusMeta(testsupport::readFile(fixture(QStringLiteral("photo.jpg"))), nullptr);
   EXPECT_EQ(metaProperty(*meta, image::exifNamespace, "exif:ExposureTime"), "1/125");
   EXPECT_EQ(metaProperty(*meta, image::dcNamespace, "dc:subject[1]"), "press");
-  const auto missing = image::extractFileMeta(fixture(QStringLiteral("missing.jpg")), nullptr);
-  EXPECT_EQ(missing->serialize(false), CImageMeta().serialize(false));
+  const auto empty = image::extractGdiplusMeta(QByteArrayView(), nullptr);
+  EXPECT_EQ(empty->serialize(false), CImageMeta().serialize(false));
 }
 
 TEST(ImageMeta, TextsAreCutToTheirLimitAtACharacterBoundary) {

@@ -294,7 +294,9 @@ namespace {
 QString filesXmlOf(const ActiveFiles& list) {
   CSave out;
   out.reset(0, true);
-  writeFilesXml(out, list);
+  out.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n");
+  for (const auto& file : list.records()) writeFileXml(out, *file);
+  out.add("</files>\n");
   return out.text();
 }
 

@@ -302,11 +302,6 @@ TEST(ConfigurationCheck, MarksTheNodesAndTheFlow) {
   EXPECT_TRUE(setup.node.errorMark);
   EXPECT_TRUE(setup.flow.hasError);
   EXPECT_EQ(check.messages().front().node, &setup.node);
-
-  setup.node.failfolder = setup.dir(QStringLiteral("fail/"));
-  EXPECT_FALSE(check.recheckNode(setup.node));
-  EXPECT_TRUE(check.messages().empty());
-  EXPECT_FALSE(setup.flow.errorMark);
 }
 
 TEST(ConfigurationCheck, RenewsAGoneTemporarySubFolder) {

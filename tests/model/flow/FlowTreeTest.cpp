@@ -364,8 +364,6 @@ TEST(FlowTree, RemovingATemplateAFileInWorkUsesIsReportedBeforeItIsDeleted) {
   EXPECT_TRUE(reasons(unused, flow).isEmpty());
   EXPECT_TRUE(reasons(spare, flow).isEmpty());
   EXPECT_TRUE(reasons(other, other).isEmpty());
-  EXPECT_EQ(listTemplateUsers(s.model, *used.filenameTemplate).files.size(), 1U);
-  EXPECT_TRUE(listTemplateUsers(s.model, *unused.filenameTemplate).files.empty());
 }
 
 TEST(FlowTree, DeletingTheOnlyFlowLeavesOneEmptyFlowThatIsCurrent) {

@@ -63,10 +63,6 @@ TEST(TimeOuts, WriteFormatAndRoundTrip) {
   EXPECT_EQ(back.connect, 7u);
   EXPECT_EQ(back.send, 8u);
   EXPECT_EQ(back.receive, 9u);
-  back.applyHttpMinimums();
-  EXPECT_EQ(back.connect, 7u);
-  EXPECT_EQ(back.send, 20u);
-  EXPECT_EQ(back.receive, 20u);
 }
 
 TEST(ProxyType, HttpAndFtpWriteTheirOwnAttributes) {
@@ -156,19 +152,10 @@ TEST(ForwardType, ReadsPositionsAndTexts) {
   EXPECT_EQ(g.to, 7);  // octal 010
 }
 
-TEST(ForwardType, WriteRoundTripAndCheck) {
+TEST(ForwardType, Check) {
   forwardType f(QStringLiteral("p"));
   f.fromText = QStringLiteral("_");
   f.toText = QStringLiteral(".");
-  f.forward = true;
-  f.relativeTo = true;
-  QString text;
-  f.writeXML(text);
-  EXPECT_EQ(text, QStringLiteral(" pforward=\"1\" pto=\".\" pfrom=\"_\" pnumberforwards=\"0\" prelativeto=\"1\" "));
-  forwardType copy(QStringLiteral("q"));
-  copy.copyFrom(f);
-  EXPECT_EQ(copy.prefix, QStringLiteral("q"));
-  EXPECT_TRUE(copy.relativeTo);
   EXPECT_TRUE(f.check(QStringLiteral("x")).isEmpty());
   EXPECT_EQ(forwardType().check(QStringLiteral("Stamp")),
             QStringList({QStringLiteral("Please fill out from field in Stamp"),
@@ -218,6 +205,4 @@ TEST(MetaFields, BuiltInsThenCustomFields) {
   }
   xmlFreeDoc(doc);
   EXPECT_EQ(back.fields(), list.fields());
-  back.clearCustom();
-  EXPECT_EQ(back.fields().size(), 54u);
 }
