@@ -3,6 +3,7 @@
 // itemCodes.dat is read back the same way. Linear growth per item means the
 // list's insertion is logarithmic; a sorted vector moved every later entry.
 #include "model/files/StoredItemCodes.h"
+#include "model/flow/FlowItemCodeOwner.h"
 #include "model/flow/FlowModel.h"
 
 #include <QRandomGenerator>
@@ -23,8 +24,9 @@ void storeUnsortedItems(benchmark::State& state) {
   std::shuffle(codes.begin(), codes.end(), *QRandomGenerator::global());
   const QString project = QStringLiteral("P1");
   FlowModel model;
+  FlowItemCodeOwner owner{model};
   for (auto _ : state) {
-    storedItemCodesType list(storedItemCodesType::itemCodes, &model);
+    storedItemCodesType list(storedItemCodesType::itemCodes, owner);
     for (const QString& code : codes) list.store(code, project, -1, 0, false);
     benchmark::DoNotOptimize(list.size());
   }

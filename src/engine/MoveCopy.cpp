@@ -68,7 +68,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   if (target.isSourceFolder() && move && target.settings.mirror == mirrorOff && !target.settings.deactivated &&
       !target.isFlowStopped()) {
     const QString targetPath = copyengine::targetPathIn(target.path(), name);
-    const int index = matchingTemplate(target, name);
+    const int index = target.matchingTemplate(name);
     if (index >= 0) {
       FoundFile described(targetPath, file.size, file.modified);
       described.templateIndex = std::uint32_t(index);

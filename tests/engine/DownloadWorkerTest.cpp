@@ -18,7 +18,7 @@
 #include "model/flow/FlowTree.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/scan/FolderAccess.h"
-#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderDatabases.h"
 #include "model/SampleFlow.h"
 #include "platform/Clock.h"
 #include "support/PeerProcess.h"

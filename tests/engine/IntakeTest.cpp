@@ -25,7 +25,7 @@ namespace {
 ScanHooks intakeHooks(IntakeFixture& f, QString* failure = nullptr) {
   ScanHooks hooks;
   hooks.offer = [&intake = f.intakeServices, failure](FoundFile& entry, subFolderType& where) {
-    intake::processfile(intake, entry, *where.owner, &where, failure);
+    intake::processfile(intake, entry, *owningFolder(where), &where, failure);
   };
   return hooks;
 }
@@ -220,7 +220,7 @@ TEST(Intake, ASymlinkOrFifoSwappedInAfterTheScanIsRefused) {
         const bool swapped = fifo ? ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0 : QFile::link(secret, name);
         ASSERT_TRUE(swapped);
         EXPECT_EQ(intake::checkNotBeingWritten(name), intake::WriteCheck::notRegular);
-        EXPECT_EQ(intake::processfile(f.intakeServices, entry, *where.owner, &where), nullptr);
+        EXPECT_EQ(intake::processfile(f.intakeServices, entry, *owningFolder(where), &where), nullptr);
       };
       f.hot->process(hooks);
       EXPECT_TRUE(f.activeFiles().empty());

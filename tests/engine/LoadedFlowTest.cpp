@@ -51,7 +51,7 @@ struct LoadedFlow : intaketest::IntakeFolders {
   void scan() {
     ScanHooks hooks;
     hooks.offer = [this](FoundFile& entry, subFolderType& where) {
-      intake::processfile(intakeServices, entry, *where.owner, &where, &failure);
+      intake::processfile(intakeServices, entry, *owningFolder(where), &where, &failure);
     };
     hot().process(hooks);
   }

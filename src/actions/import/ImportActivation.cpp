@@ -177,7 +177,7 @@ void activateOtherFile(AImport& action, File& file, const std::vector<FolderNode
     const QString path = findFileByRegex(search, file, searchFolders, QStringLiteral("$fullpath"));
     if (!QFileInfo(path).isFile()) throwAt(path, "Could not find %s", path);
     const QString name = QFileInfo(path).fileName();
-    const int index = matchingTemplate(destination, name);
+    const int index = destination.matchingTemplate(name);
     if (index < 0) throwW("%s does not match any templates in %s", path, destination.path());
     QString error;
     if (!activate(path, name, index, destination, error)) {

@@ -114,7 +114,7 @@ void downloadProgress::scanNetworkFolder(FolderNode& folder) {
   hooks.tempHasRoom = [&folder, &intake] { return folder.hasTempRoom(intake.tempFolder.bytesInWork.load()); };
   hooks.offer = [&intake](FoundFile& entry, subFolderType& where) {
     try {
-      intake::processfile(intake, entry, *where.owner, &where);
+      intake::processfile(intake, entry, *owningFolder(where), &where);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }

@@ -28,7 +28,8 @@ FtpFolderAccess::FtpFolderAccess(ftp::FtpClient& client, const FolderNode& folde
     : client_(client), folder_(folder), loginDirectory_(loginDirectory), base_(remoteRootPath(folder, loginDirectory)) {}
 
 QString FtpFolderAccess::remotePath(const subFolderType& sub) const {
-  const QString base = sub.owner && sub.owner != &folder_ ? remoteRootPath(*sub.owner, loginDirectory_) : base_;
+  const FolderNode* owner = owningFolder(sub);
+  const QString base = owner && owner != &folder_ ? remoteRootPath(*owner, loginDirectory_) : base_;
   const QStringList names = sub.namesFromRoot();
   return names.isEmpty() ? base : base + names.join(QLatin1Char('/')) + QLatin1Char('/');
 }

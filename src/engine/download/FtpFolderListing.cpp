@@ -68,7 +68,7 @@ void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& l
   sub.beginScan();
   if (hooks.isRunning()) sub.identifyDirectory(access);
 
-  const FolderNode* folder = sub.owner;
+  const FolderNode* folder = owningFolder(sub);
   const bool recursive = folder && folder->settings.recursive;
   const bool readHidden = folder && folder->settings.readhiddensystem;
   const int checkchange = folder ? folder->settings.checkchange : 0;

@@ -110,7 +110,7 @@ void CMonitorFolders::go() {
   };
   hooks.offer = [this, &intake, &waitForWriters](FoundFile& entry, subFolderType& where) {
     try {
-      intake::processfile(intake, entry, *where.owner, &where, nullptr, waitForWriters, &fontLanes_);
+      intake::processfile(intake, entry, *owningFolder(where), &where, nullptr, waitForWriters, &fontLanes_);
     } catch (const CWException& e) {
       writelog("Could not take in %s%s: %s", where.pathText(), entry.name, e.message());
     }

@@ -15,7 +15,7 @@
 #include "engine/startup/QuorvaneEngineHooks.h"
 #include "engine/startup/VandrelEngine.h"
 #include "model/files/ActiveFiles.h"
-#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderDatabases.h"
 #include "model/flow/FolderNode.h"
 #include "model/files/ProcessingSettings.h"
 #include "model/settings/RootSettings.h"

@@ -37,7 +37,7 @@
 #include "model/flow/FlowTree.h"
 #include "model/flow/FolderAlert.h"
 #include "model/settings/FilesXml.h"
-#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderDatabases.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/MetaFields.h"
 #include "model/flow/ModelStatistics.h"

@@ -2,12 +2,8 @@
 
 #include "app/Logs.h"
 #include "app/ProgramPaths.h"
-#include "model/flow/ActionNodeBase.h"
-#include "model/files/ActiveFiles.h"
+#include "model/files/File.h"
 #include "model/xml/CSave.h"
-#include "model/files/FileQueues.h"
-#include "model/flow/FlowModel.h"
-#include "model/flow/ModelLookups.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,21 +99,15 @@ struct storedItemCodesType::Key {
   bool withProject;
 };
 
-storedItemCodesType::storedItemCodesType(Kind kind, FlowModel* model)
+storedItemCodesType::storedItemCodesType(Kind kind, ItemCodeListOwner& owner)
     : kind_(kind), name_(kind == itemCodes ? QStringLiteral("itemCodes") : QStringLiteral("storedStatusCodes")),
-      model_(model) {}
+      owner_(owner) {}
 
 storedItemCodesType::~storedItemCodesType() = default;
 
 void storedItemCodesType::setWaitingFilesActivation(WaitingFilesActivation hook) {
   std::lock_guard lock(mutex_);
   waitingFilesActivation_ = std::move(hook);
-}
-
-FlowModel& storedItemCodesType::model() const {
-  if (model_) return *model_;
-  std::call_once(emptyMade_, [this] { empty_ = std::make_unique<FlowModel>(); });
-  return *empty_;
 }
 
 bool storedItemCodesType::ignoresProjectCode(const QString& projectCode) const {
@@ -171,9 +161,7 @@ bool storedItemCodesType::find(const QString& itemCode, const QString* projectCo
 }
 
 int storedItemCodesType::projectIdFor(const QString& projectCode) const {
-  FlowModel& m = model();
-  const ProjectType& project = findProjectByCode(m, projectCode);
-  return &project == &m.nullProject ? -1 : project.id;
+  return owner_.projectIdOfCode(projectCode);
 }
 
 void storedItemCodesType::insertSorted(std::unique_ptr<itemCodeEntry> entry) {
@@ -183,15 +171,13 @@ void storedItemCodesType::insertSorted(std::unique_ptr<itemCodeEntry> entry) {
 }
 
 int storedItemCodesType::checkedProjectId(const QString& itemCode, const QString& projectCode, int projectId) {
-  FlowModel& m = model();
   if (projectId == -1) return projectIdFor(projectCode);
-  const ProjectType& project = findProjectById(m, projectId);
-  if (project.filename_text.compare(projectCode, Qt::CaseInsensitive) == 0) return projectId;
+  if (owner_.projectCodeOfId(projectId).compare(projectCode, Qt::CaseInsensitive) == 0) return projectId;
   changed_ = true;
   debugLog("storedItemCodesType id (%i) & project (code %s) id does not match, itemcode %s discarded", projectId,
            projectCode, itemCode);
   const int byCode = projectIdFor(projectCode);
-  return byCode == -1 ? m.noProject.id : byCode;
+  return byCode == -1 ? owner_.noProjectId() : byCode;
 }
 
 itemCodeEntry* storedItemCodesType::appendLoaded(std::unique_ptr<itemCodeEntry> entry) {
@@ -361,27 +347,7 @@ void storedItemCodesType::activateWaiting(const QString& itemCode, const QString
     entry->statusIds.push_back(statusId);
     changed_ = true;
   }
-  {
-    ActiveFiles& list = model().activeFiles();
-    auto files = list.lock();
-    std::vector<File*> waiting = list.filesInState(fileWaiting);
-    bool released = false;
-    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-      File& file = **it;
-      if (file.waitType != waitInternalStatus || file.itemCode != itemCode ||
-          file.projectCode.compare(projectCode, Qt::CaseInsensitive) != 0) {
-        continue;
-      }
-      const ActionNodeBase* action = file.getCurrentAction();
-      if (!action || !action->waitsForInternalStatus(statusId)) continue;
-      debugLog("activating %s%s waiting for internal Vandrel status %i", file.folder, file.name, statusId);
-      file.setState(fileReady);
-      file.waitType = waitNone;
-      released = true;
-    }
-    unlockActiveFiles(files);
-    if (released) wakeFileQueue(model(), FileQueue::performAction);
-  }
+  owner_.releaseStatusWaiters(itemCode, projectCode, statusId);
   WaitingFilesActivation hook;
   {
     std::lock_guard lock(mutex_);
@@ -392,19 +358,17 @@ void storedItemCodesType::activateWaiting(const QString& itemCode, const QString
 
 bool storedItemCodesType::fillFile(File& file) {
   std::lock_guard lock(mutex_);
-  FlowModel& m = model();
   if (const auto place = findEntry(keyOf(file.itemCode, nullptr)); place != entries_.end()) {
     file.projectCode = (*place)->projectCode;
-    file.project = &findProjectByCode(m, file.projectCode);
+    owner_.takeProjectOfCode(file);
     return true;
   }
-  if (file.project != &m.xmlPackageProject) file.project = &m.noProject;
+  owner_.takeNoProject(file);
   return false;
 }
 
 void storedItemCodesType::validate() {
   debugLog("storedItemCodesType::validate ()");
-  FlowModel& m = model();
   const std::int64_t now = nowSeconds();
   const int days = daysToKeep.load();
   std::lock_guard lock(mutex_);
@@ -422,7 +386,7 @@ void storedItemCodesType::validate() {
       }
       return false;
     }
-    if (&findProjectById(m, entry->projectId) != &m.nullProject) return false;
+    if (owner_.hasProjectId(entry->projectId)) return false;
     debugLog("storedItemCodesType::validate itemcode %s with projectcode %s discarded from itemcodes.dat because its "
              "matching project no longer exists", entry->itemCode, entry->projectCode);
     return true;

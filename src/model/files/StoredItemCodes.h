@@ -29,7 +29,36 @@
 #include <vector>
 
 class File;
-class FlowModel;
+class ProjectType;
+
+// What the two lists need of the flow model that owns them: its projects,
+// and the files in work that wait for an internal status. The flow model
+// implements it (FlowItemCodeOwner).
+class ItemCodeListOwner {
+ public:
+  virtual ~ItemCodeListOwner() = default;
+
+  // The id of the project with that code; -1 when none has it.
+  virtual int projectIdOfCode(const QString& projectCode) = 0;
+  // The code of the project with that id (the no-match record's when none has it).
+  virtual QString projectCodeOfId(int projectId) = 0;
+  virtual bool hasProjectId(int projectId) = 0;
+  // The id of the placeholder project of files without one.
+  virtual int noProjectId() const = 0;
+  // Gives the file the project of its project code.
+  virtual void takeProjectOfCode(File& file) = 0;
+  // Gives the file the placeholder of files without a project, unless it
+  // carries the one of XML-to-Quorvane files.
+  virtual void takeNoProject(File& file) = 0;
+  // Sets the files in work that wait for that status of the item going
+  // again (under the active-files lock) and wakes the action worker.
+  virtual void releaseStatusWaiters(const QString& itemCode, const QString& projectCode, int statusId) = 0;
+
+ protected:
+  ItemCodeListOwner() = default;
+  ItemCodeListOwner(const ItemCodeListOwner&) = default;
+  ItemCodeListOwner& operator=(const ItemCodeListOwner&) = default;
+};
 
 class itemCodeEntry {
  public:
@@ -55,10 +84,8 @@ class storedItemCodesType {
   enum Kind { itemCodes = 0, statusCodes = 1 };
   static constexpr int defaultDaysToKeep = 365;
 
-  // `model` (the owner) answers the project look-ups and holds the files a
-  // status releases (an empty model of the list's own when null: no project
-  // is known).
-  explicit storedItemCodesType(Kind kind, FlowModel* model = nullptr);
+  // `owner` answers the project look-ups and holds the files a status releases.
+  storedItemCodesType(Kind kind, ItemCodeListOwner& owner);
   ~storedItemCodesType();
   storedItemCodesType(const storedItemCodesType&) = delete;
   storedItemCodesType& operator=(const storedItemCodesType&) = delete;
@@ -144,14 +171,10 @@ class storedItemCodesType {
   itemCodeEntry* appendLoaded(std::unique_ptr<itemCodeEntry> entry);
   void insertSorted(std::unique_ptr<itemCodeEntry> entry);
   void writeLine(class CSave& out, const itemCodeEntry& entry) const;
-  FlowModel& model() const;
 
   const Kind kind_;
   const QString name_;
-  FlowModel* const model_;
-  // Answers the look-ups while no model is attached.
-  mutable std::once_flag emptyMade_;
-  mutable std::unique_ptr<FlowModel> empty_;
+  ItemCodeListOwner& owner_;
   mutable std::recursive_mutex mutex_;
   Entries entries_;
   bool changed_ = false;

@@ -12,6 +12,7 @@
 #include "model/files/FileQueues.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowGroup.h"
+#include "model/flow/FlowItemCodeOwner.h"
 #include "model/scan/FolderDatabase.h"
 #include "model/flow/FolderNode.h"
 #include "model/files/LockedList.h"
@@ -188,8 +189,9 @@ class FlowModel {
   FolderNode defaultFolder_;
   std::vector<std::unique_ptr<FolderNode>> folders_;
   std::vector<std::unique_ptr<filenameTemplateType>> filenameTemplates_;
-  storedItemCodesType itemCodeList_{storedItemCodesType::itemCodes, this};
-  storedItemCodesType statusCodeList_{storedItemCodesType::statusCodes, this};
+  FlowItemCodeOwner itemCodeOwner_{*this};
+  storedItemCodesType itemCodeList_{storedItemCodesType::itemCodes, itemCodeOwner_};
+  storedItemCodesType statusCodeList_{storedItemCodesType::statusCodes, itemCodeOwner_};
   // Last, so that the files go before the nodes they point at.
   ActiveFiles activeFiles_;
 };

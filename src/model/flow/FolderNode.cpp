@@ -204,4 +204,3 @@ QString FolderNode::getInfoText() const {
   return info;
 }
 
-void subFolderType::renewDisplayText() { displayText = owner ? owner->description() : QString(); }

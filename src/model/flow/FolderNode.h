@@ -17,7 +17,9 @@
 #include "model/flow/FlowNode.h"
 #include "model/xml/ProxyType.h"
 #include "model/flow/Statistics.h"
+#include "model/scan/FolderSettings.h"
 #include "model/scan/SubFolder.h"
+#include "model/scan/SubFolderOwner.h"
 #include "model/xml/XmlAttributes.h"
 
 #include <QString>
@@ -33,89 +35,11 @@
 class virtualAction;
 class templateType;
 
-// `mirror` of a hot folder: what intake does with its files (the table in
-// docs/ftp-hot-folders.md). Any other number read from a file counts as a mirror.
-enum MirrorMode : int {
-  mirrorOff = 0,        // moved into the temporary folder
-  mirrorNormal = 1,     // copied; files written into the folder count as handled
-  mirrorLeaveFile = 2,  // copied; the original stays
-  mirrorInPlace = 3,    // processed where it lies, not copied
-};
-
-// `replaceexisting` of a hot folder: what a new file replaces among the files
-// already in work (and waiting).
-enum ReplaceMode : int {
-  replaceNone = 0,          // "Process all files completely": nothing is replaced
-  replaceSameName = 1,      // "Replace files with identical filenames"
-  replaceSameItemCode = 2,  // "Replace files that matches just project code and item code"
-};
-
-// The settings the folder dialogs copy from folder to folder (and new folders
-// copy from the default folder node). Defaults are those of a new folder.
-struct FolderSettings {
-  bool movefail = false;
-  bool recursive = false;
-  bool writethrough = false;
-  bool ftpsizecheck = false;
-  bool recursivescanonce = false;
-  bool deactivated = false;
-  bool readhiddensystem = false;
-  ReplaceMode replaceexisting = replaceNone;
-  MirrorMode mirror = mirrorOff;
-  int maxsize = 0;  // MB
-  int maxage = 0;   // days
-  bool cleanuprecursive = false;
-  int vandrelmaxage = 0;  // days
-  bool maxagedelete = false;
-  QString description;  // the display text; the path unless set
-
-  QString ftphostname;
-  QString ftpusername;
-  QString ftppassword;  // in clear in memory only
-  QString ftpfolder = QStringLiteral("/");
-  QChar separator = QLatin1Char('/');
-  bool passiveftp = false;
-  std::uint16_t ftpport = 21;
-  bool remote = false;     // set by an `ftpfolder` attribute
-  bool ftpServer = false;  // own FTP server settings (set by `ftpport`)
-
-  int maxuploadthreads = 0;
-  int ftpbusy = 2000;   // ms
-  int checkchange = 0;  // seconds a file must stay unchanged
-  int tcpwindow = 0;
-  int ftpdownloadthreads = 0;
-  int folderProjectCodeFlag = 0;  // legacy `nopccheck`: 0 unset, 1 "1", 2 other
-
-  bool fullimage = false;
-  bool mirrortimestamp = false;
-  bool nomove = false;
-  bool monitor = false;
-  bool monitorrecursive = false;
-  bool monitortarget = false;
-  bool extractfonts = false;
-  bool enableactivation = false;
-  int monitortime = 10;        // minutes
-  int monitortargettime = 10;  // minutes (see docs/model.md)
-  int macinfoconvert = 0;
-  bool resetstoredstatuscodes = false;
-  bool resetstoredstatuscodespc = false;
-  std::uint64_t maxtempsize = 0;  // bytes; 0 no limit
-};
-
 // A file that must reach the destinations of the folder's need-file links.
 struct monitorFile {
   QString name;  // without extension
   std::array<bool, 32> seen{};  // per virtual action of the folder
   std::uint64_t tick = 0;
-};
-
-// The entry of a synchronised folder that stands for an entry of a source
-// folder, with the lock of the sub folder that holds it (held while the
-// result lives).
-struct MatchingFile {
-  subFolderType* sub = nullptr;
-  FoundFile* entry = nullptr;
-  std::unique_lock<std::recursive_mutex> lock;
 };
 
 // The folder's position in a flow other than the one its own flowx/flowy serve.
@@ -125,7 +49,7 @@ struct FlowPoint {
   int y = 0;
 };
 
-class FolderNode : public FlowNode {
+class FolderNode : public FlowNode, public SubFolderOwner {
  public:
   static constexpr std::size_t maxVirtualActions = 32;
   static constexpr qsizetype maxErrorText = 3000;
@@ -140,10 +64,11 @@ class FolderNode : public FlowNode {
   std::unique_ptr<FolderNode> copySettings() const;
 
   bool isSourceFolder() const { return hasChildren(); }
-  bool isFtp() const { return settings.ftpServer; }
+  bool isFtp() const override { return settings.ftpServer; }
   // The path that identifies the folder: the FTP folder path for FTP folders.
-  const QString& path() const { return isFtp() ? settings.ftpfolder : name; }
-  QString description() const { return settings.description.isEmpty() ? name : settings.description; }
+  const QString& path() const override { return isFtp() ? settings.ftpfolder : name; }
+  const FolderSettings& folderSettings() const override { return settings; }
+  QString description() const override { return settings.description.isEmpty() ? name : settings.description; }
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
@@ -176,8 +101,10 @@ class FolderNode : public FlowNode {
   // alert decides whether it is due), and its end clears them and
   // recomputes the flow's alert flag. With a window, each call posts the
   // start (code 10) or, at the end, the stop (code 12) of the box's alert.
-  void setFolderError(const QString& text, int errorType, FlowNode* concerning = nullptr);
-  void clearFolderError();
+  void setFolderError(const QString& text, int errorType, FlowNode* concerning);
+  void setFolderError(const QString& text, int errorType) override { setFolderError(text, errorType, nullptr); }
+  void clearFolderError() override;
+  int folderErrorType() const override { return errorType; }
   // The monitoring check of the target-folder monitor; returns the problems found.
   int checkMonitorAlertFiles();
   // Records a file processed from this folder (the tooltip shows the last five).
@@ -196,12 +123,13 @@ class FolderNode : public FlowNode {
   // means the worker was asked to serve a priority folder of that one, and
   // the walk ends.
   bool continueReading(const subFolderType& sub, bool running, bool& underPriority,
-                       const FolderNode* workerFolder = nullptr) const;
+                       const SubFolderOwner* workerFolder = nullptr) const override;
   // No priority sub folder waits.
-  bool noPriorityFolders() const;
+  bool noPriorityFolders() const override;
   // The walk reads `sub` now: should a priority folder cut it short, the
   // next walk goes on there instead of starting at the root.
-  void setResumeFolder(subFolderType* sub);
+  void setResumeFolder(subFolderType* sub) override;
+  void forgetSubFolders(const std::function<bool(const subFolderType*)>& removed) override;
   // Wakes the scanner of local folders; installed by the folder monitor.
   static void setLocalPollWake(std::function<void()> wake);
   // Wakes the download worker of a folder that has one (`downloadThread`
@@ -211,29 +139,22 @@ class FolderNode : public FlowNode {
   // this folder); created when missing and `create` is set; null otherwise.
   subFolderType* findTargetFolder(const QString& directory, bool create);
 
-  // --- mirroring (MirrorSync.cpp) ---
+  // --- the sub folder tree (FolderNodeTree.cpp) ---
   // Guards the structure of the sub folder tree: sub folders and entries are
   // removed (and download workers claim entries) only under it.
-  std::recursive_mutex& treeLock() const { return treeLock_; }
+  std::recursive_mutex& treeLock() const override { return treeLock_; }
+  subFolderType& treeRoot() override { return rootSubFolder; }
+  const subFolderType& treeRoot() const override { return rootSubFolder; }
   // The hot folder whose tree holds this folder's directory too: the
   // outermost other folder on the same storage (local, or the same FTP
   // server and account) that mirrors, reads its sub folders and lies above
   // this one. Null when this folder lies inside none.
-  FolderNode* enclosingFolder() const;
-  // The sub folder of this tree that stands for `other` (a sub folder of a
-  // folder this one is synchronised with), following pending renames; null
-  // when there is none.
-  subFolderType* findMatchingSubFolder(const subFolderType& other);
-  // The entry of this tree that stands for `otherEntry` of `otherSub`.
-  MatchingFile findMatchingFile(const subFolderType& otherSub, const FoundFile& otherEntry);
-  // The sub folder `gone` of a source folder vanished: its counterpart here
-  // and the counterparts of its files are marked for deletion.
-  void subFolderDeleted(const subFolderType& gone);
-
-  // --- folder databases (FolderDatabase.cpp) ---
-  // Reads "<number>.files.dat" (written at the last clean close) into the
-  // tree; false when the archive files must be read instead.
-  bool loadFolderDB(CSave& in, const QString& dbFolder, int folderNumber);
+  FolderNode* enclosingFolder() const override;
+  std::vector<SubFolderOwner*> synchronizedFolders() const override;
+  void directoryMoved(const QString& oldFolder, const QString& newFolder) override;
+  LoggedOnce* rejectedFilesLogged() const override;
+  FolderDatabaseState* folderDatabases() const override;
+  int matchingTemplate(const QString& name) const override;
 
   FolderSettings settings;
   // In kind order: e-mail, SMS, sound, URL call.
@@ -282,7 +203,7 @@ class FolderNode : public FlowNode {
   // the lock of the files in work, which is taken before the folder's locks
   // elsewhere (the settings save), so it runs only once the scan has left
   // the tree.
-  void queueAfterScan(std::vector<std::function<void()>> jobs);
+  void queueAfterScan(std::vector<std::function<void()>> jobs) override;
   void runAfterScan();
   // A distribution's sub folder node: the folder of the model it was made
   // below (the diagram shows that one); null for the model's own folders.
@@ -299,3 +220,6 @@ class FolderNode : public FlowNode {
   std::size_t lastFileCount_ = 0;
   std::vector<std::unique_ptr<virtualAction>> virtualActions_;
 };
+
+// The hot folder whose tree holds `sub`; null for a tree of no folder.
+inline FolderNode* owningFolder(const subFolderType& sub) { return static_cast<FolderNode*>(sub.owner); }

@@ -99,11 +99,12 @@ void FolderNode::process(const ScanHooks& hooks) {
 }
 
 bool FolderNode::continueReading(const subFolderType& sub, bool running, bool& underPriority,
-                                 const FolderNode* workerFolder) const {
+                                 const SubFolderOwner* workerFolder) const {
   underPriority = false;
   if (!running) return false;
   if (workerFolder && workerFolder != this) {
-    debugLog("FolderNode::continueReading %x %s", reinterpret_cast<std::uintptr_t>(workerFolder), workerFolder->path());
+    debugLog("FolderNode::continueReading %x %s",
+             reinterpret_cast<std::uintptr_t>(static_cast<const FolderNode*>(workerFolder)), workerFolder->path());
     return false;
   }
   std::lock_guard guard(rootSubFolder.lock());

@@ -4,8 +4,8 @@
 #include "app/cipher/Md5Crc.h"
 #include "app/ProgramPaths.h"
 #include "model/xml/CSave.h"
-#include "model/flow/FlowModel.h"
-#include "model/flow/FolderNode.h"
+#include "model/scan/SubFolder.h"
+#include "model/scan/SubFolderOwner.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -34,10 +34,10 @@ QString backupMirrorFolder(const QString& backupFolder) {
 
 // The key of an archive name: where the sub folder lies, as a file name.
 QString archiveKey(const subFolderType& sub) {
-  const FolderNode* owner = sub.owner;
+  const SubFolderOwner* owner = sub.owner;
   QString key;
   if (owner && owner->isFtp()) {
-    key = owner->settings.ftphostname + QLatin1Char('_') + sub.owner->rootSubFolder.pathText() +
+    key = owner->folderSettings().ftphostname + QLatin1Char('_') + owner->treeRoot().pathText() +
           sub.namesFromRoot().join(QLatin1Char('_'));
   } else {
     const QString root = platform::withoutTrailingSeparator(owner ? owner->path() : QString());
@@ -99,19 +99,6 @@ void sortEntries(subFolderType& sub) {
   });
 }
 
-// Used mirror folders with the numbers the settings writer gives them.
-std::vector<std::pair<FolderNode*, int>> mirrorFoldersInUse(FlowModel& model) {
-  std::vector<std::pair<FolderNode*, int>> list;
-  std::lock_guard guard(model.foldersLock);
-  int number = 0;
-  for (const auto& folder : model.folders()) {
-    if (folder->inUse == 0) continue;
-    ++number;
-    if (folder->settings.mirror != mirrorOff) list.emplace_back(folder.get(), number);
-  }
-  return list;
-}
-
 void status(const std::function<void(const QString&)>& show, const QString& text) {
   if (show) show(text);
 }
@@ -137,30 +124,32 @@ void forEachInTree(subFolderType& top, Visit visit) {
 // findByNumber finds the root first.
 class SubFolderNumbers {
  public:
-  explicit SubFolderNumbers(const std::vector<FolderNode*>& folders) {
-    for (FolderNode* folder : folders) {
-      forEachInTree(folder->rootSubFolder, [&](subFolderType& sub) {
+  explicit SubFolderNumbers(const std::vector<SubFolderOwner*>& folders) {
+    for (SubFolderOwner* folder : folders) {
+      forEachInTree(folder->treeRoot(), [&](subFolderType& sub) {
         if (sub.parent) byNumber_.emplace(std::pair{folder, sub.number}, &sub);
       });
     }
   }
-  subFolderType* find(FolderNode& folder, int number) const {
-    if (folder.rootSubFolder.number == number) return &folder.rootSubFolder;
+  subFolderType* find(SubFolderOwner& folder, int number) const {
+    if (folder.treeRoot().number == number) return &folder.treeRoot();
     const auto it = byNumber_.find({&folder, number});
     return it == byNumber_.end() ? nullptr : it->second;
   }
-  void add(FolderNode& folder, int number, subFolderType& sub) { byNumber_.emplace(std::pair{&folder, number}, &sub); }
+  void add(SubFolderOwner& folder, int number, subFolderType& sub) {
+    byNumber_.emplace(std::pair{&folder, number}, &sub);
+  }
 
  private:
-  std::map<std::pair<const FolderNode*, int>, subFolderType*> byNumber_;
+  std::map<std::pair<const SubFolderOwner*, int>, subFolderType*> byNumber_;
 };
 
 // The sub folder a subfolders.dat line stands for (the root, or a new child
 // of a sub folder read before); null for a line that cannot come from the writer.
-subFolderType* subFolderOfLine(const CSave& in, FolderNode& folder, SubFolderNumbers& numbers) {
+subFolderType* subFolderOfLine(const CSave& in, SubFolderOwner& folder, SubFolderNumbers& numbers) {
   const qint64 parentNumber = in.fieldInt(9);
   const int number = int(in.fieldInt(1));
-  if (parentNumber == -1) return &folder.rootSubFolder;
+  if (parentNumber == -1) return &folder.treeRoot();
   subFolderType* parent = numbers.find(folder, int(parentNumber));
   if (!parent || parentNumber <= 0 || number <= 0 || numbers.find(folder, number)) return nullptr;
   QString name = in.field(0).toString();
@@ -193,6 +182,47 @@ void readSubFolderLine(const CSave& in, subFolderType& sub, int& archives) {
   }
 }
 
+// Reads "<number>.files.dat" (written at the last clean close) into the
+// folder's tree; false when the archive files must be read instead.
+bool loadFolderFiles(SubFolderOwner& folder, CSave& in, const QString& dbFolder, int folderNumber) {
+  if (folder.folderSettings().mirror == mirrorOff) return true;
+  const QString path = platform::formatText("%s%i.files.dat", dbFolder, folderNumber);
+  if (!QFileInfo::exists(path)) return false;
+  std::lock_guard reader(in.mutex());
+  if (!in.loadFile(path)) return false;
+  // Once read the file is kept aside, so that a later start after a crash
+  // reads the newer archive files instead of this older picture.
+  const QString old = path + QStringLiteral(".OLD");
+  struct KeepAside {
+    QString path, old;
+    ~KeepAside() {
+      QFile::remove(old);
+      QFile::rename(path, old);
+    }
+  } keepAside{path, old};
+  subFolderType& rootSubFolder = folder.treeRoot();
+  if (rootSubFolder.children.empty()) return false;
+
+  std::map<int, subFolderType*> byNumber;
+  std::function<void(subFolderType&)> collect = [&](subFolderType& sub) {
+    byNumber[sub.number] = &sub;
+    for (auto& child : sub.children) collect(*child);
+  };
+  collect(rootSubFolder);
+  const int count = in.entryCount();
+  int line = 0;
+  while (in.readLine()) {
+    if (line++ % 1000 == 0) debugLog("Loading files for %s %i/%i", folder.path(), line, count);
+    int number = 0;
+    std::unique_ptr<FoundFile> entry = readRecord(in, true, &number);
+    const auto it = entry ? byNumber.find(number) : byNumber.end();
+    if (it == byNumber.end()) continue;
+    it->second->files.push_back(std::move(entry));
+  }
+  for (auto& [number, sub] : byNumber) sortEntries(*sub);
+  return true;
+}
+
 }  // namespace
 
 QString mirrorFilesFolder(const QString& dbFolder) {
@@ -223,8 +253,8 @@ void subFolderType::resetMirrorDatabase() {
   {
     std::lock_guard guard(lock());
     if (!archiveName.isEmpty()) {
-      const FlowModel* model = owner ? owner->flowModel() : nullptr;
-      const FolderDatabasePaths paths = model ? model->folderDatabases.paths() : FolderDatabasePaths();
+      const FolderDatabaseState* state = owner ? owner->folderDatabases() : nullptr;
+      const FolderDatabasePaths paths = state ? state->paths() : FolderDatabasePaths();
       if (!paths.dbFolder.isEmpty()) QFile::remove(mirrorFilesFolder(paths.dbFolder) + archiveName);
       if (!paths.backupFolder.isEmpty()) QFile::remove(backupMirrorFolder(paths.backupFolder) + archiveName);
       archiveName.clear();
@@ -244,7 +274,7 @@ void subFolderType::numberSubFolders(int& counter) {
 void subFolderType::resolveRenameNumbers() {
   // One index of the tree (the first sub folder of each number, as
   // findByNumber finds it), then one walk: linear also in a deep tree.
-  subFolderType& root = owner ? owner->rootSubFolder : *this;
+  subFolderType& root = owner ? owner->treeRoot() : *this;
   std::map<int, subFolderType*> byNumber;
   forEachInTree(root, [&](subFolderType& sub) { byNumber.emplace(sub.number, &sub); });
   const auto find = [&](int wanted) -> subFolderType* {
@@ -347,64 +377,27 @@ void subFolderType::loadMirrorDB(CSave& in, const QString& dbFolder, int& counte
   for (std::size_t i = children.size(); i-- > 0;) children[i]->loadMirrorDB(in, dbFolder, counter, total);
 }
 
-bool FolderNode::loadFolderDB(CSave& in, const QString& dbFolder, int folderNumber) {
-  if (settings.mirror == mirrorOff) return true;
-  const QString path = platform::formatText("%s%i.files.dat", dbFolder, folderNumber);
-  if (!QFileInfo::exists(path)) return false;
-  std::lock_guard reader(in.mutex());
-  if (!in.loadFile(path)) return false;
-  // Once read the file is kept aside, so that a later start after a crash
-  // reads the newer archive files instead of this older picture.
-  const QString old = path + QStringLiteral(".OLD");
-  struct KeepAside {
-    QString path, old;
-    ~KeepAside() {
-      QFile::remove(old);
-      QFile::rename(path, old);
-    }
-  } keepAside{path, old};
-  if (rootSubFolder.children.empty()) return false;
-
-  std::map<int, subFolderType*> byNumber;
-  std::function<void(subFolderType&)> collect = [&](subFolderType& sub) {
-    byNumber[sub.number] = &sub;
-    for (auto& child : sub.children) collect(*child);
-  };
-  collect(rootSubFolder);
-  const int count = in.entryCount();
-  int line = 0;
-  while (in.readLine()) {
-    if (line++ % 1000 == 0) debugLog("Loading files for %s %i/%i", this->path(), line, count);
-    int number = 0;
-    std::unique_ptr<FoundFile> entry = readRecord(in, true, &number);
-    const auto it = entry ? byNumber.find(number) : byNumber.end();
-    if (it == byNumber.end()) continue;
-    it->second->files.push_back(std::move(entry));
-  }
-  for (auto& [number, sub] : byNumber) sortEntries(*sub);
-  return true;
-}
-
-bool saveFolderDatabases(FlowModel& model, CSave& out, const FolderDatabasePaths& paths, bool closing) {
-  model.folderDatabases.setPaths(paths);
+bool saveFolderTrees(FolderDatabaseState& state, const std::vector<NumberedFolder>& folders, CSave& out,
+                     const FolderDatabasePaths& paths, bool closing) {
+  state.setPaths(paths);
   // The builder's lock first, as the settings save takes it: then the trees.
   std::lock_guard writer(out.mutex());
   QDir().mkpath(mirrorFilesFolder(paths.dbFolder));
   if (!paths.backupFolder.isEmpty()) QDir().mkpath(backupMirrorFolder(paths.backupFolder));
-  const auto folders = mirrorFoldersInUse(model);
   debugLog("saving subfolders.db");
   debugLog("saving subfolders inddividual files");
   CSave lines;
   lines.reset(qsizetype(200 * (folders.size() + 1)));
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    FolderNode& folder = *it->first;
+    SubFolderOwner& folder = *it->folder;
     std::lock_guard tree(folder.treeLock());
+    subFolderType& root = folder.treeRoot();
     // Writes the program finished since the last listing are part of what is stored.
-    folder.rootSubFolder.insertWriteFiles(true);
+    root.insertWriteFiles(true);
     int counter = 1;
-    folder.rootSubFolder.numberSubFolders(counter);
-    folder.rootSubFolder.save(out, model.folderDatabases);
-    folder.rootSubFolder.formatDBLine(lines, it->second);
+    root.numberSubFolders(counter);
+    root.save(out, state);
+    root.formatDBLine(lines, it->number);
   }
   debugLog("saving subfolders individual finish");
   bool ok = lines.saveFile(CSave::backupUnlessSameSize, paths.dbFolder + QStringLiteral("subfolders.dat"));
@@ -412,28 +405,23 @@ bool saveFolderDatabases(FlowModel& model, CSave& out, const FolderDatabasePaths
   if (!closing) return ok;
 
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    FolderNode& folder = *it->first;
+    SubFolderOwner& folder = *it->folder;
     std::lock_guard tree(folder.treeLock());
     std::uint64_t bytes = 0, count = 0, waitingBytes = 0, waitingCount = 0;
-    folder.rootSubFolder.countFiles(bytes, count, waitingBytes, waitingCount);
+    folder.treeRoot().countFiles(bytes, count, waitingBytes, waitingCount);
     out.reset(qsizetype(200 * count));
-    debugLog("saving subfiles for %s id %i %i files", folder.path(), it->second, static_cast<int>(count));
-    folder.rootSubFolder.formatFileLines(out);
-    ok = out.save(CSave::noBackup, "%s%i.files.dat", paths.dbFolder, it->second) && ok;
-    debugLog("saving subfiles finished for %s id %i", folder.path(), it->second);
+    debugLog("saving subfiles for %s id %i %i files", folder.path(), it->number, static_cast<int>(count));
+    folder.treeRoot().formatFileLines(out);
+    ok = out.save(CSave::noBackup, "%s%i.files.dat", paths.dbFolder, it->number) && ok;
+    debugLog("saving subfiles finished for %s id %i", folder.path(), it->number);
   }
   debugLog("saving subfiles finished");
   return ok;
 }
 
-void loadFolderDatabases(FlowModel& model, CSave& in, const FolderDatabasePaths& paths,
-                         const std::function<void(const QString&)>& show) {
-  model.folderDatabases.setPaths(paths);
-  std::vector<FolderNode*> folders;
-  {
-    std::lock_guard guard(model.foldersLock);
-    for (const auto& folder : model.folders()) folders.push_back(folder.get());
-  }
+void loadFolderTrees(FolderDatabaseState& state, const std::vector<SubFolderOwner*>& folders, CSave& in,
+                     const FolderDatabasePaths& paths, const std::function<void(const QString&)>& show) {
+  state.setPaths(paths);
   if (folders.empty()) return;
   const QString path = paths.dbFolder + QStringLiteral("subfolders.dat");
   int archives = 0;
@@ -452,8 +440,8 @@ void loadFolderDatabases(FlowModel& model, CSave& in, const FolderDatabasePaths&
         debugLog("subfolders.dat line %i ignored", line);
         continue;
       }
-      FolderNode& folder = *folders[std::size_t(folderNumber - 1)];
-      subFolderType* sub = folder.settings.mirror != mirrorOff ? subFolderOfLine(in, folder, numbers) : nullptr;
+      SubFolderOwner& folder = *folders[std::size_t(folderNumber - 1)];
+      subFolderType* sub = folder.folderSettings().mirror != mirrorOff ? subFolderOfLine(in, folder, numbers) : nullptr;
       if (!sub) {
         debugLog("subfolders.dat line %i ignored", line);
         continue;
@@ -463,29 +451,23 @@ void loadFolderDatabases(FlowModel& model, CSave& in, const FolderDatabasePaths&
   }
   int counter = 0;
   for (std::size_t i = folders.size(); i-- > 0;) {
-    FolderNode& folder = *folders[i];
-    if (folder.settings.mirror == mirrorOff) continue;
-    if (!folder.loadFolderDB(in, paths.dbFolder, int(i + 1))) {
-      folder.rootSubFolder.loadMirrorDB(in, paths.dbFolder, counter, archives);
+    SubFolderOwner& folder = *folders[i];
+    if (folder.folderSettings().mirror == mirrorOff) continue;
+    if (!loadFolderFiles(folder, in, paths.dbFolder, int(i + 1))) {
+      folder.treeRoot().loadMirrorDB(in, paths.dbFolder, counter, archives);
     }
-    folder.rootSubFolder.resolveRenameNumbers();
+    folder.treeRoot().resolveRenameNumbers();
   }
 }
 
-void loadSettingsSubFolders(FlowModel& model, CSave& in, const FolderDatabasePaths& paths) {
-  model.folderDatabases.setPaths(paths);
-  std::vector<FolderNode*> folders;
-  {
-    std::lock_guard guard(model.foldersLock);
-    for (const auto& folder : model.folders()) {
-      if (folder->settings.mirror != mirrorOff) folders.push_back(folder.get());
-    }
-  }
+void loadSettingsFolderTrees(FolderDatabaseState& state, const std::vector<SubFolderOwner*>& folders, CSave& in,
+                             const FolderDatabasePaths& paths) {
+  state.setPaths(paths);
   const QString target = mirrorFilesFolder(paths.dbFolder);
   QDir().mkpath(target);
   int archives = 0;
-  for (FolderNode* folder : folders) {
-    forEachInTree(folder->rootSubFolder, [&](subFolderType& sub) {
+  for (SubFolderOwner* folder : folders) {
+    forEachInTree(folder->treeRoot(), [&](subFolderType& sub) {
       if (sub.archiveName.isEmpty()) return;
       ++archives;
       const QString old = paths.dbFolder + sub.archiveName;
@@ -498,7 +480,7 @@ void loadSettingsSubFolders(FlowModel& model, CSave& in, const FolderDatabasePat
   }
   int counter = 0;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    (*it)->rootSubFolder.loadMirrorDB(in, paths.dbFolder, counter, archives);
-    (*it)->rootSubFolder.resolveRenameNumbers();
+    (*it)->treeRoot().loadMirrorDB(in, paths.dbFolder, counter, archives);
+    (*it)->treeRoot().resolveRenameNumbers();
   }
 }

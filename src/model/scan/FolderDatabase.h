@@ -17,9 +17,10 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <vector>
 
 class CSave;
-class FlowModel;
+class SubFolderOwner;
 
 struct FolderDatabasePaths {
   QString dbFolder;      // the DB files folder, with a trailing separator
@@ -30,7 +31,7 @@ struct FolderDatabasePaths {
 QString mirrorFilesFolder(const QString& dbFolder);
 
 // What the folder databases of one model keep between saves
-// (FlowModel::folderDatabases): the paths the last save or load used
+// (SubFolderOwner::folderDatabases): the paths the last save or load used
 // (resetting a sub folder's database deletes its archive file there), and the
 // archive names given out during this run. Its own leaf lock guards both.
 class FolderDatabaseState {
@@ -47,21 +48,33 @@ class FolderDatabaseState {
   std::set<QString> archivesGiven_;
 };
 
-// Writes the archive files of the changed sub folders and subfolders.dat;
-// with `closing`, also one "<n>.files.dat" per mirror folder. The folder
-// numbers are those the settings writer gives (used folders counted from 1).
-// `writer` is the model's data-file writer (held for the whole save).
-// False when a file could not be written (the next save tries again).
-bool saveFolderDatabases(FlowModel& model, CSave& writer, const FolderDatabasePaths& paths, bool closing);
+// A mirror folder with the number the settings writer gives it (used
+// folders counted from 1).
+struct NumberedFolder {
+  SubFolderOwner* folder = nullptr;
+  int number = 0;
+};
 
-// Rebuilds the sub folder trees of the mirror folders from subfolders.dat,
+// The folders are a model's (model/flow/FolderDatabases.h gives them), and
+// `state` is that model's.
+//
+// Writes the archive files of the changed sub folders of the mirror folders
+// `folders` and subfolders.dat; with `closing`, also one "<n>.files.dat" per
+// mirror folder. `writer` is the model's data-file writer (held for the whole
+// save). False when a file could not be written (the next save tries again).
+bool saveFolderTrees(FolderDatabaseState& state, const std::vector<NumberedFolder>& folders, CSave& writer,
+                     const FolderDatabasePaths& paths, bool closing);
+
+// Rebuilds the sub folder trees of the mirror folders among `folders` (every
+// folder of the model, numbered from 1 in list order) from subfolders.dat,
 // then fills them from "<n>.files.dat" or, when there is none, from the
 // archive files. `status` gets the progress texts of the splash screen.
-void loadFolderDatabases(FlowModel& model, CSave& reader, const FolderDatabasePaths& paths,
-                         const std::function<void(const QString&)>& status = {});
+void loadFolderTrees(FolderDatabaseState& state, const std::vector<SubFolderOwner*>& folders, CSave& reader,
+                     const FolderDatabasePaths& paths, const std::function<void(const QString&)>& status = {});
 
 // The trees an older settings file brought with it (model/settings/SubFolderXml.h)
-// in place of subfolders.dat: the archive files they name, which lay in the DB
-// files folder itself, move into "Mirror files" and fill the trees; then the
-// rename links are resolved.
-void loadSettingsSubFolders(FlowModel& model, CSave& reader, const FolderDatabasePaths& paths);
+// in place of subfolders.dat, in the mirror folders `folders`: the archive
+// files they name, which lay in the DB files folder itself, move into
+// "Mirror files" and fill the trees; then the rename links are resolved.
+void loadSettingsFolderTrees(FolderDatabaseState& state, const std::vector<SubFolderOwner*>& folders, CSave& reader,
+                             const FolderDatabasePaths& paths);

@@ -6,11 +6,9 @@
 // created with `create`, rename links, entries marked); what is removed from
 // a tree is removed by the thread that scans that folder.
 #include "app/Logs.h"
-#include "model/files/ActiveFiles.h"
 #include "model/scan/FolderAccess.h"
-#include "model/flow/FlowModel.h"
-#include "model/flow/FolderNode.h"
 #include "model/scan/SubFolder.h"
+#include "model/scan/SubFolderOwner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,11 +92,11 @@ void checkParentFolderExists(QString path) {
 
 }  // namespace
 
-subFolderType* FolderNode::findMatchingSubFolder(const subFolderType& other) {
-  return matchBelow(rootSubFolder, other.namesFromRoot(), 0);
+subFolderType* SubFolderOwner::findMatchingSubFolder(const subFolderType& other) {
+  return matchBelow(treeRoot(), other.namesFromRoot(), 0);
 }
 
-MatchingFile FolderNode::findMatchingFile(const subFolderType& otherSub, const FoundFile& otherEntry) {
+MatchingFile SubFolderOwner::findMatchingFile(const subFolderType& otherSub, const FoundFile& otherEntry) {
   MatchingFile result;
   const QString otherPath = otherSub.owner ? otherSub.owner->path() : QString();
   result.sub = findMatchingSubFolder(otherSub);
@@ -126,7 +124,7 @@ MatchingFile FolderNode::findMatchingFile(const subFolderType& otherSub, const F
   return result;
 }
 
-void FolderNode::subFolderDeleted(const subFolderType& gone) {
+void SubFolderOwner::subFolderDeleted(const subFolderType& gone) {
   subFolderType* counterpart = findMatchingSubFolder(gone);
   if (!counterpart) {
     if (!gone.toDelete) {
@@ -142,27 +140,6 @@ void FolderNode::subFolderDeleted(const subFolderType& gone) {
   }
   debugLog("FolderNode::subFolderDeleted other : %s will delete : %s", gone.pathText(), counterpart->pathText());
   markForDeletion(*counterpart, gone);
-}
-
-FolderNode* FolderNode::enclosingFolder() const {
-  FlowModel* model = flowModel();
-  if (!model) return nullptr;
-  const QString own = rootSubFolder.pathText();
-  FolderNode* outermost = nullptr;
-  qsizetype outermostLength = 0;
-  std::lock_guard lock(model->foldersLock);
-  for (const auto& other : model->folders()) {
-    if (other.get() == this || other->settings.mirror == mirrorOff || !other->settings.recursive) continue;
-    if (other->isFtp() != isFtp() || (isFtp() && !isSameRemoteServer(*other, true))) continue;
-    // Path texts end with the separator: a prefix is a directory above.
-    const QString outer = other->rootSubFolder.pathText();
-    if (outer.isEmpty() || outer.size() >= own.size() || !own.startsWith(outer)) continue;
-    if (!outermost || outer.size() < outermostLength) {
-      outermost = other.get();
-      outermostLength = outer.size();
-    }
-  }
-  return outermost;
 }
 
 void subFolderType::learnFrom(const subFolderType& known) {
@@ -207,13 +184,13 @@ void subFolderType::learnFrom(const subFolderType& known) {
 
 void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
   if (read == guid) return;
-  subFolderType* old = owner ? owner->rootSubFolder.findByGuid(read) : nullptr;
+  subFolderType* old = owner ? owner->treeRoot().findByGuid(read) : nullptr;
   // A hot folder inside another: what is not in its own tree is looked up in
   // the enclosing folder's, which holds this directory as well.
-  FolderNode* outer = !old && owner ? owner->enclosingFolder() : nullptr;
+  SubFolderOwner* outer = !old && owner ? owner->enclosingFolder() : nullptr;
   if (outer) {
     std::lock_guard tree(outer->treeLock());
-    if (subFolderType* known = outer->rootSubFolder.findByGuid(read)) {
+    if (subFolderType* known = outer->treeRoot().findByGuid(read)) {
       checkEnclosingGUID(*known, access);
       resetMirrorDatabase();
       guid = read;
@@ -227,9 +204,10 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
       if (access.writeFolderGUID(fresh, *old)) old->guid = fresh;
     } else {
       // The directory was moved here: its synchronised copies move along.
-      if (!read.isNull() && !owner->synchronizeFolders.empty() && !old->renameTo) {
-        for (std::size_t i = owner->synchronizeFolders.size(); i-- > 0;) {
-          FolderNode& other = *owner->synchronizeFolders[i];
+      const std::vector<SubFolderOwner*> synchronized = owner->synchronizedFolders();
+      if (!read.isNull() && !synchronized.empty() && !old->renameTo) {
+        for (std::size_t i = synchronized.size(); i-- > 0;) {
+          SubFolderOwner& other = *synchronized[i];
           subFolderType* counterpart = other.findMatchingSubFolder(*old);
           if (!counterpart) {
             writelog("Synchronize: Could not find matching subfolder to rename while synchronizing %s in %s for %s while synchronizing",
@@ -318,8 +296,8 @@ subFolderType& subFolderType::checkExists(const QString& childName) {
 
 void subFolderType::createCounterparts() {
   if (renameTo || toDelete || !owner || isRoot()) return;
-  for (FolderNode* other : owner->synchronizeFolders) {
-    if (!other || other->rootSubFolder.firstScan) continue;
+  for (SubFolderOwner* other : owner->synchronizedFolders()) {
+    if (!other || other->treeRoot().firstScan) continue;
     subFolderType* parentCounterpart = other->findMatchingSubFolder(*parent);
     if (!parentCounterpart) {
       writelog("Synchronize: Could not find matching subfolder in %s in which to create new folder to match %s",
@@ -373,14 +351,7 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
 
   // Files in work that came from the moved directory point at its new place,
   // once the scan has left the tree. A folder outside every model has none.
-  if (FlowModel* model = owner ? owner->flowModel() : nullptr) {
-    owner->queueAfterScan({[model, oldFolder = from.pathText(), newFolder = pathText()] {
-      const ActiveFilesLock files = model->activeFiles().lock();
-      for (const auto& record : model->activeFiles().records()) {
-        if (record->folder.compare(oldFolder, Qt::CaseInsensitive) == 0) record->folder = newFolder;
-      }
-    }});
-  }
+  if (owner) owner->directoryMoved(from.pathText(), pathText());
 
   const bool moveOnDisk = individually && onDisk && access;
   std::vector<subFolderType*> placeholders;
@@ -507,7 +478,7 @@ void subFolderType::renameCreateSubfolders(FolderAccess& access) {
 
 void subFolderType::subFolderGone() {
   if (owner) {
-    for (FolderNode* other : owner->synchronizeFolders) {
+    for (SubFolderOwner* other : owner->synchronizedFolders()) {
       if (other) other->subFolderDeleted(*this);
     }
   }
@@ -523,7 +494,7 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     if (state != scanReady && state != scanUnstable && state != scanOfferedAgain) continue;
     bool same = false;
     if (candidate.size == gone.size && !isNullDigest(gone.md5) && isNullDigest(candidate.md5) && owner &&
-        !owner->settings.remote) {
+        !owner->folderSettings().remote) {
       // A local file's content is at hand: it decides rather than the times.
       FoundFile probe(candidate.name, candidate.size, candidate.time);
       same = computeFileDigest(pathText() + candidate.name, probe) && probe.md5 == gone.md5;
@@ -541,7 +512,7 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     if (!isNullDigest(gone.md5)) renamed->md5 = gone.md5;
     if (gone.crc32 != 0) renamed->crc32 = gone.crc32;
   }
-  for (FolderNode* other : owner->synchronizeFolders) {
+  for (SubFolderOwner* other : owner->synchronizedFolders()) {
     if (!other) continue;
     MatchingFile match = other->findMatchingFile(*this, gone);
     if (!match.entry) continue;

@@ -3,11 +3,9 @@
 #include "app/bytes/BytePump.h"
 #include "app/Logs.h"
 #include "app/cipher/Md5Crc.h"
-#include "model/flow/FilenameTemplate.h"
-#include "model/flow/FlowModel.h"
 #include "model/scan/FolderAccess.h"
-#include "model/flow/FolderNode.h"
-#include "model/flow/TemplateNode.h"
+#include "model/scan/LoggedOnce.h"
+#include "model/scan/SubFolderOwner.h"
 #include "platform/Clock.h"
 #include "platform/Owned.h"
 #include "platform/Paths.h"
@@ -80,7 +78,7 @@ bool subFolderNothingToDo(const FoundFile& entry) {
          state != scanUnstable;
 }
 
-std::recursive_mutex& treeLockOf(FolderNode* owner) {
+std::recursive_mutex& treeLockOf(SubFolderOwner* owner) {
   static std::recursive_mutex ownerless;
   return owner ? owner->treeLock() : ownerless;
 }
@@ -107,18 +105,6 @@ bool computeFileDigest(const QString& path, FoundFile& entry) {
   return true;
 }
 
-// The index of the folder's first template whose name rule matches; -1 when none.
-int matchingTemplate(const FolderNode& folder, const QString& name) {
-  int index = 0;
-  for (const FlowNode* child : folder.children()) {
-    const auto* node = dynamic_cast<const templateType*>(child);
-    if (!node) continue;
-    if (node->filenameTemplate && node->filenameTemplate->matchFileName(name)) return index;
-    ++index;
-  }
-  return -1;
-}
-
 bool isIgnoredFileName(const QString& name, bool readHidden) {
   if (!name.startsWith(QLatin1Char('.'))) return false;
   if (name.endsWith(QLatin1String(".vdtmp"))) return true;  // our own copies in progress
@@ -134,11 +120,11 @@ bool isStorableName(const QString& name) {
   return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
-subFolderType::subFolderType(FolderNode* owner) : TypedObject(nodeTypeSubFolder), owner(owner) {
+subFolderType::subFolderType(SubFolderOwner* owner) : TypedObject(nodeTypeSubFolder), owner(owner) {
   files.reserve(100);
 }
 
-subFolderType::subFolderType(FolderNode* owner, subFolderType* parent, const QString& name, bool firstScan)
+subFolderType::subFolderType(SubFolderOwner* owner, subFolderType* parent, const QString& name, bool firstScan)
     : TypedObject(nodeTypeSubFolder), owner(owner), parent(parent), name(name), firstScan(firstScan) {
   files.reserve(100);
 }
@@ -150,6 +136,8 @@ subFolderType::~subFolderType() {
     debugLog("subFolderType::~subFolderType %x %s del %i", traceAddress(this), pathText(), toDelete ? 1 : 0);
   }
 }
+
+void subFolderType::renewDisplayText() { displayText = owner ? owner->description() : QString(); }
 
 QString subFolderType::pathText() const {
   std::vector<const subFolderType*> fromHere;
@@ -165,7 +153,7 @@ QString subFolderType::pathText() const {
 }
 
 QString subFolderType::getPathText() const {
-  if (owner && owner->isFtp()) return owner->settings.ftphostname + QLatin1Char(' ') + pathText();
+  if (owner && owner->isFtp()) return owner->folderSettings().ftphostname + QLatin1Char(' ') + pathText();
   return pathText();
 }
 
@@ -188,7 +176,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   std::lock_guard guard(lock_);
   std::size_t position = 0;
   FoundFile* result = nullptr;
-  const bool mirrors = owner && owner->settings.mirror != mirrorOff;
+  const bool mirrors = owner && owner->folderSettings().mirror != mirrorOff;
   if (findPosition(*scanned, position)) {
     FoundFile& stored = *files[position];
     if (stored.size == scanned->size || stored.size == 0) {
@@ -224,7 +212,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
                scanned->name, stored.time, stored.size, scanned->time, scanned->size);
       std::unique_ptr<FoundFile> old = std::move(files[i]);
       files.erase(files.begin() + std::ptrdiff_t(i));
-      if (old->size == scanned->size && !owner->settings.mirrortimestamp) {
+      if (old->size == scanned->size && !owner->folderSettings().mirrortimestamp) {
         static constexpr std::array<std::uint8_t, 16> none{};
         if (scanned->md5 == none) scanned->md5 = old->md5;
         if (scanned->md5 == old->md5) scanned->scanState = old->scanState;
@@ -242,7 +230,7 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   if (result) {
     result->seen = 1;
     result->templateIndex = scanned->templateIndex.load();
-    const int checkchange = owner ? owner->settings.checkchange : 0;
+    const int checkchange = owner ? owner->folderSettings().checkchange : 0;
     if (result->scanState == scanUnstable &&
         (scanned->firstSeenTick - result->firstSeenTick) / 1000 >= std::uint64_t(std::max(0, checkchange))) {
       result->scanState = scanReady;
@@ -292,7 +280,7 @@ void subFolderType::raiseChangeStamp(std::uint64_t tick) {
 void subFolderType::clearNotFound() {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
-  const bool synchronised = owner && !owner->synchronizeFolders.empty();
+  const bool synchronised = owner && !owner->synchronizedFolders().empty();
   // The trace names every namesake of a vanished entry. The entries are
   // ordered once per listing by a hash of their case-folded names: grouping
   // them by folded copies of the names cost an allocation per entry, and
@@ -376,7 +364,7 @@ void subFolderType::insertWriteFiles(bool recursive) {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
   if (!writeFiles.empty()) debugLog("subFolderType::insertWriteFiles %s %i files", pathText(), int(writeFiles.size()));
-  const int state = owner && owner->settings.mirror == mirrorNormal ? scanHandled : scanReady;
+  const int state = owner && owner->folderSettings().mirror == mirrorNormal ? scanHandled : scanReady;
   for (std::size_t i = writeFiles.size(); i-- > 0;) {
     if (writeFiles[i]->scanState != scanWritten) continue;  // still being written
     const QString written = writeFiles[i]->name;
@@ -472,10 +460,8 @@ void subFolderType::removeChild(subFolderType* child) {
     std::vector<std::function<void()>> zipJobs;
     takeZipJobs(*removed, zipJobs);
     owner->queueAfterScan(std::move(zipJobs));
-    clearLinksInto(owner->rootSubFolder, *removed);
-    std::lock_guard guard(owner->rootSubFolder.lock());
-    std::erase_if(owner->priorityFolders, [&](const subFolderType* s) { return isInside(s, removed.get()); });
-    if (owner->resumeFolder && isInside(owner->resumeFolder, removed.get())) owner->resumeFolder = nullptr;
+    clearLinksInto(owner->treeRoot(), *removed);
+    owner->forgetSubFolders([&](const subFolderType* s) { return isInside(s, removed.get()); });
   }
 }
 
@@ -487,7 +473,7 @@ void subFolderType::readDir(const ScanHooks& hooks) {
 }
 
 void subFolderType::identifyDirectory(FolderAccess& access) {
-  if (!owner || owner->settings.mirror == mirrorOff || isRoot()) return;
+  if (!owner || owner->folderSettings().mirror == mirrorOff || isRoot()) return;
   std::optional<CGuid> read;
   if (!firstScan) read = access.readFolderGUID(*this);
   if (!read || read->isNull()) {
@@ -520,9 +506,9 @@ subFolderType& subFolderType::listedDirectory(const QString& childName, std::int
 
 int subFolderType::templateForListedFile(const QString& fileName, bool& handledOnly) const {
   handledOnly = false;
-  const int index = owner ? matchingTemplate(*owner, fileName) : -1;
+  const int index = owner ? owner->matchingTemplate(fileName) : -1;
   if (index >= 0) return index;
-  if (owner && owner->settings.mirror != mirrorOff) {
+  if (owner && owner->folderSettings().mirror != mirrorOff) {
     handledOnly = true;
     return 0;
   }
@@ -577,17 +563,17 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     return;
   }
   const Owned<DIR, ::closedir> closer(dir);
-  if (owner && owner->errorType == 1) owner->clearFolderError();
+  if (owner && owner->folderErrorType() == 1) owner->clearFolderError();
   beginScan();
-  const bool mirrors = owner && owner->settings.mirror != mirrorOff;
+  const bool mirrors = owner && owner->folderSettings().mirror != mirrorOff;
   if (mirrors) {
     LocalFolderAccess access;
     identifyDirectory(access);
   }
-  const bool recursive = owner && owner->settings.recursive;
-  const bool readHidden = owner && owner->settings.readhiddensystem;
-  const bool activationOnly = owner && owner->settings.enableactivation;
-  const int checkchange = owner ? owner->settings.checkchange : 0;
+  const bool recursive = owner && owner->folderSettings().recursive;
+  const bool readHidden = owner && owner->folderSettings().readhiddensystem;
+  const bool activationOnly = owner && owner->folderSettings().enableactivation;
+  const int checkchange = owner ? owner->folderSettings().checkchange : 0;
   const int fd = ::dirfd(dir);
   bool companion = false;
   bool whole = false;
@@ -647,7 +633,7 @@ void subFolderType::finishListing(const ScanHooks& hooks) {
   // must not happen while this sub folder's own lock is held.
   std::lock_guard tree(treeLockOf(owner));
   insertWriteFiles(false);
-  if (owner && entriesSeen > crowdedFolderEntries && owner->settings.mirror == mirrorOff) {
+  if (owner && entriesSeen > crowdedFolderEntries && owner->folderSettings().mirror == mirrorOff) {
     owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")
                               .arg(entriesSeen)
                               .arg(pathText()),
@@ -675,7 +661,7 @@ void subFolderType::dropGoneChildren() {
 
 void subFolderType::process(const ScanHooks& hooks) {
   bool underPriority = false;
-  const FolderNode* workerFolder = hooks.workerFolder ? hooks.workerFolder() : nullptr;
+  const SubFolderOwner* workerFolder = hooks.workerFolder ? hooks.workerFolder() : nullptr;
   if (owner ? !owner->continueReading(*this, hooks.isRunning(), underPriority, workerFolder) : !hooks.isRunning()) {
     return;
   }
@@ -701,7 +687,7 @@ void subFolderType::process(const ScanHooks& hooks) {
     processEntries(hooks, mayGoOn);
   }
 
-  if (!(owner && owner->settings.recursive)) return;
+  if (!(owner && owner->folderSettings().recursive)) return;
   if (!isRoot() && !underPriority) owner->setResumeFolder(this);
   std::vector<subFolderType*> walk;
   {
@@ -728,7 +714,7 @@ void subFolderType::process(const ScanHooks& hooks) {
 void subFolderType::processEntries(const ScanHooks& hooks, const std::function<bool()>& mayGoOn) {
   LocalFolderAccess access;
   const QString folderPath = pathText();
-  const int checkchange = owner ? owner->settings.checkchange : 0;
+  const int checkchange = owner ? owner->folderSettings().checkchange : 0;
   bool slept = false;
   bool renamed = false;
   for (std::size_t index = 0; mayGoOn(); ++index) {
@@ -787,9 +773,9 @@ void subFolderType::processEntries(const ScanHooks& hooks, const std::function<b
     if (entry->size == 0) {
       // Nothing written yet: the file stays until it has content. Said once
       // per file, so that an empty file left there is not a silent mystery.
-      FlowModel* model = owner ? owner->flowModel() : nullptr;
+      LoggedOnce* logged = owner ? owner->rejectedFilesLogged() : nullptr;
       const QString key = folderPath + entry->name + u'\t' + QString::number(entry->time);
-      if (model && model->rejectedFilesLogged.first(key)) {
+      if (logged && logged->first(key)) {
         writelog("File %s%s is empty: it stays in the hot folder until it has content", folderPath, entry->name);
       }
       continue;

@@ -37,8 +37,8 @@
 class CSave;
 class FolderDatabaseState;
 class FolderAccess;
-class FolderNode;
 class File;
+class SubFolderOwner;
 class subFolderType;
 
 // What a scan needs from the engine: whether processing runs, how a complete
@@ -58,7 +58,7 @@ struct ScanHooks {
   std::function<void(std::uint64_t tick)> dueAt;
   // The folder the download worker that walks the tree serves now (none for
   // the folder monitor): see FolderNode::continueReading.
-  std::function<const FolderNode*()> workerFolder;
+  std::function<const SubFolderOwner*()> workerFolder;
 
   bool isRunning() const { return !running || running(); }
 };
@@ -69,9 +69,9 @@ class subFolderType : public TypedObject {
   static constexpr int crowdedFolderEntries = 6000;
 
   // The root of `owner`'s tree: its path is the folder's path.
-  explicit subFolderType(FolderNode* owner);
+  explicit subFolderType(SubFolderOwner* owner);
   // A sub folder named `name` below `parent`.
-  subFolderType(FolderNode* owner, subFolderType* parent, const QString& name, bool firstScan);
+  subFolderType(SubFolderOwner* owner, subFolderType* parent, const QString& name, bool firstScan);
   ~subFolderType() override;
   subFolderType(const subFolderType&) = delete;
   subFolderType& operator=(const subFolderType&) = delete;
@@ -214,7 +214,8 @@ class subFolderType : public TypedObject {
   // Reads the archive files (in `dbFolder`) of this sub folder and of its descendants.
   void loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total);
 
-  FolderNode* owner;
+  // The hot folder whose tree this is (a FolderNode); null for a tree of no folder.
+  SubFolderOwner* owner;
   QString displayText;
   subFolderType* parent = nullptr;
   QString name;  // own directory name; empty for the root
@@ -274,8 +275,6 @@ class subFolderType : public TypedObject {
 // Names a scan never takes: the copy engine's temporary targets
 // ".<name>.<random>.vdtmp" and, without `readHidden`, every hidden (dot) file.
 bool isIgnoredFileName(const QString& name, bool readHidden);
-// The index of the folder's first template whose name rule matches; -1 when none.
-int matchingTemplate(const FolderNode& folder, const QString& name);
 // The reserved directory of backups inside hot folders.
 bool isBackupFolderName(const QString& name);
 // Reads the file once for its md5 and CRC-32 (into the entry); false, with a

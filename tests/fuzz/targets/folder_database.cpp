@@ -5,7 +5,7 @@
 
 #include "model/xml/CSave.h"
 #include "model/flow/FlowModel.h"
-#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderDatabases.h"
 #include "model/flow/FolderNode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/scan/FolderAccess.h"
-#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderDatabases.h"
 #include "model/scan/SubFolder.h"
 #include "model/xml/CSave.h"
 #include "platform/Clock.h"

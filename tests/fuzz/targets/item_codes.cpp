@@ -2,6 +2,7 @@
 // validated against an empty configuration.
 #include "FuzzSupport.h"
 
+#include "model/flow/FlowItemCodeOwner.h"
 #include "model/flow/FlowModel.h"
 #include "model/files/StoredItemCodes.h"
 
@@ -10,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::writeScratchFile(QStringLiteral("itemCodes.dat"), input);
   fuzzsupport::writeScratchFile(QStringLiteral("storedStatusCodes.dat"), input);
   FlowModel model;
+  FlowItemCodeOwner owner{model};
   for (const auto kind : {storedItemCodesType::itemCodes, storedItemCodesType::statusCodes}) {
-    storedItemCodesType list(kind, &model);
+    storedItemCodesType list(kind, owner);
     list.load(fuzzsupport::scratchFolder());
     list.validate();
   }

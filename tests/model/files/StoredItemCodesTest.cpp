@@ -5,6 +5,7 @@
 #include "model/files/FileQueues.h"
 #include "model/quorvane/PackageReceipts.h"
 #include "model/files/StoredItemCodes.h"
+#include "model/flow/FlowItemCodeOwner.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ class WaitingAction : public TestAction {
 TEST(StoredItemCodes, UniqueItemCodesReplaceOtherProjectsButKeepTheSameOne) {
   ClockFixture clock;
   SampleFlow s;
-  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  FlowItemCodeOwner owner{s.model};
+  storedItemCodesType list(storedItemCodesType::itemCodes, owner);
   list.itemCodeUnique = true;
   itemCodeEntry* first = list.store(QStringLiteral("I1"), QStringLiteral("P1"));
   first->setMeta(3, QStringLiteral("kept"));
@@ -55,7 +57,7 @@ TEST(StoredItemCodes, UniqueItemCodesReplaceOtherProjectsButKeepTheSameOne) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list.entryAt(0).projectCode, QStringLiteral("P2"));
 
-  storedItemCodesType status(storedItemCodesType::statusCodes, &s.model);
+  storedItemCodesType status(storedItemCodesType::statusCodes, owner);
   status.store(QStringLiteral("I1"), QStringLiteral("P1"));
   status.store(QStringLiteral("I1"), QStringLiteral("P2"));
   EXPECT_EQ(status.size(), 2u);  // the status list always keys on the project code
@@ -64,8 +66,9 @@ TEST(StoredItemCodes, UniqueItemCodesReplaceOtherProjectsButKeepTheSameOne) {
 TEST(StoredItemCodes, SortedSearchLookupAndRename) {
   ClockFixture clock;
   SampleFlow s;
+  FlowItemCodeOwner owner{s.model};
   addProject(s.model, QStringLiteral("P1"), 41);
-  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  storedItemCodesType list(storedItemCodesType::itemCodes, owner);
   for (const char* item : {"c", "A", "b"}) list.store(QString::fromLatin1(item), QStringLiteral("P1"));
   EXPECT_EQ(list.entryAt(0).itemCode, QStringLiteral("A"));
   EXPECT_EQ(list.entryAt(1).itemCode, QStringLiteral("b"));
@@ -109,14 +112,15 @@ TEST(StoredItemCodes, FilesRoundTripExactly) {
   testsupport::ProgramFolder folder;
   ClockFixture clock;
   SampleFlow s;
+  FlowItemCodeOwner owner{s.model};
   const QString db = folder.path() + QStringLiteral("/");
-  storedItemCodesType items(storedItemCodesType::itemCodes, &s.model);
+  storedItemCodesType items(storedItemCodesType::itemCodes, owner);
   itemCodeEntry* entry = items.store(QStringLiteral("Ä1"), QStringLiteral("P1"));
   entry->setMeta(3, QStringLiteral("three"));
   entry->setMeta(1, QString());
   items.store(QStringLiteral("B2"), QString());
   for (int i = 0; i < 60; ++i) entry->setMeta(100 + i, QString::number(i));  // past 99 fields
-  storedItemCodesType statuses(storedItemCodesType::statusCodes, &s.model);
+  storedItemCodesType statuses(storedItemCodesType::statusCodes, owner);
   itemCodeEntry* status = statuses.store(QStringLiteral("I1"), QStringLiteral("P1"));
   for (int i = 0; i < 120; ++i) status->statusIds.push_back(i - 3);
   ASSERT_TRUE(items.save(db, db + QStringLiteral("backup/")));
@@ -128,8 +132,8 @@ TEST(StoredItemCodes, FilesRoundTripExactly) {
   EXPECT_TRUE(itemBytes.startsWith("000002\r\nB2\t\t-1\t1700000000\nÄ1\tP1\t-1\t1700000000\t3\tthree\t1\t\t100\t0"))
       << itemBytes.left(80).toStdString();
 
-  storedItemCodesType items2(storedItemCodesType::itemCodes, &s.model);
-  storedItemCodesType statuses2(storedItemCodesType::statusCodes, &s.model);
+  storedItemCodesType items2(storedItemCodesType::itemCodes, owner);
+  storedItemCodesType statuses2(storedItemCodesType::statusCodes, owner);
   ASSERT_TRUE(items2.load(db));
   ASSERT_TRUE(statuses2.load(db));
   EXPECT_EQ(statuses2.entryAt(0).statusIds.size(), 120u);
@@ -149,8 +153,9 @@ TEST(StoredItemCodes, TheFileListsEntriesInKeyOrderWhateverOrderTheyCameIn) {
   testsupport::ProgramFolder folder;
   ClockFixture clock;
   SampleFlow s;
+  FlowItemCodeOwner owner{s.model};
   const QString db = folder.path() + QStringLiteral("/");
-  storedItemCodesType items(storedItemCodesType::itemCodes, &s.model);
+  storedItemCodesType items(storedItemCodesType::itemCodes, owner);
   // Only A-Z fold ("_" sorts between them and a-z), digits compare as
   // text, an item code of several projects is ordered by project code.
   for (const char* item : {"b", "aZ", "\xC3\x84" "1", "bb", "A", "10", "a_", "9"}) {
@@ -174,7 +179,7 @@ TEST(StoredItemCodes, TheFileListsEntriesInKeyOrderWhateverOrderTheyCameIn) {
   std::reverse(lines.begin(), lines.end());
   const QString edited = db + QStringLiteral("edited/");
   testsupport::writeFile(edited + QStringLiteral("itemCodes.dat"), header + "\n" + lines.join('\n') + "\n");
-  storedItemCodesType reread(storedItemCodesType::itemCodes, &s.model);
+  storedItemCodesType reread(storedItemCodesType::itemCodes, owner);
   ASSERT_TRUE(reread.load(edited));
   reread.markChanged();
   ASSERT_TRUE(reread.save(edited));
@@ -250,8 +255,9 @@ TEST(StoredItemCodes, EditedFilesKeepWhatIsSoundAndLogWhatIsDropped) {
     testsupport::ProgramFolder folder;
     ClockFixture clock;
     SampleFlow s;
+    FlowItemCodeOwner owner{s.model};
     const QString db = folder.path() + QStringLiteral("/");
-    storedItemCodesType list(c.kind, &s.model);
+    storedItemCodesType list(c.kind, owner);
     const QString file =
         db + (c.kind == items ? QStringLiteral("itemCodes.dat") : QStringLiteral("storedStatusCodes.dat"));
     testsupport::writeFile(file, "000001\r\n" + c.lines);
@@ -270,8 +276,9 @@ TEST(StoredItemCodes, EditedFilesKeepWhatIsSoundAndLogWhatIsDropped) {
 
   testsupport::ProgramFolder folder;
   SampleFlow s;
+  FlowItemCodeOwner owner{s.model};
   // No list yet (a first start): nothing was lost, so nothing is said.
-  storedItemCodesType missing(statuses, &s.model);
+  storedItemCodesType missing(statuses, owner);
   EXPECT_TRUE(missing.load(folder.path() + QStringLiteral("/nowhere/")));
   EXPECT_EQ(missing.size(), 0u);
   EXPECT_TRUE(userLog(folder).isEmpty()) << userLog(folder).toStdString();
@@ -285,8 +292,9 @@ TEST(StoredItemCodes, EditedFilesKeepWhatIsSoundAndLogWhatIsDropped) {
 TEST(StoredItemCodes, ValidateDropsExpiredAndVanishedProjects) {
   ClockFixture clock;
   SampleFlow s;
+  FlowItemCodeOwner owner{s.model};
   addProject(s.model, QStringLiteral("P1"), 41);
-  storedItemCodesType list(storedItemCodesType::itemCodes, &s.model);
+  storedItemCodesType list(storedItemCodesType::itemCodes, owner);
   list.store(QStringLiteral("exact"), QStringLiteral("P1"), 41, fixedNow() - 365 * 86400, false);
   list.store(QStringLiteral("older"), QStringLiteral("P1"), 41, fixedNow() - 366 * 86400, false);
   list.store(QStringLiteral("pending"), QStringLiteral("P2"), -1, fixedNow(), false);

@@ -4,7 +4,7 @@
 #include "model/SampleFlow.h"
 
 #include "model/xml/CSave.h"
-#include "model/scan/FolderDatabase.h"
+#include "model/flow/FolderDatabases.h"
 #include "model/scan/SubFolder.h"
 #include "support/TestSupport.h"
 
