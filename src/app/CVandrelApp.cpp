@@ -104,6 +104,7 @@ bool CVandrelApp::InitInstance(const QString& programFile, const QStringList& ar
   autostartMode_ = static_cast<platform::AutostartMode>(
       profile_->getInt(QStringLiteral("Autostart"), QStringLiteral("value"), 0));
   debugLog("CVandrelApp::InitInstance Autostart %i", static_cast<int>(autostartMode_));
+  if (hooks_.traceRecordSizes) hooks_.traceRecordSizes();
   utsname system{};
   if (uname(&system) == 0) debugLog("Platforminfo :  %s %s (%s)", system.sysname, system.release, system.version);
   if (switches_.testgui) MBOX("-testgui");

@@ -44,6 +44,8 @@ class CVandrelApp {
     std::function<bool(CrashRecovery& recovery, bool& regstart)> runCrashRecovery;
     // The zip and upload of a crash report (none: the dumps stay on disk).
     std::function<std::unique_ptr<CrashReportUploader>()> makeCrashReportUploader;
+    // Traces the size of the records of the layers above (none: not traced).
+    std::function<void()> traceRecordSizes;
   };
 
   // The application object: one per process, owned by main.

@@ -17,6 +17,7 @@
 #include "engine/WorkerRegistry.h"
 #include "engine/crash/ZipFtpCrashReportUploader.h"
 #include "engine/socket/SocketLink.h"
+#include "engine/startup/RecordSizes.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/mainframe/AlertSounds.h"
 #include "program/EngineBackend.h"
@@ -47,6 +48,7 @@ struct ProgramEngine::LayerWorkers {
 
 ProgramEngine::ProgramEngine(CVandrelApp& app) : app_(app), workers_(std::make_unique<LayerWorkers>()) {
   app_.hooks().makeCrashReportUploader = [] { return std::make_unique<ZipFtpCrashReportUploader>(); };
+  app_.hooks().traceRecordSizes = traceRecordSizes;
   connectEngine();
 }
 

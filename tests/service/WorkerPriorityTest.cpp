@@ -75,6 +75,13 @@ TEST_P(WorkerPriority, EveryWorkerRunsAtTheLowestChoicesNiceValueAndItsStartsPol
   EXPECT_TRUE(expected.contains(QStringLiteral("CPerformAction"))) << expected.join(u' ').toStdString();
   EXPECT_TRUE(expected.contains(QStringLiteral("CMonitorFolders"))) << expected.join(u' ').toStdString();
   EXPECT_TRUE(other.isEmpty()) << other.join(u' ').toStdString();
+  // The start-up traces the size of each record, in its fixed order.
+  QStringList sized;
+  static const QRegularExpression sizeLine(QStringLiteral("sizeof (\\w+) is \\d+"));
+  for (auto it = sizeLine.globalMatch(home.trace()); it.hasNext();) sized << it.next().captured(1);
+  EXPECT_EQ(sized, QStringList({"CFtpConnection", "CFileFind", "CHttpFile", "FolderNode", "File", "CInternetSession",
+                                "downloadProgress", "uploadProgress", "subFolderType", "monitorFile", "virtualAction",
+                                "GUIMessageDelType", "FoundFile"}));
   // The main thread (the window's) keeps what it started with.
   EXPECT_EQ(statField(QString::number(vandrel.pid()), policyField), SCHED_OTHER);
   EXPECT_EQ(statField(QString::number(vandrel.pid()), niceField), ::getpriority(PRIO_PROCESS, 0));

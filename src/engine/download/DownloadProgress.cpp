@@ -96,6 +96,8 @@ void downloadProgress::go() {
       wait = std::max<std::uint32_t>(elapsed < interval ? std::uint32_t(interval - elapsed) : 0, minimum);
     }
     if (folderToCheck_.load()) wait = 0;
+    const std::uint64_t nextPoll = platform::tickCount() + wait;
+    for (FolderNode* folder : folders_) folder->nextPollTick = nextPoll;
   }
   disconnect();
   debugLog("downloadProgress::go() download stopping %i id %lu", group_, threadId());

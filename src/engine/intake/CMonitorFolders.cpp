@@ -144,7 +144,7 @@ void CMonitorFolders::go() {
     std::uint32_t wait = 0;
     if (elapsed < interval) {
       wait = std::uint32_t(interval - elapsed);
-      nextLocalPoll_ = started + interval;
+      for (FolderNode* folder : folders) folder->nextPollTick = started + interval;
     } else {
       debugLog("local poll interval exceeded poll took %lu", elapsed);
     }

@@ -46,8 +46,6 @@ class CMonitorFolders : public CVandrelThread {
 
   // Replaces the folder list (none until set).
   void setFolderSource(FolderSource source);
-  // The tick of the next periodic scan (shown in the folders' info text).
-  std::uint64_t nextLocalPoll() const { return nextLocalPoll_.load(); }
   // Completed scan rounds since the start of the process.
   std::uint64_t rounds() const { return rounds_.load(); }
 
@@ -66,7 +64,6 @@ class CMonitorFolders : public CVandrelThread {
   const std::shared_ptr<intake::IntakeServices> intake_;
   const std::shared_ptr<const RunState> runState_;
   FolderSource folderSource_;
-  std::atomic<std::uint64_t> nextLocalPoll_{0};
   std::atomic<std::uint64_t> rounds_{0};
   intake::FontExtractionLanes fontLanes_;
 };

@@ -493,7 +493,10 @@ File& addFile(ActiveFiles& list, std::unique_ptr<File> file, bool addRow) {
   if (file->fileTemplate() && hot) resetStoredStatusCodes(*hot, *file);
   // Several workers may take files from one folder (download threads).
   auto lock = list.lock();
-  if (file->fileTemplate() && hot) hot->addLastFile(file->name);
+  if (file->fileTemplate() && hot) {
+    hot->addLastFile(file->name);
+    ++hot->filesPassed;
+  }
   if (hot && (hot->settings.monitor || hot->settings.monitortarget)) hot->removeMonitorFile(file->folder, file->name);
   File& added = list.append(std::move(file));
   added.waitStart = platform::tickCount();

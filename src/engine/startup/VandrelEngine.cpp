@@ -269,6 +269,10 @@ void VandrelEngine::createScheduler() {
     const ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
     save();
   };
+  // The tooltips count the files passed since this start of processing.
+  hooks.prepareProcessing = [services = services_] {
+    for (FolderNode* folder : services->flowModel.folderList()) folder->filesPassed = 0;
+  };
   // Every start of processing finds the servers free again.
   hooks.cleanup = [services = services_] { services->serverBusy->clear(); };
   hooks.statisticsDayChange = [services = services_] {

@@ -188,12 +188,26 @@ QString FolderNode::errorText() const {
   return errorText_;
 }
 
+QString FolderNode::pollStateText() const {
+  if (!scanned.load()) return QStringLiteral("this folder has not yet been scanned comcpletely\n");
+  // Local folders are always polled, so every source folder tells its poll state.
+  if (settings.deactivated) return QStringLiteral("this folder has been deactivated\n");
+  if (isFtp() && downloadThread == -1) return QStringLiteral("this folder has been disabled\n");
+  if (const FlowGroup* flow = getFlow(); flow && flow->stopped.load()) return QStringLiteral("Flow is stopped\n");
+  const std::uint64_t next = nextPollTick.load();
+  const std::uint64_t now = platform::tickCount();
+  if (next <= now) return {};
+  return platform::formatText("next folder poll in %lu seconds\n", (next - now) / 1000);
+}
+
 QString FolderNode::getInfoText() const {
   QString info = name + QLatin1Char('\n');
+  const bool processing = listModel && listModel->runState().processingRunning.load();
+  if (processing && isSourceFolder()) info += pollStateText();
   if (isSourceFolder()) info += platform::formatText("Read from folder: %s\n", CStatistics::summaryText(stats));
   if (errorType != 0) info += errorText() + QLatin1Char('\n');
   // The count since the start of processing means something only while it runs.
-  if (listModel && listModel->runState().processingRunning.load()) {
+  if (processing) {
     info += platform::formatText("%i files have passed through since flow was started\n", filesPassed.load());
   }
   const std::size_t shown = std::min(lastFileCount_, lastFiles_.size());

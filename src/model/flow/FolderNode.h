@@ -161,7 +161,12 @@ class FolderNode : public FlowNode, public SubFolderOwner {
   std::array<folderAlertStruct, 4> alerts;
 
   // Run-time state.
-  bool scanned = false;
+  // Set by the worker that scans the folder once its first pass completed;
+  // read by the window's tooltip.
+  std::atomic<bool> scanned{false};
+  // The tick of the next poll of the worker that scans the folder (the local
+  // folder monitor or its download worker); 0 until one is planned.
+  std::atomic<std::uint64_t> nextPollTick{0};
   int downloadThread = -1;
   int id = 0;
   int inUse = 0;
@@ -172,6 +177,7 @@ class FolderNode : public FlowNode, public SubFolderOwner {
   // folders too); null while no list does.
   FlowModel* listModel = nullptr;
   QString monitorPattern;
+  // Files taken in from the folder since processing started.
   std::atomic<int> filesPassed{0};
   std::atomic<int> filesThisScan{0};  // counted by every worker that takes files from the folder
   std::atomic<int> filesShown{0};
@@ -210,6 +216,8 @@ class FolderNode : public FlowNode, public SubFolderOwner {
   const FolderNode* copiedFrom = nullptr;
 
  private:
+  // The tooltip's line on the scanning of a source folder while processing runs.
+  QString pollStateText() const;
   std::mutex afterScanLock_;
   std::vector<std::function<void()>> afterScan_;  // under afterScanLock_
   mutable std::recursive_mutex treeLock_;

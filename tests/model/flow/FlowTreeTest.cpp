@@ -3,6 +3,7 @@
 #include "model/flow/AffectedFiles.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
+#include "platform/Clock.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -156,6 +157,63 @@ TEST(FlowTree, AFolderTooltipCountsTheFilesPassedOnlyWhileItsEngineProcesses) {
   s.model.runState().processingRunning = true;
   EXPECT_TRUE(in.getInfoText().contains(passed));
 }
+
+struct PollStateCase {
+  const char* name;
+  bool scanned;
+  bool deactivated;
+  bool ftpWithoutWorker;
+  bool flowStopped;
+  std::int64_t nextPollIn;  // ms from now
+  const char* expected;     // empty: no poll line at all
+};
+
+class FolderPollState : public ::testing::TestWithParam<PollStateCase> {};
+
+TEST_P(FolderPollState, TheTooltipTellsWhenTheSourceFolderIsPolledNext) {
+  const PollStateCase& c = GetParam();
+  platform::ManualClock clock(100'000);
+  const platform::ScopedClock useClock(clock);
+  SampleFlow s;
+  FlowGroup& flow = s.flow(QStringLiteral("Prepress"));
+  FolderNode& in = s.folder(QStringLiteral("/hot/in/"));
+  addFlowNode(flow, in);
+  s.templateNode(in, s.definition(QStringLiteral("PDF"), QStringLiteral("*.PDF")));
+  in.scanned = c.scanned;
+  in.settings.deactivated = c.deactivated;
+  if (c.ftpWithoutWorker) {
+    in.settings.ftpServer = true;
+    in.settings.ftpfolder = QStringLiteral("/in/");
+  }
+  flow.stopped = c.flowStopped;
+  in.nextPollTick = std::uint64_t(100'000 + c.nextPollIn);
+  s.model.runState().processingRunning = true;
+  const QString info = in.getInfoText();
+  const QString expected = QString::fromLatin1(c.expected);
+  for (const char* line : {"this folder has not yet been scanned comcpletely\n", "this folder has been deactivated\n",
+                           "this folder has been disabled\n", "Flow is stopped\n", "next folder poll in"}) {
+    const QString text = QString::fromLatin1(line);
+    EXPECT_EQ(info.contains(text), !expected.isEmpty() && expected.startsWith(text)) << line;
+  }
+  if (!expected.isEmpty()) {
+    EXPECT_TRUE(info.contains(expected)) << info.toStdString();
+  }
+  // Nothing is told while processing is stopped.
+  s.model.runState().processingRunning = false;
+  EXPECT_FALSE(in.getInfoText().contains(expected.isEmpty() ? QStringLiteral("poll") : expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, FolderPollState,
+    ::testing::Values(
+        PollStateCase{"NotScanned", false, false, false, false, 5000,
+                      "this folder has not yet been scanned comcpletely\n"},
+        PollStateCase{"Deactivated", true, true, false, true, 5000, "this folder has been deactivated\n"},
+        PollStateCase{"FtpWithoutWorker", true, false, true, true, 5000, "this folder has been disabled\n"},
+        PollStateCase{"FlowStopped", true, false, false, true, 5000, "Flow is stopped\n"},
+        PollStateCase{"PollAhead", true, false, false, false, 42'500, "next folder poll in 42 seconds\n"},
+        PollStateCase{"PollDue", true, false, false, false, -1, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FlowTree, TemplateTooltipCountsTheFailFolder) {
   QTemporaryDir dir;
