@@ -146,6 +146,15 @@ void EngineBackend::setMirrorArchiveFileNumber(unsigned long number) {
   }
 }
 
+bool EngineBackend::hasOldWaitFiles() {
+  const waitFilesType* list = waitingFiles();
+  return list && list->hasOldWaitFiles();
+}
+
+void EngineBackend::convertOldWaitFiles() {
+  if (waitFilesType* list = waitingFiles()) list->addOldWaitFiles();
+}
+
 void EngineBackend::endProcessing() {
   if (VandrelEngine* engine = loadedEngine()) engine->stopProcessing();
 }

@@ -36,6 +36,8 @@ class EngineBackend final : public FrameBackend {
   bool simpleMode() const override;
   std::optional<unsigned long> mirrorArchiveFileNumber() const override;
   void setMirrorArchiveFileNumber(unsigned long number) override;
+  bool hasOldWaitFiles() override;
+  void convertOldWaitFiles() override;
   int autostartMode() const override { return autostartMode_; }
   void endProcessing() override;
 

@@ -42,6 +42,11 @@ class FakeBackend : public gui::FrameBackend {
   bool simpleMode() const override { return false; }
   std::optional<unsigned long> mirrorArchiveFileNumber() const override { return mirrorNumber; }
   void setMirrorArchiveFileNumber(unsigned long number) override { mirrorNumber = number; }
+  bool hasOldWaitFiles() override { return oldWaitFiles; }
+  void convertOldWaitFiles() override {
+    oldWaitFiles = false;
+    ++oldWaitFileConversions;
+  }
   int autostartMode() const override { return 0; }
   void endProcessing() override {
     ++ends;
@@ -78,6 +83,8 @@ class FakeBackend : public gui::FrameBackend {
   std::uint64_t waiting = 0;
   int seconds = -1;
   std::optional<unsigned long> mirrorNumber;
+  bool oldWaitFiles = false;
+  int oldWaitFileConversions = 0;
   std::recursive_mutex filesInWorkLock;
   ActiveFiles* files = nullptr;  // the test's files in work
   std::function<void()> onEndProcessing;  // what the engine's last stop does

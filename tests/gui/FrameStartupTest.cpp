@@ -48,6 +48,10 @@ class FrameStartupTest : public testing::Test {
                            .arg(rect.right - rect.left)
                            .arg(rect.bottom - rect.top);
             },
+            [this](const QString& question) {
+              told_ << QStringLiteral("ask ") + question;
+              return answer_;
+            },
             say(QStringLiteral("install path")),
             [this](bool simple) { told_ << (simple ? QStringLiteral("front simple") : QStringLiteral("front advanced")); },
             say(QStringLiteral("counters")),
@@ -70,6 +74,7 @@ class FrameStartupTest : public testing::Test {
   platform::IniProfile profile_{home_.filePath(QStringLiteral("Vandrel.ini"))};
   guitest::FakeBackend backend_;
   bool closeWhileLoading_ = false;
+  bool answer_ = false;
   bool closingAfter_ = false;
   QStringList told_;
 };
@@ -136,3 +141,33 @@ TEST_F(FrameStartupTest, TheLastSessionsWindowMonitorAndMirrorNumberComeBack) {
 }
 
 }  // namespace
+
+TEST_F(FrameStartupTest, WaitingFilesOfEarlierVersionsAreConvertedOnlyOnYes) {
+  const QString question = QStringLiteral(
+      "ask Convert existing files waiting for statuscode to new format? New files automatically use new format");
+  struct Case {
+    const char* name;
+    bool oldWaitFiles;
+    bool answer;
+    bool asked;
+    int conversions;
+  };
+  const Case cases[] = {
+      {"none found asks nothing", false, true, false, 0},
+      {"Yes converts them", true, true, true, 1},
+      {"No leaves them", true, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    backend_.oldWaitFiles = c.oldWaitFiles;
+    backend_.oldWaitFileConversions = 0;
+    answer_ = c.answer;
+    told_.clear();
+    finish(true, false);
+    EXPECT_EQ(told_.contains(question), c.asked) << c.name;
+    EXPECT_EQ(backend_.oldWaitFileConversions, c.conversions) << c.name;
+    // Asked once the flows are drawn, before the program folder's check.
+    if (c.asked) {
+      EXPECT_EQ(told_.indexOf(question), told_.indexOf(QStringLiteral("install path")) - 1) << c.name;
+    }
+  }
+}

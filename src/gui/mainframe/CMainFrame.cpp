@@ -163,6 +163,7 @@ FrameStartup::View CMainFrame::startupView() {
             setGeometry(dialogs::fittedInto(rect.toQRect(), dialogs::availableArea(*this)));
             show();
           },
+          [this](const QString& question) { return prompts_->askYesNo(question); },
           [this] { checkInstallPath(); },
           [this](bool simpleMode) {
             if (loading_) loading_->hide();

@@ -75,6 +75,10 @@ class FrameBackend {
   virtual bool simpleMode() const = 0;
   virtual std::optional<unsigned long> mirrorArchiveFileNumber() const = 0;
   virtual void setMirrorArchiveFileNumber(unsigned long number) = 0;
+  // Files in work that wait for a status code in the format of earlier
+  // versions, and their conversion into waiting-file entries.
+  virtual bool hasOldWaitFiles() = 0;
+  virtual void convertOldWaitFiles() = 0;
   // The program ends: no worker runs any more, so the next save is the closing one.
   virtual void endProcessing() = 0;
   // Autostart setting written on exit (0 none).

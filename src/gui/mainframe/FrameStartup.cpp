@@ -27,6 +27,10 @@ void FrameStartup::loadFinished(bool succeeded) {
   view_.connectionState(ConnectionState::stopped);
   view_.splash("Drawing flow");
   view_.show(rect);
+  if (backend_.hasOldWaitFiles() &&
+      view_.askYesNo(QStringLiteral(
+          "Convert existing files waiting for statuscode to new format? New files automatically use new format")))
+    backend_.convertOldWaitFiles();
   view_.checkInstallPath();
   if (lifecycle_.startWanted()) {
     view_.splash("Connecting to Quorvane");

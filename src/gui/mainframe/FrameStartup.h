@@ -1,13 +1,15 @@
 // The end of loading, without widgets: a failed load ends the program
 // without saving (the settings were not read, so they are never
 // overwritten); otherwise the window takes its settings of the last session,
-// the engine the mirror archive's number, and the window shows, checks the
-// install path, starts processing when that was asked at start-up (unless
+// the engine the mirror archive's number, and the window shows, offers to
+// convert waiting files of earlier versions, checks the install path, starts processing when that was asked at start-up (unless
 // a close came first), comes to the front, starts its counters, reports a
 // missing component, and posts the first start's guide; a close asked while
 // loading goes through once all this ran. The window draws each step.
 // GUI thread only.
 #pragma once
+
+#include <QString>
 
 #include <functional>
 
@@ -34,6 +36,8 @@ class FrameStartup {
     // The flows drawn, the panes and the Window menu; the window shows at
     // `rect`, fitted into the screen.
     std::function<void(const WindowRect& rect)> show;
+    // A Yes/No question (exclamation icon): true on Yes.
+    std::function<bool(const QString& question)> askYesNo;
     // The program folder's check (which may close the window later).
     std::function<void()> checkInstallPath;
     // The loading window goes; the frame comes to the front, its title

@@ -633,6 +633,23 @@ void waitFilesType::validateFolders() {
   }
 }
 
+namespace {
+
+bool isOldWaitFile(const File& file) {
+  return file.state() == fileWaiting && !file.extras().statusCodeChange.isEmpty();
+}
+
+}  // namespace
+
+bool waitFilesType::hasOldWaitFiles() const {
+  ActiveFiles& active = model_.activeFiles();
+  auto files = active.lock();
+  for (std::size_t i = 0; i < active.size(); ++i) {
+    if (isOldWaitFile(active.at(i))) return true;
+  }
+  return false;
+}
+
 void waitFilesType::addOldWaitFiles() {
   debugLog("waitFilesType::addOldWaitFiles ()");
   std::vector<std::unique_ptr<File>> taken;
@@ -641,7 +658,7 @@ void waitFilesType::addOldWaitFiles() {
     auto files = active.lock();
     for (std::size_t i = active.size(); i-- > 0;) {
       File& file = active.at(i);
-      if (file.state() != fileWaiting || file.extras().statusCodeChange.isEmpty()) continue;
+      if (!isOldWaitFile(file)) continue;
       addWaitFile(file, replaceNone);
       debugLog("waitFilesType::addOldWaitFiles imported %s%s", file.folder, file.name);
       taken.push_back(active.take(file));

@@ -157,7 +157,10 @@ class waitFilesType {
   // start of processing, and after an element of the flows was removed).
   // Takes the active-files lock.
   void validateFolders();
-  // Turns old waiting files in work (state 7 with status flags) into entries.
+  // Old waiting files in work: state 7 with status flags, written by earlier
+  // versions. Takes the active-files lock.
+  bool hasOldWaitFiles() const;
+  // Turns old waiting files in work into entries.
   void addOldWaitFiles();
   // Copies every entry without a backup copy (the backup worker's body).
   void backUpAll();

@@ -135,3 +135,28 @@ TEST(WaitFileChecks, AStoppedBackupCheckChangesNothing) {
 }
 
 }  // namespace
+
+TEST(WaitFileChecks, OnlyWaitingFilesWithStatusFlagsOfEarlierVersionsBecomeEntries) {
+  Waiting w({});
+  const auto inWork = [&](const char* name, FileState state, const QByteArray& statusFlags) {
+    auto file = std::make_unique<File>();
+    file->name = QLatin1String(name);
+    file->folder = w.home.file(QStringLiteral("hot/"));
+    file->tempName = w.home.file(QStringLiteral("t/") + QLatin1String(name));
+    file->setState(state);
+    file->editExtras().statusCodeChange = statusFlags;
+    w.model.activeFiles().append(std::move(file));
+  };
+  inWork("waiting.pdf", fileWaiting, {});
+  inWork("ready.pdf", fileReady, QByteArray("\x01", 1));
+  EXPECT_FALSE(w.list.hasOldWaitFiles());
+
+  inWork("old.pdf", fileWaiting, QByteArray("\x00\x01", 2));
+  EXPECT_TRUE(w.list.hasOldWaitFiles());
+  w.list.addOldWaitFiles();
+  EXPECT_EQ(w.names(), QStringList{QStringLiteral("old.pdf")});
+  EXPECT_FALSE(w.list.hasOldWaitFiles());
+  ASSERT_EQ(w.model.activeFiles().size(), 2u);
+  EXPECT_EQ(w.model.activeFiles().at(0).name, QStringLiteral("waiting.pdf"));
+  EXPECT_EQ(w.model.activeFiles().at(1).name, QStringLiteral("ready.pdf"));
+}
