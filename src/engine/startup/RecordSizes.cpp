@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "engine/download/DownloadProgress.h"
 #include "engine/ftp/FtpClient.h"
+#include "engine/quorvane/CVandrelInternetSession.h"
 #include "engine/quorvane/HttpTransfer.h"
 #include "engine/upload/UploadProgress.h"
 #include "model/files/File.h"
@@ -16,13 +17,13 @@
 
 void traceRecordSizes() {
   // The trace keeps the names its readers know; where a name has no record
-  // of its own here, the record that does its job is measured (0: none).
+  // of its own here, the record that does its job is measured.
   logSizeof("CFtpConnection", sizeof(ftp::FtpClient));
   logSizeof("CFileFind", sizeof(QDirIterator));
   logSizeof("CHttpFile", sizeof(HttpTransfer));
   logSizeof("FolderNode", sizeof(FolderNode));
   logSizeof("File", sizeof(File));
-  logSizeof("CInternetSession", 0);
+  logSizeof("CInternetSession", sizeof(CVandrelInternetSession));
   logSizeof("downloadProgress", sizeof(downloadProgress));
   logSizeof("uploadProgress", sizeof(uploadProgress));
   logSizeof("subFolderType", sizeof(subFolderType));
