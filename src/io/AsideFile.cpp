@@ -84,7 +84,7 @@ bool AsideFile::commit(bool replace) {
 bool AsideFile::finish(bool replace) {
   if (!valid()) return false;
   // A file among many of one folder is flushed with the others (DeferredSync).
-  const bool flushed = syncDeferredFor(QFileInfo(target_).path()) || sync();
+  const bool flushed = deferSyncOf(target_) || sync();
   return flushed && close() && commit(replace);
 }
 

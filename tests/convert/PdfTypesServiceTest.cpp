@@ -178,9 +178,10 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
   EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
 }
 
-// The pages of a split are made durable by one sync of the destination's
-// file system after the last page, not by a flush of each page: the flushes
-// of the real program, seen by strace with the files they flush.
+// The pages of a split are made durable together after the last page, each
+// page's data and then the folder once, never the whole file system (which
+// would wait for a neighbour's writes): the flushes of the real program, seen
+// by strace with the files they flush.
 TEST(PdfTypesService, SplitPdfSyncsItsPagesOnceNotPageByPage) {
   actiontest::ServiceHome home;
   const CheckCase split{"Split0", actiontest::noProjectCode, "",
@@ -212,8 +213,9 @@ TEST(PdfTypesService, SplitPdfSyncsItsPagesOnceNotPageByPage) {
     });
   };
   EXPECT_EQ(count("fsync(", "book_0"), 0) << readFile(log).toStdString();
-  EXPECT_EQ(count("fdatasync(", "book_0"), 0);
-  EXPECT_EQ(count("syncfs(", "/out>"), 1) << readFile(log).toStdString();
+  EXPECT_EQ(count("fdatasync(", "book_0"), 12) << readFile(log).toStdString();
+  EXPECT_EQ(count("syncfs(", ""), 0) << readFile(log).toStdString();
+  EXPECT_EQ(count("fsync(", "/out>"), 1) << readFile(log).toStdString();
   EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("book_012.pdf"), 1), QStringLiteral("Page 12"));
 }
 

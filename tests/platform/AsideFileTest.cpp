@@ -104,22 +104,25 @@ TEST_F(AsideFileTest, AFileNotCommittedLeavesNothing) {
 TEST_F(AsideFileTest, FilesOfADeferredFolderAreCommittedAndFlushedTogether) {
   const QString pages = folder_.file(QStringLiteral("pages"));
   ASSERT_TRUE(QDir().mkpath(pages));
+  const QString page1 = pages + QStringLiteral("/1.pdf");
+  const QString page2 = pages + QStringLiteral("/2.pdf");
+  const QString outside = folder_.file(QStringLiteral("outside.pdf"));
   {
     io::DeferredSync together(pages + QLatin1Char('/'));
-    EXPECT_TRUE(io::syncDeferredFor(pages));
-    EXPECT_FALSE(io::syncDeferredFor(folder_.path())) << "only the named folder";
-    for (const char* name : {"1.pdf", "2.pdf"}) {
-      EXPECT_TRUE(io::writeWholeFile(pages + QLatin1Char('/') + QLatin1String(name), "page", 0644));
-    }
+    EXPECT_TRUE(io::writeWholeFile(page1, "page", 0644));
+    EXPECT_TRUE(io::writeWholeFile(outside, "own flush", 0644)) << "only the named folder defers";
     {
       io::DeferredSync other(folder_.path());
-      EXPECT_FALSE(io::syncDeferredFor(pages));
+      EXPECT_TRUE(io::writeWholeFile(page2 + QStringLiteral(".x"), "inner", 0644));
+      EXPECT_TRUE(other.pending().isEmpty()) << "a file of another folder is the outer one's business";
     }
-    EXPECT_TRUE(io::syncDeferredFor(pages)) << "the outer folder again";
-    EXPECT_EQ(testsupport::readFile(pages + QStringLiteral("/2.pdf")), QByteArray("page"));
+    EXPECT_TRUE(io::writeWholeFile(page2, "page", 0644));
+    EXPECT_EQ(together.pending(), (QStringList{page1, page2})) << "the outer folder again, and only our files";
+    EXPECT_EQ(testsupport::readFile(page2), QByteArray("page"));
     EXPECT_TRUE(together.sync());
+    EXPECT_TRUE(together.pending().isEmpty());
   }
-  EXPECT_FALSE(io::syncDeferredFor(pages));
+  EXPECT_FALSE(io::deferSyncOf(page1));
   io::DeferredSync gone(folder_.file(QStringLiteral("no-such-folder")));
   EXPECT_FALSE(gone.sync());
   EXPECT_EQ(errno, ENOENT);
