@@ -5,6 +5,7 @@
 #include "GuiDriver.h"
 
 #include "controls/ST_SplitterWnd.h"
+#include "dialogs/ScreenFit.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CMainFrame.h"
 #include "gui/mainframe/FlowTrees.h"
@@ -75,8 +76,11 @@ TEST(GuiDriver, WritesThePictureOfTheMainWindow) {
   driver.play(QStringLiteral("start\nwaitpane 1 Active: 0"));
   const QImage written(
       guitest::shot(driver.frame(), QStringLiteral("main-window"), guitest::picturesFolder(pictures)).front());
-  // In device pixels: twice the size at QT_SCALE_FACTOR=2 (scripts/screenshots).
-  EXPECT_EQ(written.size(), QSize(1000, 700) * driver.frame().devicePixelRatio());
+  // The stored 1000 x 700, fitted into a smaller screen (the logical screen
+  // at QT_SCALE_FACTOR=2); in device pixels: twice the size at scale 2.
+  const QSize fitted =
+      dialogs::fittedInto(QRect(QPoint(10, 10), QSize(1000, 700)), dialogs::availableArea(driver.frame())).size();
+  EXPECT_EQ(written.size(), fitted * driver.frame().devicePixelRatio());
   QSet<QRgb> colours;
   for (int x = 0; x < written.width(); ++x) colours.insert(written.pixel(x, 9));
   EXPECT_GT(colours.size(), 2) << "the header row shows its texts";
