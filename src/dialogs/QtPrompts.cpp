@@ -54,8 +54,18 @@ std::optional<QString> QtPrompts::askText(const QString& caption, const QString&
   return text;
 }
 
-void QtPrompts::openUrl(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+// The desktop's opener may be missing (a bare server, a minimal session):
+// the operator who asked for the page is told, not left waiting for it.
+void QtPrompts::openUrl(const QString& url) {
+  if (!QDesktopServices::openUrl(QUrl(url))) message(notOpenedText(url));
+}
 
-void QtPrompts::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+void QtPrompts::openFolder(const QString& path) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) message(notOpenedText(path));
+}
+
+QString notOpenedText(const QString& target) {
+  return QStringLiteral("Could not open %1: no program to show it was found on this desktop").arg(target);
+}
 
 }  // namespace dialogs

@@ -1,5 +1,6 @@
 // The prompts as the toolkit's own dialogs, owned by `parent`; links and
-// folders go to the desktop's handler.
+// folders go to the desktop's handler, and the operator is told when none
+// takes them.
 #pragma once
 
 #include "dialogs/Prompts.h"
@@ -26,5 +27,8 @@ class QtPrompts final : public Prompts {
  private:
   QWidget* parent_;
 };
+
+// What the operator reads when the desktop has no program for `target`.
+QString notOpenedText(const QString& target);
 
 }  // namespace dialogs
