@@ -305,10 +305,23 @@ void fillTree(QTreeWidget& tree, const ControlState& state) {
 
 ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(parent), fields_(fields) {
   PanelLayout layout(*this, labels_, rowForms_);
-  for (const ControlSpec& spec : fields_.controls()) {
+  const auto& specs = fields_.controls();
+  for (auto at = specs.begin(); at != specs.end(); ++at) {
+    const ControlSpec& spec = *at;
     if (spec.kind == ControlKind::group && spec.label.isEmpty()) {
       // A group without a title only ends the one before: no frame of its own.
       layout.startBlock(spec, nullptr);
+      continue;
+    }
+    if (spec.kind == ControlKind::group && (std::next(at) == specs.end() || std::next(at)->kind == ControlKind::group)) {
+      // A title over the groups that follow holds no control of its own: a
+      // heading, not an empty frame.
+      layout.startBlock(spec, nullptr);
+      auto* heading = new QLabel(spec.label, this);
+      QFont bold = heading->font();
+      bold.setBold(true);
+      heading->setFont(bold);
+      layout.add(ControlSpec{0, ControlKind::label, {}}, heading);
       continue;
     }
     QWidget* widget = makeControl(spec, fields_, this);
@@ -475,6 +488,26 @@ void ControlPanel::pushStates() {
       widget->setVisible(state.shown);
     }
     if (const auto label = labels_.find(id); label != labels_.end()) label->second->setVisible(state.shown);
+  }
+  hideEmptyGroups();
+}
+
+void ControlPanel::hideEmptyGroups() {
+  // A titled frame around nothing reads as a fault: it goes with its last
+  // control and comes back with the first.
+  for (QGroupBox* group : findChildren<QGroupBox*>()) {
+    bool ownShown = true;
+    bool anyControl = false;
+    bool anyShown = false;
+    for (const auto& [id, widget] : controls_) {
+      if (widget == group) {
+        ownShown = fields_.control(id).shown;
+      } else if (group->isAncestorOf(widget)) {
+        anyControl = true;
+        anyShown = anyShown || fields_.control(id).shown;
+      }
+    }
+    if (anyControl) group->setVisible(ownShown && anyShown);
   }
 }
 

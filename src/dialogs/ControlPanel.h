@@ -34,6 +34,7 @@ class ControlPanel final : public QWidget {
   // Copies every field into its widget; `except` (a list being clicked) keeps its widget as it is.
   void push(int except = 0);
   void pushStates();
+  void hideEmptyGroups();
   // Widgets to fields.
   void pull();
   void focusFirst();

@@ -142,6 +142,7 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
     flush();
     Row row;
     row.firstId = spec.id;
+    row.button = button;
     row.line.push_back(widget);
     if (labelled) {
       row.label = new QLabel(mnemonics_.marked(spec.label), &panel_);
@@ -165,6 +166,12 @@ void PanelLayout::flush() {
   if (row.line.size() == 1 && row.column.empty()) {
     if (row.label) {
       rows.addRow(row.label, row.line.front());
+    } else if (row.button) {
+      // A button with nothing to stand beside keeps its natural width at the
+      // right of its block, where a dialog's buttons go.
+      row.line.front()->setSizePolicy(QSizePolicy::Fixed, row.line.front()->sizePolicy().verticalPolicy());
+      rows.addRow(row.line.front());
+      rows.itemAt(rows.rowCount() - 1, QFormLayout::SpanningRole)->setAlignment(Qt::AlignRight);
     } else {
       rows.addRow(row.line.front());
     }

@@ -43,6 +43,7 @@ class PanelLayout {
     std::vector<QWidget*> line;    // the field, its inline labels and what sits beside it
     std::vector<QWidget*> column;  // buttons beside a list
     bool grows = false;
+    bool button = false;  // the row starts with a button
   };
 
   QFormLayout& form();

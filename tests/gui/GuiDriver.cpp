@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
@@ -149,6 +151,25 @@ void expectTidy(QDialog& dialog, const QString& name) {
     if (area->isVisibleTo(&dialog) && area->widget() &&
         area->widget()->minimumSizeHint().width() > area->viewport()->width()) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " scrolls sideways to show its page");
+    }
+  }
+  // A button stands at its natural width, beside what it acts on or in a
+  // column of buttons: never stretched across a row of its own.
+  for (auto* button : dialog.findChildren<QPushButton*>()) {
+    if (!button->isVisibleTo(&dialog) || !button->parentWidget()) continue;
+    const int natural = button->sizeHint().width();
+    if (button->width() > 2 * natural && button->width() > button->parentWidget()->width() / 2) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " stretches the button \"" +
+                               button->text().toStdString() + "\" across its row");
+    }
+  }
+  // A titled group shows at least one of its controls.
+  for (auto* group : dialog.findChildren<QGroupBox*>()) {
+    if (!group->isVisibleTo(&dialog) || group->title().isEmpty()) continue;
+    const QList<QWidget*> controls = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (std::none_of(controls.begin(), controls.end(), [&](QWidget* control) { return control->isVisibleTo(&dialog); })) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " shows the group \"" +
+                               group->title().toStdString() + "\" with none of its controls");
     }
   }
   for (auto* label : dialog.findChildren<QLabel*>()) {
