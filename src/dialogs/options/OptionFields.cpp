@@ -16,7 +16,9 @@ bool isText(const OptionField& field) { return field.setting().holdsText(); }
 }  // namespace
 
 ControlSpec OptionField::spec() const {
-  return {control, kind, label ? QString::fromUtf8(label) : QString(), place, width};
+  // A number's edit is as wide as a number, whatever the page says.
+  const bool number = kind == ControlKind::edit && width == Width::row && !isText(*this);
+  return {control, kind, label ? QString::fromUtf8(label) : QString(), place, number ? Width::number : width};
 }
 
 const OptionField& optionField(std::span<const OptionField> fields, int control) {
