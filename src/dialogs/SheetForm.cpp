@@ -13,6 +13,8 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QShowEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,6 +71,8 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     pageShown();
   }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
+  tabs_->installEventFilter(this);
+  tabs_->tabBar()->installEventFilter(this);
   fitDialog(*this);
 }
 
@@ -81,9 +85,11 @@ void SheetForm::addPageList(QHBoxLayout& pages) {
   list->setCurrentRow(tabs_->currentIndex());
   tabs_->tabBar()->hide();
   pages.addWidget(list);
-  // The tabs decide (a page may refuse to be left); the list shows where they are.
-  connect(list, &QListWidget::currentRowChanged, tabs_, [this](int row) {
-    if (row >= 0) tabs_->setCurrentIndex(row);
+  // The page left decides first; the list shows where the tabs are.
+  connect(list, &QListWidget::currentRowChanged, tabs_, [this, list](int row) {
+    if (row < 0 || movePage(row)) return;
+    const QSignalBlocker quiet(list);
+    list->setCurrentRow(tabs_->currentIndex());
   });
   connect(tabs_, &QTabWidget::currentChanged, list, [list](int index) {
     const QSignalBlocker quiet(list);
@@ -127,8 +133,8 @@ void SheetForm::addWizardButtons(QDialogButtonBox& buttons) {
   };
   back_ = add(backButton, QStringLiteral("< &Back"));
   next_ = add(nextButton, QStringLiteral("&Next >"));
-  connect(back_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(sheet_.activePage() - 1); });
-  connect(next_, &QPushButton::clicked, this, [this] { tabs_->setCurrentIndex(sheet_.activePage() + 1); });
+  connect(back_, &QPushButton::clicked, this, [this] { movePage(sheet_.activePage() - 1); });
+  connect(next_, &QPushButton::clicked, this, [this] { movePage(sheet_.activePage() + 1); });
   finish_ = buttons.button(QDialogButtonBox::Ok);
   finish_->setText(QStringLiteral("Finish"));
 }
@@ -157,6 +163,69 @@ void SheetForm::pageShown() {
 }
 
 ControlPanel& SheetForm::activePanel() const { return *panels_.at(std::size_t(sheet_.activePage())); }
+
+bool SheetForm::movePage(int index) {
+  if (panels_.empty() || index < 0 || index >= tabs_->count() || index == sheet_.activePage()) return false;
+  activePanel().pull();
+  std::optional<CWException> refused;
+  bool moved = false;
+  try {
+    moved = sheet_.activate(index);
+  } catch (const CWException& error) {
+    refused = error;
+  }
+  if (!moved) {
+    if (refused) showValidationError(*refused, activePanel(), *balloon_, prompts_);
+    return false;
+  }
+  reverting_ = true;
+  tabs_->setCurrentIndex(index);
+  reverting_ = false;
+  sheet_.pages()[std::size_t(index)]->updateRules();
+  activePanel().push();
+  pageShown();
+  return true;
+}
+
+int SheetForm::pageAskedBy(QEvent& event) const {
+  const int current = tabs_->currentIndex();
+  const int count = tabs_->count();
+  if (event.type() == QEvent::Wheel) {
+    const QPoint turn = static_cast<QWheelEvent&>(event).angleDelta();
+    const int step = turn.y() != 0 ? turn.y() : turn.x();
+    return step == 0 ? -1 : std::clamp(current + (step > 0 ? -1 : 1), 0, count - 1);
+  }
+  if (event.type() != QEvent::KeyPress) return -1;
+  const auto& key = static_cast<QKeyEvent&>(event);
+  const bool control = key.modifiers() & Qt::ControlModifier;
+  const bool back = key.key() == Qt::Key_Backtab || key.key() == Qt::Key_PageUp ||
+                    (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
+  // As the tab widget itself turns: Ctrl+Tab and Ctrl+PgDown go round.
+  if (control && back) return (current + count - 1) % count;
+  if (control && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_PageDown)) return (current + 1) % count;
+  return -1;
+}
+
+bool SheetForm::eventFilter(QObject* watched, QEvent* event) {
+  QTabBar* bar = tabs_->tabBar();
+  int asked = -1;
+  if (watched == bar && event->type() == QEvent::MouseButtonPress) {
+    asked = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+  } else if (watched == bar && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int current = tabs_->currentIndex();
+    if (key == Qt::Key_Left || key == Qt::Key_Up) asked = std::max(current - 1, 0);
+    if (key == Qt::Key_Right || key == Qt::Key_Down) asked = std::min(current + 1, tabs_->count() - 1);
+    if (key == Qt::Key_Home) asked = 0;
+    if (key == Qt::Key_End) asked = tabs_->count() - 1;
+    if (asked < 0) asked = pageAskedBy(*event);
+  } else if (watched == bar || (watched == tabs_ && event->type() == QEvent::KeyPress)) {
+    asked = pageAskedBy(*event);
+  }
+  if (asked < 0 || asked == tabs_->currentIndex()) return QDialog::eventFilter(watched, event);
+  movePage(asked);
+  return true;
+}
 
 void SheetForm::tabChosen(int index) {
   if (reverting_) return;

@@ -1,6 +1,7 @@
 // The window of a property sheet: a tab per page of the sheet page (a list
 // of the pages beside them when the tabs would not fit), OK and Cancel, no
-// Apply. A tab change the active page vetoes puts the tab back;
+// Apply. A page is asked before another is shown (a click on a tab, the
+// page list, Ctrl+Tab, Back and Next): a refusal never shows the other page;
 // a refused OK keeps the sheet open with what was typed. In wizard mode the
 // tabs are hidden and Back, Next (both change pages as a tab would) and, on
 // the last page, Finish (the sheet's OK) lead through the pages in order.
@@ -39,10 +40,17 @@ class SheetForm final : public QDialog {
  protected:
   // F1 (and Help) opens the help page of the active page.
   void keyPressEvent(QKeyEvent* event) override;
+  // The tabs' own ways to change pages, asked first (movePage).
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Sized once more as it shows, with the style's final measures.
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Shows page `index` when the active page agrees to be left; false when
+  // it refuses (its balloon or message shown) or `index` is no other page.
+  bool movePage(int index);
+  // The page a tab key or wheel turn asks for; -1: none.
+  int pageAskedBy(QEvent& event) const;
   void tabChosen(int index);
   void pageShown();
   void addWizardButtons(QDialogButtonBox& buttons);

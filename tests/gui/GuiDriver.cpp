@@ -438,8 +438,27 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     static_cast<QObject&>(dialog).event(&drop);
     delete data;
     if (!drop.isAccepted()) throw std::runtime_error("GUI driver: the dialog takes no drops");
+  } else if (verb == QLatin1String("keys")) {
+    const QKeySequence typed(command.mid(1).join(u' '));
+    // The control that has the dialog's focus, as the dialog would hand it a key.
+    QWidget* focused = dialog.focusWidget();
+    QWidget& target = focused ? *focused : static_cast<QWidget&>(dialog);
+    watchPages(dialog);
+    for (int key = 0; key < typed.count(); ++key) {
+      QTest::keyClick(&target, typed[key].key(), typed[key].keyboardModifiers());
+    }
+  } else if (verb == QLatin1String("expectpage")) {
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    const QString tab = command.mid(1).join(u' ');
+    if (!tabs || tabs->tabText(tabs->currentIndex()) != tab) {
+      throw std::runtime_error("GUI driver: the sheet does not show the page " + tab.toStdString());
+    }
+    if (pagesShown_.size() > 1 || (pagesShown_.size() == 1 && pagesShown_.front() != tab)) {
+      throw std::runtime_error("GUI driver: the sheet showed " + pagesShown_.join(u',').toStdString() + " on the way");
+    }
   } else if (verb == QLatin1String("page")) {
     auto* tabs = dialog.findChild<QTabWidget*>();
+    watchPages(dialog);
     const QString tab = command.mid(1).join(u' ');
     int index = -1;
     for (int i = 0; tabs && i < tabs->count(); ++i) {
@@ -555,6 +574,14 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
     return false;
   }
   return true;
+}
+
+void GuiDriver::watchPages(QDialog& dialog) {
+  pagesShown_.clear();
+  auto* tabs = dialog.findChild<QTabWidget*>();
+  if (!tabs || tabs->property("driverWatched").toBool()) return;
+  tabs->setProperty("driverWatched", true);
+  QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this, tabs](int index) { pagesShown_ << tabs->tabText(index); });
 }
 
 void GuiDriver::openFlowMenu(const QString& where, int flow, int command) {

@@ -36,6 +36,9 @@
 //                                           table or cell table: a cell) holding the text (20 s)
 //   dropfiles <path>...                     drops local files and folders on the dialog
 //   page <tab>                              chooses a tab of a sheet (the page may refuse)
+//   keys <sequence>                         types a key sequence (Ctrl+Tab) into the focused control
+//   expectpage <tab>                        the sheet shows that page, and showed no other since the
+//                                           last page or keys line
 //   press <id> | ok | cancel                presses a button (OK is 1, Cancel 2)
 //   closebox                                closes the dialog by its window's close box
 //   clicklink <id>                          clicks a link control
@@ -108,6 +111,8 @@ class GuiDriver final : public dialogs::DialogRunner {
   // The dialog the script's lines go to; null when none is open.
   QDialog* openDialog() const;
   void openFlowMenu(const QString& where, int flow, int command);
+  // Records the pages a sheet shows from now on (expectpage).
+  void watchPages(QDialog& dialog);
   void openDiagramMenu(const QPointF& point, int command);
   bool load();
   QByteArray savedSettings();
@@ -122,6 +127,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   std::deque<QString> pending_;
   std::map<QString, std::function<bool()>> conditions_;
   int nextFlowCommand_ = 0;
+  QStringList pagesShown_;
   std::vector<QDialog*> dialogs_;
   QByteArray settingsAtStart_;
   QTemporaryDir pictures_;

@@ -65,6 +65,26 @@ TEST(OptionsDriver, ALeftPageKeepsItsValueAfterCancelAndTheOneOnTopDoesNot) {
   driver.play(QStringLiteral("menu 32868\npage Fail\nset 1092 4\nok\nexpectxml vandrel minretries 4\n"));
 }
 
+// A page that refuses to be left is asked before the next one shows: Ctrl+Tab
+// on a refused value never paints the next page half filled.
+TEST(OptionsDriver, APageIsAskedBeforeTheNextOneShows) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\n"
+                             "set 1162 12\n"
+                             "keys Ctrl+Tab\n"
+                             "expectpage General\n"
+                             "set 1162 30\n"
+                             "keys Ctrl+Tab\n"
+                             "expectpage FTP\n"
+                             "keys Ctrl+Shift+Tab\n"
+                             "expectpage General\n"
+                             "cancel\n"));
+  EXPECT_TRUE(driver.prompts().messages.contains(QStringLiteral("Maximum package size has been set to 30")))
+      << driver.prompts().messages.join(u'|').toStdString();
+}
+
 TEST(OptionsDriver, TheSimpleServerPageHidesTheLabelsOfItsHiddenFields) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
