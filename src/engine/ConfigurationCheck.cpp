@@ -85,6 +85,12 @@ std::unique_ptr<CErrorCheck> ConfigurationGate::checkForList() const {
   return check;
 }
 
+bool ConfigurationGate::recheckNode(FlowNode& node) const {
+  CErrorCheck check(model_, settings_ ? settings_() : CheckSettings{}, hooks_);
+  check.setLogLines(false);
+  return check.recheckNode(node);
+}
+
 void ConfigurationGate::reset() {
   std::lock_guard lock(mutex_);
   passed_ = false;

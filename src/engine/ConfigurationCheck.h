@@ -15,6 +15,7 @@
 #include <mutex>
 
 class FlowModel;
+class FlowNode;
 struct RootSettings;
 
 namespace intake {
@@ -53,6 +54,9 @@ class ConfigurationGate {
   // gate's settings and hooks, its messages kept for the error list, none
   // written to the user log. The gate itself is not opened or closed.
   std::unique_ptr<CErrorCheck> checkForList() const;
+  // The window's check of one edited node (CErrorCheck::recheckNode) with
+  // the gate's settings and hooks; true when it reported an error.
+  bool recheckNode(FlowNode& node) const;
 
  private:
   FlowModel& model_;

@@ -90,6 +90,11 @@ std::shared_ptr<CErrorCheck> EngineBackend::checkConfigurationForList() {
   return engine ? std::shared_ptr<CErrorCheck>(engine->checkConfigurationForList()) : nullptr;
 }
 
+bool EngineBackend::recheckNode(FlowNode& node) {
+  VandrelEngine* engine = loadedEngine();
+  return engine && engine->recheckNode(node);
+}
+
 void EngineBackend::activateZipFile(FileId file) {
   VandrelEngine* engine = loadedEngine();
   if (!engine) return;

@@ -29,6 +29,7 @@ class EngineBackend final : public FrameBackend {
   void freeTransferWorkers() override;
   void checkConfiguration() override;
   std::shared_ptr<CErrorCheck> checkConfigurationForList() override;
+  bool recheckNode(FlowNode& node) override;
   void activateZipFile(FileId file) override;
   std::optional<ProcessingCounts> counts() override;
   int connectionState() const override;

@@ -468,6 +468,10 @@ std::unique_ptr<CErrorCheck> VandrelEngine::checkConfigurationForList() const {
   return configurationGate_ ? configurationGate_->checkForList() : nullptr;
 }
 
+bool VandrelEngine::recheckNode(FlowNode& node) const {
+  return configurationGate_ && configurationGate_->recheckNode(node);
+}
+
 QString VandrelEngine::supportInfo(bool withVersions, const std::stop_token& stop) const {
   SupportFacts facts{identity_.buildText, {}, {}, paths_.programFolder};
   {

@@ -26,6 +26,7 @@ class CMonitorFolders;
 struct EngineServices;
 class CPolling;
 class ConfigurationGate;
+class FlowNode;
 class FolderNode;
 class QuorvaneClient;
 class SocketLink;
@@ -75,6 +76,8 @@ class VandrelEngine {
   // A check for the window's error list (ConfigurationGate::checkForList);
   // null before loading.
   std::unique_ptr<CErrorCheck> checkConfigurationForList() const;
+  // One edited node checked again (ConfigurationGate::recheckNode).
+  bool recheckNode(FlowNode& node) const;
   // The Support Info text (with the components' versions when asked; `stop`
   // ends the asking).
   QString supportInfo(bool withVersions, const std::stop_token& stop = {}) const;

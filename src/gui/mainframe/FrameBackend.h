@@ -23,6 +23,7 @@ class File;
 class waitFilesType;
 struct WaitFile;
 class FlowModel;
+class FlowNode;
 class SettingsFile;
 struct MailEnvironment;
 class CPhotoShop;
@@ -64,6 +65,8 @@ class FrameBackend {
   // The whole check for the error list, its messages kept; null before
   // loading. GUI thread, processing stopped.
   virtual std::shared_ptr<CErrorCheck> checkConfigurationForList() { return {}; }
+  // The edited node's own check again; true when it reported an error.
+  virtual bool recheckNode(FlowNode& /*node*/) { return false; }
   // Code 30: the file goes to the convert queue when it is still in work.
   virtual void activateZipFile(FileId file) = 0;
   // Nothing when the lists are busy just now (never waits for their locks).
