@@ -319,6 +319,16 @@ TEST(ActionSheetDriver, EditOfAnActionOpensItsSheetAndTheDescriptionSheetSetsAnI
     return arrow && !arrow->picture().isNull() && arrow->picture().pixel(16, 16) == cyan;
   })) << "the action's arrow shows its icon";
   o.driver->play(QStringLiteral("shot diagram-icons"));
+
+  // An icon the diagram cannot read is the check's warning.
+  o.out->iconpath = QStringLiteral("gone.png");
+  o.driver->play(QStringLiteral("menu 32901"));
+  QDialog* list = o.driver->frame().errorList();
+  ASSERT_NE(list, nullptr);
+  auto* lines = list->findChild<QListWidget*>(QStringLiteral("1027"));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->findItems(QStringLiteral("Could not load icon gone.png. Action : "), Qt::MatchStartsWith).size(), 1);
+  list->close();
 }
 
 // Add of the User Icons page copies the picture on a worker under a wait

@@ -99,6 +99,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
 
   // The model shown (null before loading).
   FlowModel* model() const;
+  // The element names an icon that cannot be read ("Could not load icon %s").
+  bool iconMissing(const FlowNode& node) const;
   // The picture table of the boxes and badges.
   const DiagramImages& images() const { return *images_; }
   controls::DiagramControl& diagram() const { return *diagram_; }

@@ -32,4 +32,6 @@ QImage CFlowView::nodeIcon(const FlowNode& node) const {
   return icons_.emplace(node.iconpath, std::move(icon)).first->second;
 }
 
+bool CFlowView::iconMissing(const FlowNode& node) const { return !node.iconpath.isEmpty() && nodeIcon(node).isNull(); }
+
 }  // namespace gui
