@@ -16,6 +16,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/flow/TemplateNode.h"
+#include "model/flow/VirtualAction.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "support/PeerProcess.h"
@@ -318,6 +319,14 @@ TEST(ActionSheetDriver, EditOfAnActionOpensItsSheetAndTheDescriptionSheetSetsAnI
     const controls::DiagramArrow* arrow = o.view->arrowOf(move);
     return arrow && !arrow->picture().isNull() && arrow->picture().pixel(16, 16) == cyan;
   })) << "the action's arrow shows its icon";
+  // So does a virtual action's (Out to In, made in the model as the link dialog would).
+  auto link = std::make_unique<virtualAction>(*o.out, static_cast<FolderNode*>(o.fileTemplate->parent), o.model->currentFlow);
+  link->iconpath = QStringLiteral("press.png");
+  const virtualAction& linked = o.out->addVirtualAction(std::move(link));
+  o.view->Refresh(gui::CFlowView::clearOrdinary);
+  const controls::DiagramArrow* linkArrow = o.view->arrowOf(&linked);
+  ASSERT_NE(linkArrow, nullptr);
+  EXPECT_EQ(linkArrow->picture().pixel(16, 16), cyan) << "the virtual action's arrow shows its icon";
   o.driver->play(QStringLiteral("shot diagram-icons"));
 
   // An icon the diagram cannot read is the check's warning.
