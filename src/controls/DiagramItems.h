@@ -120,7 +120,9 @@ class DiagramArrow final : public QGraphicsItem {
   const DiagramLabel& labelPlace() const { return labelPlace_; }
   void setSecondText(const QString& text);
   const QString& secondText() const { return secondText_; }
+  // Drawn 16 x 16 at the middle of the arrow.
   void setPicture(const QImage& picture);
+  const QImage& picture() const { return picture_; }
   void setDashed(bool dashed);
   // Any line style (dashed: Qt::DashLine).
   void setLineStyle(Qt::PenStyle style);

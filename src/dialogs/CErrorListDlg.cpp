@@ -25,6 +25,21 @@ void CErrorListDlg::onInit() {
   setShown(createFoldersButton, !missingFolders_.isEmpty());
 }
 
+void CErrorListDlg::dropLinesOf(const FlowNode* node) {
+  pullForm();
+  ControlState& list = control(errorList);
+  for (std::size_t line = lines_.size(); line-- > 0;) {
+    if (lines_[line].node != node) continue;
+    lines_.erase(lines_.begin() + std::ptrdiff_t(line));
+    if (line < std::size_t(list.items.size())) list.items.removeAt(qsizetype(line));
+    if (list.current == int(line)) list.current = -1;
+    else if (list.current > int(line)) --list.current;
+  }
+  shownLine_ = list.current;
+  requestPush();
+  refreshForm();
+}
+
 void CErrorListDlg::updateRules() {
   const int line = control(errorList).current;
   if (line == shownLine_) return;

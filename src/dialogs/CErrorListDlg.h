@@ -44,6 +44,8 @@ class CErrorListDlg final : public CToolTipDlg {
   void onCommand(int id) override;
 
   const std::vector<ErrorLine>& lines() const { return lines_; }
+  // The lines of a node that was checked again without error go.
+  void dropLinesOf(const FlowNode* node);
 
  private:
   void createFolders();

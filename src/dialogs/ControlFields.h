@@ -73,6 +73,7 @@ struct ControlState {
   std::vector<std::pair<int, int>> itemColors;  // colorList, table, cellTable: background and text, 0x00BBGGRR
   std::vector<int> itemParents;                 // tree: the parent item's index, -1 at the top
   std::vector<bool> itemChecks;                 // tree: a check box per item when not empty
+  std::vector<int> itemImages;                  // tree: an index into the presenter's pictures per item (-1: none)
   QStringList itemPictures;                     // list: a picture file per item (empty: none)
   QString link;                                 // link: what a click opens
   enum class CellKind { text, edit, combo, check, checkText };
@@ -139,8 +140,9 @@ class ControlFields {
   // The tooltip of a control; empty: none. By default the position fields'
   // shared texts.
   virtual QString getToolTipText(int controlId) const;
-  // The pictures of an iconCombo; null: its numbers are shown.
-  virtual const controls::CPngImageList* pictures(int /*comboId*/) const { return nullptr; }
+  // The pictures of an iconCombo (null: its numbers are shown) or of a
+  // tree's items (`itemImages`; null: none).
+  virtual const controls::CPngImageList* pictures(int /*controlId*/) const { return nullptr; }
   // The commands of a list's context menu (a right click on a row); empty: none.
   virtual RowMenuItems rowMenu(int /*listId*/) const { return {}; }
   // A tree whose check box on an item sets every item below it to the same state.

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "controls/CColorListBox.h"
 #include "controls/CIconComboBox.h"
+#include "controls/CPngImageList.h"
 #include "controls/CStaticLink.h"
 #include "controls/CXListCtrl.h"
 #include "controls/RichText.h"
@@ -282,8 +283,9 @@ void showPictures(QListWidget& list, const QStringList& pictures) {
   }
 }
 
-void fillTree(QTreeWidget& tree, const ControlState& state) {
+void fillTree(QTreeWidget& tree, const ControlState& state, const controls::CPngImageList* pictures) {
   tree.clear();
+  if (pictures) tree.setIconSize(pictures->imageSize());
   std::vector<QTreeWidgetItem*> items;
   for (qsizetype index = 0; index < state.items.size(); ++index) {
     const int parent = index < qsizetype(state.itemParents.size()) ? state.itemParents[std::size_t(index)] : -1;
@@ -292,6 +294,12 @@ void fillTree(QTreeWidget& tree, const ControlState& state) {
     auto* item = above ? new QTreeWidgetItem(above) : new QTreeWidgetItem(&tree);
     item->setText(0, state.items[index]);
     item->setData(0, Qt::UserRole, int(index));
+    if (const QImage picture = pictures && std::size_t(index) < state.itemImages.size()
+                                   ? pictures->image(state.itemImages[std::size_t(index)])
+                                   : QImage();
+        !picture.isNull()) {
+      item->setIcon(0, QIcon(QPixmap::fromImage(picture)));
+    }
     if (std::size_t(index) < state.itemChecks.size()) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(0, state.itemChecks[std::size_t(index)] ? Qt::Checked : Qt::Unchecked);
@@ -468,7 +476,7 @@ void ControlPanel::push(int except) {
       if (tree->property(tableKindProperty).toBool()) {
         fillTable(*tree, state);
       } else {
-        fillTree(*tree, state);
+        fillTree(*tree, state, fields_.pictures(id));
       }
     }
   }

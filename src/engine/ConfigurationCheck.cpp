@@ -78,11 +78,25 @@ bool ConfigurationGate::ready() {
   return passed_;
 }
 
-std::unique_ptr<CErrorCheck> ConfigurationGate::checkForList() const {
-  auto check = std::make_unique<CErrorCheck>(model_, settings_ ? settings_() : CheckSettings{}, hooks_);
+namespace {
+CErrorCheck::Hooks withIconCheck(CErrorCheck::Hooks hooks, const ConfigurationGate::IconMissing& iconMissing) {
+  if (iconMissing) hooks.iconMissing = iconMissing;
+  return hooks;
+}
+}  // namespace
+
+std::unique_ptr<CErrorCheck> ConfigurationGate::checkForList(const IconMissing& iconMissing) const {
+  auto check = std::make_unique<CErrorCheck>(model_, settings_ ? settings_() : CheckSettings{},
+                                             withIconCheck(hooks_, iconMissing));
   check->setLogLines(false);
   check->Error(true);
   return check;
+}
+
+bool ConfigurationGate::recheckNode(FlowNode& node, const IconMissing& iconMissing) const {
+  CErrorCheck check(model_, settings_ ? settings_() : CheckSettings{}, withIconCheck(hooks_, iconMissing));
+  check.setLogLines(false);
+  return check.recheckNode(node);
 }
 
 void ConfigurationGate::reset() {

@@ -15,6 +15,7 @@
 #include <mutex>
 
 class FlowModel;
+class FlowNode;
 struct RootSettings;
 
 namespace intake {
@@ -32,6 +33,7 @@ CErrorCheck::Hooks defaultCheckHooks(mailFetchList& workers);
 
 class ConfigurationGate {
  public:
+  using IconMissing = std::function<bool(const FlowNode&)>;
   // `settings` is asked on every check, so mended settings count at once.
   ConfigurationGate(FlowModel& model, std::function<CheckSettings()> settings, CErrorCheck::Hooks hooks);
 
@@ -52,7 +54,11 @@ class ConfigurationGate {
   // The window's own check (menu, start, the error list's Check Again): the
   // gate's settings and hooks, its messages kept for the error list, none
   // written to the user log. The gate itself is not opened or closed.
-  std::unique_ptr<CErrorCheck> checkForList() const;
+  // `iconMissing` is the window's: whether a node's icon could not be read.
+  std::unique_ptr<CErrorCheck> checkForList(const IconMissing& iconMissing = {}) const;
+  // The window's check of one edited node (CErrorCheck::recheckNode) with
+  // the gate's settings and hooks; true when it reported an error.
+  bool recheckNode(FlowNode& node, const IconMissing& iconMissing = {}) const;
 
  private:
   FlowModel& model_;

@@ -87,7 +87,12 @@ void EngineBackend::checkConfiguration() {
 
 std::shared_ptr<CErrorCheck> EngineBackend::checkConfigurationForList() {
   VandrelEngine* engine = loadedEngine();
-  return engine ? std::shared_ptr<CErrorCheck>(engine->checkConfigurationForList()) : nullptr;
+  return engine ? std::shared_ptr<CErrorCheck>(engine->checkConfigurationForList(iconMissing_)) : nullptr;
+}
+
+bool EngineBackend::recheckNode(FlowNode& node) {
+  VandrelEngine* engine = loadedEngine();
+  return engine && engine->recheckNode(node, iconMissing_);
 }
 
 void EngineBackend::activateZipFile(FileId file) {

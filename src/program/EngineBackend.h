@@ -29,6 +29,8 @@ class EngineBackend final : public FrameBackend {
   void freeTransferWorkers() override;
   void checkConfiguration() override;
   std::shared_ptr<CErrorCheck> checkConfigurationForList() override;
+  bool recheckNode(FlowNode& node) override;
+  void setIconCheck(std::function<bool(const FlowNode&)> iconMissing) override { iconMissing_ = std::move(iconMissing); }
   void activateZipFile(FileId file) override;
   std::optional<ProcessingCounts> counts() override;
   int connectionState() const override;
@@ -82,6 +84,7 @@ class EngineBackend final : public FrameBackend {
   std::function<bool()> load_;
   std::function<VandrelEngine*()> engine_;
   int autostartMode_;
+  std::function<bool(const FlowNode&)> iconMissing_;
   // Set by the loader thread after a successful load; it publishes the engine to the window's thread.
   std::atomic<bool> loaded_{false};
 };

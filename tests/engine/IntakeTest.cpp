@@ -48,6 +48,7 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   EXPECT_EQ(file.folder, f.hotPath);
   EXPECT_EQ(file.size, 10'000u);
   EXPECT_EQ(file.fileTemplate(), f.templateNode);
+  EXPECT_EQ(file.icon, 27) << "the picture of a PDF in the diagram's table";
   EXPECT_EQ(file.state(), fileReady);
   f.hot->process(intakeHooks(f));
   EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing

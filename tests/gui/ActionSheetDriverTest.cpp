@@ -5,6 +5,8 @@
 // the pictures of the pages and dialogs.
 #include "actions/ActionNode.h"
 #include "actions/rename/RenameRule.h"
+#include "controls/DiagramItems.h"
+#include "gui/mainframe/CMainFrame.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/FlowDiagramRules.h"
 #include "gui/GuiDriver.h"
@@ -14,6 +16,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/flow/TemplateNode.h"
+#include "model/flow/VirtualAction.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "support/PeerProcess.h"
@@ -23,9 +26,12 @@
 #include "WaitWindowWatch.h"
 
 #include <QBuffer>
+#include <QColor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +72,51 @@ TEST(ActionSheetDriver, AddNewActionFillsTheMovePageAndOkStoresItWhileFilesKeepT
   const ActiveFilesLock lock = o.model->activeFiles().lock();
   EXPECT_EQ(inWork->getCurrentAction(), move);
   EXPECT_EQ(inWork->actionIndex(), 1);
+}
+
+// OK of an action's sheet checks that action again at once: while it is
+// still wrong the whole check shows why; once mended, its red mark leaves
+// its template's box and its lines leave the error list, without a new Start.
+TEST(ActionSheetDriver, OkOfTheSheetChecksTheEditedActionAgainSoItsRedMarkGoes) {
+  Opened o;
+  ASSERT_TRUE(o.fileTemplate && o.out);
+  auto* move = static_cast<actions::ActionNode*>(o.fileTemplate->actions().front());
+  auto* source = static_cast<FolderNode*>(o.fileTemplate->parent);
+  const QImage clean = o.view->boxOf(o.fileTemplate)->picture();
+  move->destinationFolder = nullptr;
+  // A folder setting the sheet does not show makes the action's check fail too.
+  source->settings.folderProjectCodeFlag = 2;
+  o.driver->play(QStringLiteral("menu 32901"));
+  const auto listed = [&o](const char* start) {
+    QDialog* list = o.driver->frame().errorList();
+    auto* lines = list ? list->findChild<QListWidget*>(QStringLiteral("1027")) : nullptr;
+    return lines ? lines->findItems(QString::fromUtf8(start), Qt::MatchStartsWith).size() : -1;
+  };
+  const char* noDestination = "You must add destination folder";
+  const char* projectCode = "Folder ";
+  ASSERT_EQ(listed(noDestination), 1);
+  ASSERT_EQ(listed(projectCode), 1);
+  EXPECT_TRUE(o.fileTemplate->errorMark);
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return o.view->boxOf(o.fileTemplate)->picture() != clean; }))
+      << "the template's box shows the red mark";
+
+  QDialog* before = o.driver->frame().errorList();
+  o.command(*move, gui::cmdEdit, QStringLiteral("press 1031\nchoose 1027 %1\nok\nok").arg(o.out->path()));
+  EXPECT_EQ(move->destinationFolder, o.out);
+  EXPECT_NE(o.driver->frame().errorList(), before) << "still wrong: the whole check shows its list again";
+  EXPECT_EQ(listed(noDestination), 0);
+  EXPECT_EQ(listed(projectCode), 1);
+  EXPECT_TRUE(o.fileTemplate->errorMark);
+
+  source->settings.folderProjectCodeFlag = 0;
+  before = o.driver->frame().errorList();
+  o.command(*move, gui::cmdEdit, QStringLiteral("ok"));
+  EXPECT_EQ(o.driver->frame().errorList(), before);
+  EXPECT_EQ(listed(projectCode), 0) << "the mended action's line left the list";
+  EXPECT_FALSE(o.fileTemplate->errorMark);
+  EXPECT_FALSE(move->errorMark);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return o.view->boxOf(o.fileTemplate)->picture() == clean; }))
+      << "the red mark left the template's box";
 }
 
 TEST(ActionSheetDriver, CancelOfTheSheetAndOfItsDialogsLeavesTheSettingsAsTheyWere) {
@@ -247,6 +298,46 @@ TEST(ActionSheetDriver, EditOfAnActionOpensItsSheetAndTheDescriptionSheetSetsAnI
   EXPECT_EQ(o.out->itemdescription, QStringLiteral("Proofs for the customer"));
   EXPECT_EQ(o.out->settings.description, QStringLiteral("Proofs"));
   EXPECT_EQ(o.out->iconpath, QStringLiteral("press.png"));
+
+  // The box shows the icon 24 pixels high over the lower half of its
+  // folder picture (48 wide, so from x 8); as its full image it is the
+  // whole picture, centred. The action's icon rides on its arrow.
+  const QRgb cyan = QColor(Qt::darkCyan).rgb();
+  const auto shown = [&o](const FlowNode& node, int x, int y) {
+    const controls::DiagramBox* box = o.view->boxOf(&node);
+    return box ? box->picture().pixel(x, y) : QRgb(0);
+  };
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return shown(*o.out, 20, 36) == cyan; }));
+  EXPECT_NE(shown(*o.out, 20, 12), cyan) << "the folder picture stays above the icon";
+  o.command(*o.out, gui::cmdSetDescription, QStringLiteral("page User Icons\ncheck 1226 1\nok"));
+  EXPECT_TRUE(o.out->settings.fullimage);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return shown(*o.out, 20, 12) == cyan && shown(*o.out, 44, 36) == cyan; }));
+  EXPECT_EQ(qAlpha(shown(*o.out, 4, 24)), 0) << "a 32-pixel picture is centred, not stretched";
+  o.command(*move, gui::cmdSetDescription, QStringLiteral("page User Icons\nchoose 1027 press\nok"));
+  EXPECT_EQ(move->iconpath, QStringLiteral("press.png"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] {
+    const controls::DiagramArrow* arrow = o.view->arrowOf(move);
+    return arrow && !arrow->picture().isNull() && arrow->picture().pixel(16, 16) == cyan;
+  })) << "the action's arrow shows its icon";
+  // So does a virtual action's (Out to In, made in the model as the link dialog would).
+  auto link = std::make_unique<virtualAction>(*o.out, static_cast<FolderNode*>(o.fileTemplate->parent), o.model->currentFlow);
+  link->iconpath = QStringLiteral("press.png");
+  const virtualAction& linked = o.out->addVirtualAction(std::move(link));
+  o.view->Refresh(gui::CFlowView::clearOrdinary);
+  const controls::DiagramArrow* linkArrow = o.view->arrowOf(&linked);
+  ASSERT_NE(linkArrow, nullptr);
+  EXPECT_EQ(linkArrow->picture().pixel(16, 16), cyan) << "the virtual action's arrow shows its icon";
+  o.driver->play(QStringLiteral("shot diagram-icons"));
+
+  // An icon the diagram cannot read is the check's warning.
+  o.out->iconpath = QStringLiteral("gone.png");
+  o.driver->play(QStringLiteral("menu 32901"));
+  QDialog* list = o.driver->frame().errorList();
+  ASSERT_NE(list, nullptr);
+  auto* lines = list->findChild<QListWidget*>(QStringLiteral("1027"));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->findItems(QStringLiteral("Could not load icon gone.png. Action : "), Qt::MatchStartsWith).size(), 1);
+  list->close();
 }
 
 // Add of the User Icons page copies the picture on a worker under a wait

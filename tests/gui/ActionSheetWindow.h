@@ -51,10 +51,13 @@ struct Opened {
     guitest::eventuallyWithEvents([&] { return driver->closed(); });
   }
 
-  // Plays `script` on what the node command `command` of `node` opens.
+  // Plays `script` on what the node command `command` of `node` opens; a
+  // change redraws the diagram, as after a click on the node's box.
   void command(FlowNode& node, int command, const QString& script) {
     view->reporting().chooseCommand = [command](const gui::NodeMenu&) { return command; };
-    driver->playWith(script, [&] { view->doNodeCommand({}, &node); });
+    driver->playWith(script, [&] {
+      if (view->doNodeCommand({}, &node)) view->postRefresh();
+    });
   }
 
   QByteArray settingsFile() {

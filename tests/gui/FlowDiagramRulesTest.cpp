@@ -161,6 +161,10 @@ TEST(DiagramPlacementRules, SnapTemplatesAndPaths) {
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("a.tif")), 38);
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("name.")), 49);
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("noextension")), 49);
+  EXPECT_EQ(fileTypeImageIndex(QStringLiteral("job.PDF")), 27);
+  EXPECT_EQ(fileTypeImageIndex(QStringLiteral("list.csv")), 48);
+  EXPECT_EQ(fileTypeImageIndex(QStringLiteral("a.pdf.gz")), 49);
+  EXPECT_EQ(fileTypeImageIndex(QStringLiteral("page.Jpeg")), 35);
 }
 
 TEST(DiagramPlacementRules, UnplacedBoxesFillLinesAndBlocks) {

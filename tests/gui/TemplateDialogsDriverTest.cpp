@@ -13,10 +13,14 @@
 #include "dialogs/rename/CRenameRulesPage.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/NodeMenus.h"
+#include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/TemplateNode.h"
 #include "support/TestSupport.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,6 +61,9 @@ TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
                                  "set 1168 TIF\n"
                                  "page Project and Item code\n"
                                  "expectbox Extension must contain a '.' unless search pattern is '*'\n"
+                                 "set 1168 in/*.TIF\n"
+                                 "page Project and Item code\n"
+                                 "expectballoon 1168 Search pattern in/*.TIF can match no file name: it holds \"/\"\n"
                                  "set 1168 *.TIF\n"
                                  "press 1005\n"
                                  "dropfiles /tmp/jobs/back.tif\n"
@@ -80,6 +87,23 @@ TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
   ASSERT_EQ(out.children().size(), 1u);
   EXPECT_EQ(out.children().front()->name, QStringLiteral("TIFF files"));
   EXPECT_TRUE(driver.boxes().isEmpty()) << driver.boxes().join(u'\n').toStdString();
+
+  // A pattern that reached the settings from elsewhere is the check's line.
+  auto* added = static_cast<templateType*>(out.children().front());
+  added->filenameTemplate->settings.extension = QStringLiteral("in/*.TIF");
+  driver.play(QStringLiteral("menu 32901\n"));
+  QDialog* list = driver.frame().errorList();
+  ASSERT_NE(list, nullptr);
+  auto* lines = list->findChild<QListWidget*>(QStringLiteral("1027"));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->findItems(QStringLiteral("Search pattern in/*.TIF can match no file name: it holds \"/\". "
+                                            "Template : TIFF files. Group : "),
+                             Qt::MatchStartsWith)
+                .size(),
+            1);
+  EXPECT_TRUE(added->errorMark);
+  added->filenameTemplate->settings.extension = QStringLiteral("*.TIF");
+  list->close();
 
   // The order dialog of a folder with templates; Cancel keeps the order.
   driver.playWith(QStringLiteral("choose 1027 1. : All files (*.*)\n"

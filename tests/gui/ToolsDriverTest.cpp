@@ -8,7 +8,10 @@
 
 #include "app/Version.h"
 #include "app/cipher/PasswordCipher.h"
+#include "controls/CPngImageList.h"
 #include "dialogs/Balloon.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/DiagramImages.h"
 #include "gui/mainframe/CStateStatusBar.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
@@ -19,6 +22,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QColor>
@@ -30,6 +34,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +317,29 @@ TEST(ToolsDriver, ActivateFilesScansAFolderAndActivatesTheCheckedFiles) {
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   driver.prompts().answers = {home + QStringLiteral("/jobs"), home + QStringLiteral("/jobs")};
+  // Folders show the diagram's folder picture, files their type's, at 16 pixels.
+  const gui::DiagramImages& table = driver.frame().flowView().images();
+  const auto listPicture = [](const QImage& image) {
+    controls::CPngImageList list(16, 16);
+    list.addImage(image);
+    return list.image(0).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage folderPicture = listPicture(table.image(gui::DiagramImages::localFolder));
+  const QImage pdfPicture = listPicture(table.image(27));
+  ASSERT_NE(folderPicture, pdfPicture);
+  driver.addCondition(QStringLiteral("pictured"), [&] {
+    int folders = 0, files = 0;
+    for (QWidget* widget : QApplication::allWidgets()) {
+      auto* tree = qobject_cast<QTreeWidget*>(widget);
+      if (!tree || tree->objectName() != QLatin1String("1163") || !tree->isVisible()) continue;
+      for (QTreeWidgetItemIterator item(tree); *item; ++item) {
+        const QImage shown = (*item)->icon(0).pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32);
+        if ((*item)->text(0) == QLatin1String("b") && shown == folderPicture) ++folders;
+        if ((*item)->text(0) == QLatin1String("page.pdf") && shown == pdfPicture) ++files;
+      }
+    }
+    return folders == 1 && files == 3;
+  });
   driver.play(QStringLiteral("menu 32948\n"
                              "expecttext 1034 demo/In\n"
                              "press 1032\n"
@@ -318,6 +347,7 @@ TEST(ToolsDriver, ActivateFilesScansAFolderAndActivatesTheCheckedFiles) {
                              "press 1362\n"
                              "checkitem 1163 b\n"
                              "checkitem 1163 page.pdf\n"
+                             "waitfor pictured\n"
                              "shot activate-files-scan\n"
                              "ok\n"
                              "cancel\n"

@@ -2,8 +2,9 @@
 // actions through the real window and the GUI driver: "Add new action",
 // the kind, its pages filled, and OK stores the fields in Vandrel.XML after
 // the pages refused what they must; Cancel leaves Vandrel.XML as it was.
-// The XSLT test shows the sheet's output and the failing step's text. The
-// `shot` lines write the pictures of every page and dialog.
+// The XSLT test takes a dropped sample and shows the sheet's output and
+// the failing step's text. The `shot` lines write the pictures of every
+// page and dialog.
 #include "gui/flowview/FlowDiagramRules.h"
 #include "ActionSheetWindow.h"
 #include "WaitWindowWatch.h"
@@ -58,7 +59,9 @@ TEST(XmlPagesDriver, EachKindsPagesAreFilledAndOkStoresThem) {
                       "press 1031\n"
                       "expecttext 1034 %1\n"
                       "press 1005\n"
-                      "set 1185 %2\n"
+                      // A file dropped on the test dialog is its sample.
+                      "dropfiles %2\n"
+                      "expecttext 1185 %2\n"
                       "press 1195\n"
                       "waitclosed\n"
                       "expecttext 1310 <out>77</out>\n"

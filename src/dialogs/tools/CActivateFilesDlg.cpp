@@ -95,6 +95,7 @@ void CActivateFilesDlg::findFilesToActivate() {
   CActivateFilesListDlg list(target_->path(),
                              {source, pattern.isEmpty() ? QStringLiteral("*") : pattern, checked(recursiveCheck)},
                              hooks_.report);
+  list.setTreeImages(hooks_.treeImages);
   if (hooks_.runList) hooks_.runList(list);
 }
 

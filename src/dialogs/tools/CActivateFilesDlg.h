@@ -13,6 +13,10 @@
 class FlowModel;
 class FolderNode;
 
+namespace controls {
+class CPngImageList;
+}
+
 namespace dialogs {
 
 class Prompts;
@@ -36,6 +40,8 @@ class CActivateFilesDlg final : public CToolTipDlg {
     std::function<void(const QString&)> report;
     // Runs the list of the scan (488).
     std::function<void(CToolTipDlg&)> runList;
+    // The pictures of that list's tree (CActivateFilesListDlg::setTreeImages).
+    const controls::CPngImageList* treeImages = nullptr;
   };
 
   CActivateFilesDlg(FlowModel& model, Prompts& prompts, Hooks hooks);

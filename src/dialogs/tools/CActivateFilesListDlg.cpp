@@ -3,6 +3,7 @@
 #include "actions/import/ActivationFileWriter.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "model/files/File.h"
 #include "platform/Format.h"
 
 #include <unistd.h>
@@ -33,15 +34,22 @@ void CActivateFilesListDlg::onInit() {
   });
 }
 
+int CActivateFilesListDlg::treeImageOf(const actions::ActivationScanRow& row) {
+  // The file types start at 27 in the diagram's table, at 1 in the tree's.
+  return row.isFolder() ? 0 : fileTypeIconIndex(row.name) - (firstFileTypeImage - 1);
+}
+
 void CActivateFilesListDlg::takeRows(std::vector<actions::ActivationScanRow> rows) {
   finished_ = true;
   rows_ = std::move(rows);
   ControlState& tree = control(fileTree);
   tree.items.clear();
   tree.itemParents.clear();
+  tree.itemImages.clear();
   for (const actions::ActivationScanRow& row : rows_) {
     tree.items << row.name;
     tree.itemParents.push_back(row.parent);
+    tree.itemImages.push_back(treeImageOf(row));
   }
   tree.itemChecks.assign(rows_.size(), false);
   std::size_t files = 0;

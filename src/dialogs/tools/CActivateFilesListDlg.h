@@ -14,6 +14,10 @@
 #include <functional>
 #include <vector>
 
+namespace controls {
+class CPngImageList;
+}
+
 namespace dialogs {
 
 class CActivateFilesListDlg final : public CToolTipDlg {
@@ -31,6 +35,15 @@ class CActivateFilesListDlg final : public CToolTipDlg {
   // `report` hears "Wrote activation file for %s" for each file written.
   CActivateFilesListDlg(QString targetFolder, actions::ActivationScanRequest request,
                         std::function<void(const QString&)> report, Scanner scanner = actions::scanActivationFolder);
+
+  // The tree's pictures: the folder at 0, then the file types of the
+  // diagram's table (27 to 49) from 1 on; none without them.
+  void setTreeImages(const controls::CPngImageList* images) { treeImages_ = images; }
+  const controls::CPngImageList* pictures(int controlId) const override {
+    return controlId == fileTree ? treeImages_ : nullptr;
+  }
+  // The tree picture of a row: the folder's, or its file type's.
+  static int treeImageOf(const actions::ActivationScanRow& row);
 
   bool finished() const { return finished_; }
   // Waits for the scan and takes its rows without the GUI thread's event loop (tests).
@@ -51,6 +64,7 @@ class CActivateFilesListDlg final : public CToolTipDlg {
   std::function<void(const QString&)> report_;
   Scanner scanner_;
   std::vector<actions::ActivationScanRow> rows_;
+  const controls::CPngImageList* treeImages_ = nullptr;
   bool finished_ = false;
   DialogWorker<std::vector<actions::ActivationScanRow>> scan_;  // last: stopped before the fields it reports into
 };

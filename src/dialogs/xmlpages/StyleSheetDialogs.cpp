@@ -195,10 +195,13 @@ void CTestStylesheetDlg::onCommand(int id) {
   requestPush();
 }
 
+void CTestStylesheetDlg::onDropFiles(const QStringList& paths) { setText(pathEdit, paths.front().left(499)); }
+
 QString CTestStylesheetDlg::getToolTipText(int controlId) const {
   switch (controlId) {
     case pathEdit:
-      return QStringLiteral("Full path to XML file to transform");
+      // Shown as written: a tooltip takes no mnemonics, so "&&" would show doubled.
+      return QStringLiteral("Full path to XML file to transform - you can drag & drop a file here");
     case transformButton:
       return QStringLiteral("Apply style sheet to XML file");
     case outputText:

@@ -63,6 +63,9 @@ class CTestStylesheetDlg final : public CToolTipDlg {
                      Prompts& prompts, QWidget* parent);
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
+  // A dropped file becomes the sample to transform.
+  bool acceptsDroppedFiles() const override { return true; }
+  void onDropFiles(const QStringList& paths) override;
 
  private:
   const actions::AXMLQuorvane& action_;

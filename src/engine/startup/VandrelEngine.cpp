@@ -464,8 +464,13 @@ void VandrelEngine::recheckConfiguration() {
   if (configurationGate_) configurationGate_->reset();
 }
 
-std::unique_ptr<CErrorCheck> VandrelEngine::checkConfigurationForList() const {
-  return configurationGate_ ? configurationGate_->checkForList() : nullptr;
+std::unique_ptr<CErrorCheck> VandrelEngine::checkConfigurationForList(
+    const std::function<bool(const FlowNode&)>& iconMissing) const {
+  return configurationGate_ ? configurationGate_->checkForList(iconMissing) : nullptr;
+}
+
+bool VandrelEngine::recheckNode(FlowNode& node, const std::function<bool(const FlowNode&)>& iconMissing) const {
+  return configurationGate_ && configurationGate_->recheckNode(node, iconMissing);
 }
 
 QString VandrelEngine::supportInfo(bool withVersions, const std::stop_token& stop) const {

@@ -26,6 +26,7 @@ class CMonitorFolders;
 struct EngineServices;
 class CPolling;
 class ConfigurationGate;
+class FlowNode;
 class FolderNode;
 class QuorvaneClient;
 class SocketLink;
@@ -74,7 +75,10 @@ class VandrelEngine {
   void recheckConfiguration();
   // A check for the window's error list (ConfigurationGate::checkForList);
   // null before loading.
-  std::unique_ptr<CErrorCheck> checkConfigurationForList() const;
+  // `iconMissing`: the window's test whether a node's icon could not be read.
+  std::unique_ptr<CErrorCheck> checkConfigurationForList(const std::function<bool(const FlowNode&)>& iconMissing = {}) const;
+  // One edited node checked again (ConfigurationGate::recheckNode).
+  bool recheckNode(FlowNode& node, const std::function<bool(const FlowNode&)>& iconMissing = {}) const;
   // The Support Info text (with the components' versions when asked; `stop`
   // ends the asking).
   QString supportInfo(bool withVersions, const std::stop_token& stop = {}) const;

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace gui {
 
 namespace flowview {
@@ -318,6 +320,8 @@ void CFlowView::Refresh(int mode) {
     return;
   }
   debugLog("CFlowView::Refresh %i", mode);
+  // Icons are read again: the operator may have replaced a file of the collection.
+  icons_.clear();
   const DiagramRefresh refresh = decideRefresh(*m, *s, editable(), backend_.guiLocked(), backend_.schedulerRunning());
   rebuildTabs(refresh);
   diagram_->setDocumentBounds(QRectF(0, 0, 300, 100));
@@ -349,9 +353,17 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
   QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
-  QImage image = images_->image(look.picture);
+  // The folder's own icon is its whole picture, or a 24-pixel high overlay on it.
+  const QImage icon = pseudo ? QImage() : nodeIcon(folder);
+  const bool iconIsPicture = !icon.isNull() && folder.settings.fullimage;
+  QImage image = iconIsPicture ? icon : images_->image(look.picture);
   if (look.grey) image = image.convertToFormat(QImage::Format_Grayscale8);
-  p.drawImage(QPointF((64 - image.width()) / 2.0, (48 - image.height()) / 2.0), image);
+  // Centred when smaller than the box, else drawn at the box's width or height.
+  const QRectF base(image.width() < 64 ? (64 - image.width()) / 2.0 : 0.0,
+                    image.height() < 48 ? (48 - image.height()) / 2.0 : 0.0, std::min(image.width(), 64),
+                    std::min(image.height(), 48));
+  p.drawImage(base, image);
+  if (!icon.isNull() && !iconIsPicture) p.drawImage(QRectF(base.x(), 24, icon.width(), 24), icon);
   if (look.otherFlow) p.drawImage(QRectF(40, 24, 24, 24), images_->image(10));
   if (look.limitBadge >= 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(look.limitBadge));
   if (look.monitored) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));

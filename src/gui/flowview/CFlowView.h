@@ -99,6 +99,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
 
   // The model shown (null before loading).
   FlowModel* model() const;
+  // The element names an icon that cannot be read ("Could not load icon %s").
+  bool iconMissing(const FlowNode& node) const;
   // The picture table of the boxes and badges.
   const DiagramImages& images() const { return *images_; }
   controls::DiagramControl& diagram() const { return *diagram_; }
@@ -231,6 +233,9 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // become the view's.
   void showScene(DiagramScene scene, bool editable);
   QImage folderPicture(const FolderNode& folder, bool pseudo) const;
+  // The element's own icon (Set Icon); null when it has none or it cannot
+  // be read (CFlowViewIcons.cpp).
+  QImage nodeIcon(const FlowNode& node) const;
   // What the diagram shows now, for the read-back of places (DiagramPlaces).
   ShownDiagram shownDiagram() const;
   static FlowNode* nodeOf(const controls::DiagramBox& box);
@@ -276,6 +281,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // The flow's background picture behind the diagram; read again only when
   // the flow names another one (CFlowViewBackground.cpp).
   void showBackground(const FlowGroup& flow);
+  // The icons read since the last Refresh, by icon name (null: unreadable).
+  mutable std::unordered_map<QString, QImage> icons_;
   QString backgroundShown_;
   QImage backgroundPicture_;
   bool backgroundRead_ = false;

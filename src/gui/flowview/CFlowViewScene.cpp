@@ -71,6 +71,10 @@ void CFlowView::showScene(DiagramScene scene, bool editable) {
       if (!described.secondText.isEmpty()) arrow.setSecondText(described.secondText);
       if (!described.toolTip.isEmpty()) arrow.setToolTip(described.toolTip);
       arrow.tag = described.tag;
+      // An action's or virtual action's own icon rides on its arrow.
+      if (described.element) {
+        if (const QImage icon = nodeIcon(*described.element); !icon.isNull()) arrow.setPicture(icon);
+      }
       if (described.labelled) labelledActions_.insert(described.tag);
       if (described.element) arrows_[described.element] = &arrow;
       if (described.entry >= 0) entryArrows_[{described.tag, described.entry}] = &arrow;

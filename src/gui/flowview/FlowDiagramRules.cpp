@@ -2,6 +2,7 @@
 
 #include "actions/ActionNode.h"
 #include "gui/flowview/DiagramImages.h"
+#include "model/files/File.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FolderNode.h"
@@ -202,20 +203,7 @@ FolderBoxLook folderBoxLook(const FolderNode& folder, bool pseudo, const FlowMod
   return look;
 }
 
-int fileTypeImageIndex(const QString& fileName) {
-  const qsizetype dot = fileName.lastIndexOf(u'.');
-  if (dot < 0) return 49;
-  const QString extension = fileName.mid(dot + 1).toLower();
-  static const std::vector<std::pair<const char*, int>> table = {
-      {"pdf", 27}, {"zip", 28}, {"swf", 29}, {"txt", 30}, {"log", 31}, {"xml", 32}, {"ps", 33}, {"eps", 34},
-      {"jpg", 35}, {"jpeg", 35}, {"pdx", 36}, {"png", 37}, {"tif", 38}, {"tiff", 38}, {"bmp", 39}, {"doc", 40},
-      {"fdf", 41}, {"indd", 42}, {"gif", 43}, {"psd", 44}, {"tga", 45}, {"html", 46}, {"htm", 46}, {"rgb", 47},
-      {"csv", 48}};
-  for (const auto& [name, index] : table) {
-    if (extension == QLatin1String(name)) return index;
-  }
-  return 49;
-}
+int fileTypeImageIndex(const QString& fileName) { return fileTypeIconIndex(fileName); }
 
 QPoint snapPointToGrid(const QPoint& point) {
   return {FlowNode::snapToGrid(point.x()), FlowNode::snapToGrid(point.y())};

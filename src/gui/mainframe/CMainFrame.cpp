@@ -69,6 +69,7 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
 
 CMainFrame::~CMainFrame() {
   debugLog("~CMainFrame() ");
+  backend_.setIconCheck({});
   loader_.stop();
   // A frame destroyed without closing (a test's) still leaves the channel.
   channel_->detach();
@@ -107,6 +108,8 @@ void CMainFrame::OnCreateClient() {
                                         [this] { return nodeDialogHost(); }});
 
   middle_->addView(0, flowView_);
+  // The window's checks report an icon the diagram cannot read.
+  backend_.setIconCheck([this](const FlowNode& node) { return flowView_->iconMissing(node); });
   connectTemplateDialogs();
   inner_ = middle_->addSubDivision(1, true);
   groupView_ = new CGroupView(backend_, [this](FlowGroup*) {

@@ -9,6 +9,7 @@
 #include "dialogs/Prompts.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/DialogPhotoshop.h"
+#include "gui/mainframe/ErrorListWindow.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "indesign/CInDesign.h"
 #include "indesign/InDesignWorker.h"
@@ -39,8 +40,16 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   host.simpleMode = backend_.simpleMode();
   host.processingOn = backend_.schedulerRunning();
   host.chooseFolder = [this](FolderNode* current, int mode) { return chooseFolder(current, mode, true); };
-  // The check runs again before the next pass.
-  host.recheck = [this](FlowNode&) { backend_.checkConfiguration(); };
+  // The edited node is checked at once, so its red mark goes (or the whole
+  // check shows why it stays); the gate checks everything before the next pass.
+  host.recheck = [this](FlowNode& node) {
+    backend_.checkConfiguration();
+    if (backend_.recheckNode(node)) {
+      errorListCheck_.check();
+    } else if (errorList_) {
+      errorList_->dropLinesOf(&node);
+    }
+  };
   host.saveSettings = [this] {
     flowView_->storePositions();
     backend_.saveSettings();

@@ -5,6 +5,7 @@
 // is ToolCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
+#include "controls/CPngImageList.h"
 #include "dialogs/ModelessDialog.h"
 #include "dialogs/SubDialogs.h"
 #include "dialogs/tools/CActivateFilesDlg.h"
@@ -13,7 +14,10 @@
 #include "dialogs/tools/CMonitorProcessesDlg.h"
 #include "dialogs/tools/CRegExTestDlg.h"
 #include "dialogs/tools/CUploadFilesDlg.h"
+#include "gui/flowview/CFlowView.h"
+#include "gui/flowview/DiagramImages.h"
 #include "gui/mainframe/FrameBackend.h"
+#include "model/files/File.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "model/settings/SettingsFile.h"
@@ -38,6 +42,22 @@ void CMainFrame::runUpgrade() {
   runFrameDialog(dialog);
 }
 
+namespace {
+// The activation tree's 16-pixel pictures: the folder, then the file types
+// of the diagram's table in its order.
+controls::CPngImageList activationTreeImages(const DiagramImages& table) {
+  controls::CPngImageList images(16, 16);
+  QImage blank(16, 16, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  auto add = [&](int index) {
+    if (images.addImage(table.image(index)) < 0) images.addImage(blank);
+  };
+  add(DiagramImages::localFolder);
+  for (int type = firstFileTypeImage; type <= otherFileTypeImage; ++type) add(type);
+  return images;
+}
+}  // namespace
+
 ToolCommands::View CMainFrame::toolCommandsView() {
   return {[this](RootSettings& settings) {
             dialogs::CMonitorProcessesDlg dialog(settings);
@@ -51,10 +71,12 @@ ToolCommands::View CMainFrame::toolCommandsView() {
             return dialog.settings();
           },
           [this](FlowModel& model) {
+            const controls::CPngImageList treeImages = activationTreeImages(flowView_->images());
             dialogs::CActivateFilesDlg dialog(model, *prompts_,
                                               {[this] { return chooseFolder(nullptr); },
                                                [this](const QString& text) { setStatusText(text); },
-                                               [this](dialogs::CToolTipDlg& list) { runFrameDialog(list); }});
+                                               [this](dialogs::CToolTipDlg& list) { runFrameDialog(list); },
+                                               &treeImages});
             runFrameDialog(dialog);
           }};
 }

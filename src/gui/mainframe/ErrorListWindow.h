@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class FlowNode;
 class QDialog;
 class QWidget;
 
@@ -26,6 +27,8 @@ class ErrorListWindow {
 
   QDialog& form() const;
   const dialogs::CErrorListDlg& presenter() const { return *presenter_; }
+  // The lines of a node checked again without error go from the list.
+  void dropLinesOf(const FlowNode* node) { presenter_->dropLinesOf(node); }
 
  private:
   std::unique_ptr<dialogs::CErrorListDlg> presenter_;

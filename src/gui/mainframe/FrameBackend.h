@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@ class File;
 class waitFilesType;
 struct WaitFile;
 class FlowModel;
+class FlowNode;
 class SettingsFile;
 struct MailEnvironment;
 class CPhotoShop;
@@ -64,6 +66,11 @@ class FrameBackend {
   // The whole check for the error list, its messages kept; null before
   // loading. GUI thread, processing stopped.
   virtual std::shared_ptr<CErrorCheck> checkConfigurationForList() { return {}; }
+  // The edited node's own check again; true when it reported an error.
+  virtual bool recheckNode(FlowNode& /*node*/) { return false; }
+  // The window's test whether a node's icon could not be read ("Could not
+  // load icon %s"), for the checks above.
+  virtual void setIconCheck(std::function<bool(const FlowNode&)> /*iconMissing*/) {}
   // Code 30: the file goes to the convert queue when it is still in work.
   virtual void activateZipFile(FileId file) = 0;
   // Nothing when the lists are busy just now (never waits for their locks).

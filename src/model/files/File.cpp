@@ -22,7 +22,6 @@
 
 namespace {
 
-std::atomic<FileTypeImageLookup> imageLookup{nullptr};
 // Ids are unique in the process, so that a window row never takes a new file
 // for one that went.
 std::atomic<FileId> lastFileId{0};
@@ -41,11 +40,19 @@ bool sameText(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsens
 
 }  // namespace
 
-void setFileTypeImageLookup(FileTypeImageLookup lookup) { imageLookup.store(lookup); }
-
 int fileTypeIconIndex(const QString& name) {
-  const FileTypeImageLookup lookup = imageLookup.load();
-  return lookup ? lookup(extensionOf(name)) : 0;
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return otherFileTypeImage;
+  static constexpr std::pair<const char*, int> table[] = {
+      {"pdf", 27}, {"zip", 28}, {"swf", 29}, {"txt", 30}, {"log", 31}, {"xml", 32}, {"ps", 33}, {"eps", 34},
+      {"jpg", 35}, {"jpeg", 35}, {"pdx", 36}, {"png", 37}, {"tif", 38}, {"tiff", 38}, {"bmp", 39}, {"doc", 40},
+      {"fdf", 41}, {"indd", 42}, {"gif", 43}, {"psd", 44}, {"tga", 45}, {"html", 46}, {"htm", 46}, {"rgb", 47},
+      {"csv", 48}};
+  const QStringView extension = QStringView(name).mid(dot + 1);
+  for (const auto& [text, index] : table) {
+    if (extension.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return index;
+  }
+  return otherFileTypeImage;
 }
 
 SystemTime SystemTime::nowLocal() {

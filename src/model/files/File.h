@@ -330,10 +330,11 @@ class File {
   int actionIndex_ = 0;
 };
 
-// The monitor views' image number of a file type, by the name's extension;
-// the window installs the look-up (0 until then).
-using FileTypeImageLookup = int (*)(QStringView extension);
-void setFileTypeImageLookup(FileTypeImageLookup lookup);
+// The picture of a file's type in the diagram's picture table, by the text
+// after the name's last "." (any case): 27 "pdf" to 48 "csv"; anything else,
+// and a name without ".", 49. Files in work keep it; the diagram's template
+// boxes and the activation tree show it.
+inline constexpr int firstFileTypeImage = 27, otherFileTypeImage = 49;
 int fileTypeIconIndex(const QString& name);
 
 #include "platform/Format.h"

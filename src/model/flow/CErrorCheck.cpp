@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 CErrorCheck::CErrorCheck(FlowModel& model, CheckSettings settings, Hooks hooks)
@@ -70,6 +72,22 @@ void CErrorCheck::checkNode(FlowNode& node) {
   if (node.type == nodeTypeFlow) currentFlow_ = static_cast<FlowGroup*>(&node);
   node.check(*this);
   for (FlowNode* child : node.children()) checkNode(*child);
+}
+
+bool CErrorCheck::recheckNode(FlowNode& node) {
+  node.errorMark = false;
+  std::erase_if(messages_, [&](const CheckMessage& line) { return line.node == &node; });
+  currentFlow_ = node.getFlow();
+  const std::size_t before = messages_.size();
+  node.check(*this);
+  // Any error counts here, also one of a stopped flow: the marks stay then.
+  if (std::any_of(messages_.begin() + std::ptrdiff_t(before), messages_.end(),
+                  [](const CheckMessage& line) { return line.isError; })) {
+    return true;
+  }
+  if (node.type == nodeTypeAction && node.parent) node.parent->errorMark = false;
+  if (currentFlow_) currentFlow_->errorMark = false;
+  return false;
 }
 
 void CErrorCheck::reset() {

@@ -92,6 +92,11 @@ class CErrorCheck {
   bool Error(bool showDialog);
   // Runs the node's own check, then its children's, in order.
   void checkNode(FlowNode& node);
+  // Checks one node again after it was edited (an action's sheet closed):
+  // its mark is cleared and its own check runs. True when that reported an
+  // error (the caller then checks everything again); otherwise the marks of
+  // its template and flow are cleared too, so its red mark goes at once.
+  bool recheckNode(FlowNode& node);
 
   void add(const QString& text, FlowNode* node, bool isError);
   template <class... Args>

@@ -142,12 +142,15 @@ void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailF
 FolderNode* failFolderNode(FlowModel& model, const templateType& fileTemplate) {
   if (fileTemplate.failfolder.isEmpty()) return nullptr;
   const QString wanted = platform::withTrailingSeparator(fileTemplate.failfolder);
+  // Linux folders may differ only in case: the one of exactly that path wins.
+  FolderNode* sameButCase = nullptr;
   for (const auto& folder : model.folders()) {
-    if (!folder->isFtp() && platform::withTrailingSeparator(folder->path()).compare(wanted, Qt::CaseInsensitive) == 0) {
-      return folder.get();
-    }
+    if (folder->isFtp()) continue;
+    const QString path = platform::withTrailingSeparator(folder->path());
+    if (path == wanted) return folder.get();
+    if (!sameButCase && path.compare(wanted, Qt::CaseInsensitive) == 0) sameButCase = folder.get();
   }
-  return nullptr;
+  return sameButCase;
 }
 
 void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase& action) {

@@ -116,6 +116,14 @@ const Case cases[] = {
      false},
     {"template without extension", [](CheckSetup& s) { s.definition.settings.extension.clear(); },
      {"Please add extension to filename template. Template : PDF. Group : Flow."}, true},
+    {"template pattern that can match no name", [](CheckSetup& s) { s.definition.settings.extension = QStringLiteral("in/*.pdf"); },
+     {"Search pattern in/*.pdf can match no file name: it holds \"/\". Template : PDF. Group : Flow."}, true},
+    {"a regular expression is not judged by the name rule",
+     [](CheckSetup& s) {
+       s.definition.settings.extension = QStringLiteral("in/.*\\.pdf");
+       s.definition.settings.regularexpression = true;
+     },
+     {}, false},
     {"last action copies",
      [](CheckSetup& s) { s.replaceAction(actionMoveCopyFolder, true, &s.target, false); },
      {"Copy to folder or copy to Quorvane cannot be last action. Template : PDF. Group : Flow."}, true},
@@ -294,7 +302,9 @@ TEST(ConfigurationCheck, MissingFoldersAreWarningsInDeveloperDebugMode) {
   EXPECT_EQ(check.missingFolders(), QStringList(setup.base + QStringLiteral("out/")));
 }
 
-TEST(ConfigurationCheck, MarksTheNodesAndTheFlow) {
+// A node checked again after its edit: still wrong, it says so and its
+// mark stays; mended, its marks and lines go.
+TEST(ConfigurationCheck, MarksTheNodesAndTheFlowUntilANodeCheckedAgainIsMended) {
   CheckSetup setup;
   setup.node.failfolder.clear();
   CErrorCheck check(setup.sample.model, setup.settings);
@@ -302,6 +312,16 @@ TEST(ConfigurationCheck, MarksTheNodesAndTheFlow) {
   EXPECT_TRUE(setup.node.errorMark);
   EXPECT_TRUE(setup.flow.hasError);
   EXPECT_EQ(check.messages().front().node, &setup.node);
+
+  EXPECT_TRUE(check.recheckNode(setup.node));
+  EXPECT_TRUE(setup.node.errorMark);
+  ASSERT_EQ(check.messages().size(), 1u);
+  setup.node.failfolder = setup.dir(QStringLiteral("fail/"));
+  setup.flow.errorMark = true;
+  EXPECT_FALSE(check.recheckNode(setup.node));
+  EXPECT_TRUE(check.messages().empty());
+  EXPECT_FALSE(setup.node.errorMark);
+  EXPECT_FALSE(setup.flow.errorMark);
 }
 
 TEST(ConfigurationCheck, RenewsAGoneTemporarySubFolder) {

@@ -188,3 +188,37 @@ TEST(ModelLookups, FindByNumberAndName) {
   orphan.project_group_id = 77;
   EXPECT_EQ(getServerFolder(s.model, orphan), nullptr);
 }
+
+// A template's fail folder that is a hot folder too is a target of the
+// template's flow: found whatever its letter case and final "/", never an
+// FTP folder (failed files are moved on the local disk), and a folder of
+// exactly that path wins over one that differs only in case.
+TEST(FolderRoles, AFailFolderThatIsAHotFolderIsATargetOfTheTemplatesFlow) {
+  using Expected = FolderNode* (*)(RolesFixture&);
+  const Expected spare = [](RolesFixture& f) { return &f.spare; };
+  const Expected none = [](RolesFixture&) -> FolderNode* { return nullptr; };
+  const std::pair<const char*, Expected> cases[] = {
+      {"/spare/", spare}, {"/SPARE/", spare}, {"/spare", spare},    {"/Spare", spare},
+      {"/ftp/", none},    {"/FTP", none},     {"/spare/sub/", none}, {"", none},
+  };
+  for (const auto& [failFolder, expected] : cases) {
+    RolesFixture f;
+    f.pdfNode->failfolder = QString::fromUtf8(failFolder);
+    renumberFlowObjects(f.model);
+    FolderNode* found = expected(f);
+    EXPECT_EQ(failFolderNode(f.model, *f.pdfNode), found) << failFolder;
+    EXPECT_EQ(f.spare.roleLevel, found ? 4 : 0) << failFolder;
+    EXPECT_EQ(f.ftp.roleLevel, 1) << failFolder << ": an FTP folder is no fail folder";
+    if (found) {
+      EXPECT_EQ(found->flowLink, &f.print) << failFolder;
+    }
+  }
+
+  RolesFixture f;
+  FolderNode& upper = f.folder(QStringLiteral("/SPARE/"));
+  f.pdfNode->failfolder = QStringLiteral("/SPARE");
+  renumberFlowObjects(f.model);
+  EXPECT_EQ(failFolderNode(f.model, *f.pdfNode), &upper);
+  EXPECT_EQ(upper.roleLevel, 4);
+  EXPECT_EQ(f.spare.roleLevel, 0);
+}
