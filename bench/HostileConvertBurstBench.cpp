@@ -5,13 +5,14 @@
 // pixels), a PNG declaring a gigabyte in 68 bytes and cut JPEGs beside good
 // JPEGs; a folder that extracts fonts at intake gets PDF stream bombs, the
 // PDF whose /W arrays outgrow their sum and a PDF of 1,500 embedded fonts
-// beside good PDFs. Once a third of the files are out, the service is
+// beside good PDFs. Once the first picture bomb is out, the service is
 // stopped (SIGTERM) and started again; the run ends when every file dropped
 // is delivered or failed.
 //   VANDREL_BENCH_BURST_COPIES  how many of each file (default 4)
 //   VANDREL_BENCH_SERVICE_PROGRAM  the program run (default the one built with the benchmark)
 // Counters: peak_rss_MiB (the higher VmHWM of the two runs), stop_s (from
-// SIGTERM to the exit), burst_s (until every file is out or failed),
+// SIGTERM to the exit), in_flight_at_stop (files neither out nor failed
+// then), burst_s (until every file is out or failed),
 // delivered, failed, lost (dropped files neither delivered nor failed, nor
 // left anywhere: must be 0) and left (files still in a hot folder or the
 // temporary folder at the end: must be 0), max_good_jpeg_s (the longest a
@@ -178,6 +179,7 @@ class ConvertBurstService {
 
 // The name a dropped file has once delivered or failed: a picture becomes a PDF.
 QString baseOf(const QString& name) { return name.section(u'.', 0, 0); }
+QString pdfOf(const Drop& d) { return baseOf(d.name) + QStringLiteral(".pdf"); }
 
 void BM_HostileBurstWithConversionsInTwoFoldersAndAStop(benchmark::State& state) {
   const std::vector<Drop> drops = burst(benchSetting("VANDREL_BENCH_BURST_COPIES", 4));
@@ -194,11 +196,20 @@ void BM_HostileBurstWithConversionsInTwoFoldersAndAStop(benchmark::State& state)
       QThread::msleep(200);  // the listings cost the service no more than that
       QStringList names = service.files("out") + service.files("fail");
       int found = 0;
-      for (const Drop& d : drops) found += names.contains(d.name) || names.contains(baseOf(d.name) + QStringLiteral(".pdf"));
+      for (const Drop& d : drops) found += names.contains(d.name) || names.contains(pdfOf(d), Qt::CaseInsensitive);
       return found;
     };
     const int total = int(drops.size());
-    waitUntil([&] { return accounted() >= total / 3; }, 600'000);
+    // Stopped while the conversion worker is in the middle of the burst:
+    // once the first picture bomb is out.
+    waitUntil(
+        [&] {
+          QThread::msleep(50);
+          const QStringList out = service.files("out");
+          return std::any_of(out.begin(), out.end(), [](const QString& n) { return n.contains(QLatin1String("onebit")); });
+        },
+        600'000);
+    const int inFlightAtStop = total - accounted();
     const double stopSeconds = service.stop();
     service.start();
     std::map<QString, double> goodJpegSeconds;
@@ -206,8 +217,8 @@ void BM_HostileBurstWithConversionsInTwoFoldersAndAStop(benchmark::State& state)
         [&] {
           const QStringList out = service.files("out");
           for (const Drop& d : drops) {
-            const QString pdf = baseOf(d.name) + QStringLiteral(".pdf");
-            if (d.jpeg && !goodJpegSeconds.count(pdf) && out.contains(pdf)) {
+            const QString pdf = pdfOf(d);
+            if (d.jpeg && !goodJpegSeconds.count(pdf) && out.contains(pdf, Qt::CaseInsensitive)) {
               goodJpegSeconds[pdf] = std::chrono::duration<double>(Clock::now() - dropped[baseOf(d.name)]).count();
             }
           }
@@ -222,7 +233,7 @@ void BM_HostileBurstWithConversionsInTwoFoldersAndAStop(benchmark::State& state)
     for (const char* folder : {"in-Images", "in-Pictures", "in-Fonts", "TEMP"}) left += service.files(folder);
     int lost = 0;
     for (const Drop& d : drops) {
-      const bool somewhere = out.contains(d.name) || out.contains(baseOf(d.name) + QStringLiteral(".pdf")) ||
+      const bool somewhere = out.contains(d.name) || out.contains(pdfOf(d), Qt::CaseInsensitive) ||
                              failed.contains(d.name) || left.contains(d.name) ||
                              std::any_of(left.begin(), left.end(), [&](const QString& n) { return n.startsWith(baseOf(d.name) + u'.'); });
       lost += somewhere ? 0 : 1;
@@ -231,6 +242,7 @@ void BM_HostileBurstWithConversionsInTwoFoldersAndAStop(benchmark::State& state)
     for (const auto& [name, s] : goodJpegSeconds) maxGood = std::max(maxGood, s);
     state.counters["burst_s"] = seconds;
     state.counters["stop_s"] = stopSeconds;
+    state.counters["in_flight_at_stop"] = inFlightAtStop;
     state.counters["peak_rss_MiB"] = double(service.peakMiB());
     state.counters["delivered"] = out.size();
     state.counters["failed"] = failed.size();
