@@ -599,12 +599,20 @@ File* admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, su
   handOverHeldTrace();  // the lane traces on from here
   const QString tempName = file->tempName;
   const QString source = file->folder + file->name;
-  if (journal && folder.settings.mirror == mirrorOff) journal->hold(tempName, source);
+  // A mirror folder copies: its file stays in the hot folder.
+  const bool moved = folder.settings.mirror == mirrorOff;
+  if (journal && moved) journal->hold(tempName, source);
   auto held = std::make_shared<std::unique_ptr<File>>(std::move(file));
-  fontLanes->add(&folder, [held, &folder, fontLanes, journal, tempName, source] {
+  fontLanes->add(&folder, [held, &folder, fontLanes, journal, tempName, source, moved] {
     if (!enterWork(std::move(*held), folder, [fontLanes] { return fontLanes->stopRequested(); })) {
-      writelog("Font extraction of %s stopped by the stop of processing: the file goes back to %s at the next start",
-               tempName, source);
+      if (moved) {
+        writelog("Font extraction of %s stopped by the stop of processing: the file goes back to %s at the next start",
+                 tempName, source);
+      } else {
+        QFile::remove(tempName);
+        writelog("Font extraction of %s stopped by the stop of processing: the copy is dropped, %s stays in its folder",
+                 tempName, source);
+      }
       return;
     }
     if (journal) journal->release(tempName);
