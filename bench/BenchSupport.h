@@ -15,6 +15,14 @@ inline QString ftpPeerScript() {
   return source + QStringLiteral("/tests/peers/ftp_peer.py");
 }
 
+// A file of the source tree (VANDREL_SOURCE_DIR in the environment overrides the build's), empty when unreadable.
+inline QByteArray sourceTreeFile(const char* relative) {
+  QFile file(qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)) + u'/' +
+             QLatin1String(relative));
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
 // Writes `size` bytes of seeded random data in 1 MiB blocks; returns their md5 (lower-case hex).
 inline QByteArray writeRandomFile(const QString& path, qint64 size, quint32 seed) {
   QByteArray block(1 << 20, Qt::Uninitialized);

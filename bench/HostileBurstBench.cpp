@@ -39,12 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QByteArray sourceFile(const char* relative) {
-  QFile file(qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)) + u'/' +
-             QLatin1String(relative));
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
-}
+QByteArray sourceFile(const char* relative) { return sourceTreeFile(relative); }
 
 struct Drop {
   QString name;

@@ -26,6 +26,10 @@ class CMap {
   bool hasCodeSpace() const { return !codeSpaces_.empty(); }
   std::optional<QString> text(std::uint32_t code, int length) const;
   std::optional<std::uint32_t> cid(std::uint32_t code, int length) const;
+  // The entries kept (single codes and ranges), for the document's budget.
+  qsizetype entryCount() const {
+    return texts_.size() + qsizetype(textRanges_.size()) + cids_.size() + qsizetype(cidRanges_.size());
+  }
   bool empty() const { return texts_.isEmpty() && textRanges_.empty() && cids_.isEmpty() && cidRanges_.empty() && !identity_; }
 
  private:

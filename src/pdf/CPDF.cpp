@@ -248,7 +248,7 @@ QByteArray CPDF::programOf(const pdfFontType& record) {
   return streamData(document_->impl().qpdf.getObjectByID(program.objectId, program.generation), maxFontProgram);
 }
 
-void CPDF::openInput(const QString& path) {
+bool CPDF::openInput(const QString& path, const std::function<bool()>& stopRequested) {
   std::optional<PdfDocument> document;
   try {
     document.emplace(PdfDocument::open(path, [this](const QString& w) { trace(QStringLiteral("Warning: %1").arg(w)); }));
@@ -263,6 +263,7 @@ void CPDF::openInput(const QString& path) {
   } forget{document_};
   PdfDocument::Impl& impl = document->impl();
   FirstVisits visits;
+  FontReading fonts;
   QStringList problems;
   // The resources of the pages, of the forms they draw (at any depth) and
   // of their annotations' appearances; each read once.
@@ -301,12 +302,14 @@ void CPDF::openInput(const QString& path) {
           }
         }
       }
-      QPDFObjectHandle fonts = resources.getKey("/Font");
-      if (!fonts.isDictionary() || !visits.first(fonts)) continue;
-      for (const auto& key : fonts.getKeys()) {
-        QPDFObjectHandle dict = fonts.getKey(key);
-        if (!dict.isDictionary() || !visits.first(dict)) continue;
-        const std::shared_ptr<const TextFont> font = TextFontBuilder::build(dict, problems);
+      QPDFObjectHandle fontDictionaries = resources.getKey("/Font");
+      if (!fontDictionaries.isDictionary() || !visits.first(fontDictionaries)) continue;
+      for (const auto& key : fontDictionaries.getKeys()) {
+        QPDFObjectHandle dict = fontDictionaries.getKey(key);
+        // Only a font that embeds its program is built: the others cost a look at their descriptor.
+        if (!dict.isDictionary() || !visits.first(dict) || !TextFontBuilder::embedsProgram(dict)) continue;
+        if (stopRequested && stopRequested()) return false;
+        const std::shared_ptr<const TextFont> font = TextFontBuilder::build(dict, problems, fonts);
         const FontProgramInfo& program = font->program();
         if (program.objectId == 0) continue;  // not embedded
         // Written out and let go: a document's fonts are not all held at once.
@@ -316,6 +319,7 @@ void CPDF::openInput(const QString& path) {
   }
   for (const QString& problem : problems) trace(QStringLiteral("Warning: %1").arg(problem));
   impl.passWarnings();
+  return true;
 }
 
 void CPDF::chooseCodePage() {

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,8 +56,10 @@ class CPDF {
   void checkOverlaps();
   // Writes the embedded fonts of `path` into the Fonts folder. Throws
   // TextJobError "Could not open PDF %s: the file is damaged" (fail now) when it cannot
-  // open the file, and StreamTooLarge when a stream decodes past its limit.
-  void openInput(const QString& path);
+  // open the file, and DocumentTooLarge when a stream decodes past its limit
+  // or the document passes a cap of its fonts. `stopRequested` is asked
+  // before each font: once it says yes the job ends there and returns false.
+  bool openInput(const QString& path, const std::function<bool()>& stopRequested = {});
   void clear();
 
   // Font records.

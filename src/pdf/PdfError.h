@@ -45,12 +45,19 @@ inline const char* unreadablePdfText(ErrorKind kind) {
   return kind == ErrorKind::passwordRequired ? passwordPdfText : damagedPdfText;
 }
 
-// A stream that decodes to more than its reader's limit: the file is hostile
-// (a decompression bomb), so it fails as damaged instead of being read in part.
-class StreamTooLarge : public PdfError {
+// A document that asks for more work than any real one needs (fonts, widths
+// or content past the caps of one document): the file is hostile, so it
+// fails at once with the cap it passed instead of being read in part.
+class DocumentTooLarge : public PdfError {
+ public:
+  explicit DocumentTooLarge(const QString& reason) : PdfError(ErrorKind::damaged, reason) {}
+};
+
+// A stream that decodes to more than its reader's limit (a decompression bomb).
+class StreamTooLarge : public DocumentTooLarge {
  public:
   explicit StreamTooLarge(std::size_t limit)
-      : PdfError(ErrorKind::damaged, QStringLiteral("a stream decodes to more than %1 bytes").arg(limit)) {}
+      : DocumentTooLarge(QStringLiteral("a stream decodes to more than %1 bytes").arg(limit)) {}
 };
 
 // Receives qpdf's warnings (a repaired file, a damaged object) as one line

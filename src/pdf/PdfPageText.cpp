@@ -23,12 +23,11 @@ constexpr std::size_t maxEntriesPerOperation = 20000;
 constexpr std::size_t maxOperations = 200000;
 constexpr qsizetype maxContentBytes = 256 * 1024 * 1024;
 // Forms drawn inside forms deeper than this are not followed; the forms
-// and appearances read for one page are bounded in number and in content
-// like the page's own (a form drawn twice counts twice); annotations past
-// this many are not read.
+// and appearances read for one page are bounded in number, and their
+// content counts against the document's budget with the page's own (a form
+// drawn twice counts twice); annotations past this many are not read.
 constexpr int maxNestedForms = 32;
 constexpr int maxFormsDrawn = 100000;
-constexpr qsizetype maxFormContentBytes = 256 * 1024 * 1024;
 constexpr int maxAnnotations = 4096;
 
 struct GraphicsState {
@@ -66,7 +65,8 @@ struct PageReading {
   // Each form's content, decoded once however often it is drawn, as a
   // stream of its own for the parser (null: it cannot be read).
   std::map<std::pair<int, int>, QPDFObjectHandle> formContents;
-  qsizetype formBytesLeft = maxFormContentBytes;
+  // The fonts' shared maps and widths, and the caps of the document.
+  FontReading fontReading;
   int sources = 0;  // forms and appearances read so far
   bool formsCut = false;
 };
@@ -100,11 +100,9 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       problemOf(reading.out, QStringLiteral("Forms nested deeper than %1 are not followed").arg(maxNestedForms));
       return;
     }
-    if (reading.formBytesLeft <= 0 || reading.sources >= maxFormsDrawn) {
+    if (reading.sources >= maxFormsDrawn) {
       if (!std::exchange(reading.formsCut, true)) {
-        problemOf(reading.out, QStringLiteral("Forms past %1 drawings or %2 bytes of content are not read")
-                                   .arg(maxFormsDrawn)
-                                   .arg(maxFormContentBytes));
+        problemOf(reading.out, QStringLiteral("Forms past %1 drawings are not read").arg(maxFormsDrawn));
       }
       return;
     }
@@ -119,7 +117,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     if (stream.isNull()) return;
     const std::shared_ptr<Buffer> data = stream.getRawStreamData();
     const QByteArray content = QByteArray::fromRawData(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
-    reading.formBytesLeft -= content.size();
+    reading.fontReading.budget.addContentBytes(content.size());
     QPDFObjectHandle dict = form.getDict();
     QPDFObjectHandle matrix = dict.getKey("/Matrix");
     if (matrix.isArray() && matrix.getArrayNItems() == 6) {
@@ -137,7 +135,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     Interpreter interpreter(reading, content, resources.isDictionary() ? resources : inherited, ++reading.sources, state);
     try {
       QPDFObjectHandle::parseContentStream(stream, &interpreter);
-    } catch (const StreamTooLarge&) {
+    } catch (const DocumentTooLarge&) {
       throw;
     } catch (const std::exception& e) {
       problemOf(reading.out, QStringLiteral("Form %1 is read only in part: %2").arg(key.first).arg(QString::fromLocal8Bit(e.what())));
@@ -154,7 +152,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
     const qsizetype end = qsizetype(offset + length);
     try {
       apply(QByteArray::fromStdString(object.getOperatorValue()), start, end);
-    } catch (const StreamTooLarge&) {
+    } catch (const DocumentTooLarge&) {
       throw;
     } catch (const std::exception& e) {
       problem(QStringLiteral("An operator at offset %1 is skipped: %2").arg(offset).arg(QString::fromLocal8Bit(e.what())));
@@ -277,7 +275,7 @@ class Interpreter : public QPDFObjectHandle::ParserCallbacks {
       g.font = it->second;
       return;
     }
-    g.font = TextFontBuilder::build(dict, out_.problems);
+    g.font = TextFontBuilder::build(dict, out_.problems, reading_.fontReading);
     reading_.fonts[key] = g.font;
     if (!dict.isIndirect()) reading_.heldFonts.push_back(dict);
   }
@@ -444,12 +442,13 @@ PageText readPageText(const PdfDocument& document, int pageNumber) {
     text.problems << QStringLiteral("The page's content cannot be read: %1").arg(QString::fromLocal8Bit(e.what()));
     return text;
   }
-  PageReading reading{impl.qpdf, text, {}, {}, {}, {}};
+  PageReading reading{impl.qpdf, text, {}, {}, {}, {}, {}};
   Interpreter interpreter(reading, text.content, page.getAttribute("/Resources", false));
   try {
+    reading.fontReading.budget.addContentBytes(text.content.size());
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&impl.qpdf, text.content.toStdString());
     QPDFObjectHandle::parseContentStream(stream, &interpreter);
-  } catch (const StreamTooLarge&) {
+  } catch (const DocumentTooLarge&) {
     impl.passWarnings();
     throw;
   } catch (const std::exception& e) {
@@ -469,7 +468,7 @@ PageText readPageText(const PdfDocument& document, int pageNumber) {
       state.ctm = *matrix;
       Interpreter::readForm(reading, appearance, state, QPDFObjectHandle::newNull());
     }
-  } catch (const StreamTooLarge&) {
+  } catch (const DocumentTooLarge&) {
     impl.passWarnings();
     throw;
   } catch (const std::exception& e) {

@@ -8,6 +8,8 @@
 
 #include <qpdf/QPDFExc.hh>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace pdf {
@@ -35,6 +37,7 @@ constexpr qsizetype maxCMapBytes = 8 * 1024 * 1024;
 // and ranges together: a few bytes of ranges stand for billions of glyphs)
 // are ignored.
 constexpr int maxWidthEntries = 65536;
+constexpr const char* fontFileKeys[] = {"/FontFile", "/FontFile2", "/FontFile3"};
 
 // A mapped text of several letters that a ligature stands for becomes that
 // ligature, so that one glyph stays one character.
@@ -88,7 +91,73 @@ bool readVerticalAdvances(QPDFObjectHandle w2, int& budget, QHash<std::uint32_t,
   return false;
 }
 
+// A CMap stream, parsed once however many fonts name it.
+const FontReading::Map& sharedMap(QPDFObjectHandle stream, FontReading& reading) {
+  auto [entry, isNew] = reading.maps.try_emplace(stream.getObjectPtr());
+  FontReading::Map& known = entry->second;
+  if (!isNew) return known;
+  known.held = stream;
+  bool ok = false;
+  const QByteArray bytes = streamData(stream, maxCMapBytes, &ok);
+  known.vertical = writesVertically(bytes);
+  CMap parsed = CMap::parse(bytes);
+  if (ok && (!parsed.empty() || parsed.hasCodeSpace())) {
+    reading.budget.addMapEntries(parsed.entryCount());
+    known.map = std::make_shared<const CMap>(std::move(parsed));
+  }
+  return known;
+}
+
+// The widths of a /W array (c [w1 w2 ...] and first last w), read once
+// however many fonts name it; at most `maxWidthEntries`, items and ranges
+// together (the rest take the default width).
+const FontReading::Widths& sharedWidths(QPDFObjectHandle w, FontReading& reading) {
+  auto [entry, isNew] = reading.widthTables.try_emplace(w.getObjectPtr());
+  FontReading::Widths& table = entry->second;
+  if (!isNew) return table;
+  table.held = w;
+  const int n = w.isArray() ? std::min(w.getArrayNItems(), maxWidthEntries) : 0;
+  int budget = maxWidthEntries;
+  for (int i = 0; i < n && !table.cut;) {
+    const double first = numberOf(w.getArrayItem(i), -1);
+    if (first < 0) break;
+    QPDFObjectHandle next = w.getArrayItem(i + 1);
+    if (next.isArray()) {
+      const int m = std::min(next.getArrayNItems(), budget);
+      for (int k = 0; k < m; ++k) table.widths.insert(std::uint32_t(first) + std::uint32_t(k), numberOf(next.getArrayItem(k)));
+      table.cut = m < next.getArrayNItems();
+      budget -= m;
+      i += 2;
+    } else {
+      const double last = numberOf(next, -1);
+      const double width = numberOf(w.getArrayItem(i + 2));
+      if (last < first) break;
+      double cid = first;
+      for (; cid <= last && budget > 0; ++cid, --budget) table.widths.insert(std::uint32_t(cid), width);
+      table.cut = cid <= last;
+      i += 3;
+    }
+  }
+  reading.budget.addWidthEntries(table.widths.size());
+  return table;
+}
+
+bool descriptorEmbeds(QPDFObjectHandle descriptor) {
+  if (!descriptor.isDictionary()) return false;
+  return std::any_of(std::begin(fontFileKeys), std::end(fontFileKeys),
+                     [&](const char* key) { return descriptor.getKey(key).isStream(); });
+}
+
 }  // namespace
+
+bool TextFontBuilder::embedsProgram(QPDFObjectHandle dict) {
+  if (!dict.isDictionary()) return false;
+  if (descriptorEmbeds(dict.getKey("/FontDescriptor"))) return true;
+  QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
+  if (!descendants.isArray() || descendants.getArrayNItems() == 0) return false;
+  QPDFObjectHandle cidFont = descendants.getArrayItem(0);
+  return cidFont.isDictionary() && descriptorEmbeds(cidFont.getKey("/FontDescriptor"));
+}
 
 const Ligature* ligatureOf(QChar character) {
   for (const Ligature& l : ligatureTable) {
@@ -150,7 +219,9 @@ std::vector<TextGlyph> TextFont::decode(const QByteArray& bytes) const {
   return glyphs;
 }
 
-std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QStringList& problems) {
+std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QStringList& problems,
+                                                      FontReading& reading) {
+  reading.budget.addFont();
   auto font = std::make_shared<TextFont>();
   if (!dict.isDictionary()) {
     problems << QStringLiteral("A font is not a dictionary");
@@ -160,13 +231,10 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
   const QByteArray subtype = nameOf(dict.getKey("/Subtype"));
 
   if (QPDFObjectHandle map = dict.getKey("/ToUnicode"); map.isStream()) {
-    bool ok = false;
-    const QByteArray bytes = streamData(map, maxCMapBytes, &ok);
-    CMap parsed = CMap::parse(bytes);
-    if (!ok || parsed.empty()) {
+    const std::shared_ptr<const CMap>& parsed = sharedMap(map, reading).map;
+    if (parsed && !parsed->empty()) font->toUnicode_ = parsed;
+    if (!font->toUnicode_) {
       problems << QStringLiteral("The ToUnicode map of font %1 cannot be read").arg(QString::fromLatin1(font->baseFont_));
-    } else {
-      font->toUnicode_ = std::make_unique<CMap>(std::move(parsed));
     }
   }
 
@@ -175,14 +243,13 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
     font->composite_ = true;
     QPDFObjectHandle encoding = dict.getKey("/Encoding");
     if (encoding.isStream()) {
-      bool ok = false;
-      const QByteArray bytes = streamData(encoding, maxCMapBytes, &ok);
-      CMap parsed = CMap::parse(bytes);
-      font->encoding_ = std::make_unique<CMap>(parsed.hasCodeSpace() ? std::move(parsed) : CMap::identity());
-      font->vertical_ = numberOf(encoding.getDict().getKey("/WMode")) == 1 || writesVertically(bytes);
+      const FontReading::Map& map = sharedMap(encoding, reading);
+      const bool usable = map.map && map.map->hasCodeSpace();
+      font->encoding_ = usable ? map.map : std::make_shared<const CMap>(CMap::identity());
+      font->vertical_ = numberOf(encoding.getDict().getKey("/WMode")) == 1 || map.vertical;
     } else {
       // Identity-H/V; other predefined maps are taken as two-byte codes.
-      font->encoding_ = std::make_unique<CMap>(CMap::identity());
+      font->encoding_ = std::make_shared<const CMap>(CMap::identity());
       font->vertical_ = nameOf(encoding).endsWith("-V");
     }
     QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
@@ -191,35 +258,16 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
     if (cidFont.isDictionary()) {
       font->defaultWidth_ = numberOf(cidFont.getKey("/DW"), 1000);
       descriptor = cidFont.getKey("/FontDescriptor");
-      QPDFObjectHandle w = cidFont.getKey("/W");
-      const int n = w.isArray() ? std::min(w.getArrayNItems(), maxWidthEntries) : 0;
-      int budget = maxWidthEntries;
-      bool cut = false;
-      for (int i = 0; i < n && !cut;) {
-        const double first = numberOf(w.getArrayItem(i), -1);
-        if (first < 0) break;
-        QPDFObjectHandle next = w.getArrayItem(i + 1);
-        if (next.isArray()) {
-          const int m = std::min(next.getArrayNItems(), budget);
-          for (int k = 0; k < m; ++k) font->cidWidths_.insert(std::uint32_t(first) + std::uint32_t(k), numberOf(next.getArrayItem(k)));
-          cut = m < next.getArrayNItems();
-          budget -= m;
-          i += 2;
-        } else {
-          const double last = numberOf(next, -1);
-          const double width = numberOf(w.getArrayItem(i + 2));
-          if (last < first) break;
-          double cid = first;
-          for (; cid <= last && budget > 0; ++cid, --budget) font->cidWidths_.insert(std::uint32_t(cid), width);
-          cut = cid <= last;
-          i += 3;
-        }
-      }
+      const FontReading::Widths& widths = sharedWidths(cidFont.getKey("/W"), reading);
+      font->cidWidths_ = widths.widths;
+      bool cut = widths.cut;
+      int budget = maxWidthEntries - int(widths.widths.size());
       if (font->vertical_) {
         if (QPDFObjectHandle dw2 = cidFont.getKey("/DW2"); dw2.isArray() && dw2.getArrayNItems() == 2) {
           font->defaultVerticalAdvance_ = -numberOf(dw2.getArrayItem(1), -1000);
         }
         cut = readVerticalAdvances(cidFont.getKey("/W2"), budget, font->cidVerticalAdvances_) || cut;
+        reading.budget.addWidthEntries(font->cidVerticalAdvances_.size());
       }
       if (cut) {
         problems << QStringLiteral("The widths of font %1 go beyond %2 glyphs: the rest take the default width")
@@ -311,7 +359,7 @@ std::shared_ptr<const TextFont> TextFontBuilder::build(QPDFObjectHandle dict, QS
     }
   }
   if (descriptor.isDictionary()) {
-    for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
+    for (const char* key : fontFileKeys) {
       QPDFObjectHandle file = descriptor.getKey(key);
       if (!file.isStream()) continue;
       font->program_.objectId = file.getObjectID();

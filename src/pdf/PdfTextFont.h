@@ -69,13 +69,13 @@ class TextFont {
   std::array<double, 256> simpleWidths_{};
   std::array<QString, 256> simpleTexts_{};
   // Composite fonts: codes -> CIDs -> widths.
-  std::unique_ptr<CMap> encoding_;
-  QHash<std::uint32_t, double> cidWidths_;
+  std::shared_ptr<const CMap> encoding_;
+  QHash<std::uint32_t, double> cidWidths_;  // implicitly shared by fonts sharing one /W
   double defaultWidth_ = 1000;
   // Vertical fonts: the advances down the page (-w1y of /W2 and /DW2).
   QHash<std::uint32_t, double> cidVerticalAdvances_;
   double defaultVerticalAdvance_ = 1000;
-  std::unique_ptr<CMap> toUnicode_;
+  std::shared_ptr<const CMap> toUnicode_;  // shared by the fonts that share the map
   FontProgramInfo program_;
 };
 

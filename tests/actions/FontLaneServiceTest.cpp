@@ -59,4 +59,55 @@ TEST(FontLaneService, AFolderWhosePdfIsStillBeingReadDoesNotHoldUpAnother) {
   actiontest::ServiceHome::stop(vandrel);
 }
 
+// A PDF of `count` fonts, each embedding a (tiny) compact font program of
+// its own name: small on disk, long to extract.
+QByteArray pdfWithManyFonts(int count) {
+  testsupport::TextPdf pdf;
+  pdf.content = "BT /F0 12 Tf 10 10 Td (a) Tj ET";
+  pdf.extraObjects = {testsupport::streamObject("not really a font program", "/Subtype /Type1C")};
+  for (int i = 0; i < count; ++i) {
+    pdf.fonts.append({"F" + QByteArray::number(i),
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Many" + QByteArray::number(i) +
+                          " /FirstChar 32 /LastChar 32 /Widths [500] /FontDescriptor << /Type /FontDescriptor "
+                          "/Flags 32 /FontFile3 10 0 R >> >>"});
+  }
+  return testsupport::makeTextPdf(pdf);
+}
+
+// A stop while a PDF's fonts are being extracted cuts the extraction short
+// and ends in time; the PDF, which left its hot folder but never reached the
+// files in work, goes back at the next start and is delivered.
+TEST(FontLaneService, AStopDuringALongExtractionEndsInTimeAndTheFileComesBack) {
+  actiontest::ServiceHome home;
+  const QByteArray move = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>";
+  const CheckCase fonts{"Fonts", actiontest::noProjectCode, "extractfonts=\"1\"", move, {}};
+  home.writeSettings({&fonts});
+  const QString started = home.path(QStringLiteral("converter-started"));
+  // Each font takes the converter a fifth of a second: the whole PDF minutes.
+  const QString slowConverter = home.path(QStringLiteral("slow-converter.sh"));
+  testsupport::writeFile(slowConverter, "#!/bin/sh\n: > '" + started.toUtf8() + "'\nsleep 0.2\n");
+  ASSERT_TRUE(QFile::setPermissions(slowConverter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString ini = home.path(QStringLiteral("Vandrel.ini"));
+  testsupport::writeFile(ini, "[Settings]\nfontforge=" + slowConverter.toUtf8() + "\n");
+  const QByteArray content = pdfWithManyFonts(1500);
+  {
+    testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+    home.drop(QStringLiteral("many.pdf"), content, "Fonts");
+    ASSERT_TRUE(eventually([&] { return QFile::exists(started); }, 60'000)) << home.trace().right(3000).toStdString();
+    vandrel.terminate();
+    EXPECT_EQ(vandrel.waitForExit(120'000), 0);
+  }
+  EXPECT_FALSE(home.userLog().contains(QStringLiteral("did not stop within"))) << home.userLog().toStdString();
+  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Font extraction of"))) << home.userLog().toStdString();
+  EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/many.pdf"))));
+
+  // The next start, with a quick converter, puts the file back and delivers it.
+  testsupport::writeFile(ini, "[Settings]\nfontforge=/bin/true\n");
+  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+  const QString delivered = home.path(QStringLiteral("out/many.pdf"));
+  EXPECT_TRUE(eventually([&] { return QFile::exists(delivered); }, 120'000)) << home.userLog().toStdString();
+  EXPECT_EQ(testsupport::readFile(delivered), content);
+  actiontest::ServiceHome::stop(vandrel);
+}
+
 }  // namespace

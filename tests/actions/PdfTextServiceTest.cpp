@@ -137,15 +137,17 @@ TEST_F(PdfTextService, TheMoveDeliversTheChangedPdfAndWarnsOfAMissingFont) {
 }
 
 // PDFs of a few kilobytes whose streams inflate to gigabytes: a ToUnicode
-// map Flate-encoded twice (read at intake, where the fonts are extracted) and
-// a page's content (read by the text change).
+// map Flate-encoded twice and a page's content (both read by the text change).
 QByteArray decompressionBomb(const char* name) {
   const QString corpus = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus/pdf_text/");
   return testsupport::readFile(corpus + QLatin1String(name));
 }
 
-TEST_F(PdfTextService, AToUnicodeBombFailsAtIntake) {
-  ASSERT_NO_FATAL_FAILURE(start({}, {}, decompressionBomb("tounicode-flate-bomb.pdf")));
+// Intake builds only the fonts that embed a program: the bomb, a map of a
+// font that embeds none, is met by the text change, which fails the file.
+TEST_F(PdfTextService, AToUnicodeBombOfAFontThatEmbedsNothingFailsTheTextChange) {
+  runWith("<replacement orgtext=\"Beta\" newtext=\"Omi\" fontsize=\"20\" " + betaGlyphs + "/>", true, {}, {},
+          decompressionBomb("tounicode-flate-bomb.pdf"));
   const QString failed = path(QStringLiteral("demo/Failed/SPR12345.pdf"));
   ASSERT_TRUE(eventually([&] { return QFile::exists(failed) && userLog().contains(QLatin1String("moved to Failfolder")); },
                          60'000))

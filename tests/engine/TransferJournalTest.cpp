@@ -106,6 +106,51 @@ TEST(DownloadJournal, StartKeepsWhatCanResumeAndRemovesOnlyOwnOldParts) {
   EXPECT_FALSE(journal.find(QStringLiteral("missing")).has_value());
 }
 
+// Records that name a file in work by another spelling, or anything but a
+// regular file directly in a dated folder of the temporary folder, are
+// refused: the file in work (known by its clean name, as the engine asks)
+// is neither removed as an old part nor kept to be put back.
+TEST(DownloadJournal, PlantedRecordsAreRefusedAndTheFileInWorkStays) {
+  testsupport::ProgramFolder folder;
+  const QString temp = folder.file(QStringLiteral("TEMP/"));
+  const QString inWork = temp + QStringLiteral("20261213_2200/a.pdf.1");
+  testsupport::writeFile(inWork, "in work");
+  age(inWork, 2 * 24 * 3600);
+  QDir().mkpath(temp + QStringLiteral("linked"));
+  ASSERT_TRUE(QFile::link(inWork, temp + QStringLiteral("linked/a.pdf.1")));
+  ASSERT_TRUE(QFile::link(temp + QStringLiteral("20261213_2200"), temp + QStringLiteral("folderlink")));
+  const QStringList planted = {
+      temp + QStringLiteral("/20261213_2200/a.pdf.1"),
+      temp + QStringLiteral("./20261213_2200/a.pdf.1"),
+      temp + QStringLiteral("20261213_2200/./a.pdf.1"),
+      temp + QStringLiteral("20261213_2200//a.pdf.1"),
+      temp + QStringLiteral("20261213_2200/../20261213_2200/a.pdf.1"),
+      temp + QStringLiteral("linked/a.pdf.1"),
+      temp + QStringLiteral("folderlink/a.pdf.1"),
+  };
+  const QString path = folder.file(QStringLiteral("download.journal"));
+  {
+    TransferJournal journal;
+    journal.open(path, [](const QString&, const TransferJournal::Record&) { return true; });
+    for (qsizetype i = 0; i < planted.size(); ++i) {
+      recordDownloadPart(journal, QStringLiteral("part%1").arg(i), {planted[i], 100, 5});
+      recordDownloadPart(journal, QStringLiteral("whole%1").arg(i), {planted[i], 100, 5});
+      markDownloaded(journal, QStringLiteral("whole%1").arg(i));
+    }
+  }
+  TransferJournal journal;
+  const int removed = openDownloadJournal(journal, path, temp, [&](const QString& name) {
+    return name == QDir::cleanPath(inWork);
+  });
+  EXPECT_EQ(removed, 0);
+  for (qsizetype i = 0; i < planted.size(); ++i) {
+    SCOPED_TRACE(planted[i].toStdString());
+    EXPECT_FALSE(journal.find(QStringLiteral("part%1").arg(i)).has_value());
+    EXPECT_FALSE(journal.find(QStringLiteral("whole%1").arg(i)).has_value());
+  }
+  EXPECT_EQ(testsupport::readFile(inWork), "in work");
+}
+
 TEST(StaleTempFiles, OnlyTheProgramsOwnTemporaryFilesOlderThanTheProcessGo) {
   testsupport::ProgramFolder folder;
   const QString dir = folder.file(QStringLiteral("out/"));

@@ -272,7 +272,7 @@ TEST(PageText, FormsPastTheLimitOfDrawingsAreNotRead) {
   testsupport::writeFile(path, testsupport::makeTextPdf(pdf));
   const PageText page = readPageText(PdfDocument::open(path));
   EXPECT_EQ(page.operations.size(), 100000u);
-  EXPECT_EQ(page.problems, QStringList{QStringLiteral("Forms past 100000 drawings or 268435456 bytes of content are not read")});
+  EXPECT_EQ(page.problems, QStringList{QStringLiteral("Forms past 100000 drawings are not read")});
 }
 
 TEST(PageText, BadContentIsReportedNotFatal) {

@@ -2,20 +2,37 @@
 
 #include "app/Logs.h"
 #include "engine/ftp/FtpClient.h"
+#include "engine/intake/TempFolder.h"
 #include "model/flow/FolderNode.h"
+#include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 day = 24 * 3600;
 
-// Only the program's own parts are ever removed: files below the temporary
-// folder, named without a step out of it.
-bool isOwnPart(const QString& tempName, const QString& tempBase) {
-  return !tempBase.isEmpty() && tempName.startsWith(tempBase) &&
-         !tempName.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+// Only the program's own parts are ever kept, resumed, put back or
+// removed: a regular file directly in a dated folder of the temporary
+// folder (no link on the way), spelled as the program names it (the base as
+// configured, then the folder and the name). A record spelled otherwise
+// ("TEMP//...", "/./") is not one it wrote. Returns the clean name, by
+// which the files in work are known; empty for anything else.
+QString ownPart(const QString& tempName, const QString& tempBase) {
+  const QString cleaned = intake::confinedTempName(tempName, tempBase);
+  if (cleaned.isEmpty()) return {};
+  const QString asWritten = platform::withTrailingSeparator(tempBase) + cleaned.mid(QDir::cleanPath(tempBase).size() + 1);
+  if (tempName != asWritten) return {};
+  struct stat folder {};
+  struct stat file {};
+  const bool regular = ::lstat(QFile::encodeName(QFileInfo(cleaned).path()).constData(), &folder) == 0 &&
+                       S_ISDIR(folder.st_mode) && ::lstat(QFile::encodeName(cleaned).constData(), &file) == 0 &&
+                       S_ISREG(file.st_mode);
+  return regular ? cleaned : QString();
 }
 
 QString serverPrefix(const FolderNode& folder) {
@@ -47,9 +64,16 @@ int openDownloadJournal(TransferJournal& journal, const QString& path, const QSt
   journal.open(path, [&](const QString&, const TransferJournal::Record& record) {
     if (record.fields.size() != 3) return false;
     const QString& tempName = record.fields[0];
-    if (!isOwnPart(tempName, tempBase) || inWork(tempName)) return false;
+    const QString cleaned = ownPart(tempName, tempBase);
+    if (cleaned.isEmpty()) {
+      if (QFileInfo::exists(tempName) || QFileInfo(tempName).isSymLink()) {
+        writelog("The download journal names %s, which is no file of the temporary folder %s: left alone", tempName,
+                 tempBase);
+      }
+      return false;
+    }
+    if (inWork(cleaned)) return false;
     const QFileInfo part(tempName);
-    if (!part.isFile()) return false;
     if (record.ended != 0) return true;
     if (now - part.lastModified().toSecsSinceEpoch() < day) return true;
     if (QFile::remove(tempName)) {

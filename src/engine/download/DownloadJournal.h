@@ -36,10 +36,12 @@ std::optional<DownloadPart> findDownloadPart(const TransferJournal& journal, con
 // The file is whole and handed to intake.
 void markDownloaded(TransferJournal& journal, const QString& id);
 
-// Start-up: reads the last run's journal. Files below `tempBase` that still
-// exist and are not in work (`inWork`) stay: parts younger than a day for a
-// resume (older ones are removed), whole files to be put back. Returns the
-// number of parts removed.
+// Start-up: reads the last run's journal. Regular files directly in a dated
+// folder of `tempBase`, spelled as the program writes them, that are not in
+// work (`inWork`, asked with the clean name) stay: parts younger than a day
+// for a resume (older ones are removed), whole files to be put back. Any
+// other record is dropped and its file left alone. Returns the number of
+// parts removed.
 int openDownloadJournal(TransferJournal& journal, const QString& path, const QString& tempBase,
                         const std::function<bool(const QString& tempName)>& inWork);
 

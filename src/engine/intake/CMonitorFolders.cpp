@@ -74,10 +74,11 @@ void CMonitorFolders::go() {
   debugLog("setupFolderMonitoring starting, poll local %s", "true");
   const std::vector<FolderNode*> folders = folderSource_ ? folderSource_() : std::vector<FolderNode*>{};
 
-  // The folders the lanes' jobs work on may go once the monitor has ended.
+  // The folders the lanes' jobs work on may go once the monitor has ended;
+  // an extraction under way is cut short so that the stop ends in time.
   struct WaitForLanes {
     intake::FontExtractionLanes& lanes;
-    ~WaitForLanes() { lanes.waitIdle(); }
+    ~WaitForLanes() { lanes.stopAndWait(); }
   } waitForLanes{fontLanes_};
 
   std::weak_ptr<CVandrelThread> self = weak_from_this();

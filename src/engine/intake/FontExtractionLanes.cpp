@@ -56,4 +56,10 @@ void FontExtractionLanes::waitIdle() {
   lanes_.clear();
 }
 
+void FontExtractionLanes::stopAndWait() {
+  stopping_.store(true);
+  waitIdle();
+  stopping_.store(false);
+}
+
 }  // namespace intake

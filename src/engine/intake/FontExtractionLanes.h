@@ -7,9 +7,12 @@
 // once its fonts are extracted, as when intake did it itself.
 //
 // The folder monitor owns one; it waits for the lanes before it ends or
-// pauses, since a job works on the folder and the files in work.
+// pauses, since a job works on the folder and the files in work. When it
+// ends it first asks the jobs to stop (`stopRequested`): an extraction is
+// cut short between two fonts, never left running past the stop time.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,6 +37,11 @@ class FontExtractionLanes {
   void add(const void* folder, Job job);
   // Returns once every job handed in so far has ended.
   void waitIdle();
+  // Asks the running and waiting jobs to cut their work short, waits for
+  // them, and lets later jobs run in full again.
+  void stopAndWait();
+  // True while a stop is asked for: jobs look at it between fonts.
+  bool stopRequested() const { return stopping_.load(); }
 
  private:
   struct Lane {
@@ -46,6 +54,7 @@ class FontExtractionLanes {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::map<const void*, Lane> lanes_;  // a node's address stays put
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace intake

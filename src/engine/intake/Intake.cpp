@@ -562,13 +562,16 @@ std::unique_lock<std::recursive_mutex> intakeEntryLock(subFolderType* sub) {
 bool extractsFonts(FolderNode& folder) { return folder.flowModel() && folder.settings.extractfonts && !folder.isFtp(); }
 
 // The file, in the temporary folder, joins the files in work once its fonts
-// are extracted (when its folder asks for that).
-File& enterWork(std::unique_ptr<File> file, FolderNode& folder) {
+// are extracted (when its folder asks for that). Null when `stopRequested`
+// cut the extraction short: the file stays where it is (see admit).
+File* enterWork(std::unique_ptr<File> file, FolderNode& folder, const std::function<bool()>& stopRequested = {}) {
   FlowModel* model = folder.flowModel();
   if (extractsFonts(folder)) {
     giveHeldQueueWakes();  // the fonts of a large PDF take a while
+    bool stopped = false;
     // A decompression bomb is not passed on to the actions: it fails at once.
-    const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName);
+    const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName, stopRequested, &stopped);
+    if (stopped) return nullptr;
     if (!failure.isEmpty()) file->logError(true, "%s", failure);
   }
   if (model) folder.stats.add(file->size, 0, model->statistics);
@@ -576,23 +579,44 @@ File& enterWork(std::unique_ptr<File> file, FolderNode& folder) {
   ActiveFiles& list = folder.ownModel().activeFiles();
   replaceOlderFiles(*file, folder);
   checkSimilarUpload(list, *file);
-  return addFile(list, std::move(file), true);
+  return &addFile(list, std::move(file), true);
 }
 
 // The file, in the temporary folder now, joins the files in work: at once,
-// or on its folder's font lane when there is one (null then).
+// or on its folder's font lane when there is one (null then). A file moved
+// in stays journaled while it waits on the lane; when a stop cuts its
+// extraction short it stays in the temporary folder, still journaled, and
+// the next start puts it back into its hot folder.
 File* admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, subFolderType* sub,
-            FontExtractionLanes* fontLanes) {
+            FontExtractionLanes* fontLanes, IntakeJournal* journal) {
   {
     const auto entries = intakeEntryLock(sub);
     found.scanState = scanHandled;
   }
-  if (!fontLanes || !extractsFonts(folder)) return &enterWork(std::move(file), folder);
+  if (!fontLanes || !extractsFonts(folder)) return enterWork(std::move(file), folder);
   debugLog("processfile %s%s extracting fonts on its folder's lane %x", file->folder, file->name,
            traceAddress(file.get()));
   handOverHeldTrace();  // the lane traces on from here
+  const QString tempName = file->tempName;
+  const QString source = file->folder + file->name;
+  // A mirror folder copies: its file stays in the hot folder.
+  const bool moved = folder.settings.mirror == mirrorOff;
+  if (journal && moved) journal->hold(tempName, source);
   auto held = std::make_shared<std::unique_ptr<File>>(std::move(file));
-  fontLanes->add(&folder, [held, &folder] { enterWork(std::move(*held), folder); });
+  fontLanes->add(&folder, [held, &folder, fontLanes, journal, tempName, source, moved] {
+    if (!enterWork(std::move(*held), folder, [fontLanes] { return fontLanes->stopRequested(); })) {
+      if (moved) {
+        writelog("Font extraction of %s stopped by the stop of processing: the file goes back to %s at the next start",
+                 tempName, source);
+      } else {
+        QFile::remove(tempName);
+        writelog("Font extraction of %s stopped by the stop of processing: the copy is dropped, %s stays in its folder",
+                 tempName, source);
+      }
+      return;
+    }
+    if (journal) journal->release(tempName);
+  });
   return nullptr;
 }
 
@@ -648,7 +672,7 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
       return nullptr;
     }
   }
-  File* added = admit(std::move(file), found, folder, sub, fontLanes);
+  File* added = admit(std::move(file), found, folder, sub, fontLanes, &intake.journal);
   temp.countIntake([&folder] { return folder.listModel && folder.listModel->runState().processingRunning.load(); });
   return added;
 }
@@ -659,7 +683,7 @@ File* handOverFile(FoundFile& found, FolderNode& folder, const QString& tempName
   file->tempName = tempName;
   debugLog("renaming file %s%s to tempfolder %s file was allready in system (this sourcefolder is also a Vandrel destination folder) %x",
            file->folder, file->name, file->tempName, traceAddress(file.get()));
-  return admit(std::move(file), found, folder, nullptr, nullptr);
+  return admit(std::move(file), found, folder, nullptr, nullptr, nullptr);
 }
 
 }  // namespace intake

@@ -93,16 +93,10 @@ bool hasParentStep(const QString& path) {
 // name comes back cleaned ("//", "/./"), as the files in work name it; empty
 // when the entry is not plausible.
 QString plausibleTempName(const IntakeJournal::Entry& entry, const QString& tempBase) {
-  if (tempBase.isEmpty() || hasParentStep(entry.tempName) || !QFileInfo(entry.source).isAbsolute() ||
-      hasParentStep(entry.source) || entry.source.endsWith(QLatin1Char('/'))) {
+  if (!QFileInfo(entry.source).isAbsolute() || hasParentStep(entry.source) || entry.source.endsWith(QLatin1Char('/'))) {
     return {};
   }
-  const QString base = QDir::cleanPath(tempBase) + QLatin1Char('/');
-  const QString tempName = QDir::cleanPath(entry.tempName);
-  if (!tempName.startsWith(base)) return {};
-  const QStringList steps = tempName.mid(base.size()).split(QLatin1Char('/'));
-  if (steps.size() != 2 || steps[0].isEmpty() || steps[1].isEmpty()) return {};
-  return tempName;
+  return confinedTempName(entry.tempName, tempBase);
 }
 
 enum class TempEntry { file, gone, other };
@@ -173,18 +167,37 @@ void IntakeJournal::record(const QString& tempName, const QString& source) {
   }
 }
 
+void IntakeJournal::hold(const QString& tempName, const QString& source) {
+  std::lock_guard lock(mutex_);
+  held_[tempName] = source;
+}
+
+void IntakeJournal::release(const QString& tempName) {
+  std::lock_guard lock(mutex_);
+  held_.erase(tempName);
+}
+
 void IntakeJournal::checkpoint() {
   std::lock_guard lock(mutex_);
   // The next move starts a new journal.
   open_.reset();
-  if (folder_.isEmpty() || !QFileInfo::exists(path())) return;
-  if (!QFileInfo::exists(oldPath())) {
-    QFile::rename(path(), oldPath());
-    return;
+  if (folder_.isEmpty()) return;
+  if (QFileInfo::exists(path())) {
+    if (!QFileInfo::exists(oldPath())) {
+      QFile::rename(path(), oldPath());
+    } else {
+      // The last files.xml was not written: the old entries stay needed.
+      QFile current(path());
+      if (current.open(QIODevice::ReadOnly) && appendBytes(oldPath(), current.readAll())) QFile::remove(path());
+    }
   }
-  // The last files.xml was not written: the old entries stay needed.
-  QFile current(path());
-  if (current.open(QIODevice::ReadOnly) && appendBytes(oldPath(), current.readAll())) QFile::remove(path());
+  // Files not in the list being written stay journaled.
+  QByteArray stillHeld;
+  for (const auto& [tempName, source] : held_) stillHeld += lineOf({tempName, source});
+  if (!stillHeld.isEmpty() && !appendBytes(path(), stillHeld)) {
+    logSystemError(nullptr, true, errno, "intake journal not written for %i files whose fonts are being extracted: ",
+                   int(held_.size()));
+  }
 }
 
 void IntakeJournal::checkpointWritten() {

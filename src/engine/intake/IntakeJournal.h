@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -43,8 +44,15 @@ class IntakeJournal {
   // Appends the move of `source` to `tempName`; written through to the file
   // system before it returns.
   void record(const QString& tempName, const QString& source);
+  // The moved file `tempName` is not in the files in work yet (its fonts are
+  // being extracted): its entry outlives checkpoints until it is released,
+  // so that a stop or a kill meanwhile puts it back at the next start.
+  void hold(const QString& tempName, const QString& source);
+  // The held file is in the files in work now.
+  void release(const QString& tempName);
   // The files in work are about to be written: the entries so far move to the
-  // old journal (added to it when the last write of files.xml failed).
+  // old journal (added to it when the last write of files.xml failed); the
+  // held ones start the new journal.
   void checkpoint();
   // files.xml now lists every file the old journal names.
   void checkpointWritten();
@@ -68,6 +76,7 @@ class IntakeJournal {
   mutable std::mutex mutex_;  // guards folder_ and open_
   QString folder_;
   platform::UniqueFd open_;  // the journal, open for appending while moves come in
+  std::map<QString, QString> held_;  // temporary name -> source
 };
 
 }  // namespace intake

@@ -56,6 +56,16 @@ void TempFolder::setBase(const QString& base) {
   if (current_.isEmpty()) current_ = base_;
 }
 
+QString confinedTempName(const QString& path, const QString& base) {
+  if (base.isEmpty() || path.split(QLatin1Char('/')).contains(QStringLiteral(".."))) return {};
+  const QString folder = QDir::cleanPath(base) + QLatin1Char('/');
+  const QString cleaned = QDir::cleanPath(path);
+  if (!cleaned.startsWith(folder)) return {};
+  const QStringList steps = cleaned.mid(folder.size()).split(QLatin1Char('/'));
+  if (steps.size() != 2 || steps[0].isEmpty() || steps[1].isEmpty()) return {};
+  return cleaned;
+}
+
 QString TempFolder::base() const {
   std::lock_guard guard(mutex_);
   return base_;

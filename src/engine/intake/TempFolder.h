@@ -14,6 +14,12 @@
 
 namespace intake {
 
+// `path` cleaned ("//" and "/./" taken out) when it names an entry directly
+// in a sub folder of `base`, where intake and downloads keep the files in
+// work, without a step out ("..") on the way; otherwise empty. Readers of
+// journals confine the names they read with it.
+QString confinedTempName(const QString& path, const QString& base);
+
 class TempFolder {
  public:
   static constexpr int defaultMaxFiles = 2000;

@@ -6,6 +6,7 @@
 #include "pdf/PdfError.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
+#include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Spawn.h"
 
@@ -20,9 +21,10 @@ constexpr std::uint32_t fontConverterTimeoutMs = 60'000;
 
 void traceLine(const QString& line) { debugLog("%s", line); }
 
-// The font converter: its output is not read, a run over its time limit is
-// ended with its process group.
-bool runFontConverter(const QString& program, const QStringList& arguments, const QString& folder) {
+// The font converter: its output is not read, a run over its time limit,
+// or under way when a stop is asked for, is ended with its process group.
+bool runFontConverter(const QString& program, const QStringList& arguments, const QString& folder,
+                      const std::function<bool()>& stopRequested = {}) {
   platform::SpawnRequest request;
   request.program = program;
   request.arguments = arguments;
@@ -35,7 +37,11 @@ bool runFontConverter(const QString& program, const QStringList& arguments, cons
     exitCode = child.waitForEnd();
     ended.set();
   });
-  const bool inTime = ended.wait(fontConverterTimeoutMs);
+  // Looked at every tenth of a second for a stop.
+  constexpr std::uint32_t stopCheckMs = 100;
+  const std::uint64_t deadline = platform::tickCount() + fontConverterTimeoutMs;
+  bool inTime = ended.wait(stopCheckMs);
+  while (!inTime && platform::tickCount() < deadline && !(stopRequested && stopRequested())) inTime = ended.wait(stopCheckMs);
   if (!inTime) child.endGroup(SIGKILL);
   watcher.join();
   return inTime && exitCode == 0;
@@ -52,18 +58,29 @@ pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QS
   settings.fontsFolder = platform::joinPath(programFolder, QStringLiteral("Fonts"));
   settings.fontForgePath =
       profile.getString(QStringLiteral("Settings"), QStringLiteral("fontforge"), QStringLiteral("/usr/bin/fontforge"));
-  settings.runConverter = runFontConverter;
+  settings.runConverter = [](const QString& program, const QStringList& arguments, const QString& folder) {
+    return runFontConverter(program, arguments, folder);
+  };
   return settings;
 }
 
-QString extractFonts(const pdf::FontSettings& fonts, const QString& path) {
+QString extractFonts(const pdf::FontSettings& fonts, const QString& path, const std::function<bool()>& stopRequested,
+                     bool* stopped) {
   // A model that no engine loaded has no Fonts folder to write into.
   if (fonts.fontsFolder.isEmpty()) return {};
+  pdf::FontSettings settings = fonts;
+  // A stop ends the converter too: one font must not hold the stop up.
+  if (stopRequested && settings.runConverter) {
+    settings.runConverter = [&stopRequested](const QString& program, const QStringList& arguments, const QString& folder) {
+      return runFontConverter(program, arguments, folder, stopRequested);
+    };
+  }
   try {
-    pdf::CPDF job(fonts, traceLine);
-    job.openInput(path);
+    pdf::CPDF job(settings, traceLine);
+    const bool whole = job.openInput(path, stopRequested) && !(stopRequested && stopRequested());
+    if (stopped) *stopped = !whole;
     if (!job.warnings().isEmpty()) debugLog("Extractfonts %s: %s", path, job.warnings().trimmed());
-  } catch (const pdf::StreamTooLarge& e) {
+  } catch (const pdf::DocumentTooLarge& e) {
     return notReadText(path, e);
   } catch (const pdf::TextJobError& e) {
     debugLog("Extractfonts error %s", e.text());
@@ -83,7 +100,7 @@ QString changeText(const pdf::FontSettings& fonts, const QString& source, const 
     if (!job.warnings().isEmpty()) debugLog("PDF text change warnings: %s", job.warnings().trimmed());
     if (e.failNow()) throwFail("%s", e.text());
     throwW("%s", e.text());
-  } catch (const pdf::StreamTooLarge& e) {
+  } catch (const pdf::DocumentTooLarge& e) {
     throwFail("%s", notReadText(source, e));
   }
   return job.warnings();

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 class IniProfile;
 }
@@ -24,8 +26,11 @@ pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QS
 // Writes the fonts embedded in `path` into the Fonts folder; a file that is
 // no PDF is traced ("Extractfonts error %s") and otherwise ignored, and so
 // is every file when there is no Fonts folder. A PDF whose stream inflates
-// past its limit gives the text its file fails with; otherwise empty.
-QString extractFonts(const pdf::FontSettings& fonts, const QString& path);
+// past its limit, or a document past a cap of its fonts, gives the text its
+// file fails with; otherwise empty. `stopRequested` is asked before each
+// font; when it cut the extraction short, `stopped` is set.
+QString extractFonts(const pdf::FontSettings& fonts, const QString& path,
+                     const std::function<bool()>& stopRequested = {}, bool* stopped = nullptr);
 
 // Applies the `replacement` elements of `replacementsXml` (one or more XML
 // texts) to `source` and writes `target` whole or not at all. Returns the
