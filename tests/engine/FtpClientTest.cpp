@@ -521,6 +521,8 @@ TEST_F(FtpClientTest, VsftpdNamesInWindows1252AndUtf8AreListedFetchedAndDeleted)
       {QByteArray("caf\xE9.pdf"), QStringLiteral("caf\u00E9.pdf")},
       {QByteArray("na\xC3\xAFve.pdf"), QStringLiteral("na\u00EFve.pdf")},
       {QByteArray("\x80uro \x93quoted\x94.pdf"), QStringLiteral("\u20ACuro \u201Cquoted\u201D.pdf")},
+      // CP850 (Windows' own FTP client): "\x81" is "\u00FC"; bytes Windows-1252 leaves unassigned.
+      {QByteArray("Gr\x81\xE1" "e \x8D\x8F\x90\x9D.pdf"), QStringLiteral("Gr\u0081\u00E1e \u008D\u008F\u0090\u009D.pdf")},
   };
   const QByteArray content = randomBytes(1234, 5);
   for (const Case& c : cases) writeRawNamed(serverRoot(), c.bytes, content);
