@@ -156,7 +156,8 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
   }
   if (!failure.isEmpty()) {
     check.report(failure);
-    if (mode == FetchMode::schedule) logMailboxFailure(settings.server, failure);
+    // A failure the stop caused (its cancel ends the reply wait) is no failure of the mailbox.
+    if (mode == FetchMode::schedule && check.goesOn()) logMailboxFailure(settings.server, failure);
   }
   if (mode == FetchMode::schedule) {
     display_.bytesDone = 0;
