@@ -491,6 +491,63 @@ INSTANTIATE_TEST_SUITE_P(TlsVersions, VsftpdTlsTest, testing::Values(QStringLite
                            return "tls" + caseInfo.param.toStdString().replace(1, 1, "");
                          });
 
+// A peer that closes, resets or stalls a plain or TLS connection at any
+// point of a session (greeting, AUTH, a data connection's start, the middle
+// of a transfer either way, QUIT) ends the operation within its time-outs,
+// never the process: this test program does not ignore SIGPIPE, so a write
+// that raised it would end the run.
+struct PeerFault {
+  const char* point;  // ftp_fault_peer.py --point
+  const char* fault;  // --fault
+  bool tls;
+};
+
+class FtpPeerFaultTest : public FtpTlsTest, public testing::WithParamInterface<PeerFault> {};
+
+TEST_P(FtpPeerFaultTest, AFaultyPeerEndsTheOperationNotTheProcess) {
+  const PeerFault c = GetParam();
+  QStringList arguments{QStringLiteral("--point"), QLatin1String(c.point), QStringLiteral("--fault"), QLatin1String(c.fault)};
+  if (c.tls) arguments << QStringLiteral("--cert") << cert_ << QStringLiteral("--key") << key_;
+  testsupport::PeerProcess server(QStringLiteral("ftp_fault_peer.py"), arguments);
+  writeOutFile(4 << 20, 31);
+  FtpClient client;
+  configure(client, server.port());
+  client.setTimeouts({2, 2, 2});
+  if (c.tls) client.setTls(ftp::FtpTls::Explicit, {true, cert_});
+  const std::string point = c.point;
+  const FtpResult connected = client.connect();
+  if (point == "greeting" || point == "auth") {
+    EXPECT_NE(connected, FtpResult::Ok);
+    EXPECT_FALSE(client.isConnected());
+    return;
+  }
+  ASSERT_EQ(connected, FtpResult::Ok) << client.lastError().toStdString();
+  const FtpResult uploaded = client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("u.bin"));
+  const FtpResult downloaded = client.downloadFile(QStringLiteral("d.bin"), localFile(QStringLiteral("d.bin")));
+  const bool faultInTransfers = point != "quit";
+  EXPECT_EQ(uploaded != FtpResult::Ok, faultInTransfers) << client.lastError().toStdString();
+  EXPECT_EQ(downloaded != FtpResult::Ok, faultInTransfers) << client.lastError().toStdString();
+  client.disconnect();
+  EXPECT_FALSE(client.isConnected());
+}
+
+std::vector<PeerFault> peerFaults() {
+  std::vector<PeerFault> faults;
+  for (const bool tls : {false, true}) {
+    for (const char* point : {"greeting", "auth", "data", "transfer", "quit"}) {
+      if (!tls && std::string(point) == "auth") continue;  // a plain session sends no AUTH
+      for (const char* fault : {"close", "reset", "stall"}) faults.push_back({point, fault, tls});
+    }
+  }
+  return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, FtpPeerFaultTest, testing::ValuesIn(peerFaults()),
+                         [](const testing::TestParamInfo<PeerFault>& caseInfo) {
+                           return std::string(caseInfo.param.tls ? "tls_" : "plain_") + caseInfo.param.point + "_" +
+                                  caseInfo.param.fault;
+                         });
+
 }  // namespace
 
 namespace {
