@@ -10,6 +10,7 @@
 #include "engine/startup/FlowCommands.h"
 #include "gui/mainframe/ApplicationStart.h"
 #include "program/ProgramEngine.h"
+#include "platform/BrokenPipes.h"
 #include "platform/GuiChannel.h"
 #include "platform/HeapSettings.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
   // Logs, settings and data files name hosts, users and files: everything the
   // program makes is its owner's alone (copies it delivers keep their source's bits).
   ::umask(077);
+  platform::ignoreBrokenPipes();
   platform::keepFreedHeapForReuse();
   MiniDumper::install(QStringLiteral("Vandrel"));
   // libxml2 sets up its global state on first use, which is not safe from

@@ -24,5 +24,6 @@ QString unknownOwnerPassword() {
 }  // namespace
 
 void encryptPdf(ConvertJob& job) {
-  pdftools::encryptPDF(job.file.tempName, job.outputPath, QString(), unknownOwnerPassword(), denyEverything);
+  pdftools::encryptPDF(job.file.tempName, job.outputPath, QString(), unknownOwnerPassword(), denyEverything,
+                       job.file.name);
 }

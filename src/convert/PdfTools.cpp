@@ -24,12 +24,14 @@ struct OpenFailureTexts {
 constexpr OpenFailureTexts inputTexts{pdf::damagedPdfText, pdf::passwordPdfText};
 constexpr OpenFailureTexts watermarkTexts{pdf::damagedWatermarkText, pdf::passwordWatermarkText};
 
-pdf::PdfDocument openInput(const QString& path, const OpenFailureTexts& texts) {
+// A failure names the file `shownName` (the path itself when empty).
+pdf::PdfDocument openInput(const QString& path, const OpenFailureTexts& texts, const QString& shownName = {}) {
   try {
     return pdf::PdfDocument::open(path, traceWarnings(path));
   } catch (const pdf::PdfError& e) {
     debugLog("PDF %s : %s", path, e.text());
-    throwFailAt(path, e.kind() == pdf::ErrorKind::passwordRequired ? texts.password : texts.damaged, path);
+    throwFailAt(path, e.kind() == pdf::ErrorKind::passwordRequired ? texts.password : texts.damaged,
+                shownName.isEmpty() ? path : shownName);
   }
 }
 
@@ -64,10 +66,10 @@ pdf::WatermarkStamp loadImage(pdf::PdfDocument& target, const QString& path) {
 }  // namespace
 
 void insertWatermark(const QString& input, const QString& output, const QString& watermark, int position,
-                     bool inFront, bool stretch) {
+                     bool inFront, bool stretch, const QString& shownName) {
   debugLog("CPDF::insertWatermark %s -> %s mark %s position %i front %i stretch %i", input, output, watermark, position,
            int(inFront), int(stretch));
-  pdf::PdfDocument document = openInput(input, inputTexts);
+  pdf::PdfDocument document = openInput(input, inputTexts, shownName);
   // The watermark PDF stays open until the output is written: its page's
   // streams are copied then.
   std::optional<pdf::PdfDocument> markPdf;
@@ -118,8 +120,8 @@ int addColorConvertScript(const QString& input, const QString& output) {
 }
 
 void encryptPDF(const QString& input, const QString& output, const QString& openPassword,
-                const QString& ownerPassword, std::uint32_t permissions) {
-  const pdf::PdfDocument document = openInput(input, inputTexts);
+                const QString& ownerPassword, std::uint32_t permissions, const QString& shownName) {
+  const pdf::PdfDocument document = openInput(input, inputTexts, shownName);
   pdf::Encryption encryption;
   encryption.userPassword = platform::toAnsi(openPassword);
   encryption.ownerPassword = platform::toAnsi(ownerPassword);

@@ -14,8 +14,10 @@ namespace pdftools {
 // Writes `output`: every page of `input` with `watermark` on it (page 1 of a
 // file whose name ends in ".pdf", any case; else an image), at `position`
 // (0-4), over the content when `inFront`, on the whole page when `stretch`.
+// A failure to read `input` names it `shownName` (the file's own name where
+// `input` is its temporary copy; `input` itself when empty).
 void insertWatermark(const QString& input, const QString& output, const QString& watermark, int position,
-                     bool inFront, bool stretch);
+                     bool inFront, bool stretch, const QString& shownName = {});
 
 // 0: nothing to convert; 1: colour spaces that count as convertible; 2: spot
 // colours other than "All" and "None". With 2 and an `output` path, writes
@@ -24,8 +26,9 @@ void insertWatermark(const QString& input, const QString& output, const QString&
 int addColorConvertScript(const QString& input, const QString& output);
 
 // Writes `input` encrypted to `output`: RC4 with a 128-bit key, the
-// passwords in Windows-1252, the restriction mask `permissions`.
+// passwords in Windows-1252, the restriction mask `permissions`; `shownName`
+// as for insertWatermark.
 void encryptPDF(const QString& input, const QString& output, const QString& openPassword,
-                const QString& ownerPassword, std::uint32_t permissions);
+                const QString& ownerPassword, std::uint32_t permissions, const QString& shownName = {});
 
 }  // namespace pdftools

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace fetchnames;
@@ -155,7 +156,8 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
   }
   if (!failure.isEmpty()) {
     check.report(failure);
-    if (mode == FetchMode::schedule) logMailboxFailure(settings.server, failure);
+    // A failure the stop caused (its cancel ends the reply wait) is no failure of the mailbox.
+    if (mode == FetchMode::schedule && check.goesOn()) logMailboxFailure(settings.server, failure);
   }
   if (mode == FetchMode::schedule) {
     display_.bytesDone = 0;
@@ -386,7 +388,9 @@ std::vector<CFetchEmail::Planned> CFetchEmail::planParsedMail(const emailReceive
       debugLog("emailReceiveStruct::fetchmail filename %s does not match regexp %s and is ignored", part.fileName,
                settings.attachmentRegexp);
     } else {
-      selected.push_back({j, part.fileName, extensionOf(part.fileName), {}});
+      // An attached mail without a name is saved as the mail it is.
+      const QString extension = part.isMail && part.fileName.isEmpty() ? QStringLiteral(".eml") : extensionOf(part.fileName);
+      selected.push_back({j, part.fileName, extension, {}});
     }
     const qint64 declared = std::max(part.sizeParameter.value_or(0), qint64(part.content.size()));
     if (declared > maxParsedBytes) {
@@ -396,9 +400,10 @@ std::vector<CFetchEmail::Planned> CFetchEmail::planParsedMail(const emailReceive
   mail.attachmentNames = names.join(QLatin1Char(';'));
 
   bool usable = !(settings.multipleOption == multipleNotAllowed && selected.size() >= 2);
-  // A rule on the attachment's name reads this mail's first part here, not
-  // a part of the mail before (nothing at all for the first mail).
-  mail.currentAttachmentName = selected.empty() ? QString() : selected.front().name;
+  // A rule on the attachment's name reads this mail's first named part here,
+  // not a part of the mail before (nothing at all for the first mail).
+  const auto firstNamed = std::find_if(selected.cbegin(), selected.cend(), [](const Selected& part) { return !part.name.isEmpty(); });
+  mail.currentAttachmentName = firstNamed == selected.cend() ? QString() : firstNamed->name;
   const QString value = cleanName(extractRuleValue(settings.filenameRule, mail));
   if (value.isEmpty()) {
     writelog("no match in regular expression for filename");
@@ -422,19 +427,25 @@ std::vector<CFetchEmail::Planned> CFetchEmail::planParsedMail(const emailReceive
     mail.subfolderTrace = usable ? "" : "filenames not ok ";
   }
   const bool several = selected.size() != 1;
+  const auto timestampName = [&](std::size_t k) {
+    const QString base = QFileInfo(mail.base).fileName();
+    return base + (selected.size() > 1 ? counter(settings.separator, int(k + 1)) : QString()) + selected[k].extension;
+  };
   for (std::size_t k = 0; k < selected.size(); ++k) {
     Selected& part = selected[k];
     mail.currentAttachmentName = part.name;
     if (withSubfolder) {
-      part.target = part.name;
+      part.target = part.name.isEmpty() ? timestampName(k) : part.name;
     } else if (usable) {
+      // A rule on the attachment's name names each part by its own name;
+      // a part without one takes the time stamp name alone.
       const QString v = cleanName(extractRuleValue(settings.filenameRule, mail));
-      part.target = settings.filenameRule.field != mailAttachmentName && several
+      part.target = v.isEmpty() ? timestampName(k)
+                    : settings.filenameRule.field != mailAttachmentName && several
                         ? v + counter(settings.separator, int(k)) + part.extension
                         : withExtension(v, part.extension);
     } else {
-      const QString base = QFileInfo(mail.base).fileName();
-      part.target = base + (selected.size() > 1 ? counter(settings.separator, int(k + 1)) : QString()) + part.extension;
+      part.target = timestampName(k);
     }
   }
 

@@ -159,18 +159,52 @@ QByteArray utf8EncodedWords(const QString& text, int headerNameLength) {
   return out + word + close;
 }
 
-QByteArray headerParameter(QByteArrayView name, const QString& value) {
-  if (isPrintableAscii(value)) return name.toByteArray() + "=\"" + quotedHeaderText(value.toLatin1()) + '"';
-  QByteArray out = name.toByteArray() + "*=utf-8''";
-  for (const char c : value.toUtf8()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isAttributeCharacter(byte)) {
-      out += c;
-    } else {
-      out += '%';
-      out += hexDigits[byte >> 4];
-      out += hexDigits[byte & 0x0F];
+QByteArray headerParameter(QByteArrayView name, const QString& value, qsizetype lineStart) {
+  constexpr qsizetype lineLimit = 78;
+  const bool plain = isPrintableAscii(value);
+  // The value character by character, each in its final form (a quoted
+  // string's escape or a character's percent-encoded UTF-8 bytes), so that
+  // no section cuts one.
+  QList<QByteArray> units;
+  for (qsizetype i = 0; i < value.size();) {
+    const qsizetype length = value[i].isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+    const QByteArray bytes = value.mid(i, length).toUtf8();
+    i += length;
+    if (plain) {
+      units << quotedHeaderText(bytes);
+      continue;
     }
+    QByteArray unit;
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (isAttributeCharacter(byte)) {
+        unit += c;
+      } else {
+        unit += '%';
+        unit += hexDigits[byte >> 4];
+        unit += hexDigits[byte & 0x0F];
+      }
+    }
+    units << unit;
+  }
+  const QByteArray charset = plain ? QByteArray() : QByteArray("utf-8''");
+  const QByteArray open = plain ? QByteArray("=\"") : QByteArray("*=") + charset;
+  const QByteArray close = plain ? QByteArray("\"") : QByteArray();
+  const QByteArray whole = name.toByteArray() + open + units.join() + close;
+  // On the header line when it fits there with the ";" that may follow.
+  if (units.isEmpty() || lineStart + whole.size() + 1 <= lineLimit) return whole;
+  // Else RFC 2231 continuations, one folded line each: name*0*=utf-8''...;
+  QByteArray out;
+  int section = 0;
+  for (qsizetype at = 0; at < units.size(); ++section) {
+    const QByteArray head = name.toByteArray() + '*' + QByteArray::number(section) +
+                            (plain ? QByteArray("=\"") : QByteArray("*=") + (section == 0 ? charset : QByteArray()));
+    QByteArray line = " " + head;
+    // At least one character per section, whatever its length.
+    do {
+      line += units[at++];
+    } while (at < units.size() && line.size() + units[at].size() + close.size() + 1 <= lineLimit);
+    out += "\r\n" + line + close + (at < units.size() ? ";" : "");
   }
   return out;
 }

@@ -50,8 +50,11 @@ QByteArray utf8EncodedWords(const QString& text, int headerNameLength);
 
 // A header parameter: `name="value"` for printable ASCII (quotes and
 // backslashes escaped), else `name*=utf-8''value` with the value's UTF-8
-// bytes percent-encoded (RFC 2231).
-QByteArray headerParameter(QByteArrayView name, const QString& value);
+// bytes percent-encoded (RFC 2231). When it does not fit on the header
+// line after the `lineStart` characters already there, it is folded into
+// RFC 2231 continuations (`name*0*=utf-8''...;`, `name*1*=...`), each on a
+// line of its own of at most 78 characters, cut between characters.
+QByteArray headerParameter(QByteArrayView name, const QString& value, qsizetype lineStart = 0);
 
 // A display name: a quoted string for printable ASCII, else encoded words.
 QByteArray headerPhrase(const QString& text);

@@ -40,10 +40,12 @@ QByteArray decodedContent(GMimePart* part) {
   return streamBytes(stream.get());
 }
 
-// An attached mail as it stands.
+// A part or mail as it stands, its lines ending in CR LF as mail files do.
 QByteArray serialised(GMimeObject* object) {
   const GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
-  if (g_mime_object_write_to_stream(object, nullptr, stream.get()) < 0) return {};
+  const Owned<GMimeFormatOptions, g_mime_format_options_free> options(g_mime_format_options_new());
+  g_mime_format_options_set_newline_format(options.get(), GMIME_NEWLINE_FORMAT_DOS);
+  if (g_mime_object_write_to_stream(object, options.get(), stream.get()) < 0) return {};
   return streamBytes(stream.get());
 }
 
@@ -59,7 +61,9 @@ void visitPart(GMimeObject*, GMimeObject* object, gpointer data) {
   auto& mail = *static_cast<MimeMail*>(data);
   if (GMIME_IS_MESSAGE_PART(object)) {
     const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
-    mail.attachments.push_back({utf8(name), sizeParameter(object), serialised(object)});
+    // The attached mail itself, without the part headers that carried it.
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+    mail.attachments.push_back({utf8(name), sizeParameter(object), serialised(inner ? GMIME_OBJECT(inner) : object), true});
     return;
   }
   if (!GMIME_IS_PART(object)) return;

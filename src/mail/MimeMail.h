@@ -16,7 +16,8 @@
 struct MimeAttachment {
   QString fileName;                     // decoded; empty for an unnamed part
   std::optional<qint64> sizeParameter;  // the "size" parameter of its Content-Type
-  QByteArray content;                   // the decoded bytes
+  QByteArray content;                   // the decoded bytes; an attached mail's own text
+  bool isMail = false;                  // an attached mail (message/rfc822)
 };
 
 struct MimeMail {

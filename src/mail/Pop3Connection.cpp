@@ -3,7 +3,6 @@
 #include "app/CWException.h"
 #include "mail/Pop3Replies.h"
 #include "mail/WipedBytes.h"
-#include "platform/TextCodec.h"
 
 #include <exception>
 
@@ -47,9 +46,9 @@ void CKWDPOP3Connection::connect(const QString& host, const QString& user, const
   connected_ = true;
   try {
     if (!readCommandReply()) fail(562);
-    command(WipedBytes::line("USER ", platform::toAnsi(user)).bytes());
+    command(WipedBytes::line("USER ", user.toUtf8()).bytes());
     if (!readCommandReply()) fail(562);
-    command(WipedBytes::line("PASS ", platform::toAnsi(password)).bytes());
+    command(WipedBytes::line("PASS ", password.toUtf8()).bytes());
     if (!readCommandReply()) fail(562);
   } catch (const CKWDPOP3Exception&) {
     try {

@@ -88,10 +88,11 @@ QByteArray CKWDSMTPBodyPart::getPartHeader() const {
   const QByteArray parentBoundary = parent_ != nullptr ? parent_->boundary_.toLatin1() : QByteArray();
   QByteArray header;
   if (isAttachment()) {
-    header = "\r\n\r\n--" + parentBoundary + "\r\nContent-Type: " + contentType_.toUtf8() + "; " +
-             mime::headerParameter("name", title_) +
-             "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; " +
-             mime::headerParameter("filename", title_) + "\r\n";
+    const QByteArray typeLine = "Content-Type: " + contentType_.toUtf8() + "; ";
+    const QByteArray dispositionLine = "Content-Disposition: attachment; ";
+    header = "\r\n\r\n--" + parentBoundary + "\r\n" + typeLine + mime::headerParameter("name", title_, typeLine.size()) +
+             "\r\nContent-Transfer-Encoding: base64\r\n" + dispositionLine +
+             mime::headerParameter("filename", title_, dispositionLine.size()) + "\r\n";
   } else {
     header = "\r\n--" + parentBoundary + "\r\nContent-Type: " + contentType_.toUtf8() + "; charset=" + charset_.toUtf8() +
              "\r\nContent-Transfer-Encoding: quoted-printable\r\n";

@@ -92,10 +92,10 @@ void CKWDSMTPConnection::authenticateLogin(const QString& user, const QString& p
   send("AUTH LOGIN\r\n");
   if (!expectReply(334)) fail(525);
   if (!smtp::isLoginPrompt(smtp::challengeOf(lastReplyBytes_), "username")) fail(526);
-  sendSecretLine(WipedBytes(platform::toAnsi(user)).bytes());
+  sendSecretLine(WipedBytes(user.toUtf8()).bytes());
   if (!expectReply(334)) fail(527);
   if (!smtp::isLoginPrompt(smtp::challengeOf(lastReplyBytes_), "password")) fail(528);
-  sendSecretLine(WipedBytes(platform::toAnsi(password)).bytes());
+  sendSecretLine(WipedBytes(password.toUtf8()).bytes());
   if (!expectReply(235)) fail(529);
 }
 
@@ -103,8 +103,8 @@ void CKWDSMTPConnection::authenticatePlain(const QString& user, const QString& p
   send("AUTH PLAIN\r\n");
   if (!expectReply(334)) fail(530);
   {
-    WipedBytes name(platform::toAnsi(user));
-    WipedBytes secret(platform::toAnsi(password));
+    WipedBytes name(user.toUtf8());
+    WipedBytes secret(password.toUtf8());
     // An empty authorisation identity, the user, the password, NUL-separated.
     WipedBytes credentials(QByteArray(name.bytes().size() + secret.bytes().size() + 2, '\0'));
     std::copy(name.bytes().cbegin(), name.bytes().cend(), credentials.bytes().begin() + 1);
@@ -120,8 +120,8 @@ void CKWDSMTPConnection::authenticateCramMd5(const QString& user, const QString&
   QByteArray challenge = smtp::challengeOf(lastReplyBytes_);
   if (const qsizetype nul = challenge.indexOf('\0'); nul >= 0) challenge.truncate(nul);
   {
-    WipedBytes secret(platform::toAnsi(password));
-    WipedBytes name(platform::toAnsi(user));
+    WipedBytes secret(password.toUtf8());
+    WipedBytes name(user.toUtf8());
     const QByteArray digest = CMd5Hasher::hmac(secret.bytes(), challenge).format().toLatin1();
     // The user, a space and the digest, built in place: growing would leave a copy behind.
     WipedBytes response(QByteArray(name.bytes().size() + 1 + digest.size(), ' '));

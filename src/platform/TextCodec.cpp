@@ -13,6 +13,9 @@ constexpr std::array<char16_t, 32> cp1252High = {
 
 char ansiByte(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  // The five unassigned bytes read as the C1 controls of the same number
+  // (fromAnsi) and go back to those bytes: every byte survives a round trip.
+  if (c < 0xA0 && cp1252High[c - 0x80] == 0) return static_cast<char>(c);
   for (std::size_t i = 0; i < cp1252High.size(); ++i) {
     if (cp1252High[i] == c && c != 0) return static_cast<char>(0x80 + i);
   }

@@ -343,6 +343,9 @@ TEST(ConvertService, EncryptPdfOpensWithoutAPasswordAndDeniesWhatTheSettingDenie
   // What is not a PDF fails; nothing half-written is left.
   EXPECT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("bad.pdf")); }));
   EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("doc.PDF")});
+  // The message names the file, not its copy in work.
+  EXPECT_TRUE(home.trace().contains(QStringLiteral("throwFW Could not open PDF bad.pdf: the file is damaged")))
+      << home.trace().toStdString();
   stop(vandrel);
   const testsupport::ProgramRun shown =
       testsupport::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), output});

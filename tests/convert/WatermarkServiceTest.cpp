@@ -56,9 +56,8 @@ TEST(WatermarkService, PdfAndImageWatermarksAreStampedOnEveryPage) {
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
   ASSERT_TRUE(eventually([&] { return filesIn(home.path(QStringLiteral("fail"))).contains(QStringLiteral("broken.pdf")); }));
-  // Named by its copy in work, which carries its name.
-  EXPECT_TRUE(home.userLogShows(QStringLiteral("Could not open PDF ")) &&
-              home.userLog().contains(QRegularExpression(QStringLiteral("Could not open PDF \\S*/broken[^/ ]*: the file is damaged"))))
+  // Named by its own name, not by its copy in work.
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("Could not open PDF broken.pdf: the file is damaged")))
       << home.userLog().toStdString();
   ServiceHome::stop(vandrel);
   for (const auto& [name, x, y, width, height] :

@@ -13,6 +13,31 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The [Crash] section of Vandrel.ini in `home`: the dump server at
+// 127.0.0.1:`port`, its certificate trusted through `caFile`.
+void writeDumpServer(const testsupport::ProgramFolder& home, int port, const QString& user, const QString& password,
+                     const QString& caFile) {
+  platform::IniProfile profile(home.file(QStringLiteral("Vandrel.ini")));
+  profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
+  profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), port);
+  profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpuser"), user);
+  profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumppasswordc2"), encodePassword(password));
+  profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpcafile"), caFile);
+}
+
+// The text of the one dump zip in `serverRoot` (empty when there is none or it is broken).
+QByteArray uploadedDump(const QString& serverRoot) {
+  const QStringList zips = QDir(serverRoot).entryList({QStringLiteral("Vandrel*.zip")}, QDir::Files);
+  if (zips.size() != 1) return {};
+  const testsupport::ProgramRun unzip =
+      testsupport::runProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), QDir(serverRoot).filePath(zips[0])});
+  return unzip.exitCode == 0 ? unzip.output : QByteArray();
+}
+
+}  // namespace
+
 TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
   testsupport::ProgramFolder home;
   QTemporaryDir serverRoot, certificates;
@@ -23,14 +48,8 @@ TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
       {QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"), QStringLiteral("dumps"),
        QStringLiteral("--password"), QStringLiteral("d%mp"), QStringLiteral("--cert"),
        certificates.filePath(QStringLiteral("cert.pem")), QStringLiteral("--key"), certificates.filePath(QStringLiteral("key.pem"))});
-  {
-    platform::IniProfile profile(home.file(QStringLiteral("Vandrel.ini")));
-    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumphost"), QStringLiteral("127.0.0.1"));
-    profile.writeInt(QStringLiteral("Crash"), QStringLiteral("dumpport"), server.port());
-    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpuser"), QStringLiteral("dumps"));
-    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumppasswordc2"), encodePassword(QStringLiteral("d%mp")));
-    profile.writeString(QStringLiteral("Crash"), QStringLiteral("dumpcafile"), certificates.filePath(QStringLiteral("cert.pem")));
-  }
+  writeDumpServer(home, server.port(), QStringLiteral("dumps"), QStringLiteral("d%mp"),
+                  certificates.filePath(QStringLiteral("cert.pem")));
   testsupport::writeFile(home.file(QStringLiteral("Vandrel.XML")),
                          R"(<vandrel type="vandrel_setup" username="anna" passwordc2="SECRETVALUE" uploaddmp="1"/>)");
 
@@ -41,17 +60,65 @@ TEST(CrashUpload, TheNextStartUploadsTheZippedDumpWithoutPasswordsOverTls) {
   vandrel.terminate();
   EXPECT_EQ(vandrel.waitForExit(), 0);
 
-  const QStringList zips = QDir(serverRoot.path()).entryList({QStringLiteral("Vandrel*.zip")}, QDir::Files);
-  ASSERT_EQ(zips.size(), 1);
-  const testsupport::ProgramRun unzip =
-      testsupport::runProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), serverRoot.filePath(zips[0])});
-  ASSERT_EQ(unzip.exitCode, 0);
-  const QByteArray content = unzip.output;
+  const QByteArray content = uploadedDump(serverRoot.path());
   EXPECT_TRUE(content.contains("Signal: 11 (SIGSEGV)")) << "the dump is in the zip";
   EXPECT_TRUE(content.contains("username=\"anna\""));
   EXPECT_FALSE(content.contains("SECRETVALUE"));
   EXPECT_FALSE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt"))).contains("d%mp"));
 }
+
+// The restarted service uploads its dump over FTPS to a TLS peer that
+// breaks off: vsftpd as shipped (a data connection must resume the control
+// connection's session, TLS 1.3), and a server that closes the first data
+// connection in the middle of the upload. The service goes on running and
+// the dump arrives whole, at once or at the next attempt.
+struct DumpServerCase {
+  const char* name;
+  bool vsftpd;  // else ftp_peer.py cutting the first transfer after 1,000 bytes
+};
+
+class CrashUploadServiceTest : public testing::TestWithParam<DumpServerCase> {};
+
+TEST_P(CrashUploadServiceTest, ATlsPeerThatBreaksOffLeavesTheServiceRunningAndTheDumpArrives) {
+  const DumpServerCase c = GetParam();
+  if (c.vsftpd && !QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) GTEST_SKIP() << "vsftpd is not installed";
+  testsupport::ProgramFolder home;
+  QTemporaryDir serverRoot, certificates;
+  QString error;
+  ASSERT_TRUE(testsupport::makeLocalCertificate(certificates.path(), &error)) << error.toStdString();
+  const QString cert = certificates.filePath(QStringLiteral("cert.pem"));
+  const QString key = certificates.filePath(QStringLiteral("key.pem"));
+  QDir().mkpath(certificates.filePath(QStringLiteral("vsftpd")));
+  QFile::setPermissions(serverRoot.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString user = c.vsftpd ? QStringLiteral("anonymous") : QStringLiteral("dumps");
+  testsupport::PeerProcess server(
+      c.vsftpd ? QStringLiteral("vsftpd_peer.py") : QStringLiteral("ftp_peer.py"),
+      c.vsftpd ? QStringList{QStringLiteral("--folder"), certificates.filePath(QStringLiteral("vsftpd")), QStringLiteral("--root"),
+                             serverRoot.path(), QStringLiteral("--cert"), cert, QStringLiteral("--key"), key}
+               : QStringList{QStringLiteral("--root"), serverRoot.path(), QStringLiteral("--user"), user,
+                             QStringLiteral("--password"), QStringLiteral("pw"), QStringLiteral("--cert"), cert,
+                             QStringLiteral("--key"), key, QStringLiteral("--drop-after"), QStringLiteral("1000"),
+                             QStringLiteral("--drop-count"), QStringLiteral("1")});
+  writeDumpServer(home, server.port(), user, QStringLiteral("pw"), cert);
+  testsupport::writeFile(home.file(QStringLiteral("Vandrel.XML")), R"(<vandrel type="vandrel_setup" uploaddmp="1"/>)");
+
+  testsupport::VandrelProcess vandrel(home.path(), testsupport::serviceArguments + QStringList{QStringLiteral("-testcrash")});
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting Vandrel after crash"), 60'000));
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("uploaded"), 60'000))
+      << testsupport::readFile(home.file(QStringLiteral("debugLog.txt"))).right(3000).toStdString();
+  // The cut attempt failed as an error of its own, and the next one went through.
+  if (!c.vsftpd) {
+    EXPECT_TRUE(testsupport::readFile(home.file(QStringLiteral("debugLog.txt"))).contains("Error in upload dump : "));
+  }
+  // Still serving: a stop ends it cleanly.
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_TRUE(uploadedDump(serverRoot.path()).contains("Signal: 11 (SIGSEGV)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CrashUploadServiceTest,
+                         testing::Values(DumpServerCase{"vsftpdReuseRequired", true}, DumpServerCase{"cutMidUpload", false}),
+                         [](const testing::TestParamInfo<DumpServerCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 namespace {
 

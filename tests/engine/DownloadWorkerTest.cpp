@@ -6,6 +6,7 @@
 // it again), interrupted downloads resume, a file being downloaded that no template
 // takes once the workers resume is aborted, a priority folder of another
 // folder of the group cuts a walk short, and failures stay folder errors.
+#include "app/Logs.h"
 #include "engine/download/DownloadProgress.h"
 #include "engine/download/DownloadSetup.h"
 #include "engine/download/FtpFolderListing.h"
@@ -564,6 +565,26 @@ TEST_F(DownloadWorkerTest, AnUnreachableServerIsAFolderErrorAndTheNextPassRecove
   flow.folder->settings.ftpport = static_cast<std::uint16_t>(port());
   EXPECT_TRUE(progress->threads()[0]->processDownloads(*flow.folder));
   EXPECT_EQ(activeFiles(flow.sample.model).size(), 1u);
+}
+
+// A failure that repeats is one line of the user log for the folder, however
+// many download threads of its group meet it and however often.
+TEST_F(DownloadWorkerTest, AFailingFolderIsLoggedOnceForAllItsThreads) {
+  startServer();
+  const int livePort = port();
+  server_.reset();
+  FtpFlow flow(livePort);
+  auto progress = group(*flow.folder, 3);
+  const auto failureLines = [] {
+    return QString::fromUtf8(testsupport::readFile(Logs::instance().userLogPath()))
+        .count(QStringLiteral("Could not connect to FTP server"));
+  };
+  const qsizetype before = failureLines();
+  for (int pass = 0; pass < 3; ++pass) {
+    progress->remoteFolderCheck();
+    for (const auto& thread : progress->threads()) EXPECT_FALSE(thread->processDownloads(*flow.folder));
+  }
+  EXPECT_EQ(failureLines() - before, 1);
 }
 
 TEST_F(DownloadWorkerTest, RemoteNamesThatAreNoPlainFileNamesAreNeverTaken) {

@@ -59,6 +59,27 @@ class FtpClientTest : public testing::Test {
     client.setTimeouts({5, 10, 10});
   }
 
+  // Debian's vsftpd serving the server root (vsftpd_peer.py, anonymous logins).
+  std::unique_ptr<testsupport::PeerProcess> startVsftpd(const QStringList& extra = {}) {
+    const QString config = localFile(QStringLiteral("vsftpd"));
+    QDir().mkpath(config);
+    return std::make_unique<testsupport::PeerProcess>(
+        QStringLiteral("vsftpd_peer.py"), QStringList{QStringLiteral("--folder"), config, QStringLiteral("--root"), serverRoot()} + extra);
+  }
+
+  // Writes `size` random bytes to "out.bin"; returns their MD5 in hex.
+  QByteArray writeOutFile(qsizetype size, quint32 seed) const {
+    const QByteArray content = randomBytes(size, seed);
+    testsupport::writeFile(localFile(QStringLiteral("out.bin")), content);
+    return QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+  }
+
+  void configureAnonymous(FtpClient& client, int port, bool passive) {
+    configure(client, port, passive);
+    client.setUsername(QStringLiteral("anonymous"));
+    client.setPassword(QStringLiteral("vandrel@localhost"));
+  }
+
   void connectTo(FtpClient& client, int port, bool passive = true) {
     configure(client, port, passive);
     ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
@@ -409,19 +430,13 @@ namespace {
 // Debian's vsftpd as a second real server (anonymous, uploads allowed, loopback only).
 TEST_F(FtpClientTest, VsftpdTransfersAndListsByteExact) {
   if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) GTEST_SKIP() << "vsftpd is not installed";
-  const QString config = localFile(QStringLiteral("vsftpd"));
-  QDir().mkpath(config);
-  testsupport::PeerProcess server(QStringLiteral("vsftpd_peer.py"),
-                                  {QStringLiteral("--folder"), config, QStringLiteral("--root"), serverRoot()});
-  const QByteArray content = randomBytes(6 << 20, 23);
-  testsupport::writeFile(localFile(QStringLiteral("out.bin")), content);
-  const QByteArray expectedMd5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+  const auto server = startVsftpd();
+  constexpr qsizetype size = 6 << 20;
+  const QByteArray expectedMd5 = writeOutFile(size, 23);
   for (const bool passive : {true, false}) {
     SCOPED_TRACE(passive);
     FtpClient client;
-    configure(client, server.port(), passive);
-    client.setUsername(QStringLiteral("anonymous"));
-    client.setPassword(QStringLiteral("vandrel@localhost"));
+    configureAnonymous(client, server->port(), passive);
     ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
     EXPECT_TRUE(client.serverInfo().text.contains(QStringLiteral("vsFTPd")));
     ASSERT_EQ(client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("v.bin")), FtpResult::Ok)
@@ -429,16 +444,109 @@ TEST_F(FtpClientTest, VsftpdTransfersAndListsByteExact) {
     EXPECT_EQ(md5Of(serverFile(QStringLiteral("v.bin"))), expectedMd5);
     ASSERT_EQ(client.downloadFile(QStringLiteral("v.bin"), localFile(QStringLiteral("v.part")), 1000), FtpResult::Ok)
         << client.lastError().toStdString();
-    EXPECT_EQ(client.bytesTransferred(), static_cast<std::uint64_t>(content.size() - 1000));
+    EXPECT_EQ(client.bytesTransferred(), static_cast<std::uint64_t>(size - 1000));
     ASSERT_EQ(client.readDirectory(), FtpResult::Ok) << client.lastError().toStdString();
     ASSERT_EQ(client.listing().size(), 1u);
     EXPECT_EQ(client.listing()[0].name, QStringLiteral("v.bin"));
-    EXPECT_EQ(client.listing()[0].size, static_cast<std::uint64_t>(content.size()));
+    EXPECT_EQ(client.listing()[0].size, static_cast<std::uint64_t>(size));
     ASSERT_EQ(client.getFileSize(QStringLiteral("v.bin")), FtpResult::Ok);
-    EXPECT_EQ(client.fileSize(), static_cast<std::uint64_t>(content.size()));
+    EXPECT_EQ(client.fileSize(), static_cast<std::uint64_t>(size));
     ASSERT_EQ(client.deleteFile(QStringLiteral("v.bin")), FtpResult::Ok);
   }
 }
+
+// vsftpd as shipped demands that every data connection resume the control
+// connection's TLS session (require_ssl_reuse=YES): uploads and downloads
+// work under TLS 1.2 and 1.3, passive and active.
+class VsftpdTlsTest : public FtpTlsTest, public testing::WithParamInterface<QString> {};
+
+TEST_P(VsftpdTlsTest, DataConnectionsResumeTheControlSession) {
+  if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) GTEST_SKIP() << "vsftpd is not installed";
+  const auto server = startVsftpd({QStringLiteral("--cert"), cert_, QStringLiteral("--key"), key_,
+                                   QStringLiteral("--tls-max"), GetParam()});
+  const QByteArray expectedMd5 = writeOutFile(3 << 20, 29);
+  for (const bool passive : {true, false}) {
+    SCOPED_TRACE(passive);
+    FtpClient client;
+    configureAnonymous(client, server->port(), passive);
+    client.setTls(ftp::FtpTls::Explicit, {true, cert_});
+    ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("s.bin")), FtpResult::Ok)
+          << client.lastError().toStdString();
+      EXPECT_EQ(md5Of(serverFile(QStringLiteral("s.bin"))), expectedMd5);
+      QFile::remove(localFile(QStringLiteral("back.bin")));
+      ASSERT_EQ(client.downloadFile(QStringLiteral("s.bin"), localFile(QStringLiteral("back.bin"))), FtpResult::Ok)
+          << client.lastError().toStdString();
+      EXPECT_EQ(md5Of(localFile(QStringLiteral("back.bin"))), expectedMd5);
+      ASSERT_EQ(client.readDirectory(), FtpResult::Ok) << client.lastError().toStdString();
+      EXPECT_EQ(client.listing().size(), 1u);
+    }
+    ASSERT_EQ(client.deleteFile(QStringLiteral("s.bin")), FtpResult::Ok);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TlsVersions, VsftpdTlsTest, testing::Values(QStringLiteral("1.2"), QStringLiteral("1.3")),
+                         [](const testing::TestParamInfo<QString>& caseInfo) {
+                           return "tls" + caseInfo.param.toStdString().replace(1, 1, "");
+                         });
+
+// A peer that closes, resets or stalls a plain or TLS connection at any
+// point of a session (greeting, AUTH, a data connection's start, the middle
+// of a transfer either way, QUIT) ends the operation within its time-outs,
+// never the process: this test program does not ignore SIGPIPE, so a write
+// that raised it would end the run.
+struct PeerFault {
+  const char* point;  // ftp_fault_peer.py --point
+  const char* fault;  // --fault
+  bool tls;
+};
+
+class FtpPeerFaultTest : public FtpTlsTest, public testing::WithParamInterface<PeerFault> {};
+
+TEST_P(FtpPeerFaultTest, AFaultyPeerEndsTheOperationNotTheProcess) {
+  const PeerFault c = GetParam();
+  QStringList arguments{QStringLiteral("--point"), QLatin1String(c.point), QStringLiteral("--fault"), QLatin1String(c.fault)};
+  if (c.tls) arguments << QStringLiteral("--cert") << cert_ << QStringLiteral("--key") << key_;
+  testsupport::PeerProcess server(QStringLiteral("ftp_fault_peer.py"), arguments);
+  writeOutFile(4 << 20, 31);
+  FtpClient client;
+  configure(client, server.port());
+  client.setTimeouts({2, 2, 2});
+  if (c.tls) client.setTls(ftp::FtpTls::Explicit, {true, cert_});
+  const std::string point = c.point;
+  const FtpResult connected = client.connect();
+  if (point == "greeting" || point == "auth") {
+    EXPECT_NE(connected, FtpResult::Ok);
+    EXPECT_FALSE(client.isConnected());
+    return;
+  }
+  ASSERT_EQ(connected, FtpResult::Ok) << client.lastError().toStdString();
+  const FtpResult uploaded = client.uploadFile(localFile(QStringLiteral("out.bin")), QStringLiteral("u.bin"));
+  const FtpResult downloaded = client.downloadFile(QStringLiteral("d.bin"), localFile(QStringLiteral("d.bin")));
+  const bool faultInTransfers = point != "quit";
+  EXPECT_EQ(uploaded != FtpResult::Ok, faultInTransfers) << client.lastError().toStdString();
+  EXPECT_EQ(downloaded != FtpResult::Ok, faultInTransfers) << client.lastError().toStdString();
+  client.disconnect();
+  EXPECT_FALSE(client.isConnected());
+}
+
+std::vector<PeerFault> peerFaults() {
+  std::vector<PeerFault> faults;
+  for (const bool tls : {false, true}) {
+    for (const char* point : {"greeting", "auth", "data", "transfer", "quit"}) {
+      if (!tls && std::string(point) == "auth") continue;  // a plain session sends no AUTH
+      for (const char* fault : {"close", "reset", "stall"}) faults.push_back({point, fault, tls});
+    }
+  }
+  return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, FtpPeerFaultTest, testing::ValuesIn(peerFaults()),
+                         [](const testing::TestParamInfo<PeerFault>& caseInfo) {
+                           return std::string(caseInfo.param.tls ? "tls_" : "plain_") + caseInfo.param.point + "_" +
+                                  caseInfo.param.fault;
+                         });
 
 }  // namespace
 
@@ -461,10 +569,7 @@ bool rawNamedExists(const QString& folder, const QByteArray& name) {
 // read as such and reached again in those bytes, a UTF-8 name as UTF-8.
 TEST_F(FtpClientTest, VsftpdNamesInWindows1252AndUtf8AreListedFetchedAndDeleted) {
   if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) GTEST_SKIP() << "vsftpd is not installed";
-  const QString config = localFile(QStringLiteral("vsftpd"));
-  QDir().mkpath(config);
-  testsupport::PeerProcess server(QStringLiteral("vsftpd_peer.py"),
-                                  {QStringLiteral("--folder"), config, QStringLiteral("--root"), serverRoot()});
+  const auto server = startVsftpd();
   struct Case {
     QByteArray bytes;
     QString name;
@@ -473,6 +578,8 @@ TEST_F(FtpClientTest, VsftpdNamesInWindows1252AndUtf8AreListedFetchedAndDeleted)
       {QByteArray("caf\xE9.pdf"), QStringLiteral("caf\u00E9.pdf")},
       {QByteArray("na\xC3\xAFve.pdf"), QStringLiteral("na\u00EFve.pdf")},
       {QByteArray("\x80uro \x93quoted\x94.pdf"), QStringLiteral("\u20ACuro \u201Cquoted\u201D.pdf")},
+      // CP850 (Windows' own FTP client): "\x81" is "\u00FC"; bytes Windows-1252 leaves unassigned.
+      {QByteArray("Gr\x81\xE1" "e \x8D\x8F\x90\x9D.pdf"), QStringLiteral("Gr\u0081\u00E1e \u008D\u008F\u0090\u009D.pdf")},
   };
   const QByteArray content = randomBytes(1234, 5);
   for (const Case& c : cases) writeRawNamed(serverRoot(), c.bytes, content);
@@ -480,9 +587,7 @@ TEST_F(FtpClientTest, VsftpdNamesInWindows1252AndUtf8AreListedFetchedAndDeleted)
   writeRawNamed(serverRoot() + QStringLiteral("/sub"), QByteArray("\xC5ngstr\xF6m.pdf"), content);
 
   FtpClient client;
-  configure(client, server.port(), true);
-  client.setUsername(QStringLiteral("anonymous"));
-  client.setPassword(QStringLiteral("vandrel@localhost"));
+  configureAnonymous(client, server->port(), true);
   ASSERT_EQ(client.connect(), FtpResult::Ok) << client.lastError().toStdString();
   ASSERT_EQ(client.readDirectory(), FtpResult::Ok) << client.lastError().toStdString();
   QStringList listed;

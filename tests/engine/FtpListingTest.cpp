@@ -1,4 +1,5 @@
 #include "engine/ftp/FtpListing.h"
+#include "engine/ftp/FtpNames.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,26 @@ TEST(FtpListing, SkipsNoiseAndDotEntries) {
 TEST(FtpListing, RejectsMalformedLines) {
   for (const char* line : {"-rw-r--r-- 1 u g 10 Foo 01 10:00 bad-month", "13-45-26 10:00AM 5", "drwx", ""}) {
     EXPECT_FALSE(ftp::parseListLine(QString::fromUtf8(line), now).has_value()) << line;
+  }
+}
+
+// A listed name goes back to the server in the bytes it came in, whatever
+// they are: as UTF-8 when they were UTF-8, else in its Windows-1252 form.
+TEST(FtpNames, EveryByteOfAListedNameGoesBackAsItCame) {
+  QByteArray everyHighByte;
+  for (int value = 0x80; value < 0x100; ++value) everyHighByte += static_cast<char>(value);
+  std::vector<QByteArray> names = {everyHighByte, QByteArray("\x81" "ber \x8D\x8F\x90\x9D.pdf")};
+  for (int value = 1; value < 0x100; ++value) {
+    if (value != '/' && value != '\r' && value != '\n') names.push_back(QByteArray("a") + static_cast<char>(value) + "b.pdf");
+  }
+  for (const QByteArray& bytes : names) {
+    const QString name = ftp::decodeServerName(bytes);
+    const bool utf8 = name.toUtf8() == bytes;
+    const QByteArray sent = utf8 ? name.toUtf8() : ftp::windows1252(name).value_or(QByteArray());
+    EXPECT_EQ(sent.toHex(), bytes.toHex());
+    if (!utf8) {
+      EXPECT_TRUE(ftp::hasWindows1252Form(name)) << bytes.toHex().toStdString();
+    }
   }
 }
 

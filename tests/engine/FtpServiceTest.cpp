@@ -131,8 +131,8 @@ class FtpService : public testing::Test {
   std::unique_ptr<testsupport::PeerProcess> server_;
 };
 
-// A name in Windows-1252 on a server without UTF8 is fetched and delivered
-// under its characters (in UTF-8 here), with the delivery mode; a file the
+// A name in Windows-1252 (or CP850) on a server without UTF8 is fetched and
+// delivered under its characters (in UTF-8 here), with the delivery mode; a file the
 // server refuses is reported once, not at every pass.
 TEST_F(FtpService, AWindows1252NameIsFetchedAndARefusedFileIsReportedOnce) {
   startServer();
@@ -142,8 +142,13 @@ TEST_F(FtpService, AWindows1252NameIsFetchedAndARefusedFileIsReportedOnce) {
   offer("locked.pdf", "%PDF-1.4 locked\n%%EOF\n");
   testsupport::VandrelProcess vandrel(home_.path(), testsupport::serviceArguments);
 
+  // CP850 from Windows' own FTP client: "\x81" is its "\u00FC", a byte Windows-1252 leaves unassigned.
+  offer("Gr\x81\xE1" "e.pdf", content);
   const QString delivered = path(QStringLiteral("orders/caf\u00E9.pdf"));
   ASSERT_TRUE(eventually([&] { return QFile::exists(delivered); }, 30'000)) << userLog().toStdString();
+  ASSERT_TRUE(eventually([&] { return QFile::exists(path(QStringLiteral("orders/Gr\u0081\u00E1e.pdf"))); }, 30'000))
+      << userLog().toStdString();
+  EXPECT_NE(::access(offered("Gr\x81\xE1" "e.pdf").constData(), F_OK), 0) << "taken off the server";
   EXPECT_EQ(testsupport::readFile(delivered), content);
   struct stat status {};
   ASSERT_EQ(::stat(QFile::encodeName(delivered).constData(), &status), 0);

@@ -413,6 +413,7 @@ struct FailureCase {
   QStringList serverArguments;
   bool wrongPassword;
   const char* message;
+  bool serverDown = false;  // nothing listens at the folder's port
 };
 
 class UploadFailureTest : public UploadWorkerTest, public testing::WithParamInterface<FailureCase> {};
@@ -421,11 +422,17 @@ TEST_P(UploadFailureTest, FailedUploadTakesTheRetryPathWithAFolderError) {
   const FailureCase c = GetParam();
   startServer(c.serverArguments);
   if (c.wrongPassword) ftpFolder_->settings.ftppassword = QStringLiteral("wrong-pass");
+  if (c.serverDown) server_.reset();
   File& file = queue(QStringLiteral("x.pdf"), randomBytes(2 << 20, 11));
   worker(1).processQueue();
   EXPECT_EQ(retried_, std::vector<QString>{"x.pdf"});
   EXPECT_EQ(stateOf(file), fileRetryWait);
   EXPECT_TRUE(file.extras().message.contains(QString::fromLatin1(c.message))) << file.extras().message.toStdString();
+  if (c.serverDown) {
+    EXPECT_TRUE(file.extras().message.contains(QStringLiteral("FTP last response code 0: connect to 127.0.0.1:")))
+        << file.extras().message.toStdString();
+    EXPECT_TRUE(file.extras().message.endsWith(QStringLiteral("Connection refused"))) << file.extras().message.toStdString();
+  }
   EXPECT_EQ(ftpFolder_->errorType.load(), 4);
   EXPECT_TRUE(ftpFolder_->errorText().startsWith(QStringLiteral("Error uploading ("))) << ftpFolder_->errorText().toStdString();
   const QString userLog = QString::fromUtf8(testsupport::readFile(Logs::instance().userLogPath()));
@@ -435,6 +442,8 @@ TEST_P(UploadFailureTest, FailedUploadTakesTheRetryPathWithAFolderError) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UploadFailureTest,
     testing::Values(FailureCase{"login", {}, true, "Could not connect to FTP"},
+                    // The reason, as the download side gives it, not an empty reply text.
+                    FailureCase{"serverDown", {}, false, "Could not connect to FTP", true},
                     FailureCase{"diskFull", {QStringLiteral("--disk-full"), QStringLiteral("100000")}, false,
                                 "Error 44: Could not transfer file"},
                     FailureCase{"noRestDrop", {QStringLiteral("--refuse-rest"), QStringLiteral("--drop-after"),

@@ -558,6 +558,43 @@ TEST_F(FetchService, TheMultipleOptionDecidesTheNamesOfAttachmentsAndMetadata) {
   }
 }
 
+// A forwarded mail (message/rfc822 without a file name) arrives as the mail
+// itself in an .eml file that a "*.*" template takes; the invitation beside
+// it keeps its own name under a rule on the attachment's name.
+TEST_F(FetchService, AForwardedMailArrivesAsEmlAndItsSiblingKeepsItsName) {
+  const QByteArray inner = "From: Bo <bo@example.com>\r\nTo: anna@example.com\r\nSubject: The original\r\n"
+                           "Date: Sun, 13 Dec 2026 10:00:00 +0000\r\n\r\nThe forwarded text.\r\n";
+  const QByteArray mail = "From: \"Anna Berg\" <anna@example.com>\r\nTo: orders@example.com\r\nSubject: Fwd: The original\r\n"
+                          "Date: Mon, 14 Dec 2026 09:30:00 +0000\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n"
+                          "--XYZ\r\nContent-Type: text/plain\r\n\r\nSee below.\r\n"
+                          "--XYZ\r\nContent-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n" + inner +
+                          "--XYZ\r\nContent-Type: text/calendar; name=\"invite.ics\"\r\n"
+                          "Content-Disposition: attachment; filename=\"invite.ics\"\r\n\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"
+                          "--XYZ--\r\n";
+  startDovecot({mail});
+  const CheckCase fetch{"Fetch", "extension=\"*.*\" nopccheck=\"1\" pnall=\"1\"",
+                        mailFolder("emailtimestamp=\"mail_%H%M%S\" filenameid=\"0\" filenameregex=\".*\" filenamefield=\"3\""),
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
+  home_.writeSettings({&fetch}, "mailpollinterval=\"500\"");
+  VandrelProcess vandrel(home_.folder(), serviceArguments);
+  const QString out = home_.path(QStringLiteral("out"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000)) << home_.trace().toStdString();
+  QStringList delivered = filesIn(out);
+  delivered.sort();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^mail_\\d{6}-001\\.eml$")).match(delivered.last()).hasMatch())
+      << delivered.join(u',').toStdString();
+  EXPECT_EQ(delivered.first(), QStringLiteral("invite.ics"));
+  const QByteArray forwarded = testsupport::readFile(out + QLatin1Char('/') + delivered.last());
+  EXPECT_TRUE(forwarded.startsWith("From: Bo <bo@example.com>\r\n")) << forwarded.constData();
+  EXPECT_TRUE(forwarded.contains("Subject: The original\r\n"));
+  EXPECT_TRUE(forwarded.contains("The forwarded text."));
+  EXPECT_FALSE(forwarded.contains("message/rfc822"));
+  EXPECT_TRUE(filesIn(home_.path(QStringLiteral("in-Fetch"))).isEmpty());
+  EXPECT_TRUE(eventually([&] { return mailsOnServer() == 0; }, 10'000));
+  ServiceHome::stop(vandrel);
+}
+
 // A mail over 100,000,000 bytes is kept whole and leaves the server; an
 // attachment declared larger fails the check and its mail stays.
 TEST_F(FetchService, MailsAndAttachmentsOverAHundredMegabytesAreNotParsed) {

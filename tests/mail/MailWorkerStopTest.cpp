@@ -5,6 +5,7 @@
 // mail_fault_peer.py with its "silent" fault.
 #include "MailPeers.h"
 
+#include "app/Logs.h"
 #include "app/cipher/PasswordCipher.h"
 #include "engine/EngineServices.h"
 #include "mail/CFetchEmail.h"
@@ -173,9 +174,15 @@ TEST_F(MailWorkerStopTest, AFetchWaitingForItsServerStopsInTime) {
   FolderNode folder;
   fetchFrom(folder, home.path(), QStringLiteral("127.0.0.1"), silent->port());
   const auto worker = makeFetchWorker(folder, environment_);
+  const auto failuresLogged = [] {
+    return QString::fromUtf8(testsupport::readFile(Logs::instance().userLogPath())).count(QStringLiteral("Could not fetch mail"));
+  };
+  const qsizetype before = failuresLogged();
   worker->start();
   ASSERT_TRUE(accepted(*silent, 1));
   expectStopInTime(*worker);
+  // The stop's cancel is no failure of the mailbox: nothing in the user log.
+  EXPECT_EQ(failuresLogged(), before);
 }
 
 // The engine clears the connected flag before it stops the workers. A

@@ -5,6 +5,7 @@
 #include "app/cipher/Md5Crc.h"
 #include "mail/FetchNames.h"
 #include "mail/MailSender.h"
+#include "mail/MimeCodecs.h"
 #include "mail/MimeMail.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +31,33 @@ TEST(MimeMail, GivesTheTextsAndTheDecodedAttachments) {
   EXPECT_EQ(mail->attachments[0].content, QByteArray("%PDF-a"));
   EXPECT_EQ(mail->attachments[1].fileName, QStringLiteral("b\u00e4.pdf"));
   EXPECT_EQ(mail->attachments[1].content, QByteArray("%PDF-b"));
+}
+
+// Long attachment names go out as RFC 2231 continuations on lines of at
+// most 78 characters, cut between characters, and a mail reader puts them
+// together again.
+TEST(MimeMail, LongAttachmentNamesAreContinuedAndReadBackWhole) {
+  const QString names[] = {
+      QStringLiteral("\u8ACB\u6C42\u66F8").repeated(25) + QStringLiteral(".pdf"),
+      QStringLiteral("Gr\u00FC\u00DFe \U0001F600 ").repeated(12) + QStringLiteral("end.pdf"),
+      QStringLiteral("a \"quoted\" \\ plain name ").repeated(8) + QStringLiteral(".pdf"),
+      QStringLiteral("Gr\u00f6\u00dfe 1.pdf"),
+  };
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray type = "Content-Type: application/pdf; ";
+    const QByteArray disposition = "Content-Disposition: attachment; ";
+    const QByteArray headers = type + mime::headerParameter("name", name, type.size()) + "\r\nContent-Transfer-Encoding: base64\r\n" +
+                               disposition + mime::headerParameter("filename", name, disposition.size()) + "\r\n";
+    for (const QByteArray& line : headers.split('\n')) EXPECT_LE(line.trimmed().size(), 78) << line.constData();
+    const QByteArray mail = "From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n" +
+                            headers + "\r\nJVBERi0=\r\n--XYZ--\r\n";
+    const auto parsed = parseMimeMail(mail);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->attachments.size(), 1u);
+    EXPECT_EQ(parsed->attachments[0].fileName, name);
+  }
 }
 
 TEST(MimeMail, ReadsTheSizeParameterAndGivesNothingForNoMailAtAll) {

@@ -126,6 +126,32 @@ TEST_P(DovecotTest, UnsafeLoginsAreRefused) {
   EXPECT_FALSE(connection.isConnected());
 }
 
+// Dovecot compares UTF-8: a user name and a password beyond Windows-1252
+// log in over POP3S.
+TEST(DovecotLoginTest, NamesAndPasswordsGoOutInUtf8) {
+  MailFolder folder;
+  ASSERT_TRUE(folder.certificateMade()) << folder.certificateError();
+  const QString user = QStringLiteral("j\u00FCrgen");
+  const QString password = QStringLiteral("Gr\u00FC\u00DFe2026 \u20AC\u0416");
+  testsupport::writeFile(folder.file(QStringLiteral("seed.eml")), "From: a@example.com\r\nSubject: one\r\n\r\nHello\r\n");
+  PeerProcess server(QStringLiteral("dovecot_peer.py"),
+                     {QStringLiteral("--cert"), folder.cert(), QStringLiteral("--key"), folder.key(), QStringLiteral("--user"), user,
+                      QStringLiteral("--password"), password, QStringLiteral("--seed"), folder.file(QStringLiteral("seed.eml"))},
+                     20'000);
+  ASSERT_TRUE(testsupport::eventually([&] { return server.output().startsWith(QStringLiteral("POP3S ")); }, 5'000));
+  std::atomic<bool> connected{true};
+  CKWDPOP3Connection connection(connected);
+  connection.setSecurity(trusting(folder.cert(), false));
+  connection.setReplyTimeout(10'000);
+  connection.connect(QStringLiteral("127.0.0.1"), user, password, server.output().mid(6).trimmed().toInt(),
+                     CKWDPOP3Connection::loginUserPass, true);
+  int count = 0;
+  std::uint64_t bytes = 0;
+  connection.getMailboxStatus(count, bytes);
+  EXPECT_EQ(count, 1);
+  connection.disconnect(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, DovecotTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& caseInfo) { return std::string(caseInfo.param ? "pop3s" : "pop3"); });
 

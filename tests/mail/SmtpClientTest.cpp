@@ -96,6 +96,25 @@ TEST_F(SmtpClientTest, AutoPicksLoginOverPlainInsideTls) {
   EXPECT_EQ(capturedEnvelope().value(QStringLiteral("mechanism")).toString(), QStringLiteral("LOGIN"));
 }
 
+// User names and passwords beyond ASCII (and beyond Windows-1252) go out in
+// UTF-8 with every mechanism: the server compares the UTF-8 bytes.
+TEST_F(SmtpClientTest, NamesAndPasswordsGoOutInUtf8) {
+  const QString user = QStringLiteral("j\u00FCrgen");
+  const QString password = QStringLiteral("p\u00E4ssw\u00F6rd \u20AC \u0413\u0440\u044E\u00DF\u0435");
+  for (const int method : {smtp::AuthLogin, smtp::AuthPlain, smtp::AuthCramMd5}) {
+    SCOPED_TRACE(method);
+    QDir(outFolder()).removeRecursively();
+    auto server = startServer(true, {QStringLiteral("--user"), user, QStringLiteral("--password"), password});
+    CKWDSMTPConnection connection(connected_);
+    secure(connection, false);
+    connection.connect(QStringLiteral("127.0.0.1"), method, user, password, server->port(), true);
+    connection.sendMessage(mailtest::sampleMessage(folder_.file(QStringLiteral("proof.pdf"))));
+    connection.disconnect();
+    ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(outFolder() + QStringLiteral("/1.json")); }, 10'000));
+    EXPECT_EQ(capturedEnvelope().value(QStringLiteral("login")).toString(), user);
+  }
+}
+
 TEST_F(SmtpClientTest, ReachesAServerOverIpv6) {
   std::unique_ptr<PeerProcess> server;
   try {

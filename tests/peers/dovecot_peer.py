@@ -34,6 +34,8 @@ ssl_cert = <{cert}
 ssl_key = <{key}
 disable_plaintext_auth = no
 auth_mechanisms = plain
+# Any user name, UTF-8 included (the default takes ASCII letters and digits only).
+auth_username_chars =
 first_valid_uid = 1
 passdb {{
   driver = passwd-file
@@ -122,7 +124,7 @@ def main():
             os.chown(os.path.join(root, name), mail_uid, mail_gid)
     os.chown(home, mail_uid, mail_gid)
     os.chmod(home, 0o700)
-    with open(os.path.join(folder, "passwd"), "w") as stream:
+    with open(os.path.join(folder, "passwd"), "w", encoding="utf-8") as stream:
         stream.write("%s:{PLAIN}%s:%d:%d::%s::\n" % (options.user, options.password, mail_uid, mail_gid, home))
     os.chmod(os.path.join(folder, "passwd"), 0o644)
 

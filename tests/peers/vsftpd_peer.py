@@ -8,6 +8,10 @@ Prints "READY <port>" once the server answers; stops vsftpd when terminated.
 throttle), so that a test can stop the program in the middle of transfers;
 --deny names files the server lists but refuses to hand out (vsftpd's
 deny_file, e.g. "*locked*"): a refusal that even root's tests meet.
+--cert and --key turn on explicit TLS, required for logins and data, with
+vsftpd's defaults otherwise (require_ssl_reuse=YES: a data connection must
+resume the control connection's session); --tls-max 1.2 caps the version
+through an OpenSSL configuration of the server's own.
 """
 import argparse
 import os
@@ -45,6 +49,24 @@ vsftpd_log_file={folder}/vsftpd.log
 anon_max_rate={max_rate}
 """
 
+TLS_CONFIG = """ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=YES
+force_anon_data_ssl=YES
+rsa_cert_file={cert}
+rsa_private_key_file={key}
+"""
+
+# OpenSSL's own configuration, read by vsftpd at start: the highest version it offers.
+OPENSSL_CONFIG = """openssl_conf = default_conf
+[default_conf]
+ssl_conf = ssl_section
+[ssl_section]
+system_default = system_default_section
+[system_default_section]
+MaxProtocol = TLSv{version}
+"""
+
 
 def free_port():
     with socket.socket() as probe:
@@ -59,6 +81,9 @@ def main():
     parser.add_argument("--binary", default="/usr/sbin/vsftpd")
     parser.add_argument("--max-rate", type=int, default=0, help="bytes a second per transfer, 0: no limit")
     parser.add_argument("--deny", default="", help="a vsftpd file pattern the server refuses")
+    parser.add_argument("--cert", help="PEM certificate: explicit TLS required")
+    parser.add_argument("--key", help="PEM key of --cert")
+    parser.add_argument("--tls-max", default="", help="highest TLS version offered, e.g. 1.2")
     options = parser.parse_args()
     if not os.path.exists(options.binary):
         print("vsftpd is not installed", file=sys.stderr)
@@ -72,7 +97,15 @@ def main():
                                    max_rate=options.max_rate))
         if options.deny:
             stream.write("deny_file={%s}\n" % options.deny)
-    server = subprocess.Popen([options.binary, config])
+        if options.cert:
+            stream.write(TLS_CONFIG.format(cert=options.cert, key=options.key))
+    environment = dict(os.environ)
+    if options.tls_max:
+        openssl_config = os.path.join(options.folder, "openssl.cnf")
+        with open(openssl_config, "w") as stream:
+            stream.write(OPENSSL_CONFIG.format(version=options.tls_max))
+        environment["OPENSSL_CONF"] = openssl_config
+    server = subprocess.Popen([options.binary, config], env=environment)
     signal.signal(signal.SIGTERM, lambda *_: (server.terminate(), sys.exit(0)))
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:

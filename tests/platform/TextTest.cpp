@@ -19,6 +19,18 @@ TEST(TextCodec, Windows1252RoundTripsAndReplacesWhatItCannotHold) {
   EXPECT_EQ(fromAnsi(QByteArray("\x80 caf\xe9 \x96")), QStringLiteral("\u20ac caf\u00e9 \u2013"));
 }
 
+// Every byte reads as a character of its own and goes back to itself, the
+// five bytes Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) too.
+TEST(TextCodec, EveryWindows1252ByteRoundTrips) {
+  for (int value = 0; value < 256; ++value) {
+    const QByteArray byte(1, static_cast<char>(value));
+    const QString text = fromAnsi(byte);
+    ASSERT_EQ(text.size(), 1) << value;
+    EXPECT_EQ(toAnsi(text), byte) << value;
+  }
+  EXPECT_EQ(fromAnsi(QByteArray("\x81")), QString(QChar(0x81)));
+}
+
 TEST(Format, PrintfFormsWithQStringArguments) {
   EXPECT_EQ(formatText("%02d:%02d %s %lu %hs", 9, 5, QStringLiteral("x\u00e9"), 12345678ul, "narrow"),
             QStringLiteral("09:05 x\u00e9 12345678 narrow"));

@@ -16,6 +16,6 @@ void watermarkPdf(ConvertJob& job) {
   // name with the action's overwrite rule.
   const QString written = platform::joinPath(job.tempFolder, job.file.name);
   pdftools::insertWatermark(job.file.tempName, written, action.filePath, watermark.position, watermark.onTop,
-                            watermark.stretch);
+                            watermark.stretch, job.file.name);
   moveToDestination(job, written, job.file.name);
 }

@@ -77,6 +77,10 @@ downloadThread::downloadThread(QString name, int group, std::shared_ptr<Download
 
 downloadThread::~downloadThread() = default;
 
+ConnectFailures& downloadThread::connectFailures() {
+  return parent_ ? static_cast<downloadThread*>(parent_)->connectFailures_ : connectFailures_;
+}
+
 const void* downloadThread::busyIdentity() const { return parent_ ? static_cast<const void*>(parent_) : this; }
 
 const std::vector<FolderNode*>& downloadThread::groupFolders() const { return parent_->folders(); }
@@ -195,12 +199,11 @@ bool downloadThread::ensureConnected(FolderNode& folder) {
                              .arg(static_cast<int>(lastResult_));
     // The folder's error belongs to the group's listing worker (one writer per folder).
     if (!parent_) folder.setFolderError(text, 1);
-    // Once while the server stays away, not at every poll.
-    if (text != lastConnectFailure_) writelog("%s", text);
-    lastConnectFailure_ = text;
+    // Once per folder while the server stays away, not at every poll nor per thread.
+    if (connectFailures().isNew(folder, text)) writelog("%s", text);
     return false;
   }
-  lastConnectFailure_.clear();
+  connectFailures().clear(folder);
   loginDirectory_.clear();
   if (!folder.settings.ftpfolder.startsWith(QLatin1Char('/')) && client.printWorkingDirectory() == ftp::FtpResult::Ok) {
     loginDirectory_ = client.currentDirectory();

@@ -12,6 +12,7 @@
 // reaches the thread framework.
 #pragma once
 
+#include "engine/download/ConnectFailures.h"
 #include "engine/download/DownloadEnvironment.h"
 #include "engine/upload/CopyProgress.h"
 
@@ -95,5 +96,7 @@ class downloadThread : public copyProgressType {
   subFolderType* transferSub_ = nullptr;  // under recheckMutex_; null: no transfer under way
   QString connectedKey_;
   QString loginDirectory_;
-  QString lastConnectFailure_;  // logged once while it repeats
+  // The group's: used through connectFailures(), which reaches the group object's.
+  ConnectFailures connectFailures_;
+  ConnectFailures& connectFailures();
 };

@@ -225,6 +225,7 @@ FtpResult FtpClient::connect() {
         return fail(FtpResult::TlsFailed, QStringLiteral("AUTH TLS: %1").arg(auth.text));
       }
       tlsPeerName_ = plan.connectHost;
+      tlsContext_->forgetSessions();
       control_.startTls(*tlsContext_, tlsPeerName_, nullptr, connectMs(), cancel_);
     }
     if (const FtpResult result = login(plan); result != FtpResult::Ok) {
@@ -499,7 +500,9 @@ FtpResult FtpClient::openData(const QString& commandText, std::uint64_t restartO
   }
   data.socket.setBufferSize(tcpWindow_);
   if (privateData_) {
-    const platform::net::TlsSessionRef session = control_.tlsSession();
+    // A session not resumed before (TLS 1.3 tickets may serve once), else the control connection's.
+    platform::net::TlsSessionRef session = tlsContext_->takeSession();
+    if (!session) session = control_.tlsSession();
     data.socket.startTls(*tlsContext_, tlsPeerName_, session.get(), connectMs(), cancel_);
   }
   return FtpResult::Ok;

@@ -3,7 +3,9 @@
 // on most Linux machines, a Windows code page where files came from Windows.
 // A listed name is read as UTF-8 when its bytes are valid UTF-8, otherwise as
 // Windows-1252 (the code page the program used on Windows), which gives
-// every byte a character and goes back to the same bytes.
+// each of the 256 bytes a character of its own (the five it leaves
+// unassigned, 0x81 for CP850's "ü" among them, the C1 control of the same
+// number) and goes back to the same bytes.
 #pragma once
 
 #include <QByteArray>

@@ -37,6 +37,6 @@ QString ftpLogPath(const QString& programFolder, const QString& threadName, int 
 }
 
 QString ftpFailureText(const QString& error, const ftp::FtpClient& client) {
-  return platform::formatText("%s FTP last response code %i: %s", error, client.lastReplyCode(),
-                              client.lastReplyText());
+  // Without a reply (a server that is down) the reason is the client's own.
+  return platform::formatText("%s FTP last response code %i: %s", error, client.lastReplyCode(), client.lastReason());
 }

@@ -39,5 +39,6 @@ void prepareConnection(ftp::FtpClient& client, const FolderNode& folder, const F
 // a download thread adds its index in its group: "ftptest<name>_<n>_<index>.txt".
 QString ftpLogPath(const QString& programFolder, const QString& threadName, int threadNumber, int threadIndex = -1);
 
-// "<exception text> FTP last response code <code>: <reply text>".
+// "<exception text> FTP last response code <code>: <reply text>"; without a
+// reply text the client's own reason (a refused or timed-out connect).
 QString ftpFailureText(const QString& error, const ftp::FtpClient& client);

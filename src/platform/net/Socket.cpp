@@ -3,6 +3,7 @@
 #include "platform/SystemError.h"
 #include "platform/net/HostLookup.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::net {
@@ -41,13 +43,62 @@ bool isIpAddress(const QByteArray& host) {
          ::inet_pton(AF_INET6, host.constData(), &address6) == 1;
 }
 
+// TLS records go out through send() with MSG_NOSIGNAL: OpenSSL's own socket
+// BIO uses write(), which raises SIGPIPE when the peer has reset the
+// connection; here that write fails with EPIPE like every other.
+int sendWithoutSignal(BIO* bio, const char* data, std::size_t size, std::size_t* written) {
+  BIO_clear_retry_flags(bio);
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  for (;;) {
+    const ssize_t done = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (done >= 0) {
+      *written = static_cast<std::size_t>(done);
+      return 1;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return 0;
+  }
+}
+
+long sendControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+// The method table is made once and never changes; every connection's write BIO uses it.
+const BIO_METHOD* sendMethod() {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "send without SIGPIPE");
+    BIO_meth_set_write_ex(made, sendWithoutSignal);
+    BIO_meth_set_ctrl(made, sendControl);
+    return made;
+  }();
+  return method;
+}
+
+// Reads through OpenSSL's socket BIO, writes through sendWithoutSignal.
+bool attachSocket(SSL* ssl, int fd) {
+  BIO* reader = BIO_new_socket(fd, BIO_NOCLOSE);
+  BIO* writer = BIO_new(sendMethod());
+  if (reader == nullptr || writer == nullptr) {
+    BIO_free(reader);
+    BIO_free(writer);
+    return false;
+  }
+  BIO_set_data(writer, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+  BIO_set_init(writer, 1);
+  SSL_set_bio(ssl, reader, writer);
+  return true;
+}
+
 }  // namespace
 
 TlsContext::TlsContext(const TlsOptions& options) : ctx_(SSL_CTX_new(TLS_client_method())) {
   if (ctx_ == nullptr) throw NetError(NetError::Kind::Tls, tlsErrorText());
   SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-  // Data connections resume the control connection's session.
-  SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_CLIENT);
+  // Data connections resume the control connection's session: every new
+  // session goes to keepNewSession, none into OpenSSL's own store.
+  SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+  SSL_CTX_set_app_data(ctx_, this);
+  SSL_CTX_sess_set_new_cb(ctx_, keepNewSession);
   if (options.verifyPeer) {
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
     const bool loaded = options.caFile.isEmpty()
@@ -64,6 +115,29 @@ TlsContext::TlsContext(const TlsOptions& options) : ctx_(SSL_CTX_new(TLS_client_
 }
 
 TlsContext::~TlsContext() { SSL_CTX_free(ctx_); }
+
+int TlsContext::keepNewSession(SSL* ssl, SSL_SESSION* session) {
+  // A handful is plenty: each data connection brings a fresh one back.
+  constexpr std::size_t kept = 8;
+  auto* context = static_cast<TlsContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  std::lock_guard guard(context->sessionsMutex_);
+  context->sessions_.emplace_back(session);
+  while (context->sessions_.size() > kept) context->sessions_.pop_front();
+  return 1;  // the reference is ours now
+}
+
+TlsSessionRef TlsContext::takeSession() {
+  std::lock_guard guard(sessionsMutex_);
+  if (sessions_.empty()) return TlsSessionRef(nullptr);
+  TlsSessionRef newest = std::move(sessions_.back());
+  sessions_.pop_back();
+  return newest;
+}
+
+void TlsContext::forgetSessions() {
+  std::lock_guard guard(sessionsMutex_);
+  sessions_.clear();
+}
 
 void freeTlsSession(SSL_SESSION* session) { SSL_SESSION_free(session); }
 
@@ -174,7 +248,7 @@ void Socket::startTls(const TlsContext& context, const QString& peerName, SSL_SE
                       const CancelToken& cancel) {
   ssl_ = SSL_new(context.get());
   if (ssl_ == nullptr) throw NetError(NetError::Kind::Tls, tlsErrorText());
-  SSL_set_fd(ssl_, fd_);
+  if (!attachSocket(ssl_, fd_)) throw NetError(NetError::Kind::Tls, tlsErrorText());
   const QByteArray name = peerName.toUtf8();
   if (isIpAddress(name)) {
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.constData());
@@ -271,9 +345,22 @@ void Socket::finishSending(int timeoutMs, const CancelToken& cancel) {
     }
   }
   ::shutdown(fd_, SHUT_WR);
-  // Whatever still arrives (the peer's close_notify) is of no interest.
+  // Whatever still arrives is of no interest but for a TLS 1.3 server's
+  // session tickets, which TLS reads on the way (the next data connection
+  // resumes with one of them), up to the peer's close_notify.
   char drain[4096];
   for (;;) {
+    if (ssl_ != nullptr) {
+      ERR_clear_error();
+      errno = 0;
+      std::size_t done = 0;
+      const int result = SSL_read_ex(ssl_, drain, sizeof drain, &done);
+      if (result == 1) continue;
+      const int error = SSL_get_error(ssl_, result);
+      if (error != SSL_ERROR_WANT_READ) break;  // the end, or a reset after our data went out
+      waitFor(POLLIN, timeoutMs, cancel);
+      continue;
+    }
     const ssize_t done = ::recv(fd_, drain, sizeof drain, 0);
     if (done == 0) break;
     if (done > 0) continue;
@@ -281,6 +368,7 @@ void Socket::finishSending(int timeoutMs, const CancelToken& cancel) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) break;  // a reset after our data went out
     waitFor(POLLIN, timeoutMs, cancel);
   }
+  ERR_clear_error();
   SSL_free(ssl_);
   ssl_ = nullptr;
   close();

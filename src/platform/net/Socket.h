@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include <sys/socket.h>
 
@@ -27,7 +29,15 @@ struct TlsOptions {
   QString caFile;  // trusted certificates in PEM; empty = the system's store
 };
 
-// One OpenSSL client context, shared by a control connection and its data connections.
+// Owns a TLS session reference (for data connections that must resume the control session).
+void freeTlsSession(SSL_SESSION* session);
+using TlsSessionRef = Owned<SSL_SESSION, freeTlsSession>;
+
+// One OpenSSL client context, shared by a control connection and its data
+// connections. It keeps the sessions its connections are given to resume:
+// a TLS 1.3 server hands out tickets after the handshake, and a server may
+// take each one only once (vsftpd's), so every data connection resumes with
+// a ticket of its own.
 class TlsContext {
  public:
   explicit TlsContext(const TlsOptions& options);
@@ -36,13 +46,18 @@ class TlsContext {
   TlsContext& operator=(const TlsContext&) = delete;
   SSL_CTX* get() const { return ctx_; }
 
- private:
-  SSL_CTX* ctx_;
-};
+  // The newest session received and not yet taken; null when there is none.
+  TlsSessionRef takeSession();
+  // Drops the kept sessions (a new control connection, maybe to another server).
+  void forgetSessions();
 
-// Owns a TLS session reference (for data connections that must resume the control session).
-void freeTlsSession(SSL_SESSION* session);
-using TlsSessionRef = Owned<SSL_SESSION, freeTlsSession>;
+ private:
+  static int keepNewSession(SSL* ssl, SSL_SESSION* session);
+
+  SSL_CTX* ctx_;
+  std::mutex sessionsMutex_;
+  std::deque<TlsSessionRef> sessions_;  // under sessionsMutex_, oldest first
+};
 
 class Socket {
  public:
