@@ -357,6 +357,50 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnFileCase{"WholeOwnVersionBesideAnOtherFile", 5, 200'000, "another file"}),
     [](const testing::TestParamInfo<OwnFileCase>& testInfo) { return std::string(testInfo.param.name); });
 
+struct CustomerFileCase {
+  const char* name;
+  qsizetype customerBytes;  // the customer's file under the name, ours has 120,000
+  bool finished;            // the journal's record: the upload went through (else it was cut)
+};
+
+class UploadCustomerFileTest : public UploadWorkerTest, public testing::WithParamInterface<CustomerFileCase> {};
+
+// A journal record under the name vouches for no file the customer put
+// there since: the overwrite rule decides, and rule 0 leaves it alone.
+TEST_P(UploadCustomerFileTest, ACustomersFileUnderTheNameIsLeftToTheOverwriteRule) {
+  const CustomerFileCase c = GetParam();
+  const QByteArray ours = randomBytes(120'000, 8);
+  const QByteArray customers = randomBytes(c.customerBytes, 9);
+  testsupport::writeFile(serverFile(QStringLiteral("proof.pdf")), customers);
+  move_->overwrite = 0;
+  startServer();
+  const QString id = uploadJournalId(ftpFolder_->settings, QStringLiteral("proof.pdf"),
+                                     static_cast<std::uint64_t>(ours.size()), md5Hex(ours));
+  environment_->uploadJournal->begin(id, {});
+  if (c.finished) environment_->uploadJournal->end(id);
+  File& file = queue(QStringLiteral("proof.pdf"), ours);
+  file.hash = md5Hex(ours);
+  worker(1).processQueue();
+
+  EXPECT_TRUE(file.extras().message.startsWith(
+      QStringLiteral("Error 43: Could not write file to FTP because target file exist and overwrite is false")))
+      << file.extras().message.toStdString();
+  EXPECT_TRUE(removed_.empty());
+  EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("proof.pdf"))), customers);
+  EXPECT_EQ(QDir(serverRoot()).entryList(QDir::Files), QStringList{QStringLiteral("proof.pdf")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadCustomerFileTest,
+    testing::Values(CustomerFileCase{"LongerAfterAFinishedUpload", 150'000, true},
+                    CustomerFileCase{"MidAfterAFinishedUpload", 60'000, true},
+                    CustomerFileCase{"ShorterAfterAFinishedUpload", 10'000, true},
+                    CustomerFileCase{"SameSizeAfterAFinishedUpload", 120'000, true},
+                    CustomerFileCase{"LongerAfterACutUpload", 150'000, false},
+                    CustomerFileCase{"MidAfterACutUpload", 60'000, false},
+                    CustomerFileCase{"SameSizeAfterACutUpload", 120'000, false}),
+    [](const testing::TestParamInfo<CustomerFileCase>& testInfo) { return std::string(testInfo.param.name); });
+
 TEST_F(UploadWorkerTest, BusyServerWaitsUntilItsBusyTimeIsOver) {
   platform::ManualClock clock(1'000'000);
   platform::ScopedClock scoped(clock);
