@@ -244,6 +244,34 @@ TEST_P(UploadResumeTest, InterruptedUploadResumesFromTheRollbackPoint) {
 
 INSTANTIATE_TEST_SUITE_P(PartialSizes, UploadResumeTest, testing::Values(20'000, 1 << 20), testing::PrintToStringParamName());
 
+class UploadResumeAfterAReplaceTest : public UploadWorkerTest, public testing::WithParamInterface<qsizetype> {};
+
+// Between a cut attempt and the next one a customer put a file of the name
+// on the server (longer or shorter than ours): it is not resumed onto nor
+// replaced, the overwrite rule decides.
+TEST_P(UploadResumeAfterAReplaceTest, ACustomersFileIsNotTakenForTheCutPart) {
+  const QByteArray content = randomBytes(2 << 20, 3);
+  const QByteArray customers = randomBytes(GetParam(), 11);
+  move_->overwrite = 0;
+  // The same server (its port is part of the journal's record), cutting the first transfer only.
+  startServer({QStringLiteral("--drop-after"), QString::number(1 << 20), QStringLiteral("--drop-count"), QStringLiteral("1")});
+  File& file = queue(QStringLiteral("big.pdf"), content);
+  file.hash = md5Hex(content);  // as the upload reads it before the first byte
+  worker(1).processQueue();
+  ASSERT_NE(file.bytesDone.load(), 0u);
+  testsupport::writeFile(serverFile(QStringLiteral("big.pdf")), customers);
+  {
+    auto lock = environment_->activeFiles->lock();
+    file.setState(fileUploadQueue);
+  }
+  worker(1).processQueue();
+  EXPECT_TRUE(file.extras().message.startsWith(QStringLiteral("Error 43:"))) << file.extras().message.toStdString();
+  EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("big.pdf"))), customers);
+}
+
+INSTANTIATE_TEST_SUITE_P(CustomerSizes, UploadResumeAfterAReplaceTest, testing::Values(3 << 20, 1 << 19),
+                         testing::PrintToStringParamName());
+
 struct OverwriteCase {
   int mode;
   bool remoteNewer;

@@ -300,13 +300,15 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
            traceAddress(&file), threadNumber());
   const bool canResume = client.isFeatureSupported(ftp::FtpFeature::Rest);
   if (!canResume) file.bytesDone = 0;
-  if (file.bytesDone != 0) {
-    // Our own partial file: continue it, `ftprollback` bytes before its end
-    // (a remote file longer than ours cannot be ours: start again).
+  if (const QString id = journalId(file, target);
+      file.bytesDone != 0 && existingSize <= file.size && (id.isEmpty() || !environment_->uploadJournal->find(id))) {
+    // Our own partial file of an attempt of this run that began without its
+    // md5 (no record to check it by): continue it `ftprollback` bytes before its end.
     const std::uint64_t rollback = environment_->ftp.rollback;
-    if (existingSize > file.size || existingSize < rollback) return 0;
-    return existingSize - rollback;
+    return existingSize < rollback ? 0 : existingSize - rollback;
   }
+  // Someone may have put a file there since an earlier attempt: the journal's
+  // record and the server's md5 tell whether it is ours, else the rule decides.
   if (const RemoteCopy copy = remoteCopy(file, target, remote, existingSize); copy != RemoteCopy::notOurs) {
     return continueOwnUpload(file, target, copy, existingSize, canResume);
   }
