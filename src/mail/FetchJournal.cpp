@@ -65,9 +65,7 @@ QString FetchJournal::ownTarget(const QString& path) const {
   const QString clean = cleanAbsolute(path);
   if (clean.isEmpty()) return {};
   const QString parent = QFileInfo(clean).path();
-  for (qsizetype i = 0; i < ownFolders_.size(); ++i) {
-    if (parent == ownFolders_[i]) return clean;
-  }
+  if (ownFolders_.contains(parent)) return clean;
   // A file of a mail's own subfolder.
   return ownSubfolder(parent).isEmpty() ? QString() : clean;
 }
@@ -92,6 +90,10 @@ std::pair<QString, QString> FetchJournal::logged(const QString& id) const {
 void FetchJournal::load() {
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) return;
+  const auto dropOutside = [this](const QByteArray& dropped) {
+    writelog("The mail journal %s names a file or folder outside the mailbox's folders; the line is dropped: %s", path_,
+             QString::fromLatin1(dropped));
+  };
   for (const QByteArray& line : file.readAll().split('\n')) {
     if (line.isEmpty()) continue;
     const QList<QByteArray> fields = line.split(' ');
@@ -113,8 +115,7 @@ void FetchJournal::load() {
         entry.targets << target;
       }
       if (!own) {
-        writelog("The mail journal %s names a file or folder outside the mailbox's folders; the line is dropped: %s", path_,
-                 QString::fromLatin1(line));
+        dropOutside(line);
         continue;
       }
     } else if (fields[0] == committingWord && fields.size() % 2 == 0) {
@@ -129,8 +130,7 @@ void FetchJournal::load() {
         entry.moves.emplace_back(from, to);
       }
       if (!own) {
-        writelog("The mail journal %s names a file or folder outside the mailbox's folders; the line is dropped: %s", path_,
-                 QString::fromLatin1(line));
+        dropOutside(line);
         continue;
       }
     } else {
