@@ -88,10 +88,9 @@ struct ActionScan {
 }  // namespace
 
 ReachPlaces::ReachPlaces(const QString& programFolder, const QStringList& ownFolders)
-    : programFolder_(QDir::cleanPath(programFolder)) {
+    : programFolder_(programFolder.isEmpty() ? QString() : QDir::cleanPath(programFolder)) {
   for (const QString& folder : ownFolders) {
-    if (folder.isEmpty() || (!programFolder_.isEmpty() && within(programFolder_, folder))) continue;
-    ownFolders_ << folder;
+    if (!folder.isEmpty()) ownFolders_ << folder;
   }
 }
 
@@ -105,7 +104,16 @@ QString ReachPlaces::resolved(const QString& value) const {
   return path;
 }
 
-bool ReachPlaces::inside(const QString& path) const { return insideProgramFolders(path, ownFolders_); }
+bool ReachPlaces::inside(const QString& path) const {
+  const bool inProgramFolder = !programFolder_.isEmpty() && within(QDir::cleanPath(path), programFolder_);
+  for (const QString& folder : ownFolders_) {
+    if (!insideProgramFolders(path, {folder})) continue;
+    // Within the program folder only an own folder below it counts (a hot folder there), not one that holds it.
+    const QString clean = QDir::cleanPath(folder);
+    if (!inProgramFolder || (clean != programFolder_ && within(clean, programFolder_))) return true;
+  }
+  return false;
+}
 
 void appendActionReach(const ActionNodeBase& action, const ReachPlaces& places, QStringList& lines) {
   QString text;

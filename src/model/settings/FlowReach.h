@@ -17,8 +17,8 @@ class ActionNodeBase;
 // Where paths are judged. Relative paths are resolved against the program
 // folder (the service's working folder). A path is the program's own only
 // inside one of `ownFolders` (the import folder and the configuration's local
-// folders); the program folder itself, its files (Vandrel.ini and the like)
-// and any folder that holds it are never.
+// folders); within the program folder (Vandrel.ini and the like) only inside
+// such a folder below it, not one that holds it or is it.
 class ReachPlaces {
  public:
   ReachPlaces(const QString& programFolder, const QStringList& ownFolders);

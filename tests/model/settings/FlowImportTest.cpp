@@ -291,6 +291,24 @@ TEST(FlowImport, WhatTheEngineWouldRunIsJudgedNotTheText) {
   }
 }
 
+// An import folder that holds the program folder keeps its own paths, but
+// the program folder's stay outside.
+TEST(FlowImport, AnImportFolderAroundTheProgramFolderDoesNotTakeItIn) {
+  Importing target;
+  QTemporaryDir other;
+  FlowImportOptions options = target.options();
+  options.importFolder = QFileInfo(target.folder.path()).path();
+  ASSERT_EQ(QFileInfo(other.path()).path(), options.importFolder) << "both below the same temporary folder";
+  const auto reachOf = [&](const QString& hot) {
+    QByteArray bytes = hostileFlowFile(hot, other.filePath(QStringLiteral("loot")), other.filePath(QStringLiteral("ran")))
+                           .replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")",
+                                    R"(type="MoveCopyFolder" priority="1")");
+    return FlowImport(target.file, bytes, options).reach();
+  };
+  EXPECT_EQ(reachOf(other.filePath(QStringLiteral("in"))), QStringList());
+  EXPECT_EQ(reachOf(target.folder.path()), QStringList{QStringLiteral("folder ") + target.folder.path() + QLatin1Char('/')});
+}
+
 // A template joined to an existing folder would run in that folder's flow,
 // which the import does not stop: a flow that reaches outside cannot join.
 TEST(FlowImport, AFlowThatReachesOutsideCannotJoinAnExistingFolder) {
