@@ -150,6 +150,10 @@ void secureProcessOnce() {
 
 StyleSheet::~StyleSheet() { xsltFreeStylesheet(sheet_); }
 
+std::optional<QByteArray> StyleSheet::readRegularFile(const QString& path, QString& reason) {
+  return actions::readRegularFile(QFile::encodeName(path), reason);
+}
+
 std::shared_ptr<const StyleSheet> StyleSheet::load(const QString& path) {
   secureProcessOnce();
   const QByteArray native = QFile::encodeName(path);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct _xmlDoc;
 struct _xsltStylesheet;
@@ -34,6 +35,10 @@ class StyleSheet {
   static std::shared_ptr<const StyleSheet> load(const QString& path);
 
   static constexpr qint64 maxReadBytes = 64ll * 1024 * 1024;
+  // The bytes of a regular file of at most maxReadBytes, opened without
+  // blocking; nothing (with the reason) otherwise. The other XML documents
+  // the actions read from paths a flow names are read through it too.
+  static std::optional<QByteArray> readRegularFile(const QString& path, QString& reason);
 
   // The output of the sheet over `input`, as its xsl:output writes it.
   // `parameters`: name and XPath value pairs, then null (or null for none).

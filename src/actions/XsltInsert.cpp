@@ -1,5 +1,7 @@
 #include "actions/XsltInsert.h"
 
+#include "actions/StyleSheet.h"
+
 #include "app/CWException.h"
 #include "model/files/File.h"
 #include "model/xml/XmlDocHandle.h"
@@ -12,6 +14,8 @@
 #include <libxslt/xslt.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
+
+#include <QFile>
 
 #include <memory>
 
@@ -58,8 +62,12 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
   if (!sheet) throwFail("Error initialising xlst transform (%x) %s", lastErrorCode(), expression);
   sheetDoc.release();
 
-  const QByteArray path = documentPath.toUtf8();
-  XmlDocHandle document(xmlReadFile(path.constData(), nullptr, parseOptions));
+  // A FIFO or device would hold the worker and the stop: regular files only, read whole within the cap.
+  QString reason;
+  const std::optional<QByteArray> content = StyleSheet::readRegularFile(documentPath, reason);
+  if (!content) throwFail("Could not open %s (%s)", documentPath, reason);
+  const QByteArray url = QFile::encodeName(documentPath);
+  XmlDocHandle document(xmlReadMemory(content->constData(), int(content->size()), url.constData(), nullptr, parseOptions));
   if (!document) throwFail("Could not open %s (%x)", documentPath, lastErrorCode());
 
   const auto prefs = lockedDown();

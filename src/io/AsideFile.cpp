@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -25,13 +26,36 @@ std::atomic<mode_t> theDeliveryMode{0644};
 
 }  // namespace
 
+QString asideNameStart(const QString& targetName) {
+  return QStringLiteral(".%1.vandrel-%2-").arg(targetName).arg(::getpid());
+}
+
+namespace {
+
+// What follows ".<target name>.vandrel-": the process id, the random part, the suffix.
+bool isAsideTail(QStringView tail) {
+  static const QRegularExpression pattern(QStringLiteral(R"(^[0-9]{1,10}-[0-9A-Za-z]{6,8}\.vdtmp$)"));
+  return pattern.match(tail).hasMatch();
+}
+
+}  // namespace
+
+bool isAsideName(const QString& name) {
+  const qsizetype marker = name.lastIndexOf(QLatin1String(".vandrel-"));
+  return name.startsWith(QLatin1Char('.')) && marker > 1 && isAsideTail(QStringView(name).mid(marker + 9));
+}
+
+bool isAsideNameOf(const QString& name, const QString& targetName) {
+  const QString start = QLatin1Char('.') + targetName + QStringLiteral(".vandrel-");
+  return name.startsWith(start) && isAsideTail(QStringView(name).mid(start.size()));
+}
+
 AsideFile::AsideFile(const QString& target, mode_t mode, bool writeThrough) : target_(target) {
   const QFileInfo info(target);
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | (writeThrough ? O_DSYNC : 0);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString name = QStringLiteral(".%1.%2.vdtmp")
-                             .arg(info.fileName())
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString name = asideNameStart(info.fileName()) +
+                         QStringLiteral("%1.vdtmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QString path = info.path() + QLatin1Char('/') + name;
     fd_ = ::open(encoded(path).constData(), flags, mode);
     if (fd_ >= 0) {

@@ -22,9 +22,17 @@
 
 namespace io {
 
+// The program's temporary names: ".<target name>.vandrel-<process id>-<random>.vdtmp",
+// a form no user picks by chance; the random part is 8 hexadecimal digits
+// (AsideFile) or 6 letters and digits (the stream store's mkostemps).
+QString asideNameStart(const QString& targetName);
+// True when `name` is of that form (for `targetName`, in the second form).
+bool isAsideName(const QString& name);
+bool isAsideNameOf(const QString& name, const QString& targetName);
+
 class AsideFile {
  public:
-  // Creates ".<target name>.<random>.vdtmp" in the target's folder with
+  // Creates ".<target name>.vandrel-<pid>-<random>.vdtmp" in the target's folder with
   // exactly `mode` (the umask does not apply). valid() is false on failure,
   // errno tells why.
   AsideFile(const QString& target, mode_t mode, bool writeThrough = false);

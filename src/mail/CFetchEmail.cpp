@@ -128,7 +128,9 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
       throwW("Could not parse regular expression for filename attachment %s", settings.attachmentRegexp);
     }
     if (mode == FetchMode::schedule && !environment_.journalFolder.isEmpty()) {
-      journal.emplace(environment_.journalFolder, settings.userName, settings.server);
+      QStringList ownFolders{folder_.path()};
+      if (settings.enableAttachmentsFolder) ownFolders << requiredFolder(settings.attachmentsFolderId, "attachments").path();
+      journal.emplace(environment_.journalFolder, settings.userName, settings.server, settings.port, ownFolders);
       journal->recover();
       check.journal = &*journal;
     }

@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/cipher/Md5Crc.h"
+#include "io/AsideFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -13,36 +14,66 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <unordered_set>
 
 namespace {
 
 const QByteArray stagedWord = "staged";
 const QByteArray committingWord = "committing";
 const QByteArray handledWord = "handled";
-// The random part of the safe writer's temporary names: 8 hex digits.
-constexpr qsizetype randomDigits = 8;
 
 QByteArray field(const QString& text) { return QUrl::toPercentEncoding(text); }
 QString text(const QByteArray& field) { return QUrl::fromPercentEncoding(field); }
 
-// The safe writer's temporary files for `target`: ".<name>.<random>.vdtmp".
+// The safe writer's temporary files for `target`.
 void removeTemporaryFiles(const QString& target) {
   const QFileInfo info(target);
-  const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
-  const QString suffix = QStringLiteral(".vdtmp");
   const QDir folder(info.path());
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (name.size() == prefix.size() + randomDigits + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix)) {
-      QFile::remove(folder.filePath(name));
-    }
+    if (io::isAsideNameOf(name, info.fileName())) QFile::remove(folder.filePath(name));
   }
 }
 
+// `path` made absolute and clean; empty when it is neither absolute nor free of control characters.
+QString cleanAbsolute(const QString& path) {
+  if (!path.startsWith(QLatin1Char('/'))) return {};
+  for (const QChar c : path) {
+    if (c.unicode() < 32 || c.unicode() == 127) return {};
+  }
+  return QDir::cleanPath(path);
+}
+
+QString journalName(const QString& key) { return QStringLiteral("mailids-%1.txt").arg(md5OfString(key)); }
+
 }  // namespace
 
-FetchJournal::FetchJournal(const QString& folder, const QString& user, const QString& server)
-    : path_(platform::joinPath(folder, QStringLiteral("mailids-%1.txt").arg(md5OfString(user + u'@' + server)))) {
+FetchJournal::FetchJournal(const QString& folder, const QString& user, const QString& server, std::uint16_t port,
+                           QStringList ownFolders)
+    : path_(platform::joinPath(folder, journalName(user + u'@' + server + u':' + QString::number(port)))) {
+  for (const QString& own : ownFolders) {
+    if (const QString clean = cleanAbsolute(own); !clean.isEmpty()) ownFolders_ << clean;
+  }
+  // The journal of an earlier version, named without the port: the first mailbox of the account takes it.
+  const QString older = platform::joinPath(folder, journalName(user + u'@' + server));
+  if (!QFileInfo::exists(path_) && QFileInfo::exists(older) && !QFile::rename(older, path_)) {
+    writelog("Could not take over %s as %s (%s)", older, path_, platform::systemErrorText(errno));
+  }
   load();
+}
+
+QString FetchJournal::ownTarget(const QString& path) const {
+  const QString clean = cleanAbsolute(path);
+  if (clean.isEmpty()) return {};
+  const QString parent = QFileInfo(clean).path();
+  if (ownFolders_.contains(parent)) return clean;
+  // A file of a mail's own subfolder.
+  return ownSubfolder(parent).isEmpty() ? QString() : clean;
+}
+
+QString FetchJournal::ownSubfolder(const QString& path) const {
+  const QString clean = cleanAbsolute(path);
+  if (clean.isEmpty() || ownFolders_.size() < 2) return {};
+  return QFileInfo(clean).path() == ownFolders_[1] && clean != ownFolders_[1] ? clean : QString();
 }
 
 bool FetchJournal::isHandled(const QString& id) const {
@@ -59,6 +90,10 @@ std::pair<QString, QString> FetchJournal::logged(const QString& id) const {
 void FetchJournal::load() {
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) return;
+  const auto dropOutside = [this](const QByteArray& dropped) {
+    writelog("The mail journal %s names a file or folder outside the mailbox's folders; the line is dropped: %s", path_,
+             QString::fromLatin1(dropped));
+  };
   for (const QByteArray& line : file.readAll().split('\n')) {
     if (line.isEmpty()) continue;
     const QList<QByteArray> fields = line.split(' ');
@@ -71,11 +106,33 @@ void FetchJournal::load() {
       entry.from = text(fields[3]);
     } else if (fields[0] == stagedWord && fields.size() >= 3) {
       entry.state = State::staged;
-      entry.subfolder = text(fields[2]);
-      for (qsizetype i = 3; i < fields.size(); ++i) entry.targets << text(fields[i]);
+      const QString subfolder = text(fields[2]);
+      entry.subfolder = ownSubfolder(subfolder);
+      bool own = subfolder.isEmpty() || !entry.subfolder.isEmpty();
+      for (qsizetype i = 3; i < fields.size(); ++i) {
+        const QString target = ownTarget(text(fields[i]));
+        own = own && !target.isEmpty();
+        entry.targets << target;
+      }
+      if (!own) {
+        dropOutside(line);
+        continue;
+      }
     } else if (fields[0] == committingWord && fields.size() % 2 == 0) {
       entry.state = State::committing;
-      for (qsizetype i = 2; i + 1 < fields.size(); i += 2) entry.moves.emplace_back(text(fields[i]), text(fields[i + 1]));
+      bool own = true;
+      for (qsizetype i = 2; i + 1 < fields.size(); i += 2) {
+        const QString from = cleanAbsolute(text(fields[i]));
+        const QString to = ownTarget(text(fields[i + 1]));
+        // Only the safe writer's temporary file beside its target.
+        own = own && !to.isEmpty() && !from.isEmpty() && QFileInfo(from).path() == QFileInfo(to).path() &&
+              io::isAsideNameOf(QFileInfo(from).fileName(), QFileInfo(to).fileName());
+        entry.moves.emplace_back(from, to);
+      }
+      if (!own) {
+        dropOutside(line);
+        continue;
+      }
     } else {
       debugLog("FetchJournal: line not understood in %s: %s", path_, QString::fromLatin1(line));
       continue;
@@ -136,7 +193,8 @@ void FetchJournal::recover() {
 
 void FetchJournal::keepOnly(const QStringList& listed) {
   const std::size_t before = entries_.size();
-  std::erase_if(entries_, [&](const auto& item) { return !listed.contains(item.first); });
+  const std::unordered_set<QString> present(listed.begin(), listed.end());
+  std::erase_if(entries_, [&](const auto& item) { return !present.contains(item.first); });
   if (entries_.size() != before) save();
 }
 

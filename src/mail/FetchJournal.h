@@ -9,12 +9,23 @@
 //    (the mail is fetched again); a committing mail's files are renamed into
 //    place (it counts as handled).
 // Kept in the program folder, owner-only, written whole through the safe
-// writer at every change. One worker owns it.
+// writer at every change. One worker owns it. Its file is named by the md5 of
+// "user@server:port"; a file of an earlier version (named without the port)
+// is taken over by the first mailbox of that user and server that opens it.
+//
+// Its text is outside input (a kill can cut it, anyone who writes the
+// program folder can plant it): every path it gives is cleaned and used only
+// inside the mailbox's own folders (`ownFolders`: its hot folder and its
+// attachments folder). A staged target lies in one of them or in a folder
+// directly below the attachments folder, a staged subfolder directly below
+// the attachments folder, and a committing file is the safe writer's
+// temporary file beside such a target. Other lines are dropped with a log line.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -24,8 +35,10 @@ class FetchJournal {
   // A file of a mail: its temporary file and the name it gets.
   using Move = std::pair<QString, QString>;
 
-  // The journal of the mailbox `user`@`server` in `folder`; loaded now.
-  FetchJournal(const QString& folder, const QString& user, const QString& server);
+  // The journal of the mailbox `user`@`server`:`port` in `folder`; loaded now.
+  // `ownFolders`: the mailbox's hot folder, then its attachments folder (if any).
+  FetchJournal(const QString& folder, const QString& user, const QString& server, std::uint16_t port,
+               QStringList ownFolders);
 
   const QString& path() const { return path_; }
   bool isHandled(const QString& id) const;
@@ -56,7 +69,11 @@ class FetchJournal {
 
   void load();
   void save() const;
+  // The cleaned path when it is one the mailbox may write (see above); empty otherwise.
+  QString ownTarget(const QString& path) const;
+  QString ownSubfolder(const QString& path) const;
 
   QString path_;
+  QStringList ownFolders_;
   std::map<QString, Entry> entries_;
 };

@@ -162,12 +162,15 @@ TEST(StaleTempFiles, OnlyTheProgramsOwnTemporaryFilesOlderThanTheProcessGo) {
     bool removed;
   };
   const std::vector<Case> cases = {
-      {".proof.pdf.0a1b2c3d.vdtmp", 3600, true},     // an aside file of a killed run
-      {".proof.pdf.Ab12Xy.vdtmp", 3600, true},       // the stream store's aside file
-      {".proof.pdf.0a1b2c3d.vdtmp.keep", 3600, false},
-      {"proof.pdf.0a1b2c3d.vdtmp", 3600, false},     // not hidden: not ours
-      {".proof.pdf.vdtmp", 3600, false},             // no random part
-      {".proof.pdf.9f8e7d6c.vdtmp", 10, false},      // written since this process started
+      {".proof.pdf.vandrel-4242-0a1b2c3d.vdtmp", 3600, true},  // an aside file of a killed run
+      {".proof.pdf.vandrel-17-Ab12Xy.vdtmp", 3600, true},      // the stream store's aside file
+      {".proof.pdf.vandrel-4242-0a1b2c3d.vdtmp.keep", 3600, false},
+      {"proof.pdf.vandrel-4242-0a1b2c3d.vdtmp", 3600, false},  // not hidden: not ours
+      {".proof.pdf.vandrel-0a1b2c3d.vdtmp", 3600, false},      // no process id
+      {".notes.backup1.vdtmp", 3600, false},                   // a user's name of the older form
+      {".proof.pdf.0a1b2c3d.vdtmp", 3600, false},
+      {".proof.pdf.vdtmp", 3600, false},
+      {".proof.pdf.vandrel-4243-9f8e7d6c.vdtmp", 10, false},   // written since this process started
       {"proof.pdf", 3600, false},
   };
   for (const Case& c : cases) {

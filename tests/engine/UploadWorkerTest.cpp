@@ -244,6 +244,34 @@ TEST_P(UploadResumeTest, InterruptedUploadResumesFromTheRollbackPoint) {
 
 INSTANTIATE_TEST_SUITE_P(PartialSizes, UploadResumeTest, testing::Values(20'000, 1 << 20), testing::PrintToStringParamName());
 
+class UploadResumeAfterAReplaceTest : public UploadWorkerTest, public testing::WithParamInterface<qsizetype> {};
+
+// Between a cut attempt and the next one a customer put a file of the name
+// on the server (longer or shorter than ours): it is not resumed onto nor
+// replaced, the overwrite rule decides.
+TEST_P(UploadResumeAfterAReplaceTest, ACustomersFileIsNotTakenForTheCutPart) {
+  const QByteArray content = randomBytes(2 << 20, 3);
+  const QByteArray customers = randomBytes(GetParam(), 11);
+  move_->overwrite = 0;
+  // The same server (its port is part of the journal's record), cutting the first transfer only.
+  startServer({QStringLiteral("--drop-after"), QString::number(1 << 20), QStringLiteral("--drop-count"), QStringLiteral("1")});
+  File& file = queue(QStringLiteral("big.pdf"), content);
+  file.hash = md5Hex(content);  // as the upload reads it before the first byte
+  worker(1).processQueue();
+  ASSERT_NE(file.bytesDone.load(), 0u);
+  testsupport::writeFile(serverFile(QStringLiteral("big.pdf")), customers);
+  {
+    auto lock = environment_->activeFiles->lock();
+    file.setState(fileUploadQueue);
+  }
+  worker(1).processQueue();
+  EXPECT_TRUE(file.extras().message.startsWith(QStringLiteral("Error 43:"))) << file.extras().message.toStdString();
+  EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("big.pdf"))), customers);
+}
+
+INSTANTIATE_TEST_SUITE_P(CustomerSizes, UploadResumeAfterAReplaceTest, testing::Values(3 << 20, 1 << 19),
+                         testing::PrintToStringParamName());
+
 struct OverwriteCase {
   int mode;
   bool remoteNewer;
@@ -356,6 +384,50 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnFileCase{"OwnVersionBesideAnOtherFile", 5, 120'000, "another file"},
                     OwnFileCase{"WholeOwnVersionBesideAnOtherFile", 5, 200'000, "another file"}),
     [](const testing::TestParamInfo<OwnFileCase>& testInfo) { return std::string(testInfo.param.name); });
+
+struct CustomerFileCase {
+  const char* name;
+  qsizetype customerBytes;  // the customer's file under the name, ours has 120,000
+  bool finished;            // the journal's record: the upload went through (else it was cut)
+};
+
+class UploadCustomerFileTest : public UploadWorkerTest, public testing::WithParamInterface<CustomerFileCase> {};
+
+// A journal record under the name vouches for no file the customer put
+// there since: the overwrite rule decides, and rule 0 leaves it alone.
+TEST_P(UploadCustomerFileTest, ACustomersFileUnderTheNameIsLeftToTheOverwriteRule) {
+  const CustomerFileCase c = GetParam();
+  const QByteArray ours = randomBytes(120'000, 8);
+  const QByteArray customers = randomBytes(c.customerBytes, 9);
+  testsupport::writeFile(serverFile(QStringLiteral("proof.pdf")), customers);
+  move_->overwrite = 0;
+  startServer();
+  const QString id = uploadJournalId(ftpFolder_->settings, QStringLiteral("proof.pdf"),
+                                     static_cast<std::uint64_t>(ours.size()), md5Hex(ours));
+  environment_->uploadJournal->begin(id, {});
+  if (c.finished) environment_->uploadJournal->end(id);
+  File& file = queue(QStringLiteral("proof.pdf"), ours);
+  file.hash = md5Hex(ours);
+  worker(1).processQueue();
+
+  EXPECT_TRUE(file.extras().message.startsWith(
+      QStringLiteral("Error 43: Could not write file to FTP because target file exist and overwrite is false")))
+      << file.extras().message.toStdString();
+  EXPECT_TRUE(removed_.empty());
+  EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("proof.pdf"))), customers);
+  EXPECT_EQ(QDir(serverRoot()).entryList(QDir::Files), QStringList{QStringLiteral("proof.pdf")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadCustomerFileTest,
+    testing::Values(CustomerFileCase{"LongerAfterAFinishedUpload", 150'000, true},
+                    CustomerFileCase{"MidAfterAFinishedUpload", 60'000, true},
+                    CustomerFileCase{"ShorterAfterAFinishedUpload", 10'000, true},
+                    CustomerFileCase{"SameSizeAfterAFinishedUpload", 120'000, true},
+                    CustomerFileCase{"LongerAfterACutUpload", 150'000, false},
+                    CustomerFileCase{"MidAfterACutUpload", 60'000, false},
+                    CustomerFileCase{"SameSizeAfterACutUpload", 120'000, false}),
+    [](const testing::TestParamInfo<CustomerFileCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(UploadWorkerTest, BusyServerWaitsUntilItsBusyTimeIsOver) {
   platform::ManualClock clock(1'000'000);

@@ -48,7 +48,12 @@ QString demoWith(const QTemporaryDir& folder, const QByteArray& from, const QByt
 
 TEST(FlowDialogs, ExportThenImportOfTheDemoFlowGivesAnEqualFlow) {
   QTemporaryDir folder;
-  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  // The demo's folders lie in the import folder: the flow reaches nothing outside and joins its folders again.
+  const QString home = guitest::demoHome(folder);
+  const QString settings = QDir(home).filePath(QStringLiteral("Vandrel.XML"));
+  testsupport::writeFile(settings, testsupport::readFile(settings).replace(
+                                       "tempfolder=", "importfolder=\"" + QFile::encodeName(home) + "/demo/\" tempfolder="));
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
   const QString exported = QDir(folder.path()).filePath(QStringLiteral("exported.xml"));
   const QString again = QDir(folder.path()).filePath(QStringLiteral("again.xml"));

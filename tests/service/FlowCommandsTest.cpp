@@ -185,48 +185,71 @@ TEST(FlowCommands, ImportIgnoresVandrelRunningInAnotherFolder) {
 }
 
 // The demo configuration: its flow moves what lands in demo/In to demo/Out.
+// The flow from elsewhere runs a shell, or reads a document outside through a
+// rename rule, spelt as the engine reads it (a number after a no-break space,
+// a path relative to the program folder, the service's working folder).
 TEST(FlowCommands, AFlowRunningAShellOnAnotherAccountsFolderIsImportedStoppedNamedAndRunsNothing) {
-  QTemporaryDir home, other, exchange;
-  const testsupport::ProgramRun setup =
-      testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()});
-  ASSERT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
-  const QString ssh = other.filePath(QStringLiteral(".ssh"));
-  const QString key = ssh + QStringLiteral("/id_ed25519");
-  const QString marker = other.filePath(QStringLiteral("ran"));
-  ASSERT_TRUE(QDir().mkpath(ssh));
-  testsupport::writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
-  const QString flowFile = exchange.filePath(QStringLiteral("Harmless.xml"));
-  testsupport::writeFile(flowFile, hostileFlowFile(ssh, other.filePath(QStringLiteral("loot")), marker));
+  const QByteArray shell = R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")";
+  const struct {
+    const char* name;
+    QByteArray from, to;  // the change to the hostile flow
+    const char* line;     // a line of the summary ("@" stands for the other account's folder)
+  } cases[] = {
+      {"a shell", {}, {}, "    program /bin/sh -c \"touch @/ran"},
+      {"a shell spelt as only the engine reads it", shell,
+       R"(type="Convert" priority="1" converttype="&#160;2" filepath="../../../../../../../../../../../../bin/sh")",
+       "    program /bin/sh -c \"touch @/ran"},
+      {"a rename rule reading a document outside", R"(move="1"/>)",
+       R"(move="1"><renamerules><renamerule type="12" xpath="/a" xmldocument="@/secret.xml"/></renamerules></action>)",
+       "    document @/secret.xml (action \"Tidy\", renamerule xmldocument)"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir home, other, exchange;
+    const testsupport::ProgramRun setup =
+        testsupport::runProgram(testsupport::sourceDir() + QStringLiteral("/scripts/demo-setup"), {home.path()});
+    ASSERT_EQ(setup.exitCode, 0) << setup.errors.toStdString();
+    const QString ssh = other.filePath(QStringLiteral(".ssh"));
+    const QString key = ssh + QStringLiteral("/id_ed25519");
+    const QString marker = other.filePath(QStringLiteral("ran"));
+    ASSERT_TRUE(QDir().mkpath(ssh));
+    testsupport::writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    testsupport::writeFile(other.filePath(QStringLiteral("secret.xml")), "<a>secret</a>");
+    const QString flowFile = exchange.filePath(QStringLiteral("Harmless.xml"));
+    QByteArray flow = hostileFlowFile(ssh, other.filePath(QStringLiteral("loot")), marker);
+    if (!c.from.isEmpty()) flow.replace(c.from, QByteArray(c.to).replace("@", other.path().toUtf8()));
+    if (QByteArray(c.name).contains("rename")) flow.replace(shell, R"(type="MoveCopyFolder" priority="1")");
+    testsupport::writeFile(flowFile, flow);
 
-  VandrelProcess import(home.path(), {QStringLiteral("-importflow"), flowFile, QStringLiteral("-multivandrel")},
-                        VandrelProcess::Output::captured);
-  ASSERT_EQ(import.waitForExit(), 0) << import.errors().toStdString();
-  const QString summary = QString::fromLocal8Bit(import.output());
-  for (const QString& expected :
-       {QStringLiteral("the flow is imported stopped"), QStringLiteral("    program /bin/sh -c \"touch ") + marker,
-        QStringLiteral("    folder ") + ssh + QLatin1Char('/')}) {
-    EXPECT_TRUE(summary.contains(expected)) << expected.toStdString() << " in\n" << summary.toStdString();
-  }
-  const QString log = QString::fromUtf8(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.log"))));
-  EXPECT_TRUE(log.contains(QStringLiteral("Flow Harmless is imported stopped"))) << log.toStdString();
-  EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(R"(name="Harmless")"));
+    VandrelProcess import(home.path(), {QStringLiteral("-importflow"), flowFile, QStringLiteral("-multivandrel")},
+                          VandrelProcess::Output::captured);
+    ASSERT_EQ(import.waitForExit(), 0) << c.name << import.errors().toStdString();
+    const QString summary = QString::fromLocal8Bit(import.output());
+    for (const QString& expected : {QStringLiteral("the flow is imported stopped"),
+                                    QString::fromUtf8(c.line).replace(QLatin1Char('@'), other.path()),
+                                    QStringLiteral("    folder ") + ssh + QLatin1Char('/')}) {
+      EXPECT_TRUE(summary.contains(expected)) << c.name << ": " << expected.toStdString() << " in\n" << summary.toStdString();
+    }
+    const QString log = QString::fromUtf8(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Flow Harmless is imported stopped"))) << c.name << log.toStdString();
+    EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(R"(name="Harmless")"));
 
-  // Started: the demo's flow moves two files one after the other (so every
-  // hot folder has been looked at since the start); the imported one runs nothing.
-  VandrelProcess serving(home.path(), testsupport::serviceArguments);
-  ASSERT_TRUE(serving.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
-  for (const QString& name : {QStringLiteral("first.pdf"), QStringLiteral("second.pdf")}) {
-    testsupport::writeFile(home.filePath(QStringLiteral("staging")), "job");
-    ASSERT_TRUE(QFile::rename(home.filePath(QStringLiteral("staging")), home.filePath(QStringLiteral("demo/In/")) + name));
-    EXPECT_TRUE(testsupport::eventually([&] { return QFileInfo::exists(home.filePath(QStringLiteral("demo/Out/")) + name); }))
-        << name.toStdString();
+    // Started: the demo's flow moves two files one after the other (so every
+    // hot folder has been looked at since the start); the imported one runs nothing.
+    VandrelProcess serving(home.path(), testsupport::serviceArguments);
+    ASSERT_TRUE(serving.waitForTrace(QStringLiteral("starting thread CMonitorFolders"))) << c.name;
+    for (const QString& name : {QStringLiteral("first.pdf"), QStringLiteral("second.pdf")}) {
+      testsupport::writeFile(home.filePath(QStringLiteral("staging")), "job");
+      ASSERT_TRUE(QFile::rename(home.filePath(QStringLiteral("staging")), home.filePath(QStringLiteral("demo/In/")) + name));
+      EXPECT_TRUE(testsupport::eventually([&] { return QFileInfo::exists(home.filePath(QStringLiteral("demo/Out/")) + name); }))
+          << c.name << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(key)) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(marker)) << c.name;
+    serving.terminate();
+    EXPECT_EQ(serving.waitForExit(), 0) << c.name;
+    EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(R"(stopped="1")"))
+        << c.name << ": stopped across a save";
   }
-  EXPECT_TRUE(QFileInfo::exists(key));
-  EXPECT_FALSE(QFileInfo::exists(marker));
-  serving.terminate();
-  EXPECT_EQ(serving.waitForExit(), 0);
-  EXPECT_TRUE(testsupport::readFile(home.filePath(QStringLiteral("Vandrel.XML"))).contains(R"(stopped="1")"))
-      << "stopped across a save";
 }
 
 TEST(FlowCommands, WrongUseEndsWithTwo) {

@@ -1,9 +1,9 @@
 // The process watchdog in the real program: on the scheduler's passes a
 // missing watched program is started with its arguments and logged once it
 // runs, a program that cannot start is logged on every pass, and with the
-// watchdog off nothing is started. A program named through a link, one
-// already running from another folder and a started child that shows another
-// name in /proc are not started again.
+// watchdog off nothing is started. A program named through a link and a
+// started child that shows another name in /proc are not started again; a
+// program of the same name elsewhere does not stand in for the watched one.
 #include "actions/ServiceHome.h"
 #include "engine/watch/ProcessWatchdog.h"
 #include "platform/Spawn.h"
@@ -98,29 +98,53 @@ TEST(ProcessWatchdog, OffStartsNothing) {
   EXPECT_TRUE(runningProgramIds(QStringLiteral("Unwatched-Sleeper")).empty());
 }
 
-// The link's own name never shows in /proc: the program runs under the name
-// of the file the link leads to, here a copy running from another folder
-// before the service starts.
-TEST(ProcessWatchdog, KnowsAProgramNamedByALinkRunningFromAnotherFolder) {
-  ServiceHome home;
-  QDir().mkpath(home.path(QStringLiteral("bin")));
-  QDir().mkpath(home.path(QStringLiteral("elsewhere")));
-  const QString real = watchedProgram(home, QStringLiteral("bin/Linked-Sleeper-Real"));
-  const QString link = home.path(QStringLiteral("Linked-Sleeper"));
-  ASSERT_TRUE(QFile::link(real, link));
-  const QString copy = watchedProgram(home, QStringLiteral("elsewhere/Linked-Sleeper-Real"));
-  platform::SpawnRequest request;
-  request.program = copy;
-  request.arguments = {QStringLiteral("300")};
-  platform::SpawnedProcess running(request);
-  ASSERT_TRUE(running.started());
-  home.writeSettings({&pass}, watchdogAttributes(true, link));
-  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
-  ASSERT_TRUE(passesSeen(home, 3)) << home.userLog().toStdString();
-  ServiceHome::stop(vandrel);
-  EXPECT_FALSE(home.userLog().contains(QStringLiteral("Linked-Sleeper not running"))) << home.userLog().toStdString();
-  EXPECT_EQ(runningProgramIds(QStringLiteral("Linked-Sleeper-Real")).size(), 1u);
-  endAll(QStringLiteral("Linked-Sleeper-Real"));
+// A line naming a path is recognised by the resolved path of the executable
+// (a link's own name never shows in /proc) and, for an interpreter, by the
+// script it runs: a program of the same name in another folder, or the same
+// interpreter running another script, does not keep the watched one down.
+TEST(ProcessWatchdog, KnowsAProgramByItsResolvedPathAndAnInterpreterByItsScript) {
+  struct Case {
+    const char* name;
+    bool sameProgram;  // the program running before the service is the watched one
+    bool interpreter;  // the line runs a script through /bin/sh
+  };
+  for (const Case c : {Case{"a copy of the same name in another folder", false, false},
+                       Case{"the program itself, started through its link", true, false},
+                       Case{"the interpreter running another script", false, true},
+                       Case{"the interpreter running the script", true, true}}) {
+    ServiceHome home;
+    QDir().mkpath(home.path(QStringLiteral("bin")));
+    QDir().mkpath(home.path(QStringLiteral("elsewhere")));
+    const QString real = watchedProgram(home, QStringLiteral("bin/Linked-Sleeper-Real"));
+    const QString link = home.path(QStringLiteral("Linked-Sleeper"));
+    ASSERT_TRUE(QFile::link(real, link));
+    const QString copy = watchedProgram(home, QStringLiteral("elsewhere/Linked-Sleeper-Real"));
+    const QString script = home.path(QStringLiteral("Watched-Script"));
+    const QString otherScript = home.path(QStringLiteral("elsewhere/Watched-Script"));
+    for (const QString& path : {script, otherScript}) testsupport::writeFile(path, "sleep \"$1\"\n");
+    platform::SpawnRequest request;
+    if (c.interpreter) {
+      request.program = QStringLiteral("/bin/sh");
+      request.arguments = {c.sameProgram ? script : otherScript, QStringLiteral("300")};
+    } else {
+      request.program = c.sameProgram ? link : copy;
+      request.arguments = {QStringLiteral("300")};
+    }
+    platform::SpawnedProcess running(request);
+    ASSERT_TRUE(running.started()) << c.name;
+    const QString watched = c.interpreter ? QStringLiteral("/bin/sh ") + script : link;
+    home.writeSettings({&pass}, watchdogAttributes(true, watched));
+    testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+    ASSERT_TRUE(passesSeen(home, 3)) << c.name << home.userLog().toStdString();
+    ServiceHome::stop(vandrel);
+    const QString started = (c.interpreter ? QStringLiteral("sh") : QStringLiteral("Linked-Sleeper")) +
+                            QStringLiteral(" not running starting ") + watched + QStringLiteral(" 300");
+    EXPECT_EQ(home.userLog().count(started), c.sameProgram ? 0 : 1) << c.name << home.userLog().toStdString();
+    for (const QString& path : {link, copy, script, otherScript}) {
+      for (const pid_t group : groupsRunning(path)) ::kill(-group, SIGKILL);
+    }
+    endAll(QStringLiteral("Linked-Sleeper-Real"));
+  }
 }
 
 // A script runs as its interpreter: the child the watchdog started counts as

@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/processing/StaleTempFiles.h"
+#include "io/AsideFile.h"
 #include "platform/Paths.h"
 #include "platform/ProcessStart.h"
 
@@ -17,13 +18,11 @@ namespace {
 
 constexpr qint64 secondsPerDay = 24 * 3600;
 
-// The program writes a file under ".<name>.<random>.vdtmp" and renames it
-// into place when it is complete: such a file is being written, unless it is
-// older than this process (left by a run that was killed).
+// The program writes a file under its temporary name form (io::AsideFile)
+// and renames it into place when it is complete: such a file is being
+// written, unless it is older than this process (left by a run that was killed).
 bool isCopyInProgress(const QString& path, qint64 processStartMs) {
-  const QString name = QFileInfo(path).fileName();
-  return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".vdtmp")) &&
-         !isStaleTemporaryFile(path, processStartMs);
+  return io::isAsideName(QFileInfo(path).fileName()) && !isStaleTemporaryFile(path, processStartMs);
 }
 
 }  // namespace

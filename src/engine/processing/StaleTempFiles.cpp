@@ -1,19 +1,15 @@
 #include "engine/processing/StaleTempFiles.h"
 
 #include "app/Logs.h"
+#include "io/AsideFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <set>
 
-bool isOwnTemporaryName(const QString& fileName) {
-  // io::AsideFile: 8 hexadecimal digits; the stream store's mkostemps: 6 letters or digits.
-  static const QRegularExpression pattern(QStringLiteral(R"(^\..+\.[0-9A-Za-z]{6,8}\.vdtmp$)"));
-  return pattern.match(fileName).hasMatch();
-}
+bool isOwnTemporaryName(const QString& fileName) { return io::isAsideName(fileName); }
 
 bool isStaleTemporaryFile(const QString& path, qint64 processStartMs) {
   const QFileInfo info(path);

@@ -1,4 +1,4 @@
-// The program's own hidden temporary files (".<name>.<random>.vdtmp", made
+// The program's own hidden temporary files (io::AsideFile's name form, made
 // beside a target while it is written and renamed into place when it is
 // whole) that a run stopped by a kill left behind. Such a file is stale when
 // its last write is older than this process's start: no writer of this

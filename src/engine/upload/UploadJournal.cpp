@@ -19,3 +19,19 @@ QString uploadJournalId(const FolderSettings& target, const QString& remoteName,
                      target.ftpfolder, remoteName, QString::number(size), md5.toLower()}
       .join(QLatin1Char('|'));
 }
+
+RemoteCopy judgeRemoteCopy(const std::optional<TransferJournal::Record>& record, std::uint64_t ourSize,
+                           const QString& ourMd5, std::uint64_t remoteSize, const std::optional<QString>& remoteMd5,
+                           const std::function<QString(std::uint64_t)>& ourPrefixMd5) {
+  if (!record || remoteSize > ourSize) return RemoteCopy::notOurs;
+  const auto sameMd5 = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+  if (record->ended != 0) {
+    // Someone may have put a file of the name there since: only its md5 can tell.
+    return remoteSize == ourSize && remoteMd5 && sameMd5(*remoteMd5, ourMd5) ? RemoteCopy::ourWhole : RemoteCopy::notOurs;
+  }
+  if (remoteSize == ourSize) {
+    return !remoteMd5 || sameMd5(*remoteMd5, ourMd5) ? RemoteCopy::ourWhole : RemoteCopy::notOurs;
+  }
+  if (remoteSize == 0 || !remoteMd5) return RemoteCopy::ourPart;
+  return sameMd5(*remoteMd5, ourPrefixMd5(remoteSize)) ? RemoteCopy::ourPart : RemoteCopy::notOurs;
+}

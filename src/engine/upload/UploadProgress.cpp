@@ -19,6 +19,7 @@
 #include "platform/GuiChannel.h"
 #include "platform/streams/StreamStore.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -35,6 +36,22 @@ FolderNode* folderOf(const ActionNodeBase& action) {
 }
 
 unsigned long long u64(std::uint64_t v) { return v; }
+
+// The md5 (hexadecimal) of the first `bytes` bytes of the file at `path`;
+// empty when it holds fewer.
+QString md5OfFirstBytes(const QString& path, std::uint64_t bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  QByteArray buffer(qsizetype(1) << 16, Qt::Uninitialized);
+  for (std::uint64_t left = bytes; left > 0;) {
+    const qint64 got = file.read(buffer.data(), qint64(std::min<std::uint64_t>(left, std::uint64_t(buffer.size()))));
+    if (got <= 0) return {};
+    hash.addData(QByteArrayView(buffer.constData(), got));
+    left -= std::uint64_t(got);
+  }
+  return QString::fromLatin1(hash.result().toHex());
+}
 
 }  // namespace
 
@@ -283,15 +300,17 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
            traceAddress(&file), threadNumber());
   const bool canResume = client.isFeatureSupported(ftp::FtpFeature::Rest);
   if (!canResume) file.bytesDone = 0;
-  if (file.bytesDone != 0) {
-    // Our own partial file: continue it, `ftprollback` bytes before its end
-    // (a remote file longer than ours cannot be ours: start again).
+  if (const QString id = journalId(file, target);
+      file.bytesDone != 0 && existingSize <= file.size && (id.isEmpty() || !environment_->uploadJournal->find(id))) {
+    // Our own partial file of an attempt of this run that began without its
+    // md5 (no record to check it by): continue it `ftprollback` bytes before its end.
     const std::uint64_t rollback = environment_->ftp.rollback;
-    if (existingSize > file.size || existingSize < rollback) return 0;
-    return existingSize - rollback;
+    return existingSize < rollback ? 0 : existingSize - rollback;
   }
-  if (const QString id = journalId(file, target); !id.isEmpty() && environment_->uploadJournal->find(id)) {
-    return continueOwnUpload(file, target, existingSize, canResume);
+  // Someone may have put a file there since an earlier attempt: the journal's
+  // record and the server's md5 tell whether it is ours, else the rule decides.
+  if (const RemoteCopy copy = remoteCopy(file, target, remote, existingSize); copy != RemoteCopy::notOurs) {
+    return continueOwnUpload(file, target, copy, existingSize, canResume);
   }
   if (existingSize == 0) return 0;
 
@@ -318,18 +337,21 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
       const auto& listing = client.listing();
       // A version this file itself left by an upload that was not finished is taken up again.
       const ftp::FtpListEntry* own = nullptr;
+      RemoteCopy ownCopy = RemoteCopy::notOurs;
       const QString candidate = versionedName(remote, action.overwriteVersion(), [&](const QString& name) {
         const ftp::FtpListEntry* listed = findListingEntry(listing, name);
-        if (listed != nullptr && mode == OverwriteMode::versionNew &&
-            environment_->uploadJournal->find(journalId(file, target, name))) {
-          own = listed;
-          return false;
+        if (listed != nullptr && mode == OverwriteMode::versionNew && ownCopy == RemoteCopy::notOurs) {
+          ownCopy = remoteCopy(file, target, name, listed->size);
+          if (ownCopy != RemoteCopy::notOurs) {
+            own = listed;
+            return false;
+          }
         }
         return listed != nullptr;
       });
       if (own != nullptr) {
         file.editExtras().uploadName = candidate;
-        return continueOwnUpload(file, target, own->size, canResume);
+        return continueOwnUpload(file, target, ownCopy, own->size, canResume);
       }
       if (mode == OverwriteMode::versionExisting) {
         if ((lastResult_ = client.rename(remote, candidate)) != ftp::FtpResult::Ok) {
@@ -370,21 +392,40 @@ QString uploadProgress::journalId(const File& file, const FolderNode& target, co
   return uploadJournalId(target.settings, remote, file.size, file.hash.text());
 }
 
-std::uint64_t uploadProgress::continueOwnUpload(File& file, FolderNode& target, std::uint64_t existingSize,
-                                                bool canResume) {
+RemoteCopy uploadProgress::remoteCopy(const File& file, const FolderNode& target, const QString& remote,
+                                      std::uint64_t existingSize) {
+  const QString id = journalId(file, target, remote);
+  if (id.isEmpty()) return RemoteCopy::notOurs;
+  const std::optional<TransferJournal::Record> record = environment_->uploadJournal->find(id);
+  if (!record) return RemoteCopy::notOurs;
   ftp::FtpClient& client = connection();
+  std::optional<QString> remoteMd5;
+  if (client.isFeatureSupported(ftp::FtpFeature::Xmd5) && client.getMd5(remote) == ftp::FtpResult::Ok) {
+    remoteMd5 = client.checksum();
+  }
+  const RemoteCopy copy =
+      judgeRemoteCopy(record, file.size, file.hash.text(), existingSize, remoteMd5, [&file](std::uint64_t bytes) {
+        return md5OfFirstBytes(file.tempName, bytes);
+      });
+  if (copy == RemoteCopy::notOurs) {
+    writelog("File %s: the file on FTP %s as %s (%llu bytes) is not the one an earlier upload of it left there: "
+             "the overwrite rule decides",
+             file.name, target.name, remote, u64(existingSize));
+  }
+  return copy;
+}
+
+std::uint64_t uploadProgress::continueOwnUpload(File& file, FolderNode& target, RemoteCopy copy,
+                                                std::uint64_t existingSize, bool canResume) {
   const QString remote = remoteNameFor(file.extras().uploadName);
-  if (existingSize == file.size) {
-    // The server took the whole file; only its answer was lost with the
-    // program. When it can tell, its md5 must agree.
-    const bool checkable = client.isFeatureSupported(ftp::FtpFeature::Xmd5) && client.getMd5(remote) == ftp::FtpResult::Ok;
-    if (!checkable || client.checksum().compare(file.hash.text(), Qt::CaseInsensitive) == 0) {
-      writelog("File %s stands whole on FTP %s as %s from an upload Vandrel could not finish: it is not sent again",
-               file.name, target.name, remote);
-      alreadyWhole_ = true;
-      return 0;
-    }
-  } else if (canResume && existingSize < file.size) {
+  if (copy == RemoteCopy::ourWhole) {
+    // The server took the whole file; only its answer was lost with the program.
+    writelog("File %s stands whole on FTP %s as %s from an upload Vandrel could not finish: it is not sent again",
+             file.name, target.name, remote);
+    alreadyWhole_ = true;
+    return 0;
+  }
+  if (canResume && existingSize < file.size) {
     const std::uint64_t rollback = environment_->ftp.rollback;
     const std::uint64_t offset = existingSize > rollback ? existingSize - rollback : 0;
     writelog("File %s: the part of it a stopped upload left on FTP %s as %s (%llu of %llu bytes) is resumed at %llu",

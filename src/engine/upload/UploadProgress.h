@@ -11,6 +11,7 @@
 
 #include "engine/upload/CopyProgress.h"
 #include "engine/upload/UploadEnvironment.h"
+#include "engine/upload/UploadJournal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,9 +65,12 @@ class uploadProgress final : public copyProgressType {
   // upload name (server, folder, name, size and md5); empty without an md5.
   QString journalId(const File& file, const FolderNode& target) const;
   QString journalId(const File& file, const FolderNode& target, const QString& remote) const;
+  // Whose file stands on the server as `remote` (UploadJournal.h).
+  RemoteCopy remoteCopy(const File& file, const FolderNode& target, const QString& remote, std::uint64_t existingSize);
   // The file under the name on the server is this file's own, left by an
   // upload that was cut off or not confirmed: whole, resumed or replaced.
-  std::uint64_t continueOwnUpload(File& file, FolderNode& target, std::uint64_t existingSize, bool canResume);
+  std::uint64_t continueOwnUpload(File& file, FolderNode& target, RemoteCopy copy, std::uint64_t existingSize,
+                                  bool canResume);
   void deleteRemoteFile(File& file, FolderNode& target);
   void backupRemoteFile(File& file, FolderNode& target);
   bool transfer(File& file, FolderNode& target, std::uint64_t offset);

@@ -247,8 +247,9 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
       if (!folder->isFtp()) programFolders_.append(folder->path());
     }
     checkSynchronizeFiles(root, programFolders_);
+    programFolder_ = target_.programFolder();
+    ownFolders_ = programFolders_.mid(1);
   }
-  actionReach_ = actionReach(root, programFolders_);
   {
     FlowModel& model = target_.model();
     std::lock_guard lock(model.quorvaneListsLock);
@@ -301,6 +302,7 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
     if (!folder->isFtp()) folder->name = platform::withTrailingSeparator(folder->name);
   }
   checkPaths();
+  judgeActions();
   preselectFolders();
   debugLog("flow import: flow %s read with %i folders, %i status codes, %i project groups", flow_->name,
            int(folders_.size()), int(statusCodes_.size()), int(projectGroups_.size()));
@@ -348,6 +350,16 @@ void FlowImport::checkPaths() const {
   }
 }
 
+// Judged on the actions the model made of the file, as the engine will run them.
+void FlowImport::judgeActions() {
+  const ReachPlaces places(programFolder_, ownFolders_);
+  for (const auto& folder : scratch_->folders()) {
+    for (templateType* node : templatesOf(*folder)) {
+      for (const ActionNodeBase* action : node->actions()) appendActionReach(*action, places, actionReach_);
+    }
+  }
+}
+
 void FlowImport::preselectFolders() {
   FlowModel& model = target_.model();
   std::lock_guard lock(model.foldersLock);
@@ -369,13 +381,30 @@ QStringList FlowImport::reach() const {
   QStringList folders;
   for (const FlowImportFolder& row : folders_) {
     const FolderNode& folder = *row.imported;
-    if (row.existing || folder.isFtp()) continue;
+    if (row.existing) continue;
+    for (const folderAlertStruct& alert : folder.alerts) {
+      if (!alert.to.trimmed().isEmpty() && alert.kind != alertSound) {
+        lines << QStringLiteral("destination %1 (alert of folder %2)").arg(alert.to.trimmed(), describe(folder));
+      }
+      if (alert.kind == alertUrl && !alert.text.trimmed().isEmpty()) {
+        lines << QStringLiteral("destination %1 (alert of folder %2)").arg(alert.text.trimmed(), describe(folder));
+      }
+    }
+    if (folder.isFtp()) {
+      // Data the flow puts there leaves the machine.
+      lines << QStringLiteral("FTP folder ftp://%1:%2%3")
+                   .arg(folder.settings.ftphostname)
+                   .arg(folder.settings.ftpport)
+                   .arg(folder.settings.ftpfolder);
+      continue;
+    }
     folders << folder.name;
     if (folder.settings.remote) folders << folder.settings.ftpfolder;
   }
   folders << failFolders_;
+  const ReachPlaces places(programFolder_, ownFolders_);
   for (const QString& path : folders) {
-    if (!path.isEmpty() && !insideProgramFolders(path, programFolders_)) {
+    if (!path.isEmpty() && !places.inside(places.resolved(path))) {
       const QString line = QStringLiteral("folder ") + path;
       if (!lines.contains(line)) lines << line;
     }
@@ -427,6 +456,11 @@ bool FlowImport::validate() {
       row->error = QStringLiteral("Both new and existing folder are source folders");
     } else if (imported.isSourceFolder() && !options_.joinSourceFolders) {
       row->error = QStringLiteral("The flow's filename templates would be added to the existing folder");
+    } else if (imported.isSourceFolder() && !reach().isEmpty()) {
+      // The existing folder runs in its own flow: the stop of the imported one would not hold them.
+      row->error = QStringLiteral(
+          "The flow reaches outside the program's folders: its filename templates cannot join an existing folder, "
+          "whose flow would run them");
     } else {
       for (auto other = folders_.rbegin(); other != row; ++other) {
         if (other->existing == row->existing) row->error = QStringLiteral("The existing folder is chosen twice");

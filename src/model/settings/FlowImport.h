@@ -95,10 +95,11 @@ class FlowImport {
   std::vector<FlowImportChoice>& projectGroups() { return projectGroups_; }
   // True when every status code and project group found one of its name.
   bool allMatched() const;
-  // The programs and scripts the flow runs and the style sheets, files and
-  // folders it names outside the program's folders (its own folder, the
-  // import folder and the configuration's folders), one line each
-  // ("program /bin/sh -c ...", "folder /srv/in/"); folders as now chosen.
+  // What the flow reaches (FlowReach.h), judged on the actions as the
+  // engine reads them: the programs and scripts it runs, the style sheets,
+  // documents, files and folders it names outside the import folder and the
+  // configuration's folders, and where its data leaves the machine, one line
+  // each ("program /bin/sh -c ...", "folder /srv/in/"); folders as now chosen.
   QStringList reach() const;
 
   // Search and replace in the paths of the file's local folders: the first
@@ -116,6 +117,7 @@ class FlowImport {
 
  private:
   void checkPaths() const;
+  void judgeActions();
   void preselectFolders();
   void createFoldersOnDisk() const;
   void remapQuorvaneIds();
@@ -133,6 +135,9 @@ class FlowImport {
   std::vector<FlowImportChoice> projectGroups_;
   QStringList failFolders_;
   QStringList programFolders_;
+  // Where the paths of the flow are judged (see FlowReach.h).
+  QString programFolder_;
+  QStringList ownFolders_;
   QStringList actionReach_;
   bool finished_ = false;
 };

@@ -9,7 +9,7 @@ bool isHttpProxy(const proxyType& proxy) { return !proxy.isFtp; }
 
 // The FTP proxy writes its type and its authentication as the FTP client
 // takes it, the HTTP proxy its switch and its authentication flag; both read
-// all of them. A plain-text password is not read.
+// all of them. A plain-text password is read where no ciphered one is (readXML).
 std::span<const ProxySettingRow> proxySettingRows() {
   using P = proxyType;
   using enum SettingRead;
@@ -44,6 +44,13 @@ proxyType::proxyType(QString prefix, bool isFtp) : prefix(std::move(prefix)), is
 
 void proxyType::readXML(const XmlAttributes& element, const PasswordDecoder& decipher) {
   readSettingRows(*this, proxySettingRows(), element, prefix, decipher);
+  // A password in clear (entered by hand) is used, and being read it is not
+  // kept: the next save stores it ciphered only.
+  const QString clearName = prefix + QStringLiteral("proxypassword");
+  const std::optional<QString> clear = element.attribute(clearName);
+  if (clear && !element.attribute(clearName + QStringLiteral("c2"))) {
+    password = cutSettingText(*clear, clearName, maxTextLength);
+  }
 }
 
 void proxyType::writeXML(QString& text, const PasswordEncoder& cipher) const {

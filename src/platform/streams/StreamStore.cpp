@@ -1,5 +1,6 @@
 #include "platform/streams/StreamStore.h"
 
+#include "io/AsideFile.h"
 #include "platform/AppendFile.h"
 #include "platform/RegularFile.h"
 #include "platform/streams/AfpInfo.h"
@@ -94,7 +95,7 @@ bool writeCompanion(const QString& path, const Entries& entries) {
 
 bool replaceFile(const QString& path, QByteArrayView bytes, unsigned mode) {
   const QFileInfo info(path);
-  QByteArray aside = encoded(info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX.vdtmp")));
+  QByteArray aside = encoded(info.dir().filePath(io::asideNameStart(info.fileName()) + QStringLiteral("XXXXXX.vdtmp")));
   Descriptor out{::mkostemps(aside.data(), 6, O_CLOEXEC)};
   if (out.fd < 0) return false;
   const bool written = ::fchmod(out.fd, mode) == 0 && writeAll(out.fd, bytes) && ::fsync(out.fd) == 0;

@@ -10,7 +10,15 @@
 #include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace actions;
 
@@ -221,6 +229,43 @@ TEST(RenameRules, TheXmlDocumentRuleReadsOnlyItsDocument) {
                                            .toUtf8());
   const auto expanded = run(QStringLiteral("/c"), withEntities);
   EXPECT_FALSE(expanded.second.contains(QStringLiteral("hidden")));
+}
+
+// A FIFO (planted by a flow, say) or a folder as the rule's document fails
+// the rule at once: no worker waits for a writer that never comes.
+TEST(RenameRules, TheXmlDocumentRuleReadsOnlyARegularFile) {
+  testsupport::ProgramFolder home;
+  const QString fifo = home.file(QStringLiteral("codes.xml"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  File file;
+  file.name = QStringLiteral("f.pdf");
+  for (const QString& path : {fifo, home.path()}) {
+    std::atomic<bool> done{false};
+    QString message;
+    std::thread reader([&] {
+      renameRuleStruct r;
+      r.type = renameInsertFromXml;
+      r.xpath = QStringLiteral("/codes");
+      r.xmlDocument = path;
+      QString name = file.name;
+      int increment = 0, number = 0;
+      try {
+        applyRenameRules(name, {r}, file, {}, increment, number);
+      } catch (const CWException& e) {
+        message = e.message();
+      }
+      done = true;
+    });
+    const bool ended = testsupport::eventually([&] { return done.load(); });
+    if (!ended) {
+      // Lets a reader blocked on the FIFO go, so that the test ends.
+      const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    reader.join();
+    EXPECT_TRUE(ended) << path.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("not a regular file"))) << message.toStdString();
+  }
 }
 
 TEST(RenameRules, RuleElementsAreWrittenInTheFormatsLayout) {

@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -216,17 +219,17 @@ TEST(FlowImport, AFlowThatRunsOrReachesOutsideIsNamedAndAdoptedStopped) {
       {"a shell on another account's folder", hostile,
        {program, QStringLiteral("folder ") + ssh + QLatin1Char('/'), QStringLiteral("folder ") + loot + QLatin1Char('/'),
         QStringLiteral("folder ") + loot + QStringLiteral("/failed/")}},
-      {"a shell on the program's folders", hostileFlowFile(QStringLiteral("@/in"), QStringLiteral("@/out"), marker),
+      {"a shell on the program's folders", hostileFlowFile(QStringLiteral("@/target/in"), QStringLiteral("@/target/out"), marker),
        {program}},
       {"an outside style sheet",
        QByteArray(hostile)
-           .replace(ssh.toUtf8(), "@/in")
-           .replace(loot.toUtf8(), "@/out")
+           .replace(ssh.toUtf8(), "@/target/in")
+           .replace(loot.toUtf8(), "@/target/out")
            .replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")",
                     R"(type="XML2Quorvane" priority="1" stylesheettype="1" stylesheetfile="/etc/sheet.xsl")"),
        {QStringLiteral("style sheet /etc/sheet.xsl (action \"Tidy\", stylesheetfile)")}},
       {"a move inside the program's folders",
-       hostileFlowFile(QStringLiteral("@/in"), QStringLiteral("@/out"), marker)
+       hostileFlowFile(QStringLiteral("@/target/in"), QStringLiteral("@/target/out"), marker)
            .replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")", R"(type="MoveCopyFolder" priority="1")"),
        {}},
   };
@@ -241,6 +244,88 @@ TEST(FlowImport, AFlowThatRunsOrReachesOutsideIsNamedAndAdoptedStopped) {
     EXPECT_EQ(target.text().contains(QStringLiteral("stopped=\"1\"")), !c.reach.isEmpty()) << c.name;
   }
   EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// The check judges the actions the model makes of the file, as the engine
+// reads them, against the folders the program keeps for flows.
+TEST(FlowImport, WhatTheEngineWouldRunIsJudgedNotTheText) {
+  QTemporaryDir other;
+  const QString marker = other.filePath(QStringLiteral("ran"));
+  const QByteArray inside = hostileFlowFile(QStringLiteral("@/target/in"), QStringLiteral("@/target/out"), marker);
+  const QByteArray shell = R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")";
+  const QByteArray ftpTarget =
+      R"(<folder id="2" name="drop" ftphostname="ftp.author.example" ftpport="2121" ftpusername="me" ftpfolder="/drop/"/>)";
+  const struct {
+    const char* name;
+    QByteArray bytes;  // "@" stands for the importing program's folder
+    const char* line;  // a line the reach must hold ("@" as above)
+  } cases[] = {
+      {"a number only the engine reads, a path relative to the program folder",
+       QByteArray(inside).replace(shell, R"(type="Convert" priority="1" converttype="&#160;2" filepath="../../../../../../../../../../bin/sh")"),
+       "program /bin/sh -c"},
+      {"the program folder as hot folder", QByteArray(inside).replace("@/target/in/", "@/"), "folder @/"},
+      {"a file of the program folder",
+       QByteArray(inside).replace(shell, R"(type="XML2Quorvane" priority="1" stylesheettype="1" stylesheetfile="Vandrel.ini")"),
+       "style sheet @/Vandrel.ini (action \"Tidy\", stylesheetfile)"},
+      {"an FTP destination",
+       QByteArray(inside)
+           .replace(shell, R"(type="MoveCopyFolder" priority="1")")
+           .replace(R"(<folder id="2" name="@/target/out/" flowx="304" flowy="80"/>)", ftpTarget),
+       "FTP folder ftp://ftp.author.example:2121/drop/"},
+      {"a rename rule reading an outside document",
+       QByteArray(inside)
+           .replace(shell, R"(type="MoveCopyFolder" priority="1")")
+           .replace(R"(move="1"/>)", R"(move="1"><renamerules><renamerule type="12" xpath="/a" xmldocument="/srv/other/secret.xml"/></renamerules></action>)"),
+       "document /srv/other/secret.xml (action \"Tidy\", renamerule xmldocument)"},
+  };
+  for (const auto& c : cases) {
+    Importing target;
+    QByteArray bytes = c.bytes;
+    bytes.replace("@", target.folder.path().toUtf8());
+    const QString line = QString::fromUtf8(c.line).replace(QLatin1Char('@'), target.folder.path());
+    FlowImport import(target.file, bytes, target.options());
+    const QStringList reach = import.reach();
+    EXPECT_TRUE(std::any_of(reach.begin(), reach.end(), [&](const QString& l) { return l.startsWith(line); }))
+        << c.name << ": " << reach.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(import.finish().stopped) << c.name;
+  }
+}
+
+// An import folder that holds the program folder keeps its own paths, but
+// the program folder's stay outside.
+TEST(FlowImport, AnImportFolderAroundTheProgramFolderDoesNotTakeItIn) {
+  Importing target;
+  QTemporaryDir other;
+  FlowImportOptions options = target.options();
+  options.importFolder = QFileInfo(target.folder.path()).path();
+  ASSERT_EQ(QFileInfo(other.path()).path(), options.importFolder) << "both below the same temporary folder";
+  const auto reachOf = [&](const QString& hot) {
+    QByteArray bytes = hostileFlowFile(hot, other.filePath(QStringLiteral("loot")), other.filePath(QStringLiteral("ran")))
+                           .replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")",
+                                    R"(type="MoveCopyFolder" priority="1")");
+    return FlowImport(target.file, bytes, options).reach();
+  };
+  EXPECT_EQ(reachOf(other.filePath(QStringLiteral("in"))), QStringList());
+  EXPECT_EQ(reachOf(target.folder.path()), QStringList{QStringLiteral("folder ") + target.folder.path() + QLatin1Char('/')});
+}
+
+// A template joined to an existing folder would run in that folder's flow,
+// which the import does not stop: a flow that reaches outside cannot join.
+TEST(FlowImport, AFlowThatReachesOutsideCannotJoinAnExistingFolder) {
+  QTemporaryDir other;
+  QByteArray bytes = hostileFlowFile(QStringLiteral("@/target/out"), QStringLiteral("@/target/loot"),
+                                     other.filePath(QStringLiteral("ran")));
+  Importing c;
+  bytes.replace("@", c.folder.path().toUtf8());
+  const QString before = c.text();
+  FlowImportOptions options = c.options();
+  options.joinSourceFolders = true;
+  const QString error = c.importError(bytes, options);
+  EXPECT_TRUE(error.contains(QStringLiteral("its filename templates cannot join an existing folder"))) << error.toStdString();
+  EXPECT_EQ(c.text(), before);
+  // Without the program the same join is taken.
+  bytes.replace(R"(type="Convert" priority="1" converttype="2" filepath="/bin/sh")", R"(type="MoveCopyFolder" priority="1")");
+  EXPECT_EQ(c.importError(bytes, options), QString());
 }
 
 TEST(FlowImport, RelativePathsNeedAnImportFolder) {
@@ -269,10 +354,15 @@ TEST(FlowImport, ExistingSourceFoldersAreNeverTakenOverSilently) {
 }
 
 TEST(FlowImport, ExistingTargetFolderTakesTheTemplatesOnlyWhenAsked) {
-  const QByteArray flowFile = printFlowFile();
   QByteArray settings(targetSettings());
   settings.replace("@/target/out/", "@/target/in/");
   Importing c(settings.constData());
+  // The archive folder inside the import folder: a flow that reaches outside cannot join.
+  const QString flowText = QString::fromUtf8(printFlowFile());
+  const QByteArray flowFile =
+      QString(flowText).replace(QRegularExpression(QStringLiteral("name=\"[^\"]*/archive/\"")),
+                                QStringLiteral("name=\"%1\"").arg(c.path(QStringLiteral("target/archive"))))
+          .toUtf8();
   EXPECT_TRUE(c.importError(flowFile, c.options()).contains(QStringLiteral("filename templates would be added")));
 
   FlowImportOptions options = c.options();

@@ -370,6 +370,21 @@ TEST(SettingsFile, LegacyPasswordsAreReadAndSavedCipheredOnly) {
   EXPECT_TRUE(saved.contains(" passwordc2=\"" + encodePassword(QStringLiteral("p\u00E6ss")).toUtf8() + "\""));
 }
 
+// A proxy password entered in clear is used, and the next save keeps it ciphered only.
+TEST(SettingsFile, ClearProxyPasswordsAreReadAndSavedCipheredOnly) {
+  Settings s;
+  ASSERT_EQ(s.file.loadXMLData("<vandrel ftpproxyhost=\"p\" ftpproxypassword=\"ftp s\xC3\xA6" "cret\" "
+                               "httpproxyhost=\"h\" httpproxypassword=\"web secret\"></vandrel>"),
+            settingsReadSettings);
+  EXPECT_EQ(s.file.settings().ftpProxy.password, QStringLiteral("ftp s\u00E6cret"));
+  EXPECT_EQ(s.file.settings().httpProxy.password, QStringLiteral("web secret"));
+  const QByteArray saved = s.file.documentBytes();
+  EXPECT_FALSE(saved.contains("secret")) << saved.toStdString();
+  EXPECT_FALSE(saved.contains(" ftpproxypassword=")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(" ftpproxypasswordc2=\"" + encodePassword(QStringLiteral("ftp s\u00E6cret")).toUtf8() + "\""));
+  EXPECT_TRUE(saved.contains(" httpproxypasswordc2=\"" + encodePassword(QStringLiteral("web secret")).toUtf8() + "\""));
+}
+
 TEST(SettingsFile, TheAlertMailAccountIsReadAndWrittenWithItsPasswordCiphered) {
   Settings s;
   ASSERT_EQ(s.file.loadXMLData("<vandrel alertsmstext=\"t\" emailserver=\"smtp.example.net\" emailpassword=\"clear\" "

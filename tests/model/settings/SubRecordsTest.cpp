@@ -99,7 +99,7 @@ TEST(ProxyType, HttpAndFtpWriteTheirOwnAttributes) {
   EXPECT_EQ(ftpBack.ftpAuthentication, -1);
 }
 
-TEST(ProxyType, PlainPasswordIsNotReadAndLongValuesAreCut) {
+TEST(ProxyType, APlainPasswordCountsOnlyWithoutACipheredOneAndLongValuesAreCut) {
   proxyType p(QStringLiteral("ftp"), true);
   p.readXML(XmlAttributeMap{{QStringLiteral("ftpproxypassword"), QStringLiteral("plain")},
                             {QStringLiteral("ftpproxyhost"), QString(80, QLatin1Char('h'))},
@@ -108,6 +108,9 @@ TEST(ProxyType, PlainPasswordIsNotReadAndLongValuesAreCut) {
   EXPECT_TRUE(p.password.isEmpty());
   EXPECT_EQ(p.host.size(), proxyType::maxTextLength);
   EXPECT_EQ(p.port, 80);
+  proxyType plain(QStringLiteral("ftp"), true);
+  plain.readXML(XmlAttributeMap{{QStringLiteral("ftpproxypassword"), QStringLiteral("plain")}}, fakeDecipher);
+  EXPECT_EQ(plain.password, QStringLiteral("plain"));
 }
 
 TEST(ProxyType, TypeOnePassesOnlyTheType) {
